@@ -1,0 +1,38 @@
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Fonts, QPainter and queued calls need an application object; made here rather than at static
+// initialisation because test discovery runs the binary without the test environment.
+class QtEnvironment : public testing::Environment {
+public:
+    QtEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Tests never touch the real user's preferences or data.
+        QStandardPaths::setTestModeEnabled(true);
+        application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<QGuiApplication> application_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new QtEnvironment(argc, argv));
+    return RUN_ALL_TESTS();
+}
