@@ -13,10 +13,10 @@ JSONValue makeDocument()
     for (int index = 0; index < 750; ++index) {
         JSONValue::Array track;
         for (int key = 0; key < 6; ++key) {
-            track.push_back(JSONValue::object({{"t", index * 0.25 + key * 0.0333},
-                                               {"rect", JSONValue::object({{"x", 0.125}, {"y", 0.5 + key},
-                                                                           {"width", 0.3333333333333333},
-                                                                           {"height", -10}})}}));
+            track.push_back(JSONValue::object(
+                {{"t", index * 0.25 + key * 0.0333},
+                 {"rect", JSONValue::object(
+                              {{"x", 0.125}, {"y", 0.5 + key}, {"width", 0.3333333333333333}, {"height", -10}})}}));
         }
         clips.push_back(JSONValue::object({
             {"id", QStringLiteral("6BA7B810-9DAD-11D1-80B4-%1").arg(index, 12, 10, QChar('0'))},

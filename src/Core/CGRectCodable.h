@@ -19,9 +19,7 @@ struct CGRectCodable {
 
     CGRectCodable() = default;
     CGRectCodable(double x, double y, double width, double height) : x(x), y(y), width(width), height(height) {}
-    explicit CGRectCodable(const QRectF& rect) : x(rect.x()), y(rect.y()), width(rect.width()), height(rect.height())
-    {
-    }
+    explicit CGRectCodable(const QRectF& rect) : x(rect.x()), y(rect.y()), width(rect.width()), height(rect.height()) {}
 
     QRectF rect() const { return QRectF(x, y, width, height); }
 

@@ -226,8 +226,8 @@ QString dateText(const QDateTime& date)
         return QString();
     }
     const QDateTime utc = date.toUTC();
-    return QStringLiteral("%1T%2Z")
-        .arg(utc.date().toString(QStringLiteral("yyyy-MM-dd")), utc.time().toString(QStringLiteral("HH:mm:ss")));
+    return QStringLiteral("%1T%2Z").arg(utc.date().toString(QStringLiteral("yyyy-MM-dd")),
+                                        utc.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
 QDateTime parseDateText(const QString& text)
@@ -256,8 +256,8 @@ QDateTime parseDateText(const QString& text)
         const QChar sign = text[19];
         const int offsetHours = digitsAt(text, 20, 2);
         const int offsetMinutes = digitsAt(text, 23, 2);
-        if ((sign != QLatin1Char('+') && sign != QLatin1Char('-')) || text[22] != QLatin1Char(':') ||
-            offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) {
+        if ((sign != QLatin1Char('+') && sign != QLatin1Char('-')) || text[22] != QLatin1Char(':') || offsetHours < 0 ||
+            offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59) {
             return QDateTime();
         }
         offsetSeconds = (offsetHours * 60 + offsetMinutes) * 60 * (sign == QLatin1Char('-') ? -1 : 1);
@@ -304,8 +304,8 @@ std::int64_t Coder<std::int64_t>::decode(const DecodeNode& node)
 
 int Coder<int>::decode(const DecodeNode& node)
 {
-    return static_cast<int>(integerOf(node, std::numeric_limits<int>::min(),
-                                      static_cast<double>(std::numeric_limits<int>::max()) + 1.0));
+    return static_cast<int>(
+        integerOf(node, std::numeric_limits<int>::min(), static_cast<double>(std::numeric_limits<int>::max()) + 1.0));
 }
 
 QString Coder<QString>::decode(const DecodeNode& node)

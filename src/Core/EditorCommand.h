@@ -93,7 +93,7 @@ public:
         maximizePanel,
         // Project
         importToTimeline,
-        export_,  // raw value "export"
+        export_, // raw value "export"
         exportNLE,
         // Edit History
         undo,

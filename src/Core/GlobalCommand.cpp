@@ -10,8 +10,8 @@ struct Row {
     GlobalCommand::Case command;
     const char* rawValue;
     const char* title;
-    int section;               // index into kSections
-    const char* defaultCombo;  // text form; empty for none
+    int section;              // index into kSections
+    const char* defaultCombo; // text form; empty for none
 };
 
 constexpr std::array<const char*, 6> kSections{

@@ -25,7 +25,7 @@ bool isIntegral(double number)
 }
 
 // Text made only of code units below U+0300 is already in normal form C and orders by code unit like by scalar.
-bool isPlainForSorting(const QString& text)
+bool isTriviallyNormal(const QString& text)
 {
     for (const QChar unit : text) {
         if (unit.unicode() >= 0x300) {
@@ -66,7 +66,7 @@ bool stringsEqual(const QString& a, const QString& b)
     if (a == b) {
         return true;
     }
-    if (isPlainForSorting(a) && isPlainForSorting(b)) {
+    if (isTriviallyNormal(a) && isTriviallyNormal(b)) {
         return false;
     }
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
@@ -89,6 +89,13 @@ bool objectsEqual(const JSONValue::Object& a, const JSONValue::Object& b)
     }
     if (sameKeys) {
         return true;
+    }
+    const auto allKeysTriviallyNormal = [](const JSONValue::Object& members) {
+        return std::all_of(members.begin(), members.end(),
+                           [](const auto& member) { return isTriviallyNormal(member.first); });
+    };
+    if (allKeysTriviallyNormal(a) && allKeysTriviallyNormal(b)) {
+        return false;
     }
     // Keys that differ only in their Unicode composition name the same member.
     using Entry = std::pair<QString, const JSONValue*>;
@@ -184,45 +191,29 @@ void writeNumber(double number, Output& into)
     into.put(buffer, static_cast<qsizetype>(result.ptr - buffer));
 }
 
-void appendUtf8(char32_t scalar, Output& into)
-{
-    char bytes[4];
-    qsizetype count = 0;
-    if (scalar < 0x80) {
-        bytes[count++] = static_cast<char>(scalar);
-    } else if (scalar < 0x800) {
-        bytes[count++] = static_cast<char>(0xC0 | (scalar >> 6));
-        bytes[count++] = static_cast<char>(0x80 | (scalar & 0x3F));
-    } else if (scalar < 0x10000) {
-        bytes[count++] = static_cast<char>(0xE0 | (scalar >> 12));
-        bytes[count++] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | (scalar & 0x3F));
-    } else {
-        bytes[count++] = static_cast<char>(0xF0 | (scalar >> 18));
-        bytes[count++] = static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | (scalar & 0x3F));
-    }
-    into.put(bytes, count);
-}
-
-void appendUtf8(char32_t scalar, std::string& into)
+// Writes the UTF-8 form of `scalar` to `out` (room for four bytes); returns the byte count.
+int encodeUtf8(char32_t scalar, char* out)
 {
     if (scalar < 0x80) {
-        into.push_back(static_cast<char>(scalar));
-    } else if (scalar < 0x800) {
-        into.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
-        into.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    } else if (scalar < 0x10000) {
-        into.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
-        into.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-        into.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    } else {
-        into.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
-        into.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
-        into.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-        into.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+        out[0] = static_cast<char>(scalar);
+        return 1;
     }
+    if (scalar < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (scalar >> 6));
+        out[1] = static_cast<char>(0x80 | (scalar & 0x3F));
+        return 2;
+    }
+    if (scalar < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (scalar >> 12));
+        out[1] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (scalar & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (scalar >> 18));
+    out[1] = static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (scalar & 0x3F));
+    return 4;
 }
 
 void quoteInto(QStringView text, Output& into)
@@ -296,15 +287,14 @@ void quoteInto(QStringView text, Output& into)
             // A lone surrogate is no scalar value and has no UTF-8 form.
             scalar = 0xFFFD;
         }
-        appendUtf8(scalar, into);
+        into.advance(encodeUtf8(scalar, into.room(4)));
     }
     into.put('"');
 }
 
 void writeValue(const JSONValue& value, Output& into, bool pretty, int indent);
 
-void writeKeyAndValue(const QString& key, const JSONValue& value, bool first, Output& into, bool pretty,
-                      int indent)
+void writeKeyAndValue(const QString& key, const JSONValue& value, bool first, Output& into, bool pretty, int indent)
 {
     if (!first) {
         into.put(',');
@@ -330,7 +320,7 @@ void writeObject(const JSONValue::Object& members, Output& into, bool pretty, in
     }
     into.put('{');
     const bool mapOrderIsScalarOrder =
-        std::all_of(members.begin(), members.end(), [](const auto& member) { return isPlainForSorting(member.first); });
+        std::all_of(members.begin(), members.end(), [](const auto& member) { return isTriviallyNormal(member.first); });
     if (mapOrderIsScalarOrder) {
         bool first = true;
         for (const auto& [key, value] : members) {
@@ -491,7 +481,8 @@ QString Reader::describeHere() const
 void Reader::expect(char wanted, const char* context)
 {
     if (atEnd() || *cursor_ != wanted) {
-        failHere(QStringLiteral("expected '%1' %2, found %3").arg(QChar(wanted), QLatin1String(context), describeHere()));
+        failHere(
+            QStringLiteral("expected '%1' %2, found %3").arg(QChar(wanted), QLatin1String(context), describeHere()));
     }
     ++cursor_;
 }
@@ -499,7 +490,7 @@ void Reader::expect(char wanted, const char* context)
 void Reader::readLiteral(const char* word, std::size_t length)
 {
     if (static_cast<std::size_t>(end_ - cursor_) < length || std::memcmp(cursor_, word, length) != 0) {
-        failHere(QStringLiteral("expected a value, found %1").arg(describeHere()));
+        failHere(QStringLiteral("expected '%1'").arg(QLatin1String(word)));
     }
     cursor_ += length;
 }
@@ -728,7 +719,8 @@ QString Reader::readString(bool isKey)
                 }
                 scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
             }
-            appendUtf8(scalar, scratch_);
+            char bytes[4];
+            scratch_.append(bytes, static_cast<std::size_t>(encodeUtf8(scalar, bytes)));
             break;
         }
         default:
@@ -829,9 +821,10 @@ Result<JSONValue> Reader::read()
                     stack.pop_back();
                     continue;
                 }
-                failHere(isArray
-                             ? QStringLiteral("expected ',' or ']' after an array element, found %1").arg(describeHere())
-                             : QStringLiteral("expected ',' or '}' after an object member, found %1").arg(describeHere()));
+                failHere(
+                    isArray
+                        ? QStringLiteral("expected ',' or ']' after an array element, found %1").arg(describeHere())
+                        : QStringLiteral("expected ',' or '}' after an object member, found %1").arg(describeHere()));
             }
         }
     } catch (const Failure& failure) {

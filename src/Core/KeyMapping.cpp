@@ -15,7 +15,7 @@ constexpr std::uint16_t kControlMask = 1 << 2;
 constexpr std::uint16_t kMod1Mask = 1 << 3;
 constexpr std::uint16_t kMod4Mask = 1 << 6;
 
-constexpr bool K = true;  // a keypad row
+constexpr bool K = true; // a keypad row
 
 // Main rows by key code first; rows with x11Keycode 0 only add another symbol or Qt key for a code above.
 // x11Keycode = evdev code + 8 (KEY_A 30 -> 38); keysyms from X11/keysymdef.h.
@@ -30,7 +30,7 @@ constexpr std::array kRows = std::to_array<KeyRow>({
     {7, 53, 0x78, Qt::Key_X, false},
     {8, 54, 0x63, Qt::Key_C, false},
     {9, 55, 0x76, Qt::Key_V, false},
-    {10, 94, 0, 0, false},  // the ISO key beside left Shift; its symbol differs by layout
+    {10, 94, 0, 0, false}, // the ISO key beside left Shift; its symbol differs by layout
     {11, 56, 0x62, Qt::Key_B, false},
     {12, 24, 0x71, Qt::Key_Q, false},
     {13, 25, 0x77, Qt::Key_W, false},
@@ -75,7 +75,7 @@ constexpr std::array kRows = std::to_array<KeyRow>({
     {53, 9, 0xff1b, Qt::Key_Escape, false},
     // Modifier keys: Ctrl is held for Command, Super for Control, Alt for Option. Qt names no side of Ctrl,
     // Shift or Alt, so the left keys answer for its key.
-    {54, 105, 0xffe4, 0, false},  // right Ctrl: right command
+    {54, 105, 0xffe4, 0, false}, // right Ctrl: right command
     {55, 37, 0xffe3, Qt::Key_Control, false},
     {56, 50, 0xffe1, Qt::Key_Shift, false},
     {57, 66, 0xffe5, Qt::Key_CapsLock, false},
@@ -88,7 +88,7 @@ constexpr std::array kRows = std::to_array<KeyRow>({
     {65, 91, 0xffae, Qt::Key_Period, K},
     {67, 63, 0xffaa, Qt::Key_Asterisk, K},
     {69, 86, 0xffab, Qt::Key_Plus, K},
-    {71, 77, 0xff7f, Qt::Key_NumLock, false},  // keypad Clear sits where Num Lock is
+    {71, 77, 0xff7f, Qt::Key_NumLock, false}, // keypad Clear sits where Num Lock is
     {75, 106, 0xffaf, Qt::Key_Slash, K},
     {76, 104, 0xff8d, Qt::Key_Enter, K},
     {78, 82, 0xffad, Qt::Key_Minus, K},
@@ -119,7 +119,7 @@ constexpr std::array kRows = std::to_array<KeyRow>({
     {109, 76, 0xffc7, Qt::Key_F10, false},
     {111, 96, 0xffc9, Qt::Key_F12, false},
     {113, 193, 0xffcc, Qt::Key_F15, false},
-    {114, 118, 0xff63, Qt::Key_Insert, false},  // Help sits where Insert is
+    {114, 118, 0xff63, Qt::Key_Insert, false}, // Help sits where Insert is
     {115, 110, 0xff50, Qt::Key_Home, false},
     {116, 112, 0xff55, Qt::Key_PageUp, false},
     {117, 119, 0xffff, Qt::Key_Delete, false},
@@ -134,15 +134,14 @@ constexpr std::array kRows = std::to_array<KeyRow>({
     {126, 111, 0xff52, Qt::Key_Up, false},
     // Further symbols of the keys above.
     {24, 0, 0x2b, Qt::Key_Plus, false},      // "+" shares its code with "="
-    {48, 0, 0xfe20, Qt::Key_Backtab, false},  // ISO_Left_Tab: Shift+Tab
-    {59, 0, 0xffe7, Qt::Key_Meta, false},     // Meta_L
-    {62, 0, 0xffe8, 0, false},                // Meta_R
-    {61, 0, 0xfe03, Qt::Key_AltGr, false},    // ISO_Level3_Shift: right Alt on most layouts
+    {48, 0, 0xfe20, Qt::Key_Backtab, false}, // ISO_Left_Tab: Shift+Tab
+    {59, 0, 0xffe7, Qt::Key_Meta, false},    // Meta_L
+    {62, 0, 0xffe8, 0, false},               // Meta_R
+    {61, 0, 0xfe03, Qt::Key_AltGr, false},   // ISO_Level3_Shift: right Alt on most layouts
     {114, 0, 0xff6a, Qt::Key_Help, false},
 });
 
-template <class Match>
-const KeyRow* findRow(Match match)
+template <class Match> const KeyRow* findRow(Match match)
 {
     const auto found = std::find_if(kRows.begin(), kRows.end(), match);
     return found == kRows.end() ? nullptr : &*found;
@@ -166,8 +165,8 @@ std::optional<std::uint16_t> keyCodeForX11Keycode(std::uint32_t x11Keycode)
 
 std::optional<std::uint32_t> x11KeycodeForKeyCode(std::uint16_t keyCode)
 {
-    const KeyRow* row =
-        findRow([keyCode](const KeyRow& candidate) { return candidate.keyCode == keyCode && candidate.x11Keycode != 0; });
+    const KeyRow* row = findRow(
+        [keyCode](const KeyRow& candidate) { return candidate.keyCode == keyCode && candidate.x11Keycode != 0; });
     return row ? std::optional(row->x11Keycode) : std::nullopt;
 }
 
@@ -196,8 +195,9 @@ std::optional<std::uint16_t> keyCodeForQtKey(int qtKey, Qt::KeyboardModifiers mo
         return std::nullopt;
     }
     const bool isKeypad = modifiers.testFlag(Qt::KeypadModifier);
-    const KeyRow* row = findRow(
-        [qtKey, isKeypad](const KeyRow& candidate) { return candidate.qtKey == qtKey && candidate.isKeypad == isKeypad; });
+    const KeyRow* row = findRow([qtKey, isKeypad](const KeyRow& candidate) {
+        return candidate.qtKey == qtKey && candidate.isKeypad == isKeypad;
+    });
     if (!row) {
         row = findRow([qtKey](const KeyRow& candidate) { return candidate.qtKey == qtKey; });
     }
@@ -275,8 +275,8 @@ KeyCombo comboForKeyPress(std::uint32_t x11Keycode, int qtKey, Qt::KeyboardModif
         keyCode = keyCodeForQtKey(qtKey, modifiers);
     }
     std::optional<QString> characters;
-    const bool hasControlCharacter =
-        std::any_of(text.begin(), text.end(), [](QChar character) { return character.category() == QChar::Other_Control; });
+    const bool hasControlCharacter = std::any_of(
+        text.begin(), text.end(), [](QChar character) { return character.category() == QChar::Other_Control; });
     if (!text.isEmpty() && !hasControlCharacter) {
         characters = text;
     } else if (qtKey >= 0x20 && qtKey < Qt::Key_Escape) {

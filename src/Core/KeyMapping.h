@@ -2,8 +2,8 @@
 
 #include "Core/KeyCombo.h"
 
-#include <Qt>
 #include <QString>
+#include <Qt>
 
 #include <cstdint>
 #include <optional>
@@ -55,7 +55,6 @@ std::uint64_t modifierBitsForX11State(std::uint16_t x11State);
 // The combination of a key press as the shortcut recorder takes it: the key code by position when
 // `x11Keycode` is known (non-zero), else by Qt key; the key named by KeyCombo::keyName from that code and the
 // text the key produced (`text`, control characters ignored; a printable Qt key stands in for a missing text).
-KeyCombo comboForKeyPress(std::uint32_t x11Keycode, int qtKey, Qt::KeyboardModifiers modifiers,
-                          const QString& text);
+KeyCombo comboForKeyPress(std::uint32_t x11Keycode, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 
 } // namespace vorlen::KeyMapping

@@ -51,8 +51,7 @@ std::optional<JSONValue> convert(const JSONValue& stored, const JSONValue*)
 
 } // namespace
 
-template <class T>
-T value(const Key<T>& key)
+template <class T> T value(const Key<T>& key)
 {
     const std::optional<JSONValue> stored = PrefsStore::standard().object(key.key);
     if (!stored) {
@@ -61,8 +60,7 @@ T value(const Key<T>& key)
     return convert(*stored, static_cast<const T*>(nullptr)).value_or(key.defaultValue);
 }
 
-template <class T>
-Result<void> set(const Key<T>& key, const std::type_identity_t<T>& value)
+template <class T> Result<void> set(const Key<T>& key, const std::type_identity_t<T>& value)
 {
     return PrefsStore::standard().set(key.key, JSONValue(value));
 }

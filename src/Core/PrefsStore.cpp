@@ -30,8 +30,7 @@ std::int64_t nanoseconds(const struct timespec& time)
 
 std::int64_t nowNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -194,9 +193,9 @@ Result<void> PrefsStore::writeLocked(const std::vector<Change>& changes)
 
     Snapshot snapshot = readFile(path);
     if (snapshot.isUnreadable) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("Could not read the preferences file %1; it was left unchanged.")
-                               .arg(quoted(path)));
+        return Error::make(
+            Error::Code::io,
+            QStringLiteral("Could not read the preferences file %1; it was left unchanged.").arg(quoted(path)));
     }
     if (snapshot.isCorrupt) {
         // Keep the unreadable bytes for the user before the write replaces them.

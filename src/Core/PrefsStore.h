@@ -99,7 +99,7 @@ private:
     mutable std::mutex mutex_;
     QString filePath_;
     mutable JSONValue::Object entries_;
-    mutable std::optional<Fingerprint> fingerprint_;  // of the file entries_ came from; nothing before the first read
+    mutable std::optional<Fingerprint> fingerprint_; // of the file entries_ came from; nothing before the first read
     // The file changed so recently that a further change could keep the same times; read it again next time.
     mutable bool isRecent_ = false;
 };

@@ -97,7 +97,7 @@ struct Project {
 
     // The edits below change the document in place. Zooms, scenes, markers and overlays without a redaction are
     // timeline items and move with the clips; captions, events and masks stay in recording time, and every edit
-    // that changes clips or moves items ends by recomputing the mask overlays' spans (syncRedactionTimes()).
+    // that moves clips or items ends by recomputing the mask overlays' spans (syncRedactionTimes()).
     // Non-finite amounts change nothing, so no NaN or infinity ever reaches the document.
 
     // Cuts the clip under `at` in two: the first half keeps the id, the second gets a new one. False, and nothing

@@ -15,14 +15,12 @@ enum class Level { low, high };
 
 } // namespace
 
-template <>
-struct RawValues<Shape> {
+template <> struct RawValues<Shape> {
     static constexpr std::array<std::pair<Shape, const char*>, 2> table{
         {{Shape::circle, "Circle"}, {Shape::roundedSquare, "Rounded square"}}};
 };
 
-template <>
-struct RawValues<Level> {
+template <> struct RawValues<Level> {
     static constexpr std::array<std::pair<Level, std::int64_t>, 2> table{{{Level::low, 0}, {Level::high, 4}}};
 };
 
@@ -51,7 +49,7 @@ struct Sample {
     QDateTime createdAt;
     std::optional<double> ratio;
     std::vector<Part> parts;
-    double zoom = 1.5;  // read tolerantly
+    double zoom = 1.5; // read tolerantly
 
     JSONValue toJSON() const
     {
@@ -109,9 +107,9 @@ JSONValue sampleJSON()
 
 // One change to sampleJSON(): the member `key` of the top level or of parts[part] replaced, or removed.
 struct Edit {
-    const char* part;  // index into parts, or nullptr for the top level
+    const char* part; // index into parts, or nullptr for the top level
     const char* key;
-    std::optional<JSONValue> replacement;  // absent: remove the key
+    std::optional<JSONValue> replacement; // absent: remove the key
 };
 
 JSONValue editedSample(const Edit& edit)
@@ -190,39 +188,54 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeFailureCase{"missingKey", {nullptr, "name", std::nullopt}, "Key \"name\" not found at the top level."},
         DecodeFailureCase{"missingNestedKey", {"1", "start", std::nullopt}, "Key \"start\" not found at parts[1]."},
-        DecodeFailureCase{"nullForRequired", {nullptr, "name", JSONValue()},
+        DecodeFailureCase{"nullForRequired",
+                          {nullptr, "name", JSONValue()},
                           "The value at name could not be read: expected a string, found null."},
-        DecodeFailureCase{"nestedWrongKind", {"2", "start", "3"},
+        DecodeFailureCase{"nestedWrongKind",
+                          {"2", "start", "3"},
                           "The value at parts[2].start could not be read: expected a number, found a string."},
-        DecodeFailureCase{"optionalWrongKind", {"0", "label", 5},
+        DecodeFailureCase{"optionalWrongKind",
+                          {"0", "label", 5},
                           "The value at parts[0].label could not be read: expected a string, found a number."},
-        DecodeFailureCase{"tolerantKeyWrongKind", {nullptr, "zoom", "big"},
+        DecodeFailureCase{"tolerantKeyWrongKind",
+                          {nullptr, "zoom", "big"},
                           "The value at zoom could not be read: expected a number, found a string."},
-        DecodeFailureCase{"arrayExpected", {nullptr, "parts", JSONValue::object()},
+        DecodeFailureCase{"arrayExpected",
+                          {nullptr, "parts", JSONValue::object()},
                           "The value at parts could not be read: expected an array, found an object."},
-        DecodeFailureCase{"elementNotObject", {nullptr, "parts", JSONValue::array({1})},
+        DecodeFailureCase{"elementNotObject",
+                          {nullptr, "parts", JSONValue::array({1})},
                           "The value at parts[0] could not be read: expected an object, found a number."},
-        DecodeFailureCase{"booleanAsNumber", {nullptr, "enabled", 1},
+        DecodeFailureCase{"booleanAsNumber",
+                          {nullptr, "enabled", 1},
                           "The value at enabled could not be read: expected a boolean, found a number."},
-        DecodeFailureCase{"fractionForInteger", {nullptr, "count", 1.5},
+        DecodeFailureCase{"fractionForInteger",
+                          {nullptr, "count", 1.5},
                           "The value at count could not be read: expected an integer, found 1.5."},
-        DecodeFailureCase{"integerOutOfRange", {nullptr, "count", 0x1p63},
+        DecodeFailureCase{"integerOutOfRange",
+                          {nullptr, "count", 0x1p63},
                           "The value at count could not be read: the number 9223372036854775808 is out of range."},
-        DecodeFailureCase{"intOutOfRange", {nullptr, "small", 3e9},
+        DecodeFailureCase{"intOutOfRange",
+                          {nullptr, "small", 3e9},
                           "The value at small could not be read: the number 3000000000 is out of range."},
-        DecodeFailureCase{"unknownStringRawValue", {nullptr, "shape", "circle"},
+        DecodeFailureCase{"unknownStringRawValue",
+                          {nullptr, "shape", "circle"},
                           "The value at shape could not be read: unknown value \"circle\"."},
-        DecodeFailureCase{"unknownIntegerRawValue", {nullptr, "level", 1},
-                          "The value at level could not be read: unknown value 1."},
-        DecodeFailureCase{"integerRawValueAsString", {nullptr, "level", "4"},
+        DecodeFailureCase{
+            "unknownIntegerRawValue", {nullptr, "level", 1}, "The value at level could not be read: unknown value 1."},
+        DecodeFailureCase{"integerRawValueAsString",
+                          {nullptr, "level", "4"},
                           "The value at level could not be read: expected an integer, found a string."},
-        DecodeFailureCase{"shortUuid", {nullptr, "id", "6ba7b810-9dad-11d1-80b4-00c04fd430c"},
+        DecodeFailureCase{"shortUuid",
+                          {nullptr, "id", "6ba7b810-9dad-11d1-80b4-00c04fd430c"},
                           "The value at id could not be read: \"6ba7b810-9dad-11d1-80b4-00c04fd430c\" is not a "
                           "UUID."},
-        DecodeFailureCase{"bracedUuid", {nullptr, "id", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"},
+        DecodeFailureCase{"bracedUuid",
+                          {nullptr, "id", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"},
                           "The value at id could not be read: \"{6ba7b810-9dad-11d1-80b4-00c04fd430c8}\" is not a "
                           "UUID."},
-        DecodeFailureCase{"dateWithFraction", {nullptr, "createdAt", "2024-05-01T10:20:30.5Z"},
+        DecodeFailureCase{"dateWithFraction",
+                          {nullptr, "createdAt", "2024-05-01T10:20:30.5Z"},
                           "The value at createdAt could not be read: \"2024-05-01T10:20:30.5Z\" is not a date of "
                           "the form 2024-05-01T10:20:30Z."}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -244,11 +257,13 @@ TEST(CodingDocument, RefusesNonFiniteNumbersNamingThePath)
     const Result<JSONValue> result = encodeDocument(sample);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code, Error::Code::encoding);
-    EXPECT_EQ(result.error().message, QStringLiteral("The number at parts[1].start is not finite and cannot be written."));
+    EXPECT_EQ(result.error().message,
+              QStringLiteral("The number at parts[1].start is not finite and cannot be written."));
 
     const Result<JSONValue> topLevel = encodeDocument(std::numeric_limits<double>::infinity());
     ASSERT_FALSE(topLevel.has_value());
-    EXPECT_EQ(topLevel.error().message, QStringLiteral("The number at the top level is not finite and cannot be written."));
+    EXPECT_EQ(topLevel.error().message,
+              QStringLiteral("The number at the top level is not finite and cannot be written."));
 }
 
 struct NonFiniteCase {
@@ -274,18 +289,17 @@ INSTANTIATE_TEST_SUITE_P(
         NonFiniteCase{"root", -kInfinity, QString()},
         NonFiniteCase{"rootArray", JSONValue::array({1, kInfinity}), QStringLiteral("[1]")},
         // Keys are searched in their sorted order: "a" before "b".
-        NonFiniteCase{"firstInKeyOrder",
-                      JSONValue::object({{"b", kInfinity},
-                                         {"a", JSONValue::array({0, JSONValue::object({{"x", -kInfinity}})})}}),
-                      QStringLiteral("a[1].x")},
+        NonFiniteCase{
+            "firstInKeyOrder",
+            JSONValue::object({{"b", kInfinity}, {"a", JSONValue::array({0, JSONValue::object({{"x", -kInfinity}})})}}),
+            QStringLiteral("a[1].x")},
         NonFiniteCase{"nestedArrays", JSONValue::object({{"m", JSONValue::array({JSONValue::array({0, kInfinity})})}}),
                       QStringLiteral("m[0][1]")}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Basic coders ----
 
-template <class T>
-Result<T> decodeText(const char* json)
+template <class T> Result<T> decodeText(const char* json)
 {
     return decodeDocument<T>(JSONValue::parse(QByteArray(json)).value());
 }
@@ -293,7 +307,7 @@ Result<T> decodeText(const char* json)
 struct IntegerCase {
     const char* name;
     const char* json;
-    std::optional<std::int64_t> expected;  // absent: fails
+    std::optional<std::int64_t> expected; // absent: fails
 };
 
 class CodingIntegerTest : public testing::TestWithParam<IntegerCase> {};
@@ -309,10 +323,8 @@ TEST_P(CodingIntegerTest, ReadsIntegralNumbersInRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CodingIntegerTest,
-                         testing::Values(IntegerCase{"plain", "42", 42},
-                                         IntegerCase{"integralFraction", "2.0", 2},
-                                         IntegerCase{"exponent", "1e3", 1000},
-                                         IntegerCase{"negativeZero", "-0", 0},
+                         testing::Values(IntegerCase{"plain", "42", 42}, IntegerCase{"integralFraction", "2.0", 2},
+                                         IntegerCase{"exponent", "1e3", 1000}, IntegerCase{"negativeZero", "-0", 0},
                                          IntegerCase{"smallestInt64", "-9223372036854775808", INT64_MIN},
                                          IntegerCase{"beyondInt64", "9223372036854775808", std::nullopt},
                                          IntegerCase{"fraction", "1.5", std::nullopt},
@@ -349,18 +361,18 @@ TEST_P(CodingBadUuidTest, FailsToRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CodingBadUuidTest,
-                         testing::Values("", "6ba7b810-9dad-11d1-80b4-00c04fd430c",    // 35 characters
-                                         "6ba7b810-9dad-11d1-80b4-00c04fd430c89",      // 37 characters
-                                         "6ba7b8109dad11d180b400c04fd430c8",           // no hyphens
-                                         "6ba7b810-9dad-11d1-80b4-00c04fd430cg",       // not hexadecimal
-                                         "6ba7b810-9dad-11d180-b4-00c04fd430c8",       // hyphen misplaced
-                                         " 6ba7b810-9dad-11d1-80b4-00c04fd430c",       // leading space
-                                         "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"));   // braces
+                         testing::Values("", "6ba7b810-9dad-11d1-80b4-00c04fd430c",  // 35 characters
+                                         "6ba7b810-9dad-11d1-80b4-00c04fd430c89",    // 37 characters
+                                         "6ba7b8109dad11d180b400c04fd430c8",         // no hyphens
+                                         "6ba7b810-9dad-11d1-80b4-00c04fd430cg",     // not hexadecimal
+                                         "6ba7b810-9dad-11d180-b4-00c04fd430c8",     // hyphen misplaced
+                                         " 6ba7b810-9dad-11d1-80b4-00c04fd430c",     // leading space
+                                         "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}")); // braces
 
 struct DateCase {
     const char* name;
     const char* text;
-    QDateTime expected;  // invalid: refused
+    QDateTime expected; // invalid: refused
 };
 
 class CodingDateTest : public testing::TestWithParam<DateCase> {};
@@ -396,8 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"notLeapYear", "2023-02-29T00:00:00Z", QDateTime()},
                     DateCase{"hour24", "2024-05-01T24:00:00Z", QDateTime()},
                     DateCase{"leapSecond", "2024-05-01T23:59:60Z", QDateTime()},
-                    DateCase{"signedDigits", "2024-05-01T10:20:+1Z", QDateTime()},
-                    DateCase{"empty", "", QDateTime()}),
+                    DateCase{"signedDigits", "2024-05-01T10:20:+1Z", QDateTime()}, DateCase{"empty", "", QDateTime()}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CodingDate, WritesUtcWithWholeSeconds)

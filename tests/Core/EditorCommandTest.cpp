@@ -34,7 +34,7 @@ TEST(EditorCommandTest, RawValuesAreUniqueAndFindTheirCommand)
         EXPECT_EQ(command.id(), command.rawValue());
         EXPECT_EQ(EditorCommand::fromRawValue(command.rawValue()), command);
     }
-    EXPECT_EQ(EditorCommand::export_.rawValue(), QStringLiteral("export"));
+    EXPECT_EQ(EditorCommand(EditorCommand::export_).rawValue(), QStringLiteral("export"));
     EXPECT_EQ(EditorCommand(EditorCommand::toggleAnimationEditor).rawValue(), QStringLiteral("toggleAnimationEditor"));
 }
 
@@ -64,9 +64,9 @@ TEST(EditorCommandTest, SectionsAreContiguousRunsOfTheirSizes)
         ++runs.back().second;
     }
     const std::vector<std::pair<QString, int>> expectedRuns{
-        {expectedSections[0], 8}, {expectedSections[1], 16}, {expectedSections[2], 5},
-        {expectedSections[3], 2}, {expectedSections[4], 3},  {expectedSections[5], 11},
-        {expectedSections[6], 17}, {expectedSections[7], 3}, {expectedSections[8], 2},
+        {expectedSections[0], 8},  {expectedSections[1], 16}, {expectedSections[2], 5},
+        {expectedSections[3], 2},  {expectedSections[4], 3},  {expectedSections[5], 11},
+        {expectedSections[6], 17}, {expectedSections[7], 3},  {expectedSections[8], 2},
     };
     EXPECT_EQ(runs, expectedRuns);
 }
@@ -84,18 +84,18 @@ TEST_P(EditorCommandSectionTest, BelongsToItsGroup)
     EXPECT_EQ(GetParam().command.section(), QString::fromUtf8(GetParam().section));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EditorCommandSectionTest,
-                         testing::Values(SectionCase{"commandPalette", EditorCommand::commandPalette, "Playback"},
-                                         SectionCase{"toggleAnimationEditor", EditorCommand::toggleAnimationEditor,
-                                                     "Timeline Editing"},
-                                         SectionCase{"duplicateOverlays", EditorCommand::duplicateOverlays, "Selection"},
-                                         SectionCase{"toggleGrouped", EditorCommand::toggleGrouped, "Tools"},
-                                         SectionCase{"addBlur", EditorCommand::addBlur, "Overlays"},
-                                         SectionCase{"nextMarker", EditorCommand::nextMarker, "Markers & In/Out"},
-                                         SectionCase{"maximizePanel", EditorCommand::maximizePanel, "View"},
-                                         SectionCase{"exportNLE", EditorCommand::exportNLE, "Project"},
-                                         SectionCase{"redo", EditorCommand::redo, "Edit History"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EditorCommandSectionTest,
+    testing::Values(SectionCase{"commandPalette", EditorCommand::commandPalette, "Playback"},
+                    SectionCase{"toggleAnimationEditor", EditorCommand::toggleAnimationEditor, "Timeline Editing"},
+                    SectionCase{"duplicateOverlays", EditorCommand::duplicateOverlays, "Selection"},
+                    SectionCase{"toggleGrouped", EditorCommand::toggleGrouped, "Tools"},
+                    SectionCase{"addBlur", EditorCommand::addBlur, "Overlays"},
+                    SectionCase{"nextMarker", EditorCommand::nextMarker, "Markers & In/Out"},
+                    SectionCase{"maximizePanel", EditorCommand::maximizePanel, "View"},
+                    SectionCase{"exportNLE", EditorCommand::exportNLE, "Project"},
+                    SectionCase{"redo", EditorCommand::redo, "Edit History"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct DefaultCase {
     const char* name;
@@ -119,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DefaultCase{"trimStart", EditorCommand::trimStart, KeyCombo{"[", kOption}},
                     DefaultCase{"nextKeyframe", EditorCommand::nextKeyframe, KeyCombo{"'", kOption}},
                     DefaultCase{"addKeyframe", EditorCommand::addKeyframe, KeyCombo{"k", kOption | kShift}},
-                    DefaultCase{"toggleAnimationEditor", EditorCommand::toggleAnimationEditor,
-                                KeyCombo{"v", kControl}},
+                    DefaultCase{"toggleAnimationEditor", EditorCommand::toggleAnimationEditor, KeyCombo{"v", kControl}},
                     DefaultCase{"nudgeLeft", EditorCommand::nudgeLeft, KeyCombo{",", 0}},
                     DefaultCase{"rippleDelete", EditorCommand::rippleDelete, KeyCombo{"delete", kShift}},
                     DefaultCase{"prevMarker", EditorCommand::prevMarker, KeyCombo{"up", kOption}},

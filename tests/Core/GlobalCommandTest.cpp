@@ -32,8 +32,9 @@ TEST(GlobalCommandTest, AllCasesWithUniqueRawValues)
 TEST(GlobalCommandTest, SectionsAreContiguousRunsOfTheirSizes)
 {
     const QStringList expectedSections{
-        QStringLiteral("Panel"),      QStringLiteral("Recording"), QStringLiteral("Start Recording"),
-        QStringLiteral("Record with Picker"), QStringLiteral("Screenshot"), QStringLiteral("Tools"),
+        QStringLiteral("Panel"),           QStringLiteral("Recording"),
+        QStringLiteral("Start Recording"), QStringLiteral("Record with Picker"),
+        QStringLiteral("Screenshot"),      QStringLiteral("Tools"),
     };
     EXPECT_EQ(GlobalCommand::sections(), expectedSections);
     std::vector<std::pair<QString, int>> runs;

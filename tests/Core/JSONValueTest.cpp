@@ -48,19 +48,16 @@ TEST_P(JSONValueParseTest, ReadsTheValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, JSONValueParseTest,
-    testing::Values(ParseCase{"bareNumber", "3", 3},
-                    ParseCase{"bareString", "\"x\"", "x"},
-                    ParseCase{"bareTrue", "true", true},
-                    ParseCase{"bareFalse", "false", false},
-                    ParseCase{"bareNull", "null", JSONValue()},
-                    ParseCase{"integerAndFractionEqual", "1.0", 1},
-                    ParseCase{"negativeExponent", "-2.5E-3", -0.0025},
-                    ParseCase{"positiveExponentSign", "1e+2", 100},
+    testing::Values(ParseCase{"bareNumber", "3", 3}, ParseCase{"bareString", "\"x\"", "x"},
+                    ParseCase{"bareTrue", "true", true}, ParseCase{"bareFalse", "false", false},
+                    ParseCase{"bareNull", "null", JSONValue()}, ParseCase{"integerAndFractionEqual", "1.0", 1},
+                    ParseCase{"negativeExponent", "-2.5E-3", -0.0025}, ParseCase{"positiveExponentSign", "1e+2", 100},
                     ParseCase{"surroundingWhitespace", " \t\r\n[ 1 , 2.5 ]\n", JSONValue::array({1, 2.5})},
                     ParseCase{"emptyContainers", "{\"a\":[],\"b\":{}}",
                               JSONValue::object({{"a", JSONValue::array()}, {"b", JSONValue::object()}})},
-                    ParseCase{"nested", "{\"k\":[true,null,{\"z\":\"\"}]}",
-                              JSONValue::object({{"k", JSONValue::array({true, nullptr, JSONValue::object({{"z", ""}})})}})},
+                    ParseCase{
+                        "nested", "{\"k\":[true,null,{\"z\":\"\"}]}",
+                        JSONValue::object({{"k", JSONValue::array({true, nullptr, JSONValue::object({{"z", ""}})})}})},
                     ParseCase{"duplicateKeyLastWins", "{\"a\":1,\"a\":2}", JSONValue::object({{"a", 2}})},
                     ParseCase{"simpleEscapes", R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
                     ParseCase{"unicodeEscape", R"("\u00e9\u00C9")", text(u"\u00e9\u00c9")},
@@ -127,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Invalid JSON at byte 9: expected ',' or ']' after an array element, found the end of the text."},
         MalformedCase{"truncatedAfterKey", "{\"a\"",
                       "Invalid JSON at byte 4: expected ':' after an object key, found the end of the text."},
-        MalformedCase{"truncatedLiteral", "tru", "Invalid JSON at byte 0: expected a value, found 't'."},
+        MalformedCase{"truncatedLiteral", "tru", "Invalid JSON at byte 0: expected 'true'."},
+        MalformedCase{"misspelledLiteral", "[nul]", "Invalid JSON at byte 1: expected 'null'."},
         MalformedCase{"literalWithTail", "truex", "Invalid JSON at byte 4: unexpected 'x' after the value."},
         MalformedCase{"capitalLiteral", "True", "Invalid JSON at byte 0: expected a value, found 'T'."},
         MalformedCase{"nanLiteral", "NaN", "Invalid JSON at byte 0: expected a value, found 'N'."},
@@ -141,13 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"leadingPoint", ".5", "Invalid JSON at byte 0: expected a value, found '.'."},
         MalformedCase{"trailingPoint", "1.",
                       "Invalid JSON at byte 2: expected a digit after the decimal point, found the end of the text."},
-        MalformedCase{"emptyExponent", "1e+", 
+        MalformedCase{"emptyExponent", "1e+",
                       "Invalid JSON at byte 3: expected a digit in the exponent, found the end of the text."},
         MalformedCase{"hexNumber", "0x10", "Invalid JSON at byte 1: unexpected 'x' after the value."},
         MalformedCase{"overflow", "[1e400]", "Invalid JSON at byte 1: the number is too large."},
         MalformedCase{"negativeOverflow", "-1.8e308", "Invalid JSON at byte 0: the number is too large."},
         MalformedCase{"hugeExponent", "1e99999999999999999999999", "Invalid JSON at byte 0: the number is too large."},
-        MalformedCase{"unterminatedString", "[\"abc", "Invalid JSON at byte 1: the string starting here is not closed."},
+        MalformedCase{"unterminatedString", "[\"abc",
+                      "Invalid JSON at byte 1: the string starting here is not closed."},
         MalformedCase{"rawTab", "\"a\tb\"",
                       "Invalid JSON at byte 2: control character U+0009 in a string must be escaped."},
         MalformedCase{"rawLineFeed", "\"a\nb\"",
@@ -239,32 +238,25 @@ TEST_P(JSONValueNumberTest, ReadsItsTextBackExactly)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, JSONValueNumberTest,
-    testing::Values(NumberCase{"integer", 3, "3"},
-                    NumberCase{"integralDouble", 3.0, "3"},
-                    NumberCase{"negativeInteger", -42, "-42"},
-                    NumberCase{"negativeZero", -0.0, "0"},
-                    NumberCase{"belowIntegerLimit", 999999999999999.0, "999999999999999"},
-                    NumberCase{"negativeBelowIntegerLimit", -999999999999999.0, "-999999999999999"},
-                    // 10^15 leaves the integer form for the shortest round-trip text.
-                    NumberCase{"integerLimit", 1e15, "1e+15"},
-                    NumberCase{"largeIntegral", 1234567890123456.0, "1234567890123456"},
-                    NumberCase{"oneTenth", 0.1, "0.1"},
-                    NumberCase{"half", 0.5, "0.5"},
-                    NumberCase{"negativeFraction", -2.5, "-2.5"},
-                    NumberCase{"large", 1e20, "1e+20"},
-                    NumberCase{"small", 1e-7, "1e-07"},
-                    NumberCase{"largest", 1.7976931348623157e308, "1.7976931348623157e+308"},
-                    NumberCase{"smallestSubnormal", 5e-324, "5e-324"},
-                    NumberCase{"positiveInfinity", kInfinity, "null"},
-                    NumberCase{"negativeInfinity", -kInfinity, "null"},
-                    NumberCase{"notANumber", kNaN, "null"}),
+    testing::Values(
+        NumberCase{"integer", 3, "3"}, NumberCase{"integralDouble", 3.0, "3"},
+        NumberCase{"negativeInteger", -42, "-42"}, NumberCase{"negativeZero", -0.0, "0"},
+        NumberCase{"belowIntegerLimit", 999999999999999.0, "999999999999999"},
+        NumberCase{"negativeBelowIntegerLimit", -999999999999999.0, "-999999999999999"},
+        // 10^15 leaves the integer form for the shortest round-trip text.
+        NumberCase{"integerLimit", 1e15, "1e+15"}, NumberCase{"largeIntegral", 1234567890123456.0, "1234567890123456"},
+        NumberCase{"oneTenth", 0.1, "0.1"}, NumberCase{"half", 0.5, "0.5"},
+        NumberCase{"negativeFraction", -2.5, "-2.5"}, NumberCase{"large", 1e20, "1e+20"},
+        NumberCase{"small", 1e-7, "1e-07"}, NumberCase{"largest", 1.7976931348623157e308, "1.7976931348623157e+308"},
+        NumberCase{"smallestSubnormal", 5e-324, "5e-324"}, NumberCase{"positiveInfinity", kInfinity, "null"},
+        NumberCase{"negativeInfinity", -kInfinity, "null"}, NumberCase{"notANumber", kNaN, "null"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct QuoteCase {
     const char* name;
     QString text;
     QByteArray expected;
-    std::optional<QString> readBack = std::nullopt;  // when it differs from `text`
+    std::optional<QString> readBack = std::nullopt; // when it differs from `text`
 };
 
 class JSONValueQuoteTest : public testing::TestWithParam<QuoteCase> {};
@@ -285,22 +277,23 @@ TEST_P(JSONValueQuoteTest, ReadsItsQuotedTextBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, JSONValueQuoteTest,
-    testing::Values(
-        QuoteCase{"empty", QString(), "\"\""},
-        QuoteCase{"plain", QStringLiteral("hello world"), "\"hello world\""},
-        QuoteCase{"quoteAndBackslash", QStringLiteral("a\"b\\c"), "\"a\\\"b\\\\c\""},
-        QuoteCase{"namedControls", QStringLiteral("\b\t\n\f\r"), "\"\\b\\t\\n\\f\\r\""},
-        QuoteCase{"otherControls", QString(QChar(0)) + QChar(0x0B) + QChar(0x1B) + QChar(0x1F),
-                  "\"\\u0000\\u000b\\u001b\\u001f\""},
-        QuoteCase{"lineSeparators", text(u"\u2028\u2029"), "\"\\u2028\\u2029\""},
-        QuoteCase{"slashAndDelete", QStringLiteral("a/b\x7f"), "\"a/b\x7f\""},
-        QuoteCase{"nonAscii", text(u"\u00e9\u20ac"), "\"\xC3\xA9\xE2\x82\xAC\""},
-        QuoteCase{"astral", text(u"x\U0001F600y"), "\"x\xF0\x9F\x98\x80y\""},
-        QuoteCase{"mixed", text(u"tab\there\nU+001F:\u001f\u2028/\u00e9"),
-                  "\"tab\\there\\nU+001F:\\u001f\\u2028/\xC3\xA9\""},
-        // No UTF-8 form exists for a lone surrogate; it becomes U+FFFD so the output stays valid UTF-8.
-        QuoteCase{"loneSurrogate", QString(QChar(0xD800)) + QStringLiteral("a"), "\"\xEF\xBF\xBD" "a\"",
-                  text(u"\uFFFDa")}),
+    testing::Values(QuoteCase{"empty", QString(), "\"\""},
+                    QuoteCase{"plain", QStringLiteral("hello world"), "\"hello world\""},
+                    QuoteCase{"quoteAndBackslash", QStringLiteral("a\"b\\c"), "\"a\\\"b\\\\c\""},
+                    QuoteCase{"namedControls", QStringLiteral("\b\t\n\f\r"), "\"\\b\\t\\n\\f\\r\""},
+                    QuoteCase{"otherControls", QString(QChar(0)) + QChar(0x0B) + QChar(0x1B) + QChar(0x1F),
+                              "\"\\u0000\\u000b\\u001b\\u001f\""},
+                    QuoteCase{"lineSeparators", text(u"\u2028\u2029"), "\"\\u2028\\u2029\""},
+                    QuoteCase{"slashAndDelete", QStringLiteral("a/b\x7f"), "\"a/b\x7f\""},
+                    QuoteCase{"nonAscii", text(u"\u00e9\u20ac"), "\"\xC3\xA9\xE2\x82\xAC\""},
+                    QuoteCase{"astral", text(u"x\U0001F600y"), "\"x\xF0\x9F\x98\x80y\""},
+                    QuoteCase{"mixed", text(u"tab\there\nU+001F:\u001f\u2028/\u00e9"),
+                              "\"tab\\there\\nU+001F:\\u001f\\u2028/\xC3\xA9\""},
+                    // No UTF-8 form exists for a lone surrogate; it becomes U+FFFD so the output stays valid UTF-8.
+                    QuoteCase{"loneSurrogate", QString(QChar(0xD800)) + QStringLiteral("a"),
+                              "\"\xEF\xBF\xBD"
+                              "a\"",
+                              text(u"\uFFFDa")}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(JSONValueWrite, WritesTheCompactAndPrettyForms)
@@ -446,11 +439,9 @@ TEST_P(JSONValueEqualityTest, ComparesByCase)
 INSTANTIATE_TEST_SUITE_P(
     Rows, JSONValueEqualityTest,
     testing::Values(
-        EqualityCase{"numberAndBoolean", 1, true, false},
-        EqualityCase{"stringAndNumber", "1", 1, false},
+        EqualityCase{"numberAndBoolean", 1, true, false}, EqualityCase{"stringAndNumber", "1", 1, false},
         EqualityCase{"nullAndNull", JSONValue(), JSONValue(), true},
-        EqualityCase{"nullAndFalse", JSONValue(), false, false},
-        EqualityCase{"zeroAndNegativeZero", 0.0, -0.0, true},
+        EqualityCase{"nullAndFalse", JSONValue(), false, false}, EqualityCase{"zeroAndNegativeZero", 0.0, -0.0, true},
         EqualityCase{"notANumber", kNaN, kNaN, false},
         EqualityCase{"composedAndDecomposed", text(u"caf\u00e9"), text(u"cafe\u0301"), true},
         EqualityCase{"differentAccents", text(u"\u00e9"), text(u"\u00e8"), false},
@@ -461,8 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
                      JSONValue::object({{"b", 2}, {"a", 1}}), true},
         EqualityCase{"objectValueDiffers", JSONValue::object({{"a", 1}}), JSONValue::object({{"a", 2}}), false},
         EqualityCase{"objectKeysDiffer", JSONValue::object({{"a", 1}}), JSONValue::object({{"b", 1}}), false},
-        EqualityCase{"objectKeySubset", JSONValue::object({{"a", 1}}), JSONValue::object({{"a", 1}, {"b", 1}}),
-                     false},
+        EqualityCase{"objectKeySubset", JSONValue::object({{"a", 1}}), JSONValue::object({{"a", 1}, {"b", 1}}), false},
         EqualityCase{"objectKeysComposedAndDecomposed", JSONValue::object({{text(u"\u00e9"), 1}, {"z", 2}}),
                      JSONValue::object({{text(u"e\u0301"), 1}, {"z", 2}}), true}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -512,12 +502,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         VariantCase{"invalid", QVariant(), JSONValue()},
         VariantCase{"nullPointer", QVariant::fromValue(nullptr), JSONValue()},
-        VariantCase{"boolIsNotNumber", QVariant(true), true},
-        VariantCase{"int", QVariant(1), 1},
-        VariantCase{"unsigned", QVariant(7u), 7},
-        VariantCase{"int64", QVariant(qint64(-5)), -5},
-        VariantCase{"float", QVariant(1.5f), 1.5},
-        VariantCase{"double", QVariant(2.25), 2.25},
+        VariantCase{"boolIsNotNumber", QVariant(true), true}, VariantCase{"int", QVariant(1), 1},
+        VariantCase{"unsigned", QVariant(7u), 7}, VariantCase{"int64", QVariant(qint64(-5)), -5},
+        VariantCase{"float", QVariant(1.5f), 1.5}, VariantCase{"double", QVariant(2.25), 2.25},
         // An integer beyond 2^53 keeps only a double's precision.
         VariantCase{"hugeInteger", QVariant(qint64(9007199254740993)), 9007199254740992.0},
         VariantCase{"string", QVariant(QStringLiteral("x")), "x"},
@@ -546,8 +533,7 @@ TEST(JSONValueFoundation, ConvertsTheOtherCases)
 {
     EXPECT_EQ(JSONValue(true).foundation().typeId(), QMetaType::Bool);
     EXPECT_EQ(JSONValue().foundation().typeId(), QMetaType::Nullptr);
-    const QVariant tree =
-        JSONValue::object({{"a", JSONValue::array({1, "s"})}, {"n", JSONValue()}}).foundation();
+    const QVariant tree = JSONValue::object({{"a", JSONValue::array({1, "s"})}, {"n", JSONValue()}}).foundation();
     ASSERT_EQ(tree.typeId(), QMetaType::QVariantMap);
     const QVariantMap map = tree.toMap();
     EXPECT_EQ(map.value("a").toList(), (QVariantList{qint64(1), QStringLiteral("s")}));

@@ -39,10 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"plusKeyWithCommand", "cmd++", combo("+", kCommand)},
                     ParseCase{"plusKeyAlone", "++", combo("+", 0)},
                     // "+++": fields "", "", "", ""; the trailing "++" becomes the key, the rest is empty and ignored
-                    ParseCase{"threePluses", "+++", combo("+", 0)},
-                    ParseCase{"plusAlone", "+", std::nullopt},
-                    ParseCase{"modifierWithoutKey", "cmd+", std::nullopt},
-                    ParseCase{"empty", "", std::nullopt},
+                    ParseCase{"threePluses", "+++", combo("+", 0)}, ParseCase{"plusAlone", "+", std::nullopt},
+                    ParseCase{"modifierWithoutKey", "cmd+", std::nullopt}, ParseCase{"empty", "", std::nullopt},
                     ParseCase{"capitalisedWordIsNoModifier", "Cmd+B", combo("B", 0)},
                     ParseCase{"repeatedModifierCountsOnce", "cmd+cmd+x", combo("x", kCommand)},
                     ParseCase{"emptyFieldIgnored", "cmd++x", combo("x", kCommand)},
@@ -63,7 +61,8 @@ TEST_P(KeyComboStorageTest, WritesTextFormInFixedOrderAndParsesBack)
 {
     const QString text = GetParam().combo.storage();
     EXPECT_EQ(text, QString::fromUtf8(GetParam().expected));
-    const KeyCombo withKnownBits{GetParam().combo.key, GetParam().combo.modifiers & (kShift | kControl | kOption | kCommand)};
+    const KeyCombo withKnownBits{GetParam().combo.key,
+                                 GetParam().combo.modifiers & (kShift | kControl | kOption | kCommand)};
     EXPECT_EQ(KeyCombo::fromStorage(text), withKnownBits);
 }
 
@@ -101,25 +100,23 @@ TEST_P(KeyComboDisplayTest, ShowsDesktopWords)
 // Command is held with Ctrl, Option with Alt, Control with Super; shown Ctrl, Alt, Shift, Super, key.
 INSTANTIATE_TEST_SUITE_P(
     Rows, KeyComboDisplayTest,
-    testing::Values(DisplayCase{"commandIsCtrl", combo("b", kCommand), "Ctrl+B"},
-                    DisplayCase{"shiftCommandZ", combo("z", kShift | kCommand), "Ctrl+Shift+Z"},
-                    DisplayCase{"controlIsSuper", combo("1", kControl), "Super+1"},
-                    DisplayCase{"controlOption", combo("m", kControl | kOption), "Alt+Super+M"},
-                    DisplayCase{"allFour", combo("3", kControl | kOption | kShift | kCommand), "Ctrl+Alt+Shift+Super+3"},
-                    DisplayCase{"returnIsEnter", combo("return", kControl | kCommand), "Ctrl+Super+Enter"},
-                    DisplayCase{"escape", combo("escape", kOption), "Alt+Esc"},
-                    DisplayCase{"deleteIsBackspace", combo("delete", kShift), "Shift+Backspace"},
-                    DisplayCase{"forwardDelete", combo("forwardDelete", 0), "Delete"},
-                    DisplayCase{"tab", combo("tab", 0), "Tab"},
-                    DisplayCase{"space", combo("space", 0), "Space"},
-                    DisplayCase{"arrows", combo("up", kOption), "Alt+\xE2\x86\x91"},
-                    DisplayCase{"homeEnd", combo("end", 0), "End"},
-                    DisplayCase{"plusKey", combo("+", kCommand), "Ctrl++"},
-                    DisplayCase{"graveAccent", combo("`", 0), "`"},
-                    DisplayCase{"unknownWordUpperCased", combo("none", 0), "NONE"},
-                    DisplayCase{"nonAsciiUpperCased", combo("\xC3\xA9", 0), "\xC3\x89"},
-                    DisplayCase{"otherBitsNotShown", combo("k", 0x10000), "K"},
-                    DisplayCase{"emptyKeyShowsModifiersAlone", combo("", kCommand | kShift), "Ctrl+Shift"}),
+    testing::Values(
+        DisplayCase{"commandIsCtrl", combo("b", kCommand), "Ctrl+B"},
+        DisplayCase{"shiftCommandZ", combo("z", kShift | kCommand), "Ctrl+Shift+Z"},
+        DisplayCase{"controlIsSuper", combo("1", kControl), "Super+1"},
+        DisplayCase{"controlOption", combo("m", kControl | kOption), "Alt+Super+M"},
+        DisplayCase{"allFour", combo("3", kControl | kOption | kShift | kCommand), "Ctrl+Alt+Shift+Super+3"},
+        DisplayCase{"returnIsEnter", combo("return", kControl | kCommand), "Ctrl+Super+Enter"},
+        DisplayCase{"escape", combo("escape", kOption), "Alt+Esc"},
+        DisplayCase{"deleteIsBackspace", combo("delete", kShift), "Shift+Backspace"},
+        DisplayCase{"forwardDelete", combo("forwardDelete", 0), "Delete"}, DisplayCase{"tab", combo("tab", 0), "Tab"},
+        DisplayCase{"space", combo("space", 0), "Space"},
+        DisplayCase{"arrows", combo("up", kOption), "Alt+\xE2\x86\x91"}, DisplayCase{"homeEnd", combo("end", 0), "End"},
+        DisplayCase{"plusKey", combo("+", kCommand), "Ctrl++"}, DisplayCase{"graveAccent", combo("`", 0), "`"},
+        DisplayCase{"unknownWordUpperCased", combo("none", 0), "NONE"},
+        DisplayCase{"nonAsciiUpperCased", combo("\xC3\xA9", 0), "\xC3\x89"},
+        DisplayCase{"otherBitsNotShown", combo("k", 0x10000), "K"},
+        DisplayCase{"emptyKeyShowsModifiersAlone", combo("", kCommand | kShift), "Ctrl+Shift"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct KeyCodeCase {
@@ -137,9 +134,9 @@ TEST_P(KeyComboKeyCodeTest, LooksUpSpecialThenCharacterTable)
 
 INSTANTIATE_TEST_SUITE_P(Rows, KeyComboKeyCodeTest,
                          testing::Values(KeyCodeCase{"letter", "a", 0u}, KeyCodeCase{"equals", "=", 24u},
-                                         KeyCodeCase{"plusSharesEquals", "+", 24u},
-                                         KeyCodeCase{"backslash", "\\", 42u}, KeyCodeCase{"grave", "`", 50u},
-                                         KeyCodeCase{"space", "space", 49u}, KeyCodeCase{"return", "return", 36u},
+                                         KeyCodeCase{"plusSharesEquals", "+", 24u}, KeyCodeCase{"backslash", "\\", 42u},
+                                         KeyCodeCase{"grave", "`", 50u}, KeyCodeCase{"space", "space", 49u},
+                                         KeyCodeCase{"return", "return", 36u},
                                          KeyCodeCase{"forwardDelete", "forwardDelete", 117u},
                                          KeyCodeCase{"capitalLetter", "B", std::nullopt},
                                          KeyCodeCase{"noneWord", "none", std::nullopt},

@@ -82,7 +82,7 @@ TEST_F(PrefsStoreTest, AnotherStoresWritesAndRemovalsAreSeen)
     PrefsStore first(path());
     PrefsStore second(path());
     const QString key = QStringLiteral("recording.frameRate");
-    EXPECT_EQ(first.object(key), std::nullopt);  // read once, so a stale copy would show
+    EXPECT_EQ(first.object(key), std::nullopt); // read once, so a stale copy would show
     ASSERT_TRUE(second.set(key, 30).has_value());
     EXPECT_EQ(first.object(key), JSONValue(30));
     ASSERT_TRUE(second.remove(key).has_value());
@@ -91,12 +91,12 @@ TEST_F(PrefsStoreTest, AnotherStoresWritesAndRemovalsAreSeen)
 
 TEST_F(PrefsStoreTest, InPlaceRewritesOfTheSameSizeAreSeen)
 {
-    // Same inode, same size and, this quickly, possibly the same modification time.
+    // Same inode and size; rewrites this quick mostly share the file system's timestamp tick too.
     PrefsStore store(path());
-    for (const char* bytes : {R"({"x": 10})", R"({"x": 20})", R"({"x": 30})"}) {
-        writeInPlace(path(), bytes);
-        const auto parsed = JSONValue::parse(QByteArray(bytes));
-        EXPECT_EQ(store.object(QStringLiteral("x")), *(*parsed)[QStringLiteral("x")]);
+    for (int round = 0; round < 200; ++round) {
+        const int written = 10 + round % 90;
+        writeInPlace(path(), QStringLiteral(R"({"x": %1})").arg(written).toUtf8());
+        ASSERT_EQ(store.object(QStringLiteral("x")), JSONValue(written)) << "round " << round;
     }
 }
 
@@ -134,7 +134,7 @@ TEST_P(PrefsStoreCorruptTest, ReadsAsEmptyUntilAWriteReplacesItKeepingACopy)
     PrefsStore store(path);
     EXPECT_EQ(store.object(QStringLiteral("general.showInDock")), std::nullopt);
     EXPECT_TRUE(store.entries().empty());
-    EXPECT_EQ(readBytes(path), GetParam().bytes);  // reads never touch it
+    EXPECT_EQ(readBytes(path), GetParam().bytes); // reads never touch it
 
     ASSERT_TRUE(store.set(QStringLiteral("general.showInDock"), false).has_value());
     const auto onDisk = JSONValue::parse(readBytes(path));
@@ -217,7 +217,8 @@ TEST_F(PrefsStoreTest, BatchAnnouncesItsKeysOnce)
     PrefsStore store(path());
     ASSERT_TRUE(store.set(QStringLiteral("gone"), true).has_value());
     std::vector<QStringList> announced;
-    QObject::connect(&store, &PrefsStore::changed, [&announced](const QStringList& keys) { announced.push_back(keys); });
+    QObject::connect(&store, &PrefsStore::changed,
+                     [&announced](const QStringList& keys) { announced.push_back(keys); });
     ASSERT_TRUE(store.apply({{QStringLiteral("a"), 1}, {QStringLiteral("gone"), std::nullopt}}).has_value());
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced.front(), (QStringList{QStringLiteral("a"), QStringLiteral("gone")}));

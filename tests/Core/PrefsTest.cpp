@@ -23,7 +23,7 @@ using TypedRead = std::function<JSONValue()>;
 struct ReadCase {
     const char* name;
     QString key;
-    std::optional<JSONValue> stored;  // nothing: never written
+    std::optional<JSONValue> stored; // nothing: never written
     TypedRead read;
     JSONValue expected;
 };
@@ -50,33 +50,34 @@ ReadCase row(const char* name, const Prefs::Key<T>& key, std::optional<JSONValue
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PrefsReadTest,
-    testing::Values(
-        row("neverWrittenInteger", Prefs::captureFrameRate, std::nullopt, 60),
-        row("neverWrittenDouble", Prefs::snapDistance, std::nullopt, 24.0),
-        row("neverWrittenLargeInteger", Prefs::scrollCaptureMaxHeight, std::nullopt, 20000),
-        row("neverWrittenText", Prefs::workspacePath, std::nullopt, "~/VorlenWorkspace"),
-        row("neverWrittenBoolean", Prefs::showInDock, std::nullopt, true),
-        row("textUnderBoolean", Prefs::showInDock, JSONValue("yes"), true),
-        row("twoUnderBoolean", Prefs::launchAtLogin, JSONValue(2), false),
-        row("oneUnderBoolean", Prefs::launchAtLogin, JSONValue(1), true),
-        row("zeroUnderBoolean", Prefs::showInDock, JSONValue(0), false),
-        row("booleanUnderBoolean", Prefs::showInDock, JSONValue(false), false),
-        row("nullUnderBoolean", Prefs::showInDock, JSONValue(), true),
-        row("fractionUnderInteger", Prefs::captureFrameRate, JSONValue(1.5), 60),
-        row("wholeDoubleUnderInteger", Prefs::captureFrameRate, JSONValue(30.0), 30),
-        row("negativeInteger", Prefs::startCountdown, JSONValue(-3), -3),
-        row("booleanUnderInteger", Prefs::captureFrameRate, JSONValue(true), 60),
-        row("textUnderInteger", Prefs::captureFrameRate, JSONValue("30"), 60),
-        row("integerUnderDouble", Prefs::snapDistance, JSONValue(30), 30.0),
-        row("fractionUnderDouble", Prefs::manualZoomHoldDelay, JSONValue(0.75), 0.75),
-        row("booleanUnderDouble", Prefs::snapDistance, JSONValue(true), 24.0),
-        row("emptyTextKept", Prefs::workspacePath, JSONValue(""), ""),
-        row("numberUnderText", Prefs::workspacePath, JSONValue(5), "~/VorlenWorkspace"),
-        row("arrayUnderText", Prefs::captureCodec, JSONValue::array({"h264"}), "hevc"),
-        row("anyValueUnderGeneralKey", Prefs::Key<JSONValue>{QStringLiteral("project.defaults.look"), JSONValue()},
-            JSONValue::object({{"name", "Look"}}), JSONValue::object({{"name", "Look"}})),
-        row("nullUnderGeneralKey", Prefs::Key<JSONValue>{QStringLiteral("project.defaults.look"), JSONValue("none")},
-            JSONValue(), "none")),
+    testing::Values(row("neverWrittenInteger", Prefs::captureFrameRate, std::nullopt, 60),
+                    row("neverWrittenDouble", Prefs::snapDistance, std::nullopt, 24.0),
+                    row("neverWrittenLargeInteger", Prefs::scrollCaptureMaxHeight, std::nullopt, 20000),
+                    row("neverWrittenText", Prefs::workspacePath, std::nullopt, "~/VorlenWorkspace"),
+                    row("neverWrittenBoolean", Prefs::showInDock, std::nullopt, true),
+                    row("textUnderBoolean", Prefs::showInDock, JSONValue("yes"), true),
+                    row("twoUnderBoolean", Prefs::launchAtLogin, JSONValue(2), false),
+                    row("oneUnderBoolean", Prefs::launchAtLogin, JSONValue(1), true),
+                    row("zeroUnderBoolean", Prefs::showInDock, JSONValue(0), false),
+                    row("booleanUnderBoolean", Prefs::showInDock, JSONValue(false), false),
+                    row("nullUnderBoolean", Prefs::showInDock, JSONValue(), true),
+                    row("fractionUnderInteger", Prefs::captureFrameRate, JSONValue(1.5), 60),
+                    row("wholeDoubleUnderInteger", Prefs::captureFrameRate, JSONValue(30.0), 30),
+                    row("negativeInteger", Prefs::startCountdown, JSONValue(-3), -3),
+                    row("booleanUnderInteger", Prefs::captureFrameRate, JSONValue(true), 60),
+                    row("textUnderInteger", Prefs::captureFrameRate, JSONValue("30"), 60),
+                    row("integerUnderDouble", Prefs::snapDistance, JSONValue(30), 30.0),
+                    row("fractionUnderDouble", Prefs::manualZoomHoldDelay, JSONValue(0.75), 0.75),
+                    row("booleanUnderDouble", Prefs::snapDistance, JSONValue(true), 24.0),
+                    row("emptyTextKept", Prefs::workspacePath, JSONValue(""), ""),
+                    row("numberUnderText", Prefs::workspacePath, JSONValue(5), "~/VorlenWorkspace"),
+                    row("arrayUnderText", Prefs::captureCodec, JSONValue::array({"h264"}), "hevc"),
+                    row("anyValueUnderGeneralKey",
+                        Prefs::Key<JSONValue>{QStringLiteral("project.defaults.look"), JSONValue()},
+                        JSONValue::object({{"name", "Look"}}), JSONValue::object({{"name", "Look"}})),
+                    row("nullUnderGeneralKey",
+                        Prefs::Key<JSONValue>{QStringLiteral("project.defaults.look"), JSONValue("none")}, JSONValue(),
+                        "none")),
     [](const auto& row) { return std::string(row.param.name); });
 
 class PrefsTest : public testing::Test {
@@ -169,7 +170,7 @@ TEST_F(PrefsFolderTest, ProjectsFolderBlockedByAFileStillAnswers)
 struct ExpandCase {
     const char* name;
     const char* path;
-    const char* expectedBelowHome;  // expected path after the home folder; nullptr: compare with `absolute`
+    const char* expectedBelowHome; // expected path after the home folder; nullptr: compare with `absolute`
     const char* absolute;
 };
 
@@ -177,9 +178,10 @@ class PrefsExpandTest : public PrefsFolderTest, public testing::WithParamInterfa
 
 TEST_P(PrefsExpandTest, ExpandsALeadingTilde)
 {
-    const QString expected = GetParam().expectedBelowHome
-                                 ? home_.path() + QString::fromUtf8(GetParam().expectedBelowHome)
-                                 : QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromUtf8(GetParam().absolute)));
+    const QString expected =
+        GetParam().expectedBelowHome
+            ? home_.path() + QString::fromUtf8(GetParam().expectedBelowHome)
+            : QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromUtf8(GetParam().absolute)));
     EXPECT_EQ(Prefs::expand(QString::fromUtf8(GetParam().path)), expected);
 }
 

@@ -23,8 +23,8 @@ class ShortcutStoreTest : public testing::Test {
 protected:
     ShortcutStoreTest()
     {
-        connection_ = QObject::connect(&ShortcutStore::notifier(), &ShortcutNotifier::didChange,
-                                       [this] { ++notices_; });
+        connection_ =
+            QObject::connect(&ShortcutStore::notifier(), &ShortcutNotifier::didChange, [this] { ++notices_; });
     }
     ~ShortcutStoreTest() override { QObject::disconnect(connection_); }
 
@@ -68,15 +68,14 @@ TEST_P(ShortcutStoreEntryTest, EntryOverridesTheDefault)
     EXPECT_EQ(ShortcutStore::combo(EditorCommand::split), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ShortcutStoreEntryTest,
-    testing::Values(EntryCase{"override", JSONValue("shift+k"), KeyCombo{"k", kShift}},
-                    EntryCase{"emptyMeansNone", JSONValue(""), std::nullopt},
-                    EntryCase{"unparsableMeansNoneNotDefault", JSONValue("cmd+"), std::nullopt},
-                    EntryCase{"noneIsAKeyName", JSONValue("none"), KeyCombo{"none", 0}},
-                    // only a text is a shortcut entry; anything else is treated as no entry
-                    EntryCase{"numberMeansDefault", JSONValue(5), KeyCombo{"b", kCommand}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, ShortcutStoreEntryTest,
+                         testing::Values(EntryCase{"override", JSONValue("shift+k"), KeyCombo{"k", kShift}},
+                                         EntryCase{"emptyMeansNone", JSONValue(""), std::nullopt},
+                                         EntryCase{"unparsableMeansNoneNotDefault", JSONValue("cmd+"), std::nullopt},
+                                         EntryCase{"noneIsAKeyName", JSONValue("none"), KeyCombo{"none", 0}},
+                                         // only a text is a shortcut entry; anything else is treated as no entry
+                                         EntryCase{"numberMeansDefault", JSONValue(5), KeyCombo{"b", kCommand}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ShortcutStoreTest, SetStoresTextFormAndAnnounces)
 {
@@ -85,7 +84,7 @@ TEST_F(ShortcutStoreTest, SetStoresTextFormAndAnnounces)
     EXPECT_EQ(notices_, 1);
 
     ASSERT_TRUE(ShortcutStore::set(std::nullopt, GlobalCommand::pickerArea).has_value());
-    EXPECT_EQ(entry("shortcut.global.pickerArea"), JSONValue(""));  // stored, not removed
+    EXPECT_EQ(entry("shortcut.global.pickerArea"), JSONValue("")); // stored, not removed
     EXPECT_EQ(ShortcutStore::combo(GlobalCommand::pickerArea), std::nullopt);
     EXPECT_EQ(notices_, 2);
 
@@ -116,7 +115,7 @@ TEST_F(ShortcutStoreTest, ResetAllRestoresDefaultsWithOneNotice)
     EXPECT_EQ(notices_, 1);
     EXPECT_EQ(ShortcutStore::combo(EditorCommand::split), (KeyCombo{"b", kCommand}));
     EXPECT_EQ(entry("shortcut.global.flagMistake"), std::nullopt);
-    EXPECT_EQ(entry("shortcut.someoneElses"), JSONValue("cmd+x"));  // names no command: not reset
+    EXPECT_EQ(entry("shortcut.someoneElses"), JSONValue("cmd+x")); // names no command: not reset
     EXPECT_EQ(entry("general.showInDock"), JSONValue(false));
 }
 
@@ -142,7 +141,7 @@ TEST_F(ShortcutStoreTest, ExportIsPrettyWithSortedKeys)
     ASSERT_TRUE(ShortcutStore::set(KeyCombo{"x", kOption}, EditorCommand::addBlur).has_value());
     const QString text = QString::fromUtf8(ShortcutStore::exportJSON());
     QStringList names;
-    const QRegularExpression member(QStringLiteral(R"(^\s+"([^"]+)"\s*:)"), QRegularExpression::MultilineOption);
+    const QRegularExpression member(QString::fromUtf8(R"re(^\s+"([^"]+)"\s*:)re"), QRegularExpression::MultilineOption);
     for (auto match = member.globalMatch(text); match.hasNext();) {
         names.append(match.next().captured(1));
     }
@@ -185,13 +184,13 @@ TEST_F(ShortcutStoreTest, ExportThenImportRestoresEveryCombinationExplicitly)
 TEST_F(ShortcutStoreTest, ImportStoresNamesAndValuesAsTheyCome)
 {
     storeEntry("shortcut.redo", "shift+cmd+y");
-    ASSERT_TRUE(ShortcutStore::importJSON(R"({"split": "cmd+k", "bogus": "Cmd+B", "global.pickerArea": "x+"})")
-                    .has_value());
+    ASSERT_TRUE(
+        ShortcutStore::importJSON(R"({"split": "cmd+k", "bogus": "Cmd+B", "global.pickerArea": "x+"})").has_value());
     EXPECT_EQ(notices_, 1);
     EXPECT_EQ(entry("shortcut.bogus"), JSONValue("Cmd+B"));
     EXPECT_EQ(ShortcutStore::combo(EditorCommand::split), (KeyCombo{"k", kCommand}));
-    EXPECT_EQ(ShortcutStore::combo(GlobalCommand::pickerArea), std::nullopt);  // unparsable: no combination
-    EXPECT_EQ(entry("shortcut.redo"), JSONValue("shift+cmd+y"));               // not in the data: kept
+    EXPECT_EQ(ShortcutStore::combo(GlobalCommand::pickerArea), std::nullopt); // unparsable: no combination
+    EXPECT_EQ(entry("shortcut.redo"), JSONValue("shift+cmd+y"));              // not in the data: kept
 
     ASSERT_TRUE(ShortcutStore::importJSON("{}").has_value());
     EXPECT_EQ(notices_, 2);
@@ -229,15 +228,15 @@ TEST_P(ShortcutStoreMalformedImportTest, FailsAndChangesNothing)
     EXPECT_EQ(PrefsStore::standard().entries(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ShortcutStoreMalformedImportTest,
-    testing::Values(MalformedCase{"numberMember", R"({"split": 5, "undo": "cmd+u"})"},
-                    MalformedCase{"nullMember", R"({"undo": "cmd+u", "split": null})"},
-                    MalformedCase{"nestedObject", R"({"split": {"key": "b"}})"},
-                    MalformedCase{"notJSON", "split=cmd+b"}, MalformedCase{"truncated", R"({"split": "cmd+)"},
-                    MalformedCase{"topLevelArray", R"(["cmd+b"])"}, MalformedCase{"topLevelText", R"("cmd+b")"},
-                    MalformedCase{"empty", ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, ShortcutStoreMalformedImportTest,
+                         testing::Values(MalformedCase{"numberMember", R"({"split": 5, "undo": "cmd+u"})"},
+                                         MalformedCase{"nullMember", R"({"undo": "cmd+u", "split": null})"},
+                                         MalformedCase{"nestedObject", R"({"split": {"key": "b"}})"},
+                                         MalformedCase{"notJSON", "split=cmd+b"},
+                                         MalformedCase{"truncated", R"({"split": "cmd+)"},
+                                         MalformedCase{"topLevelArray", R"(["cmd+b"])"},
+                                         MalformedCase{"topLevelText", R"("cmd+b")"}, MalformedCase{"empty", ""}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ShortcutStoreTest, MissingImportFileAndUnwritableExportFail)
 {
