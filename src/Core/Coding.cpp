@@ -18,28 +18,9 @@ QString childPath(const QString& parent, const char* key)
     return parent.isEmpty() ? name : parent + QLatin1Char('.') + name;
 }
 
-QString kindWithArticle(const JSONValue& value)
-{
-    switch (value.kind()) {
-    case JSONValue::Kind::boolean:
-        return QStringLiteral("a boolean");
-    case JSONValue::Kind::number:
-        return QStringLiteral("a number");
-    case JSONValue::Kind::string:
-        return QStringLiteral("a string");
-    case JSONValue::Kind::array:
-        return QStringLiteral("an array");
-    case JSONValue::Kind::object:
-        return QStringLiteral("an object");
-    case JSONValue::Kind::null:
-        break;
-    }
-    return QStringLiteral("null");
-}
-
 [[noreturn]] void failExpecting(const DecodeNode& node, const char* expected)
 {
-    node.fail(QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), kindWithArticle(node.value())));
+    node.fail(QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), node.value().kindPhrase()));
 }
 
 double numberOf(const DecodeNode& node)

@@ -1,5 +1,7 @@
 #include "Core/EditorCommand.h"
 
+#include "Core/CommandTable.h"
+
 #include <array>
 
 namespace vorlen {
@@ -152,56 +154,29 @@ constexpr std::array kRows = std::to_array<Row>({
 });
 
 static_assert(kRows.size() == 67);
-
-constexpr bool rowsFollowEnumeration()
-{
-    for (std::size_t index = 0; index < kRows.size(); ++index) {
-        if (static_cast<std::size_t>(kRows[index].command) != index) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(rowsFollowEnumeration());
+static_assert(CommandTable::rowsFollowEnumeration(kRows));
 
 const Row& rowOf(EditorCommand command)
 {
-    return kRows[static_cast<std::size_t>(static_cast<EditorCommand::Case>(command))];
+    return CommandTable::rowOf(kRows, command);
 }
 
 } // namespace
 
 std::optional<EditorCommand> EditorCommand::fromRawValue(QStringView rawValue)
 {
-    for (const Row& row : kRows) {
-        if (rawValue == QLatin1String(row.rawValue)) {
-            return EditorCommand(row.command);
-        }
-    }
-    return std::nullopt;
+    return CommandTable::fromRawValue<EditorCommand>(kRows, rawValue);
 }
 
 const std::vector<EditorCommand>& EditorCommand::allCases()
 {
-    static const std::vector<EditorCommand> cases = [] {
-        std::vector<EditorCommand> all;
-        for (const Row& row : kRows) {
-            all.emplace_back(row.command);
-        }
-        return all;
-    }();
+    static const std::vector<EditorCommand> cases = CommandTable::allCases<EditorCommand>(kRows);
     return cases;
 }
 
 const QStringList& EditorCommand::sections()
 {
-    static const QStringList names = [] {
-        QStringList all;
-        for (const char* name : kSections) {
-            all.append(QString::fromUtf8(name));
-        }
-        return all;
-    }();
+    static const QStringList names = CommandTable::texts(kSections);
     return names;
 }
 

@@ -32,4 +32,7 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
+// `name` (a file path, a key, a member name) in curly quotes for a message; a path gets the platform's separators.
+QString quotedForMessage(const QString& name);
+
 } // namespace vorlen

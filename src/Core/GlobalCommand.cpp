@@ -1,5 +1,7 @@
 #include "Core/GlobalCommand.h"
 
+#include "Core/CommandTable.h"
+
 #include <array>
 
 namespace vorlen {
@@ -45,56 +47,29 @@ constexpr std::array kRows = std::to_array<Row>({
 });
 
 static_assert(kRows.size() == 21);
-
-constexpr bool rowsFollowEnumeration()
-{
-    for (std::size_t index = 0; index < kRows.size(); ++index) {
-        if (static_cast<std::size_t>(kRows[index].command) != index) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(rowsFollowEnumeration());
+static_assert(CommandTable::rowsFollowEnumeration(kRows));
 
 const Row& rowOf(GlobalCommand command)
 {
-    return kRows[static_cast<std::size_t>(static_cast<GlobalCommand::Case>(command))];
+    return CommandTable::rowOf(kRows, command);
 }
 
 } // namespace
 
 std::optional<GlobalCommand> GlobalCommand::fromRawValue(QStringView rawValue)
 {
-    for (const Row& row : kRows) {
-        if (rawValue == QLatin1String(row.rawValue)) {
-            return GlobalCommand(row.command);
-        }
-    }
-    return std::nullopt;
+    return CommandTable::fromRawValue<GlobalCommand>(kRows, rawValue);
 }
 
 const std::vector<GlobalCommand>& GlobalCommand::allCases()
 {
-    static const std::vector<GlobalCommand> cases = [] {
-        std::vector<GlobalCommand> all;
-        for (const Row& row : kRows) {
-            all.emplace_back(row.command);
-        }
-        return all;
-    }();
+    static const std::vector<GlobalCommand> cases = CommandTable::allCases<GlobalCommand>(kRows);
     return cases;
 }
 
 const QStringList& GlobalCommand::sections()
 {
-    static const QStringList names = [] {
-        QStringList all;
-        for (const char* name : kSections) {
-            all.append(QString::fromUtf8(name));
-        }
-        return all;
-    }();
+    static const QStringList names = CommandTable::texts(kSections);
     return names;
 }
 

@@ -1026,6 +1026,25 @@ QString JSONValue::typeName() const
     return QStringLiteral("null");
 }
 
+QString JSONValue::kindPhrase() const
+{
+    switch (kind()) {
+    case Kind::boolean:
+        return QStringLiteral("a boolean");
+    case Kind::number:
+        return QStringLiteral("a number");
+    case Kind::string:
+        return QStringLiteral("a string");
+    case Kind::array:
+        return QStringLiteral("an array");
+    case Kind::object:
+        return QStringLiteral("an object");
+    case Kind::null:
+        break;
+    }
+    return QStringLiteral("null");
+}
+
 bool operator==(const JSONValue& a, const JSONValue& b)
 {
     if (a.kind() != b.kind()) {

@@ -79,6 +79,8 @@ public:
     bool isNull() const { return kind() == Kind::null; }
     // "boolean", "integer" (any integral number), "number", "string", "array", "object" or "null".
     QString typeName() const;
+    // The case in words for messages: "a boolean", "a number", "a string", "an array", "an object" or "null".
+    QString kindPhrase() const;
 
     // Equality by case: numbers as doubles (0 == -0, NaN equals nothing), strings after canonical normalisation.
     friend bool operator==(const JSONValue& a, const JSONValue& b);

@@ -34,11 +34,6 @@ std::int64_t nowNanoseconds()
         .count();
 }
 
-QString quoted(const QString& path)
-{
-    return QStringLiteral("\u201C%1\u201D").arg(QDir::toNativeSeparators(path));
-}
-
 } // namespace
 
 PrefsStore::PrefsStore(QString filePath, QObject* parent) : QObject(parent), filePath_(std::move(filePath)) {}
@@ -104,7 +99,7 @@ Result<void> PrefsStore::apply(const std::vector<Change>& changes)
         if (value && firstNonFinitePath(*value)) {
             return Error::make(Error::Code::invalidArgument,
                                QStringLiteral("The preference %1 was not saved: it holds a number that is not finite.")
-                                   .arg(quoted(key)));
+                                   .arg(quotedForMessage(key)));
         }
     }
     {
@@ -181,21 +176,21 @@ Result<void> PrefsStore::writeLocked(const std::vector<Change>& changes)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         return Error::make(Error::Code::io,
-                           QStringLiteral("Could not create the preferences folder %1.").arg(quoted(folder)));
+                           QStringLiteral("Could not create the preferences folder %1.").arg(quotedForMessage(folder)));
     }
     QLockFile fileLock(path + QStringLiteral(".lock"));
     if (!fileLock.tryLock(kLockTimeoutMilliseconds)) {
         return Error::make(Error::Code::io,
                            QStringLiteral("Could not lock the preferences file %1; another program may be writing it.")
-                               .arg(quoted(path)),
+                               .arg(quotedForMessage(path)),
                            QStringLiteral("QLockFile error %1").arg(static_cast<int>(fileLock.error())));
     }
 
     Snapshot snapshot = readFile(path);
     if (snapshot.isUnreadable) {
-        return Error::make(
-            Error::Code::io,
-            QStringLiteral("Could not read the preferences file %1; it was left unchanged.").arg(quoted(path)));
+        return Error::make(Error::Code::io,
+                           QStringLiteral("Could not read the preferences file %1; it was left unchanged.")
+                               .arg(quotedForMessage(path)));
     }
     if (snapshot.isCorrupt) {
         // Keep the unreadable bytes for the user before the write replaces them.
@@ -218,7 +213,7 @@ Result<void> PrefsStore::writeLocked(const std::vector<Change>& changes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         return Error::make(Error::Code::io,
-                           QStringLiteral("Could not write the preferences file %1.").arg(quoted(path)),
+                           QStringLiteral("Could not write the preferences file %1.").arg(quotedForMessage(path)),
                            file.errorString());
     }
 

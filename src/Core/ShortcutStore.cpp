@@ -3,7 +3,6 @@
 #include "Core/JSONValue.h"
 #include "Core/PrefsStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -16,30 +15,6 @@ namespace {
 QString entryKey(const QString& id)
 {
     return QStringLiteral("shortcut.") + id;
-}
-
-QString quoted(const QString& path)
-{
-    return QStringLiteral("\u201C%1\u201D").arg(QDir::toNativeSeparators(path));
-}
-
-QString kindPhrase(const JSONValue& value)
-{
-    switch (value.kind()) {
-    case JSONValue::Kind::boolean:
-        return QStringLiteral("a Boolean");
-    case JSONValue::Kind::number:
-        return QStringLiteral("a number");
-    case JSONValue::Kind::string:
-        return QStringLiteral("text");
-    case JSONValue::Kind::array:
-        return QStringLiteral("an array");
-    case JSONValue::Kind::object:
-        return QStringLiteral("an object");
-    case JSONValue::Kind::null:
-        break;
-    }
-    return QStringLiteral("null");
 }
 
 // `subject` names the data in messages: "The shortcut data", or the quoted file.
@@ -55,12 +30,13 @@ Result<std::vector<PrefsStore::Change>> entriesOf(const QByteArray& data, const 
     }
     const JSONValue::Object* members = parsed->objectValue();
     if (!members) {
-        return refused(QStringLiteral("it must be one JSON object of texts, not %1").arg(kindPhrase(*parsed)));
+        return refused(QStringLiteral("it must be one JSON object of texts, not %1").arg(parsed->kindPhrase()));
     }
     std::vector<PrefsStore::Change> changes;
     for (const auto& [name, value] : *members) {
         if (!value.stringValue()) {
-            return refused(QStringLiteral("the member %1 is %2, not text").arg(quoted(name), kindPhrase(value)));
+            return refused(
+                QStringLiteral("the member %1 is %2, not text").arg(quotedForMessage(name), value.kindPhrase()));
         }
         changes.emplace_back(entryKey(name), value);
     }
@@ -167,7 +143,8 @@ Result<void> ShortcutStore::exportToFile(const QString& path)
     const QByteArray bytes = exportJSON();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Error::make(Error::Code::io, QStringLiteral("Could not write the shortcut file %1.").arg(quoted(path)),
+        return Error::make(Error::Code::io,
+                           QStringLiteral("Could not write the shortcut file %1.").arg(quotedForMessage(path)),
                            file.errorString());
     }
     return {};
@@ -186,10 +163,11 @@ Result<void> ShortcutStore::importFromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return Error::make(Error::Code::io, QStringLiteral("Could not read the shortcut file %1.").arg(quoted(path)),
+        return Error::make(Error::Code::io,
+                           QStringLiteral("Could not read the shortcut file %1.").arg(quotedForMessage(path)),
                            file.errorString());
     }
-    auto changes = entriesOf(file.readAll(), quoted(path));
+    auto changes = entriesOf(file.readAll(), quotedForMessage(path));
     if (!changes) {
         return changes.error();
     }

@@ -3,6 +3,7 @@
 #include "Core/Prefs.h"
 #include "Core/Project.h"
 #include "Core/RecordedEvents.h"
+#include "ProjectFixtures.h"
 #include "ScopedPrefsFile.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,7 @@ std::vector<KeyEvent> optionHeld(double from, double to)
 
 Project projectShowing(double sourceStart, double sourceEnd, double speed = 1.0)
 {
-    Project project(QStringLiteral("Zooms"));
-    Clip clip(sourceStart, sourceEnd, RecordingSource{});
-    clip.speed = speed;
-    project.clips = {clip};
-    return project;
+    return projectWith({recordingClip(sourceStart, sourceEnd, speed)});
 }
 
 struct Span {

@@ -1,5 +1,7 @@
 #include "Core/CaptionTrack.h"
 
+#include "JSONEdits.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,18 +9,6 @@
 
 namespace vorlen {
 namespace {
-
-JSONValue with(JSONValue json, const char* key, JSONValue value)
-{
-    (*json.objectValue())[QString::fromUtf8(key)] = std::move(value);
-    return json;
-}
-
-JSONValue without(JSONValue json, const char* key)
-{
-    json.objectValue()->erase(QString::fromUtf8(key));
-    return json;
-}
 
 TEST(CaptionTrackTest, DefaultTrackEncoding)
 {

@@ -1,5 +1,8 @@
 #include "Core/EditorCommand.h"
 
+#include "ModifierBits.h"
+#include "SectionRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,11 +12,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr std::uint64_t kShift = KeyCombo::shift;
-constexpr std::uint64_t kControl = KeyCombo::control;
-constexpr std::uint64_t kOption = KeyCombo::option;
-constexpr std::uint64_t kCommand = KeyCombo::command;
 
 TEST(EditorCommandTest, AllCasesInEnumerationOrder)
 {
@@ -56,19 +54,12 @@ TEST(EditorCommandTest, SectionsAreContiguousRunsOfTheirSizes)
     };
     EXPECT_EQ(EditorCommand::sections(), expectedSections);
 
-    std::vector<std::pair<QString, int>> runs;
-    for (const EditorCommand command : EditorCommand::allCases()) {
-        if (runs.empty() || runs.back().first != command.section()) {
-            runs.emplace_back(command.section(), 0);
-        }
-        ++runs.back().second;
-    }
     const std::vector<std::pair<QString, int>> expectedRuns{
         {expectedSections[0], 8},  {expectedSections[1], 16}, {expectedSections[2], 5},
         {expectedSections[3], 2},  {expectedSections[4], 3},  {expectedSections[5], 11},
         {expectedSections[6], 17}, {expectedSections[7], 3},  {expectedSections[8], 2},
     };
-    EXPECT_EQ(runs, expectedRuns);
+    EXPECT_EQ(sectionRuns<EditorCommand>(), expectedRuns);
 }
 
 struct SectionCase {

@@ -1,5 +1,8 @@
 #include "Core/GlobalCommand.h"
 
+#include "ModifierBits.h"
+#include "SectionRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,10 +12,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr std::uint64_t kControl = KeyCombo::control;
-constexpr std::uint64_t kOption = KeyCombo::option;
-constexpr std::uint64_t kCommand = KeyCombo::command;
 
 TEST(GlobalCommandTest, AllCasesWithUniqueRawValues)
 {
@@ -37,18 +36,11 @@ TEST(GlobalCommandTest, SectionsAreContiguousRunsOfTheirSizes)
         QStringLiteral("Screenshot"),      QStringLiteral("Tools"),
     };
     EXPECT_EQ(GlobalCommand::sections(), expectedSections);
-    std::vector<std::pair<QString, int>> runs;
-    for (const GlobalCommand command : GlobalCommand::allCases()) {
-        if (runs.empty() || runs.back().first != command.section()) {
-            runs.emplace_back(command.section(), 0);
-        }
-        ++runs.back().second;
-    }
     const std::vector<std::pair<QString, int>> expectedRuns{
         {expectedSections[0], 2}, {expectedSections[1], 3}, {expectedSections[2], 4},
         {expectedSections[3], 3}, {expectedSections[4], 7}, {expectedSections[5], 2},
     };
-    EXPECT_EQ(runs, expectedRuns);
+    EXPECT_EQ(sectionRuns<GlobalCommand>(), expectedRuns);
     EXPECT_EQ(GlobalCommand(GlobalCommand::captureText).section(), QStringLiteral("Screenshot"));
     EXPECT_EQ(GlobalCommand(GlobalCommand::toggleMagnifier).section(), QStringLiteral("Tools"));
 }

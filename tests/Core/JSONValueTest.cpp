@@ -421,6 +421,16 @@ TEST(JSONValueRead, NamesTheOtherTypes)
     EXPECT_EQ(JSONValue().typeName(), QStringLiteral("null"));
 }
 
+TEST(JSONValueRead, PhrasesEachCaseWithItsArticle)
+{
+    EXPECT_EQ(JSONValue(false).kindPhrase(), QStringLiteral("a boolean"));
+    EXPECT_EQ(JSONValue(3).kindPhrase(), QStringLiteral("a number"));
+    EXPECT_EQ(JSONValue("s").kindPhrase(), QStringLiteral("a string"));
+    EXPECT_EQ(JSONValue::array().kindPhrase(), QStringLiteral("an array"));
+    EXPECT_EQ(JSONValue::object().kindPhrase(), QStringLiteral("an object"));
+    EXPECT_EQ(JSONValue().kindPhrase(), QStringLiteral("null"));
+}
+
 struct EqualityCase {
     const char* name;
     JSONValue a;

@@ -1,5 +1,7 @@
 #include "Core/KeyCombo.h"
 
+#include "ModifierBits.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,11 +10,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr std::uint64_t kShift = KeyCombo::shift;
-constexpr std::uint64_t kControl = KeyCombo::control;
-constexpr std::uint64_t kOption = KeyCombo::option;
-constexpr std::uint64_t kCommand = KeyCombo::command;
 
 KeyCombo combo(const char* key, std::uint64_t modifiers)
 {

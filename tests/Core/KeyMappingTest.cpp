@@ -1,5 +1,7 @@
 #include "Core/KeyMapping.h"
 
+#include "ModifierBits.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,11 +12,6 @@ namespace vorlen {
 namespace {
 
 using namespace KeyMapping;
-
-constexpr std::uint64_t kShift = KeyCombo::shift;
-constexpr std::uint64_t kControl = KeyCombo::control;
-constexpr std::uint64_t kOption = KeyCombo::option;
-constexpr std::uint64_t kCommand = KeyCombo::command;
 
 struct X11Case {
     const char* name;

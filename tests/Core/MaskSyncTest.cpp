@@ -1,4 +1,5 @@
 #include "Core/Project.h"
+#include "ProjectFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +8,6 @@
 
 namespace vorlen {
 namespace {
-
-Clip recordingClip(double sourceStart, double sourceEnd, double speed = 1.0)
-{
-    Clip clip(sourceStart, sourceEnd, RecordingSource{});
-    clip.speed = speed;
-    return clip;
-}
-
-Clip freezeClip(double sourceStart, double seconds)
-{
-    Clip clip(sourceStart, sourceStart + 1.0 / 30.0, RecordingSource{});
-    clip.freezeDuration = seconds;
-    return clip;
-}
 
 // A mask over recording seconds [sourceStart, sourceEnd], its overlay on the timeline span [start, end].
 Overlay maskOverlay(double sourceStart, double sourceEnd, double start, double end,
@@ -32,14 +19,6 @@ Overlay maskOverlay(double sourceStart, double sourceEnd, double start, double e
     redaction.status = status;
     overlay.redaction = redaction;
     return overlay;
-}
-
-Project projectWith(std::vector<Clip> clips, std::vector<Overlay> overlays)
-{
-    Project project(QStringLiteral("Masks"));
-    project.clips = std::move(clips);
-    project.overlays = std::move(overlays);
-    return project;
 }
 
 TEST(MaskSyncTest, ListsAndCountsMasksByStatus)

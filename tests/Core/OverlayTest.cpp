@@ -1,5 +1,7 @@
 #include "Core/Overlay.h"
 
+#include "JSONEdits.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,18 +13,6 @@ namespace {
 JSONValue overlayJSON()
 {
     return Overlay(Overlay::Kind::text, 2, 5, QRectF(0.1, 0.2, 0.3, 0.4)).toJSON();
-}
-
-JSONValue with(JSONValue json, const char* key, JSONValue value)
-{
-    (*json.objectValue())[QString::fromUtf8(key)] = std::move(value);
-    return json;
-}
-
-JSONValue without(JSONValue json, const char* key)
-{
-    json.objectValue()->erase(QString::fromUtf8(key));
-    return json;
 }
 
 TEST(OverlayTest, InitializerDefaultsAndEncoding)

@@ -1,5 +1,7 @@
 #include "Core/PrefsStore.h"
 
+#include "FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,19 +19,6 @@
 
 namespace vorlen {
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeInPlace(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 class PrefsStoreTest : public testing::Test {
 protected:
@@ -95,7 +84,7 @@ TEST_F(PrefsStoreTest, InPlaceRewritesOfTheSameSizeAreSeen)
     PrefsStore store(path());
     for (int round = 0; round < 200; ++round) {
         const int written = 10 + round % 90;
-        writeInPlace(path(), QStringLiteral(R"({"x": %1})").arg(written).toUtf8());
+        writeBytes(path(), QStringLiteral(R"({"x": %1})").arg(written).toUtf8());
         ASSERT_EQ(store.object(QStringLiteral("x")), JSONValue(written)) << "round " << round;
     }
 }
@@ -130,7 +119,7 @@ TEST_P(PrefsStoreCorruptTest, ReadsAsEmptyUntilAWriteReplacesItKeepingACopy)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("preferences.json"));
-    writeInPlace(path, GetParam().bytes);
+    writeBytes(path, GetParam().bytes);
     PrefsStore store(path);
     EXPECT_EQ(store.object(QStringLiteral("general.showInDock")), std::nullopt);
     EXPECT_TRUE(store.entries().empty());
@@ -168,7 +157,7 @@ TEST_F(PrefsStoreTest, UnreadableFileIsNeverReplaced)
 
 TEST_F(PrefsStoreTest, UnreadablePermissionsLeaveTheFileAlone)
 {
-    writeInPlace(path(), R"({"a": 1})");
+    writeBytes(path(), R"({"a": 1})");
     QFile::setPermissions(path(), QFileDevice::Permissions());
     if (QFile file(path()); file.open(QIODevice::ReadOnly)) {
         GTEST_SKIP() << "permissions do not stop this user from reading";
@@ -201,7 +190,7 @@ TEST_F(PrefsStoreTest, FailedWritesChangeAndAnnounceNothing)
 
 TEST_F(PrefsStoreTest, UnwritableFolderFailsWithIOError)
 {
-    writeInPlace(folder_.filePath(QStringLiteral("blocker")), "x");
+    writeBytes(folder_.filePath(QStringLiteral("blocker")), "x");
     PrefsStore store(folder_.filePath(QStringLiteral("blocker/vorlen/preferences.json")));
     int announcements = 0;
     QObject::connect(&store, &PrefsStore::changed, [&announcements](const QStringList&) { ++announcements; });

@@ -2,6 +2,7 @@
 
 #include "Core/NewRecordingLook.h"
 #include "Core/Prefs.h"
+#include "FileBytes.h"
 #include "ScopedPrefsFile.h"
 
 #include <QDateTime>
@@ -21,22 +22,6 @@
 
 namespace vorlen {
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
 
 QStringList entriesOf(const QString& folder)
 {

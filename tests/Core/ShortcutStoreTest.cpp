@@ -1,6 +1,7 @@
 #include "Core/ShortcutStore.h"
 
 #include "Core/PrefsStore.h"
+#include "ModifierBits.h"
 #include "ScopedPrefsFile.h"
 
 #include <QFile>
@@ -13,11 +14,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr std::uint64_t kShift = KeyCombo::shift;
-constexpr std::uint64_t kControl = KeyCombo::control;
-constexpr std::uint64_t kOption = KeyCombo::option;
-constexpr std::uint64_t kCommand = KeyCombo::command;
 
 class ShortcutStoreTest : public testing::Test {
 protected:

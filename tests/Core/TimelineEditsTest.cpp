@@ -1,4 +1,5 @@
 #include "Core/Project.h"
+#include "ProjectFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-Clip recordingClip(double sourceStart, double sourceEnd, double speed = 1.0)
-{
-    Clip clip(sourceStart, sourceEnd, RecordingSource{});
-    clip.speed = speed;
-    return clip;
-}
-
-Clip freezeClip(double sourceStart, double seconds)
-{
-    Clip clip(sourceStart, sourceStart + 1.0 / 30.0, RecordingSource{});
-    clip.freezeDuration = seconds;
-    return clip;
-}
-
-Project projectWith(std::vector<Clip> clips)
-{
-    Project project(QStringLiteral("Edits"));
-    project.clips = std::move(clips);
-    return project;
-}
 
 ZoomSegment zoom(double start, double end)
 {
@@ -52,11 +32,6 @@ std::vector<double> markerTimes(const Project& project)
         times.push_back(m.time);
     }
     return times;
-}
-
-std::string rowName(const char* name)
-{
-    return name;
 }
 
 // Every number an edit can write is finite, so the document can still be saved.
@@ -184,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RemoveCase{"endsAtRangeStart", 2, 4, true, 2, 4},           // untouched
                     RemoveCase{"startsAtRangeEnd", 6, 7, true, 4, 5},           // moved back by 2
                     RemoveCase{"leftJustLongEnough", 3.9, 4.5, true, 3.9, 4}),  // 0.1 s > 0.05
-    [](const auto& row) { return rowName(row.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimelineEditsTest, RemoveRuleMovesMarkersAndInOutPointsButNotMasks)
 {
@@ -449,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeTrimCase{"infiniteAmount", false, kInfinity, 100, 2, 10, 9},        //
                     EdgeTrimCase{"nanLimit", false, 1, kNaN, 2, 10, 9},                     //
                     EdgeTrimCase{"unboundedLimit", false, 1, kInfinity, 2, 11, 10}),        // +1 s
-    [](const auto& row) { return rowName(row.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimelineEditsTest, EdgeTrimAtDoubleSpeedConvertsToSourceSeconds)
 {
@@ -543,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SpeedValueTest,
                                          SpeedCase{"fast", 1000, 1000, 0.01},  // no upper bound
                                          SpeedCase{"nan", kNaN, 1, 10},        // unchanged
                                          SpeedCase{"infinite", kInfinity, 1, 10}),
-                         [](const auto& row) { return rowName(row.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimelineEditsTest, SpeedOfAFreezeClipIsStoredButMovesNothing)
 {

@@ -1,4 +1,5 @@
 #include "Core/Project.h"
+#include "ProjectFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,32 +12,6 @@ namespace vorlen {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-Clip recordingClip(double sourceStart, double sourceEnd, double speed = 1.0)
-{
-    Clip clip(sourceStart, sourceEnd, RecordingSource{});
-    clip.speed = speed;
-    return clip;
-}
-
-Clip freezeClip(double sourceStart, double seconds)
-{
-    Clip clip(sourceStart, sourceStart + 1.0 / 30.0, RecordingSource{});
-    clip.freezeDuration = seconds;
-    return clip;
-}
-
-Project projectWith(std::vector<Clip> clips)
-{
-    Project project(QStringLiteral("Mapping"));
-    project.clips = std::move(clips);
-    return project;
-}
-
-std::string rowName(const char* name)
-{
-    return name;
-}
 
 TEST(TimelineMappingTest, ProjectWithoutClipsMapsNothing)
 {
@@ -95,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ClipUnderTimeTest,
                                          ClipUnderCase{"halfMillisecondPastEnd", 8.0005, 1},
                                          ClipUnderCase{"twoMillisecondsPastEnd", 8.002, -1},
                                          ClipUnderCase{"beforeZero", -0.0001, -1}, ClipUnderCase{"nan", kNaN, -1}),
-                         [](const auto& row) { return rowName(row.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimelineMappingTest, ZeroLengthClipIsNeverUnderATime)
 {
@@ -138,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceTimeCase{"endOfTimeline", 10, 1, 30},          // the last clip is a freeze
                     SourceTimeCase{"millisecondPastEnd", 10.001, 1, 30},
                     SourceTimeCase{"pastTolerance", 10.002, -1, 0}),
-    [](const auto& row) { return rowName(row.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimelineMappingTest, SourceTimeAtEndIsClampedToSourceEnd)
 {
@@ -212,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::numeric_limits<double>::infinity(),
                    RecordingSource{},
                    {{0, 10}}}),
-    [](const auto& row) { return rowName(row.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct TimesCase {
     const char* name;
@@ -240,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimesCase{"outsideEveryClip", {recordingClip(0, 4)}, 4.5, {}},
                     TimesCase{"freezeSkipped", {freezeClip(3, 2), recordingClip(0, 10)}, 3, {5}},  // 2 + 3
                     TimesCase{"nan", {recordingClip(0, 4)}, kNaN, {}}),
-    [](const auto& row) { return rowName(row.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen
