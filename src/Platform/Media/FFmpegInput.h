@@ -1,0 +1,47 @@
+#pragma once
+
+// Opening media files with libavformat and their streams with libavcodec, shared by the probe and the readers.
+// Included only by .cpp files under src/Platform/.
+
+#include "Core/Result.h"
+#include "Platform/Media/FFmpegPtr.h"
+#include "Platform/Media/MediaProbe.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace vorlen {
+
+// The file's name as messages show it, in quotes: “x.mov”.
+QString quotedFileName(const QString& path);
+
+// Opens `path` as a local file (no other protocol is allowed, also not from inside playlists) and reads its
+// stream information. Errors name the file: missing, a folder, no permission, not a media file.
+Result<InputFormatPtr> openMediaInput(const QString& path);
+
+// What the probe reports of stream `index` of an opened input.
+VideoTrackInfo videoTrackInfo(const AVFormatContext& input, int index);
+AudioTrackInfo audioTrackInfo(const AVFormatContext& input, int index);
+
+// The streams of one kind in container order; attached cover pictures are not video streams.
+std::vector<int> mediaStreams(const AVFormatContext& input, AVMediaType type);
+
+// "The file “x.mov” has no video track." (kind: "video" or "audio").
+Error noTrackError(const QString& path, const char* kind);
+
+// "The file “x.mov” could not be read: …" for a failed demux or decode step.
+Error readError(const QString& path, int averror);
+
+// A decoder for `stream`, opened with frame and slice threads (`threadCount` 0 lets FFmpeg choose).
+Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path, int threadCount = 0);
+
+// The clockwise turn for display from the stream's display matrix: 0, 90, 180 or 270.
+int displayRotationDegrees(const AVStream& stream);
+
+// The time of the file's first sample, in `stream`'s time base: times read from the file count from here, so that
+// the streams of one file stay in step and a file whose timestamps start late still starts at 0.
+int64_t fileStartTimestamp(const AVFormatContext& input, const AVStream& stream);
+
+}  // namespace vorlen
