@@ -1,5 +1,6 @@
 #include "Core/ProjectBundle.h"
 
+#include "Core/GradientIDs.h"
 #include "Core/NewRecordingLook.h"
 #include "Core/Prefs.h"
 
@@ -18,13 +19,6 @@
 namespace vorlen {
 
 namespace {
-
-// The identifiers of the built-in gradient presets, in library order; the renderer's gradient library holds the
-// same list with the colours.
-constexpr std::array<const char*, 18> kGradientIDs{
-    "bigsur", "monterey", "ventura", "sonoma",   "sequoia", "ocean",    "sunset", "aurora", "midnight",
-    "peach",  "lime",     "graphite", "violet", "flamingo", "mint",    "dusk",   "royal",  "candy",
-};
 
 bool isReservedInFileNames(QChar c)
 {
@@ -94,7 +88,8 @@ QString randomGradientID()
         return QStringLiteral("bigsur");
     }
     const auto index = QRandomGenerator::global()->bounded(static_cast<quint32>(kGradientIDs.size()));
-    return QString::fromLatin1(kGradientIDs[index]);
+    const std::string_view id = kGradientIDs[index];
+    return QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
 }
 
 } // namespace

@@ -1,0 +1,282 @@
+#include "Platform/Image/Resample.h"
+
+#include "Platform/Image/ImageKernels.h"
+
+#include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace vorlen {
+
+namespace {
+
+bool isWhole(double value)
+{
+    return std::abs(value - std::round(value)) < 1e-9;
+}
+
+// The source pixels [start, start + count × factor) averaged into `count` cells along one axis: chosen to cover
+// [low, high) and stay inside [0, length). When the source is too short for whole cells, up to factor − 1
+// pixels at its far end are left out (less than one output pixel).
+struct AxisCells {
+    int start = 0;
+    int count = 0;
+    int factor = 1;
+};
+
+AxisCells cellsCovering(double low, double high, int factor, int margin, int length)
+{
+    int first = std::clamp(int(std::floor(low)) - margin, 0, length - 1);
+    const int last = std::clamp(int(std::ceil(high)) + margin, first + 1, length);
+    factor = std::min(factor, length);
+    int count = (last - first + factor - 1) / factor;
+    if (first + count * factor > length) {
+        first = std::max(0, length - count * factor);
+        count = std::min(count, (length - first) / factor);
+    }
+    return AxisCells{first, std::max(count, 1), factor};
+}
+
+int reductionFactor(double ratio)
+{
+    return ratio >= 2.0 ? int(std::floor(ratio)) : 1;
+}
+
+// Weights of one axis of the separable export resampler: output i reads source pixels first[i] … first[i] +
+// taps − 1 (indices already clamped to the source, so edges repeat) with weights weight[i × taps + t].
+struct AxisWeights {
+    int taps = 0;
+    std::vector<int> first;
+    std::vector<int> index;
+    std::vector<float> weight;
+    int lowest = 0;  // smallest source index read
+    int highest = 0; // largest source index read
+};
+
+// Catmull-Rom: no overshoot on linear ramps, little ringing.
+double cubicWeight(double distance)
+{
+    const double x = std::abs(distance);
+    if (x < 1.0) {
+        return 1.5 * x * x * x - 2.5 * x * x + 1.0;
+    }
+    if (x < 2.0) {
+        return -0.5 * x * x * x + 2.5 * x * x - 4.0 * x + 2.0;
+    }
+    return 0.0;
+}
+
+// Reducing (ratio > 1): each output pixel averages the source over its footprint [start + i × ratio,
+// start + (i + 1) × ratio), partly covered pixels by their covered fraction. Enlarging: Catmull-Rom at the
+// output pixel's centre.
+AxisWeights axisWeights(double start, double length, int outputs, int sourceLength)
+{
+    AxisWeights axis;
+    const double ratio = length / outputs;
+    const bool reducing = ratio > 1.0;
+    axis.taps = reducing ? int(std::ceil(ratio)) + 1 : 4;
+    axis.index.resize(size_t(outputs) * axis.taps);
+    axis.weight.assign(size_t(outputs) * axis.taps, 0.0f);
+    axis.lowest = sourceLength - 1;
+    axis.highest = 0;
+    for (int i = 0; i < outputs; ++i) {
+        int* indices = axis.index.data() + size_t(i) * axis.taps;
+        float* weights = axis.weight.data() + size_t(i) * axis.taps;
+        if (reducing) {
+            const double low = start + i * ratio;
+            const double high = low + ratio;
+            const int firstPixel = int(std::floor(low));
+            for (int t = 0; t < axis.taps; ++t) {
+                const int k = firstPixel + t;
+                const double covered = std::max(0.0, std::min(high, k + 1.0) - std::max(low, double(k)));
+                indices[t] = std::clamp(k, 0, sourceLength - 1);
+                weights[t] = float(covered / ratio);
+            }
+        } else {
+            const double centre = start + (i + 0.5) * ratio - 0.5;
+            const int firstPixel = int(std::floor(centre)) - 1;
+            for (int t = 0; t < axis.taps; ++t) {
+                const int k = firstPixel + t;
+                indices[t] = std::clamp(k, 0, sourceLength - 1);
+                weights[t] = float(cubicWeight(centre - k));
+            }
+        }
+        for (int t = 0; t < axis.taps; ++t) {
+            if (weights[t] != 0.0f) {
+                axis.lowest = std::min(axis.lowest, indices[t]);
+                axis.highest = std::max(axis.highest, indices[t]);
+            }
+        }
+    }
+    axis.highest = std::max(axis.highest, axis.lowest);
+    return axis;
+}
+
+// Source rows [low, high] read by output rows [firstRow, endRow).
+std::pair<int, int> rowsRead(const AxisWeights& rows, int firstRow, int endRow)
+{
+    int low = std::numeric_limits<int>::max();
+    int high = -1;
+    for (int y = firstRow; y < endRow; ++y) {
+        for (int t = 0; t < rows.taps; ++t) {
+            if (rows.weight[size_t(y) * rows.taps + t] != 0.0f) {
+                low = std::min(low, rows.index[size_t(y) * rows.taps + t]);
+                high = std::max(high, rows.index[size_t(y) * rows.taps + t]);
+            }
+        }
+    }
+    if (high < low) {
+        low = high = rows.index[size_t(firstRow) * rows.taps];
+    }
+    return {low, high};
+}
+
+void filterRow(const uchar* in, const AxisWeights& columns, int outputs, float* out)
+{
+    // One pixel's four bytes are one vector of four floats.
+    for (int x = 0; x < outputs; ++x) {
+        const int* indices = columns.index.data() + size_t(x) * columns.taps;
+        const float* weights = columns.weight.data() + size_t(x) * columns.taps;
+        cv::v_float32x4 sum = cv::v_setzero_f32();
+        for (int t = 0; t < columns.taps; ++t) {
+            const cv::v_float32x4 pixel =
+                cv::v_cvt_f32(cv::v_reinterpret_as_s32(cv::v_load_expand_q(in + indices[t] * 4)));
+            sum = cv::v_fma(pixel, cv::v_setall_f32(weights[t]), sum);
+        }
+        cv::v_store(out + size_t(x) * 4, sum);
+    }
+}
+
+// Separable export resampler: rows first (into float rows of the output width), then columns. Output rows go
+// in chunks small enough that the filtered source rows they read stay in cache.
+void resampleSeparable(const cv::Mat& source, const QRectF& window, cv::Mat& target)
+{
+    constexpr int kChunkRows = 16;
+    const AxisWeights columns = axisWeights(window.x(), window.width(), target.cols, source.cols);
+    const AxisWeights rows = axisWeights(window.y(), window.height(), target.rows, source.rows);
+    const size_t rowFloats = size_t(target.cols) * 4;
+    image::parallelRows(target.rows, target.cols, [&](int firstRow, int endRow) {
+        std::vector<float> filtered;
+        std::vector<float> sums(rowFloats);
+        for (int chunk = firstRow; chunk < endRow; chunk += kChunkRows) {
+            const int chunkEnd = std::min(endRow, chunk + kChunkRows);
+            const auto [low, high] = rowsRead(rows, chunk, chunkEnd);
+            if (filtered.size() < size_t(high - low + 1) * rowFloats) {
+                filtered.resize(size_t(high - low + 1) * rowFloats);
+            }
+            for (int k = low; k <= high; ++k) {
+                filterRow(source.ptr(k), columns, target.cols, filtered.data() + size_t(k - low) * rowFloats);
+            }
+            for (int y = chunk; y < chunkEnd; ++y) {
+                std::fill(sums.begin(), sums.end(), 0.0f);
+                for (int t = 0; t < rows.taps; ++t) {
+                    const float w = rows.weight[size_t(y) * rows.taps + t];
+                    if (w == 0.0f) {
+                        continue;
+                    }
+                    const float* in = filtered.data() + size_t(rows.index[size_t(y) * rows.taps + t] - low) * rowFloats;
+                    for (size_t i = 0; i < rowFloats; ++i) {
+                        sums[i] += w * in[i];
+                    }
+                }
+                uchar* out = target.ptr(y);
+                for (int x = 0; x < target.cols; ++x) {
+                    const float alpha = std::clamp(sums[size_t(x) * 4 + 3], 0.0f, 255.0f);
+                    for (int channel = 0; channel < 3; ++channel) {
+                        out[x * 4 + channel] = uchar(std::clamp(sums[size_t(x) * 4 + channel], 0.0f, alpha) + 0.5f);
+                    }
+                    out[x * 4 + 3] = uchar(alpha + 0.5f);
+                }
+            }
+        }
+    });
+}
+
+} // namespace
+
+void resample(ConstImageView source, const QRectF& sourceWindow, ImageView destination, ResampleQuality quality)
+{
+    if (destination.isEmpty()) {
+        return;
+    }
+    Q_ASSERT(!overlaps(source, destination));
+    cv::Mat target = image::toMat(destination);
+    const bool usable = std::isfinite(sourceWindow.x()) && std::isfinite(sourceWindow.y()) &&
+                        std::isfinite(sourceWindow.width()) && std::isfinite(sourceWindow.height()) &&
+                        sourceWindow.width() > 0 && sourceWindow.height() > 0 && std::abs(sourceWindow.x()) < 1e9 &&
+                        std::abs(sourceWindow.y()) < 1e9 && sourceWindow.width() < 1e9 && sourceWindow.height() < 1e9;
+    if (source.isEmpty() || !usable) {
+        target.setTo(cv::Scalar::all(0));
+        return;
+    }
+    const cv::Mat whole = image::toMat(source);
+    const double ratioX = sourceWindow.width() / destination.width;
+    const double ratioY = sourceWindow.height() / destination.height;
+    const int factorX = reductionFactor(ratioX);
+    const int factorY = reductionFactor(ratioY);
+
+    // A whole-pixel window reduced by whole numbers is a plain box average.
+    const QRectF bounds(0, 0, source.width, source.height);
+    if ((factorX > 1 || factorY > 1) && isWhole(sourceWindow.x()) && isWhole(sourceWindow.y()) && isWhole(ratioX) &&
+        isWhole(ratioY) && bounds.contains(sourceWindow)) {
+        const cv::Rect window(int(std::lround(sourceWindow.x())), int(std::lround(sourceWindow.y())),
+                              int(std::lround(sourceWindow.width())), int(std::lround(sourceWindow.height())));
+        cv::resize(whole(window), target, target.size(), 0, 0, cv::INTER_AREA);
+        return;
+    }
+
+    if (quality == ResampleQuality::high) {
+        resampleSeparable(whole, sourceWindow, target);
+        return;
+    }
+
+    // 1. Whole-number area reduction of the part of the source around the window.
+    cv::Mat base = whole;
+    double originX = 0;
+    double originY = 0;
+    double cellWidth = 1;
+    double cellHeight = 1;
+    if (factorX > 1 || factorY > 1) {
+        const AxisCells cellsX =
+            cellsCovering(sourceWindow.left(), sourceWindow.right(), factorX, 2 * factorX, source.width);
+        const AxisCells cellsY =
+            cellsCovering(sourceWindow.top(), sourceWindow.bottom(), factorY, 2 * factorY, source.height);
+        base.create(cellsY.count, cellsX.count, CV_8UC4);
+        cv::resize(
+            whole(cv::Rect(cellsX.start, cellsY.start, cellsX.count * cellsX.factor, cellsY.count * cellsY.factor)),
+            base, base.size(), 0, 0, cv::INTER_AREA);
+        originX = cellsX.start;
+        originY = cellsY.start;
+        cellWidth = cellsX.factor;
+        cellHeight = cellsY.factor;
+    }
+
+    // 2. The window in pixels of `base`, and what is left of the scale.
+    const double windowX = (sourceWindow.x() - originX) / cellWidth;
+    const double windowY = (sourceWindow.y() - originY) / cellHeight;
+    const double scaleX = sourceWindow.width() / cellWidth / destination.width;
+    const double scaleY = sourceWindow.height() / cellHeight / destination.height;
+    if (std::abs(scaleX - 1) < 1e-9 && std::abs(scaleY - 1) < 1e-9 && isWhole(windowX) && isWhole(windowY)) {
+        const cv::Rect window(int(std::lround(windowX)), int(std::lround(windowY)), destination.width,
+                              destination.height);
+        if ((cv::Rect(0, 0, base.cols, base.rows) & window) == window) {
+            base(window).copyTo(target);
+            return;
+        }
+    }
+
+    // 3. Destination pixel centre x + 0.5 → base coordinate windowX + (x + 0.5) × scaleX, in OpenCV's
+    // pixel-centre convention minus 0.5.
+    const cv::Matx23d map(scaleX, 0, windowX + 0.5 * scaleX - 0.5, 0, scaleY, windowY + 0.5 * scaleY - 0.5);
+    const uchar* data = target.data;
+    cv::warpAffine(base, target, map, target.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    Q_ASSERT(target.data == data);
+    Q_UNUSED(data);
+}
+
+} // namespace vorlen

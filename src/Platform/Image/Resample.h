@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/Image/ImageView.h"
+
+#include <QRectF>
+
+namespace vorlen {
+
+enum class ResampleQuality {
+    // Preview: box averaging by the whole part of a reduction of two or more, then bilinear. Cheap; fine
+    // patterns reduced by a fractional amount may show moiré.
+    fast,
+    // Export: along a reduced axis each output pixel is the exact area average of its footprint in the source
+    // (partly covered pixels weighted by the covered fraction); along an enlarged axis Catmull-Rom bicubic.
+    high,
+};
+
+// Draws the part of `source` inside `sourceWindow` stretched onto the whole of `destination` (replacing its
+// pixels). The window is in source pixels with the origin at the source's top-left corner, pixel (i, j)
+// covering [i, i + 1) × [j, j + 1); it may be fractional, of any aspect, and may reach beyond the source, whose
+// edge pixels then repeat outwards. Destination pixel (x, y) shows the source around
+// (window.x + (x + 0.5) × window.width ÷ destination.width, likewise y).
+//
+// Premultiplied pixels are filtered as they are; colour bytes are clamped to alpha (bicubic overshoots).
+// Reductions by a whole number of pixels with a whole-pixel window (3840×2160 onto 1920×1080) are
+// exact box averages. An empty or non-finite window leaves `destination` transparent. `destination` must not
+// overlap `source`. Splits across the image threads; blocks the caller; see bench/README.md for timings.
+void resample(ConstImageView source, const QRectF& sourceWindow, ImageView destination, ResampleQuality quality);
+
+} // namespace vorlen

@@ -1,0 +1,189 @@
+#include "Platform/Image/ImageThreads.h"
+#include "Platform/Image/Resample.h"
+
+#include "ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace vorlen {
+namespace {
+
+using namespace testing_support;
+
+QImage resampled(const QImage& source, const QRectF& window, QSize size, ResampleQuality quality)
+{
+    QImage out = frameOf(size, Qt::green); // every pixel must be replaced
+    resample(constImageView(source), window, imageView(out), quality);
+    return out;
+}
+
+// Column x of the frame counted red when its red byte is high and green low.
+bool isRed(uint32_t value)
+{
+    return red(value) > 200 && green(value) < 60;
+}
+
+// The first column (scanning right along `row`) that is no longer red.
+int firstNonRedColumn(const QImage& frame, int row)
+{
+    for (int x = 0; x < frame.width(); ++x) {
+        if (!isRed(pixel(frame, x, row))) {
+            return x;
+        }
+    }
+    return frame.width();
+}
+
+struct QualityCase {
+    const char* name;
+    ResampleQuality quality;
+};
+
+class ResampleQualityTest : public testing::TestWithParam<QualityCase> {};
+
+TEST_P(ResampleQualityTest, PlacesAFractionalWindow)
+{
+    // Window x 4.5 … 36.5, y 2 … 20, onto 64 × 36: scale 2. The red block (columns 0..15, rows 0..7) ends at
+    // source x 16 → destination (16 − 4.5) × 2 = 23, and at source y 8 → (8 − 2) × 2 = 12.
+    const QImage out = resampled(redBlockFixture(), QRectF(4.5, 2, 32, 18), QSize(64, 36), GetParam().quality);
+    EXPECT_TRUE(isRed(pixel(out, 0, 0)));
+    EXPECT_NEAR(firstNonRedColumn(out, 4), 23, 1);
+    EXPECT_TRUE(isRed(pixel(out, 5, 10)));
+    EXPECT_FALSE(isRed(pixel(out, 5, 13)));
+    EXPECT_EQ(pixel(out, 63, 35), 0xffffffffu);
+    EXPECT_TRUE(isValidPremultiplied(out));
+}
+
+TEST_P(ResampleQualityTest, RepeatsEdgesForAWindowBeyondTheSource)
+{
+    // 16 columns left of the source and 8 rows above: they repeat the red edge pixels.
+    const QImage out = resampled(redBlockFixture(), QRectF(-16, -8, 64, 36), QSize(64, 36), GetParam().quality);
+    EXPECT_TRUE(isRed(pixel(out, 0, 0)));
+    EXPECT_TRUE(isRed(pixel(out, 20, 10)));
+    EXPECT_EQ(alpha(pixel(out, 0, 0)), 255);
+    EXPECT_NEAR(firstNonRedColumn(out, 2), 32, 1);
+}
+
+QImage stripes()
+{
+    QImage frame = frameOf(QSize(330, 66));
+    for (int y = 0; y < 66; ++y) {
+        for (int x = 0; x < 330; ++x) {
+            frame.setPixel(x, y, x % 2 == 0 ? qRgba(0, 0, 0, 255) : qRgba(255, 255, 255, 255));
+        }
+    }
+    return frame;
+}
+
+TEST_P(ResampleQualityTest, KeepsTheMeanOfFineDetail)
+{
+    const QImage out = resampled(stripes(), QRectF(0, 0, 330, 66), QSize(100, 20), GetParam().quality);
+    double sum = 0;
+    for (int x = 0; x < 100; ++x) {
+        sum += green(pixel(out, x, 10));
+    }
+    EXPECT_NEAR(sum / 100, 127.5, 4);
+}
+
+TEST_P(ResampleQualityTest, KeepsPremultipliedBytesAtAHardAlphaEdge)
+{
+    QImage source = frameOf(QSize(40, 40));
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 20; x < 40; ++x) {
+            source.setPixel(x, y, qRgba(255, 255, 255, 255));
+        }
+    }
+    EXPECT_TRUE(
+        isValidPremultiplied(resampled(source, QRectF(3.3, 1.7, 30.1, 25.9), QSize(71, 53), GetParam().quality)));
+    EXPECT_TRUE(isValidPremultiplied(resampled(source, QRectF(0.4, 0.2, 39, 39), QSize(23, 17), GetParam().quality)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, ResampleQualityTest,
+                         testing::Values(QualityCase{"fast", ResampleQuality::fast},
+                                         QualityCase{"high", ResampleQuality::high}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ResampleTest, ExportReducesFineDetailToItsMeanWithoutMoire)
+{
+    // One-pixel black and white stripes reduced by 3.3: each output pixel covers 3.3 stripes, so it lies
+    // between 1.3 and 2 white ones of 3.3: 100 … 155.
+    const QImage out = resampled(stripes(), QRectF(0, 0, 330, 66), QSize(100, 20), ResampleQuality::high);
+    for (int x = 0; x < 100; ++x) {
+        EXPECT_NEAR(green(pixel(out, x, 10)), 128, 28) << x;
+    }
+}
+
+TEST(ResampleTest, WholeNumberReductionIsTheBoxAverage)
+{
+    QImage source = frameOf(QSize(8, 4));
+    // Columns alternate 0 and 100 in red, rows alternate alpha-255 grey levels 10 and 30 in blue.
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            source.setPixel(x, y, qRgba(x % 2 == 0 ? 0 : 100, 0, y % 2 == 0 ? 10 : 30, 255));
+        }
+    }
+    const QImage out = resampled(source, QRectF(0, 0, 8, 4), QSize(4, 2), ResampleQuality::high);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(pixel(out, x, y), qRgba(50, 0, 20, 255));
+        }
+    }
+}
+
+TEST(ResampleTest, IdentityWindowCopies)
+{
+    const QImage source = redBlockFixture();
+    EXPECT_EQ(resampled(source, QRectF(0, 0, 64, 36), QSize(64, 36), ResampleQuality::high), source);
+    EXPECT_EQ(resampled(source, QRectF(2, 1, 60, 30), QSize(60, 30), ResampleQuality::fast), source.copy(2, 1, 60, 30));
+}
+
+TEST(ResampleTest, UnusableWindowLeavesATransparentFrame)
+{
+    const QImage source = redBlockFixture();
+    EXPECT_EQ(resampled(source, QRectF(0, 0, 0, 10), QSize(8, 8), ResampleQuality::high), frameOf(QSize(8, 8)));
+    EXPECT_EQ(resampled(source, QRectF(0, 0, qQNaN(), 10), QSize(8, 8), ResampleQuality::fast), frameOf(QSize(8, 8)));
+}
+
+TEST(ResampleTest, LargeReductionOfAFractionalWindowKeepsPlacement)
+{
+    // 640 × 360 with a red block over the top-left 160 × 80; window (10.5, 5.25, 600, 337.5) onto 64 × 36,
+    // a reduction of 9.375: the block ends at (160 − 10.5) ÷ 9.375 ≈ 15.9 and (80 − 5.25) ÷ 9.375 ≈ 8.0.
+    QImage source = frameOf(QSize(640, 360), Qt::white);
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            source.setPixel(x, y, qRgba(255, 0, 0, 255));
+        }
+    }
+    for (const ResampleQuality quality : {ResampleQuality::fast, ResampleQuality::high}) {
+        const QImage out = resampled(source, QRectF(10.5, 5.25, 600, 337.5), QSize(64, 36), quality);
+        EXPECT_NEAR(firstNonRedColumn(out, 3), 16, 1);
+        EXPECT_TRUE(isRed(pixel(out, 3, 6)));
+        EXPECT_FALSE(isRed(pixel(out, 3, 9)));
+        EXPECT_EQ(pixel(out, 40, 30), 0xffffffffu);
+    }
+}
+
+TEST(ResampleTest, GivesTheSameBytesOnOneThreadAndOnMany)
+{
+    QImage source = frameOf(QSize(900, 500));
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 900; ++x) {
+            source.setPixel(x, y, qRgba((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256, 255));
+        }
+    }
+    const QRectF window(3.7, 2.2, 880.5, 490.25);
+    const int threads = imageThreadCount();
+    setImageThreadCount(1);
+    const QImage serialHigh = resampled(source, window, QSize(400, 220), ResampleQuality::high);
+    const QImage serialFast = resampled(source, window, QSize(400, 220), ResampleQuality::fast);
+    setImageThreadCount(0);
+    EXPECT_EQ(resampled(source, window, QSize(400, 220), ResampleQuality::high), serialHigh);
+    EXPECT_EQ(resampled(source, window, QSize(400, 220), ResampleQuality::fast), serialFast);
+    setImageThreadCount(threads);
+}
+
+} // namespace
+} // namespace vorlen
