@@ -1,4 +1,5 @@
 #include "App/CommandLine.h"
+#include "Platform/Media/MediaLog.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    vorlen::quietMediaLogging();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vorlen"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("vorlen.app"));

@@ -1,3 +1,5 @@
+#include "Platform/Media/MediaLog.h"
+
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -5,6 +7,12 @@
 
 #include <cstdlib>
 #include <memory>
+
+// libx265 3.5 leaks its copied parameters once per encoder it opens; nothing of ours can free them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
 
 namespace {
 
@@ -18,6 +26,7 @@ public:
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Tests never touch the real user's preferences or data.
         QStandardPaths::setTestModeEnabled(true);
+        quietMediaLogging();
         application_ = std::make_unique<QGuiApplication>(argc_, argv_);
     }
     void TearDown() override { application_.reset(); }

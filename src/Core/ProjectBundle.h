@@ -94,6 +94,16 @@ public:
     // file, and the caption preferences.
     static Project makeProject(const RecordingInfo& recording, const QString& name, bool rememberedLook);
 
+    // Makes a complete new bundle in `folder` from the movie or audio file `movie`: named after the file without
+    // its last extension (create()), holding a copy of the file as "screen.<extension>" ("screen.mov" without
+    // one), and the document makeProject() builds for importedRecordingInfo() of it with the remembered look,
+    // cursor and camera hidden. The movie is copied whatever `copy` says; the source is not touched. Returns the
+    // bundle's path. Fails, leaving no bundle and no temporary file behind, with a message naming the file: the
+    // movie is missing (Error::Code::notFound), a folder or unreadable (io), not a media file or without a video
+    // or audio track or a positive finite length (media); the bundle, the copy or project.json cannot be made (io).
+    // Slow: blocks while it copies the whole file; call it off the main thread (QtConcurrent::run).
+    [[nodiscard]] static Result<QString> importMovie(const QString& movie, bool copy, const QString& folder);
+
     // The events of the project's recording (RecordingEvents::load of its events file inside `bundle`); empty
     // when the project has no recording or events file, or the name leads out of the bundle.
     static RecordingEvents loadEvents(const Project& project, const QString& bundle);

@@ -1,0 +1,1022 @@
+#include "Platform/Media/MovieWriter.h"
+
+#include "Platform/Media/FFmpegError.h"
+#include "Platform/Media/FFmpegPtr.h"
+#include "Platform/Media/TemporaryOutput.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+namespace vorlen {
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "QImage's 32-bit formats are BGRA in memory only on little-endian");
+
+namespace {
+
+using Settings = MovieWriterSettings;
+using Container = Settings::Container;
+using VideoCodec = Settings::VideoCodec;
+using AudioCodec = Settings::AudioCodec;
+
+constexpr int kMaxQueuedVideoFrames = 4;
+constexpr std::int64_t kMaxQueuedAudioFrames = 2 * Settings::kAudioSampleRate;
+constexpr int kUnframedAudioFrameSize = 1024; // chunk size for PCM, whose encoder takes any
+constexpr int kPlaneAlignment = 64;
+constexpr int kMaxAudioChannels = 8;
+
+QString containerTitle(Container container)
+{
+    switch (container) {
+    case Container::mp4:
+        return QStringLiteral("MP4");
+    case Container::mov:
+        return QStringLiteral("MOV");
+    case Container::m4a:
+        return QStringLiteral("M4A");
+    case Container::wav:
+        return QStringLiteral("WAV");
+    }
+    return {};
+}
+
+const char* muxerName(Container container)
+{
+    switch (container) {
+    case Container::mp4:
+        return "mp4";
+    case Container::mov:
+        return "mov";
+    case Container::m4a:
+        return "ipod";
+    case Container::wav:
+        return "wav";
+    }
+    return "";
+}
+
+QString videoTitle(VideoCodec codec)
+{
+    switch (codec) {
+    case VideoCodec::none:
+        return {};
+    case VideoCodec::h264:
+        return QStringLiteral("H.264");
+    case VideoCodec::hevc:
+        return QStringLiteral("HEVC");
+    case VideoCodec::proRes422:
+        return QStringLiteral("ProRes 422");
+    case VideoCodec::proRes422HQ:
+        return QStringLiteral("ProRes 422 HQ");
+    case VideoCodec::proRes4444:
+        return QStringLiteral("ProRes 4444");
+    }
+    return {};
+}
+
+QString audioTitle(AudioCodec codec)
+{
+    switch (codec) {
+    case AudioCodec::none:
+        return {};
+    case AudioCodec::aac:
+        return QStringLiteral("AAC");
+    case AudioCodec::alac:
+        return QStringLiteral("ALAC");
+    case AudioCodec::pcm16:
+        return QStringLiteral("PCM");
+    }
+    return {};
+}
+
+bool isProRes(VideoCodec codec)
+{
+    return codec == VideoCodec::proRes422 || codec == VideoCodec::proRes422HQ || codec == VideoCodec::proRes4444;
+}
+
+const char* videoEncoderName(VideoCodec codec)
+{
+    switch (codec) {
+    case VideoCodec::h264:
+        return "libx264";
+    case VideoCodec::hevc:
+        return "libx265";
+    case VideoCodec::proRes422:
+    case VideoCodec::proRes422HQ:
+    case VideoCodec::proRes4444:
+        return "prores_ks";
+    case VideoCodec::none:
+        break;
+    }
+    return "";
+}
+
+const char* audioEncoderName(AudioCodec codec)
+{
+    switch (codec) {
+    case AudioCodec::aac:
+        return "aac";
+    case AudioCodec::alac:
+        return "alac";
+    case AudioCodec::pcm16:
+        return "pcm_s16le";
+    case AudioCodec::none:
+        break;
+    }
+    return "";
+}
+
+AVSampleFormat audioSampleFormat(AudioCodec codec)
+{
+    switch (codec) {
+    case AudioCodec::aac:
+        return AV_SAMPLE_FMT_FLTP;
+    case AudioCodec::alac:
+        return AV_SAMPLE_FMT_S16P;
+    case AudioCodec::pcm16:
+        return AV_SAMPLE_FMT_S16;
+    case AudioCodec::none:
+        break;
+    }
+    return AV_SAMPLE_FMT_NONE;
+}
+
+AVPixelFormat videoPixelFormat(const Settings& settings)
+{
+    switch (settings.videoCodec) {
+    case VideoCodec::h264:
+    case VideoCodec::hevc:
+        return AV_PIX_FMT_YUV420P;
+    case VideoCodec::proRes422:
+    case VideoCodec::proRes422HQ:
+        return AV_PIX_FMT_YUV422P10LE;
+    case VideoCodec::proRes4444:
+        return settings.keepsAlpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+    case VideoCodec::none:
+        break;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
+const char* presetName(Settings::Preset preset)
+{
+    switch (preset) {
+    case Settings::Preset::ultrafast:
+        return "ultrafast";
+    case Settings::Preset::veryfast:
+        return "veryfast";
+    case Settings::Preset::faster:
+        return "faster";
+    case Settings::Preset::fast:
+        return "fast";
+    case Settings::Preset::medium:
+        return "medium";
+    case Settings::Preset::slow:
+        return "slow";
+    }
+    return "medium";
+}
+
+AVColorTransferCharacteristic colorTransfer(Settings::Transfer transfer)
+{
+    return transfer == Settings::Transfer::sRGB ? AVCOL_TRC_IEC61966_2_1 : AVCOL_TRC_BT709;
+}
+
+int resolvedThreads(int threads)
+{
+    return threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
+}
+
+bool containerHolds(Container container, VideoCodec codec)
+{
+    switch (container) {
+    case Container::mp4:
+        return codec == VideoCodec::none || codec == VideoCodec::h264 || codec == VideoCodec::hevc;
+    case Container::mov:
+        return true;
+    case Container::m4a:
+    case Container::wav:
+        return codec == VideoCodec::none;
+    }
+    return false;
+}
+
+bool containerHolds(Container container, AudioCodec codec)
+{
+    switch (container) {
+    case Container::mp4:
+    case Container::m4a:
+        return codec != AudioCodec::pcm16;
+    case Container::mov:
+        return true;
+    case Container::wav:
+        return codec == AudioCodec::none || codec == AudioCodec::pcm16;
+    }
+    return false;
+}
+
+Error cannotWrite(const QString& path, const QString& reason, Error::Code code = Error::Code::invalidArgument)
+{
+    return Error::make(code, QStringLiteral("The file %1 cannot be written: %2.").arg(path, reason));
+}
+
+Error cannotWrite(const QString& path, const QString& reason, Error::Code code, int averror)
+{
+    return ffmpegError(code, QStringLiteral("The file %1 cannot be written: %2.").arg(path, reason), averror);
+}
+
+Result<void> validate(const QString& path, const Settings& settings)
+{
+    const bool hasVideo = settings.videoCodec != VideoCodec::none;
+    const bool hasAudio = settings.audioCodec != AudioCodec::none;
+    if (!hasVideo && !hasAudio) {
+        return cannotWrite(path, QStringLiteral("it would have neither video nor audio"));
+    }
+    if (!containerHolds(settings.container, settings.videoCodec)) {
+        return cannotWrite(path,
+                           QStringLiteral("%1 files cannot hold %2 video")
+                               .arg(containerTitle(settings.container), videoTitle(settings.videoCodec)),
+                           Error::Code::unsupported);
+    }
+    if (!containerHolds(settings.container, settings.audioCodec)) {
+        return cannotWrite(path,
+                           QStringLiteral("%1 files cannot hold %2 audio")
+                               .arg(containerTitle(settings.container), audioTitle(settings.audioCodec)),
+                           Error::Code::unsupported);
+    }
+    if (hasVideo) {
+        const QString size = QStringLiteral("%1 × %2").arg(settings.width).arg(settings.height);
+        if (settings.width <= 0 || settings.height <= 0 || settings.width > 16384 || settings.height > 16384) {
+            return cannotWrite(path, QStringLiteral("%1 pixels is not a frame size it can encode").arg(size));
+        }
+        const bool needsEvenWidth = settings.videoCodec != VideoCodec::proRes4444;
+        const bool needsEvenHeight = !isProRes(settings.videoCodec);
+        if ((needsEvenWidth && settings.width % 2 != 0) || (needsEvenHeight && settings.height % 2 != 0)) {
+            return cannotWrite(
+                path, QStringLiteral("%1 needs an even %2, and the frames are %3 pixels")
+                          .arg(videoTitle(settings.videoCodec),
+                               needsEvenHeight ? QStringLiteral("width and height") : QStringLiteral("width"), size));
+        }
+        if (!std::isfinite(settings.frameRate) || settings.frameRate <= 0 || settings.frameRate > 1000) {
+            return cannotWrite(
+                path, QStringLiteral("%1 frames per second is not a rate it can encode").arg(settings.frameRate));
+        }
+        if (settings.keepsAlpha && settings.videoCodec != VideoCodec::proRes4444) {
+            return cannotWrite(
+                path, QStringLiteral("only ProRes 4444 keeps alpha, not %1").arg(videoTitle(settings.videoCodec)));
+        }
+        if (settings.videoBitrate && *settings.videoBitrate <= 0) {
+            return cannotWrite(path, QStringLiteral("a video bit rate of %1 is not valid").arg(*settings.videoBitrate));
+        }
+        if (settings.crf && !(*settings.crf >= 0 && *settings.crf <= 51)) {
+            return cannotWrite(path, QStringLiteral("a CRF of %1 is outside 0 to 51").arg(*settings.crf));
+        }
+        if (!(settings.quality >= 0 && settings.quality <= 1)) {
+            return cannotWrite(path, QStringLiteral("a quality of %1 is outside 0 to 1").arg(settings.quality));
+        }
+        if (settings.keyFrameInterval < 0) {
+            return cannotWrite(
+                path, QStringLiteral("a key frame interval of %1 is not valid").arg(settings.keyFrameInterval));
+        }
+    }
+    if (hasAudio) {
+        if (settings.audioChannels < 1 || settings.audioChannels > kMaxAudioChannels) {
+            return cannotWrite(path, QStringLiteral("%1 audio channels are not supported").arg(settings.audioChannels));
+        }
+        if (settings.audioCodec == AudioCodec::aac && settings.audioBitrate <= 0) {
+            return cannotWrite(path, QStringLiteral("an audio bit rate of %1 is not valid").arg(settings.audioBitrate));
+        }
+    }
+    return {};
+}
+
+float finiteSample(float sample)
+{
+    return std::isfinite(sample) ? sample : 0.0f;
+}
+
+std::int16_t toInt16(float sample)
+{
+    const float clipped = std::clamp(finiteSample(sample), -1.0f, 1.0f);
+    return static_cast<std::int16_t>(std::lrint(clipped * 32767.0f));
+}
+
+// What the producers hand to the encoder thread: a converted video frame or a run of interleaved samples.
+struct QueueItem {
+    FramePtr videoFrame;
+    std::vector<float> audio;
+};
+
+} // namespace
+
+struct MovieWriter::Impl {
+    Settings settings;
+    QString destination;
+    std::optional<TemporaryOutput> output;
+    OutputFormatPtr format;
+    CodecContextPtr video;
+    AVStream* videoStream = nullptr;
+    CodecContextPtr audio;
+    AVStream* audioStream = nullptr;
+    int audioFrameSize = 0;
+    bool audioTakesShortLastFrame = true;
+
+    // Used by the thread that appends video.
+    SwsPtr converter;
+    BufferPoolPtr framePool;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    std::int64_t nextVideoPts = 0;
+    std::atomic<std::int64_t> videoFrames{0};
+
+    // Used by the encoder thread.
+    PacketPtr packet;
+    std::vector<float> pendingAudio;
+    std::int64_t nextAudioPts = 0;
+
+    std::mutex mutex;
+    // Guarded by mutex:
+    std::deque<QueueItem> queue;
+    int queuedVideoFrames = 0;
+    std::int64_t queuedAudioFrames = 0;
+    bool ending = false;
+    bool aborting = false;
+    std::optional<Error> failure;
+
+    std::condition_variable queueChanged;
+    std::thread encoderThread;
+
+    Result<void> openMuxer();
+    Result<void> openVideo();
+    Result<void> openAudio();
+    Result<void> openConverter();
+    Result<FramePtr> convert(const QImage& image);
+    Result<void> enqueue(QueueItem item, int videoFrames, std::int64_t audioFrames);
+
+    void runEncoder();
+    Result<void> encodeAudio(std::vector<float> samples);
+    Result<void> sendAudio(const float* interleaved, int frameCount);
+    Result<void> drain(AVCodecContext* context, AVStream* stream);
+    Result<void> complete();
+    void fail(Error error);
+    void stopEncoder(bool abort);
+};
+
+double MovieWriter::crfForQuality(MovieWriterSettings::VideoCodec codec, double quality)
+{
+    const double clamped = std::clamp(std::isfinite(quality) ? quality : 0.0, 0.0, 1.0);
+    const double crf = std::round(44.42 - 31.58 * clamped) + (codec == VideoCodec::hevc ? 2.0 : 0.0);
+    return std::clamp(crf, 0.0, 51.0);
+}
+
+MovieWriter::MovieWriter() = default;
+
+MovieWriter::~MovieWriter()
+{
+    cancel();
+}
+
+bool MovieWriter::isOpen() const
+{
+    return impl_ != nullptr;
+}
+
+std::int64_t MovieWriter::videoFrameCount() const
+{
+    return impl_ ? impl_->videoFrames.load() : 0;
+}
+
+Result<void> MovieWriter::open(const QString& path, const MovieWriterSettings& settings)
+{
+    if (impl_) {
+        return cannotWrite(path, QStringLiteral("another file is still open in this writer"));
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->settings = settings;
+    if (const auto valid = validate(QFileInfo(path).absoluteFilePath(), settings); !valid) {
+        return valid.error();
+    }
+    auto output = TemporaryOutput::create(path);
+    if (!output) {
+        return output.error();
+    }
+    impl->destination = output->destinationPath();
+    impl->output.emplace(std::move(output).value());
+
+    for (auto step : {&Impl::openMuxer, &Impl::openVideo, &Impl::openAudio, &Impl::openConverter}) {
+        if (const auto opened = ((*impl).*step)(); !opened) {
+            return opened.error();
+        }
+    }
+    Dictionary options;
+    if ((settings.container == Container::mp4 || settings.container == Container::m4a) && settings.fastStart) {
+        av_dict_set(&options.entries, "movflags", "+faststart", 0);
+    }
+    if (const int status = avformat_write_header(impl->format.get(), &options.entries); status < 0) {
+        return cannotWrite(impl->destination, QStringLiteral("its header could not be written"), Error::Code::io,
+                           status);
+    }
+    impl->packet.reset(av_packet_alloc());
+    if (!impl->packet) {
+        return cannotWrite(impl->destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    impl->encoderThread = std::thread([raw = impl.get()] { raw->runEncoder(); });
+    impl_ = std::move(impl);
+    return {};
+}
+
+Result<void> MovieWriter::Impl::openMuxer()
+{
+    const QByteArray url = "file:" + QFile::encodeName(output->path());
+    AVFormatContext* raw = nullptr;
+    if (const int status =
+            avformat_alloc_output_context2(&raw, nullptr, muxerName(settings.container), url.constData());
+        status < 0) {
+        return cannotWrite(destination,
+                           QStringLiteral("the %1 writer did not start").arg(containerTitle(settings.container)),
+                           Error::Code::unsupported, status);
+    }
+    format.reset(raw);
+    if (const int status = avio_open(&format->pb, url.constData(), AVIO_FLAG_WRITE); status < 0) {
+        return cannotWrite(destination, QStringLiteral("it could not be opened"), Error::Code::io, status);
+    }
+    return {};
+}
+
+Result<void> MovieWriter::Impl::openVideo()
+{
+    if (settings.videoCodec == VideoCodec::none) {
+        return {};
+    }
+    const QString title = videoTitle(settings.videoCodec);
+    const AVCodec* codec = avcodec_find_encoder_by_name(videoEncoderName(settings.videoCodec));
+    if (codec == nullptr) {
+        return cannotWrite(destination, QStringLiteral("no %1 encoder is installed").arg(title),
+                           Error::Code::unsupported);
+    }
+    video.reset(avcodec_alloc_context3(codec));
+    if (!video) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    const AVRational rate = av_d2q(settings.frameRate, 100000);
+    const int threads = resolvedThreads(settings.threads);
+    pixelFormat = videoPixelFormat(settings);
+    video->width = settings.width;
+    video->height = settings.height;
+    video->pix_fmt = pixelFormat;
+    video->time_base = av_inv_q(rate);
+    video->framerate = rate;
+    video->sample_aspect_ratio = AVRational{1, 1};
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = colorTransfer(settings.transfer);
+    video->colorspace = AVCOL_SPC_BT709;
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->thread_count = settings.threads; // 0: the encoder's own choice (x264 takes 1.5 per core)
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) {
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+
+    void* options = video->priv_data;
+    int status = 0;
+    const auto set = [&](const char* key, const char* value) {
+        if (status >= 0) {
+            status = av_opt_set(options, key, value, 0);
+        }
+    };
+    if (settings.videoCodec == VideoCodec::h264 || settings.videoCodec == VideoCodec::hevc) {
+        video->gop_size = settings.keyFrameInterval > 0 ? settings.keyFrameInterval
+                                                        : std::max(1, int(std::floor(2 * settings.frameRate)));
+        if (!settings.allowFrameReordering) {
+            video->max_b_frames = 0;
+        }
+        set("preset", presetName(settings.preset));
+        if (settings.videoBitrate) {
+            video->bit_rate = *settings.videoBitrate;
+        } else if (status >= 0) {
+            const double crf = settings.crf.value_or(crfForQuality(settings.videoCodec, settings.quality));
+            status = av_opt_set_double(options, "crf", crf, 0);
+        }
+        if (settings.videoCodec == VideoCodec::h264) {
+            set("profile", "high");
+        } else {
+            // x265 ignores the thread count and CPU affinity; its pool size is the only limit it honours.
+            QByteArray parameters = "log-level=error:pools=" + QByteArray::number(threads);
+            if (!settings.allowFrameReordering) {
+                parameters += ":bframes=0";
+            }
+            set("x265-params", parameters.constData());
+        }
+    } else {
+        set("profile", settings.videoCodec == VideoCodec::proRes422     ? "standard"
+                       : settings.videoCodec == VideoCodec::proRes422HQ ? "hq"
+                                                                        : "4444");
+        if (settings.keepsAlpha) {
+            set("alpha_bits", "16");
+        }
+    }
+    if (status < 0) {
+        return cannotWrite(destination, QStringLiteral("the %1 encoder refused its settings").arg(title),
+                           Error::Code::unsupported, status);
+    }
+    if (const int opened = avcodec_open2(video.get(), codec, nullptr); opened < 0) {
+        return cannotWrite(destination, QStringLiteral("the %1 encoder did not start").arg(title),
+                           Error::Code::encoding, opened);
+    }
+    videoStream = avformat_new_stream(format.get(), nullptr);
+    if (videoStream == nullptr) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    if (const int copied = avcodec_parameters_from_context(videoStream->codecpar, video.get()); copied < 0) {
+        return cannotWrite(destination, QStringLiteral("the video track could not be set up"), Error::Code::io, copied);
+    }
+    videoStream->time_base = video->time_base;
+    videoStream->avg_frame_rate = rate;
+    if (settings.videoCodec == VideoCodec::hevc) {
+        // FFmpeg tags HEVC as hev1 by default; players on other systems expect hvc1 (parameter sets in the header).
+        videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+    return {};
+}
+
+Result<void> MovieWriter::Impl::openAudio()
+{
+    if (settings.audioCodec == AudioCodec::none) {
+        return {};
+    }
+    const QString title = audioTitle(settings.audioCodec);
+    const AVCodec* codec = avcodec_find_encoder_by_name(audioEncoderName(settings.audioCodec));
+    if (codec == nullptr) {
+        return cannotWrite(destination, QStringLiteral("no %1 encoder is installed").arg(title),
+                           Error::Code::unsupported);
+    }
+    audio.reset(avcodec_alloc_context3(codec));
+    if (!audio) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    audio->sample_rate = Settings::kAudioSampleRate;
+    audio->sample_fmt = audioSampleFormat(settings.audioCodec);
+    av_channel_layout_default(&audio->ch_layout, settings.audioChannels);
+    audio->time_base = AVRational{1, Settings::kAudioSampleRate};
+    if (settings.audioCodec == AudioCodec::aac) {
+        audio->bit_rate = settings.audioBitrate;
+    }
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) {
+        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if (const int opened = avcodec_open2(audio.get(), codec, nullptr); opened < 0) {
+        return cannotWrite(destination, QStringLiteral("the %1 encoder did not start").arg(title),
+                           Error::Code::encoding, opened);
+    }
+    audioFrameSize = audio->frame_size > 0 ? audio->frame_size : kUnframedAudioFrameSize;
+    audioTakesShortLastFrame =
+        audio->frame_size <= 0 ||
+        (codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
+    audioStream = avformat_new_stream(format.get(), nullptr);
+    if (audioStream == nullptr) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    if (const int copied = avcodec_parameters_from_context(audioStream->codecpar, audio.get()); copied < 0) {
+        return cannotWrite(destination, QStringLiteral("the audio track could not be set up"), Error::Code::io, copied);
+    }
+    audioStream->time_base = audio->time_base;
+    return {};
+}
+
+Result<void> MovieWriter::Impl::openConverter()
+{
+    if (!video) {
+        return {};
+    }
+    SwsPtr context(sws_alloc_context());
+    if (!context) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    // Threads only take effect through sws_scale_frame.
+    const std::pair<const char*, std::int64_t> options[] = {
+        {"srcw", settings.width},        {"srch", settings.height},
+        {"src_format", AV_PIX_FMT_BGRA}, {"dstw", settings.width},
+        {"dsth", settings.height},       {"dst_format", pixelFormat},
+        {"sws_flags", SWS_BILINEAR},     {"threads", resolvedThreads(settings.threads)}};
+    int status = 0;
+    for (const auto& [key, value] : options) {
+        if (status >= 0) {
+            status = av_opt_set_int(context.get(), key, value, 0);
+        }
+    }
+    if (status >= 0) {
+        status = sws_init_context(context.get(), nullptr, nullptr);
+    }
+    if (status >= 0) {
+        // swscale's default matrix is BT.601; HD video is BT.709, full-range RGB into limited-range YUV.
+        const int* matrix = sws_getCoefficients(SWS_CS_ITU709);
+        status = sws_setColorspaceDetails(context.get(), matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
+    }
+    if (status < 0) {
+        return cannotWrite(destination, QStringLiteral("the colour converter did not start"), Error::Code::encoding,
+                           status);
+    }
+    converter = std::move(context);
+    const int frameBytes = av_image_get_buffer_size(pixelFormat, settings.width, settings.height, kPlaneAlignment);
+    // Frames come from a pool: frame-threaded encoders hold several at once, and fresh allocations of this size
+    // would be page-faulted in on every frame.
+    framePool.reset(av_buffer_pool_init(frameBytes + kPlaneAlignment, nullptr));
+    if (frameBytes < 0 || !framePool) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    return {};
+}
+
+Result<FramePtr> MovieWriter::Impl::convert(const QImage& image)
+{
+    QImage source = image;
+    if (settings.keepsAlpha) {
+        // ProRes alpha is straight, not premultiplied.
+        if (source.format() != QImage::Format_ARGB32) {
+            source = source.convertToFormat(QImage::Format_ARGB32);
+        }
+    } else if (source.format() != QImage::Format_ARGB32_Premultiplied && source.format() != QImage::Format_RGB32 &&
+               source.format() != QImage::Format_ARGB32) {
+        source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    const auto outOfMemory = [&] {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    };
+
+    FramePtr input(av_frame_alloc());
+    if (!input) {
+        return outOfMemory();
+    }
+    // A reference-counted wrapper lets swscale take the image without copying it; the image outlives the call.
+    input->buf[0] = av_buffer_create(
+        const_cast<uchar*>(source.constBits()), size_t(source.sizeInBytes()), [](void*, uint8_t*) {}, nullptr,
+        AV_BUFFER_FLAG_READONLY);
+    if (input->buf[0] == nullptr) {
+        return outOfMemory();
+    }
+    input->data[0] = input->buf[0]->data;
+    input->linesize[0] = int(source.bytesPerLine());
+    input->format = AV_PIX_FMT_BGRA;
+    input->width = source.width();
+    input->height = source.height();
+
+    FramePtr frame(av_frame_alloc());
+    if (!frame) {
+        return outOfMemory();
+    }
+    frame->format = pixelFormat;
+    frame->width = settings.width;
+    frame->height = settings.height;
+    frame->buf[0] = av_buffer_pool_get(framePool.get());
+    if (frame->buf[0] == nullptr) {
+        return outOfMemory();
+    }
+    av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, pixelFormat, settings.width,
+                         settings.height, kPlaneAlignment);
+    if (const int status = sws_scale_frame(converter.get(), frame.get(), input.get()); status < 0) {
+        return cannotWrite(destination, QStringLiteral("a frame could not be converted to YUV"), Error::Code::encoding,
+                           status);
+    }
+    // prores_ks takes the colour tags from the frame, not from the codec context.
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = colorTransfer(settings.transfer);
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    frame->sample_aspect_ratio = AVRational{1, 1};
+    frame->pts = nextVideoPts;
+    return frame;
+}
+
+Result<void> MovieWriter::appendVideo(const QImage& frame)
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    Impl& impl = *impl_;
+    if (!impl.video) {
+        return cannotWrite(impl.destination, QStringLiteral("it was opened without video"));
+    }
+    if (frame.width() != impl.settings.width || frame.height() != impl.settings.height) {
+        return cannotWrite(impl.destination, QStringLiteral("a frame of %1 × %2 pixels came for a %3 × %4 movie")
+                                                 .arg(frame.width())
+                                                 .arg(frame.height())
+                                                 .arg(impl.settings.width)
+                                                 .arg(impl.settings.height));
+    }
+    {
+        const std::scoped_lock lock(impl.mutex);
+        if (impl.failure) {
+            return *impl.failure;
+        }
+    }
+    auto converted = impl.convert(frame);
+    if (!converted) {
+        impl.fail(converted.error()); // a dropped frame would shorten the movie
+        return converted.error();
+    }
+    QueueItem item;
+    item.videoFrame = std::move(converted).value();
+    if (const auto queued = impl.enqueue(std::move(item), 1, 0); !queued) {
+        return queued;
+    }
+    ++impl.nextVideoPts;
+    ++impl.videoFrames;
+    return {};
+}
+
+Result<void> MovieWriter::appendAudio(const float* interleaved, std::int64_t frameCount)
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    Impl& impl = *impl_;
+    if (!impl.audio) {
+        return cannotWrite(impl.destination, QStringLiteral("it was opened without audio"));
+    }
+    if (frameCount < 0 || (frameCount > 0 && interleaved == nullptr)) {
+        return cannotWrite(impl.destination, QStringLiteral("%1 audio frames cannot be appended").arg(frameCount));
+    }
+    if (frameCount == 0) {
+        const std::scoped_lock lock(impl.mutex);
+        return impl.failure ? Result<void>(*impl.failure) : Result<void>();
+    }
+    QueueItem item;
+    item.audio.assign(interleaved, interleaved + frameCount * impl.settings.audioChannels);
+    return impl.enqueue(std::move(item), 0, frameCount);
+}
+
+Result<void> MovieWriter::Impl::enqueue(QueueItem item, int videoFrameCount, std::int64_t audioFrameCount)
+{
+    {
+        std::unique_lock lock(mutex);
+        queueChanged.wait(lock, [&] {
+            if (failure || aborting) {
+                return true;
+            }
+            if (videoFrameCount > 0) {
+                return queuedVideoFrames < kMaxQueuedVideoFrames;
+            }
+            // A run longer than the limit still goes in once the queue holds no other audio.
+            return queuedAudioFrames == 0 || queuedAudioFrames + audioFrameCount <= kMaxQueuedAudioFrames;
+        });
+        if (failure) {
+            return *failure;
+        }
+        if (aborting) {
+            return Error::make(Error::Code::cancelled, QStringLiteral("Writing %1 was cancelled.").arg(destination));
+        }
+        queue.push_back(std::move(item));
+        queuedVideoFrames += videoFrameCount;
+        queuedAudioFrames += audioFrameCount;
+    }
+    queueChanged.notify_all();
+    return {};
+}
+
+void MovieWriter::Impl::runEncoder()
+{
+    pthread_setname_np(pthread_self(), "vorlen.encode");
+    for (;;) {
+        QueueItem item;
+        {
+            std::unique_lock lock(mutex);
+            queueChanged.wait(lock, [&] { return aborting || failure || ending || !queue.empty(); });
+            if (aborting || failure) {
+                return;
+            }
+            if (queue.empty()) {
+                break;
+            }
+            item = std::move(queue.front());
+            queue.pop_front();
+            if (item.videoFrame) {
+                --queuedVideoFrames;
+            } else {
+                queuedAudioFrames -= std::int64_t(item.audio.size()) / settings.audioChannels;
+            }
+        }
+        queueChanged.notify_all();
+
+        Result<void> encoded;
+        if (item.videoFrame) {
+            if (const int status = avcodec_send_frame(video.get(), item.videoFrame.get()); status < 0) {
+                encoded = cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding,
+                                      status);
+            } else {
+                item.videoFrame.reset();
+                encoded = drain(video.get(), videoStream);
+            }
+        } else {
+            encoded = encodeAudio(std::move(item.audio));
+        }
+        if (!encoded) {
+            fail(encoded.error());
+            return;
+        }
+    }
+    if (const auto completed = complete(); !completed) {
+        fail(completed.error());
+    }
+}
+
+Result<void> MovieWriter::Impl::encodeAudio(std::vector<float> samples)
+{
+    const int channels = settings.audioChannels;
+    if (pendingAudio.empty()) {
+        pendingAudio = std::move(samples);
+    } else {
+        pendingAudio.insert(pendingAudio.end(), samples.begin(), samples.end());
+    }
+    const std::size_t frameValues = std::size_t(audioFrameSize) * channels;
+    std::size_t offset = 0;
+    while (pendingAudio.size() - offset >= frameValues) {
+        if (const auto sent = sendAudio(pendingAudio.data() + offset, audioFrameSize); !sent) {
+            return sent;
+        }
+        offset += frameValues;
+    }
+    pendingAudio.erase(pendingAudio.begin(), pendingAudio.begin() + std::ptrdiff_t(offset));
+    return {};
+}
+
+Result<void> MovieWriter::Impl::sendAudio(const float* interleaved, int frameCount)
+{
+    const int channels = settings.audioChannels;
+    FramePtr frame(av_frame_alloc());
+    if (!frame) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    // Encoders without a short last frame get the tail padded with silence.
+    frame->nb_samples = audioTakesShortLastFrame ? frameCount : audioFrameSize;
+    frame->format = audio->sample_fmt;
+    frame->sample_rate = audio->sample_rate;
+    if (av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout) < 0 || av_frame_get_buffer(frame.get(), 0) < 0 ||
+        av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, channels, audio->sample_fmt) < 0) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    for (int channel = 0; channel < channels; ++channel) {
+        switch (audio->sample_fmt) {
+        case AV_SAMPLE_FMT_FLTP: {
+            auto* plane = reinterpret_cast<float*>(frame->extended_data[channel]);
+            for (int i = 0; i < frameCount; ++i) {
+                plane[i] = finiteSample(interleaved[i * channels + channel]);
+            }
+            break;
+        }
+        case AV_SAMPLE_FMT_S16P: {
+            auto* plane = reinterpret_cast<std::int16_t*>(frame->extended_data[channel]);
+            for (int i = 0; i < frameCount; ++i) {
+                plane[i] = toInt16(interleaved[i * channels + channel]);
+            }
+            break;
+        }
+        case AV_SAMPLE_FMT_S16: {
+            auto* packed = reinterpret_cast<std::int16_t*>(frame->data[0]);
+            for (int i = 0; i < frameCount; ++i) {
+                packed[i * channels + channel] = toInt16(interleaved[i * channels + channel]);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    frame->pts = nextAudioPts;
+    nextAudioPts += frame->nb_samples;
+    if (const int status = avcodec_send_frame(audio.get(), frame.get()); status < 0) {
+        return cannotWrite(destination, QStringLiteral("encoding the audio failed"), Error::Code::encoding, status);
+    }
+    return drain(audio.get(), audioStream);
+}
+
+Result<void> MovieWriter::Impl::drain(AVCodecContext* context, AVStream* stream)
+{
+    const bool isVideo = context == video.get();
+    for (;;) {
+        const int received = avcodec_receive_packet(context, packet.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+            return {};
+        }
+        if (received < 0) {
+            return cannotWrite(destination,
+                               isVideo ? QStringLiteral("encoding the video failed")
+                                       : QStringLiteral("encoding the audio failed"),
+                               Error::Code::encoding, received);
+        }
+        packet->stream_index = stream->index;
+        if (isVideo && packet->duration == 0) {
+            packet->duration = 1; // constant frame rate: one tick of the codec's time base per frame
+        }
+        av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
+        if (const int written = av_interleaved_write_frame(format.get(), packet.get()); written < 0) {
+            return cannotWrite(destination, QStringLiteral("writing to the disk failed"), Error::Code::io, written);
+        }
+    }
+}
+
+Result<void> MovieWriter::Impl::complete()
+{
+    if (audio) {
+        const int channels = settings.audioChannels;
+        if (!pendingAudio.empty()) {
+            if (const auto sent = sendAudio(pendingAudio.data(), int(pendingAudio.size() / channels)); !sent) {
+                return sent;
+            }
+            pendingAudio.clear();
+        }
+        if (const int status = avcodec_send_frame(audio.get(), nullptr); status < 0) {
+            return cannotWrite(destination, QStringLiteral("encoding the audio failed"), Error::Code::encoding, status);
+        }
+        if (const auto drained = drain(audio.get(), audioStream); !drained) {
+            return drained;
+        }
+    }
+    if (video) {
+        if (const int status = avcodec_send_frame(video.get(), nullptr); status < 0) {
+            return cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding, status);
+        }
+        if (const auto drained = drain(video.get(), videoStream); !drained) {
+            return drained;
+        }
+    }
+    if (const int status = av_write_trailer(format.get()); status < 0) {
+        return cannotWrite(destination, QStringLiteral("writing to the disk failed"), Error::Code::io, status);
+    }
+    if (const int status = avio_closep(&format->pb); status < 0) {
+        return cannotWrite(destination, QStringLiteral("writing to the disk failed"), Error::Code::io, status);
+    }
+    return {};
+}
+
+void MovieWriter::Impl::fail(Error error)
+{
+    {
+        const std::scoped_lock lock(mutex);
+        if (!failure) {
+            failure = std::move(error);
+        }
+        queue.clear();
+        queuedVideoFrames = 0;
+        queuedAudioFrames = 0;
+    }
+    queueChanged.notify_all();
+}
+
+void MovieWriter::Impl::stopEncoder(bool abort)
+{
+    {
+        const std::scoped_lock lock(mutex);
+        ending = true;
+        if (abort) {
+            aborting = true;
+            queue.clear();
+            queuedVideoFrames = 0;
+            queuedAudioFrames = 0;
+        }
+    }
+    queueChanged.notify_all();
+    if (encoderThread.joinable()) {
+        encoderThread.join();
+    }
+}
+
+Result<void> MovieWriter::finish()
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    if (impl_->video && impl_->videoFrames.load() == 0) {
+        const Error error = cannotWrite(impl_->destination, QStringLiteral("no video frame was given"));
+        cancel();
+        return error;
+    }
+    impl_->stopEncoder(false);
+    const std::unique_ptr<Impl> impl = std::move(impl_);
+    if (impl->failure) {
+        return *impl->failure;
+    }
+    return impl->output->commit();
+}
+
+void MovieWriter::cancel()
+{
+    if (impl_) {
+        impl_->stopEncoder(true);
+        impl_.reset();
+    }
+}
+
+} // namespace vorlen

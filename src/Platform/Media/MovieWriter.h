@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Core/Result.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace vorlen {
+
+// What one movie or audio file is made of. Valid combinations:
+//   mp4: H.264 or HEVC video and/or AAC or ALAC audio;
+//   mov: any video codec and/or any audio codec;
+//   m4a: AAC or ALAC audio only;  wav: 16-bit PCM audio only.
+// At least one of video and audio is present.
+struct MovieWriterSettings {
+    enum class Container { mp4, mov, m4a, wav };
+    // proRes422 is ProRes 422 standard, proRes422HQ the high-quality flavour.
+    enum class VideoCodec { none, h264, hevc, proRes422, proRes422HQ, proRes4444 };
+    enum class AudioCodec { none, aac, alac, pcm16 };
+    // Primaries and matrix are always BT.709 (limited range); only the transfer function varies.
+    enum class Transfer { bt709, sRGB };
+    // Encoder speed of H.264 and HEVC (x264/x265 presets): slower gives smaller files at the same quality.
+    enum class Preset { ultrafast, veryfast, faster, fast, medium, slow };
+
+    static constexpr int kAudioSampleRate = 48000;
+
+    Container container = Container::mp4;
+
+    VideoCodec videoCodec = VideoCodec::h264;
+    int width = 0; // pixels; H.264 and HEVC need both even, ProRes 422 an even width
+    int height = 0;
+    double frameRate = 30; // constant; frame i is shown from i / frameRate seconds
+    // H.264/HEVC rate control, first that applies: videoBitrate (average bits per second), crf, quality (0 to 1,
+    // mapped by crfForQuality). ProRes ignores all three.
+    std::optional<std::int64_t> videoBitrate;
+    std::optional<double> crf;
+    double quality = 0.82;
+    Preset preset = Preset::medium;
+    int keyFrameInterval = 0;         // most frames between key frames; 0: whole part of 2 × frameRate
+    bool allowFrameReordering = true; // B-frames (H.264/HEVC)
+    bool keepsAlpha = false;          // ProRes 4444 only: the frames' alpha becomes the movie's alpha channel
+    Transfer transfer = Transfer::bt709;
+
+    AudioCodec audioCodec = AudioCodec::none;
+    int audioChannels = 2;              // 1 to 8, at kAudioSampleRate
+    std::int64_t audioBitrate = 256000; // AAC only, bits per second
+
+    bool fastStart = true; // mp4 and m4a: index at the front, so playback can start before the download ends
+    int threads = 0;       // encoder and conversion threads; 0: about one per core, as each encoder sees fit
+
+    bool operator==(const MovieWriterSettings&) const = default;
+};
+
+// Writes one movie (MP4, MOV) or audio file (M4A, WAV) from premultiplied ARGB frames and float PCM.
+// The file is written under a temporary name beside the destination and moved into place by finish(); a failed,
+// cancelled or abandoned write leaves no file behind and never touches a file already at the destination.
+// Encoding and muxing run on the writer's own thread behind a bounded queue; appends convert the frame (BT.709,
+// limited range) on the calling thread and block while the queue is full, so memory stays flat.
+// Thread: open, finish and cancel from one owner thread while no append runs; appendVideo and appendAudio may run
+// at the same time on two threads (one per stream). For well-interleaved files, feed both streams in step.
+class MovieWriter {
+public:
+    MovieWriter();
+    // Cancels an open file.
+    ~MovieWriter();
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
+
+    // The CRF that stands for `quality` (0 to 1; higher is better) with the H.264 or HEVC encoder:
+    // round(44.42 − 31.58 × quality) for H.264 (0.9 → 16, 0.82 → 19, 0.72 → 22, 0.62 → 25, 0.52 → 28), 2 more
+    // for HEVC, within 0 to 51.
+    static double crfForQuality(MovieWriterSettings::VideoCodec codec, double quality);
+
+    // Starts the file at `path` (its extension does not matter; `settings.container` decides). Fails with an
+    // invalidArgument or unsupported error for settings that cannot be written (a codec the container cannot
+    // hold, odd sizes where the codec needs even ones), or with the reason the file or an encoder cannot be
+    // opened. Fails when a file is already open.
+    [[nodiscard]] Result<void> open(const QString& path, const MovieWriterSettings& settings);
+
+    // Queues the next video frame (Format_ARGB32_Premultiplied, other formats are converted first; exactly the
+    // settings' size). Blocks while the queue is full. Fails, with nothing else happening, when the file has no
+    // video or the frame has the wrong size. Fails when converting or encoding has failed (now or on the encoder
+    // thread since the last call): the file is then lost, and the error comes back from every later call.
+    [[nodiscard]] Result<void> appendVideo(const QImage& frame);
+
+    // Queues `frameCount` frames of interleaved float samples (settings' channel count, 48 kHz; nominal range
+    // −1 to 1, clipped for PCM and ALAC). The samples are copied. Blocks while the queue is full. Fails like
+    // appendVideo.
+    [[nodiscard]] Result<void> appendAudio(const float* interleaved, std::int64_t frameCount);
+
+    // Encodes what is queued, completes the file and moves it to the destination. Blocks until done (slow for
+    // long files). Fails when a video stream got no frame, or with the first encoding or writing error; the
+    // temporary file is then removed. An audio stream without samples is left out of MP4, MOV and M4A files
+    // (a WAV file keeps its header). The writer is closed afterwards either way.
+    [[nodiscard]] Result<void> finish();
+
+    // Stops encoding, drops what is queued and removes the temporary file. Does nothing when no file is open.
+    void cancel();
+
+    bool isOpen() const;
+    // Video frames appended since open.
+    std::int64_t videoFrameCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vorlen

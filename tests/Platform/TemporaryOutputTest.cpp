@@ -1,0 +1,108 @@
+#include "Platform/Media/TemporaryOutput.h"
+
+#include "Platform/WrittenMedia.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace vorlen {
+namespace {
+
+using namespace writtenmedia;
+
+TEST(TemporaryOutputTest, CommitReplacesTheDestinationInOneStep)
+{
+    QTemporaryDir folder;
+    const QString destination = folder.filePath("movie.mp4");
+    ASSERT_TRUE(writeFile(destination, "old"));
+    auto output = TemporaryOutput::create(destination);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->destinationPath(), destination);
+    const QString temporary = output->path();
+    EXPECT_EQ(QFileInfo(temporary).absolutePath(), folder.path()); // same folder, so the rename is atomic
+    EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(".movie.mp4.partial-"));
+    EXPECT_TRUE(QFileInfo(temporary).fileName().endsWith(".mp4"));
+    EXPECT_EQ(fileBytes(destination), "old");
+
+    ASSERT_TRUE(writeFile(temporary, "new"));
+    ASSERT_TRUE(output->commit());
+    EXPECT_TRUE(output->path().isEmpty());
+    EXPECT_EQ(fileBytes(destination), "new");
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{"movie.mp4"});
+}
+
+TEST(TemporaryOutputTest, DiscardAndDestructionRemoveOnlyTheTemporaryFile)
+{
+    QTemporaryDir folder;
+    const QString destination = folder.filePath("movie.mp4");
+    ASSERT_TRUE(writeFile(destination, "old"));
+    {
+        auto output = TemporaryOutput::create(destination);
+        ASSERT_TRUE(output);
+        ASSERT_TRUE(writeFile(output->path(), "partial"));
+        TemporaryOutput moved = std::move(output).value(); // the moved-from one must not remove the file
+        EXPECT_EQ(folderEntries(folder.path()).size(), 2);
+    }
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{"movie.mp4"});
+    auto output = TemporaryOutput::create(destination);
+    ASSERT_TRUE(output);
+    output->discard();
+    output->discard();
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{"movie.mp4"});
+    EXPECT_EQ(fileBytes(destination), "old");
+}
+
+TEST(TemporaryOutputTest, TheFinishedFileGetsTheUsualPermissions)
+{
+    QTemporaryDir folder;
+    const QString destination = folder.filePath("shared.mp4");
+    const mode_t mask = ::umask(022);
+    auto output = TemporaryOutput::create(destination);
+    ::umask(mask);
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->commit());
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(destination).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u); // not the 0600 of a private temporary file
+}
+
+TEST(TemporaryOutputTest, ALongNameStillFindsATemporaryName)
+{
+    QTemporaryDir folder;
+    const QString name = QString(240, QLatin1Char('n')) + ".mp4"; // 244 bytes, near the 255-byte limit
+    const QString destination = folder.filePath(name);
+    auto output = TemporaryOutput::create(destination);
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+    ASSERT_TRUE(output->commit());
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{name});
+}
+
+TEST(TemporaryOutputTest, RefusesPathsItCannotWriteAndCreatesNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(writeFile(folder.filePath("file.txt"), "text"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder"));
+    struct Row {
+        QString path;
+        Error::Code code;
+    };
+    for (const Row& row :
+         {Row{folder.filePath("missing/out.mp4"), Error::Code::notFound},
+          Row{folder.filePath("file.txt/out.mp4"), Error::Code::notFound},
+          Row{folder.filePath("folder"), Error::Code::alreadyExists}, Row{QString(), Error::Code::invalidArgument}}) {
+        const auto output = TemporaryOutput::create(row.path);
+        ASSERT_FALSE(output) << row.path.toStdString();
+        EXPECT_EQ(output.error().code, row.code) << row.path.toStdString();
+        EXPECT_TRUE(output.error().message.startsWith(QStringLiteral("The file %1 cannot be written: ").arg(row.path)))
+            << output.error().message.toStdString();
+    }
+    EXPECT_EQ(folderEntries(folder.path()), (QStringList{"file.txt", "folder"}));
+    EXPECT_TRUE(folderEntries(folder.filePath("folder")).isEmpty());
+}
+
+} // namespace
+} // namespace vorlen
