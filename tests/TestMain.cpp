@@ -26,7 +26,7 @@ public:
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Tests never touch the real user's preferences or data.
         QStandardPaths::setTestModeEnabled(true);
-        quietMediaLogging();
+        vorlen::quietMediaLogging();
         application_ = std::make_unique<QGuiApplication>(argc_, argv_);
     }
     void TearDown() override { application_.reset(); }
