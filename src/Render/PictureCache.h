@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Platform/ByteBudgetCache.h"
+
 #include <QImage>
 #include <QString>
 #include <QtGlobal>
 
-#include <list>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 
 namespace vorlen {
 
@@ -20,14 +19,7 @@ class PictureCache {
 public:
     static constexpr qsizetype kDefaultByteBudget = qsizetype(256) * 1024 * 1024;
 
-    struct Stats {
-        qint64 hits = 0;
-        qint64 misses = 0;
-        qsizetype bytes = 0;
-        int entries = 0;
-
-        bool operator==(const Stats&) const = default;
-    };
+    using Stats = ByteBudgetCacheStats;
 
     explicit PictureCache(qsizetype byteBudget = kDefaultByteBudget);
 
@@ -38,28 +30,16 @@ public:
     void store(const QString& key, const QImage& picture);
 
     Stats stats() const;
-    qsizetype byteBudget() const { return byteBudget_; }
+    qsizetype byteBudget() const { return pictures_.byteBudget(); }
     // Drops every picture and zeroes the counts.
     void clear();
 
 private:
-    struct Entry {
-        QString key;
-        QImage picture;
-        qsizetype bytes = 0;
+    struct PictureBytes {
+        qsizetype operator()(const QImage& picture) const { return picture.sizeInBytes(); }
     };
 
-    void removeLocked(std::list<Entry>::iterator entry);
-
-    const qsizetype byteBudget_;
-
-    // mutex_ guards everything below it.
-    mutable std::mutex mutex_;
-    std::list<Entry> recent_; // most recently used first
-    std::unordered_map<QString, std::list<Entry>::iterator> index_;
-    qsizetype bytes_ = 0;
-    qint64 hits_ = 0;
-    qint64 misses_ = 0;
+    ByteBudgetCache<QString, QImage, PictureBytes> pictures_;
 };
 
 } // namespace vorlen

@@ -3,6 +3,7 @@
 #include "Core/ProjectBundle.h"
 #include "FileBytes.h"
 #include "Platform/MediaFixtures.h"
+#include "SourceMovies.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,6 @@ namespace {
 
 using fixtures::AudioSpec;
 using fixtures::MovieSpec;
-
-QStringList entriesOf(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-std::string text(const Error& error)
-{
-    return (error.message + QStringLiteral(" [") + error.detail + QLatin1Char(']')).toStdString();
-}
 
 class MediaImportTest : public testing::Test {
 protected:
@@ -48,17 +37,10 @@ protected:
     // One second of 16-bit PCM at 48 kHz, exactly.
     QString writeSong(const QString& fileName, const QString& writtenAs = QString())
     {
-        const QString path = QDir(sources()).filePath(fileName);
-        const QString first = writtenAs.isEmpty() ? path : QDir(sources()).filePath(writtenAs);
         AudioSpec audio;
         audio.codec = fixtures::AudioCodec::pcmS16;
         audio.durationSeconds = 1.0;
-        const Result<void> written = fixtures::writeTestMovie(first, MovieSpec{std::nullopt, audio});
-        EXPECT_TRUE(written.has_value()) << (written ? std::string() : text(written.error()));
-        if (first != path) {
-            EXPECT_TRUE(QFile::rename(first, path));
-        }
-        return path;
+        return writeMovie(sources(), fileName, MovieSpec{std::nullopt, audio}, writtenAs);
     }
 
     QTemporaryDir root_;

@@ -4,6 +4,7 @@
 #include "FileBytes.h"
 #include "Platform/MediaFixtures.h"
 #include "ScopedPrefsFile.h"
+#include "SourceMovies.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,33 +25,6 @@ namespace {
 using fixtures::AudioSpec;
 using fixtures::MovieSpec;
 using fixtures::VideoSpec;
-
-QStringList entriesOf(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-std::string text(const Error& error)
-{
-    return (error.message + QStringLiteral(" [") + error.detail + QLatin1Char(']')).toStdString();
-}
-
-// Writes the movie under `fileName` in `folder`; the fixture picks the container by the extension of `writtenAs`
-// (default: the file's own), and the file is then renamed, for names whose extension says nothing.
-QString writeMovie(const QString& folder, const QString& fileName, const MovieSpec& spec,
-                   const QString& writtenAs = QString())
-{
-    const QString path = QDir(folder).filePath(fileName);
-    const QString first = writtenAs.isEmpty() ? path : QDir(folder).filePath(writtenAs);
-    const Result<void> written = fixtures::writeTestMovie(first, spec);
-    EXPECT_TRUE(written.has_value()) << (written ? std::string() : text(written.error()));
-    if (first != path) {
-        EXPECT_TRUE(QFile::rename(first, path));
-    }
-    return path;
-}
 
 VideoSpec video(int width, int height, int rateNumerator = 30, int rateDenominator = 1, int rotation = 0)
 {

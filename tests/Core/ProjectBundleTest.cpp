@@ -23,13 +23,6 @@
 namespace vorlen {
 namespace {
 
-QStringList entriesOf(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
 RecordingInfo recordingInfo()
 {
     RecordingInfo info(1280, 720, QRectF(0, 0, 640, 360), 12.5);

@@ -16,11 +16,6 @@ namespace {
 
 using namespace fixtures;
 
-std::string describe(const Error& error)
-{
-    return error.message.toStdString() + " (" + error.detail.toStdString() + ")";
-}
-
 AudioSpec rampSpec(int channels)
 {
     AudioSpec audio;

@@ -474,6 +474,11 @@ private:
 
 }  // namespace
 
+std::string describe(const Error& error)
+{
+    return error.message.toStdString() + " (" + error.detail.toStdString() + ")";
+}
+
 Result<void> writeTestMovie(const QString& path, const MovieSpec& spec)
 {
     MovieWriter writer(path, spec);

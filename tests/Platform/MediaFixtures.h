@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vorlen::fixtures {
@@ -103,6 +104,9 @@ struct MovieSpec {
 // Writes `spec` to `path`; the container follows the extension (.mov, .mp4, .mkv, .ts, .m4a, .wav).
 // Blocks while encoding; tiny movies take a few milliseconds per frame.
 [[nodiscard]] Result<void> writeTestMovie(const QString& path, const MovieSpec& spec);
+
+// The error as a failure message shows it: "message (detail)".
+std::string describe(const Error& error);
 
 // The picture of frame `index` as written (before colour conversion), straight alpha (Format_ARGB32).
 QImage testFramePicture(const VideoSpec& spec, int index);

@@ -21,11 +21,6 @@ using namespace fixtures;
 constexpr int kFrameCount = 36;  // three GOPs of 12 at 30 fps: 1.2 s
 constexpr double kFrame = 1.0 / 30.0;
 
-std::string describe(const Error& error)
-{
-    return error.message.toStdString() + " (" + error.detail.toStdString() + ")";
-}
-
 // One movie per container, shared by the tests of the suite.
 class VideoReaderTest : public testing::Test {
 protected:

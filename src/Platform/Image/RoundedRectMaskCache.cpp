@@ -1,7 +1,9 @@
 #include "Platform/Image/RoundedRectMaskCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace vorlen {
 
@@ -42,7 +44,7 @@ size_t RoundedRectMaskCache::KeyHash::operator()(const Key& key) const noexcept
     return hash;
 }
 
-RoundedRectMaskCache::RoundedRectMaskCache(qsizetype byteBudget) : byteBudget_(std::max<qsizetype>(byteBudget, 0)) {}
+RoundedRectMaskCache::RoundedRectMaskCache(qsizetype byteBudget) : masks_(std::max<qsizetype>(byteBudget, 0)) {}
 
 RoundedRectMask RoundedRectMaskCache::mask(const QRectF& rect, double radius)
 {
@@ -54,62 +56,28 @@ RoundedRectMask RoundedRectMaskCache::mask(const QRectF& rect, double radius)
     const Key key{steps(rect.width()), steps(rect.height()), std::isfinite(radius) ? steps(std::max(radius, 0.0)) : 0,
                   fractionX, fractionY};
     const QPoint shift{int(wholeX), int(wholeY)};
-    {
-        const std::scoped_lock lock(mutex_);
-        if (const auto found = index_.find(key); found != index_.end()) {
-            ++hits_;
-            recent_.splice(recent_.begin(), recent_, found->second);
-            RoundedRectMask hit = found->second->mask;
-            hit.origin += shift;
-            return hit;
-        }
-        ++misses_;
+    if (std::optional<RoundedRectMask> hit = masks_.find(key)) {
+        hit->origin += shift;
+        return *hit;
     }
     const QRectF rounded(fractionX / kSteps, fractionY / kSteps, key.width / kSteps, key.height / kSteps);
     RoundedRectMask made = roundedRectMask(rounded, key.radius / kSteps);
     if (made.isEmpty()) {
         return made;
     }
-    const qsizetype bytes = made.coverage.sizeInBytes();
-    if (bytes <= byteBudget_) {
-        const std::scoped_lock lock(mutex_);
-        storeLocked(Entry{key, made, bytes});
-    }
+    masks_.store(key, made);
     made.origin += shift;
     return made;
 }
 
-void RoundedRectMaskCache::storeLocked(Entry entry)
-{
-    if (const auto found = index_.find(entry.key); found != index_.end()) {
-        bytes_ -= found->second->bytes;
-        recent_.erase(found->second);
-        index_.erase(found);
-    }
-    bytes_ += entry.bytes;
-    recent_.push_front(std::move(entry));
-    index_[recent_.front().key] = recent_.begin();
-    while (bytes_ > byteBudget_ && !recent_.empty()) {
-        bytes_ -= recent_.back().bytes;
-        index_.erase(recent_.back().key);
-        recent_.pop_back();
-    }
-}
-
 RoundedRectMaskCache::Stats RoundedRectMaskCache::stats() const
 {
-    const std::scoped_lock lock(mutex_);
-    return Stats{hits_, misses_, bytes_, int(recent_.size())};
+    return masks_.stats();
 }
 
 void RoundedRectMaskCache::clear()
 {
-    const std::scoped_lock lock(mutex_);
-    recent_.clear();
-    index_.clear();
-    bytes_ = 0;
-    hits_ = 0;
-    misses_ = 0;
+    masks_.clear();
 }
 
 } // namespace vorlen

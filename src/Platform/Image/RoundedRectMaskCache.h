@@ -1,14 +1,12 @@
 #pragma once
 
+#include "Platform/ByteBudgetCache.h"
 #include "Platform/Image/RoundedRectMask.h"
 
 #include <QRectF>
 #include <QtGlobal>
 
 #include <cstdint>
-#include <list>
-#include <mutex>
-#include <unordered_map>
 
 namespace vorlen {
 
@@ -23,14 +21,7 @@ class RoundedRectMaskCache {
 public:
     static constexpr qsizetype kDefaultByteBudget = 64 * 1024 * 1024;
 
-    struct Stats {
-        qint64 hits = 0;
-        qint64 misses = 0;
-        qsizetype bytes = 0;
-        int entries = 0;
-
-        bool operator==(const Stats&) const = default;
-    };
+    using Stats = ByteBudgetCacheStats;
 
     explicit RoundedRectMaskCache(qsizetype byteBudget = kDefaultByteBudget);
 
@@ -39,7 +30,7 @@ public:
     RoundedRectMask mask(const QRectF& rect, double radius);
 
     Stats stats() const;
-    qsizetype byteBudget() const { return byteBudget_; }
+    qsizetype byteBudget() const { return masks_.byteBudget(); }
     // Drops every mask and zeroes the counts.
     void clear();
 
@@ -56,23 +47,12 @@ private:
     struct KeyHash {
         size_t operator()(const Key& key) const noexcept;
     };
-    struct Entry {
-        Key key;
-        RoundedRectMask mask; // made at the key's fractional position, so its origin is (0, 0)
-        qsizetype bytes = 0;
+    struct MaskBytes {
+        qsizetype operator()(const RoundedRectMask& mask) const { return mask.coverage.sizeInBytes(); }
     };
 
-    void storeLocked(Entry entry);
-
-    const qsizetype byteBudget_;
-
-    // mutex_ guards everything below it.
-    mutable std::mutex mutex_;
-    std::list<Entry> recent_; // most recently used first
-    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
-    qsizetype bytes_ = 0;
-    qint64 hits_ = 0;
-    qint64 misses_ = 0;
+    // Masks made at the key's fractional position, so their origin is (0, 0).
+    ByteBudgetCache<Key, RoundedRectMask, MaskBytes, KeyHash> masks_;
 };
 
 } // namespace vorlen

@@ -93,39 +93,16 @@ struct AudioReader::State {
         return static_cast<double>(pts - startTimestamp) * av_q2d(stream->time_base) * kSampleRate;
     }
 
+    StreamDecoding decoding() { return StreamDecoding{*input, *stream, *decoder, *packet, drainSent}; }
+
     Result<bool> decodeFrame()
     {
         av_frame_unref(frame.get());
-        while (true) {
-            int result = avcodec_receive_frame(decoder.get(), frame.get());
-            if (result >= 0) {
-                return true;
-            }
-            if (result == AVERROR_EOF || (result == AVERROR(EAGAIN) && drainSent)) {
-                return false;
-            }
-            if (result != AVERROR(EAGAIN)) {
-                return readError(path, result);
-            }
-            result = av_read_frame(input.get(), packet.get());
-            if (result == AVERROR_EOF) {
-                avcodec_send_packet(decoder.get(), nullptr);
-                drainSent = true;
-                continue;
-            }
-            if (result < 0) {
-                return readError(path, result);
-            }
-            if (packet->stream_index != stream->index) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            result = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            if (result < 0 && result != AVERROR_INVALIDDATA) {
-                return readError(path, result);
-            }
+        const int result = decodeNextFrame(decoding(), *frame);
+        if (result < 0) {
+            return readError(path, result);
         }
+        return result > 0;
     }
 
     Result<void> prepareResampler(const AVFrame& decoded)
@@ -290,19 +267,11 @@ struct AudioReader::State {
 
     int seekInput(double seconds, bool toStart)
     {
-        int result = 0;
-        if (toStart) {
-            const int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-            result =
-                avformat_seek_file(input.get(), stream->index, std::numeric_limits<int64_t>::min(), first, first, 0);
-        } else {
-            const int64_t timestamp = startTimestamp + std::llround(seconds * stream->time_base.den /
-                                                                    static_cast<double>(stream->time_base.num));
-            result = av_seek_frame(input.get(), stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
-        }
-        avcodec_flush_buffers(decoder.get());
-        drainSent = false;
-        return result;
+        const int64_t timestamp =
+            toStart ? 0
+                    : startTimestamp + std::llround(seconds * stream->time_base.den /
+                                                    static_cast<double>(stream->time_base.num));
+        return seekStream(decoding(), timestamp, toStart);
     }
 
     Result<void> seekTo(int64_t target)
@@ -388,13 +357,9 @@ Result<AudioReader> AudioReader::open(const QString& path, int channelCount, int
         return Error::make(Error::Code::invalidArgument,
                            QStringLiteral("Audio can be read as 1 or 2 channels, not %1.").arg(channelCount));
     }
-    Result<InputFormatPtr> input = openMediaInput(path);
-    if (!input) {
-        return input.error();
-    }
-    const std::vector<int> streams = mediaStreams(**input, AVMEDIA_TYPE_AUDIO);
-    if (trackIndex < 0 || trackIndex >= static_cast<int>(streams.size())) {
-        return noTrackError(path, "audio");
+    Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_AUDIO, trackIndex, 1);
+    if (!opened) {
+        return opened.error();
     }
     auto state = std::make_unique<State>();
     if (!state->packet || !state->frame) {
@@ -402,20 +367,11 @@ Result<AudioReader> AudioReader::open(const QString& path, int channelCount, int
     }
     state->path = path;
     state->channels = channelCount;
-    state->track = audioTrackInfo(**input, streams[static_cast<size_t>(trackIndex)]);
-    state->input = std::move(*input);
-    state->stream = state->input->streams[state->track.streamIndex];
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        if (static_cast<int>(i) != state->track.streamIndex) {
-            state->input->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
-    Result<CodecContextPtr> decoder = openDecoder(*state->stream, path, 1);
-    if (!decoder) {
-        return decoder.error();
-    }
-    state->decoder = std::move(*decoder);
-    state->startTimestamp = fileStartTimestamp(*state->input, *state->stream);
+    state->track = audioTrackInfo(*opened->input, opened->stream->index);
+    state->input = std::move(opened->input);
+    state->stream = opened->stream;
+    state->decoder = std::move(opened->decoder);
+    state->startTimestamp = opened->startTimestamp;
     return AudioReader(std::move(state));
 }
 

@@ -248,4 +248,85 @@ int64_t fileStartTimestamp(const AVFormatContext& input, const AVStream& stream)
     return start == std::numeric_limits<int64_t>::max() ? 0 : start;
 }
 
+Result<OpenedStream> openStream(const QString& path, AVMediaType type, int trackIndex, int threadCount)
+{
+    Result<InputFormatPtr> input = openMediaInput(path);
+    if (!input) {
+        return input.error();
+    }
+    const std::vector<int> streams = mediaStreams(**input, type);
+    if (trackIndex < 0 || trackIndex >= static_cast<int>(streams.size())) {
+        return noTrackError(path, type == AVMEDIA_TYPE_VIDEO ? "video" : "audio");
+    }
+    OpenedStream opened;
+    opened.input = std::move(*input);
+    const int kept = streams[static_cast<size_t>(trackIndex)];
+    opened.stream = opened.input->streams[kept];
+    for (unsigned i = 0; i < opened.input->nb_streams; ++i) {
+        if (static_cast<int>(i) != kept) {
+            opened.input->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    Result<CodecContextPtr> decoder = openDecoder(*opened.stream, path, threadCount);
+    if (!decoder) {
+        return decoder.error();
+    }
+    opened.decoder = std::move(*decoder);
+    opened.startTimestamp = fileStartTimestamp(*opened.input, *opened.stream);
+    return opened;
+}
+
+int decodeNextFrame(const StreamDecoding& decoding, AVFrame& frame)
+{
+    while (true) {
+        int result = avcodec_receive_frame(&decoding.decoder, &frame);
+        if (result >= 0) {
+            return 1;
+        }
+        if (result == AVERROR_EOF || (result == AVERROR(EAGAIN) && decoding.drainSent)) {
+            return 0;
+        }
+        if (result != AVERROR(EAGAIN)) {
+            return result;
+        }
+        AVPacket& packet = decoding.packet;
+        result = av_read_frame(&decoding.input, &packet);
+        if (result == AVERROR_EOF) {
+            avcodec_send_packet(&decoding.decoder, nullptr);
+            decoding.drainSent = true;
+            continue;
+        }
+        if (result < 0) {
+            return result;
+        }
+        if (packet.stream_index != decoding.stream.index) {
+            av_packet_unref(&packet);
+            continue;
+        }
+        if (decoding.lastPacketDts && packet.dts != AV_NOPTS_VALUE) {
+            *decoding.lastPacketDts = packet.dts;
+        }
+        result = avcodec_send_packet(&decoding.decoder, &packet);
+        av_packet_unref(&packet);
+        if (result < 0 && result != AVERROR_INVALIDDATA) {
+            return result;
+        }
+    }
+}
+
+int seekStream(const StreamDecoding& decoding, int64_t timestamp, bool toStart)
+{
+    const AVStream& stream = decoding.stream;
+    int result = 0;
+    if (toStart) {
+        const int64_t first = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        result = avformat_seek_file(&decoding.input, stream.index, std::numeric_limits<int64_t>::min(), first, first, 0);
+    } else {
+        result = av_seek_frame(&decoding.input, stream.index, timestamp, AVSEEK_FLAG_BACKWARD);
+    }
+    avcodec_flush_buffers(&decoding.decoder);
+    decoding.drainSent = false;
+    return result;
+}
+
 }  // namespace vorlen

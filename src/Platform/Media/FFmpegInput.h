@@ -44,4 +44,37 @@ int displayRotationDegrees(const AVStream& stream);
 // the streams of one file stay in step and a file whose timestamps start late still starts at 0.
 int64_t fileStartTimestamp(const AVFormatContext& input, const AVStream& stream);
 
+// One stream of an opened file, ready to decode: the demuxer skips every other stream.
+struct OpenedStream {
+    InputFormatPtr input;
+    AVStream* stream = nullptr;
+    CodecContextPtr decoder;
+    // fileStartTimestamp() of the stream.
+    int64_t startTimestamp = 0;
+};
+
+// Opens track `trackIndex` (counted among the file's streams of `type`, as mediaStreams() lists them) of `path`
+// with its decoder (see openDecoder). Errors as openMediaInput, noTrackError and openDecoder give them.
+Result<OpenedStream> openStream(const QString& path, AVMediaType type, int trackIndex, int threadCount = 0);
+
+// One decoder fed from one stream of an opened input; the reader keeps the state between calls.
+struct StreamDecoding {
+    AVFormatContext& input;
+    const AVStream& stream;
+    AVCodecContext& decoder;
+    AVPacket& packet;
+    // Set once the end of the input was sent to the decoder; cleared by seekStream.
+    bool& drainSent;
+    // When not null, takes the decode timestamp of each packet of the stream that has one.
+    int64_t* lastPacketDts = nullptr;
+};
+
+// Decodes the next frame of the stream into `frame`, reading packets as the decoder asks: 1 with a frame, 0 at the
+// end of the stream, else the failing AVERROR code. A damaged packet is skipped; the decoder recovers after it.
+int decodeNextFrame(const StreamDecoding& decoding, AVFrame& frame);
+
+// Seeks the input to the key frame at or before `timestamp` of the stream (its time base), or to the stream's first
+// frame when `toStart`, and empties the decoder; clears `drainSent`. The result of the seek: negative on failure.
+int seekStream(const StreamDecoding& decoding, int64_t timestamp, bool toStart);
+
 }  // namespace vorlen

@@ -200,6 +200,11 @@ struct VideoReader::State {
         nextSyntheticPts = pts + frame.pkt_duration;
     }
 
+    StreamDecoding decoding()
+    {
+        return StreamDecoding{*input, *stream, *decoder, *packet, drainSent, &lastPacketDts};
+    }
+
     // The next frame in presentation order; null at the end of the track.
     Result<FramePtr> decodeFrame()
     {
@@ -207,59 +212,21 @@ struct VideoReader::State {
         if (!frame || !packet) {
             return ffmpegError(Error::Code::media, QStringLiteral("Out of memory."), AVERROR(ENOMEM));
         }
-        while (true) {
-            int result = avcodec_receive_frame(decoder.get(), frame.get());
-            if (result >= 0) {
-                stampTimes(*frame);
-                return frame;
-            }
-            if (result == AVERROR_EOF || (result == AVERROR(EAGAIN) && drainSent)) {
-                recycle(std::move(frame));
-                return FramePtr();
-            }
-            if (result != AVERROR(EAGAIN)) {
-                recycle(std::move(frame));
-                return readError(path, result);
-            }
-            result = av_read_frame(input.get(), packet.get());
-            if (result == AVERROR_EOF) {
-                avcodec_send_packet(decoder.get(), nullptr);
-                drainSent = true;
-                continue;
-            }
-            if (result < 0) {
-                recycle(std::move(frame));
-                return readError(path, result);
-            }
-            if (packet->stream_index != stream->index) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            if (packet->dts != AV_NOPTS_VALUE) {
-                lastPacketDts = packet->dts;
-            }
-            result = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            // A damaged packet is skipped; the decoder recovers at the next key frame.
-            if (result < 0 && result != AVERROR_INVALIDDATA) {
-                recycle(std::move(frame));
-                return readError(path, result);
-            }
+        const int result = decodeNextFrame(decoding(), *frame);
+        if (result > 0) {
+            stampTimes(*frame);
+            return frame;
         }
+        recycle(std::move(frame));
+        if (result == 0) {
+            return FramePtr();
+        }
+        return readError(path, result);
     }
 
     int seekInput(int64_t timestamp, bool toStart)
     {
-        int result = 0;
-        if (toStart) {
-            const int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-            result =
-                avformat_seek_file(input.get(), stream->index, std::numeric_limits<int64_t>::min(), first, first, 0);
-        } else {
-            result = av_seek_frame(input.get(), stream->index, timestamp, AVSEEK_FLAG_BACKWARD);
-        }
-        avcodec_flush_buffers(decoder.get());
-        drainSent = false;
+        const int result = seekStream(decoding(), timestamp, toStart);
         lastPacketDts = AV_NOPTS_VALUE;
         return result;
     }
@@ -517,30 +484,17 @@ VideoReader::~VideoReader() = default;
 
 Result<VideoReader> VideoReader::open(const QString& path, int trackIndex)
 {
-    Result<InputFormatPtr> input = openMediaInput(path);
-    if (!input) {
-        return input.error();
-    }
-    const std::vector<int> streams = mediaStreams(**input, AVMEDIA_TYPE_VIDEO);
-    if (trackIndex < 0 || trackIndex >= static_cast<int>(streams.size())) {
-        return noTrackError(path, "video");
+    Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_VIDEO, trackIndex);
+    if (!opened) {
+        return opened.error();
     }
     auto state = std::make_unique<State>();
     state->path = path;
-    state->track = videoTrackInfo(**input, streams[static_cast<size_t>(trackIndex)]);
-    state->input = std::move(*input);
-    state->stream = state->input->streams[state->track.streamIndex];
-    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
-        if (static_cast<int>(i) != state->track.streamIndex) {
-            state->input->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
-    Result<CodecContextPtr> decoder = openDecoder(*state->stream, path);
-    if (!decoder) {
-        return decoder.error();
-    }
-    state->decoder = std::move(*decoder);
-    state->startTimestamp = fileStartTimestamp(*state->input, *state->stream);
+    state->track = videoTrackInfo(*opened->input, opened->stream->index);
+    state->input = std::move(opened->input);
+    state->stream = opened->stream;
+    state->decoder = std::move(opened->decoder);
+    state->startTimestamp = opened->startTimestamp;
     state->defaultFrameDuration =
         std::max<int64_t>(1, std::llround(1.0 / (state->track.nominalFrameRate * av_q2d(state->stream->time_base))));
     state->outputSize = state->naturalSize();
