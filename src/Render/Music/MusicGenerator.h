@@ -4,6 +4,8 @@
 #include "Render/Music/MusicGenre.h"
 #include "Render/Music/SeededRNG.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -108,6 +110,20 @@ struct MusicGenerator {
     // Scales to the RMS level `rms` through a tanh limiter that keeps every sample below 1/1.1; a silent mix
     // stays silent.
     static void normalize(Mix& mix, float rms);
+
+    // Encodes the mix as a 48 kHz stereo AAC file (M4A, 256 kbit/s) at `path`. The file appears only once it is
+    // complete; a failed write leaves nothing behind and keeps a file already at `path`. Fails with the reason the
+    // file cannot be created or written (a missing folder, a read-only location). Slow: encodes the whole piece.
+    [[nodiscard]] static Result<void> write(const Mix& mix, const QString& path);
+
+    // Where the cached file of `track` lives: "<id>-v1.m4a" in the folder Vorlen/Music of the user's application
+    // data, which it creates. Empty when the platform offers no such folder.
+    static QString cachedURL(const MusicTrack& track);
+    // The path of a playable file of `track`, rendered and written into the cache first unless a usable one is there
+    // (an empty or unreadable file counts as missing). Concurrent callers may each render, but a usable file another
+    // caller has put in place is never removed. Fails when the cache folder is missing or the file cannot be
+    // written; no partial file is left. Blocks the calling thread for the whole render when the track is not cached.
+    [[nodiscard]] static Result<QString> file(const MusicTrack& track);
 
     // The finished, normalised piece: both channels round(bars × 4 × 60 / bpm × 48000) samples long, the ringing
     // of the last bars folded onto the start so the piece loops. Fails with invalidArgument when `bars` lies
