@@ -119,6 +119,27 @@ LaidOutLine layOut(QTextLayout& layout)
     return LaidOutLine{line.naturalTextWidth(), line.ascent(), line.descent()};
 }
 
+// Draws the laid-out text over `image` (its pill, if any, already painted), `padX` from the left and `padY` above
+// the bottom, casting `shadow` when given.
+void drawGlyphs(QImage& image, QTextLayout& layout, const LaidOutLine& line, double padX, double padY,
+                const QColor& colour, const std::optional<Shadow>& shadow)
+{
+    QImage glyphs = blank(image.width(), image.height()).value();
+    {
+        QPainter painter(&glyphs);
+        prepare(painter);
+        painter.setPen(colour);
+        const double baseline = fromBottom(image.height(), padY + line.descent);
+        layout.draw(&painter, QPointF(padX, baseline - line.ascent));
+    }
+    if (shadow) {
+        drawWithShadow(image, glyphs, *shadow);
+    } else {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, glyphs);
+    }
+}
+
 } // namespace
 
 QString RenderArt::TextStyle::keyText() const
@@ -394,20 +415,9 @@ std::optional<QImage> RenderArt::drawText(const QStringList& lines, std::optiona
         painter.setBrush(rgba(pill->bgHex));
         painter.drawRoundedRect(QRectF(0, 0, width, height), radius, radius);
     }
-    QImage glyphs = blank(width, height).value();
-    {
-        QPainter painter(&glyphs);
-        prepare(painter);
-        painter.setPen(rgba(style.textHex));
-        const double baseline = fromBottom(height, padY + line.descent);
-        layout.draw(&painter, QPointF(padX, baseline - line.ascent));
-    }
-    if (style.shadow && !pill) {
-        drawWithShadow(*image, glyphs, Shadow{0.6, 0.04 * fontSize, 0.18 * fontSize});
-    } else {
-        QPainter painter(&*image);
-        painter.drawImage(0, 0, glyphs);
-    }
+    drawGlyphs(*image, layout, line, padX, padY, rgba(style.textHex),
+               style.shadow && !pill ? std::optional<Shadow>(Shadow{0.6, 0.04 * fontSize, 0.18 * fontSize})
+                                     : std::nullopt);
     return image;
 }
 
@@ -467,20 +477,9 @@ std::optional<QImage> RenderArt::drawCaption(const QStringList& words, std::opti
             painter.drawRoundedRect(box, wordPill->radius, wordPill->radius);
         }
     }
-    QImage glyphs = blank(width, height).value();
-    {
-        QPainter painter(&glyphs);
-        prepare(painter);
-        painter.setPen(rgba(style.textHex));
-        const double baseline = fromBottom(height, padY + metrics.descent);
-        layout.draw(&painter, QPointF(padX, baseline - metrics.ascent));
-    }
-    if (style.shadow && !linePill) {
-        drawWithShadow(*image, glyphs, Shadow{0.7, 0.04 * fontSize, 0.2 * fontSize});
-    } else {
-        QPainter painter(&*image);
-        painter.drawImage(0, 0, glyphs);
-    }
+    drawGlyphs(*image, layout, metrics, padX, padY, rgba(style.textHex),
+               style.shadow && !linePill ? std::optional<Shadow>(Shadow{0.7, 0.04 * fontSize, 0.2 * fontSize})
+                                         : std::nullopt);
     return image;
 }
 
