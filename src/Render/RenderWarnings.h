@@ -13,6 +13,11 @@ struct RenderWarning {
     enum class Kind {
         missingWallpaper,       // subject: the wallpaper id
         missingBackgroundImage, // subject: the image path as stored in the project
+        missingOverlayImage,    // subject: the overlay's image path as stored in the project
+        missingMediaItem,       // subject: the media item id a clip or extra audio track names
+        missingMediaFile,       // subject: the media file path as stored in the project
+        unreadableVideo,        // subject: the video file whose frames could not be read
+        unreadableAudio,        // subject: the audio file whose samples could not be read
     };
 
     Kind kind = Kind::missingWallpaper;

@@ -180,6 +180,15 @@ Waveform Waveform::fromJSON(const DecodeNode& node)
     return Waveform(floatsFrom(node, "mic"), floatsFrom(node, "system"));
 }
 
+std::optional<std::vector<TimeRange>> Waveform::microphoneSpeech(const QString& micPath, const QString& cacheDir)
+{
+    const std::optional<Waveform> waveform = load(micPath, std::nullopt, cacheDir);
+    if (!waveform) {
+        return std::nullopt;
+    }
+    return waveform->speechRanges();
+}
+
 std::optional<Waveform> Waveform::load(const std::optional<QString>& micPath,
                                        const std::optional<QString>& systemPath, const QString& cacheDir)
 {

@@ -66,6 +66,11 @@ struct Waveform {
     // for one bundle may both measure, and each writes a complete file.
     static std::optional<Waveform> load(const std::optional<QString>& micPath, const std::optional<QString>& systemPath,
                                         const QString& cacheDir);
+
+    // The speech of a microphone file in recording seconds (speechRanges() of load(micPath, none, cacheDir)), or
+    // none when no waveform can be had. It is the speech reading the composition builder takes for ducking.
+    // Blocks like load().
+    static std::optional<std::vector<TimeRange>> microphoneSpeech(const QString& micPath, const QString& cacheDir);
 };
 
 // The speech of the waveform's microphone envelope (speechRanges(), in recording seconds) mapped onto the timeline

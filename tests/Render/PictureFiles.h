@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace vorlen::testing_pictures {
@@ -32,6 +33,39 @@ inline QImage bandedPicture(int width, const std::vector<std::pair<int, QColor>>
         y += rows;
     }
     return picture;
+}
+
+// The smallest rectangle holding every pixel that `test` accepts; empty when none does.
+inline QRect boundsWhere(const QImage& image, const std::function<bool(QRgb)>& test)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (test(image.pixel(x, y))) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+// The bounding box of the pixels that differ between two pictures of one size.
+inline QRect changedArea(const QImage& before, const QImage& after)
+{
+    QRect area;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                area |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return area;
+}
+
+inline bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
 }
 
 inline QImage filledPicture(QSize size, const QColor& color)

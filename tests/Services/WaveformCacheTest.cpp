@@ -94,6 +94,18 @@ TEST_F(WaveformLoadTest, ReadsTheCacheWhenTheFileIsUnchanged)
     EXPECT_EQ(again->mic, kPlanted);
 }
 
+TEST_F(WaveformLoadTest, MicrophoneSpeechIsTheSpeechOfTheLoadedMicrophone)
+{
+    const std::optional<std::vector<TimeRange>> speech = Waveform::microphoneSpeech(micPath(), cacheDir());
+    ASSERT_TRUE(speech.has_value());
+    ASSERT_FALSE(speech->empty());
+    // The one pulse lies in window 20 (0.20 s to 0.21 s).
+    EXPECT_LE(speech->front().lower, 0.2);
+    EXPECT_GE(speech->front().upper, 0.21);
+    EXPECT_EQ(*speech, Waveform::load(micPath(), std::nullopt, cacheDir())->speechRanges());
+    EXPECT_FALSE(Waveform::microphoneSpeech(bundle_.filePath(QStringLiteral("missing.wav")), cacheDir()).has_value());
+}
+
 // How the microphone file changes after the cache was written; returns the path the recording now names.
 struct ChangeCase {
     const char* name;

@@ -153,6 +153,8 @@ struct VideoReader::State {
     int64_t timestampAt(double timeSeconds) const
     {
         const double clamped = std::clamp(timeSeconds, -1e9, 1e9);
+        // To the nearest tick, not down: containers store frame times rounded to their time base (Matroska to
+        // the millisecond), so a frame's nominal start n / rate may lie just before its stored time.
         return startTimestamp +
                std::llround(clamped * stream->time_base.den / static_cast<double>(stream->time_base.num));
     }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Core/Result.h"
+
+#include <QImage>
+
+#include <memory>
+
+namespace vorlen {
+
+enum class SegmentationQuality { fast, balanced };
+
+// Tells the person in a picture from the background.
+// Thread: any thread.
+class PersonSegmenter {
+public:
+    virtual ~PersonSegmenter() = default;
+
+    // A coverage mask (QImage::Format_Alpha8 or Format_Grayscale8, 255 = person; callers ignore other formats)
+    // of `picture`, of any size (the caller stretches it over the picture). Fails when segmentation cannot run
+    // or finds no result. Slow.
+    [[nodiscard]] virtual Result<QImage> personMask(const QImage& picture, SegmentationQuality quality) const = 0;
+};
+
+// The segmenter used while no segmentation model is available on this system: every request fails, so that
+// callers keep the picture's background.
+// Thread: immutable.
+class NoModelPersonSegmenter final : public PersonSegmenter {
+public:
+    // Always fails with Error::Code::unsupported.
+    [[nodiscard]] Result<QImage> personMask(const QImage& picture, SegmentationQuality quality) const override;
+
+    static std::shared_ptr<const NoModelPersonSegmenter> shared();
+};
+
+} // namespace vorlen

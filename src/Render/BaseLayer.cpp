@@ -1,0 +1,635 @@
+#include "Render/BaseLayer.h"
+
+#include "Core/Coding.h"
+#include "Core/Project.h"
+#include "Platform/Image/Checkerboard.h"
+#include "Platform/Image/Composite.h"
+#include "Platform/Image/Frame.h"
+#include "Platform/Image/GaussianBlur.h"
+#include "Platform/Image/Gradient.h"
+#include "Platform/Image/Resample.h"
+#include "Platform/Image/RoundedRectMask.h"
+#include "Platform/Image/ZoomBlur.h"
+#include "Render/BackgroundPainter.h"
+#include "Render/CursorLayer.h"
+#include "Render/HexColor.h"
+#include "Render/Redactions.h"
+#include "Render/RenderState.h"
+#include "Render/ShadowCache.h"
+
+#include <QPoint>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace vorlen {
+
+namespace {
+
+// Rectangles are cut to this before any conversion to whole pixels, so absurd layouts cannot overflow an int.
+const QRectF kPixelBounds(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
+
+constexpr double kZoomThreshold = 1.0005;
+constexpr double kBlurVelocityThreshold = 0.02;
+constexpr double kMaxZoomBlur = 14;
+constexpr double kBezelUnits = 14;
+constexpr double kRimUnits = 1.5;
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+bool isFiniteRect(const QRectF& rect)
+{
+    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
+           std::isfinite(rect.height());
+}
+
+bool hasArea(const QRectF& rect)
+{
+    return isFiniteRect(rect) && rect.width() > 0 && rect.height() > 0;
+}
+
+QImage newFrame(QSize size)
+{
+    Result<QImage> frame = makeFrame(size);
+    return frame ? std::move(frame).value() : QImage();
+}
+
+// A frame whose every pixel the caller is about to replace.
+QImage scratchFrame(QSize size)
+{
+    if (!checkFrameSize(size)) {
+        return QImage();
+    }
+    return QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+// The whole pixels `rect` touches, within `bounds`.
+QRect touchedPixels(const QRectF& rect, const QRect& bounds)
+{
+    if (!hasArea(rect)) {
+        return QRect();
+    }
+    const QRectF cut = rect.intersected(QRectF(bounds));
+    if (cut.isEmpty()) {
+        return QRect();
+    }
+    return cut.toAlignedRect().intersected(bounds);
+}
+
+// The whole pixels lying wholly inside `rect`, within `bounds`.
+QRect wholePixels(const QRectF& rect, const QRect& bounds)
+{
+    if (!hasArea(rect)) {
+        return QRect();
+    }
+    const QRectF cut = rect.intersected(kPixelBounds);
+    const double left = std::ceil(cut.left());
+    const double top = std::ceil(cut.top());
+    const double right = std::floor(cut.right());
+    const double bottom = std::floor(cut.bottom());
+    if (right <= left || bottom <= top) {
+        return QRect();
+    }
+    return QRect(int(left), int(top), int(right - left), int(bottom - top)).intersected(bounds);
+}
+
+// `area` as the part inside `core` (painted without coverage) and the strips around it (painted through it).
+struct CoverageSplit {
+    QRect core;
+    std::array<QRect, 4> edges;
+};
+
+CoverageSplit splitAround(const QRect& area, const QRect& inner)
+{
+    const QRect core = inner.intersected(area);
+    if (core.isEmpty()) {
+        return CoverageSplit{QRect(), {area, QRect(), QRect(), QRect()}};
+    }
+    return CoverageSplit{
+        core,
+        {QRect(area.left(), area.top(), area.width(), core.top() - area.top()),
+         QRect(area.left(), core.bottom() + 1, area.width(), area.bottom() - core.bottom()),
+         QRect(area.left(), core.top(), core.left() - area.left(), core.height()),
+         QRect(core.right() + 1, core.top(), area.right() - core.right(), core.height())}};
+}
+
+// The mask part under `area` (frame pixels) of a mask placed at its origin; empty when the mask does not hold it.
+ConstMaskView maskPart(const RoundedRectMask& mask, const QRect& area)
+{
+    if (mask.isEmpty()) {
+        return ConstMaskView();
+    }
+    const QRect local = area.translated(-mask.origin);
+    const ConstMaskView whole = constMaskView(mask.coverage);
+    if (!whole.rect().contains(local)) {
+        return ConstMaskView();
+    }
+    return whole.sub(local);
+}
+
+QColor grey(double level)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level));
+}
+
+} // namespace
+
+BaseLayer::BaseLayer(std::optional<QString> bundle, ShadowCache& shadows)
+    : bundle_(std::move(bundle)), shadows_(shadows)
+{
+}
+
+QString BaseLayer::backgroundKey(const BackgroundSettings& settings, QSizeF size)
+{
+    const auto whole = [](double side) {
+        return std::isfinite(side) ? QString::number(qint64(std::clamp(std::trunc(side), -1e15, 1e15)))
+                                   : QStringLiteral("0");
+    };
+    QStringList colours;
+    for (const QString& colour : settings.customGradient) {
+        colours << colour;
+    }
+    return QStringList{whole(size.width()) + QLatin1Char('x') + whole(size.height()),
+                       rawValue(settings.kind),
+                       settings.wallpaperID,
+                       settings.gradientID,
+                       QLatin1Char('[') + colours.join(QLatin1Char(',')) + QLatin1Char(']'),
+                       number(settings.gradientAngle),
+                       settings.colorHex,
+                       settings.imagePath.value_or(QString()),
+                       number(settings.blur)}
+        .join(QLatin1Char('|'));
+}
+
+QImage BaseLayer::background(const BackgroundSettings& settings, QSize size, RenderWarnings* warnings)
+{
+    const QString key = backgroundKey(settings, QSizeF(size));
+    {
+        const std::scoped_lock lock(mutex_);
+        if (background_ && background_->key == key) {
+            if (warnings != nullptr) {
+                warnings->merge(background_->warnings);
+            }
+            return background_->image;
+        }
+    }
+    RenderWarnings painted;
+    QImage image = BackgroundPainter::paint(settings, size, bundle_.value_or(QString()), &painted);
+    if (warnings != nullptr) {
+        warnings->merge(painted);
+    }
+    const std::scoped_lock lock(mutex_);
+    background_ = BackgroundEntry{key, image, std::move(painted)};
+    return image;
+}
+
+int BaseLayer::checkerSquare(QSize size)
+{
+    return std::max(int(std::lround(std::min(size.width(), size.height()) / 60.0)), 8);
+}
+
+QImage BaseLayer::checkerboard(QSize size)
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        if (!checkerboard_.isNull() && checkerboard_.size() == size) {
+            return checkerboard_;
+        }
+    }
+    QImage board = scratchFrame(size);
+    if (board.isNull()) {
+        return board;
+    }
+    const int square = checkerSquare(size);
+    fillCheckerboard(imageView(board), square, grey(0.82), grey(0.62), QPoint(0, size.height() - square));
+    const std::scoped_lock lock(mutex_);
+    checkerboard_ = board;
+    return board;
+}
+
+double BaseLayer::cornerRadius(const ScreenStyle& style, const QRectF& screen, double ku)
+{
+    double radius = 0;
+    switch (style.cornerStyle) {
+    case CornerStyle::square:
+        return 0;
+    case CornerStyle::rounded:
+        radius = style.radius * ku;
+        break;
+    case CornerStyle::squircle:
+        radius = style.radius * ku * 1.6;
+        break;
+    }
+    const double limit = 0.5 * std::min(screen.width(), screen.height());
+    if (!std::isfinite(radius) || !(limit > 0)) {
+        return 0;
+    }
+    return std::clamp(radius, 0.0, limit);
+}
+
+std::optional<BaseLayer::ShadowShape> BaseLayer::shadowShape(ShadowLevel level)
+{
+    switch (level) {
+    case ShadowLevel::none:
+        return std::nullopt;
+    case ShadowLevel::soft:
+        return ShadowShape{14, 4, 0.6};
+    case ShadowLevel::medium:
+        return ShadowShape{28, 10, 0.8};
+    case ShadowLevel::strong:
+        return ShadowShape{48, 18, 1.0};
+    }
+    return std::nullopt;
+}
+
+QString BaseLayer::shadowKey(const QRectF& screen, double radius, ShadowLevel level, double opacity, double height)
+{
+    return QStringList{number(screen.x()), number(screen.y()), number(screen.width()), number(screen.height()),
+                       number(radius), QString::number(int(level)), number(opacity), number(height)}
+        .join(QLatin1Char('|'));
+}
+
+std::optional<QImage> BaseLayer::screenShadow(const QRectF& screen, double radius, ShadowLevel level,
+                                              double opacity, double ku, double height)
+{
+    const std::optional<ShadowShape> shape = shadowShape(level);
+    if (!shape || !hasArea(screen) || !std::isfinite(ku)) {
+        return std::nullopt;
+    }
+    const QString key = shadowKey(screen, radius, level, opacity, height);
+    if (std::optional<QImage> hit = shadows_.find(key)) {
+        return hit;
+    }
+    const double blur = std::max(ku * shape->blur, 0.0);
+    const double alpha = std::isfinite(opacity) ? std::clamp(opacity * shape->alphaFactor, 0.0, 1.0) : 0.0;
+    const QRectF moved = screen.translated(0, ku * shape->offset);
+    const QRectF reach = moved.adjusted(-2 * blur, -2 * blur, 2 * blur, 2 * blur).intersected(kPixelBounds);
+    const QRect extent = reach.toAlignedRect();
+    Result<QImage> made = makeMask(extent.size());
+    QImage shadow = newFrame(extent.size());
+    if (!made || shadow.isNull()) {
+        return std::nullopt;
+    }
+    QImage coverage = std::move(made).value();
+    const RoundedRectMask shapeMask = roundedRectMask(moved.translated(-QPointF(extent.topLeft())), radius);
+    if (!shapeMask.isEmpty()) {
+        const MaskView to = maskView(coverage);
+        const QRect part = QRect(shapeMask.origin, shapeMask.coverage.size()).intersected(to.rect());
+        const ConstMaskView from = constMaskView(shapeMask.coverage);
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::memcpy(to.row(y) + part.left(),
+                        from.row(y - shapeMask.origin.y()) + (part.left() - shapeMask.origin.x()),
+                        size_t(part.width()));
+        }
+    }
+    gaussianBlur(maskView(coverage), blur * 0.5);
+    fillOver(imageView(shadow), QColor(0, 0, 0), constMaskView(coverage), QPoint(), alpha);
+    shadow.setOffset(extent.topLeft());
+    shadows_.store(key, shadow, true);
+    return shadow;
+}
+
+void BaseLayer::fillRoundedRect(QImage& frame, const QRectF& rect, double radius, const QColor& color)
+{
+    const QRect bounds = frame.rect();
+    const QRect area = touchedPixels(rect, bounds);
+    if (area.isEmpty()) {
+        return;
+    }
+    const double r = std::clamp(radius, 0.0, 0.5 * std::min(rect.width(), rect.height()));
+    const CoverageSplit split = splitAround(area, wholePixels(rect.adjusted(r, r, -r, -r), bounds));
+    const ImageView view = imageView(frame);
+    if (!split.core.isEmpty()) {
+        fillOver(view.sub(split.core), color);
+    }
+    const double margin = 2 * r + 2;
+    for (const QRect& edge : split.edges) {
+        if (edge.isEmpty()) {
+            continue;
+        }
+        const RoundedRectMask mask =
+            masks_.mask(rect.intersected(QRectF(edge).adjusted(-margin, -margin, margin, margin)), r);
+        const ConstMaskView part = maskPart(mask, edge);
+        if (!part.isEmpty()) {
+            fillOver(view.sub(edge), color, part);
+        }
+    }
+}
+
+void BaseLayer::drawDeviceFrame(QImage& frame, const QRectF& rect, double radius, double unit,
+                                const QTransform& zoom)
+{
+    const double bezel = unit * kBezelUnits;
+    const double rim = bezel + kRimUnits * unit;
+    const double scale = zoom.m11();
+    const auto grown = [&](double by) { return zoom.mapRect(rect.adjusted(-by, -by, by, by)); };
+    fillRoundedRect(frame, grown(rim), (radius + rim) * scale, QColor::fromRgbF(0.35f, 0.35f, 0.38f));
+    fillRoundedRect(frame, grown(bezel), (radius + bezel) * scale, QColor::fromRgbF(0.08f, 0.08f, 0.09f));
+}
+
+PlacedImage BaseLayer::borderFill(const QRectF& rect, double radius, const QString& hex)
+{
+    if (!hasArea(rect)) {
+        return {};
+    }
+    const QRect extent = rect.intersected(kPixelBounds).toAlignedRect();
+    QImage fill = newFrame(extent.size());
+    if (fill.isNull()) {
+        return {};
+    }
+    QStringList colours = hex.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QPointF offset(extent.topLeft());
+    if (colours.size() < 2) {
+        const QColor colour = HexColor::color(colours.isEmpty() ? QStringLiteral("#FFFFFF") : colours.first());
+        vorlen::fill(imageView(fill), colour);
+    } else {
+        fillLinearGradient(imageView(fill), rect.topLeft() - offset, HexColor::color(colours[0]),
+                           rect.bottomRight() - offset, HexColor::color(colours[1]));
+    }
+    const RoundedRectMask mask = roundedRectMask(rect.translated(-offset), radius > 0.5 ? radius : 0);
+    if (!mask.isEmpty()) {
+        multiplyByMask(imageView(fill), constMaskView(mask.coverage), mask.origin);
+    }
+    return PlacedImage{fill, extent.topLeft()};
+}
+
+QRectF BaseLayer::sourceCrop(const CGRectCodable& crop, QSize pictureSize)
+{
+    const QSizeF picture(std::max(pictureSize.width(), 1), std::max(pictureSize.height(), 1));
+    const CanvasPlacement placement{crop, 0, CanvasFitting::stretch, GridPosition::center};
+    return CanvasLayout(picture, placement, picture).sourceCrop;
+}
+
+std::optional<QTransform> BaseLayer::zoomTransform(const CameraState& camera, QSizeF canvas, double k)
+{
+    const double s = camera.scale;
+    if (!std::isfinite(s) || !(s > kZoomThreshold) || !std::isfinite(camera.center.x()) ||
+        !std::isfinite(camera.center.y()) || !std::isfinite(k)) {
+        return std::nullopt;
+    }
+    return QTransform(s, 0, 0, s, -s * k * camera.center.x() + k * canvas.width() / 2,
+                      -s * k * camera.center.y() + k * canvas.height() / 2);
+}
+
+double BaseLayer::zoomBlurAmount(const MotionSettings& motion, const CameraState& camera, double k)
+{
+    if (!motion.motionBlur || !(camera.velocity > kBlurVelocityThreshold)) {
+        return 0;
+    }
+    const double amount = std::min(k * camera.velocity * motion.amount * 18, kMaxZoomBlur);
+    return std::isfinite(amount) && amount > 0 ? amount : 0;
+}
+
+void BaseLayer::zoomBlur(QImage& frame, double amount, RenderQuality quality)
+{
+    if (frame.isNull() || !(amount > 0)) {
+        return;
+    }
+    const QPointF centre(frame.width() / 2.0, frame.height() / 2.0);
+    switch (quality) {
+    case RenderQuality::fast: {
+        const QSize half((frame.width() + 1) / 2, (frame.height() + 1) / 2);
+        QImage small = scratchFrame(half);
+        if (small.isNull()) {
+            break;
+        }
+        resample(constImageView(frame), QRectF(frame.rect()), imageView(small), ResampleQuality::fast);
+        ::vorlen::zoomBlur(imageView(small), QPointF(half.width() / 2.0, half.height() / 2.0), amount * 0.5);
+        resample(constImageView(small), QRectF(small.rect()), imageView(frame), ResampleQuality::fast);
+        return;
+    }
+    case RenderQuality::balanced:
+        break;
+    case RenderQuality::best:
+        ::vorlen::zoomBlur(imageView(frame), centre, amount * 0.5);
+        ::vorlen::zoomBlur(imageView(frame), centre, amount * 0.5);
+        return;
+    }
+    ::vorlen::zoomBlur(imageView(frame), centre, amount);
+}
+
+void BaseLayer::drawScreen(QImage& frame, const BaseLayerInput& input, const QRectF& screenRect, double radius,
+                           const QTransform& zoom)
+{
+    const Project& project = *input.state->project;
+    QImage source = *input.screen;
+    if (input.isRecordingFrame) {
+        Redactions::applyRedactions(source, project, input.src);
+    }
+    if (source.format() != QImage::Format_ARGB32_Premultiplied) {
+        source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (source.isNull() || !checkFrame(source)) {
+        return;
+    }
+    const QRectF crop = sourceCrop(project.screen.crop, source.size());
+    const QRectF target = zoom.mapRect(screenRect);
+    const QRect area = touchedPixels(target, frame.rect());
+    if (area.isEmpty()) {
+        return;
+    }
+    const double perX = crop.width() / target.width();
+    const double perY = crop.height() / target.height();
+    const QRectF window(crop.x() + (area.x() - target.x()) * perX, crop.y() + (area.y() - target.y()) * perY,
+                        area.width() * perX, area.height() * perY);
+    QImage scratch = takeScratch(area.size());
+    if (scratch.isNull()) {
+        return;
+    }
+    const ImageView layer = imageView(scratch).sub(QRect(QPoint(), area.size()));
+    // Exports reduce with exact area averages; an enlargement (a zoom past the recording's own pixels) is
+    // sampled bilinearly, as the zoom transform itself samples, in the preview and on export alike.
+    const bool reduces = perX > 1 || perY > 1;
+    const ResampleQuality quality =
+        input.state->isExport && reduces ? ResampleQuality::high : ResampleQuality::fast;
+    resample(constImageView(source), window, layer, quality);
+
+    // Pixels wholly inside the rounded rectangle go over as they are; only the strips along its edges need
+    // the coverage, made for those strips alone so a zoomed screen far larger than the frame costs no more.
+    const double r = radius > 0.5 ? radius * zoom.m11() : 0;
+    const CoverageSplit split = splitAround(area, wholePixels(target.adjusted(r, r, -r, -r), frame.rect()));
+    const ImageView view = imageView(frame);
+    if (!split.core.isEmpty()) {
+        compositeOver(view.sub(split.core), layer.sub(split.core.translated(-area.topLeft())));
+    }
+    const double margin = 2 * r + 2;
+    for (const QRect& edge : split.edges) {
+        if (edge.isEmpty()) {
+            continue;
+        }
+        const RoundedRectMask mask =
+            masks_.mask(target.intersected(QRectF(edge).adjusted(-margin, -margin, margin, margin)), r);
+        const ConstMaskView part = maskPart(mask, edge);
+        if (!part.isEmpty()) {
+            compositeOverMasked(view.sub(edge), layer.sub(edge.translated(-area.topLeft())), part);
+        }
+    }
+    returnScratch(std::move(scratch));
+}
+
+QImage BaseLayer::takeScratch(QSize size)
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        if (!scratch_.isNull() && scratch_.width() >= size.width() && scratch_.height() >= size.height()) {
+            return std::exchange(scratch_, QImage());
+        }
+    }
+    return scratchFrame(size);
+}
+
+void BaseLayer::returnScratch(QImage scratch)
+{
+    const std::scoped_lock lock(mutex_);
+    const auto pixels = [](const QImage& image) { return qint64(image.width()) * image.height(); };
+    if (scratch_.isNull() || pixels(scratch) > pixels(scratch_)) {
+        scratch_ = std::move(scratch);
+    }
+}
+
+void BaseLayer::drawBorder(QImage& frame, const QRectF& zoomedScreen, double radius, double width,
+                           const QColor& color)
+{
+    const QRect area = touchedPixels(zoomedScreen, frame.rect());
+    if (area.isEmpty()) {
+        return;
+    }
+    const QRectF inner = zoomedScreen.adjusted(width, width, -width, -width);
+    const bool hasInner = inner.width() > 0 && inner.height() > 0;
+    const double innerRadius = std::max(radius - width, 0.0);
+    // The ring is zero wholly inside the inner rectangle's straight-edged core.
+    const QRect core = hasInner ? wholePixels(inner.adjusted(innerRadius, innerRadius, -innerRadius, -innerRadius),
+                                              frame.rect())
+                                : QRect();
+    const CoverageSplit split = splitAround(area, core);
+    const ImageView view = imageView(frame);
+    const double margin = 2 * radius + 2;
+    for (const QRect& edge : split.edges) {
+        if (edge.isEmpty()) {
+            continue;
+        }
+        const QRectF near = QRectF(edge).adjusted(-margin, -margin, margin, margin);
+        const RoundedRectMask outer = masks_.mask(zoomedScreen.intersected(near), radius);
+        const ConstMaskView outerPart = maskPart(outer, edge);
+        if (outerPart.isEmpty()) {
+            continue;
+        }
+        Result<QImage> made = makeMask(edge.size());
+        if (!made) {
+            continue;
+        }
+        QImage ring = std::move(made).value();
+        const MaskView ringView = maskView(ring);
+        for (int y = 0; y < edge.height(); ++y) {
+            std::memcpy(ringView.row(y), outerPart.row(y), size_t(edge.width()));
+        }
+        if (hasInner) {
+            const QRectF innerNear = inner.intersected(near);
+            if (hasArea(innerNear)) {
+                const RoundedRectMask hole = masks_.mask(innerNear, innerRadius);
+                if (!hole.isEmpty()) {
+                    subtractMask(ringView, constMaskView(hole.coverage), hole.origin - edge.topLeft());
+                }
+            }
+        }
+        fillOver(view.sub(edge), color, constMaskView(ring));
+    }
+}
+
+QImage BaseLayer::shadowedBackdrop(const QString& key, const QImage& backdrop, const QImage& shadow)
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        if (shadowedBackdrop_ && shadowedBackdrop_->key == key) {
+            return shadowedBackdrop_->image;
+        }
+    }
+    QImage combined = backdrop.copy();
+    if (combined.isNull()) {
+        return backdrop;
+    }
+    compositeOver(imageView(combined), constImageView(shadow), shadow.offset());
+    const std::scoped_lock lock(mutex_);
+    shadowedBackdrop_ = KeyedImage{key, combined};
+    return combined;
+}
+
+QImage BaseLayer::draw(const BaseLayerInput& input, RenderWarnings* warnings)
+{
+    Q_ASSERT(input.state != nullptr);
+    const RenderState& state = *input.state;
+    const Project& project = *state.project;
+    const QSize size = input.size;
+    const double k = input.k;
+
+    const bool showsChecker = project.background.kind == BackgroundKind::none && !state.isExport;
+    QImage backdrop = background(project.background, size, warnings);
+    if (showsChecker) {
+        backdrop = checkerboard(size);
+    }
+    const bool showsScreen = input.scene != CameraScene::Layout::cameraOnly && input.screen != nullptr &&
+                             !input.screen->isNull();
+    const ScreenStyle& style = project.screen;
+    const double ku = k * input.layout.unit;
+    const QRectF screenRect(input.layout.screenRect.x() * k, input.layout.screenRect.y() * k,
+                            input.layout.screenRect.width() * k, input.layout.screenRect.height() * k);
+    const double radius = cornerRadius(style, screenRect, ku);
+    if (showsScreen && !backdrop.isNull()) {
+        if (std::optional<QImage> shadow =
+                screenShadow(screenRect, radius, style.shadow, style.shadowOpacity, ku, size.height())) {
+            const QString backdropKey =
+                showsChecker ? QStringLiteral("checker %1x%2").arg(size.width()).arg(size.height())
+                             : backgroundKey(project.background, size);
+            const QString key = backdropKey + QLatin1Char('#') +
+                                shadowKey(screenRect, radius, style.shadow, style.shadowOpacity, size.height());
+            backdrop = shadowedBackdrop(key, backdrop, *shadow);
+        }
+    }
+
+    const std::optional<QTransform> zoom =
+        input.camera ? zoomTransform(*input.camera, input.layout.canvas, k) : std::nullopt;
+    const QTransform place = zoom.value_or(QTransform());
+    QImage frame;
+    if (zoom && !backdrop.isNull()) {
+        frame = scratchFrame(size);
+        if (!frame.isNull()) {
+            const QRectF window = zoom->inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(size)));
+            resample(constImageView(backdrop), window, imageView(frame), ResampleQuality::fast);
+        }
+    } else {
+        frame = backdrop;
+    }
+    if (frame.isNull() || frame.size() != size) {
+        frame = newFrame(size);
+        if (frame.isNull()) {
+            return frame;
+        }
+    }
+
+    if (showsScreen) {
+        if (style.deviceMockup) {
+            drawDeviceFrame(frame, screenRect, radius, ku, place);
+        }
+        drawScreen(frame, input, screenRect, radius, place);
+        if (style.borderWidth > 0 && std::isfinite(style.borderWidth)) {
+            const double width = ku * style.borderWidth * place.m11();
+            drawBorder(frame, place.mapRect(screenRect), radius * place.m11(), width, HexColor::color(style.borderHex));
+        }
+        if (input.drawCursor) {
+            CursorLayer::drawCursor(frame, state, input.layout, input.src, k, input.smooth, place);
+        }
+    }
+    if (zoom) {
+        zoomBlur(frame, zoomBlurAmount(project.motion, *input.camera, k), project.motion.quality);
+    }
+    return frame;
+}
+
+} // namespace vorlen

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "Core/BackgroundSettings.h"
+#include "Core/CGRectCodable.h"
+#include "Core/CameraScene.h"
+#include "Core/GridPosition.h"
+#include "Core/MotionSettings.h"
+#include "Core/ScreenStyle.h"
+#include "Platform/Image/RoundedRectMaskCache.h"
+#include "Render/CameraState.h"
+#include "Render/CanvasLayout.h"
+#include "Render/PlacedImage.h"
+#include "Render/RenderWarnings.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QTransform>
+
+#include <mutex>
+#include <optional>
+
+namespace vorlen {
+
+struct RenderState;
+class ShadowCache;
+
+// Everything one base drawing reads of the frame being rendered.
+// Thread: a plain value; the pointers borrow from the caller for the duration of one draw().
+struct BaseLayerInput {
+    const RenderState* state = nullptr; // never null in a draw
+    QSize size;                         // output size in pixels, within the frame limits
+    CanvasLayout layout;                // the layout of the camera scene in force
+    double k = 1;                       // output pixels per canvas unit
+    CameraScene::Layout scene = CameraScene::Layout::pictureInPicture;
+    const QImage* screen = nullptr;     // the source screen picture; null when there is none
+    bool isRecordingFrame = true;       // masks are painted only on frames of the recording
+    double src = 0;                     // source seconds
+    bool drawCursor = false;
+    bool smooth = true;                 // the cursor follows the smoothed path
+    std::optional<CameraState> camera;  // none in the camera-only scene
+};
+
+// The bottom of every output frame: the canvas background (a checkerboard in the preview when there is none),
+// the screen's drop shadow and device bezel, the styled screen (masks, crop, scale, rounded corners, border), the
+// cursor, all under the zoom camera, then the zoom motion blur. The zoomed frame is drawn directly: every layer
+// is resampled or rasterised once, straight to its place in the zoomed output, so an unzoomed intermediate frame
+// never exists.
+// Geometry: output pixels, origin top-left, y down. r = layout.screenRect × k; ku = k × layout.unit.
+// Keeps the last background, the last background with the screen shadow on it (one entry each), the
+// rounded-rectangle masks and, in the renderer's ShadowCache, the rasterised shadows.
+// Thread: any thread, locked inside: the lock guards the background and checkerboard entries and is never held
+// while painting; two threads that miss at once both paint and the later store wins.
+class BaseLayer {
+public:
+    // Drop-shadow look per ShadowLevel, in layout units (blur, downward offset) and an alpha factor.
+    struct ShadowShape {
+        double blur = 0;
+        double offset = 0;
+        double alphaFactor = 0;
+        bool operator==(const ShadowShape&) const = default;
+    };
+
+    // `bundle` resolves relative background picture paths; `shadows` belongs to the frame renderer and must
+    // outlive this layer.
+    BaseLayer(std::optional<QString> bundle, ShadowCache& shadows);
+    BaseLayer(const BaseLayer&) = delete;
+    BaseLayer& operator=(const BaseLayer&) = delete;
+
+    // The base picture of `input`: Format_ARGB32_Premultiplied of exactly input.size. Never fails; a background
+    // that could not be had as asked (missing wallpaper or picture) is reported in `warnings` when given, also
+    // when it comes from the cache. Blocks; splits across the image threads.
+    QImage draw(const BaseLayerInput& input, RenderWarnings* warnings = nullptr);
+
+    // The painted background of `settings` at `size`, from the one-entry cache when its key matches (its
+    // warnings added again to `warnings`). Transparent for the kind none. Null only when `size` is outside the
+    // frame limits or memory is short. The picture is shared with the cache: copy before painting on it.
+    QImage background(const BackgroundSettings& settings, QSize size, RenderWarnings* warnings = nullptr);
+
+    // The background cache key: the whole-number width and height, then every setting that shapes the picture
+    // (padding is left out: it moves the screen, not the background).
+    static QString backgroundKey(const BackgroundSettings& settings, QSizeF size);
+
+    // The preview's transparency checkerboard at `size` (greys 0.82 and 0.62, squares of checkerSquare(size),
+    // the bottom-left square light), cached for the last size. Null for a size outside the frame limits.
+    QImage checkerboard(QSize size);
+    // max(round(min(width, height) ÷ 60), 8) pixels.
+    static int checkerSquare(QSize size);
+
+    // Corner radius of the screen rectangle `screen` (output pixels): square 0, rounded radius × ku, squircle
+    // radius × ku × 1.6, at most half the shorter side, never negative.
+    static double cornerRadius(const ScreenStyle& style, const QRectF& screen, double ku);
+
+    // soft (14, 4, 0.6), medium (28, 10, 0.8), strong (48, 18, 1); none has no shadow.
+    static std::optional<ShadowShape> shadowShape(ShadowLevel level);
+
+    // Key text of a screen shadow: the rectangle's four numbers, the radius, the level's raw value, the opacity
+    // and the output height, joined by "|".
+    static QString shadowKey(const QRectF& screen, double radius, ShadowLevel level, double opacity, double height);
+
+    // The drop shadow of the screen rectangle `screen` (output pixels, unzoomed) with corner radius `radius` and
+    // `ku` output pixels per layout unit: black at alpha opacity × factor, moved down by ku × offset, blurred
+    // with sigma ku × blur ÷ 2 and reaching 2 × ku × blur around the moved rectangle, widened to whole pixels.
+    // From the renderer's shadow cache when present, otherwise drawn and stored there. Its offset() is where its
+    // top-left pixel lands. None for the level none or a rectangle without a finite positive size.
+    std::optional<QImage> screenShadow(const QRectF& screen, double radius, ShadowLevel level, double opacity,
+                                       double ku, double height);
+
+    // Paints the device bezel around `rect` (unzoomed output pixels, screen corner radius `radius`, `unit` output
+    // pixels per layout unit) onto `frame`, mapped through `zoom` (a uniform scale plus a shift): a rim of
+    // (0.35, 0.35, 0.38) reaching 15.5 units beyond the rectangle under a bezel of (0.08, 0.08, 0.09) reaching 14
+    // units, each with its radius grown by the same amount.
+    void drawDeviceFrame(QImage& frame, const QRectF& rect, double radius, double unit,
+                         const QTransform& zoom = QTransform());
+
+    // A filled rounded rectangle as a placed picture: the first colour of the comma-separated `hex` solid
+    // ("#FFFFFF" when there is none), or with two or more a linear gradient from the first colour at the
+    // top-left corner to the second at the bottom-right; rounded when `radius` exceeds half a pixel. Empty
+    // (null image) for a rectangle without a finite positive size or beyond the frame limits.
+    static PlacedImage borderFill(const QRectF& rect, double radius, const QString& hex);
+
+    // The part of a picture of `pictureSize` that the normalised `crop` selects, in picture pixels: the crop
+    // standardised, a non-finite one taken as the whole picture, held inside the picture and at least one pixel
+    // on each side (so an empty or out-of-range crop still shows a sliver rather than failing).
+    static QRectF sourceCrop(const CGRectCodable& crop, QSize pictureSize);
+
+    // Unzoomed output pixels to zoomed ones: scale s about the camera centre, so that the canvas window of size
+    // canvas ÷ s centred on `camera.center` fills the output. None when the scale is not above 1.0005 or not
+    // finite (no zoom at all, not even a crop).
+    static std::optional<QTransform> zoomTransform(const CameraState& camera, QSizeF canvas, double k);
+
+    // Zoom motion blur in output pixels: min(k × velocity × motion.amount × 18, 14) when motion blur is on and the
+    // velocity exceeds 0.02; otherwise 0.
+    static double zoomBlurAmount(const MotionSettings& motion, const CameraState& camera, double k);
+
+    // Radial blur of `frame` in place about its centre: fast blurs a half-size copy with half the amount and
+    // scales it back; balanced is one pass; best two passes of half the amount each.
+    static void zoomBlur(QImage& frame, double amount, RenderQuality quality);
+
+private:
+    struct BackgroundEntry {
+        QString key;
+        QImage image;
+        RenderWarnings warnings;
+    };
+
+    struct KeyedImage {
+        QString key;
+        QImage image;
+    };
+
+    // The backdrop with the screen shadow laid on it, kept for the last key: the shadow never moves against the
+    // background, so a zoomed frame resamples the two in one pass.
+    QImage shadowedBackdrop(const QString& key, const QImage& backdrop, const QImage& shadow);
+    void drawScreen(QImage& frame, const BaseLayerInput& input, const QRectF& screenRect, double radius,
+                    const QTransform& zoom);
+    // A picture of at least `size` whose pixels the caller replaces; the screen's resampled layer, kept between
+    // frames so large frames do not fault in fresh memory every time. Null when memory is short.
+    QImage takeScratch(QSize size);
+    void returnScratch(QImage scratch);
+    void drawBorder(QImage& frame, const QRectF& zoomedScreen, double radius, double width, const QColor& color);
+    void fillRoundedRect(QImage& frame, const QRectF& rect, double radius, const QColor& color);
+
+    const std::optional<QString> bundle_;
+    ShadowCache& shadows_;
+    RoundedRectMaskCache masks_;
+
+    // Guards the four entries below.
+    std::mutex mutex_;
+    std::optional<BackgroundEntry> background_;
+    QImage checkerboard_;
+    std::optional<KeyedImage> shadowedBackdrop_;
+    QImage scratch_;
+};
+
+} // namespace vorlen

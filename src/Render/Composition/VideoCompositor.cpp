@@ -1,0 +1,175 @@
+#include "Render/Composition/VideoCompositor.h"
+
+#include "Render/FrameRenderer.h"
+#include "Render/Redactions.h"
+#include "Render/RenderContext.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstring>
+
+namespace vorlen {
+
+namespace {
+
+// How far from its own time the last picture of a track may stand in for a missing one, timeline seconds.
+constexpr double kScreenStandInSeconds = 2.0;
+constexpr double kCameraStandInSeconds = 0.5;
+// Source times are computed from ticks; a time that should land exactly on a frame's start may come out a hair
+// early in floating point and pick the frame before.
+constexpr double kFrameLookupSlack = 1e-6;
+
+} // namespace
+
+VideoCompositor::VideoCompositor(std::shared_ptr<const Composition> composition)
+    : composition_(std::move(composition))
+{
+    Q_ASSERT(composition_ && composition_->context);
+}
+
+VideoCompositor::VideoCompositor(VideoCompositor&&) noexcept = default;
+VideoCompositor& VideoCompositor::operator=(VideoCompositor&&) noexcept = default;
+VideoCompositor::~VideoCompositor() = default;
+
+QImage VideoCompositor::render(MediaTicks time)
+{
+    const RenderState state = composition_->context->state();
+    const SourcePictures pictures = picturesFor(time, *state.project);
+    const QImage* screen = pictures.screen ? &*pictures.screen : nullptr;
+    const QImage* camera = pictures.camera ? &*pictures.camera : nullptr;
+    std::optional<qint64> screenID;
+    if (state.isExport) {
+        screenID = number(screen);
+    }
+    return composition_->context->renderer().render(state, screen, camera, secondsFromTicks(time),
+                                                     composition_->renderSize, screenID, &warnings_);
+}
+
+QImage VideoCompositor::renderFrame(std::int64_t frameIndex)
+{
+    return render(composition_->frameTime(frameIndex));
+}
+
+VideoCompositor::SourcePictures VideoCompositor::sourcePictures(MediaTicks time)
+{
+    const RenderState state = composition_->context->state();
+    return picturesFor(time, *state.project);
+}
+
+VideoCompositor::SourcePictures VideoCompositor::picturesFor(MediaTicks time, const Project& project)
+{
+    SourcePictures pictures;
+    const double t = secondsFromTicks(time);
+    const ClipSpan* span = composition_->clipSpanAt(time);
+    const std::int64_t clipIndex = span ? span->clipIndex : -1;
+
+    if (const VideoTrack* track = composition_->videoTrack(composition_->instruction.screenTrackID)) {
+        double sourceSeconds = 0;
+        if (auto picture = fetch(*track, time, &sourceSeconds)) {
+            lastScreen_ = LastPicture{t, *picture, sourceSeconds, clipIndex};
+            pictures.screen = std::move(picture);
+            pictures.screenSourceSeconds = sourceSeconds;
+        } else if (lastScreen_ && std::abs(lastScreen_->time - t) < kScreenStandInSeconds &&
+                   lastScreen_->clipIndex == clipIndex && clipIndex >= 0) {
+            // The stand-in shows an earlier source time than the frame's own, so it needs that time's masks too.
+            QImage standIn = lastScreen_->image;
+            const auto clip = std::size_t(clipIndex);
+            if (clip < project.clips.size() && isRecording(project.clips[clip].source)) {
+                Redactions::applyRedactions(standIn, project, lastScreen_->sourceSeconds);
+            }
+            pictures.screen = std::move(standIn);
+            pictures.screenSourceSeconds = lastScreen_->sourceSeconds;
+            pictures.isScreenReused = true;
+        }
+    }
+
+    if (const auto cameraTrackID = composition_->instruction.cameraTrackID) {
+        if (const VideoTrack* track = composition_->videoTrack(*cameraTrackID)) {
+            double sourceSeconds = 0;
+            if (auto picture = fetch(*track, time, &sourceSeconds)) {
+                lastCamera_ = LastPicture{t, *picture, sourceSeconds, clipIndex};
+                pictures.camera = std::move(picture);
+            } else if (lastCamera_ && std::abs(lastCamera_->time - t) < kCameraStandInSeconds) {
+                pictures.camera = lastCamera_->image;
+            }
+        }
+    }
+    return pictures;
+}
+
+std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds)
+{
+    const VideoSegment* segment = track.segmentAt(time);
+    if (!segment) {
+        return std::nullopt;
+    }
+    VideoReader* reader = readerFor(segment->file);
+    if (!reader) {
+        return std::nullopt;
+    }
+    const double source = segment->sourceSeconds(time);
+    auto frame = reader->frameAt(source + kFrameLookupSlack);
+    if (!frame) {
+        warnings_.add({RenderWarning::Kind::unreadableVideo, segment->file,
+                       QStringLiteral("Frames of %1 could not be read; they are left out.")
+                           .arg(quotedForMessage(segment->file))});
+        return std::nullopt;
+    }
+    if (!frame.value()) {
+        return std::nullopt;
+    }
+    *sourceSeconds = source;
+    return frame.value()->image;
+}
+
+VideoReader* VideoCompositor::readerFor(const QString& file)
+{
+    const auto found = readers_.find(file);
+    if (found != readers_.end()) {
+        return found->second.get();
+    }
+    auto opened = VideoReader::open(file);
+    std::unique_ptr<VideoReader> reader;
+    if (opened) {
+        reader = std::make_unique<VideoReader>(std::move(opened.value()));
+    } else {
+        warnings_.add({RenderWarning::Kind::unreadableVideo, file,
+                       QStringLiteral("The video %1 could not be opened; its pictures are left out.")
+                           .arg(quotedForMessage(file))});
+    }
+    return readers_.emplace(file, std::move(reader)).first->second.get();
+}
+
+std::int64_t VideoCompositor::number(const QImage* screen)
+{
+    if (!screen) {
+        return -1;
+    }
+    const bool isSame =
+        numberedScreen_ && (numberedScreen_->cacheKey() == screen->cacheKey() || samePixels(*numberedScreen_, *screen));
+    if (!isSame) {
+        ++screenNumber_;
+    }
+    numberedScreen_ = *screen;
+    return screenNumber_;
+}
+
+bool VideoCompositor::samePixels(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size() || a.format() != b.format()) {
+        return false;
+    }
+    const auto rowBytes = std::size_t((qint64(a.width()) * a.depth() + 7) / 8);
+    if (a.bytesPerLine() == b.bytesPerLine() && std::size_t(a.bytesPerLine()) == rowBytes) {
+        return std::memcmp(a.constBits(), b.constBits(), std::size_t(a.sizeInBytes())) == 0;
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace vorlen

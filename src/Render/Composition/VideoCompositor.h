@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Core/Project.h"
+#include "Platform/Media/VideoReader.h"
+#include "Render/Composition/Composition.h"
+#include "Render/RenderWarnings.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace vorlen {
+
+// Draws the frames of one composition. For a timeline time it fetches the screen picture (track 1) and the camera
+// picture (track 2) from the source files, copies the render state from the composition's render context and has
+// the context's frame renderer draw the finished frame.
+//
+// Each source file gets one reader, opened on first use and kept, so frames asked for in order decode forward
+// without seeking. Over a gap in a track the last picture stands in: the screen's for less than 2 s of timeline
+// time within the same clip (masked for the source time it shows), the camera's for less than 0.5 s. On export
+// (RenderState::isExport) every screen picture gets a content number, equal for consecutive pictures with equal
+// pixels, so the frame renderer can reuse its base layer.
+//
+// Thread: one thread at a time; move it, don't share it. Each player or export owns its own compositor; several
+// may draw from one composition at once.
+class VideoCompositor {
+public:
+    // The pictures render() hands to the frame renderer for one time.
+    struct SourcePictures {
+        std::optional<QImage> screen;
+        std::optional<QImage> camera;
+        // The source second the screen picture shows, and whether it stands in for a missing one.
+        std::optional<double> screenSourceSeconds;
+        bool isScreenReused = false;
+    };
+
+    // `composition` must hold a render context.
+    explicit VideoCompositor(std::shared_ptr<const Composition> composition);
+
+    VideoCompositor(VideoCompositor&&) noexcept;
+    VideoCompositor& operator=(VideoCompositor&&) noexcept;
+    VideoCompositor(const VideoCompositor&) = delete;
+    VideoCompositor& operator=(const VideoCompositor&) = delete;
+    ~VideoCompositor();
+
+    // The finished frame at timeline tick `time`, Format_ARGB32_Premultiplied at the composition's render size.
+    // Never fails: a source picture that cannot be read leaves the frame without it and is noted in warnings().
+    // Slow: decodes source frames (forward when `time` follows the last one, from a key frame after a jump).
+    QImage render(MediaTicks time);
+    // render() of frame `frameIndex` (Composition::frameTime).
+    QImage renderFrame(std::int64_t frameIndex);
+
+    // The source pictures for `time`, updating the stand-in pictures as render() does.
+    SourcePictures sourcePictures(MediaTicks time);
+
+    // Whether two pictures have the same size, format and pixels (only each row's pixel bytes count). Null
+    // pictures never compare equal.
+    static bool samePixels(const QImage& a, const QImage& b);
+
+    // The content number render() would give `screen` on export (−1 for null); advances the numbering.
+    std::int64_t numberForTesting(const QImage* screen) { return number(screen); }
+
+    // What renders so far left out: unreadable source files, missing wallpapers and pictures.
+    const RenderWarnings& warnings() const { return warnings_; }
+
+private:
+    struct LastPicture {
+        double time = 0;  // timeline seconds it was fetched for
+        QImage image;
+        double sourceSeconds = 0;
+        std::int64_t clipIndex = -1;
+    };
+
+    SourcePictures picturesFor(MediaTicks time, const Project& project);
+    std::optional<QImage> fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds);
+    VideoReader* readerFor(const QString& file);
+    // The content number of `screen` (−1 for none); see the class comment.
+    std::int64_t number(const QImage* screen);
+
+    std::shared_ptr<const Composition> composition_;
+    // Null for a file that could not be opened, so it is not tried again.
+    std::map<QString, std::unique_ptr<VideoReader>> readers_;
+    std::optional<LastPicture> lastScreen_;
+    std::optional<LastPicture> lastCamera_;
+    std::int64_t screenNumber_ = 0;
+    std::optional<QImage> numberedScreen_;
+    RenderWarnings warnings_;
+};
+
+} // namespace vorlen
