@@ -2,28 +2,58 @@
 #include "Platform/Media/MediaLog.h"
 
 #include <QGuiApplication>
-#include <QTextStream>
+#include <QStringList>
 
 #include <cstdio>
 
+namespace {
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int printHelp()
+{
+    std::fputs(vorlen::CommandLine::helpText().toUtf8().append('\n').constData(), stdout);
+    return 2;
+}
+
+// What starts when the arguments name no verb.
+int startApplication()
+{
+    if (!hasDisplay()) {
+        // No window could open: a mistyped verb on a headless machine gets the list of verbs.
+        return printHelp();
+    }
+    // The application is not part of this build yet.
+    return printHelp();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Taken before Qt sees them, and Qt is given none: it would otherwise act on and remove options of its own
+    // ("-platform", "-reverse", "-session" ...) that here are file names or values of a verb.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    static int qtArgumentCount = 1;
     // Verbs draw text and pictures without a display: Qt Gui on the offscreen platform gives them fonts and
-    // QPainter, and an event loop for the asynchronous ones.
+    // QPainter.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     vorlen::quietMediaLogging();
-    QGuiApplication application(argc, argv);
+    QGuiApplication application(qtArgumentCount, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vorlen"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("vorlen.app"));
 
-    QStringList arguments = QGuiApplication::arguments();
-    arguments.removeFirst();
     if (const auto status = vorlen::CommandLine::handle(arguments)) {
+        std::fflush(stdout);
         return *status;
     }
-    // The application itself does not exist in this build yet.
-    QTextStream(stdout) << vorlen::CommandLine::helpText() << '\n';
-    return 2;
+    return startApplication();
 }
