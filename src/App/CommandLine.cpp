@@ -1,6 +1,6 @@
 #include "App/CommandLine.h"
 
-#include "App/SampleProject.h"
+#include "Services/SampleProject.h"
 #include "Core/Coding.h"
 #include "Core/EditorCommand.h"
 #include "Core/JSONValue.h"

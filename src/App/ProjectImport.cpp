@@ -1,6 +1,6 @@
 #include "App/ProjectImport.h"
 
-#include "App/StagedBundle.h"
+#include "Core/StagedBundle.h"
 #include "Core/FileCopy.h"
 #include "Core/JSONValue.h"
 #include "Core/Project.h"

@@ -1,7 +1,7 @@
 #include "App/ProjectImport.h"
 
 #include "App/CommandLine.h"
-#include "App/StagedBundle.h"
+#include "Core/StagedBundle.h"
 #include "App/VorlenProcess.h"
 #include "Core/JSONValue.h"
 #include "Core/Project.h"

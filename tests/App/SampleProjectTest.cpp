@@ -1,4 +1,4 @@
-#include "App/SampleProject.h"
+#include "Services/SampleProject.h"
 
 #include "App/VorlenProcess.h"
 #include "Core/Project.h"

@@ -1,4 +1,4 @@
-#include "App/StagedBundle.h"
+#include "Core/StagedBundle.h"
 
 #include "Core/ProjectBundle.h"
 

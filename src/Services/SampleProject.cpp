@@ -1,9 +1,9 @@
-#include "App/SampleProject.h"
+#include "Services/SampleProject.h"
 
-#include "App/StagedBundle.h"
 #include "Core/BackgroundSettings.h"
 #include "Core/Project.h"
 #include "Core/ProjectBundle.h"
+#include "Core/StagedBundle.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "App/SampleProject.h"
+#include "Services/SampleProject.h"
 
 #include <QFont>
 #include <QPainter>
