@@ -6,6 +6,15 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+// libx265 3.5 leaks its copied parameters once per encoder it opens; nothing of ours can free them, and a
+// sanitized build must still exit with the verb's own status.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+#endif
+
 namespace {
 
 bool hasDisplay()
@@ -49,6 +58,7 @@ int main(int argc, char** argv)
     vorlen::quietMediaLogging();
     QGuiApplication application(qtArgumentCount, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vorlen"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VORLEN_VERSION));
     QGuiApplication::setOrganizationDomain(QStringLiteral("vorlen.app"));
 
     if (const auto status = vorlen::CommandLine::handle(arguments)) {

@@ -3,6 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace vorlen {
 namespace {
 
@@ -24,6 +27,31 @@ BENCHMARK_CAPTURE(renderTrack, ambientGlassGarden, MusicGenre::ambient, 1)->Unit
 BENCHMARK_CAPTURE(renderTrack, electronicNightDrive, MusicGenre::electronic, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(renderTrack, pianoLetters, MusicGenre::piano, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(renderTrack, jazzBlueCorner, MusicGenre::jazz, 0)->Unit(benchmark::kMillisecond);
+
+// A 2.5-minute track of each genre: catalogue track number `track` (its seed and arrangement) lengthened or
+// shortened to the fewest whole bars that last at least 150 s at the genre's tempo.
+void renderTwoAndAHalfMinutes(benchmark::State& state)
+{
+    const auto genre = kMusicGenres.at(static_cast<std::size_t>(state.range(0)));
+    MusicTrack track = tracks(genre).at(static_cast<std::size_t>(state.range(1)));
+    track.bars = static_cast<std::int64_t>(std::ceil(150.0 * bpm(genre) / 240.0));
+    for (auto _ : state) {
+        Result<MusicGenerator::Mix> mix = MusicGenerator::render(track);
+        if (!mix)
+            state.SkipWithError("the render failed");
+        benchmark::DoNotOptimize(mix);
+    }
+    const QString label =
+        QStringLiteral("%1, %2 bars, %3 s").arg(rawValue(genre)).arg(track.bars).arg(track.duration(), 0, 'f', 1);
+    state.SetLabel(label.toStdString());
+    state.counters["realtime"] =
+        benchmark::Counter(track.duration() * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(renderTwoAndAHalfMinutes)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(kMusicGenres.size()) - 1, 1), {0, 1, 2}})
+    ->ArgNames({"genre", "track"})
+    ->Unit(benchmark::kMillisecond);
 
 // Every sound effect once.
 void synthesiseEffects(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -147,6 +148,79 @@ void BM_SilenceAndSpeechHour(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SilenceAndSpeechHour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A file of `seconds` of speech-like noise as a recording stores it: AAC at 48 kHz, mono at 96 kbit/s for the
+// microphone, stereo at 256 kbit/s for system audio. Empty on failure.
+QString writeRecordingAudio(const QString& path, int channelCount, int seconds)
+{
+    MovieWriterSettings settings;
+    settings.container = MovieWriterSettings::Container::m4a;
+    settings.videoCodec = MovieWriterSettings::VideoCodec::none;
+    settings.audioCodec = MovieWriterSettings::AudioCodec::aac;
+    settings.audioChannels = channelCount;
+    settings.audioBitrate = channelCount == 1 ? 96000 : 256000;
+    MovieWriter writer;
+    if (!writer.open(path, settings))
+        return {};
+    std::vector<float> mono(kSampleRate);
+    for (int s = 0; s < seconds; ++s) {
+        std::vector<float> second = stereoSecond(static_cast<std::uint32_t>(s));
+        // Every fifth second is near silence, so the silence and speech scans find ranges to report.
+        if (s % 5 == 4) {
+            for (float& sample : second)
+                sample *= 0.005f;
+        }
+        const float* samples = second.data();
+        if (channelCount == 1) {
+            for (int frame = 0; frame < kSampleRate; ++frame)
+                mono[frame] = second[2 * frame];
+            samples = mono.data();
+        }
+        if (!writer.appendAudio(samples, kSampleRate))
+            return {};
+    }
+    if (!writer.finish())
+        return {};
+    return path;
+}
+
+// Opening a ten-minute recording for the first time, end to end: Waveform::load measures the files (no cache yet)
+// and writes the cache, then the editor's silence and speech questions. Argument: 0 microphone only, 1 microphone
+// and system audio.
+void BM_RecordingTenMinutes(benchmark::State& state)
+{
+    constexpr int kSeconds = 600;
+    // Made once for every run of this benchmark.
+    static QTemporaryDir folder;
+    static const QString mic = writeRecordingAudio(folder.filePath(QStringLiteral("mic.m4a")), 1, kSeconds);
+    static const QString system = writeRecordingAudio(folder.filePath(QStringLiteral("system.m4a")), 2, kSeconds);
+    if (mic.isEmpty() || system.isEmpty()) {
+        state.SkipWithError("cannot write the recording's audio");
+        return;
+    }
+    const std::optional<QString> systemPath =
+        state.range(0) == 1 ? std::optional<QString>(system) : std::optional<QString>();
+    static int run = 0;
+    for (auto _ : state) {
+        // A new cache folder each time, so every run measures.
+        const QString cacheDir = folder.filePath(QStringLiteral("cache-%1").arg(++run));
+        const std::optional<Waveform> waveform = Waveform::load(mic, systemPath, cacheDir);
+        if (!waveform || waveform->mic.size() < static_cast<size_t>(kSeconds * Waveform::rate - 10)) {
+            state.SkipWithError("short waveform");
+            break;
+        }
+        const std::vector<TimeRange> silent = waveform->silentRanges(1.2);
+        const std::vector<TimeRange> speech = waveform->speechRanges();
+        if (speech.empty()) {
+            state.SkipWithError("no speech found");
+        }
+        benchmark::DoNotOptimize(silent.data());
+        benchmark::DoNotOptimize(speech.data());
+    }
+    state.counters["realTime"] = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RecordingTenMinutes)->ArgName("system")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vorlen

@@ -6,6 +6,7 @@
 #include "Core/JSONValue.h"
 #include "Core/Prefs.h"
 #include "Core/ProjectBundle.h"
+#include "Export/ExportCommand.h"
 #include "Render/Music/MusicGenerator.h"
 #include "Render/Music/MusicGenre.h"
 
@@ -257,6 +258,9 @@ std::optional<int> CommandLine::handle(const QStringList& arguments)
         printLine(helpText());
         return 0;
     }
+    if (first == QLatin1String("export")) {
+        return ExportCommand::run(rest);
+    }
     if (first == QLatin1String("make-sample")) {
         return makeSample(rest);
     }
@@ -266,7 +270,7 @@ std::optional<int> CommandLine::handle(const QStringList& arguments)
     if (first == QLatin1String("make-music")) {
         return makeMusic(rest);
     }
-    for (const char* verb : {"export", "make-icon", "selftest", "mcp", "agent", "ask"}) {
+    for (const char* verb : {"make-icon", "selftest", "mcp", "agent", "ask"}) {
         if (first == QLatin1String(verb)) {
             printLine(QStringLiteral("error: vorlen %1 is not available in this build").arg(first));
             return 1;

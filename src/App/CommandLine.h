@@ -10,7 +10,8 @@ namespace vorlen {
 
 // The verb dispatcher: runs the verb named by the arguments (the process arguments less the program path).
 // Verbs and options are compared exactly and case-sensitively. Everything the verbs print goes to standard
-// output, usage and error lines included, in UTF-8, flushed line by line. Usage errors return 2, failures print
+// output, usage and error lines included, in UTF-8, flushed line by line; `export` (ExportCommand) alone writes
+// its progress, warnings and failures to standard error. Usage errors return 2, failures print
 // "error: " and a message and return 1.
 // Thread: main thread only; the verbs that work in the background block it until they are done.
 class CommandLine {

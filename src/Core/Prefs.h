@@ -144,7 +144,7 @@ inline const Key<QString> exportEncoder{QStringLiteral("export.encoder"), QStrin
 inline const Key<bool> revealAfterExport{QStringLiteral("export.reveal"), true};
 // Both the projects folder (see projectsFolder()) and the export folder.
 inline const Key<QString> outputFolder{QStringLiteral("export.folder"), QStringLiteral("~/VorlenProjects")};
-// "contextual" or "date".
+// "contextual", "date" or "project".
 inline const Key<QString> namingTemplate{QStringLiteral("export.naming"), QStringLiteral("contextual")};
 inline const Key<bool> customizePostRecording{QStringLiteral("export.customizePostRecording"), false};
 // "editor" opens the editor; "save" keeps the recording and shows a small panel.

@@ -85,7 +85,7 @@ TEST_P(UnavailableVerbTest, SaysSoInOneLineAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest,
-                         ::testing::Values("export", "mcp", "agent", "ask", "selftest", "make-icon"),
+                         ::testing::Values("mcp", "agent", "ask", "selftest", "make-icon"),
                          [](const auto& row) {
                              std::string name = row.param;
                              std::erase(name, '-');
@@ -176,15 +176,15 @@ TEST_F(ListingTest, WorkspaceInfoPrintsTheFoldersAndCreatesTheProjectsFolder)
     const JSONValue record = parsed(run.out);
     EXPECT_EQ(record, JSONValue::object({{QStringLiteral("workspace"), vorlen_.home() + QStringLiteral("/Work")},
                                          {QStringLiteral("projects"), projects_},
-                                         {QStringLiteral("version"), "dev"}}));
+                                         {QStringLiteral("version"), QStringLiteral(VORLEN_VERSION)}}));
     EXPECT_TRUE(run.out.contains(QStringLiteral("\\/Work\"")));
     EXPECT_FALSE(run.out.contains(QRegularExpression(QStringLiteral("[^\\\\]/"))));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("}\n")));
 
     const ProcessRun plain = vorlen_.run({QStringLiteral("workspace"), QStringLiteral("info")});
     ASSERT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.out, QStringLiteral("[\"projects\": \"%1\", \"version\": \"dev\", \"workspace\": \"%2/Work\"]\n")
-                             .arg(projects_, vorlen_.home()));
+    EXPECT_EQ(plain.out, QStringLiteral("[\"projects\": \"%1\", \"version\": \"%2\", \"workspace\": \"%3/Work\"]\n")
+                             .arg(projects_, QStringLiteral(VORLEN_VERSION), vorlen_.home()));
 }
 
 TEST_F(ListingTest, ProjectListShowsBundlesNewestFirstAndSkipsUnreadableDocuments)

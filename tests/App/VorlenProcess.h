@@ -46,18 +46,8 @@ public:
     // Runs the program with `arguments` in the work folder and waits up to `timeoutMs`.
     ProcessRun run(const QStringList& arguments, int timeoutMs = 60000) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), home());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("TMPDIR"), temporaryFolder());
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(workFolder());
+        configure(process);
         process.start(QStringLiteral(VORLEN_BINARY), arguments);
         ProcessRun result;
         if (!process.waitForStarted(timeoutMs)) {
@@ -72,6 +62,23 @@ public:
         result.out = QString::fromUtf8(process.readAllStandardOutput());
         result.err = QString::fromUtf8(process.readAllStandardError());
         return result;
+    }
+
+    // Sets up `process` to run the program in the sealed environment and the work folder; start it with
+    // process.start(QStringLiteral(VORLEN_BINARY), arguments).
+    void configure(QProcess& process) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), home());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("TMPDIR"), temporaryFolder());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workFolder());
     }
 
 private:

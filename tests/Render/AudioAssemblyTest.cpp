@@ -387,11 +387,11 @@ TEST_F(ExtraTracksTest, LoopedCopiesAbutToTheSample)
     ASSERT_EQ(composition.audioTracks.size(), 1u);
     const AudioTrack& track = composition.audioTracks[0];
     const QString file = QDir(bundle_.path()).filePath(QStringLiteral("media/bed.wav"));
-    // From 0.3 s: copies at 0.3, 0.8, 1.3 and a last one cut at 2.0 after 0.2 s.
-    EXPECT_EQ(track.segments, (std::vector<AudioSegment>{{file, 0, 24000, 14400, 1.0},
-                                                         {file, 0, 24000, 38400, 1.0},
-                                                         {file, 0, 24000, 62400, 1.0},
-                                                         {file, 0, 9600, 86400, 1.0}}));
+    // From 0.3 s: copies at 0.3, 0.8, 1.3 and a last one cut at 2.0 after 0.2 s; each knows the file's 0.5 s.
+    EXPECT_EQ(track.segments, (std::vector<AudioSegment>{{file, 0, 24000, 14400, 1.0, 24000},
+                                                         {file, 0, 24000, 38400, 1.0, 24000},
+                                                         {file, 0, 24000, 62400, 1.0, 24000},
+                                                         {file, 0, 9600, 86400, 1.0, 24000}}));
     ASSERT_TRUE(track.mix);
     EXPECT_EQ(track.mix->enhancement, std::nullopt);
     EXPECT_NEAR(track.mix->envelope.value(0.55), 0.4, 1e-4); // the default volume

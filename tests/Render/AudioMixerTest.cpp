@@ -2,6 +2,7 @@
 
 #include "Core/Project.h"
 #include "Platform/Media/AudioReader.h"
+#include "Platform/Media/MovieWriter.h"
 #include "Render/Composition/AudioAssembly.h"
 #include "Render/CompositionAudioFiles.h"
 
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -274,6 +276,70 @@ TEST_F(AudioMixerProjectTest, FileGoneAfterTheBuildPlaysAsSilenceWithAWarning)
     mixer.mix(1.5, 0.5);
     EXPECT_EQ(mixer.warnings().items().size(), 1u);
 }
+
+// A second of stereo AAC at 0.5 in an M4A with its index at the front, so it still opens once cut short.
+QString writeConstantM4a(const QString& path)
+{
+    MovieWriterSettings settings;
+    settings.container = MovieWriterSettings::Container::m4a;
+    settings.videoCodec = MovieWriterSettings::VideoCodec::none;
+    settings.audioCodec = MovieWriterSettings::AudioCodec::aac;
+    MovieWriter writer;
+    const std::vector<float> samples(static_cast<std::size_t>(kSecond * 2), 0.5f);
+    EXPECT_TRUE(writer.open(path, settings));
+    EXPECT_TRUE(writer.appendAudio(samples.data(), kSecond));
+    EXPECT_TRUE(writer.finish());
+    return path;
+}
+
+struct CutShortCase {
+    const char* name;
+    bool isM4a;              // else a WAV
+    MediaTicks segmentEnd;   // the segment plays the file's [0, segmentEnd) from tick 0
+    MediaTicks fileDuration; // what the build measured; 0: not measured
+    bool cutInHalf;          // after the composition was made
+    bool isUnreadable;
+};
+
+class AudioMixerCutShortTest : public AudioMixerTest, public ::testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(AudioMixerCutShortTest, AudioEndingInsideThePartInUseIsUnreadable)
+{
+    const CutShortCase& row = GetParam();
+    const QString file = row.isM4a ? writeConstantM4a(path("cut.m4a"))
+                                   : audiofixtures::writeConstantWav(folder_.path(), QStringLiteral("cut.wav"), 1, 0.5f);
+    AudioSegment segment{file, 0, row.segmentEnd, 0, 1};
+    segment.fileDuration = row.fileDuration;
+    const Composition composition = compositionOf(2 * kSecond, {AudioTrack{kSystemTrackID, {segment}, {}}});
+    if (row.cutInHalf) {
+        ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2));
+        ASSERT_TRUE(AudioReader::open(file).has_value()); // it still opens: only reading finds the cut
+    }
+    AudioMixer mixer(composition, 1000);
+    const std::vector<float> mixed = mixer.mix(0.0, 2.0);
+    EXPECT_NEAR(left(mixed, 6000), 0.5, 1e-2); // what is there still plays
+    EXPECT_EQ(left(mixed, 2 * kSecond - 1), 0.0f);
+    if (row.isUnreadable) {
+        ASSERT_EQ(mixer.warnings().items().size(), 1u);
+        EXPECT_EQ(mixer.warnings().items()[0].kind, RenderWarning::Kind::unreadableAudio);
+        EXPECT_EQ(mixer.warnings().items()[0].subject, file);
+    } else {
+        EXPECT_TRUE(mixer.warnings().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AudioMixerCutShortTest,
+    ::testing::Values(
+        // A cut WAV measures short when opened again: only the build's measure shows what is missing.
+        CutShortCase{"wavMeasuredByTheBuild", false, kSecond, kSecond, true, true},
+        // An M4A keeps its stated length, so the reader's own measure is enough.
+        CutShortCase{"m4aMeasuredOnOpening", true, kSecond, 0, true, true},
+        CutShortCase{"cutPastThePartInUse", false, kSecond / 5, kSecond, true, false},
+        CutShortCase{"intactFileShorterThanItsSegment", false, 2 * kSecond, 0, false, false},
+        CutShortCase{"intactM4aShorterThanItsSegment", true, 2 * kSecond, 0, false, false},
+        CutShortCase{"segmentPastTheMeasuredEnd", false, 2 * kSecond, kSecond, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AudioMixerTest, LoudSumSaturatesAtSixteenBits)
 {

@@ -1,8 +1,13 @@
 #include "Render/Composition/VideoCompositor.h"
 
+#include "Platform/Media/MovieWriter.h"
 #include "Render/CompositionFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -147,6 +152,66 @@ TEST(CompositionCompositorTest, ReportsAnUnreadableSourceOnce)
     EXPECT_FALSE(compositor.sourcePictures(1600).screen.has_value());
     ASSERT_EQ(compositor.warnings().items().size(), 1u);
     EXPECT_EQ(compositor.warnings().items()[0].kind, RenderWarning::Kind::unreadableVideo);
+}
+
+// 60 numbered frames at 30 fps in an MP4 with its index at the front, so it still opens once cut short.
+QString writeIndexedFirstMovie(const QString& path)
+{
+    MovieWriterSettings settings;
+    settings.container = MovieWriterSettings::Container::mp4;
+    settings.width = 160;
+    settings.height = 90;
+    MovieWriter writer;
+    EXPECT_TRUE(writer.open(path, settings));
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_TRUE(writer.appendVideo(fixtures::testFramePicture(fixtures::VideoSpec{}, i)));
+    }
+    EXPECT_TRUE(writer.finish());
+    return path;
+}
+
+TEST(CompositionCompositorTest, FramesEndingInsideThePartInUseAreUnreadable)
+{
+    struct Case {
+        const char* name;
+        double segmentSeconds; // the segment shows the file's [0, segmentSeconds) from time 0
+        bool cutInHalf;        // after the composition was made
+        bool isUnreadable;
+    };
+    const std::vector<Case> cases{
+        {"cut short after the build", 2.0, true, true},
+        {"an intact file shorter than its segment", 3.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = writeIndexedFirstMovie(folder.filePath(QStringLiteral("screen.mp4")));
+        const MediaTicks length = ticksFromSeconds(c.segmentSeconds);
+        Composition composition;
+        composition.videoTracks.push_back(VideoTrack{kScreenTrackID, {VideoSegment{file, 0, length, 0, length, 0}}});
+        composition.clipSpans.push_back(ClipSpan{0, 0, length});
+        composition.duration = length;
+        composition.renderSize = QSize(64, 36);
+        composition.context =
+            RenderContext::make(CompositionBundle::project({CompositionBundle::clip(0, c.segmentSeconds)}),
+                                RecordingEvents{}, std::nullopt, false, false, std::nullopt);
+        if (c.cutInHalf) {
+            ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2));
+            ASSERT_TRUE(VideoReader::open(file).has_value()); // it still opens: only reading finds the cut
+        }
+        VideoCompositor compositor(std::make_shared<const Composition>(composition));
+        EXPECT_EQ(shownNumber(compositor.sourcePictures(ticksFromSeconds(0.1)).screen), 3);
+        for (double t = 0; t < c.segmentSeconds; t += 0.1) {
+            compositor.sourcePictures(ticksFromSeconds(t));
+        }
+        if (c.isUnreadable) {
+            ASSERT_EQ(compositor.warnings().items().size(), 1u);
+            EXPECT_EQ(compositor.warnings().items()[0].kind, RenderWarning::Kind::unreadableVideo);
+            EXPECT_EQ(compositor.warnings().items()[0].subject, file);
+        } else {
+            EXPECT_TRUE(compositor.warnings().isEmpty());
+        }
+    }
 }
 
 TEST(CompositionCompositorTest, RendersAtTheRenderSize)

@@ -53,7 +53,7 @@ RenderWarning missingFileWarning(const QString& storedPath)
 } // namespace
 
 Result<void> AudioAssembly::insertAudio(const QString& file, double from, double to, double speed, AudioTrack& into,
-                                        MediaTicks at, const QString& cacheDir)
+                                        MediaTicks at, const QString& cacheDir, double fileSeconds)
 {
     if (!(to - from > 0)) {
         return {};
@@ -64,6 +64,7 @@ Result<void> AudioAssembly::insertAudio(const QString& file, double from, double
         segment.file = file;
         segment.sourceStart = ticksFromSeconds(from);
         segment.duration = ticksFromSeconds(to - from);
+        segment.fileDuration = fileSeconds > 0 ? ticksFromSeconds(fileSeconds) : 0;
     } else {
         Result<QString> rendered = SpeedAudio::render(file, from, to, speed, cacheDir);
         if (!rendered) {
@@ -79,6 +80,7 @@ Result<void> AudioAssembly::insertAudio(const QString& file, double from, double
         segment.file = std::move(*rendered);
         segment.duration = std::min(ticksFromSeconds((to - from) / speed), ticksFromSeconds(audioSeconds(*info)));
         segment.speed = speed;
+        segment.fileDuration = ticksFromSeconds(audioSeconds(*info));
     }
     if (segment.duration > 0) {
         layDown(into, std::move(segment));
@@ -213,7 +215,8 @@ void AudioAssembly::addExtraTracks(Composition& composition, const Project& proj
                 const MediaTicks first = ticksFromSeconds(copy.at);
                 const MediaTicks last = ticksFromSeconds(copy.at + copy.length);
                 if (last > first) {
-                    track.segments.push_back(AudioSegment{*path, 0, last - first, first, 1.0});
+                    track.segments.push_back(
+                        AudioSegment{*path, 0, last - first, first, 1.0, ticksFromSeconds(sourceSeconds)});
                 }
             }
             track.mix = AudioMixInput{extraTrackEnvelope(layout, entry.volume, duck), std::nullopt};

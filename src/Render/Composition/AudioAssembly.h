@@ -52,11 +52,14 @@ public:
     // span is rendered at that speed into `cacheDir` (SpeedAudio) and the rendered file laid from its start,
     // lasting the shorter of (to − from) / speed and the rendered audio. Clips are laid in timeline order: a
     // segment already on the track that reaches past `at` is cut there, so the track never plays two spans at
-    // once. Nothing is laid for an empty span, or when the rendered file holds no audio.
+    // once. Nothing is laid for an empty span, or when the rendered file holds no audio. `fileSeconds`, the
+    // length of `file`'s audio as the build measured it (0: not measured), becomes the laid segment's
+    // fileDuration; a rendered file's own length is measured here.
     // Fails with SpeedAudio's error (a missing or unreadable source, no source audio in the span) or the reader's
     // error for the rendered file. Blocks for the whole render when it is not cached yet.
     [[nodiscard]] static Result<void> insertAudio(const QString& file, double from, double to, double speed,
-                                                  AudioTrack& into, MediaTicks at, const QString& cacheDir);
+                                                  AudioTrack& into, MediaTicks at, const QString& cacheDir,
+                                                  double fileSeconds = 0);
 
     // The duck shape of a build, none when the project's audio settings have ducking off. The speech ranges are
     // `storedSpeech` (the render context's); when those are empty and the recording has a microphone file,

@@ -131,7 +131,18 @@ void AudioMixer::readSegment(Track& track, std::size_t segmentIndex, MediaTicks 
             return;
         }
     }
-    if (!reader->read(into, count)) {
+    const Result<std::int64_t> read = reader->read(into, count);
+    if (!read) {
+        markUnreadable(source);
+        return;
+    }
+    // The reader stops quietly where the file's data stops; inside the measured length that means the file was
+    // cut short after the build, and playing silence there would pass a damaged export as whole. A file of
+    // unknown length is given the benefit of the doubt.
+    const MediaTicks fileEnd =
+        segment.fileDuration > 0 ? segment.fileDuration : ticksFromSeconds(reader->track().durationSeconds);
+    const MediaTicks expectedEnd = std::min(segment.sourceStart + segment.duration, fileEnd);
+    if (*read < count && fileEnd > 0 && sourceFrame + *read < expectedEnd - kShortReadTolerance) {
         markUnreadable(source);
     }
 }

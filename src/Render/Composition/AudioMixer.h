@@ -32,6 +32,8 @@ public:
     static constexpr int kSampleRate = kCompositionTimescale;
     static constexpr int kChannelCount = 2;
     static constexpr std::int64_t kDefaultMaxFrames = 4096;
+    // How much earlier than its measured length a file's audio may end (codec padding, rounding): 10 ms.
+    static constexpr MediaTicks kShortReadTolerance = kSampleRate / 100;
 
     // Takes a copy of the audio tracks of `composition`, which need not outlive the mixer. `maxFrames` (at least
     // 1) is the most frames one pass handles; longer pulls run in several passes.
@@ -45,8 +47,11 @@ public:
 
     // Writes the mix of timeline ticks [start, start + frameCount) into `interleaved` (room for frameCount × 2
     // floats, left then right). Where no segment plays, and before tick 0, it is silence. A file that cannot be
-    // opened or read plays as silence from there on and is named in warnings(). A frameCount of 0 or less writes
-    // nothing.
+    // opened or read plays as silence from there on and is named in warnings(); so does one whose audio stops
+    // more than kShortReadTolerance before the part of it a segment uses (the segment's source span, cut at the
+    // file's measured length: AudioSegment::fileDuration, else the reader's), as a file cut short since the
+    // build does. A segment reaching past that length plays silence there without a warning. A frameCount of 0
+    // or less writes nothing.
     void mix(MediaTicks start, std::int64_t frameCount, float* interleaved);
 
     // The mix of [startSeconds, startSeconds + durationSeconds) as a new buffer of frames × 2 floats, the edges

@@ -78,6 +78,9 @@ struct AudioSegment {
     MediaTicks timelineStart = 0;
     // The clip speed `file` was rendered at; 1 when `file` is the source itself.
     double speed = 1;
+    // The length of `file`'s audio when the build measured it; 0 when not measured (the reader's own measure
+    // counts then). Audio that ends well before min(sourceStart + duration, fileDuration) was cut off since.
+    MediaTicks fileDuration = 0;
 
     MediaTicks timelineEnd() const { return timelineStart + duration; }
 

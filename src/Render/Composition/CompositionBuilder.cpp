@@ -272,7 +272,8 @@ private:
         if (!(end - clip.sourceStart > kMinClipLength)) {
             return {};
         }
-        return AudioAssembly::insertAudio(source->file, clip.sourceStart, end, speed, *track, cursor, cacheDir_);
+        return AudioAssembly::insertAudio(source->file, clip.sourceStart, end, speed, *track, cursor, cacheDir_,
+                                          source->endSeconds);
     }
 
     Result<void> layMediaClip(const Clip& clip, std::int64_t clipIndex, MediaTicks cursor, MediaTicks length)
@@ -302,7 +303,7 @@ private:
             return {};
         }
         return AudioAssembly::insertAudio(media.audio->file, clip.sourceStart, end, std::max(clip.speed, kMinSpeed),
-                                          *track, cursor, cacheDir_);
+                                          *track, cursor, cacheDir_, media.audio->endSeconds);
     }
 
     const Sources& sources_;

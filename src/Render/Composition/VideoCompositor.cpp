@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,16 +35,27 @@ VideoCompositor::~VideoCompositor() = default;
 
 QImage VideoCompositor::render(MediaTicks time)
 {
-    const RenderState state = composition_->context->state();
-    const SourcePictures pictures = picturesFor(time, *state.project);
-    const QImage* screen = pictures.screen ? &*pictures.screen : nullptr;
-    const QImage* camera = pictures.camera ? &*pictures.camera : nullptr;
-    std::optional<qint64> screenID;
-    if (state.isExport) {
-        screenID = number(screen);
+    return draw(*composition_, prepare(time), &warnings_);
+}
+
+VideoCompositor::PreparedFrame VideoCompositor::prepare(MediaTicks time)
+{
+    PreparedFrame frame;
+    frame.time = time;
+    frame.state = composition_->context->state();
+    frame.pictures = picturesFor(time, *frame.state.project);
+    if (frame.state.isExport) {
+        frame.screenID = number(frame.pictures.screen ? &*frame.pictures.screen : nullptr);
     }
-    return composition_->context->renderer().render(state, screen, camera, secondsFromTicks(time),
-                                                     composition_->renderSize, screenID, &warnings_);
+    return frame;
+}
+
+QImage VideoCompositor::draw(const Composition& composition, const PreparedFrame& frame, RenderWarnings* warnings)
+{
+    const QImage* screen = frame.pictures.screen ? &*frame.pictures.screen : nullptr;
+    const QImage* camera = frame.pictures.camera ? &*frame.pictures.camera : nullptr;
+    return composition.context->renderer().render(frame.state, screen, camera, secondsFromTicks(frame.time),
+                                                  composition.renderSize, frame.screenID, warnings);
 }
 
 QImage VideoCompositor::renderFrame(std::int64_t frameIndex)
@@ -117,6 +129,17 @@ std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks
         return std::nullopt;
     }
     if (!frame.value()) {
+        // Past the last frame. Inside the span the segment uses, cut at the file's measured length, that means
+        // the file was cut short after the build: noted, so an export does not pass the blank stretch as whole.
+        const VideoTrackInfo& info = reader->track();
+        const double frameSeconds = 1.0 / (info.nominalFrameRate > 0 ? info.nominalFrameRate : 30.0);
+        const double expectedEnd = std::min(
+            secondsFromTicks(segment->sourceStart + segment->sourceDuration), info.durationSeconds);
+        if (info.durationSeconds > 0 && source < expectedEnd - frameSeconds) {
+            warnings_.add({RenderWarning::Kind::unreadableVideo, segment->file,
+                           QStringLiteral("Frames of %1 could not be read; they are left out.")
+                               .arg(quotedForMessage(segment->file))});
+        }
         return std::nullopt;
     }
     *sourceSeconds = source;

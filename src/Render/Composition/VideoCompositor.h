@@ -3,6 +3,7 @@
 #include "Core/Project.h"
 #include "Platform/Media/VideoReader.h"
 #include "Render/Composition/Composition.h"
+#include "Render/RenderState.h"
 #include "Render/RenderWarnings.h"
 
 #include <QImage>
@@ -48,11 +49,26 @@ public:
     ~VideoCompositor();
 
     // The finished frame at timeline tick `time`, Format_ARGB32_Premultiplied at the composition's render size.
-    // Never fails: a source picture that cannot be read leaves the frame without it and is noted in warnings().
+    // Never fails: a source picture that cannot be read leaves the frame without it and is noted in warnings(),
+    // as is a file whose frames stop more than one frame before the span of it a segment uses ends (cut at the
+    // file's measured length; a segment reaching past that length shows nothing there, without a warning).
     // Slow: decodes source frames (forward when `time` follows the last one, from a key frame after a jump).
     QImage render(MediaTicks time);
     // render() of frame `frameIndex` (Composition::frameTime).
     QImage renderFrame(std::int64_t frameIndex);
+
+    // render() in two steps, so that frames fetched in order can be drawn on several threads at once (an
+    // export): prepare() does what must follow the timeline (source pictures, stand-ins, content numbers) and
+    // belongs to this compositor's thread; draw() may run on any thread, several at once.
+    struct PreparedFrame {
+        MediaTicks time = 0;
+        RenderState state;
+        SourcePictures pictures;
+        std::optional<qint64> screenID;
+    };
+    PreparedFrame prepare(MediaTicks time);
+    // The finished frame of `frame`, as render() gives it; what it leaves out is added to `warnings` (may be null).
+    static QImage draw(const Composition& composition, const PreparedFrame& frame, RenderWarnings* warnings);
 
     // The source pictures for `time`, updating the stand-in pictures as render() does.
     SourcePictures sourcePictures(MediaTicks time);

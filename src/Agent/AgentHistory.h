@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Core/Coding.h"
+#include "Core/Project.h"
+#include "Core/Result.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace vorlen {
+
+// The undo and redo stacks of headless agent edits, kept as snapshot files inside the project bundle so that
+// they outlast the process: "cache/agent-history" holds the undo stack, its subfolder "redo" the redo stack.
+// Each step is one file "%017lld.json" named by a microsecond stamp, holding the label and the whole document
+// before and after the edit as compact JSON. Within a folder the file-name order is the step order, oldest
+// first; the greatest name is the top. The undo stack keeps the newest 50 steps.
+// Files are written once, atomically, then only moved between the folders or deleted.
+//
+// A value holding only the bundle folder; two values of one bundle see the same stacks. The headless file
+// context is its only user. Errors are the file system's and the coding's (Error), never AgentError.
+// Thread: main thread, one context at a time. Processes sharing a bundle are not coordinated. Every operation
+// blocks on disk.
+class AgentHistory {
+public:
+    enum class Stack { undo, redo };
+
+    // One step.
+    struct Record {
+        QString label;
+        QDateTime date;
+        Project before;
+        Project after;
+
+        JSONValue toJSON() const;
+        // All four keys are required.
+        static Record fromJSON(const DecodeNode& node);
+        bool operator==(const Record&) const = default;
+    };
+
+    // The most steps the undo stack keeps.
+    static constexpr int kMaxUndoSteps = 50;
+
+    // Microseconds since 1970 (UTC); replaceable in tests.
+    using Clock = std::int64_t (*)();
+    static std::int64_t systemClock();
+
+    explicit AgentHistory(QString bundleURL, Clock clock = &systemClock);
+
+    const QString& bundleURL() const { return bundleURL_; }
+    // The folder of a stack (it need not exist).
+    QString folder(Stack stack) const;
+
+    // Pushes a new step on the undo stack, then empties the redo stack and drops the oldest steps beyond 50
+    // (failed deletions are ignored). Returns the step's file. Fails when the history folder cannot be made
+    // (Error::Code::io), a document holds a non-finite number (encoding) or the file cannot be written (io);
+    // then nothing has changed, the redo stack included.
+    // A caller whose save of the document then fails removes the step again with discard(), so the undo stack
+    // holds no step the document never reached.
+    [[nodiscard]] Result<QString> record(const QString& label, const Project& before, const Project& after);
+
+    // Deletes one step file (a step just recorded whose save failed, or a damaged one). Fails with
+    // Error::Code::io when the file exists and cannot be deleted.
+    [[nodiscard]] Result<void> discard(const QString& stepFile);
+
+    // The step files of a stack (names ending ".json"), oldest first. Empty when the folder is missing or
+    // unreadable; never fails.
+    std::vector<QString> entries(Stack stack) const;
+
+    // The path for the next file of `folder`: the clock's stamp, or one more than the greatest number any name
+    // in the folder carries (its last extension removed; any extension, folders too) when that is not below
+    // the clock. Never fails.
+    QString nextURL(const QString& folder) const;
+
+    // Moves `stepFile` to the top of stack `to` under a fresh name (nextURL of its folder, made when missing).
+    // Returns the new path. Either the file has moved or it stayed where it was (Error::Code::io).
+    [[nodiscard]] Result<QString> move(const QString& stepFile, Stack from, Stack to) const;
+
+    // Reads one step file. Fails with Error::Code::io when it cannot be read, decoding when it is damaged.
+    [[nodiscard]] static Result<Record> read(const QString& stepFile);
+
+private:
+    QString bundleURL_;
+    Clock clock_;
+};
+
+} // namespace vorlen

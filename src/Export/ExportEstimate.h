@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Core/Project.h"
+#include "Core/RecordedEvents.h"
+#include "Core/Result.h"
+#include "Export/ExportOptions.h"
+
+#include <QString>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+// Measures how large a constant-quality MP4 export of a project will be: renders up to three short samples with
+// the real exporter into a private temporary folder, adds up their sizes and scales the sum to the whole span.
+// At most 6 s of the timeline are rendered per measurement, however long the project.
+// Stateless. Thread: any thread but the main one (measure() blocks); several measurements may run at once.
+class ExportEstimate {
+public:
+    ExportEstimate() = delete;
+
+    // The temporary folder is named this followed by 8 upper-case hexadecimal digits, in the system's temporary
+    // folder; samples inside it are "sample-<index>.mp4".
+    static constexpr const char* kFolderPrefix = "vorlen-estimate-";
+    // A span up to this long is measured whole in one sample.
+    static constexpr double kWholeSpanSeconds = 6;
+    // Longer spans are measured in three samples this long.
+    static constexpr double kSampleSeconds = 2;
+
+    // Where the samples of a span go: their timeline starts, in order, and their common length.
+    struct Windows {
+        std::vector<double> starts;
+        double length = 0;
+
+        bool operator==(const Windows&) const = default;
+    };
+
+    // The samples for the span [start, end] in timeline seconds: one window of the whole span when it is at most
+    // kWholeSpanSeconds; otherwise three of kSampleSeconds starting at start + (span − 2) × 0.15, × 0.5 and
+    // × 0.85. None for a span of 0 or less, or not finite.
+    static std::optional<Windows> windows(double start, double end);
+
+    // Whether `options` are measured at all: a movie (kind video) in MP4 H.264 or HEVC without a fixed video bit
+    // rate.
+    static bool isMeasurable(const ExportOptions& options);
+
+    // The estimated size in bytes of exporting `project` (bundle folder `bundle`, recorded `events`) with
+    // `options`, or none, without touching the file system, when the options are not measurable, the project
+    // has no recording or its span is empty (with useInOut: from the in point, 0 when unset, to the out point,
+    // the timeline duration when unset; otherwise the whole timeline).
+    // Each sample is an in-and-out export (so no ending clip), run one after another; the result is
+    // span × total bytes ÷ (window length × samples).
+    // Fails when the temporary folder cannot be made, with a sample export's error unchanged, when a sample's
+    // size cannot be read, or with ExportError::cancelled() once `cancel` (may be null) is set: it is checked
+    // before each sample and during one. The temporary folder is removed however it ends.
+    // Slow: renders and encodes up to 6 s of video.
+    [[nodiscard]] static Result<std::optional<double>> measure(const Project& project, const QString& bundle,
+                                                               const RecordingEvents& events,
+                                                               const ExportOptions& options,
+                                                               const std::atomic<bool>* cancel = nullptr);
+};
+
+} // namespace vorlen

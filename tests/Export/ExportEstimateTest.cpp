@@ -1,0 +1,204 @@
+#include "Export/ExportEstimate.h"
+
+#include "Export/Exporter.h"
+#include "Export/ExporterFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <string>
+
+namespace vorlen {
+namespace {
+
+using fixtures::ExportDemo;
+
+struct WindowCase {
+    const char* name;
+    double start;
+    double end;
+    std::optional<ExportEstimate::Windows> expected;
+};
+
+class ExportEstimateWindowTest : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(ExportEstimateWindowTest, PlacesTheSamples)
+{
+    const auto windows = ExportEstimate::windows(GetParam().start, GetParam().end);
+    ASSERT_EQ(windows.has_value(), GetParam().expected.has_value());
+    if (!windows) {
+        return;
+    }
+    ASSERT_EQ(windows->starts.size(), GetParam().expected->starts.size());
+    for (std::size_t i = 0; i < windows->starts.size(); ++i) {
+        EXPECT_NEAR(windows->starts[i], GetParam().expected->starts[i], 1e-9) << i;
+    }
+    EXPECT_DOUBLE_EQ(windows->length, GetParam().expected->length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportEstimateWindowTest,
+    testing::Values(WindowCase{"shortSpanWhole", 0, 1.5, ExportEstimate::Windows{{0}, 1.5}},
+                    WindowCase{"sixSecondsWhole", 0, 6, ExportEstimate::Windows{{0}, 6}},
+                    // room 4.01: 0.6015, 2.005, 3.4085
+                    WindowCase{"justOverSix", 0, 6.01, ExportEstimate::Windows{{0.6015, 2.005, 3.4085}, 2}},
+                    // room 98: 14.7, 49, 83.3
+                    WindowCase{"hundredSeconds", 0, 100, ExportEstimate::Windows{{14.7, 49, 83.3}, 2}},
+                    // room 28 from 10: 14.2, 24, 33.8
+                    WindowCase{"inAndOut", 10, 40, ExportEstimate::Windows{{14.2, 24, 33.8}, 2}},
+                    WindowCase{"empty", 3, 3, std::nullopt}, WindowCase{"inverted", 5, 3, std::nullopt},
+                    WindowCase{"notFinite", 0, std::numeric_limits<double>::infinity(), std::nullopt}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+QStringList estimateFolders()
+{
+    return QDir(QDir::tempPath())
+        .entryList({QString::fromLatin1(ExportEstimate::kFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
+}
+
+// Each test gets a temporary folder of its own as the system's, so folders other processes make there at the same
+// time cannot be mistaken for ours.
+class ExportEstimateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ExportDemo::shared().isValid());
+        ASSERT_TRUE(temporary_.isValid());
+        hadTemporary_ = qEnvironmentVariableIsSet("TMPDIR");
+        previousTemporary_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary_.path()));
+        ASSERT_EQ(QDir::tempPath(), QDir(temporary_.path()).canonicalPath());
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(estimateFolders().isEmpty());
+        if (hadTemporary_) {
+            qputenv("TMPDIR", previousTemporary_);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    }
+
+    static Result<std::optional<double>> measure(const Project& project, const ExportOptions& options,
+                                                 const std::atomic<bool>* cancel = nullptr)
+    {
+        return ExportEstimate::measure(project, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options,
+                                       cancel);
+    }
+
+    static ExportOptions h264()
+    {
+        ExportOptions options;
+        options.format = ExportFormat::mp4H264;
+        options.quality = ExportQuality::web;
+        return options;
+    }
+
+    QTemporaryDir temporary_;
+    bool hadTemporary_ = false;
+    QByteArray previousTemporary_;
+};
+
+TEST_F(ExportEstimateTest, UnmeasurableOptionsGiveNothing)
+{
+    std::vector<ExportOptions> rows;
+    for (const ExportFormat format : {ExportFormat::movProRes, ExportFormat::movProRes4444}) {
+        ExportOptions options;
+        options.format = format;
+        rows.push_back(options);
+    }
+    ExportOptions fixedRate = h264();
+    fixedRate.videoBitrate = 2000000;
+    rows.push_back(fixedRate);
+    for (const ExportKind kind : {ExportKind::audio, ExportKind::subtitles, ExportKind::gif}) {
+        ExportOptions options = h264();
+        options.kind = kind;
+        rows.push_back(options);
+    }
+    for (const ExportOptions& options : rows) {
+        EXPECT_FALSE(ExportEstimate::isMeasurable(options));
+        const auto measured = measure(ExportDemo::shared().project(), options);
+        ASSERT_TRUE(measured);
+        EXPECT_FALSE(*measured);
+    }
+}
+
+TEST_F(ExportEstimateTest, NoRecordingOrEmptySpanGivesNothing)
+{
+    Project noRecording = ExportDemo::shared().project();
+    noRecording.recording.reset();
+    const auto withoutRecording = measure(noRecording, h264());
+    ASSERT_TRUE(withoutRecording);
+    EXPECT_FALSE(*withoutRecording);
+
+    Project inverted = ExportDemo::shared().project();
+    inverted.inPoint = 1.5;
+    inverted.outPoint = 0.5;
+    ExportOptions inOut = h264();
+    inOut.useInOut = true;
+    const auto invertedSpan = measure(inverted, inOut);
+    ASSERT_TRUE(invertedSpan);
+    EXPECT_FALSE(*invertedSpan);
+}
+
+TEST_F(ExportEstimateTest, AShortSpanIsMeasuredWholeInOneSample)
+{
+    const auto measured = measure(ExportDemo::shared().project(), h264());
+    ASSERT_TRUE(measured) << measured.error().message.toStdString();
+    ASSERT_TRUE(*measured);
+
+    // One sample of the whole 2 s span: the estimate is that sample's size, the size of the same in-and-out
+    // export made directly.
+    QTemporaryDir folder;
+    Project whole = ExportDemo::shared().project();
+    whole.inPoint = 0;
+    whole.outPoint = ExportDemo::kSeconds;
+    ExportOptions options = h264();
+    options.useInOut = true;
+    Exporter exporter(whole, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options);
+    const QString direct = QDir(folder.path()).filePath(QStringLiteral("direct.mp4"));
+    ASSERT_TRUE(exporter.run(direct, {}, {}));
+    EXPECT_NEAR(**measured, double(QFileInfo(direct).size()), 0.02 * double(QFileInfo(direct).size()));
+}
+
+TEST_F(ExportEstimateTest, ALongSpanIsScaledFromThreeSamples)
+{
+    // 8 s of timeline (four passes over the 2 s take): three samples of 2 s, scaled by 8 / 6.
+    Project project = ExportDemo::shared().project();
+    project.clips = {Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}),
+                     Clip(0, 2, RecordingSource{})};
+    const auto measured = measure(project, h264());
+    ASSERT_TRUE(measured) << measured.error().message.toStdString();
+    ASSERT_TRUE(*measured);
+    const auto twoSeconds = measure(ExportDemo::shared().project(), h264());
+    ASSERT_TRUE(twoSeconds && *twoSeconds);
+    // Each 2 s sample is about as large as the whole 2 s take, so 8 s are about four times as large.
+    EXPECT_GT(**measured, 2.5 * **twoSeconds);
+    EXPECT_LT(**measured, 6.0 * **twoSeconds);
+}
+
+TEST_F(ExportEstimateTest, AFailingSampleFailsAndLeavesNoFolder)
+{
+    Project project = ExportDemo::shared().project();
+    project.recording->screenFile = QStringLiteral("gone.mov");
+    const auto measured = measure(project, h264());
+    ASSERT_FALSE(measured);
+}
+
+TEST_F(ExportEstimateTest, CancelStopsTheMeasurement)
+{
+    const std::atomic<bool> cancelled{true};
+    const auto measured = measure(ExportDemo::shared().project(), h264(), &cancelled);
+    ASSERT_FALSE(measured);
+    EXPECT_TRUE(ExportError::isCancelled(measured.error()));
+}
+
+} // namespace
+} // namespace vorlen

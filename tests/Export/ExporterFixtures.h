@@ -1,0 +1,60 @@
+#pragma once
+
+// The demo project at a small size, made once per test program for the exporter tests: 320 × 200, 2 s, 30 fps,
+// screen and both tones, no camera; its canvas follows the recording, so movies come out at 320 × 200.
+
+#include "Core/Project.h"
+#include "Core/ProjectBundle.h"
+#include "Core/RecordedEvents.h"
+#include "Services/SampleProject.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vorlen::fixtures {
+
+class ExportDemo {
+public:
+    static constexpr double kSeconds = 2.0;
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 200;
+
+    static const ExportDemo& shared()
+    {
+        static const ExportDemo demo;
+        return demo;
+    }
+
+    bool isValid() const { return project_.has_value(); }
+    const QString& bundle() const { return bundle_; }
+    const Project& project() const { return *project_; }
+    const RecordingEvents& events() const { return events_; }
+
+private:
+    ExportDemo()
+    {
+        const auto made = SampleProject::create(root_.path(), QStringLiteral("Demo"), kSeconds,
+                                                QSizeF(kWidth, kHeight), 30, false, false);
+        if (!made) {
+            ADD_FAILURE() << made.error().message.toStdString();
+            return;
+        }
+        bundle_ = *made;
+        auto loaded = ProjectBundle::load(bundle_);
+        if (!loaded) {
+            ADD_FAILURE() << loaded.error().message.toStdString();
+            return;
+        }
+        events_ = ProjectBundle::loadEvents(*loaded, bundle_);
+        project_ = std::move(loaded).value();
+        project_->canvas.preset = AspectPreset::automatic;
+    }
+
+    QTemporaryDir root_;
+    QString bundle_;
+    std::optional<Project> project_;
+    RecordingEvents events_;
+};
+
+} // namespace vorlen::fixtures

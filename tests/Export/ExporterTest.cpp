@@ -1,0 +1,356 @@
+#include "Export/Exporter.h"
+
+#include "Core/Prefs.h"
+#include "Core/ScopedPrefsFile.h"
+#include "Export/ExporterFixtures.h"
+#include "Platform/WrittenMedia.h"
+#include "Render/RenderContext.h"
+#include "Services/Captions/SubtitleFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace vorlen {
+namespace {
+
+using fixtures::ExportDemo;
+using writtenmedia::fileBytes;
+using writtenmedia::folderEntries;
+using writtenmedia::writeFile;
+
+Project projectWithTimeline(std::optional<double> inPoint, std::optional<double> outPoint)
+{
+    Project project(QStringLiteral("Range"));
+    project.clips = {Clip(0, 6, RecordingSource{}), Clip(10, 14, RecordingSource{})}; // 10 s of timeline
+    project.inPoint = inPoint;
+    project.outPoint = outPoint;
+    return project;
+}
+
+struct RangeCase {
+    const char* name;
+    bool useInOut;
+    std::optional<double> inPoint;
+    std::optional<double> outPoint;
+    std::optional<ExportRange> expected; // ticks of 1/48000 s
+};
+
+class ExporterTimeRangeTest : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(ExporterTimeRangeTest, FollowsTheInAndOutPoints)
+{
+    const RangeCase& row = GetParam();
+    ExportOptions options;
+    options.useInOut = row.useInOut;
+    const Exporter exporter(projectWithTimeline(row.inPoint, row.outPoint), {}, {}, options);
+    EXPECT_EQ(exporter.timeRange(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExporterTimeRangeTest,
+    testing::Values(RangeCase{"pointsIgnoredWithoutInOut", false, 2.5, 7.25, std::nullopt},
+                    RangeCase{"noPointsIsWholeTimeline", true, std::nullopt, std::nullopt, ExportRange{0, 480000}},
+                    // 2.5 s = 1500/600 and 4.75 s = 2850/600, i.e. 120000 and 228000 ticks.
+                    RangeCase{"inAndOut", true, 2.5, 7.25, ExportRange{120000, 228000}},
+                    RangeCase{"onlyOutPoint", true, std::nullopt, 3.0, ExportRange{0, 144000}},
+                    RangeCase{"onlyInPointRunsToTheEnd", true, 4.0, std::nullopt, ExportRange{192000, 288000}},
+                    // 1/7 s is 85.714…/600, kept as 86/600 = 6880 ticks.
+                    RangeCase{"roundedToSixHundredths", true, 1.0 / 7.0, 1.0, ExportRange{6880, 41120}},
+                    RangeCase{"inAfterOutIsWholeTimeline", true, 5.0, 3.0, std::nullopt},
+                    RangeCase{"emptyRangeIsWholeTimeline", true, 3.0, 3.0, std::nullopt},
+                    RangeCase{"notANumberIsWholeTimeline", true, std::nan(""), 3.0, std::nullopt}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct PitchCase {
+    const char* name;
+    const char* value; // null: unset
+    Exporter::PitchAlgorithm expected;
+};
+
+class ExporterPitchTest : public testing::TestWithParam<PitchCase> {};
+
+TEST_P(ExporterPitchTest, ReadsTheEnvironmentExactly)
+{
+    const QByteArray previous = qgetenv("VORLEN_PITCH_ALGO");
+    const bool hadPrevious = qEnvironmentVariableIsSet("VORLEN_PITCH_ALGO");
+    if (GetParam().value != nullptr) {
+        qputenv("VORLEN_PITCH_ALGO", GetParam().value);
+    } else {
+        qunsetenv("VORLEN_PITCH_ALGO");
+    }
+    EXPECT_EQ(Exporter::pitchAlgorithm(), GetParam().expected);
+    if (hadPrevious) {
+        qputenv("VORLEN_PITCH_ALGO", previous);
+    } else {
+        qunsetenv("VORLEN_PITCH_ALGO");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExporterPitchTest,
+                         testing::Values(PitchCase{"unset", nullptr, Exporter::PitchAlgorithm::varispeed},
+                                         PitchCase{"timeDomain", "timeDomain", Exporter::PitchAlgorithm::timeDomain},
+                                         PitchCase{"spectral", "spectral", Exporter::PitchAlgorithm::spectral},
+                                         PitchCase{"otherCase", "TimeDomain", Exporter::PitchAlgorithm::varispeed},
+                                         PitchCase{"padded", " spectral", Exporter::PitchAlgorithm::varispeed}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- composition set-up
+
+class ExporterCompositionTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ExportDemo::shared().isValid()); }
+
+    static Result<Exporter::BuiltComposition> build(const Project& project, const ExportOptions& options,
+                                                    bool branding, bool watermark)
+    {
+        const Exporter exporter(project, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options);
+        return exporter.makeComposition(QSizeF(320, 200), 30, {}, branding, watermark);
+    }
+
+    ScopedPrefsFile prefs_;
+};
+
+TEST_F(ExporterCompositionTest, AddsTheEndingStillOnlyWhenAllItsConditionsHold)
+{
+    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, true));
+    const Project& demo = ExportDemo::shared().project();
+    ExportOptions options;
+
+    const auto withEnding = build(demo, options, true, false);
+    ASSERT_TRUE(withEnding) << withEnding.error().message.toStdString();
+    EXPECT_EQ(withEnding->endingStart, demo.duration());
+    EXPECT_EQ(withEnding->context->state().endingStart, demo.duration());
+    EXPECT_EQ(withEnding->composition->duration, ticksFromSeconds(demo.duration() + Exporter::kEndingSeconds));
+    // The still shows the last 1/30 s of the last clip.
+    const VideoSegment& still = withEnding->composition->videoTracks[0].segments.back();
+    EXPECT_EQ(still.sourceStart, ticksFromSeconds(demo.clips.back().sourceEnd - 1.0 / 30.0));
+    EXPECT_EQ(still.timelineDuration, ticksFromSeconds(Exporter::kEndingSeconds));
+
+    const auto noBranding = build(demo, options, false, true);
+    ASSERT_TRUE(noBranding);
+    EXPECT_FALSE(noBranding->endingStart);
+    EXPECT_EQ(noBranding->composition->duration, ticksFromSeconds(demo.duration()));
+
+    ExportOptions inOut;
+    inOut.useInOut = true;
+    const auto withInOut = build(demo, inOut, true, false);
+    ASSERT_TRUE(withInOut);
+    EXPECT_FALSE(withInOut->endingStart);
+
+    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, false));
+    const auto prefOff = build(demo, options, true, false);
+    ASSERT_TRUE(prefOff);
+    EXPECT_FALSE(prefOff->endingStart);
+    EXPECT_EQ(prefOff->composition->duration, ticksFromSeconds(demo.duration()));
+}
+
+TEST_F(ExporterCompositionTest, EndingStillOfAShortLastClipStartsAtThatClip)
+{
+    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, true));
+    Project project = ExportDemo::shared().project();
+    project.clips = {Clip(0, 1, RecordingSource{}), Clip(1.0, 1.01, RecordingSource{})};
+
+    const auto built = build(project, ExportOptions(), true, false);
+    ASSERT_TRUE(built) << built.error().message.toStdString();
+    EXPECT_DOUBLE_EQ(*built->endingStart, 1.01);
+    EXPECT_EQ(built->composition->videoTracks[0].segments.back().sourceStart, ticksFromSeconds(1.0));
+}
+
+TEST_F(ExporterCompositionTest, NoClipsGetNoEndingStill)
+{
+    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, true));
+    Project project = ExportDemo::shared().project();
+    project.clips.clear();
+    const auto built = build(project, ExportOptions(), true, false);
+    ASSERT_TRUE(built) << built.error().message.toStdString();
+    EXPECT_FALSE(built->endingStart);
+}
+
+struct WatermarkCase {
+    const char* name;
+    std::optional<bool> option;
+    bool preference;
+    bool branding;
+    bool watermark;
+    bool expected;
+};
+
+class ExporterWatermarkTest : public testing::TestWithParam<WatermarkCase> {
+protected:
+    ScopedPrefsFile prefs_;
+};
+
+TEST_P(ExporterWatermarkTest, FollowsTheOptionThenThePreference)
+{
+    ASSERT_TRUE(ExportDemo::shared().isValid());
+    const WatermarkCase& row = GetParam();
+    ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, row.preference));
+    ExportOptions options;
+    options.watermark = row.option;
+    const Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(), {}, options);
+    const auto built = exporter.makeComposition(QSizeF(320, 200), 30, {}, row.branding, row.watermark);
+    ASSERT_TRUE(built) << built.error().message.toStdString();
+    EXPECT_EQ(built->context->state().watermark, row.expected);
+    EXPECT_TRUE(built->context->state().isExport);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExporterWatermarkTest,
+                         testing::Values(WatermarkCase{"unsetFollowsPreferenceOff", std::nullopt, false, true, false, false},
+                                         WatermarkCase{"unsetFollowsPreferenceOn", std::nullopt, true, true, false, true},
+                                         WatermarkCase{"offBeatsPreference", false, true, true, false, false},
+                                         WatermarkCase{"onBeatsPreference", true, false, true, false, true},
+                                         WatermarkCase{"gifFollowsPreference", std::nullopt, true, false, true, true},
+                                         WatermarkCase{"audioNeverHasOne", true, true, false, false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ExporterCompositionTest, BurnCaptionsOverridesTheProjectsSettingAndSpeechReachesTheContext)
+{
+    Project project = ExportDemo::shared().project();
+    project.captions.show = true;
+    ExportOptions options;
+    options.burnCaptions = false;
+    const Exporter exporter(project, ExportDemo::shared().bundle(), {}, options);
+    const std::vector<TimeRange> speech{{0.25, 0.75}, {1.0, 1.5}};
+    const auto built = exporter.makeComposition(QSizeF(320, 200), 30, speech, true, false);
+    ASSERT_TRUE(built) << built.error().message.toStdString();
+    EXPECT_FALSE(built->context->state().project->captions.show);
+    EXPECT_EQ(built->context->speechRanges(), speech);
+    EXPECT_TRUE(exporter.project().captions.show); // the exporter's own copy is never changed
+}
+
+TEST_F(ExporterCompositionTest, ProjectWithoutRecordingFailsToBuild)
+{
+    Project project = ExportDemo::shared().project();
+    project.recording.reset();
+    const auto built = build(project, ExportOptions(), true, false);
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().message, QStringLiteral("Project has no recording"));
+}
+
+// ---- run: destinations and subtitles
+
+class ExporterRunTest : public testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(folder_.path()).filePath(name); }
+
+    QTemporaryDir folder_;
+};
+
+TEST_F(ExporterRunTest, AFolderAtTheDestinationIsNeverTouched)
+{
+    const QString destination = path(QStringLiteral("out.mp4"));
+    ASSERT_TRUE(QDir().mkpath(destination));
+    ASSERT_TRUE(writeFile(QDir(destination).filePath(QStringLiteral("keep.txt")), "precious"));
+
+    for (const ExportKind kind : kExportKinds) {
+        ExportOptions options;
+        options.kind = kind;
+        Project project = ExportDemo::shared().project();
+        project.captions.segments.push_back(CaptionSegment{});
+        Exporter exporter(project, ExportDemo::shared().bundle(), {}, options);
+        const auto result = exporter.run(destination, {}, {});
+        ASSERT_FALSE(result) << rawValue(kind).toStdString();
+        EXPECT_TRUE(result.error().message.contains(QStringLiteral("folder"))) << result.error().message.toStdString();
+        EXPECT_EQ(fileBytes(QDir(destination).filePath(QStringLiteral("keep.txt"))), QByteArray("precious"));
+    }
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("out.mp4")});
+}
+
+Project projectWithCaptions()
+{
+    Project project(QStringLiteral("Captions"));
+    project.recording = RecordingInfo(320, 200, QRectF(0, 0, 320, 200), 4.0);
+    project.clips = {Clip(0, 4, RecordingSource{})};
+    CaptionSegment first;
+    first.start = 0.5;
+    first.end = 1.25;
+    first.text = QStringLiteral("Hello there");
+    CaptionSegment second;
+    second.start = 2;
+    second.end = 3.5;
+    second.text = QStringLiteral("General Kenobi");
+    project.captions.segments = {first, second};
+    return project;
+}
+
+enum class Written { srt, vtt, txt };
+
+struct SubtitleCase {
+    const char* name;
+    const char* format;
+    Written expected;
+};
+
+class ExporterSubtitleTest : public ExporterRunTest, public testing::WithParamInterface<SubtitleCase> {};
+
+TEST_P(ExporterSubtitleTest, ChoosesTheFormatExactlyAndReplacesThePreviousFile)
+{
+    const Project project = projectWithCaptions();
+    ExportOptions options;
+    options.kind = ExportKind::subtitles;
+    options.subtitleFormat = QString::fromLatin1(GetParam().format);
+    Exporter exporter(project, {}, {}, options);
+    std::vector<double> reported;
+    const QString destination = path(QStringLiteral("captions.out"));
+    ASSERT_TRUE(writeFile(destination, "older file"));
+    const auto result = exporter.run(destination, {}, [&](double fraction) { reported.push_back(fraction); });
+    ASSERT_TRUE(result) << result.error().message.toStdString();
+
+    const auto& segments = project.captions.segments;
+    const QString expected = GetParam().expected == Written::vtt   ? SubtitleFiles::vtt(segments, project)
+                             : GetParam().expected == Written::txt ? SubtitleFiles::plainText(segments)
+                                                                   : SubtitleFiles::srt(segments, project);
+    EXPECT_EQ(QString::fromUtf8(fileBytes(destination)), expected);
+    EXPECT_TRUE(expected.contains(QStringLiteral("General Kenobi")));
+    EXPECT_EQ(reported, std::vector<double>{1.0});
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("captions.out")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExporterSubtitleTest,
+                         testing::Values(SubtitleCase{"srt", "srt", Written::srt},
+                                         SubtitleCase{"vtt", "vtt", Written::vtt},
+                                         SubtitleCase{"txt", "txt", Written::txt},
+                                         SubtitleCase{"empty", "", Written::srt},
+                                         SubtitleCase{"upperCaseIsSubRip", "VTT", Written::srt},
+                                         SubtitleCase{"unknownIsSubRip", "foo", Written::srt}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ExporterRunTest, SubtitlesWithoutCaptionsFailAndKeepThePreviousFile)
+{
+    ExportOptions options;
+    options.kind = ExportKind::subtitles;
+    Project project = projectWithCaptions();
+    project.captions.segments.clear();
+    Exporter exporter(project, {}, {}, options);
+    const QString destination = path(QStringLiteral("captions.srt"));
+    ASSERT_TRUE(writeFile(destination, "older file"));
+    bool reported = false;
+    const auto result = exporter.run(destination, {}, [&](double) { reported = true; });
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message,
+              QStringLiteral("This project has no captions yet \u2014 transcribe or import some first."));
+    EXPECT_FALSE(reported);
+    EXPECT_EQ(fileBytes(destination), QByteArray("older file"));
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("captions.srt")});
+}
+
+TEST_F(ExporterRunTest, CancelIsStickyAndReadableFromTheFlag)
+{
+    Exporter exporter(projectWithCaptions(), {}, {}, ExportOptions());
+    EXPECT_FALSE(exporter.cancelled());
+    exporter.cancel();
+    exporter.cancel();
+    EXPECT_TRUE(exporter.cancelled());
+    EXPECT_TRUE(exporter.cancelFlag().load());
+    EXPECT_EQ(ExportError::cancelled().message, QStringLiteral("Export cancelled"));
+    EXPECT_TRUE(ExportError::isCancelled(ExportError::cancelled()));
+    EXPECT_FALSE(ExportError::isCancelled(ExportError::failed(QStringLiteral("Writing failed"))));
+}
+
+} // namespace
+} // namespace vorlen
