@@ -1,13 +1,11 @@
 #pragma once
 
 #include "Core/Error.h"
+#include "Core/Result.h"
 
 #include <QString>
 
-#include <cassert>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace vorlen {
 
@@ -54,71 +52,7 @@ struct AgentError {
     bool operator==(const AgentError&) const = default;
 };
 
-// A value or an AgentError, with the member names of Result (has_value, value, error).
-template <class T> class [[nodiscard]] AgentResult {
-public:
-    AgentResult(const T& value) : state_(std::in_place_index<0>, value) {}
-    AgentResult(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
-    AgentResult(AgentError error) : state_(std::in_place_index<1>, std::move(error)) {}
-    template <class U>
-    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-             !std::is_same_v<std::remove_cvref_t<U>, AgentError> &&
-             !std::is_same_v<std::remove_cvref_t<U>, AgentResult>) AgentResult(U&& value)
-        : state_(std::in_place_index<0>, T(std::forward<U>(value)))
-    {
-    }
-
-    bool has_value() const noexcept { return state_.index() == 0; }
-    explicit operator bool() const noexcept { return has_value(); }
-
-    T& value() &
-    {
-        assert(has_value());
-        return std::get<0>(state_);
-    }
-    const T& value() const&
-    {
-        assert(has_value());
-        return std::get<0>(state_);
-    }
-    T&& value() &&
-    {
-        assert(has_value());
-        return std::get<0>(std::move(state_));
-    }
-    const AgentError& error() const
-    {
-        assert(!has_value());
-        return std::get<1>(state_);
-    }
-
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-    T&& operator*() && { return std::move(*this).value(); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-
-private:
-    std::variant<T, AgentError> state_;
-};
-
-template <> class [[nodiscard]] AgentResult<void> {
-public:
-    AgentResult() = default;
-    AgentResult(AgentError error) : error_(std::move(error)), failed_(true) {}
-
-    bool has_value() const noexcept { return !failed_; }
-    explicit operator bool() const noexcept { return has_value(); }
-    void value() const { assert(has_value()); }
-    const AgentError& error() const
-    {
-        assert(!has_value());
-        return error_;
-    }
-
-private:
-    AgentError error_;
-    bool failed_ = false;
-};
+// A value or an AgentError.
+template <class T> using AgentResult = Result<T, AgentError>;
 
 } // namespace vorlen

@@ -1,5 +1,7 @@
 #include "App/CommandLine.h"
 
+#include "Agent/AgentCommand.h"
+#include "Agent/StdioTransport.h"
 #include "Services/SampleProject.h"
 #include "Core/Coding.h"
 #include "Core/EditorCommand.h"
@@ -270,7 +272,13 @@ std::optional<int> CommandLine::handle(const QStringList& arguments)
     if (first == QLatin1String("make-music")) {
         return makeMusic(rest);
     }
-    for (const char* verb : {"make-icon", "selftest", "mcp", "agent", "ask"}) {
+    if (first == QLatin1String("mcp")) {
+        return MCPStdio::run();
+    }
+    if (first == QLatin1String("agent")) {
+        return AgentCommand::run(rest);
+    }
+    for (const char* verb : {"make-icon", "selftest", "ask"}) {
         if (first == QLatin1String(verb)) {
             printLine(QStringLiteral("error: vorlen %1 is not available in this build").arg(first));
             return 1;

@@ -9,16 +9,17 @@
 
 namespace vorlen {
 
-// A value or an Error, with the member names of std::expected so the standard one can replace it later.
-template <class T>
+// A value or an error (Error unless a layer has its own error type), with the member names of std::expected so
+// the standard one can replace it later.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
 public:
     Result(const T& value) : state_(std::in_place_index<0>, value) {}
     Result(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+    Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
     template <class U>
         requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Error> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
+                 !std::is_same_v<std::remove_cvref_t<U>, E> && !std::is_same_v<std::remove_cvref_t<U>, Result>)
     Result(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value)))
     {
     }
@@ -41,7 +42,7 @@ public:
         assert(has_value());
         return std::get<0>(std::move(state_));
     }
-    const Error& error() const
+    const E& error() const
     {
         assert(!has_value());
         return std::get<1>(state_);
@@ -60,26 +61,26 @@ public:
     }
 
 private:
-    std::variant<T, Error> state_;
+    std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Error error) : error_(std::move(error)), failed_(true) {}
+    Result(E error) : error_(std::move(error)), failed_(true) {}
 
     bool has_value() const noexcept { return !failed_; }
     explicit operator bool() const noexcept { return has_value(); }
     void value() const { assert(has_value()); }
-    const Error& error() const
+    const E& error() const
     {
         assert(!has_value());
         return error_;
     }
 
 private:
-    Error error_;
+    E error_;
     bool failed_ = false;
 };
 

@@ -85,7 +85,7 @@ TEST_P(UnavailableVerbTest, SaysSoInOneLineAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest,
-                         ::testing::Values("mcp", "agent", "ask", "selftest", "make-icon"),
+                         ::testing::Values("ask", "selftest", "make-icon"),
                          [](const auto& row) {
                              std::string name = row.param;
                              std::erase(name, '-');

@@ -134,9 +134,9 @@ std::atomic<bool> runActive{false};
 
 int StopSignals::run(const std::function<int()>& work, const std::function<void()>& onStop)
 {
-    const SignalPipe& signals = signalPipe();
+    const SignalPipe& stopPipe = signalPipe();
     bool wasActive = false;
-    if (signals.readFd < 0 || !runActive.compare_exchange_strong(wasActive, true)) {
+    if (stopPipe.readFd < 0 || !runActive.compare_exchange_strong(wasActive, true)) {
         return work();
     }
     Pipe done;
@@ -145,13 +145,13 @@ int StopSignals::run(const std::function<int()>& work, const std::function<void(
         return work();
     }
     unsigned char stale[64];
-    while (readWaiting(signals.readFd, stale, sizeof stale) == sizeof stale) {
+    while (readWaiting(stopPipe.readFd, stale, sizeof stale) == sizeof stale) {
     }
 
     int result = 0;
     {
         Dispositions dispositions;
-        signalWriteFd = signals.writeFd;
+        signalWriteFd = stopPipe.writeFd;
         std::thread worker([&] {
             result = work();
             const unsigned char byte = 1;
@@ -160,7 +160,7 @@ int StopSignals::run(const std::function<int()>& work, const std::function<void(
         });
         int stopCount = 0;
         for (;;) {
-            pollfd watched[2] = {{done.readFd, POLLIN, 0}, {signals.readFd, POLLIN, 0}};
+            pollfd watched[2] = {{done.readFd, POLLIN, 0}, {stopPipe.readFd, POLLIN, 0}};
             const int ready = ::poll(watched, 2, -1);
             if (ready < 0 && errno == EINTR) {
                 continue;
@@ -169,7 +169,7 @@ int StopSignals::run(const std::function<int()>& work, const std::function<void(
                 break;
             }
             unsigned char received[16];
-            const std::size_t count = readWaiting(signals.readFd, received, sizeof received);
+            const std::size_t count = readWaiting(stopPipe.readFd, received, sizeof received);
             for (std::size_t i = 0; i < count; ++i) {
                 if (++stopCount == 1) {
                     onStop();

@@ -1,0 +1,82 @@
+#include "App/VorlenProcess.h"
+#include "Core/JSONValue.h"
+#include "Core/Project.h"
+#include "Core/ProjectBundle.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+class AgentVerbTest : public testing::Test {
+protected:
+    VorlenProcess vorlen_;
+};
+
+TEST_F(AgentVerbTest, UsageAndHelpAreTold)
+{
+    const ProcessRun bare = vorlen_.run({QStringLiteral("agent")});
+    ASSERT_TRUE(bare.finished);
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_TRUE(bare.out.startsWith(QStringLiteral("usage: vorlen agent <tool>"))) << bare.out.toStdString();
+
+    const ProcessRun help = vorlen_.run({QStringLiteral("agent"), QStringLiteral("--help")});
+    ASSERT_TRUE(help.finished);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, bare.out);
+
+    // `help` is a tool: its answer (or the error naming it) is one JSON object, never the usage.
+    const ProcessRun tool = vorlen_.run({QStringLiteral("agent"), QStringLiteral("help")});
+    ASSERT_TRUE(tool.finished);
+    const auto answer = JSONValue::parse(tool.out);
+    ASSERT_TRUE(answer.has_value()) << tool.out.toStdString();
+    EXPECT_TRUE(answer.value().objectValue());
+    EXPECT_TRUE(tool.status == 0 || tool.out.contains(QStringLiteral("'help'"))) << tool.out.toStdString();
+}
+
+TEST_F(AgentVerbTest, ReadToolRunsHeadlessOnARelativeProjectPath)
+{
+    const QString bundle = QDir(vorlen_.workFolder()).filePath(QStringLiteral("Demo.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    ASSERT_TRUE(ProjectBundle::save(Project(QStringLiteral("Agent demo")), bundle).has_value());
+
+    const ProcessRun run =
+        vorlen_.run({QStringLiteral("agent"), QStringLiteral("get_project"), QStringLiteral("project=Demo.vorlen")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    const auto answer = JSONValue::parse(run.out);
+    ASSERT_TRUE(answer.has_value()) << run.out.toStdString();
+    ASSERT_TRUE(answer.value()["name"]);
+    EXPECT_EQ(answer.value()["name"]->stringValue(), QStringLiteral("Agent demo"));
+    // Pretty form: two-space indentation.
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("{\n  \""))) << run.out.toStdString();
+}
+
+TEST_F(AgentVerbTest, FailedCallAndBadArgumentsHaveTheirOwnStatus)
+{
+    const ProcessRun missing = vorlen_.run({QStringLiteral("agent"), QStringLiteral("get_project"),
+                                            QStringLiteral("{\"project\": \"missing/None.vorlen\"}")});
+    ASSERT_TRUE(missing.finished);
+    EXPECT_EQ(missing.status, 1);
+    const auto error = JSONValue::parse(missing.out);
+    ASSERT_TRUE(error.has_value()) << missing.out.toStdString();
+    EXPECT_TRUE(error.value()["error"] && error.value()["error"]->stringValue()) << missing.out.toStdString();
+
+    const ProcessRun bad = vorlen_.run({QStringLiteral("agent"), QStringLiteral("get_project"), QStringLiteral("{")});
+    ASSERT_TRUE(bad.finished);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.out.contains(QStringLiteral("\"error\""))) << bad.out.toStdString();
+}
+
+TEST_F(AgentVerbTest, ListNamesTheCatalogue)
+{
+    const ProcessRun run = vorlen_.run({QStringLiteral("agent"), QStringLiteral("list")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("get_project                Get project\n"))) << run.out.toStdString();
+}
+
+} // namespace
+} // namespace vorlen
