@@ -1,5 +1,6 @@
 #include "Platform/Media/GifWriter.h"
 
+#include "Platform/GifStructure.h"
 #include "Platform/WrittenMedia.h"
 
 #include <QPainter>
@@ -10,63 +11,13 @@
 #include <cmath>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace vorlen {
 namespace {
 
 using namespace writtenmedia;
-
-// The blocks of a GIF file that the tests check, read straight from its bytes.
-struct GifStructure {
-    int width = 0;
-    int height = 0;
-    int imageCount = 0;
-    QList<int> delays;            // centiseconds, one per graphic control block
-    std::optional<int> loopCount; // from the NETSCAPE2.0 block; 0 loops endlessly
-};
-
-std::optional<GifStructure> parseGif(const QByteArray& bytes)
-{
-    const auto byteAt = [&](qsizetype offset) { return offset < bytes.size() ? int(quint8(bytes[offset])) : -1; };
-    const auto le16 = [&](qsizetype offset) { return byteAt(offset) | byteAt(offset + 1) << 8; };
-    const auto tableBytes = [](int packed) { return (packed & 0x80) ? 3 * (1 << ((packed & 7) + 1)) : 0; };
-    if (!bytes.startsWith("GIF89a") || bytes.size() < 13) {
-        return std::nullopt;
-    }
-    GifStructure gif;
-    gif.width = le16(6);
-    gif.height = le16(8);
-    qsizetype offset = 13 + tableBytes(byteAt(10));
-    const auto skipSubBlocks = [&] {
-        while (byteAt(offset) > 0) {
-            offset += byteAt(offset) + 1;
-        }
-        ++offset;
-    };
-    for (;;) {
-        const int introducer = byteAt(offset);
-        if (introducer == 0x3b) {
-            return gif;
-        }
-        if (introducer == 0x21) {
-            const int label = byteAt(offset + 1);
-            offset += 2;
-            if (label == 0xf9 && byteAt(offset) == 4) {
-                gif.delays.append(le16(offset + 2));
-            } else if (label == 0xff && bytes.mid(offset + 1, 11) == "NETSCAPE2.0" && byteAt(offset + 12) == 3 &&
-                       byteAt(offset + 13) == 1) {
-                gif.loopCount = le16(offset + 14);
-            }
-            skipSubBlocks();
-        } else if (introducer == 0x2c) {
-            ++gif.imageCount;
-            offset += 10 + tableBytes(byteAt(offset + 9)) + 1; // descriptor, local table, LZW code size
-            skipSubBlocks();
-        } else {
-            return std::nullopt;
-        }
-    }
-}
+using testing_gif::parseGif;
 
 // A constant grey left half (it must stay grey through every palette change) and a right half in a colour that
 // changes completely from frame to frame.
@@ -119,7 +70,7 @@ TEST(GifWriterTest, WritesAnEndlessLoopWithAPaletteForEveryFrame)
     EXPECT_EQ(gif->imageCount, kFrames);
     EXPECT_EQ(gif->loopCount, 0);
     // 15 frames at 15 fps are 100 cs: starts 0, 7, 13, 20, 27, 33, ... so delays of 7 and 6 cs.
-    const QList<int> expectedDelays = {7, 6, 7, 7, 6, 7, 7, 6, 7, 7, 6, 7, 7, 6, 7};
+    const std::vector<int> expectedDelays = {7, 6, 7, 7, 6, 7, 7, 6, 7, 7, 6, 7, 7, 6, 7};
     EXPECT_EQ(gif->delays, expectedDelays);
 
     const auto media = readWrittenMedia(path, true);
@@ -161,7 +112,7 @@ TEST_P(GifWriterDelayTest, DelaysAddUpToTheDuration)
     ASSERT_TRUE(writer.finish());
     const auto gif = parseGif(fileBytes(path));
     ASSERT_TRUE(gif);
-    ASSERT_EQ(gif->delays.size(), row.frames);
+    ASSERT_EQ(int(gif->delays.size()), row.frames);
     int total = 0;
     const double exact = 100 / row.frameRate;
     for (const int delay : gif->delays) {
