@@ -301,11 +301,7 @@ TEST_F(AudioExportTest, AnAudioFileTheMixCannotReadFailsTheExport)
 {
     const ExportDemo& demo = ExportDemo::shared();
     QTemporaryDir copyFolder;
-    const QString bundle = copyFolder.filePath(QStringLiteral("Demo.vorlen"));
-    ASSERT_TRUE(QDir().mkpath(bundle));
-    for (const QString& name : QDir(demo.bundle()).entryList(QDir::Files)) {
-        ASSERT_TRUE(QFile::copy(QDir(demo.bundle()).filePath(name), QDir(bundle).filePath(name))) << name.toStdString();
-    }
+    const QString bundle = demo.copyBundleInto(copyFolder);
     ASSERT_TRUE(demo.project().recording && demo.project().recording->microphoneFile);
     const QString microphone = QDir(bundle).filePath(*demo.project().recording->microphoneFile);
     ASSERT_TRUE(renameBoxes(microphone, {{"mp4a", "qqqq"}, {"esds", "zzzz"}}));
@@ -328,11 +324,7 @@ TEST_F(AudioExportTest, AnAudioFileCutShortFailsTheExport)
 {
     const ExportDemo& demo = ExportDemo::shared();
     QTemporaryDir copyFolder;
-    const QString bundle = copyFolder.filePath(QStringLiteral("Demo.vorlen"));
-    ASSERT_TRUE(QDir().mkpath(bundle));
-    for (const QString& name : QDir(demo.bundle()).entryList(QDir::Files)) {
-        ASSERT_TRUE(QFile::copy(QDir(demo.bundle()).filePath(name), QDir(bundle).filePath(name))) << name.toStdString();
-    }
+    const QString bundle = demo.copyBundleInto(copyFolder);
     ASSERT_TRUE(demo.project().recording && demo.project().recording->microphoneFile);
     const QString microphone = QDir(bundle).filePath(*demo.project().recording->microphoneFile);
     const Result<MediaInfo> whole = probeMedia(microphone);

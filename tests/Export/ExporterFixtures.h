@@ -8,6 +8,8 @@
 #include "Core/RecordedEvents.h"
 #include "Services/SampleProject.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,16 @@ public:
 
     bool isValid() const { return project_.has_value(); }
     const QString& bundle() const { return bundle_; }
+    // A copy of the demo bundle's files in "Demo.vorlen" inside `folder`, for tests that damage one of them.
+    QString copyBundleInto(const QTemporaryDir& folder) const
+    {
+        const QString copy = folder.filePath(QStringLiteral("Demo.vorlen"));
+        EXPECT_TRUE(QDir().mkpath(copy));
+        for (const QString& name : QDir(bundle_).entryList(QDir::Files)) {
+            EXPECT_TRUE(QFile::copy(QDir(bundle_).filePath(name), QDir(copy).filePath(name))) << name.toStdString();
+        }
+        return copy;
+    }
     const Project& project() const { return *project_; }
     const RecordingEvents& events() const { return events_; }
 

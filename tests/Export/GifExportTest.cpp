@@ -293,11 +293,7 @@ TEST_F(GifExportTest, AScreenMovieTheCompositorCannotReadFailsTheExport)
 {
     const ExportDemo& demo = ExportDemo::shared();
     QTemporaryDir copyFolder;
-    const QString bundle = copyFolder.filePath(QStringLiteral("Demo.vorlen"));
-    ASSERT_TRUE(QDir().mkpath(bundle));
-    for (const QString& name : QDir(demo.bundle()).entryList(QDir::Files)) {
-        ASSERT_TRUE(QFile::copy(QDir(demo.bundle()).filePath(name), QDir(bundle).filePath(name))) << name.toStdString();
-    }
+    const QString bundle = demo.copyBundleInto(copyFolder);
     ASSERT_TRUE(demo.project().recording);
     const QString screen = QDir(bundle).filePath(demo.project().recording->screenFile);
     {
