@@ -2,7 +2,7 @@
 
 #include "Agent/AgentEnvironment.h"
 #include "Agent/AgentRouter.h"
-#include "Agent/MinimalCatalogue.h"
+#include "Agent/AgentToolbox.h"
 #include "Core/ProjectBundle.h"
 
 #include <QDir>
@@ -195,7 +195,7 @@ QCoro::Task<int> AgentCommand::main(QStringList arguments, Setup setup)
 AgentCommand::Setup AgentCommand::standardSetup()
 {
     Setup setup;
-    setup.tools = MinimalCatalogue::all();
+    setup.tools = AgentToolbox::all();
     setup.call = [](QString name, JSONValue arguments,
                     ToolCall::Progress progress) -> QCoro::Task<AgentResult<ToolOutput>> {
         co_return co_await AgentRouter::call(std::move(name), std::optional<JSONValue>(std::move(arguments)),

@@ -3,7 +3,7 @@
 #include "Agent/AgentEnvironment.h"
 #include "Agent/BridgeClient.h"
 #include "Agent/HeadlessHost.h"
-#include "Agent/MinimalCatalogue.h"
+#include "Agent/AgentToolbox.h"
 
 #include <QDir>
 
@@ -65,7 +65,7 @@ QCoro::Task<AgentResult<ToolOutput>> call(QString name, std::optional<JSONValue>
 {
     std::optional<JSONValue> rewritten = absolutizingPaths(arguments);
     if (!AgentEnvironment::bridgeDisabled()) {
-        if (const std::optional<AgentTool> tool = MinimalCatalogue::byName(name)) {
+        if (const std::optional<AgentTool> tool = AgentToolbox::tool(name)) {
             const BridgeCallResult answer = co_await AgentBridgeClient::call(
                 AgentEnvironment::socketPath(), name, rewritten, tool->timeout + kBridgeGraceSeconds, progress);
             if (const ToolOutput* output = std::get_if<ToolOutput>(&answer)) {
@@ -80,7 +80,7 @@ QCoro::Task<AgentResult<ToolOutput>> call(QString name, std::optional<JSONValue>
             }
         }
     }
-    co_return co_await MinimalCatalogue::execute(std::move(name), std::move(rewritten), HeadlessAgentHost::shared(),
+    co_return co_await AgentToolbox::execute(std::move(name), std::move(rewritten), HeadlessAgentHost::shared(),
                                                  std::move(progress));
 }
 

@@ -253,6 +253,11 @@ JSONValue indexedArray(const std::vector<Item>& items, Summarise summarise)
 
 } // namespace
 
+double AgentSummary::r1(double value)
+{
+    return roundedTo(value, 10);
+}
+
 double AgentSummary::r2(double value)
 {
     return roundedTo(value, 100);

@@ -42,8 +42,10 @@ class AgentSummary {
 public:
     AgentSummary() = delete;
 
-    // x rounded to the nearest thousandth (r3), hundredth (r2) or ten-thousandth (r4), halves away from zero.
-    // Non-finite values pass through (and print as null); magnitudes of 1e15 and above are returned unchanged.
+    // x rounded to the nearest tenth (r1), hundredth (r2), thousandth (r3) or ten-thousandth (r4), halves away
+    // from zero. Non-finite values pass through (and print as null); magnitudes of 1e15 and above are returned
+    // unchanged.
+    static double r1(double value);
     static double r2(double value);
     static double r3(double value);
     static double r4(double value);

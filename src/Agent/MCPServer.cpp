@@ -2,7 +2,8 @@
 
 #include "Agent/AgentEnvironment.h"
 #include "Agent/AgentRouter.h"
-#include "Agent/MinimalCatalogue.h"
+#include "Agent/AgentToolbox.h"
+#include "Agent/MCPResources.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -115,7 +116,7 @@ MCPServer::MCPServer(std::vector<AgentTool> tools, Caller caller, Send send)
 std::unique_ptr<MCPServer> MCPServer::standard(Send send)
 {
     return std::make_unique<MCPServer>(
-        MinimalCatalogue::all(),
+        AgentToolbox::all(),
         [](QString name, std::optional<JSONValue> arguments, ToolCall::Progress progress) {
             return AgentRouter::call(std::move(name), std::move(arguments), std::move(progress));
         },
@@ -240,7 +241,25 @@ QCoro::Task<JSONValue> MCPServer::route(QString method, JSONValue id, QString ke
         co_return result(id, toolList());
     }
     if (method == QLatin1String("tools/call")) {
-        co_return co_await serialCall(std::move(id), std::move(key), std::move(params), std::move(gate));
+        co_return co_await serialCall(LaneJob::toolCall, std::move(id), std::move(key), std::move(params),
+                                      std::move(gate));
+    }
+    if (method == QLatin1String("resources/list")) {
+        co_return co_await serialCall(LaneJob::listResources, std::move(id), std::move(key), std::move(params),
+                                      std::move(gate));
+    }
+    if (method == QLatin1String("resources/templates/list")) {
+        co_return result(id, MCPResources::templateList());
+    }
+    if (method == QLatin1String("resources/read")) {
+        co_return co_await serialCall(LaneJob::readResource, std::move(id), std::move(key), std::move(params),
+                                      std::move(gate));
+    }
+    if (method == QLatin1String("prompts/list")) {
+        co_return result(id, MCPPrompts::list());
+    }
+    if (method == QLatin1String("prompts/get")) {
+        co_return MCPPrompts::get(id, params);
     }
     co_return errorAnswer(id, -32601, "Method not found: " + method);
 }
@@ -297,7 +316,7 @@ JSONValue MCPServer::toolList() const
     return JSONValue::object({{QStringLiteral("tools"), JSONValue(std::move(descriptors))}});
 }
 
-QCoro::Task<JSONValue> MCPServer::serialCall(JSONValue id, QString key, JSONValue params,
+QCoro::Task<JSONValue> MCPServer::serialCall(LaneJob job, JSONValue id, QString key, JSONValue params,
                                              std::shared_ptr<ProgressGate> gate)
 {
     const std::shared_ptr<LaneTicket> previous = lane_;
@@ -305,9 +324,20 @@ QCoro::Task<JSONValue> MCPServer::serialCall(JSONValue id, QString key, JSONValu
     lane_ = mine;
     co_await LaneWait{previous.get()};
     JSONValue answer;
-    // A call cancelled while it waited is not run; its empty answer is dropped at completion.
-    if (cancelled_.count(key) == 0) {
-        answer = co_await callTool(std::move(id), std::move(params), std::move(gate));
+    Caller caller = caller_;
+    switch (job) {
+    case LaneJob::toolCall:
+        // A call cancelled while it waited is not run; its empty answer is dropped at completion.
+        if (cancelled_.count(key) == 0) {
+            answer = co_await callTool(std::move(id), std::move(params), std::move(gate));
+        }
+        break;
+    case LaneJob::listResources:
+        answer = co_await MCPResources::list(std::move(id), std::move(caller));
+        break;
+    case LaneJob::readResource:
+        answer = co_await MCPResources::read(std::move(id), std::move(params), std::move(caller));
+        break;
     }
     mine->finish();
     co_return answer;

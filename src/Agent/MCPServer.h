@@ -20,9 +20,11 @@
 namespace vorlen {
 
 // The Model Context Protocol server: JSON-RPC 2.0, one compact JSON text per line. It answers "initialize",
-// "ping", "tools/list" and "tools/call"; tool calls run one at a time in order of receipt on a serial lane,
-// while every other method is answered at once, even while a tool runs. A request the client cancels is not
-// answered (a tool call still waiting on the lane is not run at all; a running one finishes).
+// "ping", "tools/list", "tools/call", and the project resources and prompts of MCPResources.h ("resources/list",
+// "resources/templates/list", "resources/read", "prompts/list", "prompts/get"). Tool calls and the two resource
+// methods that run tools take their turn one at a time, in order of receipt, on a serial lane, while every other
+// method is answered at once, even while a tool runs. A request the client cancels is not answered (a tool call
+// still waiting on the lane is not run at all; a running one, or a cancelled resource request, finishes).
 //
 // Progress: only with a "_meta.progressToken"; a percentage with one decimal. A report is sent only while its
 // request is pending and not cancelled, and only when it is above the last one sent for that request, so a
@@ -74,6 +76,8 @@ private:
     struct ProgressGate;
     struct LaneTicket;
     struct LaneWait;
+    // The bodies that take their turn on the serial lane.
+    enum class LaneJob { toolCall, listResources, readResource };
 
     QCoro::Task<std::optional<JSONValue>> dispatch(JSONValue message);
     QCoro::Task<JSONValue> route(QString method, JSONValue id, QString key, JSONValue params,
@@ -82,7 +86,8 @@ private:
     JSONValue initialize(const JSONValue& params);
     JSONValue toolList() const;
     QCoro::Task<JSONValue> callTool(JSONValue id, JSONValue params, std::shared_ptr<ProgressGate> gate);
-    QCoro::Task<JSONValue> serialCall(JSONValue id, QString key, JSONValue params, std::shared_ptr<ProgressGate> gate);
+    QCoro::Task<JSONValue> serialCall(LaneJob job, JSONValue id, QString key, JSONValue params,
+                                      std::shared_ptr<ProgressGate> gate);
     ToolCall::Progress progressFunction(const JSONValue& token, std::shared_ptr<ProgressGate> gate) const;
     void closeGates(const QString& key);
 

@@ -2,7 +2,7 @@
 
 #include "Agent/AgentEnvironment.h"
 #include "Agent/MCPServer.h"
-#include "Agent/MinimalCatalogue.h"
+#include "Agent/AgentToolbox.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -116,7 +116,7 @@ int run()
         MCPServer::standard([&writer](const QByteArray& line) { writer.write(line); });
     log(QStringLiteral("vorlen mcp %1 ready (%2 tools; app bridge %3)")
             .arg(AgentEnvironment::version())
-            .arg(MinimalCatalogue::all().size())
+            .arg(AgentToolbox::all().size())
             .arg(AgentEnvironment::socketPath()));
 
     MCPServer* const serverPointer = server.get();

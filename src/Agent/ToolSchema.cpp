@@ -19,15 +19,45 @@ JSONValue described(const char* type, const QString& description)
     return JSONValue::object({{QStringLiteral("type"), type}, {QStringLiteral("description"), description}});
 }
 
-JSONValue boundedNumber(const QString& description, double minimum, double maximum)
+JSONValue numeric(const char* type, const QString& description, std::optional<double> minimum,
+                  std::optional<double> maximum, std::optional<double> defaultValue)
 {
-    return JSONValue::object({{QStringLiteral("type"), "number"},
-                              {QStringLiteral("description"), description},
-                              {QStringLiteral("minimum"), minimum},
-                              {QStringLiteral("maximum"), maximum}});
+    JSONValue schema = described(type, description);
+    JSONValue::Object& members = *schema.objectValue();
+    if (minimum) {
+        members[QStringLiteral("minimum")] = *minimum;
+    }
+    if (maximum) {
+        members[QStringLiteral("maximum")] = *maximum;
+    }
+    if (defaultValue) {
+        members[QStringLiteral("default")] = *defaultValue;
+    }
+    return schema;
 }
 
 } // namespace
+
+JSONValue number(const QString& description, std::optional<double> minimum, std::optional<double> maximum,
+                 std::optional<double> defaultValue)
+{
+    return numeric("number", description, minimum, maximum, defaultValue);
+}
+
+JSONValue integer(const QString& description, std::optional<double> minimum, std::optional<double> maximum,
+                  std::optional<double> defaultValue)
+{
+    return numeric("integer", description, minimum, maximum, defaultValue);
+}
+
+JSONValue boolean(const QString& description, std::optional<bool> defaultValue)
+{
+    JSONValue schema = described("boolean", description);
+    if (defaultValue) {
+        (*schema.objectValue())[QStringLiteral("default")] = *defaultValue;
+    }
+    return schema;
+}
 
 const JSONValue& project()
 {
@@ -94,14 +124,13 @@ std::vector<AgentTool::Property> rect(const QString& prefix)
 {
     return {
         {QStringLiteral("x"),
-         boundedNumber(prefix + QStringLiteral(" left edge, normalized 0\u20131 of the canvas width (0 = left)"), 0,
-                       1)},
+         number(prefix + QStringLiteral(" left edge, normalized 0\u20131 of the canvas width (0 = left)"), 0, 1)},
         {QStringLiteral("y"),
-         boundedNumber(prefix + QStringLiteral(" top edge, normalized 0\u20131 of the canvas height (0 = top)"), 0, 1)},
+         number(prefix + QStringLiteral(" top edge, normalized 0\u20131 of the canvas height (0 = top)"), 0, 1)},
         {QStringLiteral("width"),
-         boundedNumber(prefix + QStringLiteral(" width, normalized 0\u20131 of the canvas width"), 0.01, 1)},
+         number(prefix + QStringLiteral(" width, normalized 0\u20131 of the canvas width"), 0.01, 1)},
         {QStringLiteral("height"),
-         boundedNumber(prefix + QStringLiteral(" height, normalized 0\u20131 of the canvas height"), 0.01, 1)},
+         number(prefix + QStringLiteral(" height, normalized 0\u20131 of the canvas height"), 0.01, 1)},
     };
 }
 

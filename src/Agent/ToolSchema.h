@@ -25,6 +25,13 @@ const JSONValue& clipID();
 const JSONValue& itemIndex();
 const JSONValue& itemID();
 
+// {"type": "number" / "integer" / "boolean", "description"}; each bound and the default only when given.
+JSONValue number(const QString& description, std::optional<double> minimum = std::nullopt,
+                 std::optional<double> maximum = std::nullopt, std::optional<double> defaultValue = std::nullopt);
+JSONValue integer(const QString& description, std::optional<double> minimum = std::nullopt,
+                  std::optional<double> maximum = std::nullopt, std::optional<double> defaultValue = std::nullopt);
+JSONValue boolean(const QString& description, std::optional<bool> defaultValue = std::nullopt);
+
 // A number ≥ 0 described as `description` + " (timeline seconds)".
 JSONValue time(const QString& description);
 // A string; "enum" is present whenever `allowed` is given (even empty), "default" only when given.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace vorlen {
 
@@ -25,6 +26,10 @@ struct StylePreset {
     std::optional<AutoZoomSettings> autoZoom;
 
     bool operator==(const StylePreset&) const = default;
+
+    // The six built-in looks in menu order: "Clean (Big Sur)", "Midnight", "Minimal Dark", "Full Bleed",
+    // "Vertical Social", "Device Mockup". Each is a new project's look with a few changes and no autoZoom.
+    static std::vector<StylePreset> builtIn();
 
     // Copies background, screen, cursor, camera (keeping the project's camera.show), keystrokes and canvas into
     // `project`, and autoZoom when the look has one; nothing else of the project changes. Never fails.

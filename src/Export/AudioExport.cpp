@@ -60,6 +60,9 @@ Result<void> Exporter::exportAudio(const QString& destination, const std::vector
     }
     const std::shared_ptr<const Composition> composition = built->composition;
     addWarnings(composition->warnings);
+    if (auto unreadable = VideoExport::unreadableSource(composition->warnings, bundle())) {
+        return *unreadable;
+    }
     if (!VideoExport::hasAudio(*composition)) {
         return ExportError::failed(QStringLiteral("This project has no audio."));
     }

@@ -1,5 +1,6 @@
 #include "Export/VideoExport.h"
 
+#include "Core/ProjectBundle.h"
 #include "Export/Exporter.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Render/Composition/AudioMixer.h"
@@ -327,6 +328,20 @@ int VideoExport::drawingThreadCount()
     return std::clamp(QThread::idealThreadCount() / 3, 1, kMaxDrawingThreads);
 }
 
+std::optional<Error> VideoExport::unreadableSource(const RenderWarnings& compositionWarnings, const QString& bundle)
+{
+    for (const RenderWarning& warning : compositionWarnings.items()) {
+        if (warning.kind == RenderWarning::Kind::missingMediaFile) {
+            const Result<QString> resolved = ProjectBundle::resolve(bundle, warning.subject);
+            const QString file = resolved ? *resolved : warning.subject;
+            return ExportError::failed(
+                QStringLiteral("Reading audio failed: %1 could not be read.").arg(quotedForMessage(file)),
+                warning.message);
+        }
+    }
+    return std::nullopt;
+}
+
 std::int64_t VideoExport::frameCount(MediaTicks durationTicks, int frameRate)
 {
     if (durationTicks <= 0 || frameRate <= 0) {
@@ -349,6 +364,9 @@ Result<void> Exporter::exportVideo(const QString& destination, const std::vector
     }
     const std::shared_ptr<const Composition> composition = built->composition;
     addWarnings(composition->warnings);
+    if (auto unreadable = VideoExport::unreadableSource(composition->warnings, bundle())) {
+        return *unreadable;
+    }
     const ExportRange range = rangeIn(*composition);
     const std::int64_t frames = VideoExport::frameCount(range.duration, composition->frameRate);
     if (frames <= 0) {
@@ -381,7 +399,14 @@ Result<void> Exporter::exportVideo(const QString& destination, const std::vector
             if (cancelled() || firstError.failed()) {
                 break;
             }
-            if (!prepared.push(NumberedFrame{index, compositor.prepare(range.start + composition->frameTime(index))})) {
+            NumberedFrame frame{index, compositor.prepare(range.start + composition->frameTime(index))};
+            // The export fails on an unreadable source anyway: stop now rather than encode the rest first.
+            if (auto failure = readingFailure(compositor.warnings(), RenderWarning::Kind::unreadableVideo,
+                                              QStringLiteral("Reading failed"))) {
+                firstError.set(*failure);
+                break;
+            }
+            if (!prepared.push(std::move(frame))) {
                 break;
             }
         }

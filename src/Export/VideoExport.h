@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <optional>
 
 namespace vorlen {
 
@@ -46,6 +47,11 @@ public:
 
     // Whether any audio track of `composition` has a segment; without one the movie gets no audio track.
     static bool hasAudio(const Composition& composition);
+
+    // The first source file the composition builder left out because it could not be read (an extra audio
+    // track's file), as the export's failure naming the file (resolved in `bundle` where it can be); none when
+    // every file could be read. Movie and audio exports fail with it rather than write a file without that sound.
+    static std::optional<Error> unreadableSource(const RenderWarnings& compositionWarnings, const QString& bundle);
 
     // Frames covering `durationTicks` at `frameRate`: ceil(duration × rate ÷ 48000), 0 for no duration. Frame k
     // of an export shows the range's start plus Composition::frameTime(k).

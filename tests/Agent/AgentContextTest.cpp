@@ -1,5 +1,6 @@
 #include "Agent/AgentContext.h"
 
+#include "Agent/ContextFixtures.h"
 #include "Core/ProjectBundle.h"
 #include "Platform/MediaFixtures.h"
 
@@ -14,29 +15,7 @@
 namespace vorlen {
 namespace {
 
-// Only the document matters to the shared operations.
-class DocumentContext : public AgentContext {
-public:
-    explicit DocumentContext(Project project) : project_(std::move(project)) {}
-    QString bundleURL() const override { return {}; }
-    Project project() const override { return project_; }
-    RecordingEvents events() const override { return {}; }
-    bool isLive() const override { return false; }
-    std::optional<double> playhead() const override { return std::nullopt; }
-    bool isPlaying() const override { return false; }
-    AgentResult<void> seek(double) override { return {}; }
-    AgentResult<bool> applyEdit(const QString&, const Edit&) override { return false; }
-    AgentResult<void> save() override { return {}; }
-    bool canUndo() const override { return false; }
-    bool canRedo() const override { return false; }
-    AgentResult<QString> undo(bool) override { return QString(); }
-    AgentResult<QString> redo(bool) override { return QString(); }
-    QCoro::Task<std::optional<Waveform>> waveform() override { co_return std::nullopt; }
-    AgentResult<void> showExport() override { return {}; }
-
-private:
-    Project project_;
-};
+using DocumentContext = fixtures::FixedContext;
 
 Project recordedProject(std::optional<QString> microphoneFile)
 {

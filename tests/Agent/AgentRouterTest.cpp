@@ -1,11 +1,20 @@
 #include "Agent/AgentRouter.h"
 
+#include "Agent/BridgeServer.h"
+#include "Agent/Tools/RunTool.h"
+#include "ScopedEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -69,6 +78,66 @@ TEST_F(AgentRouterPathTest, LeavesNestedAndNonObjectValues)
     EXPECT_EQ(AgentRouter::absolutizingPaths(JSONValue::array({"x"})), JSONValue::array({"x"}));
     EXPECT_EQ(AgentRouter::absolutizingPaths(JSONValue()), JSONValue());
     EXPECT_FALSE(AgentRouter::absolutizingPaths(std::nullopt).has_value());
+}
+
+// AgentRouter::call, waited for.
+AgentResult<ToolOutput> routed(QString name, std::optional<JSONValue> arguments, ToolCall::Progress progress = {})
+{
+    return fixtures::waitForResult(AgentRouter::call(std::move(name), std::move(arguments), std::move(progress)));
+}
+
+// A running application listens on the bridge socket: catalogue tools go there (paths made absolute first,
+// progress relayed), unknown names never leave the process, and with the bridge switched off the same call runs
+// headless here.
+TEST(AgentRouterBridgeTest, CatalogueCallsGoToTheListeningApplication)
+{
+    QTemporaryDir folder;
+    const QString socket = folder.filePath(QStringLiteral("run/agent.sock"));
+    std::vector<std::pair<QString, std::optional<JSONValue>>> received;
+    AgentBridgeServer app(socket,
+                          [&received](QString tool, std::optional<JSONValue> arguments,
+                                      AgentBridgeServer::Progress progress) -> QCoro::Task<AgentResult<ToolOutput>> {
+                              received.emplace_back(tool, arguments);
+                              progress(0.5, QStringLiteral("half"));
+                              co_return ToolOutput{JSONValue::object({{"answeredBy", "app"}}), {}};
+                          });
+    const ScopedEnvironment socketVariable("VORLEN_AGENT_SOCKET", socket.toUtf8());
+    std::optional<ScopedEnvironment> bridgeVariable;
+    bridgeVariable.emplace("VORLEN_AGENT_NO_BRIDGE", std::nullopt);
+    ASSERT_TRUE(app.start());
+
+    std::vector<std::pair<double, std::optional<QString>>> reports;
+    const ToolCall::Progress progress = [&reports](double fraction, const std::optional<QString>& message) {
+        reports.emplace_back(fraction, message);
+    };
+    const AgentResult<ToolOutput> viaApp =
+        routed(QStringLiteral("get_project"), JSONValue::object({{"project", "rel/Demo.vorlen"}}), progress);
+    ASSERT_TRUE(viaApp.has_value()) << viaApp.error().description().toStdString();
+    EXPECT_EQ(viaApp.value().json, JSONValue::object({{"answeredBy", "app"}}));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, QStringLiteral("get_project"));
+    EXPECT_EQ(received[0].second,
+              JSONValue::object({{"project", QDir::currentPath() + QStringLiteral("/rel/Demo.vorlen")}}));
+    const QDeadlineTimer deadline(5000);
+    while (reports.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(reports, (std::vector<std::pair<double, std::optional<QString>>>{{0.5, QStringLiteral("half")}}));
+
+    const AgentResult<ToolOutput> unknown = routed(QStringLiteral("no_such_tool"), std::nullopt);
+    ASSERT_FALSE(unknown.has_value());
+    EXPECT_EQ(unknown.error().kind, AgentError::Kind::unknownTool);
+    EXPECT_EQ(received.size(), 1u);
+
+    bridgeVariable.reset();
+    bridgeVariable.emplace("VORLEN_AGENT_NO_BRIDGE", QByteArray("1"));
+    const QString missing = folder.filePath(QStringLiteral("Missing.vorlen"));
+    const AgentResult<ToolOutput> headless =
+        routed(QStringLiteral("get_project"), JSONValue::object({{"project", missing}}));
+    ASSERT_FALSE(headless.has_value());
+    EXPECT_EQ(headless.error().kind, AgentError::Kind::notFound) << headless.error().description().toStdString();
+    EXPECT_EQ(received.size(), 1u);
+    app.stop();
 }
 
 } // namespace

@@ -87,7 +87,8 @@ class AgentSummaryRoundingTest : public testing::TestWithParam<RoundingCase> {};
 TEST_P(AgentSummaryRoundingTest, RoundsHalfAwayFromZeroAndPrintsWholeValuesBare)
 {
     const RoundingCase& row = GetParam();
-    const double rounded = row.decimals == 2   ? AgentSummary::r2(row.value)
+    const double rounded = row.decimals == 1   ? AgentSummary::r1(row.value)
+                           : row.decimals == 2 ? AgentSummary::r2(row.value)
                            : row.decimals == 3 ? AgentSummary::r3(row.value)
                                                : AgentSummary::r4(row.value);
     EXPECT_EQ(JSONValue(rounded).compact().toStdString(), row.expectedText);
@@ -101,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundingCase{"halfUp", 0.0625, 3, "0.063"},        // 62.5 is exact in binary
                     RoundingCase{"halfAwayFromZero", -0.0625, 3, "-0.063"},
                     RoundingCase{"tenThousandths", 0.123456, 4, "0.1235"},
+                    RoundingCase{"tenthsOfDecibels", -34.35, 1, "-34.4"},
                     RoundingCase{"notFinite", std::numeric_limits<double>::quiet_NaN(), 3, "null"},
                     RoundingCase{"hugeStaysFinite", 1e300, 3, "1e+300"}),  // ×1000 would overflow to infinity
     [](const auto& row) { return std::string(row.param.name); });

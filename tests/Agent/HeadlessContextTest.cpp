@@ -1,5 +1,6 @@
 #include "Agent/HeadlessContext.h"
 
+#include "Agent/ContextFixtures.h"
 #include "Agent/HeadlessHost.h"
 #include "Core/ProjectBundle.h"
 
@@ -20,13 +21,7 @@ std::string text(const QString& value)
     return value.toStdString();
 }
 
-AgentContext::Edit rename(const QString& name)
-{
-    return [name](Project& project) -> AgentResult<void> {
-        project.name = name;
-        return {};
-    };
-}
+using fixtures::rename;
 
 class HeadlessContextTest : public testing::Test {
 protected:

@@ -27,13 +27,14 @@ TEST_F(AgentVerbTest, UsageAndHelpAreTold)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, bare.out);
 
-    // `help` is a tool: its answer (or the error naming it) is one JSON object, never the usage.
+    // `help` is a tool: its answer is one JSON object, never the usage.
     const ProcessRun tool = vorlen_.run({QStringLiteral("agent"), QStringLiteral("help")});
     ASSERT_TRUE(tool.finished);
+    EXPECT_EQ(tool.status, 0) << tool.out.toStdString();
     const auto answer = JSONValue::parse(tool.out);
     ASSERT_TRUE(answer.has_value()) << tool.out.toStdString();
-    EXPECT_TRUE(answer.value().objectValue());
-    EXPECT_TRUE(tool.status == 0 || tool.out.contains(QStringLiteral("'help'"))) << tool.out.toStdString();
+    ASSERT_TRUE(answer.value().objectValue());
+    EXPECT_TRUE(answer.value()["overview"]) << tool.out.toStdString();
 }
 
 TEST_F(AgentVerbTest, ReadToolRunsHeadlessOnARelativeProjectPath)
@@ -75,7 +76,7 @@ TEST_F(AgentVerbTest, ListNamesTheCatalogue)
     const ProcessRun run = vorlen_.run({QStringLiteral("agent"), QStringLiteral("list")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("get_project                Get project\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("get_project                Get project summary\n"))) << run.out.toStdString();
 }
 
 } // namespace

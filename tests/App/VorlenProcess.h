@@ -43,8 +43,9 @@ public:
         file.write(json);
     }
 
-    // Runs the program with `arguments` in the work folder and waits up to `timeoutMs`.
-    ProcessRun run(const QStringList& arguments, int timeoutMs = 60000) const
+    // Runs the program with `arguments` in the work folder and waits up to `timeoutMs` (generous: a sanitized
+    // export on a loaded two-core machine takes minutes).
+    ProcessRun run(const QStringList& arguments, int timeoutMs = 300000) const
     {
         QProcess process;
         configure(process);

@@ -453,6 +453,53 @@ TEST_F(VideoExportTest, AScreenMovieThatCannotBeDecodedFailsTheExport)
     EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("movie.mp4")});
 }
 
+// A music bed whose file is gone or is not audio: the composition leaves the bed out, and the movie and the audio
+// export fail naming the file instead of writing the take without it. The previous file at the destination stays.
+TEST_F(VideoExportTest, AnExtraAudioFileThatCannotBeReadFailsTheExport)
+{
+    struct Case {
+        const char* name;
+        const char* destination;
+        ExportKind kind;
+        QByteArray bedBytes; // empty: the file is missing
+    };
+    const Case cases[] = {
+        {"movie, bed missing", "movie.mp4", ExportKind::video, {}},
+        {"movie, bed not audio", "movie.mp4", ExportKind::video, "not a sound file"},
+        {"audio, bed missing", "mix.wav", ExportKind::audio, {}},
+    };
+    const ExportDemo& demo = ExportDemo::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir copyFolder;
+        const QString bundle = demo.copyBundleInto(copyFolder);
+        ASSERT_TRUE(QDir(bundle).mkpath(QStringLiteral("media")));
+        const QString bed = QDir(bundle).filePath(QStringLiteral("media/bed.m4a"));
+        if (!c.bedBytes.isEmpty()) {
+            ASSERT_TRUE(writeFile(bed, c.bedBytes));
+        }
+        Project project = demo.project();
+        const MediaItem item(QStringLiteral("Bed"), QStringLiteral("media/bed.m4a"), MediaItem::Kind::audio);
+        project.media.push_back(item);
+        project.audio.extraTracks.push_back(ExtraAudioTrack(item.id));
+
+        const QString destination = path(QString::fromLatin1(c.destination));
+        ASSERT_TRUE(writeFile(destination, "previous export"));
+        ExportOptions options;
+        options.kind = c.kind;
+        Exporter exporter(project, bundle, demo.events(), options);
+        bool completed = false;
+        const auto result = exporter.run(destination, {}, [&](double value) { completed = completed || value == 1.0; });
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message,
+                  QStringLiteral("Reading audio failed: %1 could not be read.").arg(quotedForMessage(bed)));
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(fileBytes(destination), QByteArray("previous export"));
+        EXPECT_EQ(folderEntries(folder_.path()), QStringList{QString::fromLatin1(c.destination)});
+        QFile::remove(destination);
+    }
+}
+
 TEST_F(VideoExportTest, ProjectWithoutRecordingFailsWithoutAFile)
 {
     Project project = ExportDemo::shared().project();

@@ -202,6 +202,15 @@ int resolvedThreads(int threads)
     return threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
 }
 
+// x264's frame-type and look-ahead analysis runs on threads of its own, one per six frame threads by default;
+// with one frame thread per core that leaves a single one, which cannot keep up with the encoding threads. It
+// gets one per four. The look-ahead's length is the preset's: a shorter one makes static screen content visibly
+// softer at the same CRF.
+QByteArray x264Parameters(int threads)
+{
+    return "lookahead-threads=" + QByteArray::number(std::clamp(threads / 4, 1, 16));
+}
+
 bool containerHolds(Container container, VideoCodec codec)
 {
     switch (container) {
@@ -485,7 +494,9 @@ Result<void> MovieWriter::Impl::openVideo()
     video->color_trc = colorTransfer(settings.transfer);
     video->colorspace = AVCOL_SPC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
-    video->thread_count = settings.threads; // 0: the encoder's own choice (x264 takes 1.5 per core)
+    // x264 on its own takes 1.5 frame threads per core; each holds a reconstructed frame with its interpolated
+    // planes (about 10 MB at 1080p). One per core gives the same quality with a third fewer of them.
+    video->thread_count = settings.videoCodec == VideoCodec::h264 ? threads : settings.threads;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
@@ -512,6 +523,7 @@ Result<void> MovieWriter::Impl::openVideo()
         }
         if (settings.videoCodec == VideoCodec::h264) {
             set("profile", "high");
+            set("x264-params", x264Parameters(threads).constData());
         } else {
             // x265 ignores the thread count and CPU affinity; its pool size is the only limit it honours.
             QByteArray parameters = "log-level=error:pools=" + QByteArray::number(threads);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Core/Project.h"
+#include "Core/RecordedEvents.h"
+#include "Services/Waveform.h"
+
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+// What the agent tools need of one open editor window's document controller. The application's editor model
+// implements it; tests use stand-ins. Everything runs on the main thread.
+class LiveEditor {
+public:
+    virtual ~LiveEditor() = default;
+
+    virtual QString bundleURL() const = 0;
+    virtual const Project& project() const = 0;
+    virtual RecordingEvents events() const = 0;
+    virtual double currentTime() const = 0;
+    virtual bool isPlaying() const = 0;
+
+    // Snapshots of earlier documents, oldest first; the editor's own undo and redo use them.
+    virtual std::deque<Project>& undoStack() = 0;
+    virtual std::deque<Project>& redoStack() = 0;
+    // Forgets the key under which consecutive edits of one control merge into one undo step.
+    virtual void clearCoalescingKey() = 0;
+    // Installs a document: the preview is rebuilt and autosave scheduled.
+    virtual void apply(const Project& project) = 0;
+    // Writes project.json now; the editor reports its own failures.
+    virtual void save() = 0;
+    // Shows a short status message.
+    virtual void flash(const QString& message) = 0;
+    virtual void pause() = 0;
+    virtual void seek(double seconds, bool precise) = 0;
+    virtual void rebuild(bool preservingTime) = 0;
+    // The editor's own undo and redo (they show their own status message).
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    // The waveform the editor has already computed, if any.
+    virtual std::optional<Waveform> waveform() const = 0;
+    // Asks the window to present its export sheet.
+    virtual void setShowExport(bool show) = 0;
+};
+
+// What the agent host needs of the running application: its editor windows, their order and the key window.
+// Everything runs on the main thread.
+class LiveEditorWindows {
+public:
+    // One editor as the application's router holds it.
+    struct Editor {
+        QString key;         // the bundle URL under which the editor was opened
+        QString projectURL;  // the bundle folder it shows
+        std::shared_ptr<LiveEditor> model;
+        int window = 0;      // the window's identity in windowOrder() and keyWindow()
+    };
+
+    virtual ~LiveEditorWindows() = default;
+
+    virtual std::vector<Editor> editors() const = 0;
+    // The application's windows, front to back.
+    virtual std::vector<int> windowOrder() const = 0;
+    // The window receiving keyboard input, if any (it need not be an editor).
+    virtual std::optional<int> keyWindow() const = 0;
+    // Brings the bundle's editor forward or opens a new editor window for it.
+    virtual void openEditor(const QString& projectURL) = 0;
+    // Shows the window, makes it key and brings the application to the front.
+    virtual void bringForward(int window) = 0;
+};
+
+} // namespace vorlen

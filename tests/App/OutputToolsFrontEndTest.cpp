@@ -1,0 +1,71 @@
+#include "Agent/Tools/DemoBundle.h"
+#include "App/AgentFrontEnds.h"
+#include "App/VorlenProcess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+TEST(OutputToolsFrontEndTest, RenderAndExportAnswerAlikeOnBothRoads)
+{
+    const fixtures::DemoBundle& demo = fixtures::outputDemo();
+    ASSERT_TRUE(demo.isValid());
+    VorlenProcess sealed;
+    QTemporaryDir root;
+    const RoadBundles bundles = AgentFrontEnds::copiesFor(demo.bundle(), root.path());
+
+    // The answers are not compared between the roads: `agent` names the image files it wrote.
+    const std::vector<FrontEndRow> rows = {
+        {{QStringLiteral("render_frame"),
+          JSONValue::object({{QStringLiteral("time"), 1}, {QStringLiteral("width"), 160}})},
+         {},
+         {},
+         {{QStringLiteral("time"), 1}, {QStringLiteral("width"), 160}, {QStringLiteral("height"), 90},
+          {QStringLiteral("clipIndex"), 0}},
+         1},
+        {{QStringLiteral("render_frame"), JSONValue::object({{QStringLiteral("time"), 99}})},
+         QStringLiteral("Invalid argument: 'time' = 99 s is outside the timeline (0\u20264 s)")},
+        {{QStringLiteral("render_contact_sheet"),
+          JSONValue::object({{QStringLiteral("count"), 2}, {QStringLiteral("width"), 320}})},
+         {},
+         {},
+         // Two columns of 148 × 83.25 (frames 160 × 90): 16 + 83.25 → 99.
+         {{QStringLiteral("count"), 2}, {QStringLiteral("columns"), 2}, {QStringLiteral("width"), 320},
+          {QStringLiteral("height"), 99}, {QStringLiteral("times"), JSONValue::array({1, 3})}},
+         1},
+        {{QStringLiteral("render_contact_sheet"),
+          JSONValue::object({{QStringLiteral("start"), 3}, {QStringLiteral("end"), 1}})},
+         QStringLiteral("Invalid argument: end must be after start")},
+        {{QStringLiteral("export"), JSONValue::object({{QStringLiteral("useInOut"), true}})},
+         QStringLiteral("Invalid argument: useInOut is set but the project has no In/Out points (set_in_out)")},
+        {{QStringLiteral("export"),
+          JSONValue::object({{QStringLiteral("format"), "gif"}, {QStringLiteral("gifWidth"), 160},
+                             {QStringLiteral("gifFps"), 5}})},
+         {},
+         {},
+         // 4 s at 5 frames per second.
+         {{QStringLiteral("codec"), "gif"}, {QStringLiteral("width"), 160}, {QStringLiteral("height"), 90},
+          {QStringLiteral("frames"), 20}},
+         0},
+    };
+    const RoadAnswers answers = AgentFrontEnds(sealed).checkBothRoads(rows, bundles, SameAnswer::no);
+    // The export wrote a GIF on each road, where its answer says.
+    for (const FrontEndAnswer& answer : {answers.agent.back(), answers.mcp.back()}) {
+        const JSONValue* path = answer.json["path"];
+        ASSERT_TRUE(path && path->stringValue());
+        EXPECT_TRUE(path->stringValue()->endsWith(QStringLiteral(".gif")));
+        EXPECT_TRUE(QFileInfo::exists(*path->stringValue()));
+    }
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,63 @@
+#include "App/AgentFrontEnds.h"
+
+#include "Core/Project.h"
+#include "Core/ProjectBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorlen {
+namespace {
+
+// One edit sequence of the timeline tools through `vorlen agent` and `vorlen mcp`: the same summaries, the same
+// refusals and the same document on both roads.
+TEST(TimelineToolsFrontEndTest, EditsAndRefusalsAreAlikeOnBothRoads)
+{
+    const VorlenProcess vorlen;
+    const QString first = QDir(vorlen.workFolder()).filePath(QStringLiteral("One.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(first));
+    // Three recording clips: source 0–2, 10–13 and 20–22; 7 s; no audio.
+    Project project(QStringLiteral("Roads"));
+    for (const auto& [from, to] : {std::pair{0.0, 2.0}, std::pair{10.0, 13.0}, std::pair{20.0, 22.0}}) {
+        project.clips.emplace_back(from, to, RecordingSource{});
+    }
+    ASSERT_TRUE(ProjectBundle::save(project, first).has_value());
+    const RoadBundles bundles = AgentFrontEnds::copiesFor(first, vorlen.workFolder());
+
+    const auto args = [](std::initializer_list<std::pair<const QString, JSONValue>> members) {
+        return JSONValue::object(members);
+    };
+    // After the split 4 clips; the cut takes source 11–12 out of the second clip (5 clips, 6 s); clip 0 at twice
+    // the speed leaves 5.5 s; keeping 0.2–2 leaves 1.8 s in 3 clips.
+    const std::vector<FrontEndRow> rows{
+        {{QStringLiteral("split_at"), args({{QStringLiteral("time"), 1}})}, {}, "Split at 0:01.00 → 4 clips"},
+        {{QStringLiteral("cut_range"), args({{QStringLiteral("start"), 3}, {QStringLiteral("end"), 4}})},
+         {},
+         "Removed 1 s (0:03.00–0:04.00)"},
+        {{QStringLiteral("set_clip"), args({{QStringLiteral("index"), 0}, {QStringLiteral("speed"), 2}})},
+         {},
+         "Updated clip 0"},
+        {{QStringLiteral("set_in_out"), args({{QStringLiteral("in"), 0.2}, {QStringLiteral("out"), 2}})},
+         {},
+         "In 0:00.20 · Out 0:02.00"},
+        {{QStringLiteral("trim_to_in_out")}, {}, "Kept 0:00.20–0:02.00", {{QStringLiteral("duration"), 1.8}}},
+        {{QStringLiteral("delete_clip"), args({{QStringLiteral("index"), 99}})},
+         "Invalid argument: clip index 99 is out of range (the timeline has 3 clip(s): 0…2)"},
+        {{QStringLiteral("cut_range"), args({{QStringLiteral("start"), 0}})},
+         "Invalid argument: 'end' is required for cut_range"},
+        {{QStringLiteral("find_silences")}, "This project has no microphone or system audio to analyse."},
+        {{QStringLiteral("clear_in_out")}, {}, "No change: Cleared In/Out"},
+    };
+    AgentFrontEnds(vorlen).checkBothRoads(rows, bundles);
+
+    const Result<Project> one = ProjectBundle::load(bundles.agent);
+    const Result<Project> two = ProjectBundle::load(bundles.mcp);
+    ASSERT_TRUE(one.has_value() && two.has_value());
+    EXPECT_EQ(one.value().clips.size(), 3u);
+    EXPECT_EQ(one.value().clips.size(), two.value().clips.size());
+    EXPECT_NEAR(one.value().duration(), two.value().duration(), 1e-9);
+}
+
+} // namespace
+} // namespace vorlen
