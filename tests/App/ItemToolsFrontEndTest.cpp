@@ -65,6 +65,10 @@ TEST(ItemToolsFrontEndTest, BothFrontEndsGiveTheSameAnswers)
          {},
          "Updated text overlay"},
         {{QStringLiteral("remove_overlay"), JSONValue::object({{"index", 1}})}, {}, "Removed overlay 1"},
+        {{QStringLiteral("add_spotlight"),
+          JSONValue::object({{"start", 0.5}, {"end", 1.5}, {"x", 0.1}, {"y", 0.1}, {"width", 0.3}, {"height", 0.3}})},
+         {},
+         "Spotlight 0:00.50–0:01.50"},
         {{QStringLiteral("list_markers"), JSONValue::object()}},
     };
     // Answers are the same on both roads but for the fresh ids of new items.

@@ -48,13 +48,29 @@ TEST(TimelineToolsFrontEndTest, EditsAndRefusalsAreAlikeOnBothRoads)
          "Invalid argument: 'end' is required for cut_range"},
         {{QStringLiteral("find_silences")}, "This project has no microphone or system audio to analyse."},
         {{QStringLiteral("clear_in_out")}, {}, "No change: Cleared In/Out"},
+        // Clips now 0–0.3, 0.3–1.3 (source 1–2) and 1.3–1.8: the middle one loses 0.2 s at its head, then a 1 s
+        // freeze goes into it.
+        {{QStringLiteral("trim_clip"),
+          args({{QStringLiteral("index"), 1}, {QStringLiteral("sourceStart"), 1.2}, {QStringLiteral("sourceEnd"), 2}})},
+         {},
+         QStringLiteral("Clip 1 now shows source 1.2–2 s"),
+         {{QStringLiteral("duration"), 1.6}},
+         -1,
+         SameAnswer::withoutIDs},  // the split gave the clip a fresh id on each road
+        {{QStringLiteral("freeze_frame"), args({{QStringLiteral("time"), 0.6}, {QStringLiteral("duration"), 1}})},
+         {},
+         {},
+         {{QStringLiteral("duration"), 2.6}}},
+        {{QStringLiteral("remove_silences")}, "This project has no", {}, {}, -1, std::nullopt, true},
+        {{QStringLiteral("undo")}, {}, {}, {{QStringLiteral("duration"), 1.6}}},
+        {{QStringLiteral("redo")}, {}, {}, {{QStringLiteral("duration"), 2.6}}},
     };
     AgentFrontEnds(vorlen).checkBothRoads(rows, bundles);
 
     const Result<Project> one = ProjectBundle::load(bundles.agent);
     const Result<Project> two = ProjectBundle::load(bundles.mcp);
     ASSERT_TRUE(one.has_value() && two.has_value());
-    EXPECT_EQ(one.value().clips.size(), 3u);
+    EXPECT_EQ(one.value().clips.size(), 5u);
     EXPECT_EQ(one.value().clips.size(), two.value().clips.size());
     EXPECT_NEAR(one.value().duration(), two.value().duration(), 1e-9);
 }
