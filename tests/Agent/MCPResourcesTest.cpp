@@ -1,6 +1,7 @@
 #include "Agent/MCPResources.h"
 
 #include "Agent/MCPServer.h"
+#include "Agent/MCPTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,44 +20,9 @@
 namespace vorlen {
 namespace {
 
-// Holds the fake "slow" tool until the test releases it.
-struct Latch {
-    bool open = false;
-    std::vector<std::coroutine_handle<>> waiters;
-    void release()
-    {
-        open = true;
-        for (const std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
-            waiter.resume();
-        }
-    }
-    struct Wait {
-        Latch* latch;
-        bool await_ready() const noexcept { return latch->open; }
-        void await_suspend(std::coroutine_handle<> waiter) { latch->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
-};
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-AgentTool tool(const char* name)
-{
-    AgentTool made;
-    made.name = QString::fromLatin1(name);
-    made.title = made.name;
-    return made;
-}
+using testing_mcp::Latch;
+using testing_mcp::tool;
+using testing_mcp::waitUntil;
 
 struct ToolRun {
     QString name;
@@ -86,7 +52,7 @@ protected:
     {
         ran_.push_back({name, arguments.value_or(JSONValue())});
         if (name == QLatin1String("slow")) {
-            co_await Latch::Wait{&latch_};
+            co_await latch_.wait();
             co_return ToolOutput{JSONValue::object(), {}};
         }
         if (name == QLatin1String("list_projects")) {

@@ -1,4 +1,5 @@
 #include "Agent/MCPServer.h"
+#include "Agent/MCPTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,45 +16,9 @@
 namespace vorlen {
 namespace {
 
-// Holds a fake tool until the test releases it.
-struct Latch {
-    bool open = false;
-    std::vector<std::coroutine_handle<>> waiters;
-    void release()
-    {
-        open = true;
-        for (const std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
-            waiter.resume();
-        }
-    }
-    struct Wait {
-        Latch& latch;
-        bool await_ready() const noexcept { return latch.open; }
-        void await_suspend(std::coroutine_handle<> waiter) { latch.waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
-    Wait wait() { return Wait{*this}; }
-};
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-AgentTool tool(const char* name)
-{
-    AgentTool made;
-    made.name = QString::fromLatin1(name);
-    made.title = made.name;
-    return made;
-}
+using testing_mcp::Latch;
+using testing_mcp::tool;
+using testing_mcp::waitUntil;
 
 // A server over three fake tools: "echo" answers its arguments, "fail" fails with invalidArgument, "vanish"
 // fails with unknownTool, "slow" waits for the latch and reports progress through `reports`.
