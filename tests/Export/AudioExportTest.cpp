@@ -23,6 +23,7 @@ namespace vorlen {
 namespace {
 
 using fixtures::ExportDemo;
+using fixtures::ProgressLog;
 
 // ---- writer settings and progress ----
 
@@ -84,30 +85,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, AudioExportProgressTest, testing::Values(
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- exports of the demo project ----
-
-// Progress values as they arrive, from whichever thread.
-class ProgressLog {
-public:
-    ExportProgress callback(Exporter* cancelOnFirst = nullptr)
-    {
-        return [this, cancelOnFirst](double fraction) {
-            const std::scoped_lock lock(mutex_);
-            values_.push_back(fraction);
-            if (cancelOnFirst != nullptr) {
-                cancelOnFirst->cancel();
-            }
-        };
-    }
-    std::vector<double> values() const
-    {
-        const std::scoped_lock lock(mutex_);
-        return values_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<double> values_;
-};
 
 // Rising values up to 0.999 while encoding, then exactly one 1.0, last.
 void expectCompletedProgress(const std::vector<double>& values)

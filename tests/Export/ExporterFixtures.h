@@ -6,6 +6,7 @@
 #include "Core/Project.h"
 #include "Core/ProjectBundle.h"
 #include "Core/RecordedEvents.h"
+#include "Export/Exporter.h"
 #include "Services/SampleProject.h"
 
 #include <QDir>
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
 
 namespace vorlen::fixtures {
 
@@ -67,6 +72,31 @@ private:
     QString bundle_;
     std::optional<Project> project_;
     RecordingEvents events_;
+};
+
+// Progress values as they arrive, from whichever thread. With `cancelAfter`, that export is cancelled once
+// `calls` values have arrived (at the first value when `calls` is 0).
+class ProgressLog {
+public:
+    ExportProgress callback(Exporter* cancelAfter = nullptr, std::size_t calls = 0)
+    {
+        return [this, cancelAfter, calls](double fraction) {
+            const std::scoped_lock lock(mutex_);
+            values_.push_back(fraction);
+            if (cancelAfter != nullptr && values_.size() >= calls) {
+                cancelAfter->cancel();
+            }
+        };
+    }
+    std::vector<double> values() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return values_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<double> values_;
 };
 
 } // namespace vorlen::fixtures

@@ -23,6 +23,7 @@ namespace vorlen {
 namespace {
 
 using fixtures::ExportDemo;
+using fixtures::ProgressLog;
 using testing_gif::GifStructure;
 using testing_gif::parseGif;
 
@@ -131,29 +132,6 @@ std::optional<GifStructure> readGif(const QString& path)
     }
     return parseGif(file.readAll());
 }
-
-class ProgressLog {
-public:
-    ExportProgress callback(Exporter* cancelAfter = nullptr, std::size_t calls = 0)
-    {
-        return [this, cancelAfter, calls](double fraction) {
-            const std::scoped_lock lock(mutex_);
-            values_.push_back(fraction);
-            if (cancelAfter != nullptr && values_.size() >= calls) {
-                cancelAfter->cancel();
-            }
-        };
-    }
-    std::vector<double> values() const
-    {
-        const std::scoped_lock lock(mutex_);
-        return values_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<double> values_;
-};
 
 class GifExportTest : public testing::Test {
 protected:
