@@ -3,6 +3,7 @@
 #include "Core/Prefs.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/LargeBlockReuse.h"
 #include "Render/Composition/AudioMixer.h"
 #include "Render/Composition/CompositionBuilder.h"
 #include "Render/RenderContext.h"
@@ -84,6 +85,8 @@ Result<void> Exporter::run(const QString& destination, const std::vector<TimeRan
         return ExportError::failed(
             QStringLiteral("%1 is a folder; choose a file name to export to.").arg(quotedForMessage(destination)));
     }
+    // Frames are allocated and freed many times a second for the whole export.
+    const LargeBlockReuse reuse;
     switch (options_.kind) {
     case ExportKind::video:
         return exportVideo(destination, speechRanges, progress);

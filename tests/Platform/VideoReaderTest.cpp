@@ -105,6 +105,21 @@ INSTANTIATE_TEST_SUITE_P(Containers, SequentialReadTest, testing::Values("gop.mo
                              return name;
                          });
 
+// An export reads with a few decoder threads: the same frames, in order, and exact seeks.
+TEST_F(VideoReaderTest, FewDecoderThreadsGiveTheSameFrames)
+{
+    for (const int threads : {1, 3}) {
+        Result<VideoReader> opened = VideoReader::open(pathOf(QStringLiteral("gop.mov")), 0, threads);
+        ASSERT_TRUE(opened.has_value()) << describe(opened.error());
+        VideoReader& reader = *opened;
+        for (int index = 0; index < kFrameCount; ++index) {
+            ASSERT_EQ(nextIndex(reader), index) << threads << " threads";
+        }
+        EXPECT_EQ(nextIndex(reader), -2);
+        EXPECT_EQ(indexAt(reader, 2.5 * kFrame), 2) << threads << " threads";
+    }
+}
+
 struct SeekCase {
     const char* name;
     double seconds;

@@ -152,6 +152,48 @@ void filterRow(const uchar* in, const AxisWeights& columns, int outputs, float* 
     }
 }
 
+// One pixel of filtered sums as bytes: alpha clamped to 0…255, colours to 0…alpha (premultiplied), rounded.
+cv::v_int32x4 roundedPixel(const cv::v_float32x4& sum)
+{
+    const cv::v_float32x4 zero = cv::v_setzero_f32();
+    const cv::v_float32x4 alpha =
+        cv::v_min(cv::v_max(cv::v_broadcast_element<3>(sum), zero), cv::v_setall_f32(255.0f));
+    // The alpha lane is clamped to itself.
+    const cv::v_float32x4 pixel = cv::v_min(cv::v_max(sum, zero), alpha);
+    return cv::v_trunc(pixel + cv::v_setall_f32(0.5f));
+}
+
+// The weighted sum of filtered rows at one pixel.
+cv::v_float32x4 columnSum(const float* const* rows, const cv::v_float32x4* weights, int taps, size_t offset)
+{
+    cv::v_float32x4 sum = cv::v_setzero_f32();
+    for (int t = 0; t < taps; ++t) {
+        sum = cv::v_fma(cv::v_load(rows[t] + offset), weights[t], sum);
+    }
+    return sum;
+}
+
+// One output row from the filtered rows it reads, straight to premultiplied bytes.
+void combineRows(const float* const* rows, const cv::v_float32x4* weights, int taps, int pixels, uchar* out)
+{
+    int x = 0;
+    for (; x + 4 <= pixels; x += 4) {
+        const size_t at = size_t(x) * 4;
+        const cv::v_int16x8 low = cv::v_pack(roundedPixel(columnSum(rows, weights, taps, at)),
+                                             roundedPixel(columnSum(rows, weights, taps, at + 4)));
+        const cv::v_int16x8 high = cv::v_pack(roundedPixel(columnSum(rows, weights, taps, at + 8)),
+                                              roundedPixel(columnSum(rows, weights, taps, at + 12)));
+        cv::v_store(out + at, cv::v_pack_u(low, high));
+    }
+    for (; x < pixels; ++x) {
+        int values[4];
+        cv::v_store(values, roundedPixel(columnSum(rows, weights, taps, size_t(x) * 4)));
+        for (int channel = 0; channel < 4; ++channel) {
+            out[size_t(x) * 4 + size_t(channel)] = uchar(values[channel]);
+        }
+    }
+}
+
 // Separable export resampler: rows first (into float rows of the output width), then columns. Output rows go
 // in chunks small enough that the filtered source rows they read stay in cache.
 void resampleSeparable(const cv::Mat& source, const QRectF& window, cv::Mat& target)
@@ -162,7 +204,8 @@ void resampleSeparable(const cv::Mat& source, const QRectF& window, cv::Mat& tar
     const size_t rowFloats = size_t(target.cols) * 4;
     image::parallelRows(target.rows, target.cols, [&](int firstRow, int endRow) {
         std::vector<float> filtered;
-        std::vector<float> sums(rowFloats);
+        std::vector<const float*> tapRows(size_t(rows.taps));
+        std::vector<cv::v_float32x4> tapWeights(size_t(rows.taps));
         for (int chunk = firstRow; chunk < endRow; chunk += kChunkRows) {
             const int chunkEnd = std::min(endRow, chunk + kChunkRows);
             const auto [low, high] = rowsRead(rows, chunk, chunkEnd);
@@ -173,25 +216,17 @@ void resampleSeparable(const cv::Mat& source, const QRectF& window, cv::Mat& tar
                 filterRow(source.ptr(k), columns, target.cols, filtered.data() + size_t(k - low) * rowFloats);
             }
             for (int y = chunk; y < chunkEnd; ++y) {
-                std::fill(sums.begin(), sums.end(), 0.0f);
+                int taps = 0;
                 for (int t = 0; t < rows.taps; ++t) {
                     const float w = rows.weight[size_t(y) * rows.taps + t];
-                    if (w == 0.0f) {
-                        continue;
-                    }
-                    const float* in = filtered.data() + size_t(rows.index[size_t(y) * rows.taps + t] - low) * rowFloats;
-                    for (size_t i = 0; i < rowFloats; ++i) {
-                        sums[i] += w * in[i];
+                    if (w != 0.0f) {
+                        tapRows[size_t(taps)] =
+                            filtered.data() + size_t(rows.index[size_t(y) * rows.taps + t] - low) * rowFloats;
+                        tapWeights[size_t(taps)] = cv::v_setall_f32(w);
+                        ++taps;
                     }
                 }
-                uchar* out = target.ptr(y);
-                for (int x = 0; x < target.cols; ++x) {
-                    const float alpha = std::clamp(sums[size_t(x) * 4 + 3], 0.0f, 255.0f);
-                    for (int channel = 0; channel < 3; ++channel) {
-                        out[x * 4 + channel] = uchar(std::clamp(sums[size_t(x) * 4 + channel], 0.0f, alpha) + 0.5f);
-                    }
-                    out[x * 4 + 3] = uchar(alpha + 0.5f);
-                }
+                combineRows(tapRows.data(), tapWeights.data(), taps, target.cols, target.ptr(y));
             }
         }
     });

@@ -202,6 +202,15 @@ int resolvedThreads(int threads)
     return threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
 }
 
+// x264's frame threads unless the settings fix them: half the cores (x264 alone would take 1.5 per core). A movie
+// export draws and decodes its frames beside the encoder, which costs about as much CPU again; with a thread per
+// core the two preempted each other and the whole export ran slower than with half. Each frame thread also holds a
+// reconstructed frame with its interpolated planes (about 10 MB at 1080p).
+int x264FrameThreads(int threads)
+{
+    return threads > 0 ? threads : std::max(1, QThread::idealThreadCount() / 2);
+}
+
 // x264's frame-type and look-ahead analysis runs on threads of its own, one per six frame threads by default;
 // with one frame thread per core that leaves a single one, which cannot keep up with the encoding threads. It
 // gets one per four. The look-ahead's length is the preset's: a shorter one makes static screen content visibly
@@ -482,7 +491,8 @@ Result<void> MovieWriter::Impl::openVideo()
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
     const AVRational rate = av_d2q(settings.frameRate, 100000);
-    const int threads = resolvedThreads(settings.threads);
+    const int threads = settings.videoCodec == VideoCodec::h264 ? x264FrameThreads(settings.threads)
+                                                                 : resolvedThreads(settings.threads);
     pixelFormat = videoPixelFormat(settings);
     video->width = settings.width;
     video->height = settings.height;
@@ -494,8 +504,6 @@ Result<void> MovieWriter::Impl::openVideo()
     video->color_trc = colorTransfer(settings.transfer);
     video->colorspace = AVCOL_SPC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
-    // x264 on its own takes 1.5 frame threads per core; each holds a reconstructed frame with its interpolated
-    // planes (about 10 MB at 1080p). One per core gives the same quality with a third fewer of them.
     video->thread_count = settings.videoCodec == VideoCodec::h264 ? threads : settings.threads;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -50,7 +50,7 @@ struct MovieWriterSettings {
     std::int64_t audioBitrate = 256000; // AAC only, bits per second
 
     bool fastStart = true; // mp4 and m4a: index at the front, so playback can start before the download ends
-    int threads = 0;       // encoder and conversion threads; 0: about one per core, as each encoder sees fit
+    int threads = 0;       // encoder and conversion threads; 0: one per core (x264: one per two cores)
 
     bool operator==(const MovieWriterSettings&) const = default;
 };

@@ -484,9 +484,9 @@ VideoReader::VideoReader(VideoReader&& other) noexcept = default;
 VideoReader& VideoReader::operator=(VideoReader&& other) noexcept = default;
 VideoReader::~VideoReader() = default;
 
-Result<VideoReader> VideoReader::open(const QString& path, int trackIndex)
+Result<VideoReader> VideoReader::open(const QString& path, int trackIndex, int decoderThreads)
 {
-    Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_VIDEO, trackIndex);
+    Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_VIDEO, trackIndex, std::max(decoderThreads, 0));
     if (!opened) {
         return opened.error();
     }

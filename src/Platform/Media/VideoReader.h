@@ -38,8 +38,10 @@ class VideoReader {
 public:
     // Opens the `trackIndex`-th video track (0 = the first). Fails, with a message naming the file, when the
     // file is missing, unreadable, not a media file, has no such video track or its codec cannot be decoded.
-    // Blocks while it reads the file's headers.
-    [[nodiscard]] static Result<VideoReader> open(const QString& path, int trackIndex = 0);
+    // Blocks while it reads the file's headers. `decoderThreads`: the decoder's worker threads; 0 lets FFmpeg take
+    // about one per core, which scrubbing needs; reading straight through needs only a few, and each thread
+    // holds pictures of its own.
+    [[nodiscard]] static Result<VideoReader> open(const QString& path, int trackIndex = 0, int decoderThreads = 0);
 
     VideoReader(VideoReader&& other) noexcept;
     VideoReader& operator=(VideoReader&& other) noexcept;

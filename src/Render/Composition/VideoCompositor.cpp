@@ -17,6 +17,8 @@ namespace {
 // How far from its own time the last picture of a track may stand in for a missing one, timeline seconds.
 constexpr double kScreenStandInSeconds = 2.0;
 constexpr double kCameraStandInSeconds = 0.5;
+// Decoder threads per file of an export.
+constexpr int kExportDecoderThreads = 3;
 // Source times are computed from ticks; a time that should land exactly on a frame's start may come out a hair
 // early in floating point and pick the frame before.
 constexpr double kFrameLookupSlack = 1e-6;
@@ -152,7 +154,8 @@ VideoReader* VideoCompositor::readerFor(const QString& file)
     if (found != readers_.end()) {
         return found->second.get();
     }
-    auto opened = VideoReader::open(file);
+    // An export reads each file straight through: a few decoder threads keep up and hold far fewer pictures.
+    auto opened = VideoReader::open(file, 0, composition_->context->state().isExport ? kExportDecoderThreads : 0);
     std::unique_ptr<VideoReader> reader;
     if (opened) {
         reader = std::make_unique<VideoReader>(std::move(opened.value()));
