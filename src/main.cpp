@@ -1,69 +1,46 @@
-#include "App/CommandLine.h"
-#include "Platform/Media/MediaLog.h"
+// `vorlen`: a small launcher, so that `vorlen mcp` answers a client before the full program has loaded its
+// libraries. `vorlen mcp` is served by the protocol front (App/MCPFront.h); every other use runs
+// `vorlen-engine`, installed beside this file, with the same arguments.
 
-#include <QGuiApplication>
-#include <QStringList>
+#include "App/MCPFront.h"
 
+#include <QByteArray>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-
-#if defined(__SANITIZE_ADDRESS__)
-// libx265 3.5 leaks its copied parameters once per encoder it opens; nothing of ours can free them, and a
-// sanitized build must still exit with the verb's own status.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libx265.so\n";
-}
-#endif
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-bool hasDisplay()
+// The engine beside the running file; empty when the running file is unknown.
+std::string enginePath()
 {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-int printHelp()
-{
-    std::fputs(vorlen::CommandLine::helpText().toUtf8().append('\n').constData(), stdout);
-    return 2;
-}
-
-// What starts when the arguments name no verb.
-int startApplication()
-{
-    if (!hasDisplay()) {
-        // No window could open: a mistyped verb on a headless machine gets the list of verbs.
-        return printHelp();
+    char running[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", running, sizeof running - 1);
+    if (length <= 0) {
+        return {};
     }
-    // The application is not part of this build yet.
-    return printHelp();
+    std::string path(running, static_cast<size_t>(length));
+    path.erase(path.rfind('/') + 1);
+    return path + "vorlen-engine";
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Taken before Qt sees them, and Qt is given none: it would otherwise act on and remove options of its own
-    // ("-platform", "-reverse", "-session" ...) that here are file names or values of a verb.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const std::string engine = enginePath();
+    if (argc == 2 && std::strcmp(argv[1], "mcp") == 0) {
+        return vorlen::MCPFront::run(QByteArray::fromStdString(engine));
     }
-    static int qtArgumentCount = 1;
-    // Verbs draw text and pictures without a display: Qt Gui on the offscreen platform gives them fonts and
-    // QPainter.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!engine.empty()) {
+        ::execv(engine.c_str(), argv);
     }
-    vorlen::quietMediaLogging();
-    QGuiApplication application(qtArgumentCount, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Vorlen"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VORLEN_VERSION));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("vorlen.app"));
-
-    if (const auto status = vorlen::CommandLine::handle(arguments)) {
-        std::fflush(stdout);
-        return *status;
-    }
-    return startApplication();
+    const int error = engine.empty() ? ENOENT : errno;
+    std::fprintf(stderr, "vorlen: cannot start %s: %s\n", engine.empty() ? "vorlen-engine" : engine.c_str(),
+                 std::strerror(error));
+    return 1;
 }

@@ -27,6 +27,12 @@ QString executablePath()
 {
     const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     if (!running.isEmpty()) {
+        // The engine runs behind the lean launcher beside it; clients are to start the launcher.
+        const QFileInfo file(running);
+        const QString launcher = file.dir().filePath(QStringLiteral("vorlen"));
+        if (file.fileName() == QLatin1String("vorlen-engine") && QFileInfo(launcher).isFile()) {
+            return launcher;
+        }
         return running;
     }
     if (QCoreApplication::instance()) {

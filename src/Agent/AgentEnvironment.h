@@ -13,7 +13,8 @@ namespace vorlen::AgentEnvironment {
 // ($XDG_DATA_HOME/Vorlen, default ~/.local/share/Vorlen).
 QString socketPath();
 
-// The running executable (/proc/self/exe); else the program path as invoked; else "/usr/bin/vorlen".
+// The running executable (/proc/self/exe), or the `vorlen` launcher beside it when the running file is
+// `vorlen-engine`; else the program path as invoked; else "/usr/bin/vorlen".
 QString executablePath();
 
 // "app.vorlen.Vorlen": the application's identifier and preferences domain.

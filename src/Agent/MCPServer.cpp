@@ -266,6 +266,10 @@ QCoro::Task<JSONValue> MCPServer::route(QString method, JSONValue id, QString ke
 
 void MCPServer::notification(const QString& method, const JSONValue& params)
 {
+    if (method == QLatin1String(kAdoptSessionMethod)) {
+        adoptSession(params);
+        return;
+    }
     if (method != QLatin1String("notifications/cancelled")) {
         return;
     }
@@ -290,11 +294,21 @@ void MCPServer::closeGates(const QString& key)
 
 JSONValue MCPServer::initialize(const JSONValue& params)
 {
+    return initializeResult(adoptSession(params));
+}
+
+QString MCPServer::adoptSession(const JSONValue& params)
+{
     const QString requested = member(params, "protocolVersion").stringValue().value_or(QString());
     const QString version = supportedVersions().contains(requested) ? requested : latestVersion();
     negotiatedVersion_ = version;
     const JSONValue* info = params["clientInfo"];
     clientInfo_ = info ? std::optional<JSONValue>(*info) : std::nullopt;
+    return version;
+}
+
+JSONValue MCPServer::initializeResult(const QString& version)
+{
     return JSONValue::object(
         {{QStringLiteral("capabilities"),
           JSONValue::object({{QStringLiteral("prompts"), JSONValue::object()},
@@ -305,6 +319,17 @@ JSONValue MCPServer::initialize(const JSONValue& params)
          {QStringLiteral("serverInfo"), JSONValue::object({{QStringLiteral("name"), "vorlen"},
                                                            {QStringLiteral("title"), "Vorlen"},
                                                            {QStringLiteral("version"), AgentEnvironment::version()}})}});
+}
+
+JSONValue MCPServer::frontDescription() const
+{
+    JSONValue::Array versions;
+    for (const QString& version : supportedVersions()) {
+        versions.push_back(version);
+    }
+    return JSONValue::object({{QStringLiteral("initialize"), initializeResult(latestVersion())},
+                              {QStringLiteral("tools"), toolList()},
+                              {QStringLiteral("versions"), JSONValue(std::move(versions))}});
 }
 
 JSONValue MCPServer::toolList() const

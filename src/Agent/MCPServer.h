@@ -69,6 +69,14 @@ public:
     std::optional<QString> negotiatedVersion() const { return negotiatedVersion_; }
     std::optional<JSONValue> clientInfo() const { return clientInfo_; }
 
+    // What a front process needs to answer the start of a session in this server's place:
+    // {"versions": supportedVersions(), "initialize": the "initialize" result for the newest version,
+    //  "tools": the "tools/list" result}. Independent of the environment and of any session state.
+    JSONValue frontDescription() const;
+    // The notification by which a front hands its session over: the params of the last "initialize" it answered
+    // are recorded as "initialize" records them, and nothing is sent.
+    static constexpr const char* kAdoptSessionMethod = "vorlen/adoptSession";
+
     // The success envelope {"id", "jsonrpc": "2.0", "result"}.
     static JSONValue result(const JSONValue& id, JSONValue value);
 
@@ -84,6 +92,9 @@ private:
                                  std::shared_ptr<ProgressGate> gate);
     void notification(const QString& method, const JSONValue& params);
     JSONValue initialize(const JSONValue& params);
+    // Records the negotiated version and client info of `params` (initialize's); returns the version.
+    QString adoptSession(const JSONValue& params);
+    static JSONValue initializeResult(const QString& version);
     JSONValue toolList() const;
     QCoro::Task<JSONValue> callTool(JSONValue id, JSONValue params, std::shared_ptr<ProgressGate> gate);
     QCoro::Task<JSONValue> serialCall(LaneJob job, JSONValue id, QString key, JSONValue params,

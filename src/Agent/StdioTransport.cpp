@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -99,6 +100,17 @@ void log(const QString& text)
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+int describe(const QString& path)
+{
+    const std::unique_ptr<MCPServer> server = MCPServer::standard([](const QByteArray&) {});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(server->frontDescription().compact()) < 0 || !file.commit()) {
+        log(QStringLiteral("vorlen mcp: cannot write %1: %2").arg(path, file.errorString()));
+        return 1;
+    }
+    return 0;
 }
 
 int run()

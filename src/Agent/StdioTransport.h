@@ -36,6 +36,10 @@ int run();
 // Writes `text` and a line feed to standard error.
 void log(const QString& text);
 
+// Writes MCPServer::frontDescription() of the standard server, compact, to `path` (under a temporary name, then
+// renamed over it). Returns 0, or prints "vorlen mcp: " and the failure to standard error and returns 1.
+int describe(const QString& path);
+
 } // namespace MCPStdio
 
 } // namespace vorlen

@@ -273,6 +273,10 @@ std::optional<int> CommandLine::handle(const QStringList& arguments)
         return makeMusic(rest);
     }
     if (first == QLatin1String("mcp")) {
+        // Hidden: the build writes the catalogue the lean `vorlen mcp` front answers with.
+        if (rest.size() == 2 && rest.first() == QLatin1String("--describe")) {
+            return MCPStdio::describe(rest.at(1));
+        }
         return MCPStdio::run();
     }
     if (first == QLatin1String("agent")) {

@@ -173,6 +173,56 @@ TEST_F(MCPServerTest, InitializeNegotiatesVersion)
     EXPECT_FALSE(server_.clientInfo().has_value());
 }
 
+// A front process hands its session over with the params of the initialize it answered: the server is left as
+// that initialize would have left it, and answers nothing.
+TEST_F(MCPServerTest, AdoptedSessionIsRecordedSilently)
+{
+    struct Row {
+        const char* params;
+        const char* version;
+        const char* clientInfo;  // nullptr: none
+    };
+    for (const Row& row : {Row{R"({"protocolVersion":"2024-11-05","clientInfo":{"name":"c","version":"2"}})",
+                               "2024-11-05", R"({"name":"c","version":"2"})"},
+                           Row{R"({"protocolVersion":"2099-01-01"})", "2025-06-18", nullptr},
+                           Row{"null", "2025-06-18", nullptr}}) {
+        const QByteArray line =
+            QByteArray(R"({"jsonrpc":"2.0","method":"vorlen/adoptSession","params":)") + row.params + "}";
+        EXPECT_FALSE(answer(line.constData()).has_value()) << row.params;
+        EXPECT_EQ(server_.negotiatedVersion(), QString::fromLatin1(row.version)) << row.params;
+        EXPECT_EQ(server_.clientInfo(), row.clientInfo ? std::optional<JSONValue>(JSONValue::parse(QByteArray(
+                                                             row.clientInfo)).value())
+                                                       : std::nullopt)
+            << row.params;
+    }
+    receive(R"({"jsonrpc":"2.0","method":"vorlen/adoptSession","params":{"protocolVersion":"2025-03-26"}})");
+    EXPECT_EQ(server_.inFlight(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(server_.negotiatedVersion(), QStringLiteral("2025-03-26"));
+}
+
+TEST_F(MCPServerTest, FrontDescriptionIsWhatTheServerAnswers)
+{
+    const JSONValue description = server_.frontDescription();
+    const Result<JSONValue> initialized = JSONValue::parse(
+        *QCoro::waitFor(server_.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})")));
+    const Result<JSONValue> listed =
+        JSONValue::parse(*QCoro::waitFor(server_.handle(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})")));
+    ASSERT_TRUE(initialized.has_value() && listed.has_value());
+    EXPECT_EQ(*description["initialize"], *initialized.value()["result"]);
+    EXPECT_EQ(*description["tools"], *listed.value()["result"]);
+    JSONValue::Array versions;
+    for (const QString& version : MCPServer::supportedVersions()) {
+        versions.push_back(version);
+    }
+    EXPECT_EQ(*description["versions"], JSONValue(versions));
+    // Describing is no session: nothing was negotiated by it.
+    MCPServer fresh({tool("echo")}, {}, [](const QByteArray&) {});
+    fresh.frontDescription();
+    EXPECT_FALSE(fresh.negotiatedVersion().has_value());
+}
+
 TEST_F(MCPServerTest, ToolsListHasEveryDescriptorInOrder)
 {
     const Result<JSONValue> got =

@@ -1,6 +1,7 @@
 #include "VorlenProcess.h"
 
 #include "Agent/AgentToolbox.h"
+#include "Agent/MCPServer.h"
 #include "Agent/MCPResources.h"
 #include "Agent/StdioTransport.h"
 #include "Core/JSONValue.h"
@@ -115,6 +116,49 @@ TEST_F(MCPProcessTest, AnswersEveryLineAndExitsAtEndOfInput)
     EXPECT_EQ((*byID["5"]["error"])["code"]->intValue(), -32601);
     EXPECT_EQ((*byID["null"]["error"])["code"]->intValue(), -32700);
     EXPECT_EQ(*byID["6"]["result"], JSONValue::object());
+}
+
+// The launcher answers the start of a session itself and hands the rest to the engine; both give the same
+// answers. Lines 1 to 3 are the front's, the tool call hands over, 5 to 7 are the engine's.
+TEST_F(MCPProcessTest, FrontAndEngineAnswerAlike)
+{
+    start();
+    const QByteArray older = R"("protocolVersion":"2024-11-05","clientInfo":{"name":"test","version":"1"})";
+    const QByteArray unknown = R"("protocolVersion":"2099-01-01")";
+    process_.write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{)" + older + "}}\n" +
+                   R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{)" + unknown + "}}\n" +
+                   R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})"
+                   "\n"
+                   R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"help"}})"
+                   "\n"
+                   R"({"jsonrpc":"2.0","id":5,"method":"tools/list"})"
+                   "\n" +
+                   R"({"jsonrpc":"2.0","id":6,"method":"initialize","params":{)" + older + "}}\n" +
+                   R"({"jsonrpc":"2.0","id":7,"method":"initialize","params":{)" + unknown + "}}\n");
+    int status = -1;
+    const QList<QByteArray> lines = finish(&status);
+    EXPECT_EQ(status, 0) << err_.toStdString();
+    ASSERT_EQ(lines.size(), 7) << QByteArray(lines.join('\n')).constData();
+    // The front answers in order, before anything of the engine's.
+    for (int id = 1; id <= 3; ++id) {
+        EXPECT_TRUE(lines[id - 1].startsWith("{\"id\":" + QByteArray::number(id) + ',')) << lines[id - 1].constData();
+    }
+    std::map<int, QByteArray> byID;
+    for (const QByteArray& line : lines) {
+        byID[int(*parsed(line)["id"]->intValue())] = line;
+    }
+    const auto sameBytes = [&](int front, int engine) {
+        QByteArray answer = byID[front];
+        answer.replace("{\"id\":" + QByteArray::number(front) + ',', "{\"id\":" + QByteArray::number(engine) + ',');
+        EXPECT_EQ(answer.toStdString(), byID[engine].toStdString());
+    };
+    sameBytes(1, 6);
+    sameBytes(2, 7);
+    sameBytes(3, 5);
+    EXPECT_EQ((*parsed(byID[1])["result"])["protocolVersion"]->stringValue(), QStringLiteral("2024-11-05"));
+    EXPECT_EQ((*parsed(byID[2])["result"])["protocolVersion"]->stringValue(), QStringLiteral("2025-06-18"));
+    EXPECT_EQ((*parsed(byID[5])["result"])["tools"]->arrayValue()->size(), AgentToolbox::all().size());
+    EXPECT_EQ((*parsed(byID[4])["result"])["isError"]->boolValue(), false) << byID[4].constData();
 }
 
 TEST_F(MCPProcessTest, ExitsQuietlyWithNoInput)
@@ -448,6 +492,119 @@ TEST_F(MCPProcessTest, StrayOutputLandsOnStandardError)
     for (const char* text : {"stray printf", "stray iostream", "stray write"}) {
         EXPECT_TRUE(err.contains(QString::fromLatin1(text))) << text;
     }
+}
+
+// The launcher copied alone into a folder, beside a stand-in engine script (or none), so the hand-over and the
+// engine's failures can be seen from outside. The script finds in $VORLEN_TEST_CAPTURE a file to write to.
+struct LauncherCase {
+    const char* name;
+    const char* engineScript;  // nullptr: no engine beside the launcher
+    QStringList arguments;
+    QByteArray input;  // "%OVERLONG%" stands for a line longer than the limit, without its line feed
+    int status;
+    QByteArray out;  // what standard output starts with
+    int outLines;
+    QByteArray err;  // "%ENGINE%" stands for the engine's path
+    std::optional<QByteArray> captured;  // what the engine read; "%OVERLONG%" as in `input`
+};
+
+class LauncherTest : public testing::TestWithParam<LauncherCase> {};
+
+const QByteArray kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+const QByteArray kPingAnswer = R"({"id":1,"jsonrpc":"2.0","result":{}})";
+const QByteArray kInitialize =
+    R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":"2024-11-05","clientInfo":{"name":"t"}}})";
+const QByteArray kHandover =
+    R"({"jsonrpc":"2.0","method":"vorlen/adoptSession","params":{"clientInfo":{"name":"t"},"protocolVersion":"2024-11-05"}})";
+const QByteArray kToolCall = R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"help"}})";
+
+TEST_P(LauncherTest, HandsOverToTheEngine)
+{
+    const LauncherCase& row = GetParam();
+    VorlenProcess sealed;
+    const QString folder = sealed.path(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString launcher = QDir(folder).filePath(QStringLiteral("vorlen"));
+    const QString engine = QDir(folder).filePath(QStringLiteral("vorlen-engine"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORLEN_BINARY), launcher));
+    if (row.engineScript) {
+        QFile script(engine);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\n") + row.engineScript + '\n');
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString capture = sealed.path(QStringLiteral("captured"));
+    QProcess process;
+    sealed.configure(process);
+    QProcessEnvironment environment = process.processEnvironment();
+    environment.insert(QStringLiteral("VORLEN_TEST_CAPTURE"), capture);
+    process.setProcessEnvironment(environment);
+    process.start(launcher, row.arguments);
+    ASSERT_TRUE(process.waitForStarted(30000));
+    const QByteArray overlong(MCPServer::kMaxLineBytes + 10, 'x');
+    process.write(QByteArray(row.input).replace("%OVERLONG%", overlong));
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), row.status);
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith(row.out)) << out.constData();
+    EXPECT_EQ(out.count('\n'), row.outLines) << out.constData();
+    QByteArray err = row.err;
+    err.replace("%ENGINE%", QFileInfo(folder).canonicalFilePath().toUtf8() + "/vorlen-engine");
+    EXPECT_EQ(process.readAllStandardError().toStdString(), err.toStdString());
+    if (row.captured) {
+        QFile captured(capture);
+        ASSERT_TRUE(captured.open(QIODevice::ReadOnly));
+        const QByteArray bytes = captured.readAll();
+        const QByteArray expected = QByteArray(*row.captured).replace("%OVERLONG%", overlong);
+        EXPECT_EQ(bytes.size(), expected.size());
+        EXPECT_TRUE(bytes == expected) << bytes.left(2000).constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LauncherTest,
+    testing::Values(
+        LauncherCase{"otherVerbsRunTheEngineWithTheirArguments",
+                     R"(printf '%s\n' "$@" > "$VORLEN_TEST_CAPTURE"; exit 7)",
+                     {QStringLiteral("export"), QStringLiteral("a b"), QStringLiteral("")}, {}, 7, {}, 0, {},
+                     QByteArray("export\na b\n\n")},
+        LauncherCase{"mcpWithMoreArgumentsIsTheEngines", R"(printf '%s\n' "$@" > "$VORLEN_TEST_CAPTURE")",
+                     {QStringLiteral("mcp"), QStringLiteral("--describe")}, kPing + '\n', 0, {}, 0, {},
+                     QByteArray("mcp\n--describe\n")},
+        LauncherCase{"theEngineGetsTheSessionAndTheRestRaw", R"(cat > "$VORLEN_TEST_CAPTURE")",
+                     {QStringLiteral("mcp")},
+                     kPing + "\n\n" + kInitialize + "\r\n" +
+                         R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + '\n' + kToolCall + "\n\n" +
+                         kPing + "\n{partial",
+                     0, kPingAnswer + '\n' + R"({"id":2,"jsonrpc":"2.0","result":{"capabilities":)", 2, {},
+                     kHandover + '\n' + kToolCall + "\n\n" + kPing + "\n{partial"},
+        LauncherCase{"anOverlongLineGoesToTheEngine", R"(cat > "$VORLEN_TEST_CAPTURE")", {QStringLiteral("mcp")},
+                     kPing + "\n%OVERLONG%\n" + kPing + '\n', 0, kPingAnswer + '\n', 1, {},
+                     "%OVERLONG%\n" + kPing + '\n'},
+        LauncherCase{"theEnginesStatusIsTheFronts", "cat > /dev/null; exit 3", {QStringLiteral("mcp")}, kPing + '\n',
+                     3, kPingAnswer + '\n', 1, {}, std::nullopt},
+        LauncherCase{"anEngineKilledIsTold", "kill -KILL $$", {QStringLiteral("mcp")}, kPing + '\n' + kToolCall + '\n',
+                     1, kPingAnswer + '\n', 1, "vorlen mcp: the engine stopped: signal 9 (Killed)\n", std::nullopt},
+        LauncherCase{"noEngineForAVerb", nullptr, {QStringLiteral("--help")}, {}, 1, {}, 0,
+                     "vorlen: cannot start %ENGINE%: No such file or directory\n", std::nullopt},
+        LauncherCase{"noEngineForTheProtocol", nullptr, {QStringLiteral("mcp")}, kPing + '\n' + kToolCall + '\n', 1,
+                     kPingAnswer + '\n', 1,
+                     "vorlen mcp: the engine stopped: cannot start %ENGINE%: No such file or directory\n",
+                     std::nullopt}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Clients are told to configure the launcher, not the engine it runs.
+TEST(LauncherStatTest, ExecutableIsTheLauncher)
+{
+    const ProcessRun run = VorlenProcess().run({QStringLiteral("agent"), QStringLiteral("stat")});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const JSONValue answer = parsed(run.out.toUtf8());
+    ASSERT_TRUE(answer["executable"]) << run.out.toStdString();
+    EXPECT_EQ(answer["executable"]->stringValue(), QFileInfo(QStringLiteral(VORLEN_BINARY)).canonicalFilePath());
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// `vorlen-engine`: the full program, every verb. Users start it through the `vorlen` launcher (src/main.cpp).
+
+#include "App/CommandLine.h"
+#include "Platform/Media/MediaLog.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__)
+// libx265 3.5 leaks its copied parameters once per encoder it opens; nothing of ours can free them, and a
+// sanitized build must still exit with the verb's own status.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+#endif
+
+namespace {
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int printHelp()
+{
+    std::fputs(vorlen::CommandLine::helpText().toUtf8().append('\n').constData(), stdout);
+    return 2;
+}
+
+// What starts when the arguments name no verb.
+int startApplication()
+{
+    if (!hasDisplay()) {
+        // No window could open: a mistyped verb on a headless machine gets the list of verbs.
+        return printHelp();
+    }
+    // The application is not part of this build yet.
+    return printHelp();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Taken before Qt sees them, and Qt is given none: it would otherwise act on and remove options of its own
+    // ("-platform", "-reverse", "-session" ...) that here are file names or values of a verb.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    static int qtArgumentCount = 1;
+    // Verbs draw text and pictures without a display: Qt Gui on the offscreen platform gives them fonts and
+    // QPainter.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    vorlen::quietMediaLogging();
+    QGuiApplication application(qtArgumentCount, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Vorlen"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VORLEN_VERSION));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("vorlen.app"));
+
+    if (const auto status = vorlen::CommandLine::handle(arguments)) {
+        std::fflush(stdout);
+        return *status;
+    }
+    return startApplication();
+}
