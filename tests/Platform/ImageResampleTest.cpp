@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -184,6 +189,115 @@ TEST(ResampleTest, GivesTheSameBytesOnOneThreadAndOnMany)
     EXPECT_EQ(resampled(source, window, QSize(400, 220), ResampleQuality::fast), serialFast);
     setImageThreadCount(threads);
 }
+
+
+// Premultiplied noise, transparent over the left quarter and half-transparent over the next: byte values that
+// land near rounding boundaries, and an alpha edge.
+QImage noiseWithAlphaEdge(QSize size)
+{
+    QImage frame = frameOf(size);
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 24);
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = x < size.width() / 4 ? 0 : x < size.width() / 2 ? 128 : 255;
+            const int r = a == 0 ? 0 : next() % (a + 1);
+            const int g = a == 0 ? 0 : next() % (a + 1);
+            const int b = a == 0 ? 0 : next() % (a + 1);
+            reinterpret_cast<uint32_t*>(frame.scanLine(y))[x] = uint32_t(a) << 24 | uint32_t(r) << 16 |
+                                                                 uint32_t(g) << 8 | uint32_t(b);
+        }
+    }
+    return frame;
+}
+
+// The exact area average of each output pixel's footprint in doubles, edges repeated, clamped and rounded as
+// premultiplied bytes.
+QImage areaAverageReference(const QImage& source, const QRectF& window, QSize size)
+{
+    const auto weights = [](double start, double ratio, int i, int length) {
+        std::vector<std::pair<int, double>> taps;
+        const double low = start + i * ratio;
+        const double high = low + ratio;
+        for (int k = int(std::floor(low)); k < high; ++k) {
+            const double covered = std::min(high, k + 1.0) - std::max(low, double(k));
+            if (covered > 0) {
+                taps.emplace_back(std::clamp(k, 0, length - 1), covered / ratio);
+            }
+        }
+        return taps;
+    };
+    const double ratioX = window.width() / size.width();
+    const double ratioY = window.height() / size.height();
+    QImage out = frameOf(size);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            std::array<double, 4> sum{}; // b, g, r, a as stored
+            for (const auto& [row, wy] : weights(window.y(), ratioY, y, source.height())) {
+                for (const auto& [column, wx] : weights(window.x(), ratioX, x, source.width())) {
+                    const uint32_t value = pixel(source, column, row);
+                    for (int channel = 0; channel < 4; ++channel) {
+                        sum[size_t(channel)] += wx * wy * double((value >> (8 * channel)) & 0xff);
+                    }
+                }
+            }
+            const double a = std::clamp(sum[3], 0.0, 255.0);
+            uint32_t result = uint32_t(std::floor(a + 0.5)) << 24;
+            for (int channel = 0; channel < 3; ++channel) {
+                result |= uint32_t(std::floor(std::clamp(sum[size_t(channel)], 0.0, a) + 0.5)) << (8 * channel);
+            }
+            reinterpret_cast<uint32_t*>(out.scanLine(y))[x] = result;
+        }
+    }
+    return out;
+}
+
+struct AreaCase {
+    const char* name;
+    QSize source;
+    QRectF window;
+    QSize size;
+};
+
+class ResampleAreaAverageTest : public testing::TestWithParam<AreaCase> {};
+
+TEST_P(ResampleAreaAverageTest, ExportReductionMatchesTheExactAreaAverage)
+{
+    const AreaCase& row = GetParam();
+    const QImage source = noiseWithAlphaEdge(row.source);
+    const QImage out = resampled(source, row.window, row.size, ResampleQuality::high);
+    const QImage reference = areaAverageReference(source, row.window, row.size);
+    // Off by one now and then, never biased: truncating instead of rounding stays within one but drifts by ½.
+    double drift = 0;
+    for (int y = 0; y < row.size.height(); ++y) {
+        for (int x = 0; x < row.size.width(); ++x) {
+            for (int channel = 0; channel < 4; ++channel) {
+                const int shift = 8 * channel;
+                const int got = int((pixel(out, x, y) >> shift) & 0xff);
+                const int want = int((pixel(reference, x, y) >> shift) & 0xff);
+                ASSERT_LE(std::abs(got - want), 1) << "x " << x << " y " << y << " channel " << channel;
+                drift += got - want;
+            }
+        }
+    }
+    drift /= 4.0 * row.size.width() * row.size.height();
+    EXPECT_LT(std::abs(drift), 0.05);
+    EXPECT_TRUE(isValidPremultiplied(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ResampleAreaAverageTest,
+    testing::Values(AreaCase{"ratio1_13", QSize(97, 61), QRectF(0.3, 0.7, 96.05, 59.89), QSize(85, 53)},
+                    AreaCase{"ratio1_5", QSize(97, 61), QRectF(1.25, 0.5, 90, 57), QSize(60, 38)},
+                    AreaCase{"ratio2_7", QSize(97, 61), QRectF(2.6, 1.1, 81, 54), QSize(30, 20)},
+                    AreaCase{"ratio2_7BeyondTheSource", QSize(97, 61), QRectF(-3.5, -2.25, 110.7, 67.5), QSize(41, 25)},
+                    AreaCase{"unequalAxes", QSize(97, 61), QRectF(0.45, 0.15, 96.3, 60.5), QSize(33, 47)},
+                    // Narrower than one output's footprint plus a pixel: edge pixels repeat within a footprint.
+                    AreaCase{"narrowSource", QSize(3, 61), QRectF(0.2, 1.1, 8.1, 54), QSize(3, 20)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -194,6 +196,289 @@ void combineRows(const float* const* rows, const cv::v_float32x4* weights, int t
     }
 }
 
+// Fixed-point form of non-negative weights (area averages): each output's weights in Q14, summing to exactly
+// 1 << 14 so a flat area stays exact. Bounds: a byte times Q14 weights sums to at most 255 << 14; kept as Q7 it
+// is at most 32640, which fits an int16; the second pass sums Q7 × Q14 to at most 255 << 21 < 2^31.
+constexpr int kWeightBits = 14;
+constexpr int kRowBits = 7;
+constexpr int kOutputShift = 2 * kWeightBits - kRowBits;
+
+bool hasNoNegativeWeights(const AxisWeights& axis)
+{
+    return std::none_of(axis.weight.begin(), axis.weight.end(), [](float w) { return w < 0.0f; });
+}
+
+// The weights of one output as Q14 integers summing to exactly 1 << 14; the rounding remainder goes to the
+// largest weight, where it changes the result least.
+void quantizeWeights(const float* weights, int taps, int* out)
+{
+    int sum = 0;
+    int largest = 0;
+    for (int t = 0; t < taps; ++t) {
+        out[t] = int(std::lround(double(weights[t]) * (1 << kWeightBits)));
+        sum += out[t];
+        if (out[t] > out[largest]) {
+            largest = t;
+        }
+    }
+    out[largest] += (1 << kWeightBits) - sum;
+}
+
+// Two Q14 weights as one 32-bit word: broadcast, it is the (w0, w1) pattern `v_dotprod` multiplies interleaved
+// pairs of 16-bit values by.
+int32_t weightPair(int first, int second)
+{
+    return int32_t(uint32_t(uint16_t(first)) | (uint32_t(uint16_t(second)) << 16));
+}
+
+// Column weights for the fixed-point row filter, in groups of four taps, each group as two pairs of weights.
+// Where the source is at least one output's span wide, each output reads a run of 4 × groups adjacent pixels
+// from offset[x] (repeated edge pixels folded into the pixel they repeat, unused pixels at weight zero), so a
+// group is one 16-byte load; pairs are (w0, w2), (w1, w3). Narrower sources gather: offset holds a byte offset
+// per tap (padding repeats the last tap at weight zero) and pairs are (w0, w1), (w2, w3).
+struct FixedColumns {
+    int groups = 0;
+    bool adjacent = false;
+    std::vector<int> offset;
+    std::vector<int32_t> pair;
+};
+
+FixedColumns fixedColumns(const AxisWeights& columns, int outputs, int sourceLength)
+{
+    FixedColumns fixed;
+    fixed.groups = (columns.taps + 3) / 4;
+    const int span = fixed.groups * 4;
+    fixed.adjacent = sourceLength >= span;
+    fixed.offset.resize(size_t(outputs) * size_t(fixed.adjacent ? 1 : span));
+    fixed.pair.resize(size_t(outputs) * size_t(span / 2));
+    std::vector<int> quantized(static_cast<size_t>(columns.taps));
+    std::vector<int> weights(static_cast<size_t>(span));
+    for (int x = 0; x < outputs; ++x) {
+        const int* indices = columns.index.data() + size_t(x) * columns.taps;
+        quantizeWeights(columns.weight.data() + size_t(x) * columns.taps, columns.taps, quantized.data());
+        std::fill(weights.begin(), weights.end(), 0);
+        int32_t* pairs = fixed.pair.data() + size_t(x) * size_t(span / 2);
+        if (fixed.adjacent) {
+            int lowest = sourceLength - 1;
+            for (int t = 0; t < columns.taps; ++t) {
+                if (quantized[size_t(t)] != 0) {
+                    lowest = std::min(lowest, indices[t]);
+                }
+            }
+            const int first = std::min(lowest, sourceLength - span);
+            for (int t = 0; t < columns.taps; ++t) {
+                if (quantized[size_t(t)] != 0) {
+                    weights[size_t(indices[t] - first)] += quantized[size_t(t)];
+                }
+            }
+            fixed.offset[size_t(x)] = first * 4;
+            for (int g = 0; g < fixed.groups; ++g) {
+                const size_t at = size_t(g) * 4;
+                pairs[2 * g] = weightPair(weights[at], weights[at + 2]);
+                pairs[2 * g + 1] = weightPair(weights[at + 1], weights[at + 3]);
+            }
+        } else {
+            std::copy(quantized.begin(), quantized.end(), weights.begin());
+            for (int t = 0; t < span; ++t) {
+                fixed.offset[size_t(x) * span + t] = indices[std::min(t, columns.taps - 1)] * 4;
+            }
+            for (int t = 0; t < span; t += 2) {
+                pairs[t / 2] = weightPair(weights[size_t(t)], weights[size_t(t) + 1]);
+            }
+        }
+    }
+    return fixed;
+}
+
+uint32_t pixelWord(const uchar* in, int offset)
+{
+    uint32_t word;
+    std::memcpy(&word, in + offset, sizeof word);
+    return word;
+}
+
+// Pixels A, B (bytes 0–7 of `low`) and C, D (bytes 0–7 of `high`) interleaved channel by channel as 16-bit
+// (A, C) and (B, D) pairs, each multiplied by its broadcast weight pair with `v_dotprod` (pmaddwd).
+cv::v_int32x4 weightedQuad(const cv::v_uint8x16& low, const cv::v_uint8x16& high, const int32_t* pairs)
+{
+    cv::v_uint8x16 zipped;
+    cv::v_uint8x16 unused;
+    cv::v_zip(low, high, zipped, unused);
+    cv::v_uint16x8 first;
+    cv::v_uint16x8 second;
+    cv::v_expand(zipped, first, second);
+    return cv::v_dotprod(cv::v_reinterpret_as_s16(first), cv::v_reinterpret_as_s16(cv::v_setall_s32(pairs[0]))) +
+           cv::v_dotprod(cv::v_reinterpret_as_s16(second), cv::v_reinterpret_as_s16(cv::v_setall_s32(pairs[1])));
+}
+
+// One output pixel of the row filter, in Q14, reading adjacent pixels.
+inline cv::v_int32x4 adjacentPixelSum(const uchar* in, const FixedColumns& columns, int x)
+{
+    const int32_t* pairs = columns.pair.data() + size_t(x) * size_t(columns.groups) * 2;
+    const uchar* run = in + columns.offset[size_t(x)];
+    cv::v_int32x4 sum = cv::v_setzero_s32();
+    for (int g = 0; g < columns.groups; ++g) {
+        const cv::v_uint8x16 pixels = cv::v_load(run + size_t(g) * 16);
+        sum += weightedQuad(pixels, cv::v_rotate_right<8>(pixels), pairs + 2 * g);
+    }
+    return sum;
+}
+
+// One output pixel of the row filter, in Q14, gathering its taps.
+inline cv::v_int32x4 gatheredPixelSum(const uchar* in, const FixedColumns& columns, int x)
+{
+    const int32_t* pairs = columns.pair.data() + size_t(x) * size_t(columns.groups) * 2;
+    const int* offsets = columns.offset.data() + size_t(x) * size_t(columns.groups) * 4;
+    cv::v_int32x4 sum = cv::v_setzero_s32();
+    for (int g = 0; g < columns.groups; ++g, offsets += 4) {
+        // (t0, t2) and (t1, t3) zip to (t0, t1), (t2, t3): the order the gathered pairs are stored in.
+        const cv::v_uint8x16 low(cv::v_reinterpret_as_u8(
+            cv::v_uint32x4(pixelWord(in, offsets[0]), pixelWord(in, offsets[2]), 0, 0)));
+        const cv::v_uint8x16 high(cv::v_reinterpret_as_u8(
+            cv::v_uint32x4(pixelWord(in, offsets[1]), pixelWord(in, offsets[3]), 0, 0)));
+        sum += weightedQuad(low, high, pairs + 2 * g);
+    }
+    return sum;
+}
+
+// One source row filtered to the output width as Q7 channels.
+template <class PixelSum>
+void filterRowFixed(const uchar* in, const FixedColumns& columns, int outputs, int16_t* out, PixelSum pixelSum)
+{
+    int x = 0;
+    for (; x + 2 <= outputs; x += 2) {
+        cv::v_store(out + size_t(x) * 4, cv::v_rshr_pack<kWeightBits - kRowBits>(pixelSum(in, columns, x),
+                                                                                pixelSum(in, columns, x + 1)));
+    }
+    if (x < outputs) {
+        const cv::v_int32x4 sum = pixelSum(in, columns, x);
+        cv::v_store_low(out + size_t(x) * 4, cv::v_rshr_pack<kWeightBits - kRowBits>(sum, sum));
+    }
+}
+
+void filterRowFixed(const uchar* in, const FixedColumns& columns, int outputs, int16_t* out)
+{
+    // Lambdas rather than function pointers, so the per-pixel sum inlines.
+    if (columns.adjacent) {
+        filterRowFixed(in, columns, outputs, out,
+                       [](const uchar* row, const FixedColumns& c, int x) { return adjacentPixelSum(row, c, x); });
+    } else {
+        filterRowFixed(in, columns, outputs, out,
+                       [](const uchar* row, const FixedColumns& c, int x) { return gatheredPixelSum(row, c, x); });
+    }
+}
+
+// Q21 sums of one pixel as bytes: alpha clamped to 0…255, colours to 0…alpha, rounded half up.
+cv::v_int32x4 roundedFixedPixel(const cv::v_int32x4& sum)
+{
+    const cv::v_int32x4 zero = cv::v_setzero_s32();
+    const cv::v_int32x4 alpha =
+        cv::v_min(cv::v_max(cv::v_broadcast_element<3>(sum), zero), cv::v_setall_s32(255 << kOutputShift));
+    const cv::v_int32x4 pixel = cv::v_min(cv::v_max(sum, zero), alpha);
+    return (pixel + cv::v_setall_s32(1 << (kOutputShift - 1))) >> kOutputShift;
+}
+
+// Four pixels of Q21 sums as bytes, the same as `roundedFixedPixel` on each: rounding is monotonic, so rounding
+// first and clamping after (0…255 by the saturating packs, colours to alpha byte-wise) gives the same bytes.
+cv::v_uint8x16 clampedBytes(const cv::v_int32x4* sums)
+{
+    const cv::v_int32x4 half = cv::v_setall_s32(1 << (kOutputShift - 1));
+    const cv::v_int16x8 first = cv::v_pack((sums[0] + half) >> kOutputShift, (sums[1] + half) >> kOutputShift);
+    const cv::v_int16x8 second = cv::v_pack((sums[2] + half) >> kOutputShift, (sums[3] + half) >> kOutputShift);
+    const cv::v_uint32x4 bytes = cv::v_reinterpret_as_u32(cv::v_pack_u(first, second));
+    cv::v_uint32x4 alpha = bytes >> 24;
+    alpha = alpha | (alpha << 8);
+    alpha = alpha | (alpha << 16);
+    return cv::v_min(cv::v_reinterpret_as_u8(bytes), cv::v_reinterpret_as_u8(alpha));
+}
+
+// One output row from pairs of filtered rows (rows[2k], rows[2k + 1] weighted by pairs[k]).
+void combineRowsFixed(const int16_t* const* rows, const int32_t* pairs, int pairCount, int pixels, uchar* out)
+{
+    int x = 0;
+    for (; x + 4 <= pixels; x += 4) {
+        const size_t at = size_t(x) * 4;
+        cv::v_int32x4 sums[4] = {cv::v_setzero_s32(), cv::v_setzero_s32(), cv::v_setzero_s32(), cv::v_setzero_s32()};
+        for (int k = 0; k < pairCount; ++k) {
+            const cv::v_int16x8 weights = cv::v_reinterpret_as_s16(cv::v_setall_s32(pairs[k]));
+            for (int half = 0; half < 2; ++half) {
+                cv::v_int16x8 low;
+                cv::v_int16x8 high;
+                cv::v_zip(cv::v_load(rows[2 * k] + at + size_t(half) * 8),
+                          cv::v_load(rows[2 * k + 1] + at + size_t(half) * 8), low, high);
+                sums[2 * half] += cv::v_dotprod(low, weights);
+                sums[2 * half + 1] += cv::v_dotprod(high, weights);
+            }
+        }
+        cv::v_store(out + at, clampedBytes(sums));
+    }
+    for (; x < pixels; ++x) {
+        const size_t at = size_t(x) * 4;
+        cv::v_int32x4 sum = cv::v_setzero_s32();
+        for (int k = 0; k < pairCount; ++k) {
+            cv::v_int16x8 low;
+            cv::v_int16x8 high;
+            cv::v_zip(cv::v_load_low(rows[2 * k] + at), cv::v_load_low(rows[2 * k + 1] + at), low, high);
+            sum += cv::v_dotprod(low, cv::v_reinterpret_as_s16(cv::v_setall_s32(pairs[k])));
+        }
+        int values[4];
+        cv::v_store(values, roundedFixedPixel(sum));
+        for (int channel = 0; channel < 4; ++channel) {
+            out[at + size_t(channel)] = uchar(values[channel]);
+        }
+    }
+}
+
+// The separable resampler in 16-bit fixed point, for weights that are all non-negative: same chunks as the
+// float form, filtered rows kept as Q7 int16.
+void resampleSeparableFixed(const cv::Mat& source, const AxisWeights& columnWeights, const AxisWeights& rows,
+                            cv::Mat& target)
+{
+    constexpr int kChunkRows = 16;
+    const FixedColumns columns = fixedColumns(columnWeights, target.cols, source.cols);
+    const size_t rowValues = size_t(target.cols) * 4;
+    image::parallelRows(target.rows, target.cols, [&](int firstRow, int endRow) {
+        std::vector<int16_t> filtered;
+        std::vector<const int16_t*> tapRows(size_t(rows.taps + 1));
+        std::vector<int32_t> tapPairs(size_t(rows.taps + 1) / 2);
+        std::vector<int> weights(size_t(rows.taps));
+        for (int chunk = firstRow; chunk < endRow; chunk += kChunkRows) {
+            const int chunkEnd = std::min(endRow, chunk + kChunkRows);
+            const auto [low, high] = rowsRead(rows, chunk, chunkEnd);
+            if (filtered.size() < size_t(high - low + 1) * rowValues) {
+                filtered.resize(size_t(high - low + 1) * rowValues);
+            }
+            for (int k = low; k <= high; ++k) {
+                filterRowFixed(source.ptr(k), columns, target.cols, filtered.data() + size_t(k - low) * rowValues);
+            }
+            for (int y = chunk; y < chunkEnd; ++y) {
+                quantizeWeights(rows.weight.data() + size_t(y) * rows.taps, rows.taps, weights.data());
+                int taps = 0;
+                int pending = 0;
+                for (int t = 0; t < rows.taps; ++t) {
+                    if (weights[size_t(t)] != 0) {
+                        tapRows[size_t(taps)] =
+                            filtered.data() + size_t(rows.index[size_t(y) * rows.taps + t] - low) * rowValues;
+                        if (taps % 2 == 0) {
+                            pending = weights[size_t(t)];
+                        } else {
+                            tapPairs[size_t(taps / 2)] = weightPair(pending, weights[size_t(t)]);
+                        }
+                        ++taps;
+                    }
+                }
+                if (taps % 2 == 1) {
+                    // An odd tap pairs with itself at weight zero.
+                    tapRows[size_t(taps)] = tapRows[size_t(taps) - 1];
+                    tapPairs[size_t(taps / 2)] = weightPair(pending, 0);
+                    ++taps;
+                }
+                combineRowsFixed(tapRows.data(), tapPairs.data(), taps / 2, target.cols, target.ptr(y));
+            }
+        }
+    });
+}
+
 // Separable export resampler: rows first (into float rows of the output width), then columns. Output rows go
 // in chunks small enough that the filtered source rows they read stay in cache.
 void resampleSeparable(const cv::Mat& source, const QRectF& window, cv::Mat& target)
@@ -201,6 +486,10 @@ void resampleSeparable(const cv::Mat& source, const QRectF& window, cv::Mat& tar
     constexpr int kChunkRows = 16;
     const AxisWeights columns = axisWeights(window.x(), window.width(), target.cols, source.cols);
     const AxisWeights rows = axisWeights(window.y(), window.height(), target.rows, source.rows);
+    if (hasNoNegativeWeights(columns) && hasNoNegativeWeights(rows)) {
+        resampleSeparableFixed(source, columns, rows, target);
+        return;
+    }
     const size_t rowFloats = size_t(target.cols) * 4;
     image::parallelRows(target.rows, target.cols, [&](int firstRow, int endRow) {
         std::vector<float> filtered;
