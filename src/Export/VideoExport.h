@@ -19,7 +19,7 @@ public:
 
     // Finished frames waiting between the renderer and the encoder's feed. Together with the writer's own queue
     // this bounds the frames in memory, whatever the length of the export.
-    static constexpr int kFramesInFlight = 3;
+    static constexpr int kFramesInFlight = 2;
     // Frames are drawn on this many threads at most, beside the thread that fetches their source pictures in
     // order, the encoder's feed and the encoder itself.
     static constexpr int kMaxDrawingThreads = 3;

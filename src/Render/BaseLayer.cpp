@@ -64,10 +64,7 @@ QImage newFrame(QSize size)
 // A frame whose every pixel the caller is about to replace.
 QImage scratchFrame(QSize size)
 {
-    if (!checkFrameSize(size)) {
-        return QImage();
-    }
-    return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    return uninitializedFrame(size);
 }
 
 // The whole pixels `rect` touches, within `bounds`.
@@ -132,6 +129,44 @@ ConstMaskView maskPart(const RoundedRectMask& mask, const QRect& area)
         return ConstMaskView();
     }
     return whole.sub(local);
+}
+
+// The backdrop as the frame shows it (resampled under a zoom), drawn only outside `core`: the pixels of `core`
+// are left unset for a picture that replaces them all. Null when a part cannot be drawn exactly as the whole
+// would be (then draw the whole).
+QImage backdropAround(const QImage& backdrop, const std::optional<QTransform>& zoom, QSize size, const QRect& core)
+{
+    QImage frame = scratchFrame(size);
+    if (frame.isNull()) {
+        return frame;
+    }
+    const CoverageSplit split = splitAround(frame.rect(), core);
+    const ImageView to = imageView(frame);
+    if (zoom) {
+        const QRectF window = zoom->inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(size)));
+        for (const QRect& edge : split.edges) {
+            if (!edge.isEmpty() && !resamplePart(constImageView(backdrop), window, size, edge, to.sub(edge),
+                                                 ResampleQuality::fast)) {
+                return QImage();
+            }
+        }
+        return frame;
+    }
+    if (backdrop.size() != size) {
+        return QImage();
+    }
+    const ConstImageView from = constImageView(backdrop);
+    for (const QRect& edge : split.edges) {
+        if (edge.isEmpty()) {
+            continue;
+        }
+        const ConstImageView part = from.sub(edge);
+        const ImageView out = to.sub(edge);
+        for (int y = 0; y < edge.height(); ++y) {
+            std::memcpy(out.row(y), part.row(y), size_t(edge.width()) * 4);
+        }
+    }
+    return frame;
 }
 
 QColor grey(double level)
@@ -415,8 +450,8 @@ void BaseLayer::zoomBlur(QImage& frame, double amount, RenderQuality quality)
     ::vorlen::zoomBlur(imageView(frame), centre, amount);
 }
 
-void BaseLayer::drawScreen(QImage& frame, const BaseLayerInput& input, const QRectF& screenRect, double radius,
-                           const QTransform& zoom)
+std::optional<BaseLayer::ScreenPlan> BaseLayer::planScreen(const BaseLayerInput& input, const QRectF& screenRect,
+                                                           double radius, const QTransform& zoom)
 {
     const Project& project = *input.state->project;
     QImage source = *input.screen;
@@ -427,13 +462,14 @@ void BaseLayer::drawScreen(QImage& frame, const BaseLayerInput& input, const QRe
         source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     if (source.isNull() || !checkFrame(source)) {
-        return;
+        return std::nullopt;
     }
+    const QRect frameRect(QPoint(), input.size);
     const QRectF crop = sourceCrop(project.screen.crop, source.size());
     const QRectF target = zoom.mapRect(screenRect);
-    const QRect area = touchedPixels(target, frame.rect());
+    const QRect area = touchedPixels(target, frameRect);
     if (area.isEmpty()) {
-        return;
+        return std::nullopt;
     }
     const double perX = crop.width() / target.width();
     const double perY = crop.height() / target.height();
@@ -441,37 +477,57 @@ void BaseLayer::drawScreen(QImage& frame, const BaseLayerInput& input, const QRe
                         area.width() * perX, area.height() * perY);
     QImage scratch = takeScratch(area.size());
     if (scratch.isNull()) {
-        return;
+        return std::nullopt;
     }
-    const ImageView layer = imageView(scratch).sub(QRect(QPoint(), area.size()));
     // Exports reduce with exact area averages; an enlargement (a zoom past the recording's own pixels) is
     // sampled bilinearly, as the zoom transform itself samples, in the preview and on export alike.
     const bool reduces = perX > 1 || perY > 1;
     const ResampleQuality quality =
         input.state->isExport && reduces ? ResampleQuality::high : ResampleQuality::fast;
-    resample(constImageView(source), window, layer, quality);
-
     // Pixels wholly inside the rounded rectangle go over as they are; only the strips along its edges need
-    // the coverage, made for those strips alone so a zoomed screen far larger than the frame costs no more.
+    // the coverage.
     const double r = radius > 0.5 ? radius * zoom.m11() : 0;
-    const CoverageSplit split = splitAround(area, wholePixels(target.adjusted(r, r, -r, -r), frame.rect()));
+    const QRect core = wholePixels(target.adjusted(r, r, -r, -r), frameRect).intersected(area);
+    return ScreenPlan{std::move(source), window, target, area, core, r, quality, std::move(scratch),
+                      input.isScreenOpaque};
+}
+
+void BaseLayer::drawScreen(QImage& frame, ScreenPlan plan)
+{
+    const QRect& area = plan.area;
+    const ImageView layer = imageView(plan.scratch).sub(QRect(QPoint(), area.size()));
+    resample(constImageView(plan.source), plan.window, layer, plan.quality);
+
+    // The coverage is made for the edge strips alone, so a zoomed screen far larger than the frame costs no
+    // more.
+    const CoverageSplit split = splitAround(area, plan.core);
     const ImageView view = imageView(frame);
     if (!split.core.isEmpty()) {
-        compositeOver(view.sub(split.core), layer.sub(split.core.translated(-area.topLeft())));
+        const ConstImageView from = layer.sub(split.core.translated(-area.topLeft()));
+        const ImageView to = view.sub(split.core);
+        if (plan.isOpaque) {
+            // Opaque over anything is the picture itself.
+            for (int y = 0; y < to.height; ++y) {
+                std::memcpy(to.row(y), from.row(y), std::size_t(to.width) * 4);
+            }
+        } else {
+            compositeOver(to, from);
+        }
     }
-    const double margin = 2 * r + 2;
+    const double margin = 2 * plan.radius + 2;
     for (const QRect& edge : split.edges) {
         if (edge.isEmpty()) {
             continue;
         }
         const RoundedRectMask mask =
-            masks_.mask(target.intersected(QRectF(edge).adjusted(-margin, -margin, margin, margin)), r);
+            masks_.mask(plan.target.intersected(QRectF(edge).adjusted(-margin, -margin, margin, margin)),
+                        plan.radius);
         const ConstMaskView part = maskPart(mask, edge);
         if (!part.isEmpty()) {
             compositeOverMasked(view.sub(edge), layer.sub(edge.translated(-area.topLeft())), part);
         }
     }
-    returnScratch(std::move(scratch));
+    returnScratch(std::move(plan.scratch));
 }
 
 QImage BaseLayer::takeScratch(QSize size)
@@ -596,8 +652,18 @@ QImage BaseLayer::draw(const BaseLayerInput& input, RenderWarnings* warnings)
     const std::optional<QTransform> zoom =
         input.camera ? zoomTransform(*input.camera, input.layout.canvas, k) : std::nullopt;
     const QTransform place = zoom.value_or(QTransform());
+    std::optional<ScreenPlan> screen;
+    if (showsScreen) {
+        screen = planScreen(input, screenRect, radius, place);
+    }
+    // An opaque screen replaces the pixels of its core outright, so the backdrop is drawn only around it.
     QImage frame;
-    if (zoom && !backdrop.isNull()) {
+    if (screen && input.isScreenOpaque && !screen->core.isEmpty() && !backdrop.isNull()) {
+        frame = backdropAround(backdrop, zoom, size, screen->core);
+    }
+    if (!frame.isNull()) {
+        // Drawn around the core.
+    } else if (zoom && !backdrop.isNull()) {
         frame = scratchFrame(size);
         if (!frame.isNull()) {
             const QRectF window = zoom->inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(size)));
@@ -617,7 +683,9 @@ QImage BaseLayer::draw(const BaseLayerInput& input, RenderWarnings* warnings)
         if (style.deviceMockup) {
             drawDeviceFrame(frame, screenRect, radius, ku, place);
         }
-        drawScreen(frame, input, screenRect, radius, place);
+        if (screen) {
+            drawScreen(frame, std::move(*screen));
+        }
         if (style.borderWidth > 0 && std::isfinite(style.borderWidth)) {
             const double width = ku * style.borderWidth * place.m11();
             drawBorder(frame, place.mapRect(screenRect), radius * place.m11(), width, HexColor::color(style.borderHex));

@@ -6,6 +6,7 @@
 #include "Core/GridPosition.h"
 #include "Core/MotionSettings.h"
 #include "Core/ScreenStyle.h"
+#include "Platform/Image/Resample.h"
 #include "Platform/Image/RoundedRectMaskCache.h"
 #include "Render/CameraState.h"
 #include "Render/CanvasLayout.h"
@@ -42,6 +43,9 @@ struct BaseLayerInput {
     bool drawCursor = false;
     bool smooth = true;                 // the cursor follows the smoothed path
     std::optional<CameraState> camera;  // none in the camera-only scene
+    // Every pixel of `screen` is opaque (a picture decoded without alpha): the backdrop beneath the screen's
+    // straight-edged core is then never drawn. Leave false when unsure.
+    bool isScreenOpaque = false;
 };
 
 // The bottom of every output frame: the canvas background (a checkerboard in the preview when there is none),
@@ -155,8 +159,23 @@ private:
     // The backdrop with the screen shadow laid on it, kept for the last key: the shadow never moves against the
     // background, so a zoomed frame resamples the two in one pass.
     QImage shadowedBackdrop(const QString& key, const QImage& backdrop, const QImage& shadow);
-    void drawScreen(QImage& frame, const BaseLayerInput& input, const QRectF& screenRect, double radius,
-                    const QTransform& zoom);
+    // The screen picture made ready (masks painted, premultiplied), where it lands, the part of the frame its
+    // straight-edged core covers outright, and the scratch its resampled layer goes to.
+    struct ScreenPlan {
+        QImage source;
+        QRectF window;  // source pixels shown by `area`
+        QRectF target;  // the zoomed screen rectangle
+        QRect area;     // frame pixels the screen touches
+        QRect core;     // frame pixels wholly inside the rounded rectangle
+        double radius = 0;
+        ResampleQuality quality = ResampleQuality::fast;
+        QImage scratch;
+        bool isOpaque = false; // every pixel of `source` has alpha 255
+    };
+    // None when the screen draws nothing (an unusable picture, off the frame, memory short).
+    std::optional<ScreenPlan> planScreen(const BaseLayerInput& input, const QRectF& screenRect, double radius,
+                                         const QTransform& zoom);
+    void drawScreen(QImage& frame, ScreenPlan plan);
     // A picture of at least `size` whose pixels the caller replaces; the screen's resampled layer, kept between
     // frames so large frames do not fault in fresh memory every time. Null when memory is short.
     QImage takeScratch(QSize size);

@@ -85,7 +85,8 @@ std::optional<FrameRenderer::BubblePlacement> FrameRenderer::bubblePlacement(
 }
 
 QImage FrameRenderer::render(const RenderState& state, const QImage* screen, const QImage* camera, double time,
-                             QSize outputSize, std::optional<qint64> screenID, RenderWarnings* warnings)
+                             QSize outputSize, std::optional<qint64> screenID, RenderWarnings* warnings,
+                             bool isScreenOpaque)
 {
     const QSize size = clampedOutputSize(outputSize);
     const double t = std::isfinite(time) && time > 0 ? time : 0;
@@ -117,6 +118,7 @@ QImage FrameRenderer::render(const RenderState& state, const QImage* screen, con
     input.drawCursor = showsCursor;
     input.smooth = smooth;
     input.camera = zoomCamera;
+    input.isScreenOpaque = isScreenOpaque;
 
     QImage picture;
     if (screenID && state.isExport) {

@@ -59,14 +59,15 @@ public:
     // The output frame at timeline second `time`. `screen` is the picture of the screen track at this instant
     // (the recording or an imported clip's media; null for none), `camera` the camera picture (null for none),
     // both in any QImage format. `screenID` numbers the screen picture's content (equal numbers, equal pixels);
-    // only exports pass it, and with it an unchanged base layer comes from baseCache().
+    // only exports pass it, and with it an unchanged base layer comes from baseCache(). `isScreenOpaque`: every
+    // pixel of `screen` is opaque (the backdrop under it is then left out); false when unsure.
     // Never fails: always a Format_ARGB32_Premultiplied picture of exactly outputSize, its sides clamped to
     // 1…kMaxFrameSide and its pixel count to kMaxFramePixels (both sides shrunk by one factor). A time that is not
     // finite, or before 0, is taken as 0. What was left out or replaced (a missing wallpaper, background or
     // overlay picture) is added to `warnings` when given. Blocks; splits across the image threads.
     QImage render(const RenderState& state, const QImage* screen, const QImage* camera, double time,
                   QSize outputSize, std::optional<qint64> screenID = std::nullopt,
-                  RenderWarnings* warnings = nullptr);
+                  RenderWarnings* warnings = nullptr, bool isScreenOpaque = false);
 
     BaseCache& baseCache() { return baseCache_; }
     ShadowCache& shadowCache() { return shadowCache_; }

@@ -57,6 +57,29 @@ TEST(FrameTest, MakesTransparentPremultipliedFramesAndZeroMasks)
     EXPECT_FALSE(checkFrame(QImage(4, 4, QImage::Format_RGB32)).has_value());
 }
 
+// Drawing on a frame that shares its pixels with a cached picture must not change the cached one; a frame that
+// owns its pixels keeps them. Small and frame-sized pictures take different roads.
+TEST(FrameTest, OwnFrameCopiesSharedPixelsOnly)
+{
+    for (const QSize size : {QSize(7, 5), QSize(1280, 720)}) {
+        SCOPED_TRACE(size.width());
+        QImage cached = makeFrame(size).value();
+        cached.fill(qRgba(10, 20, 30, 255));
+        QImage frame = cached;
+        ASSERT_TRUE(ownFrame(frame));
+        EXPECT_NE(frame.constBits(), cached.constBits());
+        EXPECT_EQ(frame, cached);
+        frame.setPixel(size.width() - 1, size.height() - 1, qRgba(0, 0, 0, 0));
+        EXPECT_EQ(pixel(cached, size.width() - 1, size.height() - 1), qRgba(10, 20, 30, 255));
+
+        const uchar* own = frame.constBits();
+        ASSERT_TRUE(ownFrame(frame));
+        EXPECT_EQ(frame.constBits(), own);
+    }
+    QImage null;
+    EXPECT_TRUE(ownFrame(null));
+}
+
 TEST(ImageViewTest, SubViewAddressesTheRectangleOfTheSameMemory)
 {
     QImage frame = redBlockFixture();

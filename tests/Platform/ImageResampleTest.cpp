@@ -299,5 +299,77 @@ INSTANTIATE_TEST_SUITE_P(
                     AreaCase{"narrowSource", QSize(3, 61), QRectF(0.2, 1.1, 8.1, 54), QSize(3, 20)}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A part of the whole must come out as the same pixels of the whole, to the byte: callers draw only the parts
+// they do not cover and rely on the seams being invisible. The destinations are wide enough to run through
+// OpenCV's vector paths and its own blocks, and the parts start at odd columns and rows.
+struct PartCase {
+    const char* name;
+    QRectF window;
+    QSize size;
+};
+
+class ResamplePartTest : public testing::TestWithParam<PartCase> {};
+
+TEST_P(ResamplePartTest, GivesTheSamePixelsAsTheWhole)
+{
+    const PartCase& row = GetParam();
+    const QImage source = noiseWithAlphaEdge(QSize(331, 187));
+    const QImage whole = resampled(source, row.window, row.size, ResampleQuality::fast);
+    const int w = row.size.width();
+    const int h = row.size.height();
+    const std::vector<QRect> parts{
+        QRect(0, 0, w, 37),                       // top band
+        QRect(0, h - 29, w, 29),                  // bottom band
+        QRect(0, 37, 41, h - 66),                 // left band
+        QRect(w - 53, 37, 53, h - 66),            // right band
+        QRect(w / 3 + 1, h / 3 + 1, w / 3, h / 3), // inside
+        QRect(w - 1, h - 1, 1, 1),                // the last pixel
+        QRect(0, 0, w, h),                        // all of it
+    };
+    for (const QRect& part : parts) {
+        QImage out = frameOf(part.size(), Qt::green);
+        ASSERT_TRUE(
+            resamplePart(constImageView(source), row.window, row.size, part, imageView(out), ResampleQuality::fast));
+        EXPECT_EQ(out, whole.copy(part)) << "part " << part.x() << "," << part.y() << " " << part.width() << "x"
+                                         << part.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ResamplePartTest,
+    testing::Values(PartCase{"zoom1_37", QRectF(41.3, 23.7, 350.4 / 1.37, 197.1 / 1.37), QSize(350, 197)},
+                    PartCase{"zoomBarelyIn", QRectF(0.1, 0.05, 330.8, 186.9), QSize(331, 187)},
+                    PartCase{"zoom3", QRectF(100.25, 60.5, 640 / 3.0, 360 / 3.0), QSize(640, 360)},
+                    // The window reaches beyond the source: edge pixels repeat.
+                    PartCase{"beyondTheSource", QRectF(-20.6, -11.3, 360.2, 203.4), QSize(500, 281)},
+                    PartCase{"plainCopy", QRectF(7, 5, 300, 170), QSize(300, 170)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ResamplePartTest, RefusesWhatItCannotMatch)
+{
+    const QImage source = noiseWithAlphaEdge(QSize(331, 187));
+    QImage out = frameOf(QSize(50, 20), Qt::green);
+    const QImage untouched = out;
+    const struct {
+        const char* name;
+        QRectF window;
+        QSize size;
+        QRect part;
+        ResampleQuality quality;
+    } cases[] = {
+        {"reduction", QRectF(0, 0, 331, 187), QSize(150, 80), QRect(0, 0, 50, 20), ResampleQuality::fast},
+        {"highQuality", QRectF(3.5, 2, 200, 100), QSize(300, 150), QRect(0, 0, 50, 20), ResampleQuality::high},
+        {"partOutsideTheWhole", QRectF(3.5, 2, 200, 100), QSize(300, 150), QRect(260, 0, 50, 20),
+         ResampleQuality::fast},
+        {"partOfAnotherSize", QRectF(3.5, 2, 200, 100), QSize(300, 150), QRect(0, 0, 40, 20), ResampleQuality::fast},
+    };
+    for (const auto& row : cases) {
+        EXPECT_FALSE(
+            resamplePart(constImageView(source), row.window, row.size, row.part, imageView(out), row.quality))
+            << row.name;
+        EXPECT_EQ(out, untouched) << row.name;
+    }
+}
+
 } // namespace
 } // namespace vorlen

@@ -2,6 +2,7 @@
 
 #include "Platform/WrittenMedia.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -319,6 +320,40 @@ TEST(MovieWriterTest, KeyFrameIntervalAndFrameReorderingReachTheEncoder)
             }
             EXPECT_LE(kFrames - keys.back(), 3);
         }
+    }
+}
+
+// x264 writes its settings into the stream; the look-ahead is the preset's until its frames would exceed the
+// encoder's memory budget.
+TEST(MovieWriterTest, X264LookAheadShortensWithTheFrameSize)
+{
+    struct Row {
+        Settings::Preset preset;
+        int width;
+        int height;
+        int lookAhead;
+    };
+    QTemporaryDir folder;
+    for (const Row row : {Row{Settings::Preset::medium, 64, 48, 40}, Row{Settings::Preset::slow, 640, 360, 50},
+                          Row{Settings::Preset::veryfast, 64, 48, 10}, Row{Settings::Preset::medium, 1280, 720, 28},
+                          Row{Settings::Preset::faster, 1280, 720, 20}, Row{Settings::Preset::medium, 1920, 1080, 12},
+                          Row{Settings::Preset::medium, 3840, 2160, 10}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 preset %3").arg(row.width).arg(row.height).arg(int(row.preset)).toStdString());
+        const QString path = folder.filePath(QStringLiteral("lookahead.mp4"));
+        Settings settings = baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::none);
+        settings.preset = row.preset;
+        settings.keyFrameInterval = 300; // x264 never looks further ahead than a key-frame interval
+        settings.width = row.width;
+        settings.height = row.height;
+        MovieWriter writer;
+        ASSERT_TRUE(writer.open(path, settings));
+        ASSERT_TRUE(writer.appendVideo(testFrame(0, row.width, row.height)));
+        ASSERT_TRUE(writer.finish());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QByteArray expected = " rc_lookahead=" + QByteArray::number(row.lookAhead) + ' ';
+        EXPECT_TRUE(bytes.contains(expected)) << expected.constData();
     }
 }
 

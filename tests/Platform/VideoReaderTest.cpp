@@ -328,6 +328,8 @@ TEST_P(ColourConversionTest, GivesBackTheColourThatWasEncoded)
     Result<std::optional<VideoFrame>> frame = reader.nextFrame();
     ASSERT_TRUE(frame.has_value() && frame->has_value());
     const QImage& image = (*frame)->image;
+    // Decoded without alpha: callers may draw nothing beneath it.
+    EXPECT_TRUE((*frame)->isOpaque);
     const QRgb pixel = image.pixel(colourPatchRect(image.size()).center());
     // 8-bit 4:2:0 coding and back loses a few levels.
     EXPECT_NEAR(qRed(pixel), 235, 4);
@@ -360,6 +362,7 @@ TEST_P(AlphaSourceTest, PremultipliesTheAlpha)
         ASSERT_TRUE(frame.has_value() && frame->has_value());
         const QImage& image = (*frame)->image;
         ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_FALSE((*frame)->isOpaque);
         EXPECT_EQ(readFrameNumber(image), index);
         const QRgb clear = image.pixel(transparentRect(image.size()).center());
         EXPECT_EQ(clear, 0u) << std::hex << clear;

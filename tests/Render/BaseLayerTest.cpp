@@ -206,6 +206,99 @@ TEST_F(BaseLayerDrawTest, MotionBlurOnlyWhenTheCameraMoves)
     }
 }
 
+// An opaque screen lets the layer leave out the backdrop beneath the screen's core; nothing may show it. The
+// backdrops have hard edges (the preview's checkerboard) or fine shading (a gradient under a strong shadow), so
+// a backdrop resampled a fraction of a pixel off, a missed band or a seam shows as changed bytes.
+struct OpaqueCase {
+    const char* name;
+    std::optional<CameraState> camera;
+    CornerStyle corners = CornerStyle::square;
+    double radius = 0;
+    bool deviceMockup = false;
+    bool checkerboard = true; // the preview's checkerboard; otherwise an exported gradient with a strong shadow
+    double borderWidth = 0;
+};
+
+class OpaqueScreenTest : public testing::TestWithParam<OpaqueCase> {};
+
+TEST_P(OpaqueScreenTest, DrawsTheSameFrameAsWithTheWholeBackdrop)
+{
+    const OpaqueCase& row = GetParam();
+    Project project = plainProject();
+    project.screen.cornerStyle = row.corners;
+    project.screen.radius = row.radius;
+    project.screen.deviceMockup = row.deviceMockup;
+    project.screen.borderWidth = row.borderWidth;
+    project.screen.borderHex = QStringLiteral("#FF00FF,#00FFFF");
+    project.motion.motionBlur = true;
+    project.motion.amount = 1;
+    if (row.checkerboard) {
+        project.background.kind = BackgroundKind::none;
+    } else {
+        project.background.kind = BackgroundKind::gradient;
+        project.screen.shadow = ShadowLevel::strong;
+        project.screen.shadowOpacity = 1;
+    }
+    RenderState state = stateFor(project);
+    state.isExport = !row.checkerboard;
+    // Odd sizes: the screen's edges fall between pixels.
+    const QSize size(333, 187);
+    const QImage screen = quadrantPicture(67, 38);
+    const auto draw = [&](BaseLayer& layer, bool isScreenOpaque) {
+        BaseLayerInput input;
+        input.state = &state;
+        input.size = size;
+        input.layout = state.layout;
+        input.k = size.width() / kCanvas.width();
+        input.screen = &screen;
+        input.camera = row.camera;
+        input.isScreenOpaque = isScreenOpaque;
+        return layer.draw(input);
+    };
+    ShadowCache wholeShadows;
+    BaseLayer wholeLayer(std::nullopt, wholeShadows);
+    const QImage whole = draw(wholeLayer, false);
+    ASSERT_EQ(whole.size(), size);
+    // Twice: the second draw reuses the layer's kept backdrop and scratch.
+    ShadowCache shadows;
+    BaseLayer layer(std::nullopt, shadows);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(draw(layer, true), whole) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpaqueScreenTest,
+    testing::Values(OpaqueCase{"noZoom", std::nullopt},
+                    OpaqueCase{"noZoomRoundedGradient", std::nullopt, CornerStyle::rounded, 150, false, false},
+                    OpaqueCase{"zoomIn", CameraState{1.37, QPointF(151.3, 77.9), 0, 1}},
+                    OpaqueCase{"zoomInGradient", CameraState{1.21, QPointF(171.7, 95.2), 0, 1}, CornerStyle::square, 0,
+                               false, false},
+                    OpaqueCase{"zoomInLargeCorners", CameraState{1.37, QPointF(151.3, 77.9), 0, 1},
+                               CornerStyle::squircle, 400},
+                    // Scale 2.6: the screen reaches past every side of the frame and no backdrop shows.
+                    OpaqueCase{"screenLargerThanTheFrame", CameraState{2.6, QPointF(161.1, 88.4), 0, 1}},
+                    OpaqueCase{"screenLargerWithCornersInView", CameraState{2.2, QPointF(60.2, 40.7), 0, 1},
+                               CornerStyle::rounded, 200},
+                    OpaqueCase{"deviceMockup", CameraState{1.15, QPointF(158.4, 92.6), 0, 1}, CornerStyle::rounded,
+                               90, true},
+                    OpaqueCase{"deviceMockupNoZoom", std::nullopt, CornerStyle::rounded, 90, true, false},
+                    OpaqueCase{"borderAndZoomBlur", CameraState{1.5, QPointF(140.9, 70.1), 0.4, 1},
+                               CornerStyle::rounded, 60, false, false, 18}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(BaseLayerDrawTest, AScreenWithTransparencyShowsTheBackdropThroughIt)
+{
+    // Half-transparent white over the grey padding colour: (128 + 255) / 2.
+    const QImage screen = filled(QSize(64, 36), QColor(255, 255, 255, 128));
+    for (const std::optional<CameraState>& camera :
+         {std::optional<CameraState>(), std::optional<CameraState>(CameraState{1.4, QPointF(160, 90), 0, 1})}) {
+        SCOPED_TRACE(camera ? "zoomed" : "unzoomed");
+        expectProbes(drawBase(layer, plainProject(), true, camera, screen),
+                     {{"middle of the screen", {160, 90}, QColor(192, 192, 192)}});
+    }
+}
+
 TEST(BaseLayerTest, BackgroundKeyTruncatesTheSizeAndLeavesOutPadding)
 {
     BackgroundSettings settings;

@@ -1,5 +1,10 @@
 #include "Platform/Image/Frame.h"
 
+#include "Platform/Process/FrameBlocks.h"
+
+#include <algorithm>
+#include <cstring>
+
 namespace vorlen {
 
 namespace {
@@ -9,12 +14,44 @@ QString sizeText(QSize size)
     return QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
 }
 
+void giveBack(void* info)
+{
+    auto* block = static_cast<FrameBlocks::Block*>(info);
+    FrameBlocks::give(*block);
+    delete block;
+}
+
+// Frame-sized pictures live in blocks of their own (FrameBlocks.h); a null image when the size is small or the
+// system refuses the memory.
+QImage blockImage(QSize size, QImage::Format format)
+{
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() / 8 + 3) & ~qsizetype(3);
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
+    if (bytes < FrameBlocks::kSmallestBlock) {
+        return {};
+    }
+    auto* block = new FrameBlocks::Block(FrameBlocks::take(bytes));
+    if (block->data == nullptr) {
+        delete block;
+        return {};
+    }
+    QImage image(static_cast<uchar*>(block->data), size.width(), size.height(), bytesPerLine, format, giveBack,
+                 block);
+    if (image.isNull()) {
+        giveBack(block);
+    }
+    return image;
+}
+
 Result<QImage> makeImage(QSize size, QImage::Format format)
 {
     if (const Result<void> checked = checkFrameSize(size); !checked) {
         return checked.error();
     }
-    QImage image(size, format);
+    QImage image = blockImage(size, format);
+    if (image.isNull()) {
+        image = QImage(size, format);
+    }
     if (image.isNull()) {
         return Error::make(Error::Code::generic,
                            QStringLiteral("There is not enough memory for a %1 picture.").arg(sizeText(size)));
@@ -45,9 +82,42 @@ Result<QImage> makeFrame(QSize size)
     return makeImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage uninitializedFrame(QSize size)
+{
+    if (!checkFrameSize(size)) {
+        return {};
+    }
+    QImage image = blockImage(size, QImage::Format_ARGB32_Premultiplied);
+    return image.isNull() ? QImage(size, QImage::Format_ARGB32_Premultiplied) : image;
+}
+
 Result<QImage> makeMask(QSize size)
 {
     return makeImage(size, QImage::Format_Alpha8);
+}
+
+Result<void> ownFrame(QImage& frame)
+{
+    if (frame.isNull() || frame.isDetached()) {
+        return {};
+    }
+    // Pictures with a colour table keep Qt's copy, which carries the table along.
+    QImage own = frame.colorCount() == 0 ? blockImage(frame.size(), frame.format()) : QImage();
+    if (own.isNull()) {
+        own = frame.copy();
+        if (own.isNull()) {
+            return Error::make(Error::Code::generic,
+                               QStringLiteral("There is not enough memory for a %1 picture.").arg(sizeText(frame.size())));
+        }
+    } else {
+        const auto rowBytes = std::size_t(std::min(frame.bytesPerLine(), own.bytesPerLine()));
+        for (int y = 0; y < frame.height(); ++y) {
+            std::memcpy(own.scanLine(y), frame.constScanLine(y), rowBytes);
+        }
+        own.setDevicePixelRatio(frame.devicePixelRatio());
+    }
+    frame = std::move(own);
+    return {};
 }
 
 Result<void> checkFrame(const QImage& frame)

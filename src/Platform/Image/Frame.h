@@ -24,8 +24,18 @@ inline constexpr qint64 kMaxFramePixels = qint64(1) << 27;
 // cannot be had.
 [[nodiscard]] Result<QImage> makeFrame(QSize size);
 
+// A frame of `size` whose pixels are left as they come, for a caller that overwrites every one; a null image when
+// the size is outside the limits or the memory cannot be had.
+QImage uninitializedFrame(QSize size);
+
 // A mask of `size` with zero coverage everywhere. Fails like makeFrame.
 [[nodiscard]] Result<QImage> makeMask(QSize size);
+
+// Makes `frame` the only owner of its pixels before it is drawn on in place, copying them into a frame of its own
+// (as makeFrame makes them) when it shares them with another QImage, such as a cached picture. QImage's own
+// detaching copy would take the memory from the heap. The writable image views call it. Fails like makeFrame;
+// `frame` is then unchanged.
+[[nodiscard]] Result<void> ownFrame(QImage& frame);
 
 // Fails with invalidArgument when `frame` is null, not Format_ARGB32_Premultiplied, or outside the size limits.
 [[nodiscard]] Result<void> checkFrame(const QImage& frame);

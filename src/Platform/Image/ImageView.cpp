@@ -1,5 +1,7 @@
 #include "Platform/Image/ImageView.h"
 
+#include "Platform/Image/Frame.h"
+
 namespace vorlen {
 
 namespace {
@@ -17,6 +19,7 @@ ImageView imageView(QImage& frame)
         return ImageView();
     }
     Q_ASSERT(frame.format() == QImage::Format_ARGB32_Premultiplied);
+    (void)ownFrame(frame); // when that fails, bits() tries Qt's own copy
     return ImageView(frame.bits(), frame.width(), frame.height(), frame.bytesPerLine());
 }
 
@@ -35,6 +38,7 @@ MaskView maskView(QImage& mask)
         return MaskView();
     }
     Q_ASSERT(isMaskFormat(mask.format()));
+    (void)ownFrame(mask);
     return MaskView(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine());
 }
 

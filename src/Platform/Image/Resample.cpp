@@ -521,6 +521,69 @@ void resampleSeparable(const cv::Mat& source, const QRectF& window, cv::Mat& tar
     });
 }
 
+// A source window finite, not empty and within the range the fixed-point maps can hold.
+bool isUsableWindow(const QRectF& window)
+{
+    return std::isfinite(window.x()) && std::isfinite(window.y()) && std::isfinite(window.width()) &&
+           std::isfinite(window.height()) && window.width() > 0 && window.height() > 0 && std::abs(window.x()) < 1e9 &&
+           std::abs(window.y()) < 1e9 && window.width() < 1e9 && window.height() < 1e9;
+}
+
+// The inverse map handed to warpAffine: destination pixel centre x + 0.5 → source coordinate
+// windowX + (x + 0.5) × scaleX, in OpenCV's pixel-centre convention minus 0.5. One place, so the whole and its
+// parts hand OpenCV the very same numbers.
+cv::Matx23d bilinearMap(double windowX, double windowY, double scaleX, double scaleY)
+{
+    return cv::Matx23d(scaleX, 0, windowX + 0.5 * scaleX - 0.5, 0, scaleY, windowY + 0.5 * scaleY - 0.5);
+}
+
+// The pixels `part` of warpAffine(source, <a destination of `size`>, map, INTER_LINEAR | WARP_INVERSE_MAP,
+// BORDER_REPLICATE) onto `target`. warpAffine rounds each pixel's source position from per-row and
+// per-column terms taken at the pixel's place in the whole destination (so a warp onto a sub-view with a moved
+// map rounds differently); this builds those same fixed-point positions for the part and hands them to
+// remap, which is the very step warpAffine ends with.
+void warpAffinePart(const cv::Mat& source, const cv::Matx23d& map, const QRect& part, cv::Mat& target)
+{
+    constexpr int kPositionBits = 10; // warpAffine's AB_BITS
+    constexpr int kPositionScale = 1 << kPositionBits;
+    constexpr int kRoundDelta = kPositionScale / cv::INTER_TAB_SIZE / 2;
+    constexpr int kStripRows = 32;
+    const double* m = map.val;
+    std::vector<int> columnX(size_t(part.width()));
+    std::vector<int> columnY(size_t(part.width()));
+    for (int i = 0; i < part.width(); ++i) {
+        const int x = part.left() + i;
+        columnX[size_t(i)] = cv::saturate_cast<int>(m[0] * x * kPositionScale);
+        columnY[size_t(i)] = cv::saturate_cast<int>(m[3] * x * kPositionScale);
+    }
+    image::parallelRows(part.height(), part.width(), [&](int firstRow, int endRow) {
+        cv::Mat positions;
+        cv::Mat fractions;
+        for (int first = firstRow; first < endRow; first += kStripRows) {
+            const int rows = std::min(kStripRows, endRow - first);
+            positions.create(rows, part.width(), CV_16SC2);
+            fractions.create(rows, part.width(), CV_16UC1);
+            for (int r = 0; r < rows; ++r) {
+                const int y = part.top() + first + r;
+                const int x0 = cv::saturate_cast<int>((m[1] * y + m[2]) * kPositionScale) + kRoundDelta;
+                const int y0 = cv::saturate_cast<int>((m[4] * y + m[5]) * kPositionScale) + kRoundDelta;
+                auto* xy = positions.ptr<short>(r);
+                auto* fraction = fractions.ptr<ushort>(r);
+                for (int i = 0; i < part.width(); ++i) {
+                    const int sx = (x0 + columnX[size_t(i)]) >> (kPositionBits - cv::INTER_BITS);
+                    const int sy = (y0 + columnY[size_t(i)]) >> (kPositionBits - cv::INTER_BITS);
+                    xy[2 * i] = cv::saturate_cast<short>(sx >> cv::INTER_BITS);
+                    xy[2 * i + 1] = cv::saturate_cast<short>(sy >> cv::INTER_BITS);
+                    fraction[i] = ushort((sy & (cv::INTER_TAB_SIZE - 1)) * cv::INTER_TAB_SIZE +
+                                         (sx & (cv::INTER_TAB_SIZE - 1)));
+                }
+            }
+            cv::Mat rowsOut = target.rowRange(first, first + rows);
+            cv::remap(source, rowsOut, positions, fractions, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        }
+    });
+}
+
 } // namespace
 
 void resample(ConstImageView source, const QRectF& sourceWindow, ImageView destination, ResampleQuality quality)
@@ -530,10 +593,7 @@ void resample(ConstImageView source, const QRectF& sourceWindow, ImageView desti
     }
     Q_ASSERT(!overlaps(source, destination));
     cv::Mat target = image::toMat(destination);
-    const bool usable = std::isfinite(sourceWindow.x()) && std::isfinite(sourceWindow.y()) &&
-                        std::isfinite(sourceWindow.width()) && std::isfinite(sourceWindow.height()) &&
-                        sourceWindow.width() > 0 && sourceWindow.height() > 0 && std::abs(sourceWindow.x()) < 1e9 &&
-                        std::abs(sourceWindow.y()) < 1e9 && sourceWindow.width() < 1e9 && sourceWindow.height() < 1e9;
+    const bool usable = isUsableWindow(sourceWindow);
     if (source.isEmpty() || !usable) {
         target.setTo(cv::Scalar::all(0));
         return;
@@ -594,13 +654,48 @@ void resample(ConstImageView source, const QRectF& sourceWindow, ImageView desti
         }
     }
 
-    // 3. Destination pixel centre x + 0.5 → base coordinate windowX + (x + 0.5) × scaleX, in OpenCV's
-    // pixel-centre convention minus 0.5.
-    const cv::Matx23d map(scaleX, 0, windowX + 0.5 * scaleX - 0.5, 0, scaleY, windowY + 0.5 * scaleY - 0.5);
+    // 3. Destination pixel centre x + 0.5 → base coordinate windowX + (x + 0.5) × scaleX.
+    const cv::Matx23d map = bilinearMap(windowX, windowY, scaleX, scaleY);
     const uchar* data = target.data;
     cv::warpAffine(base, target, map, target.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
     Q_ASSERT(target.data == data);
     Q_UNUSED(data);
+}
+
+bool resamplePart(ConstImageView source, const QRectF& sourceWindow, QSize size, const QRect& part,
+                  ImageView destination, ResampleQuality quality)
+{
+    if (size.isEmpty() || part.isEmpty() || !QRect(QPoint(), size).contains(part) ||
+        destination.size() != part.size()) {
+        return false;
+    }
+    Q_ASSERT(!overlaps(source, destination));
+    cv::Mat target = image::toMat(destination);
+    // The same tests, in the same order, as resample makes, so a part goes the way its whole goes.
+    const bool usable = isUsableWindow(sourceWindow);
+    if (source.isEmpty() || !usable) {
+        target.setTo(cv::Scalar::all(0));
+        return true;
+    }
+    const double ratioX = sourceWindow.width() / size.width();
+    const double ratioY = sourceWindow.height() / size.height();
+    if (quality != ResampleQuality::fast || reductionFactor(ratioX) > 1 || reductionFactor(ratioY) > 1) {
+        return false;
+    }
+    const cv::Mat whole = image::toMat(source);
+    const double windowX = sourceWindow.x();
+    const double windowY = sourceWindow.y();
+    const double scaleX = ratioX;
+    const double scaleY = ratioY;
+    if (std::abs(scaleX - 1) < 1e-9 && std::abs(scaleY - 1) < 1e-9 && isWhole(windowX) && isWhole(windowY)) {
+        const cv::Rect window(int(std::lround(windowX)), int(std::lround(windowY)), size.width(), size.height());
+        if ((cv::Rect(0, 0, whole.cols, whole.rows) & window) == window) {
+            whole(cv::Rect(window.x + part.x(), window.y + part.y(), part.width(), part.height())).copyTo(target);
+            return true;
+        }
+    }
+    warpAffinePart(whole, bilinearMap(windowX, windowY, scaleX, scaleY), part, target);
+    return true;
 }
 
 } // namespace vorlen

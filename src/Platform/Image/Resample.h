@@ -2,7 +2,9 @@
 
 #include "Platform/Image/ImageView.h"
 
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 
 namespace vorlen {
 
@@ -26,5 +28,13 @@ enum class ResampleQuality {
 // exact box averages. An empty or non-finite window leaves `destination` transparent. `destination` must not
 // overlap `source`. Splits across the image threads; blocks the caller; see bench/README.md for timings.
 void resample(ConstImageView source, const QRectF& sourceWindow, ImageView destination, ResampleQuality quality);
+
+// The pixels `part` of what resample(source, sourceWindow, <a destination of `size`>, quality) draws, drawn onto
+// `destination` (of part's size, `part` inside `size`): byte for byte those pixels of the whole, so a caller can
+// leave out pixels it covers anyway. Done for the bilinear enlargements and plain copies of the fast quality;
+// false, with `destination` untouched, for anything else (reductions, high quality, a mismatched part): then
+// resample the whole. Splits across the image threads; blocks the caller.
+bool resamplePart(ConstImageView source, const QRectF& sourceWindow, QSize size, const QRect& part,
+                  ImageView destination, ResampleQuality quality);
 
 } // namespace vorlen

@@ -19,7 +19,7 @@ namespace vorlen {
 // once both make it, and the later store wins.
 class RoundedRectMaskCache {
 public:
-    static constexpr qsizetype kDefaultByteBudget = 64 * 1024 * 1024;
+    static constexpr qsizetype kDefaultByteBudget = 4 * 1024 * 1024;
 
     using Stats = ByteBudgetCacheStats;
 

@@ -1,5 +1,7 @@
 #include "Platform/Media/VideoReader.h"
 
+#include "Platform/Process/FrameBlocks.h"
+
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegInput.h"
 
@@ -83,11 +85,28 @@ int swscaleMatrix(const AVFrame& frame)
     }
 }
 
-// A BGRA picture whose rows start on kRowAlignment; the QImage owns the memory.
+// A BGRA picture whose rows start on kRowAlignment; the QImage owns the memory. Frame-sized ones live in blocks
+// of their own (FrameBlocks.h), the rest in the heap.
 QImage allocateImage(QSize size)
 {
     const qsizetype bytesPerLine = (qsizetype(size.width()) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-    auto* data = static_cast<uchar*>(av_malloc(static_cast<size_t>(bytesPerLine * size.height())));
+    const auto bytes = static_cast<std::size_t>(bytesPerLine * size.height());
+    if (bytes >= FrameBlocks::kSmallestBlock) {
+        auto* block = new FrameBlocks::Block(FrameBlocks::take(bytes));
+        if (block->data != nullptr) {
+            return QImage(
+                static_cast<uchar*>(block->data), size.width(), size.height(), bytesPerLine,
+                QImage::Format_ARGB32_Premultiplied,
+                [](void* info) {
+                    auto* taken = static_cast<FrameBlocks::Block*>(info);
+                    FrameBlocks::give(*taken);
+                    delete taken;
+                },
+                block);
+        }
+        delete block;
+    }
+    auto* data = static_cast<uchar*>(av_malloc(bytes));
     if (data == nullptr) {
         return {};
     }
@@ -475,7 +494,10 @@ struct VideoReader::State {
             shownImage = std::move(image);
             shownImageValid = true;
         }
-        return VideoFrame{shownImage, seconds(shown->pts - startTimestamp), seconds(shown->pkt_duration)};
+        const AVPixFmtDescriptor* shownFormat = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(shown->format));
+        const bool isOpaque =
+            shownFormat != nullptr && !(shownFormat->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL));
+        return VideoFrame{shownImage, seconds(shown->pts - startTimestamp), seconds(shown->pkt_duration), isOpaque};
     }
 };
 

@@ -19,6 +19,8 @@ struct VideoFrame {
     // audio and video tracks), and how long it stays.
     double timeSeconds = 0;
     double durationSeconds = 0;
+    // Every pixel has alpha 255: the decoded picture's format carries no alpha (nor a palette that may).
+    bool isOpaque = false;
 };
 
 // Reads the frames of one video track of a media file, in presentation order.

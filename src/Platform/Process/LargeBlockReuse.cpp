@@ -1,5 +1,7 @@
 #include "Platform/Process/LargeBlockReuse.h"
 
+#include "Platform/Process/FrameBlocks.h"
+
 #include <malloc.h>
 
 #include <mutex>
@@ -42,6 +44,7 @@ LargeBlockReuse::~LargeBlockReuse()
     if (--scopes == 0) {
         mallopt(M_MMAP_THRESHOLD, kLaterMapThresholdBytes);
         mallopt(M_TRIM_THRESHOLD, kLaterTrimThresholdBytes);
+        FrameBlocks::releaseUnused();
         malloc_trim(0);
     }
 }

@@ -5,9 +5,9 @@ namespace vorlen {
 // While at least one LargeBlockReuse lives, memory blocks of frame size that are freed stay with the allocator
 // and serve the next request of that size, instead of going back to the system and being faulted in (and
 // zeroed by the kernel) again: a long render or export allocates and frees several frame-sized pictures per frame,
-// and without this a sixth of its CPU time went to page faults. The peak stays the same (the blocks are in use
-// at the peak anyway). When the last one ends, the unused memory is given back and blocks of up to 32 MB keep
-// coming from the heap.
+// and without this a sixth of its CPU time went to page faults. Pictures made through Frame.h and the video
+// reader have blocks of their own (FrameBlocks.h), which the heap's free gaps would otherwise hold resident. When
+// the last one ends, the unused memory of both is given back and blocks of up to 32 MB keep coming from the heap.
 // Thread: any thread; scopes on several threads nest.
 class LargeBlockReuse {
 public:

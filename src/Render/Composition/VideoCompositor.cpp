@@ -57,7 +57,8 @@ QImage VideoCompositor::draw(const Composition& composition, const PreparedFrame
     const QImage* screen = frame.pictures.screen ? &*frame.pictures.screen : nullptr;
     const QImage* camera = frame.pictures.camera ? &*frame.pictures.camera : nullptr;
     return composition.context->renderer().render(frame.state, screen, camera, secondsFromTicks(frame.time),
-                                                  composition.renderSize, frame.screenID, warnings);
+                                                  composition.renderSize, frame.screenID, warnings,
+                                                  frame.pictures.isScreenOpaque);
 }
 
 QImage VideoCompositor::renderFrame(std::int64_t frameIndex)
@@ -80,10 +81,12 @@ VideoCompositor::SourcePictures VideoCompositor::picturesFor(MediaTicks time, co
 
     if (const VideoTrack* track = composition_->videoTrack(composition_->instruction.screenTrackID)) {
         double sourceSeconds = 0;
-        if (auto picture = fetch(*track, time, &sourceSeconds)) {
-            lastScreen_ = LastPicture{t, *picture, sourceSeconds, clipIndex};
+        bool isOpaque = false;
+        if (auto picture = fetch(*track, time, &sourceSeconds, &isOpaque)) {
+            lastScreen_ = LastPicture{t, *picture, sourceSeconds, clipIndex, isOpaque};
             pictures.screen = std::move(picture);
             pictures.screenSourceSeconds = sourceSeconds;
+            pictures.isScreenOpaque = isOpaque;
         } else if (lastScreen_ && std::abs(lastScreen_->time - t) < kScreenStandInSeconds &&
                    lastScreen_->clipIndex == clipIndex && clipIndex >= 0) {
             // The stand-in shows an earlier source time than the frame's own, so it needs that time's masks too.
@@ -95,6 +98,8 @@ VideoCompositor::SourcePictures VideoCompositor::picturesFor(MediaTicks time, co
             pictures.screen = std::move(standIn);
             pictures.screenSourceSeconds = lastScreen_->sourceSeconds;
             pictures.isScreenReused = true;
+            // Masks are laid over the picture, which keeps it opaque.
+            pictures.isScreenOpaque = lastScreen_->isOpaque;
         }
     }
 
@@ -112,7 +117,8 @@ VideoCompositor::SourcePictures VideoCompositor::picturesFor(MediaTicks time, co
     return pictures;
 }
 
-std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds)
+std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds,
+                                             bool* isOpaque)
 {
     const VideoSegment* segment = track.segmentAt(time);
     if (!segment) {
@@ -145,6 +151,9 @@ std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks
         return std::nullopt;
     }
     *sourceSeconds = source;
+    if (isOpaque != nullptr) {
+        *isOpaque = frame.value()->isOpaque;
+    }
     return frame.value()->image;
 }
 

@@ -37,6 +37,8 @@ public:
         // The source second the screen picture shows, and whether it stands in for a missing one.
         std::optional<double> screenSourceSeconds;
         bool isScreenReused = false;
+        // Every pixel of the screen picture is opaque (decoded without alpha).
+        bool isScreenOpaque = false;
     };
 
     // `composition` must hold a render context.
@@ -89,10 +91,12 @@ private:
         QImage image;
         double sourceSeconds = 0;
         std::int64_t clipIndex = -1;
+        bool isOpaque = false;
     };
 
     SourcePictures picturesFor(MediaTicks time, const Project& project);
-    std::optional<QImage> fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds);
+    std::optional<QImage> fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds,
+                                bool* isOpaque = nullptr);
     VideoReader* readerFor(const QString& file);
     // The content number of `screen` (−1 for none); see the class comment.
     std::int64_t number(const QImage* screen);

@@ -1,0 +1,118 @@
+#include "Platform/Process/FrameBlocks.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+namespace vorlen {
+
+namespace {
+
+constexpr std::size_t kGranule = std::size_t(64) << 10;
+
+struct Pool {
+    std::mutex lock;
+    std::deque<FrameBlocks::Block> unused; // oldest first
+    std::size_t unusedBytes = 0;
+    std::size_t mapped = 0;
+};
+
+Pool& pool()
+{
+    static Pool* shared = new Pool; // never destroyed: pictures may outlive static destruction
+    return *shared;
+}
+
+void unmap(const FrameBlocks::Block& block)
+{
+    munmap(block.data, block.capacity);
+}
+
+} // namespace
+
+FrameBlocks::Block FrameBlocks::take(std::size_t bytes)
+{
+    const std::size_t wanted = (std::max(bytes, std::size_t(1)) + kGranule - 1) / kGranule * kGranule;
+    // A kept block up to an eighth larger serves; a larger one would waste more than it saves.
+    const std::size_t largest = wanted + wanted / 8;
+    Pool& shared = pool();
+    {
+        const std::scoped_lock locked(shared.lock);
+        auto best = shared.unused.end();
+        for (auto it = shared.unused.begin(); it != shared.unused.end(); ++it) {
+            if (it->capacity >= wanted && it->capacity <= largest &&
+                (best == shared.unused.end() || it->capacity < best->capacity)) {
+                best = it;
+            }
+        }
+        if (best != shared.unused.end()) {
+            const Block found = *best;
+            shared.unused.erase(best);
+            shared.unusedBytes -= found.capacity;
+            return found;
+        }
+    }
+    void* data = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) {
+        return {};
+    }
+    const std::scoped_lock locked(shared.lock);
+    ++shared.mapped;
+    return Block{data, wanted};
+}
+
+void FrameBlocks::give(Block block)
+{
+    if (block.data == nullptr) {
+        return;
+    }
+    std::deque<Block> surplus;
+    {
+        Pool& shared = pool();
+        const std::scoped_lock locked(shared.lock);
+        shared.unused.push_back(block);
+        shared.unusedBytes += block.capacity;
+        while (shared.unusedBytes > kKeptBytes) {
+            surplus.push_back(shared.unused.front());
+            shared.unusedBytes -= shared.unused.front().capacity;
+            shared.unused.pop_front();
+            --shared.mapped;
+        }
+    }
+    for (const Block& old : surplus) {
+        unmap(old);
+    }
+}
+
+void FrameBlocks::releaseUnused()
+{
+    std::deque<Block> unused;
+    {
+        Pool& shared = pool();
+        const std::scoped_lock locked(shared.lock);
+        unused.swap(shared.unused);
+        shared.mapped -= unused.size();
+        shared.unusedBytes = 0;
+    }
+    for (const Block& block : unused) {
+        unmap(block);
+    }
+}
+
+std::size_t FrameBlocks::keptBytes()
+{
+    Pool& shared = pool();
+    const std::scoped_lock locked(shared.lock);
+    return shared.unusedBytes;
+}
+
+std::size_t FrameBlocks::mappedBlocks()
+{
+    Pool& shared = pool();
+    const std::scoped_lock locked(shared.lock);
+    return shared.mapped;
+}
+
+} // namespace vorlen
