@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <thread>
@@ -323,21 +325,26 @@ TEST(MovieWriterTest, KeyFrameIntervalAndFrameReorderingReachTheEncoder)
     }
 }
 
-// x264 writes its settings into the stream; the look-ahead is the preset's until its frames would exceed the
-// encoder's memory budget.
-TEST(MovieWriterTest, X264LookAheadShortensWithTheFrameSize)
+// x264 writes its settings into the stream; the look-ahead is the preset's and the frame threads half the cores
+// until their frames would exceed the encoder's memory budget.
+TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
 {
     struct Row {
         Settings::Preset preset;
         int width;
         int height;
         int lookAhead;
+        int mostThreads;
     };
+    const int halfTheCores = std::max(1, QThread::idealThreadCount() / 2);
     QTemporaryDir folder;
-    for (const Row row : {Row{Settings::Preset::medium, 64, 48, 40}, Row{Settings::Preset::slow, 640, 360, 50},
-                          Row{Settings::Preset::veryfast, 64, 48, 10}, Row{Settings::Preset::medium, 1280, 720, 28},
-                          Row{Settings::Preset::faster, 1280, 720, 20}, Row{Settings::Preset::medium, 1920, 1080, 12},
-                          Row{Settings::Preset::medium, 3840, 2160, 10}}) {
+    for (const Row row : {Row{Settings::Preset::medium, 64, 48, 40, halfTheCores},
+                          Row{Settings::Preset::slow, 640, 360, 50, halfTheCores},
+                          Row{Settings::Preset::veryfast, 64, 48, 10, halfTheCores},
+                          Row{Settings::Preset::medium, 1280, 720, 23, 7},
+                          Row{Settings::Preset::faster, 1280, 720, 20, 7},
+                          Row{Settings::Preset::medium, 1920, 1080, 10, 3},
+                          Row{Settings::Preset::medium, 3840, 2160, 10, 2}}) {
         SCOPED_TRACE(QStringLiteral("%1x%2 preset %3").arg(row.width).arg(row.height).arg(int(row.preset)).toStdString());
         const QString path = folder.filePath(QStringLiteral("lookahead.mp4"));
         Settings settings = baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::none);
@@ -354,6 +361,11 @@ TEST(MovieWriterTest, X264LookAheadShortensWithTheFrameSize)
         const QByteArray bytes = file.readAll();
         const QByteArray expected = " rc_lookahead=" + QByteArray::number(row.lookAhead) + ' ';
         EXPECT_TRUE(bytes.contains(expected)) << expected.constData();
+        const qsizetype at = bytes.indexOf(" threads=");
+        ASSERT_GE(at, 0);
+        const int threads = bytes.mid(at + 9, bytes.indexOf(' ', at + 9) - at - 9).toInt();
+        EXPECT_GE(threads, 1);
+        EXPECT_LE(threads, std::min(halfTheCores, row.mostThreads));
     }
 }
 

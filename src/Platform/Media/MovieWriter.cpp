@@ -210,21 +210,29 @@ int resolvedThreads(int threads)
 
 // x264's frame threads unless the settings fix them: half the cores (x264 alone would take 1.5 per core). A movie
 // export draws and decodes its frames beside the encoder, which costs about as much CPU again; with a thread per
-// core the two preempted each other and the whole export ran slower than with half. Each frame thread also holds a
-// reconstructed frame with its interpolated planes (about 10 MB at 1080p).
-int x264FrameThreads(int threads)
+// core the two preempted each other and the whole export ran slower than with half. Each frame thread also holds
+// reconstructed frames with their interpolated planes, about 12 bytes a pixel (25 MB at 1080p), so past a budget
+// there are fewer: 3 at 1080p, 2 at 4K (each one fewer makes x264 about a tenth slower).
+int x264FrameThreads(int threads, int width, int height)
 {
-    return threads > 0 ? threads : std::max(1, QThread::idealThreadCount() / 2);
+    if (threads > 0) {
+        return threads;
+    }
+    constexpr double kBudgetBytes = 75.0 * 1024 * 1024;
+    constexpr double kBytesPerPixel = 12;
+    const double pixels = std::max(1.0, double(width) * double(height));
+    const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 64.0));
+    return std::max(1, std::min(QThread::idealThreadCount() / 2, std::max(2, affordable)));
 }
 
 // x264 keeps every frame of its look-ahead in full with its quarter-size analysis planes, about 3.3 bytes a
 // pixel (7 MB at 1080p, 27 MB at 4K), so the preset's length would make the encoder the largest part of an
-// export's memory (half a gigabyte at 1080p, far more at 4K). Beyond a budget the look-ahead gets shorter, 12
-// frames at 1080p: on screen recordings that makes files about 6 % smaller at the same CRF and costs about
+// export's memory (half a gigabyte at 1080p, far more at 4K). Beyond a budget the look-ahead gets shorter, 10
+// frames at 1080p: on screen recordings that makes files about 7 % smaller at the same CRF and costs about
 // 0.3 dB of PSNR at equal size. Never shorter than the fastest presets' look-ahead.
 int x264LookAhead(Settings::Preset preset, int width, int height)
 {
-    constexpr double kBudgetBytes = 82.0 * 1024 * 1024;
+    constexpr double kBudgetBytes = 68.0 * 1024 * 1024;
     constexpr double kBytesPerPixel = 3.3;
     constexpr int kShortest = 10;
     const int preferred = presetTraits(preset).lookAhead;
@@ -513,7 +521,7 @@ Result<void> MovieWriter::Impl::openVideo()
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
     const AVRational rate = av_d2q(settings.frameRate, 100000);
-    const int threads = settings.videoCodec == VideoCodec::h264 ? x264FrameThreads(settings.threads)
+    const int threads = settings.videoCodec == VideoCodec::h264 ? x264FrameThreads(settings.threads, settings.width, settings.height)
                                                                  : resolvedThreads(settings.threads);
     pixelFormat = videoPixelFormat(settings);
     video->width = settings.width;

@@ -3,6 +3,7 @@
 #include "Platform/Process/FrameBlocks.h"
 
 #include <malloc.h>
+#include <sys/prctl.h>
 
 #include <mutex>
 
@@ -26,6 +27,7 @@ std::mutex& scopeLock()
 }
 
 int scopes = 0; // guarded by scopeLock()
+int hugePagesWereOff = 0; // guarded by scopeLock()
 
 } // namespace
 
@@ -33,6 +35,10 @@ LargeBlockReuse::LargeBlockReuse()
 {
     const std::scoped_lock locked(scopeLock());
     if (scopes++ == 0) {
+        // x264 rounds each plane up to whole 2 MB huge pages and asks for them: with huge pages the padding
+        // is resident too (13 MB in a 1080p export).
+        hugePagesWereOff = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1 ? 1 : 0;
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
         mallopt(M_MMAP_THRESHOLD, kMapThresholdBytes);
         mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
     }
@@ -42,6 +48,7 @@ LargeBlockReuse::~LargeBlockReuse()
 {
     const std::scoped_lock locked(scopeLock());
     if (--scopes == 0) {
+        prctl(PR_SET_THP_DISABLE, hugePagesWereOff, 0, 0, 0);
         mallopt(M_MMAP_THRESHOLD, kLaterMapThresholdBytes);
         mallopt(M_TRIM_THRESHOLD, kLaterTrimThresholdBytes);
         FrameBlocks::releaseUnused();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
 #include <cstring>
 #include <vector>
 
@@ -96,17 +98,21 @@ TEST_F(FrameBlocksTest, PicturesFromReusedBlocksStartClearAndGiveTheirBlockBack)
     }
 }
 
-TEST_F(FrameBlocksTest, TheLastReuseScopeReturnsUnusedBlocks)
+TEST_F(FrameBlocksTest, TheLastReuseScopeReturnsUnusedBlocksAndRestoresHugePages)
 {
+    const int hugePagesOff = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
     {
         const LargeBlockReuse outer;
         {
             const LargeBlockReuse inner;
             FrameBlocks::give(FrameBlocks::take(2 * kMiB));
+            EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1);
         }
         EXPECT_GT(FrameBlocks::keptBytes(), 0U);
+        EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1);
     }
     EXPECT_EQ(FrameBlocks::keptBytes(), 0U);
+    EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), hugePagesOff);
 }
 
 } // namespace
