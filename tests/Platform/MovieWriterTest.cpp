@@ -77,6 +77,19 @@ Settings baseSettings(Container container, VideoCodec video, AudioCodec audio)
     return settings;
 }
 
+// Writes one frame of the settings' size and finishes.
+Result<void> writeOneFrame(const QString& path, const Settings& settings)
+{
+    MovieWriter writer;
+    if (auto opened = writer.open(path, settings); !opened) {
+        return opened;
+    }
+    if (auto appended = writer.appendVideo(testFrame(0, settings.width, settings.height)); !appended) {
+        return appended;
+    }
+    return writer.finish();
+}
+
 // Writes kFrames frames and kAudioFrames of tone, interleaved as an exporter would.
 Result<void> writeClip(MovieWriter& writer, const Settings& settings)
 {
@@ -352,10 +365,8 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
         settings.keyFrameInterval = 300; // x264 never looks further ahead than a key-frame interval
         settings.width = row.width;
         settings.height = row.height;
-        MovieWriter writer;
-        ASSERT_TRUE(writer.open(path, settings));
-        ASSERT_TRUE(writer.appendVideo(testFrame(0, row.width, row.height)));
-        ASSERT_TRUE(writer.finish());
+        settings.threads = 0; // the writer's own choice
+        ASSERT_TRUE(writeOneFrame(path, settings));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -533,10 +544,7 @@ TEST(MovieWriterTest, OddSizesWorkWhereTheCodecAllowsThem)
         Settings settings = baseSettings(Container::mov, row.codec, AudioCodec::none);
         settings.width = row.width;
         settings.height = row.height;
-        MovieWriter writer;
-        ASSERT_TRUE(writer.open(path, settings));
-        ASSERT_TRUE(writer.appendVideo(testFrame(0, row.width, row.height)));
-        ASSERT_TRUE(writer.finish());
+        ASSERT_TRUE(writeOneFrame(path, settings));
         const auto media = readWrittenMedia(path);
         ASSERT_TRUE(media && media->video);
         EXPECT_EQ(media->video->width, row.width);
