@@ -661,15 +661,13 @@ QImage BaseLayer::draw(const BaseLayerInput& input, RenderWarnings* warnings)
     if (screen && input.isScreenOpaque && !screen->core.isEmpty() && !backdrop.isNull()) {
         frame = backdropAround(backdrop, zoom, size, screen->core);
     }
-    if (!frame.isNull()) {
-        // Drawn around the core.
-    } else if (zoom && !backdrop.isNull()) {
+    if (frame.isNull() && zoom && !backdrop.isNull()) {
         frame = scratchFrame(size);
         if (!frame.isNull()) {
             const QRectF window = zoom->inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(size)));
             resample(constImageView(backdrop), window, imageView(frame), ResampleQuality::fast);
         }
-    } else {
+    } else if (frame.isNull()) {
         frame = backdrop;
     }
     if (frame.isNull() || frame.size() != size) {

@@ -21,26 +21,12 @@ void giveBack(void* info)
     delete block;
 }
 
-// Frame-sized pictures live in blocks of their own (FrameBlocks.h); a null image when the size is small or the
-// system refuses the memory.
+// A frame-sized picture with rows as QImage packs them, in a block of its own.
 QImage blockImage(QSize size, QImage::Format format)
 {
-    const qsizetype bytesPerLine = (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() / 8 + 3) & ~qsizetype(3);
-    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
-    if (bytes < FrameBlocks::kSmallestBlock) {
-        return {};
-    }
-    auto* block = new FrameBlocks::Block(FrameBlocks::take(bytes));
-    if (block->data == nullptr) {
-        delete block;
-        return {};
-    }
-    QImage image(static_cast<uchar*>(block->data), size.width(), size.height(), bytesPerLine, format, giveBack,
-                 block);
-    if (image.isNull()) {
-        giveBack(block);
-    }
-    return image;
+    const qsizetype bytesPerLine =
+        (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() / 8 + 3) & ~qsizetype(3);
+    return blockPicture(size, format, bytesPerLine);
 }
 
 Result<QImage> makeImage(QSize size, QImage::Format format)
@@ -80,6 +66,25 @@ Result<void> checkFrameSize(QSize size)
 Result<QImage> makeFrame(QSize size)
 {
     return makeImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage blockPicture(QSize size, QImage::Format format, qsizetype bytesPerLine)
+{
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(std::max(size.height(), 0));
+    if (bytes < FrameBlocks::kSmallestBlock) {
+        return {};
+    }
+    auto* block = new FrameBlocks::Block(FrameBlocks::take(bytes));
+    if (block->data == nullptr) {
+        delete block;
+        return {};
+    }
+    QImage image(static_cast<uchar*>(block->data), size.width(), size.height(), bytesPerLine, format, giveBack,
+                 block);
+    if (image.isNull()) {
+        giveBack(block);
+    }
+    return image;
 }
 
 QImage uninitializedFrame(QSize size)

@@ -28,6 +28,10 @@ inline constexpr qint64 kMaxFramePixels = qint64(1) << 27;
 // the size is outside the limits or the memory cannot be had.
 QImage uninitializedFrame(QSize size);
 
+// A picture of `size` in `format` with rows `bytesPerLine` apart (a multiple of 4), in a memory block of its own
+// (FrameBlocks.h), pixels as they come; null when it is smaller than a block or the memory cannot be had.
+QImage blockPicture(QSize size, QImage::Format format, qsizetype bytesPerLine);
+
 // A mask of `size` with zero coverage everywhere. Fails like makeFrame.
 [[nodiscard]] Result<QImage> makeMask(QSize size);
 

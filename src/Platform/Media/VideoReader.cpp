@@ -1,6 +1,6 @@
 #include "Platform/Media/VideoReader.h"
 
-#include "Platform/Process/FrameBlocks.h"
+#include "Platform/Image/Frame.h"
 
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegInput.h"
@@ -90,23 +90,10 @@ int swscaleMatrix(const AVFrame& frame)
 QImage allocateImage(QSize size)
 {
     const qsizetype bytesPerLine = (qsizetype(size.width()) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-    const auto bytes = static_cast<std::size_t>(bytesPerLine * size.height());
-    if (bytes >= FrameBlocks::kSmallestBlock) {
-        auto* block = new FrameBlocks::Block(FrameBlocks::take(bytes));
-        if (block->data != nullptr) {
-            return QImage(
-                static_cast<uchar*>(block->data), size.width(), size.height(), bytesPerLine,
-                QImage::Format_ARGB32_Premultiplied,
-                [](void* info) {
-                    auto* taken = static_cast<FrameBlocks::Block*>(info);
-                    FrameBlocks::give(*taken);
-                    delete taken;
-                },
-                block);
-        }
-        delete block;
+    if (QImage inBlock = blockPicture(size, QImage::Format_ARGB32_Premultiplied, bytesPerLine); !inBlock.isNull()) {
+        return inBlock;
     }
-    auto* data = static_cast<uchar*>(av_malloc(bytes));
+    auto* data = static_cast<uchar*>(av_malloc(static_cast<size_t>(bytesPerLine * size.height())));
     if (data == nullptr) {
         return {};
     }
