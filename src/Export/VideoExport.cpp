@@ -395,6 +395,7 @@ Result<void> Exporter::exportVideo(const QString& destination, const std::vector
     std::thread fetcher([&] {
         nameThread("vorlen.fetch");
         VideoCompositor compositor(composition);
+        compositor.openSources(range.start + composition->frameTime(0));
         for (std::int64_t index = 0; index < frames; ++index) {
             if (cancelled() || firstError.failed()) {
                 break;
@@ -419,6 +420,10 @@ Result<void> Exporter::exportVideo(const QString& destination, const std::vector
         drawing.emplace_back([&, drawer] {
             nameThread("vorlen.render");
             RenderWarnings& warnings = drawWarnings[std::size_t(drawer)];
+            if (drawer == 0) {
+                // Opening and decoding the sources takes as long as painting the background: do both at once.
+                VideoCompositor::warmUp(*composition, range.start + composition->frameTime(0));
+            }
             while (auto frame = prepared.pop()) {
                 QImage image = VideoCompositor::draw(*composition, frame->prepared, &warnings);
                 frame->prepared = {};

@@ -203,17 +203,29 @@ QString BaseLayer::backgroundKey(const BackgroundSettings& settings, QSizeF size
         .join(QLatin1Char('|'));
 }
 
+std::optional<QImage> BaseLayer::keptBackground(const QString& key, RenderWarnings* warnings)
+{
+    const std::scoped_lock lock(mutex_);
+    if (!background_ || background_->key != key) {
+        return std::nullopt;
+    }
+    if (warnings != nullptr) {
+        warnings->merge(background_->warnings);
+    }
+    return background_->image;
+}
+
 QImage BaseLayer::background(const BackgroundSettings& settings, QSize size, RenderWarnings* warnings)
 {
     const QString key = backgroundKey(settings, QSizeF(size));
-    {
-        const std::scoped_lock lock(mutex_);
-        if (background_ && background_->key == key) {
-            if (warnings != nullptr) {
-                warnings->merge(background_->warnings);
-            }
-            return background_->image;
-        }
+    if (std::optional<QImage> kept = keptBackground(key, warnings)) {
+        return *kept;
+    }
+    // A full-frame background takes a tenth of a second or more: threads that miss together wait for the one
+    // painting it rather than paint it again.
+    const std::scoped_lock painting(paintingBackground_);
+    if (std::optional<QImage> kept = keptBackground(key, warnings)) {
+        return *kept;
     }
     RenderWarnings painted;
     QImage image = BackgroundPainter::paint(settings, size, bundle_.value_or(QString()), &painted);
@@ -617,6 +629,41 @@ QImage BaseLayer::shadowedBackdrop(const QString& key, const QImage& backdrop, c
     return combined;
 }
 
+QImage BaseLayer::backdrop(const BaseLayerInput& input, bool showsScreen, RenderWarnings* warnings)
+{
+    Q_ASSERT(input.state != nullptr);
+    const RenderState& state = *input.state;
+    const Project& project = *state.project;
+    const QSize size = input.size;
+    const bool showsChecker = project.background.kind == BackgroundKind::none && !state.isExport;
+    QImage backdrop = background(project.background, size, warnings);
+    if (showsChecker) {
+        backdrop = checkerboard(size);
+    }
+    if (!showsScreen || backdrop.isNull()) {
+        return backdrop;
+    }
+    const ScreenStyle& style = project.screen;
+    const QRectF screenRect = screenRectIn(input);
+    const double radius = cornerRadius(style, screenRect, input.k * input.layout.unit);
+    std::optional<QImage> shadow = screenShadow(screenRect, radius, style.shadow, style.shadowOpacity,
+                                                input.k * input.layout.unit, size.height());
+    if (!shadow) {
+        return backdrop;
+    }
+    const QString backdropKey = showsChecker ? QStringLiteral("checker %1x%2").arg(size.width()).arg(size.height())
+                                             : backgroundKey(project.background, size);
+    const QString key = backdropKey + QLatin1Char('#') +
+                        shadowKey(screenRect, radius, style.shadow, style.shadowOpacity, size.height());
+    return shadowedBackdrop(key, backdrop, *shadow);
+}
+
+QRectF BaseLayer::screenRectIn(const BaseLayerInput& input)
+{
+    const QRectF& rect = input.layout.screenRect;
+    return QRectF(rect.x() * input.k, rect.y() * input.k, rect.width() * input.k, rect.height() * input.k);
+}
+
 QImage BaseLayer::draw(const BaseLayerInput& input, RenderWarnings* warnings)
 {
     Q_ASSERT(input.state != nullptr);
@@ -625,29 +672,13 @@ QImage BaseLayer::draw(const BaseLayerInput& input, RenderWarnings* warnings)
     const QSize size = input.size;
     const double k = input.k;
 
-    const bool showsChecker = project.background.kind == BackgroundKind::none && !state.isExport;
-    QImage backdrop = background(project.background, size, warnings);
-    if (showsChecker) {
-        backdrop = checkerboard(size);
-    }
     const bool showsScreen = input.scene != CameraScene::Layout::cameraOnly && input.screen != nullptr &&
                              !input.screen->isNull();
+    const QImage backdrop = this->backdrop(input, showsScreen, warnings);
     const ScreenStyle& style = project.screen;
     const double ku = k * input.layout.unit;
-    const QRectF screenRect(input.layout.screenRect.x() * k, input.layout.screenRect.y() * k,
-                            input.layout.screenRect.width() * k, input.layout.screenRect.height() * k);
+    const QRectF screenRect = screenRectIn(input);
     const double radius = cornerRadius(style, screenRect, ku);
-    if (showsScreen && !backdrop.isNull()) {
-        if (std::optional<QImage> shadow =
-                screenShadow(screenRect, radius, style.shadow, style.shadowOpacity, ku, size.height())) {
-            const QString backdropKey =
-                showsChecker ? QStringLiteral("checker %1x%2").arg(size.width()).arg(size.height())
-                             : backgroundKey(project.background, size);
-            const QString key = backdropKey + QLatin1Char('#') +
-                                shadowKey(screenRect, radius, style.shadow, style.shadowOpacity, size.height());
-            backdrop = shadowedBackdrop(key, backdrop, *shadow);
-        }
-    }
 
     const std::optional<QTransform> zoom =
         input.camera ? zoomTransform(*input.camera, input.layout.canvas, k) : std::nullopt;

@@ -57,7 +57,8 @@ struct BaseLayerInput {
 // Keeps the last background, the last background with the screen shadow on it (one entry each), the
 // rounded-rectangle masks and, in the renderer's ShadowCache, the rasterised shadows.
 // Thread: any thread, locked inside: the lock guards the background and checkerboard entries and is never held
-// while painting; two threads that miss at once both paint and the later store wins.
+// while painting. Backgrounds are painted one at a time; for the other entries two threads that miss at once both
+// paint and the later store wins.
 class BaseLayer {
 public:
     // Drop-shadow look per ShadowLevel, in layout units (blur, downward offset) and an alpha factor.
@@ -82,7 +83,13 @@ public:
     // The painted background of `settings` at `size`, from the one-entry cache when its key matches (its
     // warnings added again to `warnings`). Transparent for the kind none. Null only when `size` is outside the
     // frame limits or memory is short. The picture is shared with the cache: copy before painting on it.
+    // One thread at a time paints a background; the others wait for its picture.
     QImage background(const BackgroundSettings& settings, QSize size, RenderWarnings* warnings = nullptr);
+
+    // What draw() lays under the screen for `input`: the background (the preview's checkerboard for none) and,
+    // when `showsScreen`, the screen's shadow on it. From the caches when present, else painted and kept there,
+    // so calling it ahead of the first frame takes that painting off the frame. input.screen is not read.
+    QImage backdrop(const BaseLayerInput& input, bool showsScreen, RenderWarnings* warnings = nullptr);
 
     // The background cache key: the whole-number width and height, then every setting that shapes the picture
     // (padding is left out: it moves the screen, not the background).
@@ -156,6 +163,10 @@ private:
         QImage image;
     };
 
+    // The kept background when its key is `key` (its warnings added to `warnings`).
+    std::optional<QImage> keptBackground(const QString& key, RenderWarnings* warnings);
+    // layout.screenRect in output pixels.
+    static QRectF screenRectIn(const BaseLayerInput& input);
     // The backdrop with the screen shadow laid on it, kept for the last key: the shadow never moves against the
     // background, so a zoomed frame resamples the two in one pass.
     QImage shadowedBackdrop(const QString& key, const QImage& backdrop, const QImage& shadow);
@@ -187,6 +198,8 @@ private:
     ShadowCache& shadows_;
     RoundedRectMaskCache masks_;
 
+    // Held while a background is painted.
+    std::mutex paintingBackground_;
     // Guards the four entries below.
     std::mutex mutex_;
     std::optional<BackgroundEntry> background_;

@@ -84,19 +84,49 @@ std::optional<FrameRenderer::BubblePlacement> FrameRenderer::bubblePlacement(
     return BubblePlacement{rect, CameraBubble::bubbleRadius(settings, QSizeF(w, h), unit)};
 }
 
+namespace {
+
+double finiteTime(double time)
+{
+    return std::isfinite(time) && time > 0 ? time : 0;
+}
+
+// The base layer's input for timeline second `t` on a `size` frame as far as the layout decides it: no pictures,
+// no cursor, no zoom.
+BaseLayerInput placedInput(const RenderState& state, double t, QSize size)
+{
+    const Project& project = *state.project;
+    BaseLayerInput input;
+    input.state = &state;
+    input.size = size;
+    input.k = size.width() / std::max(state.layout.canvas.width(), 1.0);
+    input.scene = CameraScene::layoutInForce(project.scenes, t);
+    input.layout = sceneLayout(project, state.layout, state.sourceSize, input.scene);
+    return input;
+}
+
+} // namespace
+
+void FrameRenderer::warmUp(const RenderState& state, double time, QSize outputSize, bool withScreen)
+{
+    const BaseLayerInput input = placedInput(state, finiteTime(time), clampedOutputSize(outputSize));
+    baseLayer_.backdrop(input, withScreen && input.scene != CameraScene::Layout::cameraOnly);
+}
+
 QImage FrameRenderer::render(const RenderState& state, const QImage* screen, const QImage* camera, double time,
                              QSize outputSize, std::optional<qint64> screenID, RenderWarnings* warnings,
                              bool isScreenOpaque)
 {
     const QSize size = clampedOutputSize(outputSize);
-    const double t = std::isfinite(time) && time > 0 ? time : 0;
+    const double t = finiteTime(time);
     const Project& project = *state.project;
-    const double k = size.width() / std::max(state.layout.canvas.width(), 1.0);
+    BaseLayerInput input = placedInput(state, t, size);
+    const double k = input.k;
+    const CameraScene::Layout scene = input.scene;
+    const CanvasLayout& layout = input.layout;
 
     const FrameTime frame = frameTime(state, t);
     const Clip* clip = frame.clip ? &frame.clip->clip : nullptr;
-    const CameraScene::Layout scene = CameraScene::layoutInForce(project.scenes, t);
-    const CanvasLayout layout = sceneLayout(project, state.layout, state.sourceSize, scene);
     std::optional<CameraState> zoomCamera;
     if (scene != CameraScene::Layout::cameraOnly) {
         zoomCamera = ZoomCamera::cameraState(project, state.cursor, state.sourceSize, layout, t, frame.src, clip);
@@ -106,12 +136,6 @@ QImage FrameRenderer::render(const RenderState& state, const QImage* screen, con
                              !(clip != nullptr && clip->hideCursor) && !state.cursor.isEmpty();
     const bool smooth = !(clip != nullptr && clip->disableSmoothCursor);
 
-    BaseLayerInput input;
-    input.state = &state;
-    input.size = size;
-    input.layout = layout;
-    input.k = k;
-    input.scene = scene;
     input.screen = showsScreen ? screen : nullptr;
     input.isRecordingFrame = frame.isRecordingFrame;
     input.src = frame.src;

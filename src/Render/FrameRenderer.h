@@ -69,6 +69,11 @@ public:
                   QSize outputSize, std::optional<qint64> screenID = std::nullopt,
                   RenderWarnings* warnings = nullptr, bool isScreenOpaque = false);
 
+    // Paints and keeps what the frame at timeline second `time` paints first and the frames after it reuse: the
+    // background and, when `withScreen` (a screen picture will show), the screen's shadow on it. An export calls
+    // it while its sources open, so the first frame comes sooner. Blocks; splits across the image threads.
+    void warmUp(const RenderState& state, double time, QSize outputSize, bool withScreen);
+
     BaseCache& baseCache() { return baseCache_; }
     ShadowCache& shadowCache() { return shadowCache_; }
     BaseLayer& baseLayer() { return baseLayer_; }

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -330,6 +333,34 @@ TEST(BaseLayerTest, BackgroundIsPaintedOncePerKeyAndKeepsItsWarnings)
     const QImage again = layer.background(settings, QSize(64, 36), &second);
     EXPECT_EQ(again.constBits(), painted.constBits()); // the cached picture, not a new one
     EXPECT_EQ(second, first);
+}
+
+TEST(BaseLayerTest, ThreadsMissingTheBackgroundTogetherShareOnePainting)
+{
+    ShadowCache shadows;
+    BaseLayer layer(std::nullopt, shadows);
+    BackgroundSettings settings;
+    settings.kind = BackgroundKind::gradient;
+    settings.gradientID = QStringLiteral("bigsur");
+    constexpr int kThreads = 4;
+    std::vector<QImage> painted(kThreads);
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            --waiting;
+            while (waiting.load() > 0) {
+                std::this_thread::yield();
+            }
+            painted[size_t(i)] = layer.background(settings, QSize(960, 540));
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const QImage& picture : painted) {
+        EXPECT_EQ(picture.constBits(), painted[0].constBits()); // one picture, painted once
+    }
 }
 
 struct CheckerCase {

@@ -154,6 +154,45 @@ TEST(CompositionCompositorTest, ReportsAnUnreadableSourceOnce)
     EXPECT_EQ(compositor.warnings().items()[0].kind, RenderWarning::Kind::unreadableVideo);
 }
 
+TEST(CompositionCompositorTest, OpeningTheSourcesAheadGivesTheSamePictures)
+{
+    Project project = CompositionBundle::project({CompositionBundle::clip(0, 2.0)});
+    project.recording->cameraFile = QStringLiteral("camera.mov");
+    const auto composition = CompositionBundle::shared().built(project);
+    const MediaTicks start = ticksFromSeconds(0.5);
+    VideoCompositor ahead(composition);
+    ahead.openSources(start);
+    VideoCompositor inTurn(composition);
+    for (const double t : {0.5, 0.54, 1.0}) {
+        SCOPED_TRACE(t);
+        const auto opened = ahead.sourcePictures(ticksFromSeconds(t));
+        const auto fetched = inTurn.sourcePictures(ticksFromSeconds(t));
+        EXPECT_EQ(shownNumber(opened.screen), shownNumber(fetched.screen));
+        EXPECT_EQ(shownNumber(opened.camera), shownNumber(fetched.camera));
+        EXPECT_EQ(opened.screen, fetched.screen);
+        EXPECT_EQ(opened.camera, fetched.camera);
+    }
+    EXPECT_TRUE(ahead.warnings().items().empty());
+}
+
+TEST(CompositionCompositorTest, OpeningAnUnreadableSourceAheadReportsItOnce)
+{
+    Composition broken;
+    broken.videoTracks.push_back(VideoTrack{kScreenTrackID, {VideoSegment{QStringLiteral("/nonexistent/a.mov"), 0,
+                                                                          48000, 0, 48000, 0}}});
+    broken.clipSpans.push_back(ClipSpan{0, 0, 48000});
+    broken.duration = 48000;
+    broken.renderSize = QSize(64, 36);
+    broken.context = RenderContext::make(CompositionBundle::project({CompositionBundle::clip(0, 1)}),
+                                         RecordingEvents{}, std::nullopt, false, false, std::nullopt);
+    VideoCompositor compositor(std::make_shared<const Composition>(broken));
+    compositor.openSources(0);
+    compositor.openSources(0); // not tried again
+    EXPECT_FALSE(compositor.sourcePictures(0).screen.has_value());
+    ASSERT_EQ(compositor.warnings().items().size(), 1u);
+    EXPECT_EQ(compositor.warnings().items()[0].kind, RenderWarning::Kind::unreadableVideo);
+}
+
 // 60 numbered frames at 30 fps in an MP4 with its index at the front, so it still opens once cut short.
 QString writeIndexedFirstMovie(const QString& path)
 {

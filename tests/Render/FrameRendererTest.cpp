@@ -364,6 +364,24 @@ RenderState busyState(bool isExport)
     return state;
 }
 
+TEST_F(FrameRenderTest, WarmingUpKeepsTheBackdropAndLeavesTheFrameAsItWas)
+{
+    const RenderState state = busyState(true);
+    renderer.warmUp(state, 2, kOutput, true);
+    EXPECT_EQ(renderer.shadowCache().count(), 1); // the screen's shadow, painted ahead
+    const QImage background = renderer.baseLayer().background(state.project->background, kOutput);
+    const QImage warmed = renderer.render(state, &screen, nullptr, 2, kOutput, 5);
+    EXPECT_EQ(renderer.baseLayer().background(state.project->background, kOutput).constBits(),
+              background.constBits()); // the frame used the background painted ahead
+    EXPECT_EQ(renderer.shadowCache().count(), 1);
+    FrameRenderer cold;
+    EXPECT_EQ(warmed, cold.render(state, &screen, nullptr, 2, kOutput, 5));
+
+    FrameRenderer screenless;
+    screenless.warmUp(state, 2, kOutput, false);
+    EXPECT_EQ(screenless.shadowCache().count(), 0); // no screen, no shadow
+}
+
 TEST_F(FrameRenderTest, SameBytesWithOneImageThreadOrMany)
 {
     for (const bool isExport : {false, true}) {

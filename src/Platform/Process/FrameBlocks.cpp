@@ -58,6 +58,9 @@ FrameBlocks::Block FrameBlocks::take(std::size_t bytes)
     if (data == MAP_FAILED) {
         return {};
     }
+    // In 2 MB pages a frame faults in with a few hundred times fewer faults and misses the TLB far less. Only a
+    // request: the system may give no huge pages, or the process may have turned them off.
+    madvise(data, wanted, MADV_HUGEPAGE);
     const std::scoped_lock locked(shared.lock);
     ++shared.mapped;
     return Block{data, wanted};

@@ -9,7 +9,7 @@ namespace vorlen {
 // the small ones settle in the gaps the large ones leave, so the next large one needs fresh memory and the
 // holes stay resident (an export held over 150 MB of free heap at its peak). Blocks given back are kept for the
 // next request of about their size, up to kKeptBytes, so reuse costs no page faults; beyond that the oldest go
-// back to the system.
+// back to the system. Blocks ask the system for transparent huge pages.
 // Thread: any thread, locked inside.
 class FrameBlocks {
 public:

@@ -26,19 +26,20 @@ std::mutex& scopeLock()
     return lock;
 }
 
-int scopes = 0; // guarded by scopeLock()
-int hugePagesWereOff = 0; // guarded by scopeLock()
+int scopes = 0;             // guarded by scopeLock()
+int hugePagesOffScopes = 0; // guarded by scopeLock()
+int hugePagesWereOff = 0;   // guarded by scopeLock()
 
 } // namespace
 
-LargeBlockReuse::LargeBlockReuse()
+LargeBlockReuse::LargeBlockReuse(HugePages hugePages) : hugePages_(hugePages)
 {
     const std::scoped_lock locked(scopeLock());
-    if (scopes++ == 0) {
-        // x264 rounds each plane up to whole 2 MB huge pages and asks for them: with huge pages the padding
-        // is resident too (13 MB in a 1080p export).
+    if (hugePages_ == HugePages::off && hugePagesOffScopes++ == 0) {
         hugePagesWereOff = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1 ? 1 : 0;
         prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    }
+    if (scopes++ == 0) {
         mallopt(M_MMAP_THRESHOLD, kMapThresholdBytes);
         mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
     }
@@ -47,8 +48,10 @@ LargeBlockReuse::LargeBlockReuse()
 LargeBlockReuse::~LargeBlockReuse()
 {
     const std::scoped_lock locked(scopeLock());
-    if (--scopes == 0) {
+    if (hugePages_ == HugePages::off && --hugePagesOffScopes == 0) {
         prctl(PR_SET_THP_DISABLE, hugePagesWereOff, 0, 0, 0);
+    }
+    if (--scopes == 0) {
         mallopt(M_MMAP_THRESHOLD, kLaterMapThresholdBytes);
         mallopt(M_TRIM_THRESHOLD, kLaterTrimThresholdBytes);
         FrameBlocks::releaseUnused();

@@ -8,18 +8,24 @@ namespace vorlen {
 // and without this a sixth of its CPU time went to page faults. Pictures made through Frame.h and the video
 // reader have blocks of their own (FrameBlocks.h), which the heap's free gaps would otherwise hold resident. When
 // the last one ends, the unused memory of both is given back and blocks of up to 32 MB keep coming from the heap.
-// While one lives, the process also gets no transparent huge pages (x264 asks for them for padded planes, whose
-// padding they would make resident); the earlier setting comes back with the last one.
+// A scope may also turn transparent huge pages off for the process while it lives (x264 asks for them for
+// padded planes, whose padding they would make resident); the earlier setting comes back when the last such scope
+// ends. With huge pages kept, frame blocks get them where the system gives them on request.
 // Thread: any thread; scopes on several threads nest.
 class LargeBlockReuse {
 public:
-    LargeBlockReuse();
+    enum class HugePages { off, kept };
+
+    explicit LargeBlockReuse(HugePages hugePages = HugePages::off);
     ~LargeBlockReuse();
     LargeBlockReuse(const LargeBlockReuse&) = delete;
     LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
 
     // Scopes alive now (for tests).
     static int activeCount();
+
+private:
+    const HugePages hugePages_;
 };
 
 } // namespace vorlen

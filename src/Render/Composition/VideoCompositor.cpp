@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace vorlen {
 
@@ -59,6 +61,14 @@ QImage VideoCompositor::draw(const Composition& composition, const PreparedFrame
     return composition.context->renderer().render(frame.state, screen, camera, secondsFromTicks(frame.time),
                                                   composition.renderSize, frame.screenID, warnings,
                                                   frame.pictures.isScreenOpaque);
+}
+
+void VideoCompositor::warmUp(const Composition& composition, MediaTicks time)
+{
+    const VideoTrack* screenTrack = composition.videoTrack(composition.instruction.screenTrackID);
+    const bool withScreen = screenTrack != nullptr && screenTrack->segmentAt(time) != nullptr;
+    composition.context->renderer().warmUp(composition.context->state(), secondsFromTicks(time),
+                                           composition.renderSize, withScreen);
 }
 
 QImage VideoCompositor::renderFrame(std::int64_t frameIndex)
@@ -157,14 +167,64 @@ std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks
     return frame.value()->image;
 }
 
+void VideoCompositor::openSources(MediaTicks time)
+{
+    struct Source {
+        QString file;
+        double seconds = 0;
+        std::optional<Result<VideoReader>> opened;
+    };
+    std::vector<Source> sources;
+    std::vector<int> trackIDs{composition_->instruction.screenTrackID};
+    if (composition_->instruction.cameraTrackID) {
+        trackIDs.push_back(*composition_->instruction.cameraTrackID);
+    }
+    for (const int trackID : trackIDs) {
+        const VideoTrack* track = composition_->videoTrack(trackID);
+        const VideoSegment* segment = track != nullptr ? track->segmentAt(time) : nullptr;
+        const auto isListed = [&](const Source& source) { return segment != nullptr && source.file == segment->file; };
+        if (segment != nullptr && !readers_.contains(segment->file) &&
+            std::none_of(sources.begin(), sources.end(), isListed)) {
+            sources.push_back(Source{segment->file, segment->sourceSeconds(time) + kFrameLookupSlack, std::nullopt});
+        }
+    }
+    const int decoderThreads = this->decoderThreads();
+    std::vector<std::thread> openers;
+    for (Source& source : sources) {
+        openers.emplace_back([&source, decoderThreads] {
+            Result<VideoReader> opened = VideoReader::open(source.file, 0, decoderThreads);
+            if (opened) {
+                // The reader keeps this picture: fetch() asks for the same time and gets it without decoding.
+                (void)opened->frameAt(source.seconds);
+            }
+            source.opened.emplace(std::move(opened));
+        });
+    }
+    for (std::thread& opener : openers) {
+        opener.join();
+    }
+    for (Source& source : sources) {
+        keepReader(source.file, std::move(*source.opened));
+    }
+}
+
+int VideoCompositor::decoderThreads() const
+{
+    // An export reads each file straight through: a few decoder threads keep up and hold far fewer pictures.
+    return composition_->context->state().isExport ? kExportDecoderThreads : 0;
+}
+
 VideoReader* VideoCompositor::readerFor(const QString& file)
 {
     const auto found = readers_.find(file);
     if (found != readers_.end()) {
         return found->second.get();
     }
-    // An export reads each file straight through: a few decoder threads keep up and hold far fewer pictures.
-    auto opened = VideoReader::open(file, 0, composition_->context->state().isExport ? kExportDecoderThreads : 0);
+    return keepReader(file, VideoReader::open(file, 0, decoderThreads()));
+}
+
+VideoReader* VideoCompositor::keepReader(const QString& file, Result<VideoReader> opened)
+{
     std::unique_ptr<VideoReader> reader;
     if (opened) {
         reader = std::make_unique<VideoReader>(std::move(opened.value()));

@@ -69,8 +69,16 @@ public:
         std::optional<qint64> screenID;
     };
     PreparedFrame prepare(MediaTicks time);
+    // Opens the files the frame at `time` shows, each on a thread of its own, and decodes their pictures for
+    // that time there; the first prepare() would otherwise open and decode one file after the other. Files
+    // already open are left alone; a file that fails is noted as prepare() would note it.
+    void openSources(MediaTicks time);
     // The finished frame of `frame`, as render() gives it; what it leaves out is added to `warnings` (may be null).
     static QImage draw(const Composition& composition, const PreparedFrame& frame, RenderWarnings* warnings);
+
+    // FrameRenderer::warmUp for the frame at `time`: what drawing it would paint first and keep. Any thread; an
+    // export calls it while the first pictures are fetched.
+    static void warmUp(const Composition& composition, MediaTicks time);
 
     // The source pictures for `time`, updating the stand-in pictures as render() does.
     SourcePictures sourcePictures(MediaTicks time);
@@ -98,6 +106,10 @@ private:
     std::optional<QImage> fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds,
                                 bool* isOpaque = nullptr);
     VideoReader* readerFor(const QString& file);
+    // Keeps `opened` as the reader of `file` (null after a failure, noted in the warnings); returns it.
+    VideoReader* keepReader(const QString& file, Result<VideoReader> opened);
+    // The decoder threads of a reader: a few on export, FFmpeg's choice otherwise.
+    int decoderThreads() const;
     // The content number of `screen` (−1 for none); see the class comment.
     std::int64_t number(const QImage* screen);
 

@@ -115,5 +115,26 @@ TEST_F(FrameBlocksTest, TheLastReuseScopeReturnsUnusedBlocksAndRestoresHugePages
     EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), hugePagesOff);
 }
 
+TEST_F(FrameBlocksTest, HugePagesStayOffWhileAnyScopeTurnedThemOff)
+{
+    const int hugePagesOff = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+    {
+        const LargeBlockReuse keeping(LargeBlockReuse::HugePages::kept);
+        EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), hugePagesOff);
+        {
+            const LargeBlockReuse turningOff(LargeBlockReuse::HugePages::off);
+            EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1);
+            {
+                const LargeBlockReuse alsoKeeping(LargeBlockReuse::HugePages::kept);
+                EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1);
+            }
+            EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1);
+        }
+        EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), hugePagesOff);
+        EXPECT_EQ(LargeBlockReuse::activeCount(), 1);
+    }
+    EXPECT_EQ(LargeBlockReuse::activeCount(), 0);
+}
+
 } // namespace
 } // namespace vorlen
