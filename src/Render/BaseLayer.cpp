@@ -67,6 +67,20 @@ QImage scratchFrame(QSize size)
     return uninitializedFrame(size);
 }
 
+// A picture holding the pixels of `view`; null when memory is short.
+QImage copyOf(ConstImageView view)
+{
+    QImage copy(view.size(), QImage::Format_ARGB32_Premultiplied);
+    if (copy.isNull()) {
+        return copy;
+    }
+    const ImageView to = imageView(copy);
+    for (int y = 0; y < view.height; ++y) {
+        std::memcpy(to.row(y), view.row(y), std::size_t(view.width) * 4);
+    }
+    return copy;
+}
+
 // The whole pixels `rect` touches, within `bounds`.
 QRect touchedPixels(const QRectF& rect, const QRect& bounds)
 {
@@ -487,10 +501,6 @@ std::optional<BaseLayer::ScreenPlan> BaseLayer::planScreen(const BaseLayerInput&
     const double perY = crop.height() / target.height();
     const QRectF window(crop.x() + (area.x() - target.x()) * perX, crop.y() + (area.y() - target.y()) * perY,
                         area.width() * perX, area.height() * perY);
-    QImage scratch = takeScratch(area.size());
-    if (scratch.isNull()) {
-        return std::nullopt;
-    }
     // Exports reduce with exact area averages; an enlargement (a zoom past the recording's own pixels) is
     // sampled bilinearly, as the zoom transform itself samples, in the preview and on export alike.
     const bool reduces = perX > 1 || perY > 1;
@@ -500,46 +510,73 @@ std::optional<BaseLayer::ScreenPlan> BaseLayer::planScreen(const BaseLayerInput&
     // the coverage.
     const double r = radius > 0.5 ? radius * zoom.m11() : 0;
     const QRect core = wholePixels(target.adjusted(r, r, -r, -r), frameRect).intersected(area);
-    return ScreenPlan{std::move(source), window, target, area, core, r, quality, std::move(scratch),
-                      input.isScreenOpaque};
+    return ScreenPlan{std::move(source), window, target, area, core, r, quality, input.isScreenOpaque};
 }
 
 void BaseLayer::drawScreen(QImage& frame, ScreenPlan plan)
 {
     const QRect& area = plan.area;
-    const ImageView layer = imageView(plan.scratch).sub(QRect(QPoint(), area.size()));
-    resample(constImageView(plan.source), plan.window, layer, plan.quality);
-
     // The coverage is made for the edge strips alone, so a zoomed screen far larger than the frame costs no
     // more.
     const CoverageSplit split = splitAround(area, plan.core);
     const ImageView view = imageView(frame);
-    if (!split.core.isEmpty()) {
-        const ConstImageView from = layer.sub(split.core.translated(-area.topLeft()));
-        const ImageView to = view.sub(split.core);
-        if (plan.isOpaque) {
-            // Opaque over anything is the picture itself.
-            for (int y = 0; y < to.height; ++y) {
-                std::memcpy(to.row(y), from.row(y), std::size_t(to.width) * 4);
-            }
-        } else {
-            compositeOver(to, from);
-        }
-    }
     const double margin = 2 * plan.radius + 2;
+    const auto edgeCoverage = [&](const QRect& edge) {
+        return masks_.mask(plan.target.intersected(QRectF(edge).adjusted(-margin, -margin, margin, margin)),
+                           plan.radius);
+    };
+    if (plan.isOpaque) {
+        // Opaque over anything is the picture itself: it is resampled straight into the frame. Only the strips
+        // along the rounded edges show what lies beneath, so those are set aside first and laid under it again.
+        std::array<QImage, 4> beneath;
+        for (std::size_t i = 0; i < split.edges.size(); ++i) {
+            if (!split.edges[i].isEmpty()) {
+                beneath[i] = copyOf(view.sub(split.edges[i]));
+                if (beneath[i].isNull()) {
+                    return;
+                }
+            }
+        }
+        resample(constImageView(plan.source), plan.window, view.sub(area), plan.quality);
+        for (std::size_t i = 0; i < split.edges.size(); ++i) {
+            const QRect& edge = split.edges[i];
+            if (edge.isEmpty()) {
+                continue;
+            }
+            const ImageView under = imageView(beneath[i]);
+            const RoundedRectMask mask = edgeCoverage(edge);
+            const ConstMaskView part = maskPart(mask, edge);
+            if (!part.isEmpty()) {
+                compositeOverMasked(under, view.sub(edge), part);
+            }
+            const ImageView to = view.sub(edge);
+            for (int y = 0; y < to.height; ++y) {
+                std::memcpy(to.row(y), under.row(y), std::size_t(to.width) * 4);
+            }
+        }
+        return;
+    }
+
+    QImage scratch = takeScratch(area.size());
+    if (scratch.isNull()) {
+        return;
+    }
+    const ImageView layer = imageView(scratch).sub(QRect(QPoint(), area.size()));
+    resample(constImageView(plan.source), plan.window, layer, plan.quality);
+    if (!split.core.isEmpty()) {
+        compositeOver(view.sub(split.core), layer.sub(split.core.translated(-area.topLeft())));
+    }
     for (const QRect& edge : split.edges) {
         if (edge.isEmpty()) {
             continue;
         }
-        const RoundedRectMask mask =
-            masks_.mask(plan.target.intersected(QRectF(edge).adjusted(-margin, -margin, margin, margin)),
-                        plan.radius);
+        const RoundedRectMask mask = edgeCoverage(edge);
         const ConstMaskView part = maskPart(mask, edge);
         if (!part.isEmpty()) {
             compositeOverMasked(view.sub(edge), layer.sub(edge.translated(-area.topLeft())), part);
         }
     }
-    returnScratch(std::move(plan.scratch));
+    returnScratch(std::move(scratch));
 }
 
 QImage BaseLayer::takeScratch(QSize size)

@@ -170,8 +170,8 @@ private:
     // The backdrop with the screen shadow laid on it, kept for the last key: the shadow never moves against the
     // background, so a zoomed frame resamples the two in one pass.
     QImage shadowedBackdrop(const QString& key, const QImage& backdrop, const QImage& shadow);
-    // The screen picture made ready (masks painted, premultiplied), where it lands, the part of the frame its
-    // straight-edged core covers outright, and the scratch its resampled layer goes to.
+    // The screen picture made ready (masks painted, premultiplied), where it lands and the part of the frame its
+    // straight-edged core covers outright.
     struct ScreenPlan {
         QImage source;
         QRectF window;  // source pixels shown by `area`
@@ -180,7 +180,6 @@ private:
         QRect core;     // frame pixels wholly inside the rounded rectangle
         double radius = 0;
         ResampleQuality quality = ResampleQuality::fast;
-        QImage scratch;
         bool isOpaque = false; // every pixel of `source` has alpha 255
     };
     // None when the screen draws nothing (an unusable picture, off the frame, memory short).

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, SequentialReadTest, testing::Values("gop.mo
 // An export reads with a few decoder threads: the same frames, in order, and exact seeks.
 TEST_F(VideoReaderTest, FewDecoderThreadsGiveTheSameFrames)
 {
-    for (const int threads : {1, 3}) {
+    for (const int threads : {1, 3, VideoReader::kStraightThroughThreads}) {
         Result<VideoReader> opened = VideoReader::open(pathOf(QStringLiteral("gop.mov")), 0, threads);
         ASSERT_TRUE(opened.has_value()) << describe(opened.error());
         VideoReader& reader = *opened;

@@ -220,6 +220,7 @@ struct OpaqueCase {
     bool deviceMockup = false;
     bool checkerboard = true; // the preview's checkerboard; otherwise an exported gradient with a strong shadow
     double borderWidth = 0;
+    QSize source{67, 38}; // larger than the screen's rectangle: reduced with area averages on export
 };
 
 class OpaqueScreenTest : public testing::TestWithParam<OpaqueCase> {};
@@ -246,7 +247,7 @@ TEST_P(OpaqueScreenTest, DrawsTheSameFrameAsWithTheWholeBackdrop)
     state.isExport = !row.checkerboard;
     // Odd sizes: the screen's edges fall between pixels.
     const QSize size(333, 187);
-    const QImage screen = quadrantPicture(67, 38);
+    const QImage screen = quadrantPicture(row.source.width(), row.source.height());
     const auto draw = [&](BaseLayer& layer, bool isScreenOpaque) {
         BaseLayerInput input;
         input.state = &state;
@@ -287,7 +288,11 @@ INSTANTIATE_TEST_SUITE_P(
                                90, true},
                     OpaqueCase{"deviceMockupNoZoom", std::nullopt, CornerStyle::rounded, 90, true, false},
                     OpaqueCase{"borderAndZoomBlur", CameraState{1.5, QPointF(140.9, 70.1), 0.4, 1},
-                               CornerStyle::rounded, 60, false, false, 18}),
+                               CornerStyle::rounded, 60, false, false, 18},
+                    OpaqueCase{"reducedRounded", std::nullopt, CornerStyle::rounded, 120, false, false, 0,
+                               QSize(671, 383)},
+                    OpaqueCase{"reducedAndZoomed", CameraState{1.21, QPointF(171.7, 95.2), 0, 1},
+                               CornerStyle::squircle, 90, false, false, 0, QSize(671, 383)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(BaseLayerDrawTest, AScreenWithTransparencyShowsTheBackdropThroughIt)

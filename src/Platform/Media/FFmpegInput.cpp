@@ -183,6 +183,11 @@ Error readError(const QString& path, int averror)
         averror);
 }
 
+int straightThroughThreads(int width, int height)
+{
+    return std::int64_t(width) * height <= std::int64_t(1920) * 1200 ? 1 : 3;
+}
+
 Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path, int threadCount)
 {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
@@ -200,7 +205,9 @@ Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path,
     int result = avcodec_parameters_to_context(context.get(), stream.codecpar);
     if (result >= 0) {
         context->pkt_timebase = stream.time_base;
-        context->thread_count = threadCount;
+        context->thread_count = threadCount < 0 ? straightThroughThreads(stream.codecpar->width,
+                                                                         stream.codecpar->height)
+                                                : threadCount;
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         result = avcodec_open2(context.get(), codec, nullptr);
     }

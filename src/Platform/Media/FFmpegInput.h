@@ -34,7 +34,14 @@ Error noTrackError(const QString& path, const char* kind);
 // "The file “x.mov” could not be read: …" for a failed demux or decode step.
 Error readError(const QString& path, int averror);
 
-// A decoder for `stream`, opened with frame and slice threads (`threadCount` 0 lets FFmpeg choose).
+// The decoder threads for a video read straight through from start to end (an export), for pictures of
+// `width` × `height`: one up to 1920 × 1200, three above. One thread decodes an HD picture in a few milliseconds,
+// far faster than an export draws it, without the frame threads' delay before the first picture, their hand-over
+// cost or the pictures each of them holds.
+int straightThroughThreads(int width, int height);
+
+// A decoder for `stream`, opened with frame and slice threads (`threadCount` 0 lets FFmpeg choose; below 0,
+// straightThroughThreads for the stream's picture size).
 Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path, int threadCount = 0);
 
 // The clockwise turn for display from the stream's display matrix: 0, 90, 180 or 270.

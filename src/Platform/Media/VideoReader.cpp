@@ -495,7 +495,7 @@ VideoReader::~VideoReader() = default;
 
 Result<VideoReader> VideoReader::open(const QString& path, int trackIndex, int decoderThreads)
 {
-    Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_VIDEO, trackIndex, std::max(decoderThreads, 0));
+    Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_VIDEO, trackIndex, decoderThreads);
     if (!opened) {
         return opened.error();
     }

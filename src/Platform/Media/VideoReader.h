@@ -38,11 +38,14 @@ struct VideoFrame {
 // Thread: one thread at a time; move it, don't share it. Decoding and conversion use FFmpeg's own worker threads.
 class VideoReader {
 public:
+    static constexpr int kStraightThroughThreads = -1;
+
     // Opens the `trackIndex`-th video track (0 = the first). Fails, with a message naming the file, when the
     // file is missing, unreadable, not a media file, has no such video track or its codec cannot be decoded.
     // Blocks while it reads the file's headers. `decoderThreads`: the decoder's worker threads; 0 lets FFmpeg take
     // about one per core, which scrubbing needs; reading straight through needs only a few, and each thread
-    // holds pictures of its own.
+    // holds pictures of its own. kStraightThroughThreads picks them for reading from start to end: one for
+    // pictures up to 1920 × 1200, three above.
     [[nodiscard]] static Result<VideoReader> open(const QString& path, int trackIndex = 0, int decoderThreads = 0);
 
     VideoReader(VideoReader&& other) noexcept;

@@ -19,8 +19,6 @@ namespace {
 // How far from its own time the last picture of a track may stand in for a missing one, timeline seconds.
 constexpr double kScreenStandInSeconds = 2.0;
 constexpr double kCameraStandInSeconds = 0.5;
-// Decoder threads per file of an export.
-constexpr int kExportDecoderThreads = 3;
 // Source times are computed from ticks; a time that should land exactly on a frame's start may come out a hair
 // early in floating point and pick the frame before.
 constexpr double kFrameLookupSlack = 1e-6;
@@ -210,8 +208,8 @@ void VideoCompositor::openSources(MediaTicks time)
 
 int VideoCompositor::decoderThreads() const
 {
-    // An export reads each file straight through: a few decoder threads keep up and hold far fewer pictures.
-    return composition_->context->state().isExport ? kExportDecoderThreads : 0;
+    // An export reads each file straight through: few decoder threads keep up and hold far fewer pictures.
+    return composition_->context->state().isExport ? VideoReader::kStraightThroughThreads : 0;
 }
 
 VideoReader* VideoCompositor::readerFor(const QString& file)
