@@ -288,11 +288,23 @@ TEST_P(ResampleAreaAverageTest, ExportReductionMatchesTheExactAreaAverage)
     EXPECT_TRUE(isValidPremultiplied(out));
 }
 
+TEST_P(ResampleAreaAverageTest, WideVectorsGiveTheSameBytes)
+{
+    const AreaCase& row = GetParam();
+    const QImage source = noiseWithAlphaEdge(row.source);
+    allowWideVectorsForTesting(false);
+    const QImage narrow = resampled(source, row.window, row.size, ResampleQuality::high);
+    allowWideVectorsForTesting(true);
+    EXPECT_EQ(resampled(source, row.window, row.size, ResampleQuality::high), narrow);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, ResampleAreaAverageTest,
     testing::Values(AreaCase{"ratio1_13", QSize(97, 61), QRectF(0.3, 0.7, 96.05, 59.89), QSize(85, 53)},
                     AreaCase{"ratio1_5", QSize(97, 61), QRectF(1.25, 0.5, 90, 57), QSize(60, 38)},
                     AreaCase{"ratio2_7", QSize(97, 61), QRectF(2.6, 1.1, 81, 54), QSize(30, 20)},
+                    // A screen recording onto its rectangle in an HD frame, odd width: long rows and a tail.
+                    AreaCase{"ratio1_25Wide", QSize(1201, 75), QRectF(0.4, 0.3, 1199.2, 74.1), QSize(961, 59)},
                     AreaCase{"ratio2_7BeyondTheSource", QSize(97, 61), QRectF(-3.5, -2.25, 110.7, 67.5), QSize(41, 25)},
                     AreaCase{"unequalAxes", QSize(97, 61), QRectF(0.45, 0.15, 96.3, 60.5), QSize(33, 47)},
                     // Narrower than one output's footprint plus a pixel: edge pixels repeat within a footprint.

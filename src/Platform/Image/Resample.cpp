@@ -5,7 +5,12 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -356,8 +361,69 @@ void filterRowFixed(const uchar* in, const FixedColumns& columns, int outputs, i
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The Q14 row-filter sums of output pixels x (low lane) and x + 1 (high lane), adjacent taps in one group of
+// four: each 128-bit lane does what adjacentPixelSum does for one pixel.
+__attribute__((target("avx2"))) inline __m256i twoAdjacentSums(const uchar* in, const FixedColumns& columns, int x)
+{
+    const __m256i pixels = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + columns.offset[size_t(x)]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + columns.offset[size_t(x) + 1])), 1);
+    const __m256i zipped = _mm256_unpacklo_epi8(pixels, _mm256_srli_si256(pixels, 8));
+    // (w0, w2) and (w1, w3) of pixel x, then of pixel x + 1.
+    const __m256i pairs =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.pair.data() + size_t(x) * 2)));
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi8(zipped, zero),
+                          _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2))),
+        _mm256_madd_epi16(_mm256_unpackhi_epi8(zipped, zero),
+                          _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3))));
+}
+
+// Q14 sums to Q7, rounded half up (v_rshr_pack's shift).
+__attribute__((target("avx2"))) inline __m256i toRowBits(__m256i sum)
+{
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kWeightBits - kRowBits - 1))),
+                             kWeightBits - kRowBits);
+}
+
+// filterRowFixed for adjacent taps in one group of four, two output pixels per 256-bit step; the same bytes as
+// the 128-bit form.
+__attribute__((target("avx2"))) void filterRowAdjacentAvx2(const uchar* in, const FixedColumns& columns,
+                                                            int outputs, int16_t* out)
+{
+    int x = 0;
+    for (; x + 4 <= outputs; x += 4) {
+        // The pack leaves lanes (x, x + 2 | x + 1, x + 3); the permute puts them in order.
+        const __m256i packed =
+            _mm256_packs_epi32(toRowBits(twoAdjacentSums(in, columns, x)), toRowBits(twoAdjacentSums(in, columns, x + 2)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(x) * 4),
+                            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    for (; x < outputs; ++x) {
+        const cv::v_int32x4 sum = adjacentPixelSum(in, columns, x);
+        cv::v_store_low(out + size_t(x) * 4, cv::v_rshr_pack<kWeightBits - kRowBits>(sum, sum));
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+std::atomic<bool> wideVectorsAllowed{true};
+
 void filterRowFixed(const uchar* in, const FixedColumns& columns, int outputs, int16_t* out)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    if (columns.adjacent && columns.groups == 1 && hasAvx2() && wideVectorsAllowed.load(std::memory_order_relaxed)) {
+        filterRowAdjacentAvx2(in, columns, outputs, out);
+        return;
+    }
+#endif
     // Lambdas rather than function pointers, so the per-pixel sum inlines.
     if (columns.adjacent) {
         filterRowFixed(in, columns, outputs, out,
@@ -392,10 +458,45 @@ cv::v_uint8x16 clampedBytes(const cv::v_int32x4* sums)
     return cv::v_min(cv::v_reinterpret_as_u8(bytes), cv::v_reinterpret_as_u8(alpha));
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// combineRowsFixed for four pixels at `at` with 256-bit vectors: lanes hold pixels (x, x + 2) and (x + 1, x + 3)
+// until the final permute; the same bytes as the 128-bit form.
+__attribute__((target("avx2"))) void combineFourAvx2(const int16_t* const* rows, const int32_t* pairs, int pairCount,
+                                                     size_t at, uchar* out)
+{
+    __m256i even = _mm256_setzero_si256(); // pixels x | x + 2
+    __m256i odd = _mm256_setzero_si256();  // pixels x + 1 | x + 3
+    for (int k = 0; k < pairCount; ++k) {
+        const __m256i weights = _mm256_set1_epi32(pairs[k]);
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k] + at));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * k + 1] + at));
+        even = _mm256_add_epi32(even, _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), weights));
+        odd = _mm256_add_epi32(odd, _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), weights));
+    }
+    const __m256i half = _mm256_set1_epi32(1 << (kOutputShift - 1));
+    const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(even, half), kOutputShift),
+                                             _mm256_srai_epi32(_mm256_add_epi32(odd, half), kOutputShift));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), _MM_SHUFFLE(3, 1, 2, 0));
+    __m128i pixel = _mm256_castsi256_si128(bytes);
+    // Colours clamped to alpha byte-wise, as clampedBytes does.
+    __m128i alpha = _mm_srli_epi32(pixel, 24);
+    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_min_epu8(pixel, alpha));
+}
+#endif
+
 // One output row from pairs of filtered rows (rows[2k], rows[2k + 1] weighted by pairs[k]).
 void combineRowsFixed(const int16_t* const* rows, const int32_t* pairs, int pairCount, int pixels, uchar* out)
 {
     int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2() && wideVectorsAllowed.load(std::memory_order_relaxed)) {
+        for (; x + 4 <= pixels; x += 4) {
+            combineFourAvx2(rows, pairs, pairCount, size_t(x) * 4, out);
+        }
+    }
+#endif
     for (; x + 4 <= pixels; x += 4) {
         const size_t at = size_t(x) * 4;
         cv::v_int32x4 sums[4] = {cv::v_setzero_s32(), cv::v_setzero_s32(), cv::v_setzero_s32(), cv::v_setzero_s32()};
@@ -585,6 +686,11 @@ void warpAffinePart(const cv::Mat& source, const cv::Matx23d& map, const QRect& 
 }
 
 } // namespace
+
+void allowWideVectorsForTesting(bool allowed)
+{
+    wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 void resample(ConstImageView source, const QRectF& sourceWindow, ImageView destination, ResampleQuality quality)
 {
