@@ -85,8 +85,9 @@ Result<void> Exporter::run(const QString& destination, const std::vector<TimeRan
         return ExportError::failed(
             QStringLiteral("%1 is a folder; choose a file name to export to.").arg(quotedForMessage(destination)));
     }
-    // Frames are allocated and freed many times a second for the whole export. x264 and x265 pad their planes
-    // to whole huge pages, so those exports go without.
+    // Frames are allocated and freed many times a second for the whole export. x264 pads its planes to whole
+    // huge pages, which would then be resident; H.264 and HEVC exports keep to small pages, as their memory was
+    // measured with.
     const bool padsToHugePages = options_.kind == ExportKind::video && (options_.format == ExportFormat::mp4H264 ||
                                                                         options_.format == ExportFormat::mp4HEVC);
     const LargeBlockReuse reuse(padsToHugePages ? LargeBlockReuse::HugePages::off : LargeBlockReuse::HugePages::kept);
