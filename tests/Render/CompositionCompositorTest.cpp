@@ -137,7 +137,8 @@ TEST(CompositionCompositorTest, StandsInTheLastCameraForHalfASecond)
     }
 }
 
-TEST(CompositionCompositorTest, ReportsAnUnreadableSourceOnce)
+// One second of a screen track whose file does not exist.
+std::shared_ptr<const Composition> unreadableComposition()
 {
     Composition broken;
     broken.videoTracks.push_back(VideoTrack{kScreenTrackID, {VideoSegment{QStringLiteral("/nonexistent/a.mov"), 0,
@@ -147,7 +148,12 @@ TEST(CompositionCompositorTest, ReportsAnUnreadableSourceOnce)
     broken.renderSize = QSize(64, 36);
     broken.context = RenderContext::make(CompositionBundle::project({CompositionBundle::clip(0, 1)}),
                                          RecordingEvents{}, std::nullopt, false, false, std::nullopt);
-    VideoCompositor compositor(std::make_shared<const Composition>(broken));
+    return std::make_shared<const Composition>(broken);
+}
+
+TEST(CompositionCompositorTest, ReportsAnUnreadableSourceOnce)
+{
+    VideoCompositor compositor(unreadableComposition());
     EXPECT_FALSE(compositor.sourcePictures(0).screen.has_value());
     EXPECT_FALSE(compositor.sourcePictures(1600).screen.has_value());
     ASSERT_EQ(compositor.warnings().items().size(), 1u);
@@ -177,15 +183,7 @@ TEST(CompositionCompositorTest, OpeningTheSourcesAheadGivesTheSamePictures)
 
 TEST(CompositionCompositorTest, OpeningAnUnreadableSourceAheadReportsItOnce)
 {
-    Composition broken;
-    broken.videoTracks.push_back(VideoTrack{kScreenTrackID, {VideoSegment{QStringLiteral("/nonexistent/a.mov"), 0,
-                                                                          48000, 0, 48000, 0}}});
-    broken.clipSpans.push_back(ClipSpan{0, 0, 48000});
-    broken.duration = 48000;
-    broken.renderSize = QSize(64, 36);
-    broken.context = RenderContext::make(CompositionBundle::project({CompositionBundle::clip(0, 1)}),
-                                         RecordingEvents{}, std::nullopt, false, false, std::nullopt);
-    VideoCompositor compositor(std::make_shared<const Composition>(broken));
+    VideoCompositor compositor(unreadableComposition());
     compositor.openSources(0);
     compositor.openSources(0); // not tried again
     EXPECT_FALSE(compositor.sourcePictures(0).screen.has_value());
