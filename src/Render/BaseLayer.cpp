@@ -67,20 +67,6 @@ QImage scratchFrame(QSize size)
     return uninitializedFrame(size);
 }
 
-// A picture holding the pixels of `view`; null when memory is short.
-QImage copyOf(ConstImageView view)
-{
-    QImage copy(view.size(), QImage::Format_ARGB32_Premultiplied);
-    if (copy.isNull()) {
-        return copy;
-    }
-    const ImageView to = imageView(copy);
-    for (int y = 0; y < view.height; ++y) {
-        std::memcpy(to.row(y), view.row(y), std::size_t(view.width) * 4);
-    }
-    return copy;
-}
-
 // The whole pixels `rect` touches, within `bounds`.
 QRect touchedPixels(const QRectF& rect, const QRect& bounds)
 {
@@ -531,7 +517,7 @@ void BaseLayer::drawScreen(QImage& frame, ScreenPlan plan)
         std::array<QImage, 4> beneath;
         for (std::size_t i = 0; i < split.edges.size(); ++i) {
             if (!split.edges[i].isEmpty()) {
-                beneath[i] = copyOf(view.sub(split.edges[i]));
+                beneath[i] = frame.copy(split.edges[i]);
                 if (beneath[i].isNull()) {
                     return;
                 }
