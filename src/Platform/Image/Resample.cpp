@@ -407,19 +407,25 @@ __attribute__((target("avx2"))) void filterRowAdjacentAvx2(const uchar* in, cons
     }
 }
 
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 std::atomic<bool> wideVectorsAllowed{true};
 
+// The 256-bit forms run: the processor has AVX2 and no test turned them off.
+bool useWideVectors()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 void filterRowFixed(const uchar* in, const FixedColumns& columns, int outputs, int16_t* out)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (columns.adjacent && columns.groups == 1 && hasAvx2() && wideVectorsAllowed.load(std::memory_order_relaxed)) {
+    if (columns.adjacent && columns.groups == 1 && useWideVectors()) {
         filterRowAdjacentAvx2(in, columns, outputs, out);
         return;
     }
@@ -491,7 +497,7 @@ void combineRowsFixed(const int16_t* const* rows, const int32_t* pairs, int pair
 {
     int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasAvx2() && wideVectorsAllowed.load(std::memory_order_relaxed)) {
+    if (useWideVectors()) {
         for (; x + 4 <= pixels; x += 4) {
             combineFourAvx2(rows, pairs, pairCount, size_t(x) * 4, out);
         }
