@@ -1,4 +1,4 @@
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <benchmark/benchmark.h>
 

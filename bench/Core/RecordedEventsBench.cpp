@@ -1,4 +1,4 @@
-#include "Core/RecordedEvents.h"
+#include "Core/Bundle/RecordedEvents.h"
 
 #include <benchmark/benchmark.h>
 

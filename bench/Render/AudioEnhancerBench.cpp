@@ -1,4 +1,4 @@
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Render/Audio/AudioEnhancer.h"
 #include "Render/Audio/AudioTrackTap.h"
 #include "Render/Audio/ClipTrackEnvelope.h"
