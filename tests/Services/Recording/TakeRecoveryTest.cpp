@@ -3,6 +3,7 @@
 #include "Core/Prefs.h"
 #include "Core/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/WrittenMedia.h"
 #include "TakeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -99,9 +100,7 @@ TEST_F(TakeRecoveryTest, AFailedRecoveryKeepsTheTakeUntilDiscarded)
 {
     TakeManifest manifest = manifestFor(displayTarget());
     const QString blocker = root_.filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    ASSERT_TRUE(writtenmedia::writeFile(blocker, "x"));
     manifest.options.projectsFolder = QDir(blocker).filePath(QStringLiteral("Projects"));
     startTakeAndCrash(manifest);
     writeScreenMovie(QDir(manifest.options.workFolder).filePath("screen.mov"), 2);
@@ -122,10 +121,7 @@ TEST_F(TakeRecoveryTest, DamagedOrEmptyTakes)
     // A manifest that cannot be read still lets the movie be saved, under a plain name.
     const QString damaged = TakeFolder::newWorkFolderPath(projects());
     ASSERT_TRUE(QDir().mkpath(damaged));
-    QFile manifestFile(QDir(damaged).filePath(TakeFolder::kManifestFile));
-    ASSERT_TRUE(manifestFile.open(QIODevice::WriteOnly));
-    manifestFile.write("{\"version\": 1, \"options\": [");
-    manifestFile.close();
+    ASSERT_TRUE(writtenmedia::writeFile(QDir(damaged).filePath(TakeFolder::kManifestFile), "{\"version\": 1, \"options\": ["));
     writeScreenMovie(QDir(damaged).filePath("screen.mov"), 2);
 
     // A take that died before its first frame holds nothing to save.

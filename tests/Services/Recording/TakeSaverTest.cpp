@@ -3,6 +3,7 @@
 #include "Core/Prefs.h"
 #include "Core/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/WrittenMedia.h"
 #include "Services/Recording/TakeRecovery.h"
 #include "TakeFixtures.h"
 
@@ -10,9 +11,6 @@
 
 #include <QStorageInfo>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <string>
 
 namespace vorlen {
@@ -222,9 +220,7 @@ TEST_F(TakeSaverTest, UnwritableProjectsFolderKeepsTheTake)
     const FinishedTake files = filesIn(*folder, take.timeline, 2, true);
     // A plain file where a folder is needed stops even a privileged user.
     const QString blocker = root_.filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    ASSERT_TRUE(writtenmedia::writeFile(blocker, "x"));
     take.options.projectsFolder = QDir(blocker).filePath(QStringLiteral("Projects"));
     const Result<RecordingOutput> output = TakeRecovery::saveAndRemove(*folder, take, std::nullopt, files);
     ASSERT_FALSE(output);
@@ -247,30 +243,6 @@ TEST_F(TakeSaverTest, MissingScreenMovieFailsAndKeepsTheTake)
     expectTakeKept(folder->path(), projects());
 }
 
-// Writes past `bytes` fail as on a full disk (EFBIG instead of ENOSPC), for the scope's life.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
-
 TEST_F(TakeSaverTest, FullDiskKeepsTheTake)
 {
     const TakeManifest take = manifestFor(displayTarget());
@@ -284,7 +256,7 @@ TEST_F(TakeSaverTest, FullDiskKeepsTheTake)
     Result<RecordingOutput> output = Error{};
     {
         // The media only gains a link; events.json (tens of kilobytes) is the first write that no longer fits.
-        const ScopedFileSizeLimit limit(8192);
+        const writtenmedia::FileSizeLimit limit(8192);
         output = TakeRecovery::saveAndRemove(*folder, take, events, files);
     }
     ASSERT_FALSE(output);
