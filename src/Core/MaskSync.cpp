@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
-#include <utility>
 #include <vector>
 
 namespace vorlen {
@@ -23,23 +21,6 @@ bool isPending(const Overlay& overlay)
 std::vector<TimeRange> recordingRanges(const std::vector<PlacedClip>& placed, const Redaction& redaction)
 {
     return timelineRanges(placed, redaction.sourceStart, redaction.sourceEnd, RecordingSource{});
-}
-
-// From the first to the last appearance of the redaction's recording span on the timeline; nothing when the
-// timeline shows it nowhere.
-std::optional<TimeRange> maskSpan(const std::vector<PlacedClip>& placed, const Redaction& redaction)
-{
-    const std::vector<TimeRange> ranges = recordingRanges(placed, redaction);
-    if (ranges.empty()) {
-        return std::nullopt;
-    }
-    double first = ranges.front().lower;
-    double last = ranges.front().upper;
-    for (const TimeRange& range : ranges) {
-        first = std::min(first, range.lower);
-        last = std::max(last, range.upper);
-    }
-    return TimeRange{first, std::max(last, first + kShortestMaskSpan)};
 }
 
 } // namespace
@@ -77,24 +58,19 @@ void Project::syncRedactionTimes()
         if (!overlay.redaction) {
             continue;
         }
-        if (const std::optional<TimeRange> span = maskSpan(placed, *overlay.redaction)) {
-            overlay.start = span->lower;
-            overlay.end = span->upper;
+        const std::vector<TimeRange> ranges = recordingRanges(placed, *overlay.redaction);
+        if (ranges.empty()) {
+            continue;
         }
+        double first = ranges.front().lower;
+        double last = ranges.front().upper;
+        for (const TimeRange& range : ranges) {
+            first = std::min(first, range.lower);
+            last = std::max(last, range.upper);
+        }
+        overlay.start = first;
+        overlay.end = std::max(last, first + kShortestMaskSpan);
     }
-}
-
-Overlay Project::maskOverlay(Redaction redaction) const
-{
-    QRectF box;
-    for (const RedactionKey& key : redaction.track) {
-        box = box.isNull() ? key.rect.rect() : box.united(key.rect.rect());
-    }
-    const std::optional<TimeRange> span = maskSpan(placedClips(), redaction);
-    Overlay overlay(Overlay::Kind::blur, span ? span->lower : redaction.sourceStart,
-                    span ? span->upper : redaction.sourceEnd, box);
-    overlay.redaction = std::move(redaction);
-    return overlay;
 }
 
 } // namespace vorlen

@@ -148,10 +148,6 @@ struct Project {
     // Sets each mask overlay's span to run from the first to the last appearance of its recording span on the
     // timeline, at least 0.01 s long; a mask shown nowhere keeps its span.
     void syncRedactionTimes();
-    // A new mask overlay carrying `redaction`: its box covers every rectangle of the redaction's track, and it runs
-    // from the first to the last appearance of the redaction's recording span on the timeline (at least 0.01 s),
-    // or over that span itself when the timeline shows it nowhere. The project is not changed.
-    Overlay maskOverlay(Redaction redaction) const;
 
     // Automatic zooms (AutoZoom.cpp). Removes every zoom marked isAuto and makes new ones from the recorded
     // left clicks (and typing bursts, held modifier keys) of `events`, in recording seconds, wherever the clips
