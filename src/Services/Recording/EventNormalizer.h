@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/RecordedEvents.h"
-#include "Core/Redaction.h"
-#include "Core/ZoomSegment.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Redaction.h"
+#include "Core/Document/ZoomSegment.h"
 #include "Services/Recording/CaptureTimeline.h"
 
 #include <QPointF>

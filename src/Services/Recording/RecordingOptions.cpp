@@ -1,6 +1,6 @@
 #include "Services/Recording/RecordingOptions.h"
 
-#include "Core/Prefs.h"
+#include "Core/Settings/Prefs.h"
 #include "Services/Recording/TakeFolder.h"
 
 #include <algorithm>

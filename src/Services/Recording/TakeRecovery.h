@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Result.h"
+#include "Base/Result.h"
 #include "Services/Recording/EventNormalizer.h"
 #include "Services/Recording/FinishedTake.h"
 #include "Services/Recording/TakeFolder.h"

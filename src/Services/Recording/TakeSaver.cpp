@@ -1,9 +1,9 @@
 #include "Services/Recording/TakeSaver.h"
 
-#include "Core/FileCopy.h"
-#include "Core/Prefs.h"
-#include "Core/ProjectBundle.h"
-#include "Core/StagedBundle.h"
+#include "Core/Bundle/FileCopy.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/StagedBundle.h"
+#include "Core/Settings/Prefs.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +56,18 @@ Result<bool> placeOptional(const std::optional<QString>& source, const QString& 
         return placed.error();
     }
     return true;
+}
+
+// A mask over the redaction's recording span, its box covering every rectangle of its track.
+Overlay maskOverlay(Redaction redaction)
+{
+    QRectF box;
+    for (const RedactionKey& key : redaction.track) {
+        box = box.isNull() ? key.rect.rect() : box.united(key.rect.rect());
+    }
+    Overlay overlay(Overlay::Kind::blur, redaction.sourceStart, redaction.sourceEnd, box);
+    overlay.redaction = std::move(redaction);
+    return overlay;
 }
 
 RecordingInfo recordingInfo(const TakeManifest& take, const FinishedTake& files, bool hasSystemAudio,
@@ -137,8 +149,10 @@ Project TakeSaver::buildProject(const TakeManifest& take, const std::optional<Ev
     if (events && !events->secureFields.empty()) {
         for (Redaction& mask : EventNormalizer::secureFieldRedactions(events->secureFields, timeline, files.duration,
                                                                        kSecureFieldPoll, kSecureFieldGap)) {
-            project.overlays.push_back(project.maskOverlay(std::move(mask)));
+            project.overlays.push_back(maskOverlay(std::move(mask)));
         }
+        // Moves each mask to where the timeline shows its recording span.
+        project.syncRedactionTimes();
     }
     return project;
 }

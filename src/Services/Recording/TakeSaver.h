@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/Marker.h"
-#include "Core/Project.h"
-#include "Core/Result.h"
+#include "Base/Result.h"
+#include "Core/Document/Marker.h"
+#include "Core/Document/Project.h"
 #include "Services/Recording/CaptureTimeline.h"
 #include "Services/Recording/EventNormalizer.h"
 #include "Services/Recording/FinishedTake.h"

@@ -1,7 +1,7 @@
 #include "Services/Recording/RecordingOptions.h"
 
-#include "Core/Prefs.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/Prefs.h"
 #include "Services/Recording/TakeFolder.h"
 
 #include <gtest/gtest.h>

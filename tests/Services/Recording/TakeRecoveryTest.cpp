@@ -1,7 +1,7 @@
 #include "Services/Recording/TakeRecovery.h"
 
-#include "Core/Prefs.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Settings/Prefs.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/WrittenMedia.h"
 #include "TakeFixtures.h"
