@@ -145,5 +145,61 @@ TEST_F(ExportVerbTest, AnInterruptCancelsAndLeavesNoPartialFile)
     EXPECT_EQ(workFolderEntries(), QStringList());
 }
 
+// `vorlen export … | head -1`: once the reader of its output has gone, the export still completes (or, stopped,
+// cleans up); the process is never ended by SIGPIPE half-way.
+TEST_F(ExportVerbTest, AReaderThatGoesAwayDoesNotEndTheExport)
+{
+    QProcess process;
+    vorlen_.configure(process);
+    process.start(QStringLiteral(VORLEN_BINARY),
+                  {QStringLiteral("export"), bundle_, QStringLiteral("demo.gif"), QStringLiteral("--fps"),
+                   QStringLiteral("10")});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains('%') && process.state() == QProcess::Running && clock.elapsed() < 120000) {
+        process.waitForReadyRead(1000);
+        err += process.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains('%')) << err.toStdString();
+    process.closeReadChannel(QProcess::StandardError);
+    process.closeReadChannel(QProcess::StandardOutput);
+    ASSERT_TRUE(process.waitForFinished(300000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(workFolderEntries(), QStringList{QStringLiteral("demo.gif")});
+}
+
+// An export killed outright leaves its partial file; the next export into that folder removes it.
+TEST_F(ExportVerbTest, TheNextExportRemovesWhatAKilledOneLeft)
+{
+    QProcess process;
+    vorlen_.configure(process);
+    process.start(QStringLiteral(VORLEN_BINARY),
+                  {QStringLiteral("export"), bundle_, QStringLiteral("demo.mp4"), QStringLiteral("--resolution"),
+                   QStringLiteral("1080"), QStringLiteral("--fps"), QStringLiteral("60"), QStringLiteral("--format"),
+                   QStringLiteral("h264")});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains('%') && process.state() == QProcess::Running && clock.elapsed() < 120000) {
+        process.waitForReadyRead(1000);
+        err += process.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains('%')) << err.toStdString();
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QStringList left = workFolderEntries();
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left.front().startsWith(QStringLiteral(".demo.mp4.partial-"))) << left.front().toStdString();
+
+    const ProcessRun next = vorlen_.run({QStringLiteral("export"), bundle_, QStringLiteral("demo.gif")});
+    ASSERT_TRUE(next.finished);
+    ASSERT_EQ(next.status, 0) << next.err.toStdString();
+    EXPECT_EQ(workFolderEntries(), QStringList{QStringLiteral("demo.gif")});
+}
+
 } // namespace
 } // namespace vorlen
