@@ -38,6 +38,9 @@ public:
         std::function<MediaTicks(std::int64_t index, const Composition& composition)> frameOffset;
         // The failure when the range holds no frame.
         std::optional<Error> emptyRange;
+        // Progress per frame: the time the frame shows, as a share of the range, when it is handed over (a
+        // movie); otherwise the share of frames written once it is.
+        bool progressByFrameTime = false;
         // Sound: mixed when the composition has some; `needsAudio` fails a composition without any.
         bool takesAudio = false;
         bool needsAudio = false;

@@ -265,11 +265,15 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination,
                 if (audioFailed.load(std::memory_order_acquire)) {
                     return ExportError::failed(QStringLiteral("Mixing the sound failed."));
                 }
-                pacer.videoReached(plan.frameOffset(index, *composition));
+                const MediaTicks offset = plan.frameOffset(index, *composition);
+                pacer.videoReached(offset);
+                if (progress && plan.progressByFrameTime) {
+                    progress(std::min(secondsFromTicks(offset) / std::max(range.durationSeconds(), 0.01), capped));
+                }
                 if (Result<void> appended = sink.appendVideo(frame); !appended) {
                     return appended;
                 }
-                if (progress) {
+                if (progress && !plan.progressByFrameTime) {
                     progress(std::min(double(index + 1) / double(frames), capped));
                 }
                 return {};

@@ -25,6 +25,7 @@ Result<ExportSink::Plan> MovieSink::plan() const
     };
     plan.emptyRange = Error::make(Error::Code::generic,
                                   QStringLiteral("The project's timeline is empty; there is nothing to export."));
+    plan.progressByFrameTime = true;
     plan.takesAudio = true;
     return plan;
 }

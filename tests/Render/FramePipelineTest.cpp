@@ -142,15 +142,7 @@ TEST(FramePipelineTest, StopsAtTheFirstErrorOrCancel)
 // An unreadable source shows in the warnings, and a check that fails on it stops the run.
 TEST(FramePipelineTest, AnUnreadableSourceReachesTheCheckAndTheWarnings)
 {
-    Composition broken;
-    broken.videoTracks.push_back(VideoTrack{kScreenTrackID, {VideoSegment{QStringLiteral("/nonexistent/a.mov"), 0,
-                                                                          48000, 0, 48000, 0}}});
-    broken.clipSpans.push_back(ClipSpan{0, 0, 48000});
-    broken.duration = 48000;
-    broken.renderSize = QSize(64, 36);
-    broken.context = RenderContext::make(CompositionBundle::project({CompositionBundle::clip(0, 1)}),
-                                         RecordingEvents{}, std::nullopt, true, false, std::nullopt);
-    const auto composition = std::make_shared<const Composition>(broken);
+    const auto composition = CompositionBundle::unreadable();
     const auto timeOf = [&](std::int64_t index) { return composition->frameTime(index); };
 
     FramePipeline lenient(composition);
