@@ -1,6 +1,6 @@
 #include "Export/ExportPreferences.h"
 
-#include "Core/Prefs.h"
+#include "Core/Settings/Prefs.h"
 
 namespace vorlen {
 

@@ -1,6 +1,6 @@
 #include "Export/Exporter.h"
 
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Export/AudioExport.h"
 #include "Export/AudioSink.h"
 #include "Export/ExportComposition.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Error.h"
-#include "Core/Result.h"
+#include "Base/Error.h"
+#include "Base/Result.h"
 #include "Render/Composition/Composition.h"
 #include "Render/RenderWarnings.h"
 
