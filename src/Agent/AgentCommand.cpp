@@ -4,6 +4,7 @@
 #include "Agent/AgentRouter.h"
 #include "Agent/AgentToolbox.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Platform/Process/ConsoleStream.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,13 +202,9 @@ AgentCommand::Setup AgentCommand::standardSetup()
         co_return co_await AgentRouter::call(std::move(name), std::optional<JSONValue>(std::move(arguments)),
                                              std::move(progress));
     };
-    setup.out = [](const QByteArray& text) {
-        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-    };
-    setup.err = [](const QByteArray& text) {
-        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
-        std::fflush(stderr);
-    };
+    // A reader that has gone (piped into `head`) only silences the output: a running export finishes or cleans up.
+    setup.out = [](const QByteArray& text) { ConsoleStream::standardOutput().write(text); };
+    setup.err = [](const QByteArray& text) { ConsoleStream::standardError().write(text); };
     setup.temporaryFolder = QDir::tempPath();
     return setup;
 }

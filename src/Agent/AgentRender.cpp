@@ -3,7 +3,7 @@
 #include "Agent/ProjectResolver.h"
 #include "Core/Document/TimeText.h"
 #include "Render/Composition/CompositionBuilder.h"
-#include "Render/Composition/VideoCompositor.h"
+#include "Render/FramePipeline.h"
 #include "Render/RenderContext.h"
 
 #include <QBuffer>
@@ -97,18 +97,28 @@ AgentResult<std::vector<QImage>> renderFrames(const Project& project, const QStr
         return AgentError::fromError(built.error());
     }
     const auto composition = std::make_shared<const Composition>(std::move(built).value());
-    VideoCompositor compositor(composition);
     const double lastFrameTime = std::max(0.0, composition->durationSeconds() - 1.0 / kFrameRate);
+    std::vector<MediaTicks> ticks;
+    ticks.reserve(times.size());
+    for (const double time : times) {
+        const double clamped = std::isnan(time) ? 0.0 : std::min(std::max(time, 0.0), lastFrameTime);
+        const auto units = static_cast<MediaTicks>(std::llround(clamped * kTimescale));
+        ticks.push_back(units * (kCompositionTimescale / kTimescale));
+    }
 
     std::vector<QImage> images;
     images.reserve(times.size());
-    for (const double time : times) {
-        if (cancel && cancel->load(std::memory_order_acquire)) {
-            return AgentError::failed(QStringLiteral("Rendering was cancelled"));
-        }
-        const double clamped = std::isnan(time) ? 0.0 : std::min(std::max(time, 0.0), lastFrameTime);
-        const auto units = static_cast<MediaTicks>(std::llround(clamped * kTimescale));
-        images.push_back(compositor.render(units * (kCompositionTimescale / kTimescale)));
+    FramePipeline pipeline(composition, cancel);
+    const Result<void> drawn = pipeline.run(
+        std::int64_t(ticks.size()), [&](std::int64_t index) { return ticks[std::size_t(index)]; },
+        [&](std::int64_t, QImage image) -> Result<void> {
+            images.push_back(std::move(image));
+            return {};
+        });
+    if (!drawn) {
+        return AgentError::failed(drawn.error().code == Error::Code::cancelled
+                                      ? QStringLiteral("Rendering was cancelled")
+                                      : drawn.error().message);
     }
     return images;
 }

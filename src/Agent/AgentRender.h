@@ -47,7 +47,8 @@ AgentResult<void> checkFrameSize(QSize size, const QString& argument, std::int64
 // built). Fails with failed "Project has no recording to render" without a recording, checkFrameSize()'s error for
 // a frame too large, and the composition builder's error as a failed error with its message. Stops with failed
 // "Rendering was cancelled" when `cancel` becomes true between frames.
-// Slow: builds a composition (reads file headers) and decodes source frames; blocks. Never on the main thread.
+// Slow: builds a composition (reads file headers), decodes source frames and draws them on the frame pipeline's
+// threads (FramePipeline); blocks. Never on the main thread.
 AgentResult<std::vector<QImage>> renderFrames(const Project& project, const QString& bundle,
                                               const RecordingEvents& events, const std::vector<double>& times,
                                               int width, const std::atomic<bool>* cancel = nullptr);

@@ -3,7 +3,9 @@
 #include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Export/ExportPreferences.h"
 #include "Export/Exporter.h"
+#include "Platform/Process/ConsoleStream.h"
 #include "Platform/Process/StopSignals.h"
 
 #include <QDir>
@@ -163,11 +165,10 @@ ExportCommand::Request parseHandOff(const QStringList& arguments, QString projec
     return handOff;
 }
 
-void writeLine(std::FILE* stream, const QString& line)
+// A reader that has gone (the verb piped into `head`) only silences the lines: the export goes on.
+void writeLine(ConsoleStream& stream, const QString& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
+    stream.write(line.toUtf8() + '\n');
 }
 
 // Holds the exporter attached to the stop request while it runs.
@@ -305,8 +306,8 @@ std::optional<QString> ExportCommand::ProgressLines::line(double fraction)
 int ExportCommand::run(const QStringList& arguments)
 {
     const Output output{
-        [](const QString& line) { writeLine(stdout, line); },
-        [](const QString& line) { writeLine(stderr, line); },
+        [](const QString& line) { writeLine(ConsoleStream::standardOutput(), line); },
+        [](const QString& line) { writeLine(ConsoleStream::standardError(), line); },
     };
     Stop stop;
     return StopSignals::run([&] { return run(arguments, output, stop); }, [&] { stop.request(); });
@@ -340,7 +341,9 @@ int ExportCommand::exportFile(const FileExport& request, const Output& output, S
         writeSecretWarning(*project, output);
     }
 
-    Exporter exporter(*project, request.projectPath, std::move(events), request.options);
+    ExportOptions options = request.options;
+    ExportPreferences::apply(options);
+    Exporter exporter(*project, request.projectPath, std::move(events), options);
     std::mutex progressMutex;
     ProgressLines progressLines;
     const ExportProgress progress = [&](double fraction) {

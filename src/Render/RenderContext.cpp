@@ -71,11 +71,12 @@ RenderContext::~RenderContext() = default;
 
 std::shared_ptr<RenderContext> RenderContext::make(Project project, RecordingEvents events,
                                                    std::optional<QString> bundle, bool isExport, bool watermark,
-                                                   std::optional<double> endingStart)
+                                                   std::optional<double> endingStart, WatermarkStyle watermarkStyle)
 {
     RenderState state = makeState(project, events, nullptr);
     state.isExport = isExport;
     state.watermark = watermark;
+    state.watermarkStyle = watermarkStyle;
     state.endingStart = endingStart;
     return std::shared_ptr<RenderContext>(new RenderContext(std::move(state), std::move(bundle)));
 }
@@ -92,6 +93,7 @@ void RenderContext::update(const Project& project)
     RenderState next = makeState(project, *old.events, &old);
     next.isExport = old.isExport;
     next.watermark = old.watermark;
+    next.watermarkStyle = old.watermarkStyle;
     next.endingStart = old.endingStart;
 
     const std::scoped_lock lock(mutex_);

@@ -33,9 +33,11 @@ public:
     // The state is makeState(project, events, nullptr) with the three flags set from the arguments; generation 0;
     // no speech ranges; the renderer made from the same bundle. `bundle` is the project bundle folder media paths
     // are resolved against, none for a synthetic project; `endingStart` the timeline second at which the ending
-    // card begins, none for no card. Never fails.
+    // card begins, none for no card; `watermarkStyle` where a shown badge sits, kept for the context's life.
+    // Never fails.
     static std::shared_ptr<RenderContext> make(Project project, RecordingEvents events, std::optional<QString> bundle,
-                                               bool isExport, bool watermark, std::optional<double> endingStart);
+                                               bool isExport, bool watermark, std::optional<double> endingStart,
+                                               WatermarkStyle watermarkStyle = {});
 
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;

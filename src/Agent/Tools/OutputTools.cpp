@@ -11,6 +11,7 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportNaming.h"
 #include "Export/ExportOptions.h"
+#include "Export/ExportPreferences.h"
 #include "Export/Exporter.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Render/Composition/CompositionBuilder.h"
@@ -555,6 +556,7 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
     const std::shared_ptr<AgentContext> context = resolved.value();
     const Project project = context->project();
     ExportOptions options = exportOptions(call.args);
+    ExportPreferences::apply(options);
     if (options.useInOut && !project.inPoint && !project.outPoint) {
         co_return AgentError::invalidArgument(
             QStringLiteral("useInOut is set but the project has no In/Out points (set_in_out)"));
