@@ -2,8 +2,16 @@
 
 #include "Platform/Media/MovieWriter.h"
 
+#include <QDir>
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 namespace vorlen {
 namespace {
@@ -79,6 +87,27 @@ QByteArray x264Parameters(int threads, int lookAhead)
            ":rc-lookahead=" + QByteArray::number(lookAhead);
 }
 
+// x265 at a given preset costs several times what x264 does, and at 1080p its "medium" runs below 1.5× real time
+// even alone on eight cores. Each of our presets but the slowest therefore takes x265's "faster" (or a faster one):
+// on the 12-second demo at CRF 21 it needs about 30 % less CPU than "medium" for files about 7 % larger, PSNR
+// 50.9 dB against the "medium" encode. The slowest keeps "medium".
+const char* x265PresetName(Settings::Preset preset)
+{
+    switch (preset) {
+    case Settings::Preset::ultrafast:
+        return "ultrafast";
+    case Settings::Preset::veryfast:
+        return "veryfast";
+    case Settings::Preset::faster:
+    case Settings::Preset::fast:
+    case Settings::Preset::medium:
+        return "faster";
+    case Settings::Preset::slow:
+        return "medium";
+    }
+    return "faster";
+}
+
 QByteArray x265Parameters(const Settings& settings, int coreCount)
 {
     // x265 ignores the thread count and CPU affinity; its pool size is the only limit it honours.
@@ -122,6 +151,32 @@ const char* audioEncoderName(AudioCodec codec)
     return "";
 }
 
+int keyFrameInterval(const Settings& settings)
+{
+    return settings.keyFrameInterval > 0 ? settings.keyFrameInterval
+                                         : std::max(1, int(std::floor(2 * settings.frameRate)));
+}
+
+double constantRateFactor(const Settings& settings)
+{
+    return settings.crf.value_or(MovieWriter::crfForQuality(settings.videoCodec, settings.quality));
+}
+
+// The first VA-API render node this process may open for reading and writing.
+QByteArray vaapiRenderNode()
+{
+    const QDir folder(QStringLiteral("/dev/dri"));
+    const QStringList nodes =
+        folder.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& node : nodes) {
+        const QByteArray path = QFile::encodeName(folder.filePath(node));
+        if (::access(path.constData(), R_OK | W_OK) == 0) {
+            return path;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int coreCount)
@@ -143,14 +198,14 @@ VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int
         return profile;
     }
 
-    profile.gopSize = settings.keyFrameInterval > 0 ? settings.keyFrameInterval
-                                                    : std::max(1, int(std::floor(2 * settings.frameRate)));
+    profile.gopSize = keyFrameInterval(settings);
     profile.disablesBFrames = !settings.allowFrameReordering;
-    option("preset", presetTraits(settings.preset).name);
+    option("preset", settings.videoCodec == VideoCodec::hevc ? x265PresetName(settings.preset)
+                                                             : presetTraits(settings.preset).name);
     if (settings.videoBitrate) {
         profile.bitRate = *settings.videoBitrate;
     } else {
-        const double crf = settings.crf.value_or(MovieWriter::crfForQuality(settings.videoCodec, settings.quality));
+        const double crf = constantRateFactor(settings);
         option("crf", QByteArray::number(crf, 'g', 17));
     }
     if (settings.videoCodec == VideoCodec::h264) {
@@ -164,10 +219,47 @@ VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int
     return profile;
 }
 
+std::optional<VideoEncoderProfile> hardwareVideoEncoderProfile(const MovieWriterSettings& settings)
+{
+    if (!settings.allowsHardwareEncoder ||
+        (settings.videoCodec != VideoCodec::h264 && settings.videoCodec != VideoCodec::hevc)) {
+        return std::nullopt;
+    }
+    const char* name = settings.videoCodec == VideoCodec::h264 ? "h264_vaapi" : "hevc_vaapi";
+    if (avcodec_find_encoder_by_name(name) == nullptr) {
+        return std::nullopt;
+    }
+    QByteArray device = vaapiRenderNode();
+    if (device.isEmpty()) {
+        return std::nullopt;
+    }
+    VideoEncoderProfile profile;
+    profile.encoderName = name;
+    profile.hardwareDevice = std::move(device);
+    profile.gopSize = keyFrameInterval(settings);
+    profile.disablesBFrames = !settings.allowFrameReordering;
+    if (settings.videoBitrate) {
+        profile.bitRate = *settings.videoBitrate;
+        profile.options.emplace_back("rc_mode", "VBR");
+    } else {
+        // The hardware has no CRF; a constant QP of the same number is the nearest it offers.
+        const double crf = constantRateFactor(settings);
+        profile.options.emplace_back("rc_mode", "CQP");
+        profile.options.emplace_back("qp", QByteArray::number(std::clamp(int(std::lround(crf)), 1, 51)));
+    }
+    profile.options.emplace_back("profile", settings.videoCodec == VideoCodec::h264 ? "high" : "main");
+    return profile;
+}
+
 AudioEncoderProfile audioEncoderProfile(const MovieWriterSettings& settings)
 {
     AudioEncoderProfile profile;
     profile.encoderName = audioEncoderName(settings.audioCodec);
+    if (settings.audioCodec == AudioCodec::aac) {
+        // FFmpeg's default two-loop search costs three times the CPU; at the bit rates we write the fast coder's
+        // output is not told apart from it.
+        profile.options.emplace_back("aac_coder", "fast");
+    }
     return profile;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,8 @@ struct MovieWriterSettings;
 // settings and the number of cores alone, so the same settings always give the same encoder set-up.
 // Thread: a value; share freely.
 struct VideoEncoderProfile {
-    QByteArray encoderName;    // FFmpeg's name: "libx264", "libx265", "prores_ks"
+    QByteArray encoderName;    // FFmpeg's name: "libx264", "libx265", "prores_ks", "hevc_vaapi"
+    QByteArray hardwareDevice; // VA-API render node the encoder runs on; empty for software encoders
     int threadCount = 0;       // the codec context's thread count; 0 leaves it to the encoder
     int gopSize = 0;           // most frames between key frames; 0 leaves it to the encoder
     bool disablesBFrames = false;
@@ -38,6 +40,12 @@ struct AudioEncoderProfile {
 // The software encoder set-up for the video of `settings` on a machine with `coreCount` cores (at least 1).
 // `settings` must have video and have passed the writer's checks.
 VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int coreCount);
+
+// The VA-API encoder set-up for the video of `settings`, or nothing when the settings do not allow hardware, the
+// codec has no hardware form here (only H.264 and HEVC have), FFmpeg lacks the encoder or no render node
+// /dev/dri/renderD* can be opened. Whether the device really encodes shows only when the encoder opens.
+// Slow-ish: looks at the device files on every call.
+std::optional<VideoEncoderProfile> hardwareVideoEncoderProfile(const MovieWriterSettings& settings);
 
 // The encoder set-up for the audio of `settings`, which must have audio.
 AudioEncoderProfile audioEncoderProfile(const MovieWriterSettings& settings);

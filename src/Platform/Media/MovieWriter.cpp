@@ -10,6 +10,7 @@
 #include <QThread>
 
 extern "C" {
+#include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
@@ -280,6 +281,7 @@ struct MovieWriter::Impl {
     std::optional<TemporaryOutput> output;
     OutputFormatPtr format;
     CodecContextPtr video;
+    BufferRefPtr hardwareFrames; // set while a hardware encoder runs
     AVStream* videoStream = nullptr;
     CodecContextPtr audio;
     AVStream* audioStream = nullptr;
@@ -312,6 +314,10 @@ struct MovieWriter::Impl {
 
     Result<void> openMuxer();
     Result<void> openVideo();
+    Result<void> openVideoEncoder(const VideoEncoderProfile& profile);
+    Result<void> attachHardwareFrames(const QByteArray& device);
+    Result<void> openVideoStream();
+    Result<FramePtr> upload(FramePtr frame);
     Result<void> openAudio();
     Result<void> openConverter();
     Result<FramePtr> convert(const QImage& image);
@@ -412,8 +418,24 @@ Result<void> MovieWriter::Impl::openVideo()
     if (settings.videoCodec == VideoCodec::none) {
         return {};
     }
+    // A hardware encoder that does not start (a device without this codec, a driver refusing the size) leaves the
+    // software encoder to do the work, without a word to the user.
+    if (const std::optional<VideoEncoderProfile> hardware = hardwareVideoEncoderProfile(settings)) {
+        if (openVideoEncoder(*hardware)) {
+            return openVideoStream();
+        }
+        video.reset();
+        hardwareFrames.reset();
+    }
+    if (const auto opened = openVideoEncoder(videoEncoderProfile(settings, resolvedThreads(0))); !opened) {
+        return opened;
+    }
+    return openVideoStream();
+}
+
+Result<void> MovieWriter::Impl::openVideoEncoder(const VideoEncoderProfile& profile)
+{
     const QString title = videoTitle(settings.videoCodec);
-    const VideoEncoderProfile profile = videoEncoderProfile(settings, resolvedThreads(0));
     const AVCodec* codec = avcodec_find_encoder_by_name(profile.encoderName.constData());
     if (codec == nullptr) {
         return cannotWrite(destination, QStringLiteral("no %1 encoder is installed").arg(title),
@@ -424,7 +446,7 @@ Result<void> MovieWriter::Impl::openVideo()
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
     const AVRational rate = av_d2q(settings.frameRate, 100000);
-    pixelFormat = videoPixelFormat(settings);
+    pixelFormat = profile.hardwareDevice.isEmpty() ? videoPixelFormat(settings) : AV_PIX_FMT_NV12;
     video->width = settings.width;
     video->height = settings.height;
     video->pix_fmt = pixelFormat;
@@ -448,6 +470,11 @@ Result<void> MovieWriter::Impl::openVideo()
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
+    if (!profile.hardwareDevice.isEmpty()) {
+        if (const auto attached = attachHardwareFrames(profile.hardwareDevice); !attached) {
+            return attached;
+        }
+    }
     for (const auto& [key, value] : profile.options) {
         if (const int status = av_opt_set(video->priv_data, key.constData(), value.constData(), 0); status < 0) {
             return cannotWrite(destination, QStringLiteral("the %1 encoder refused its settings").arg(title),
@@ -458,6 +485,47 @@ Result<void> MovieWriter::Impl::openVideo()
         return cannotWrite(destination, QStringLiteral("the %1 encoder did not start").arg(title),
                            Error::Code::encoding, opened);
     }
+    return {};
+}
+
+// The encoder takes pictures in video memory: frames converted to NV12 are uploaded into surfaces of this pool.
+Result<void> MovieWriter::Impl::attachHardwareFrames(const QByteArray& device)
+{
+    const auto failed = [&](int status) {
+        return cannotWrite(destination, QStringLiteral("the hardware encoder did not start"), Error::Code::encoding,
+                           status);
+    };
+    AVBufferRef* rawDevice = nullptr;
+    if (const int status = av_hwdevice_ctx_create(&rawDevice, AV_HWDEVICE_TYPE_VAAPI, device.constData(), nullptr, 0);
+        status < 0) {
+        return failed(status);
+    }
+    const BufferRefPtr deviceRef(rawDevice);
+    BufferRefPtr frames(av_hwframe_ctx_alloc(deviceRef.get()));
+    if (!frames) {
+        return failed(AVERROR(ENOMEM));
+    }
+    auto* context = reinterpret_cast<AVHWFramesContext*>(frames->data);
+    context->format = AV_PIX_FMT_VAAPI;
+    context->sw_format = AV_PIX_FMT_NV12;
+    context->width = settings.width;
+    context->height = settings.height;
+    context->initial_pool_size = 32; // the encoder's references and look-ahead, plus the queue
+    if (const int status = av_hwframe_ctx_init(frames.get()); status < 0) {
+        return failed(status);
+    }
+    video->pix_fmt = AV_PIX_FMT_VAAPI;
+    video->hw_frames_ctx = av_buffer_ref(frames.get());
+    if (video->hw_frames_ctx == nullptr) {
+        return failed(AVERROR(ENOMEM));
+    }
+    hardwareFrames = std::move(frames);
+    return {};
+}
+
+Result<void> MovieWriter::Impl::openVideoStream()
+{
+    const AVRational rate = video->framerate;
     videoStream = avformat_new_stream(format.get(), nullptr);
     if (videoStream == nullptr) {
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
@@ -740,6 +808,14 @@ void MovieWriter::Impl::runEncoder()
         queueChanged.notify_all();
 
         Result<void> encoded;
+        if (item.videoFrame && hardwareFrames) {
+            auto uploaded = upload(std::move(item.videoFrame));
+            if (!uploaded) {
+                fail(uploaded.error());
+                return;
+            }
+            item.videoFrame = std::move(uploaded).value();
+        }
         if (item.videoFrame) {
             if (const int status = avcodec_send_frame(video.get(), item.videoFrame.get()); status < 0) {
                 encoded = cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding,
@@ -759,6 +835,26 @@ void MovieWriter::Impl::runEncoder()
     if (const auto completed = complete(); !completed) {
         fail(completed.error());
     }
+}
+
+Result<FramePtr> MovieWriter::Impl::upload(FramePtr frame)
+{
+    FramePtr surface(av_frame_alloc());
+    if (!surface) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    int status = av_hwframe_get_buffer(hardwareFrames.get(), surface.get(), 0);
+    if (status >= 0) {
+        status = av_hwframe_transfer_data(surface.get(), frame.get(), 0);
+    }
+    if (status >= 0) {
+        status = av_frame_copy_props(surface.get(), frame.get());
+    }
+    if (status < 0) {
+        return cannotWrite(destination, QStringLiteral("a frame could not be handed to the hardware encoder"),
+                           Error::Code::encoding, status);
+    }
+    return surface;
 }
 
 Result<void> MovieWriter::Impl::encodeAudio(std::vector<float> samples)
