@@ -1,6 +1,6 @@
 #include "Render/Music/MusicGenerator.h"
 
-#include "Core/FileCopy.h"
+#include "Core/Bundle/FileCopy.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/SegmentedAudioWriter.h"
 #include "Render/Audio/CacheFile.h"
