@@ -78,8 +78,9 @@ TEST(SegmentedAudioWriterTest, StretchesJoinAsCleanlyAsOneEncoderCodes)
 
     const std::vector<float> fromWhole = decoded(whole);
     const std::vector<float> fromJoined = decoded(joined);
-    ASSERT_EQ(fromWhole.size(), 2 * source[0].size());
-    ASSERT_EQ(fromJoined.size(), 2 * source[0].size());
+    // The decoder gives whole frames: the last one's padding may follow the piece.
+    ASSERT_GE(fromWhole.size(), 2 * source[0].size());
+    ASSERT_EQ(fromJoined.size(), fromWhole.size());
 
     const auto frames = std::int64_t(source[0].size());
     double wholeTotal = 0;
