@@ -342,8 +342,7 @@ int CommandLine::makeMusic(const QStringList& arguments)
     const MusicTrack track = tracks(*genre).at(std::size_t(musicTrackNumber(arguments) - 1));
     QElapsedTimer clock;
     clock.start();
-    const Result<MusicGenerator::Mix> mix = MusicGenerator::render(track);
-    const Result<void> written = mix ? MusicGenerator::write(*mix, output) : Result<void>(mix.error());
+    const Result<void> written = MusicGenerator::writeTrack(track, output);
     if (!written) {
         printLine(QStringLiteral("error: ") + written.error().message);
         return 1;

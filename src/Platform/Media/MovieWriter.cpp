@@ -1,5 +1,6 @@
 #include "Platform/Media/MovieWriter.h"
 
+#include "Platform/Media/EncoderProfile.h"
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegPtr.h"
 #include "Platform/Media/TemporaryOutput.h"
@@ -9,6 +10,7 @@
 #include <QThread>
 
 extern "C" {
+#include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
@@ -109,38 +111,6 @@ bool isProRes(VideoCodec codec)
     return codec == VideoCodec::proRes422 || codec == VideoCodec::proRes422HQ || codec == VideoCodec::proRes4444;
 }
 
-const char* videoEncoderName(VideoCodec codec)
-{
-    switch (codec) {
-    case VideoCodec::h264:
-        return "libx264";
-    case VideoCodec::hevc:
-        return "libx265";
-    case VideoCodec::proRes422:
-    case VideoCodec::proRes422HQ:
-    case VideoCodec::proRes4444:
-        return "prores_ks";
-    case VideoCodec::none:
-        break;
-    }
-    return "";
-}
-
-const char* audioEncoderName(AudioCodec codec)
-{
-    switch (codec) {
-    case AudioCodec::aac:
-        return "aac";
-    case AudioCodec::alac:
-        return "alac";
-    case AudioCodec::pcm16:
-        return "pcm_s16le";
-    case AudioCodec::none:
-        break;
-    }
-    return "";
-}
-
 AVSampleFormat audioSampleFormat(AudioCodec codec)
 {
     switch (codec) {
@@ -173,31 +143,6 @@ AVPixelFormat videoPixelFormat(const Settings& settings)
     return AV_PIX_FMT_NONE;
 }
 
-// x264's preset name and the rate-control look-ahead that preset uses.
-struct PresetTraits {
-    const char* name;
-    int lookAhead;
-};
-
-PresetTraits presetTraits(Settings::Preset preset)
-{
-    switch (preset) {
-    case Settings::Preset::ultrafast:
-        return {"ultrafast", 0};
-    case Settings::Preset::veryfast:
-        return {"veryfast", 10};
-    case Settings::Preset::faster:
-        return {"faster", 20};
-    case Settings::Preset::fast:
-        return {"fast", 30};
-    case Settings::Preset::medium:
-        return {"medium", 40};
-    case Settings::Preset::slow:
-        return {"slow", 50};
-    }
-    return {"medium", 40};
-}
-
 AVColorTransferCharacteristic colorTransfer(Settings::Transfer transfer)
 {
     return transfer == Settings::Transfer::sRGB ? AVCOL_TRC_IEC61966_2_1 : AVCOL_TRC_BT709;
@@ -206,48 +151,6 @@ AVColorTransferCharacteristic colorTransfer(Settings::Transfer transfer)
 int resolvedThreads(int threads)
 {
     return threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
-}
-
-// x264's frame threads unless the settings fix them: half the cores (x264 alone would take 1.5 per core). A movie
-// export draws and decodes its frames beside the encoder, which costs about as much CPU again; with a thread per
-// core the two preempted each other and the whole export ran slower than with half. Each frame thread also holds
-// reconstructed frames with their interpolated planes, about 12 bytes a pixel (25 MB at 1080p), so past a budget
-// there are fewer: 3 at 1080p, 2 at 4K (each one fewer makes x264 about a tenth slower).
-int x264FrameThreads(int threads, int width, int height)
-{
-    if (threads > 0) {
-        return threads;
-    }
-    constexpr double kBudgetBytes = 75.0 * 1024 * 1024;
-    constexpr double kBytesPerPixel = 12;
-    const double pixels = std::max(1.0, double(width) * double(height));
-    const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 64.0));
-    return std::max(1, std::min(QThread::idealThreadCount() / 2, std::max(2, affordable)));
-}
-
-// x264 keeps every frame of its look-ahead in full with its quarter-size analysis planes, about 3.3 bytes a
-// pixel (7 MB at 1080p, 27 MB at 4K), so the preset's length would make the encoder the largest part of an
-// export's memory (half a gigabyte at 1080p, far more at 4K). Beyond a budget the look-ahead gets shorter, 10
-// frames at 1080p: on screen recordings that makes files about 7 % smaller at the same CRF and costs about
-// 0.3 dB of PSNR at equal size. Never shorter than the fastest presets' look-ahead.
-int x264LookAhead(Settings::Preset preset, int width, int height)
-{
-    constexpr double kBudgetBytes = 68.0 * 1024 * 1024;
-    constexpr double kBytesPerPixel = 3.3;
-    constexpr int kShortest = 10;
-    const int preferred = presetTraits(preset).lookAhead;
-    const double pixels = std::max(1.0, double(width) * double(height));
-    const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 1000.0));
-    return std::min(preferred, std::max(kShortest, affordable));
-}
-
-// x264's frame-type and look-ahead analysis runs on threads of its own, one per six frame threads by default;
-// with one frame thread per core that leaves a single one, which cannot keep up with the encoding threads. It
-// gets one per four.
-QByteArray x264Parameters(int threads, int lookAhead)
-{
-    return "lookahead-threads=" + QByteArray::number(std::clamp(threads / 4, 1, 16)) +
-           ":rc-lookahead=" + QByteArray::number(lookAhead);
 }
 
 bool containerHolds(Container container, VideoCodec codec)
@@ -378,6 +281,7 @@ struct MovieWriter::Impl {
     std::optional<TemporaryOutput> output;
     OutputFormatPtr format;
     CodecContextPtr video;
+    BufferRefPtr hardwareFrames; // set while a hardware encoder runs
     AVStream* videoStream = nullptr;
     CodecContextPtr audio;
     AVStream* audioStream = nullptr;
@@ -410,6 +314,10 @@ struct MovieWriter::Impl {
 
     Result<void> openMuxer();
     Result<void> openVideo();
+    Result<void> openVideoEncoder(const VideoEncoderProfile& profile);
+    Result<void> attachHardwareFrames(const QByteArray& device);
+    Result<void> openVideoStream();
+    Result<FramePtr> upload(FramePtr frame);
     Result<void> openAudio();
     Result<void> openConverter();
     Result<FramePtr> convert(const QImage& image);
@@ -510,8 +418,25 @@ Result<void> MovieWriter::Impl::openVideo()
     if (settings.videoCodec == VideoCodec::none) {
         return {};
     }
+    // A hardware encoder that does not start (a device without this codec, a driver refusing the size) leaves the
+    // software encoder to do the work, without a word to the user.
+    if (const std::optional<VideoEncoderProfile> hardware = hardwareVideoEncoderProfile(settings)) {
+        if (openVideoEncoder(*hardware)) {
+            return openVideoStream();
+        }
+        video.reset();
+        hardwareFrames.reset();
+    }
+    if (const auto opened = openVideoEncoder(videoEncoderProfile(settings, resolvedThreads(0))); !opened) {
+        return opened;
+    }
+    return openVideoStream();
+}
+
+Result<void> MovieWriter::Impl::openVideoEncoder(const VideoEncoderProfile& profile)
+{
     const QString title = videoTitle(settings.videoCodec);
-    const AVCodec* codec = avcodec_find_encoder_by_name(videoEncoderName(settings.videoCodec));
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile.encoderName.constData());
     if (codec == nullptr) {
         return cannotWrite(destination, QStringLiteral("no %1 encoder is installed").arg(title),
                            Error::Code::unsupported);
@@ -521,9 +446,7 @@ Result<void> MovieWriter::Impl::openVideo()
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
     const AVRational rate = av_d2q(settings.frameRate, 100000);
-    const int threads = settings.videoCodec == VideoCodec::h264 ? x264FrameThreads(settings.threads, settings.width, settings.height)
-                                                                 : resolvedThreads(settings.threads);
-    pixelFormat = videoPixelFormat(settings);
+    pixelFormat = profile.hardwareDevice.isEmpty() ? videoPixelFormat(settings) : AV_PIX_FMT_NV12;
     video->width = settings.width;
     video->height = settings.height;
     video->pix_fmt = pixelFormat;
@@ -534,59 +457,75 @@ Result<void> MovieWriter::Impl::openVideo()
     video->color_trc = colorTransfer(settings.transfer);
     video->colorspace = AVCOL_SPC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
-    video->thread_count = settings.videoCodec == VideoCodec::h264 ? threads : settings.threads;
+    video->thread_count = profile.threadCount;
+    if (profile.gopSize > 0) {
+        video->gop_size = profile.gopSize;
+    }
+    if (profile.disablesBFrames) {
+        video->max_b_frames = 0;
+    }
+    if (profile.bitRate > 0) {
+        video->bit_rate = profile.bitRate;
+    }
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-
-    void* options = video->priv_data;
-    int status = 0;
-    const auto set = [&](const char* key, const char* value) {
-        if (status >= 0) {
-            status = av_opt_set(options, key, value, 0);
-        }
-    };
-    if (settings.videoCodec == VideoCodec::h264 || settings.videoCodec == VideoCodec::hevc) {
-        video->gop_size = settings.keyFrameInterval > 0 ? settings.keyFrameInterval
-                                                        : std::max(1, int(std::floor(2 * settings.frameRate)));
-        if (!settings.allowFrameReordering) {
-            video->max_b_frames = 0;
-        }
-        set("preset", presetTraits(settings.preset).name);
-        if (settings.videoBitrate) {
-            video->bit_rate = *settings.videoBitrate;
-        } else if (status >= 0) {
-            const double crf = settings.crf.value_or(crfForQuality(settings.videoCodec, settings.quality));
-            status = av_opt_set_double(options, "crf", crf, 0);
-        }
-        if (settings.videoCodec == VideoCodec::h264) {
-            set("profile", "high");
-            set("x264-params",
-                x264Parameters(threads, x264LookAhead(settings.preset, settings.width, settings.height)).constData());
-        } else {
-            // x265 ignores the thread count and CPU affinity; its pool size is the only limit it honours.
-            QByteArray parameters = "log-level=error:pools=" + QByteArray::number(threads);
-            if (!settings.allowFrameReordering) {
-                parameters += ":bframes=0";
-            }
-            set("x265-params", parameters.constData());
-        }
-    } else {
-        set("profile", settings.videoCodec == VideoCodec::proRes422     ? "standard"
-                       : settings.videoCodec == VideoCodec::proRes422HQ ? "hq"
-                                                                        : "4444");
-        if (settings.keepsAlpha) {
-            set("alpha_bits", "16");
+    if (!profile.hardwareDevice.isEmpty()) {
+        if (const auto attached = attachHardwareFrames(profile.hardwareDevice); !attached) {
+            return attached;
         }
     }
-    if (status < 0) {
-        return cannotWrite(destination, QStringLiteral("the %1 encoder refused its settings").arg(title),
-                           Error::Code::unsupported, status);
+    for (const auto& [key, value] : profile.options) {
+        if (const int status = av_opt_set(video->priv_data, key.constData(), value.constData(), 0); status < 0) {
+            return cannotWrite(destination, QStringLiteral("the %1 encoder refused its settings").arg(title),
+                               Error::Code::unsupported, status);
+        }
     }
     if (const int opened = avcodec_open2(video.get(), codec, nullptr); opened < 0) {
         return cannotWrite(destination, QStringLiteral("the %1 encoder did not start").arg(title),
                            Error::Code::encoding, opened);
     }
+    return {};
+}
+
+// The encoder takes pictures in video memory: frames converted to NV12 are uploaded into surfaces of this pool.
+Result<void> MovieWriter::Impl::attachHardwareFrames(const QByteArray& device)
+{
+    const auto failed = [&](int status) {
+        return cannotWrite(destination, QStringLiteral("the hardware encoder did not start"), Error::Code::encoding,
+                           status);
+    };
+    AVBufferRef* rawDevice = nullptr;
+    if (const int status = av_hwdevice_ctx_create(&rawDevice, AV_HWDEVICE_TYPE_VAAPI, device.constData(), nullptr, 0);
+        status < 0) {
+        return failed(status);
+    }
+    const BufferRefPtr deviceRef(rawDevice);
+    BufferRefPtr frames(av_hwframe_ctx_alloc(deviceRef.get()));
+    if (!frames) {
+        return failed(AVERROR(ENOMEM));
+    }
+    auto* context = reinterpret_cast<AVHWFramesContext*>(frames->data);
+    context->format = AV_PIX_FMT_VAAPI;
+    context->sw_format = AV_PIX_FMT_NV12;
+    context->width = settings.width;
+    context->height = settings.height;
+    context->initial_pool_size = 32; // the encoder's references and look-ahead, plus the queue
+    if (const int status = av_hwframe_ctx_init(frames.get()); status < 0) {
+        return failed(status);
+    }
+    video->pix_fmt = AV_PIX_FMT_VAAPI;
+    video->hw_frames_ctx = av_buffer_ref(frames.get());
+    if (video->hw_frames_ctx == nullptr) {
+        return failed(AVERROR(ENOMEM));
+    }
+    hardwareFrames = std::move(frames);
+    return {};
+}
+
+Result<void> MovieWriter::Impl::openVideoStream()
+{
+    const AVRational rate = video->framerate;
     videoStream = avformat_new_stream(format.get(), nullptr);
     if (videoStream == nullptr) {
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
@@ -609,7 +548,8 @@ Result<void> MovieWriter::Impl::openAudio()
         return {};
     }
     const QString title = audioTitle(settings.audioCodec);
-    const AVCodec* codec = avcodec_find_encoder_by_name(audioEncoderName(settings.audioCodec));
+    const AudioEncoderProfile profile = audioEncoderProfile(settings);
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile.encoderName.constData());
     if (codec == nullptr) {
         return cannotWrite(destination, QStringLiteral("no %1 encoder is installed").arg(title),
                            Error::Code::unsupported);
@@ -627,6 +567,12 @@ Result<void> MovieWriter::Impl::openAudio()
     }
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    for (const auto& [key, value] : profile.options) {
+        if (const int status = av_opt_set(audio->priv_data, key.constData(), value.constData(), 0); status < 0) {
+            return cannotWrite(destination, QStringLiteral("the %1 encoder refused its settings").arg(title),
+                               Error::Code::unsupported, status);
+        }
     }
     if (const int opened = avcodec_open2(audio.get(), codec, nullptr); opened < 0) {
         return cannotWrite(destination, QStringLiteral("the %1 encoder did not start").arg(title),
@@ -862,6 +808,14 @@ void MovieWriter::Impl::runEncoder()
         queueChanged.notify_all();
 
         Result<void> encoded;
+        if (item.videoFrame && hardwareFrames) {
+            auto uploaded = upload(std::move(item.videoFrame));
+            if (!uploaded) {
+                fail(uploaded.error());
+                return;
+            }
+            item.videoFrame = std::move(uploaded).value();
+        }
         if (item.videoFrame) {
             if (const int status = avcodec_send_frame(video.get(), item.videoFrame.get()); status < 0) {
                 encoded = cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding,
@@ -881,6 +835,26 @@ void MovieWriter::Impl::runEncoder()
     if (const auto completed = complete(); !completed) {
         fail(completed.error());
     }
+}
+
+Result<FramePtr> MovieWriter::Impl::upload(FramePtr frame)
+{
+    FramePtr surface(av_frame_alloc());
+    if (!surface) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    int status = av_hwframe_get_buffer(hardwareFrames.get(), surface.get(), 0);
+    if (status >= 0) {
+        status = av_hwframe_transfer_data(surface.get(), frame.get(), 0);
+    }
+    if (status >= 0) {
+        status = av_frame_copy_props(surface.get(), frame.get());
+    }
+    if (status < 0) {
+        return cannotWrite(destination, QStringLiteral("a frame could not be handed to the hardware encoder"),
+                           Error::Code::encoding, status);
+    }
+    return surface;
 }
 
 Result<void> MovieWriter::Impl::encodeAudio(std::vector<float> samples)

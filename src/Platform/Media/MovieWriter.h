@@ -23,7 +23,8 @@ struct MovieWriterSettings {
     enum class AudioCodec { none, aac, alac, pcm16 };
     // Primaries and matrix are always BT.709 (limited range); only the transfer function varies.
     enum class Transfer { bt709, sRGB };
-    // Encoder speed of H.264 and HEVC (x264/x265 presets): slower gives smaller files at the same quality.
+    // Encoder speed of H.264 and HEVC: slower gives smaller files at the same quality. x264 takes the preset of
+    // that name; x265, several times slower, takes "faster" for all but slow (its "medium") and the two fastest.
     enum class Preset { ultrafast, veryfast, faster, fast, medium, slow };
 
     static constexpr int kAudioSampleRate = 48000;
@@ -40,6 +41,8 @@ struct MovieWriterSettings {
     std::optional<double> crf;
     double quality = 0.82;
     Preset preset = Preset::medium;
+    // H.264/HEVC: a VA-API hardware encoder when the machine has one that starts; the software encoder otherwise.
+    bool allowsHardwareEncoder = true;
     int keyFrameInterval = 0;         // most frames between key frames; 0: whole part of 2 × frameRate
     bool allowFrameReordering = true; // B-frames (H.264/HEVC)
     bool keepsAlpha = false;          // ProRes 4444 only: the frames' alpha becomes the movie's alpha channel

@@ -366,6 +366,7 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
         settings.width = row.width;
         settings.height = row.height;
         settings.threads = 0; // the writer's own choice
+        settings.allowsHardwareEncoder = false; // x264 writes the settings read back below
         ASSERT_TRUE(writeOneFrame(path, settings));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
