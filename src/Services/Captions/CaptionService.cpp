@@ -149,13 +149,13 @@ Error CaptionService::noAudio()
                        QStringLiteral("This recording has no microphone or system audio to transcribe."));
 }
 
-std::vector<std::size_t> CaptionService::chunkStarts(std::span<const std::int16_t> pcm)
+std::vector<std::size_t> CaptionService::chunkStarts(std::span<const std::int16_t> pcm, double chunkSeconds)
 {
     std::vector<std::size_t> starts;
     if (pcm.empty()) {
         return starts;
     }
-    const auto chunk = static_cast<std::size_t>(kChunkSeconds * SpeechEngine::kSampleRate);
+    const auto chunk = static_cast<std::size_t>(std::max(chunkSeconds, 2 * kCutSearchSeconds) * SpeechEngine::kSampleRate);
     const auto search = static_cast<std::size_t>(kCutSearchSeconds * SpeechEngine::kSampleRate);
     std::size_t start = 0;
     starts.push_back(0);
@@ -226,13 +226,14 @@ Result<std::vector<CaptionSegment>> CaptionService::transcribeSamples(std::span<
                                                                       const QString& locale, std::int64_t maxWords,
                                                                       const Progress& progress,
                                                                       const std::atomic<bool>* cancel,
-                                                                      const SpeechEngines& engines, int workers)
+                                                                      const SpeechEngines& engines, int workers,
+                                                                      double chunkSeconds)
 {
     const QString installed = matchingLocale(engines, locale);
     if (installed.isEmpty()) {
         return unavailable(locale);
     }
-    const std::vector<std::size_t> starts = chunkStarts(pcm);
+    const std::vector<std::size_t> starts = chunkStarts(pcm, chunkSeconds);
     if (starts.empty()) {
         return std::vector<CaptionSegment>{};
     }

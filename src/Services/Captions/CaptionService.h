@@ -48,15 +48,16 @@ public:
         const std::atomic<bool>* cancel = nullptr, const SpeechEngines& engines = systemSpeechEngines(),
         int workers = 0);
 
-    // The same over 16 kHz mono samples already in memory.
+    // The same over 16 kHz mono samples already in memory, in chunks of at most `chunkSeconds` (more than 3 s).
     [[nodiscard]] static Result<std::vector<CaptionSegment>> transcribeSamples(
         std::span<const std::int16_t> pcm, const QString& locale, std::int64_t maxWords, const Progress& progress = {},
         const std::atomic<bool>* cancel = nullptr, const SpeechEngines& engines = systemSpeechEngines(),
-        int workers = 0);
+        int workers = 0, double chunkSeconds = kChunkSeconds);
 
-    // The sample positions where chunks start, the first 0, each next at most 50 s on, at the quietest 10 ms
-    // frame of the 3 s before that. Empty for no samples.
-    static std::vector<std::size_t> chunkStarts(std::span<const std::int16_t> pcm);
+    // The sample positions where chunks start, the first 0, each next at most `chunkSeconds` on, at the middle of
+    // the quietest 10 ms frame of the 3 s before that (the latest of equals). Empty for no samples.
+    static std::vector<std::size_t> chunkStarts(std::span<const std::int16_t> pcm,
+                                                double chunkSeconds = kChunkSeconds);
 
     // Words in time order to lines: a gap of more than 0.7 s before a word starts a new line; a line closes at
     // 2 × maxWords words (every word alone when maxWords ≤ 0) or after a word ending in ".", "?" or "!". Each
