@@ -50,10 +50,9 @@ const std::vector<AgentTool>& styleTools()
     return tools;
 }
 
-// The caption and subtitle tools come with the captions subsystem.
 const std::vector<AgentTool>& captionTools()
 {
-    static const std::vector<AgentTool> tools;
+    static const std::vector<AgentTool> tools = makeCaptionTools();
     return tools;
 }
 

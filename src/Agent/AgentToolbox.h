@@ -65,6 +65,7 @@ std::vector<AgentTool> makeZoomTools();
 std::vector<AgentTool> makeMarkerTools();
 std::vector<AgentTool> makeOverlayTools();
 std::vector<AgentTool> makeStyleTools();
+std::vector<AgentTool> makeCaptionTools();
 std::vector<AgentTool> makeOutputTools();
 std::vector<AgentTool> makeHistoryTools();
 
