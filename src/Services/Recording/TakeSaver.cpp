@@ -4,6 +4,7 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/StagedBundle.h"
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,10 +116,20 @@ std::vector<Marker> TakeSaver::mistakeMarkers(const std::vector<double>& flags, 
     return markers;
 }
 
-Project TakeSaver::buildProject(const TakeManifest& take, const std::optional<EventNormalizer::RawEvents>& events,
-                                const FinishedTake& files, const RecordingInfo& recording, const QString& name)
+TakeSaver::Settings TakeSaver::Settings::read()
 {
-    Project project = ProjectBundle::makeProject(recording, name, true);
+    Settings settings;
+    settings.project = readNewProjectDefaults(true);
+    settings.zoomHoldDelay = Prefs::value(Prefs::manualZoomHoldDelay);
+    settings.zoomScale = Prefs::value(Prefs::autoZoomIntensity);
+    return settings;
+}
+
+Project TakeSaver::buildProject(const TakeManifest& take, const std::optional<EventNormalizer::RawEvents>& events,
+                                const FinishedTake& files, const RecordingInfo& recording, const QString& name,
+                                const Settings& settings)
+{
+    Project project = ProjectBundle::makeProject(recording, name, settings.project);
     const CaptureTimeline& timeline = files.timeline;
     if (take.options.newClipOnResume) {
         // Project::split() skips a cut within 0.02 s of a clip's edges, as a resume there needs no new clip.
@@ -128,8 +139,7 @@ Project TakeSaver::buildProject(const TakeManifest& take, const std::optional<Ev
     }
     if (events && !events->zoomHolds.empty()) {
         std::vector<ZoomSegment> zooms =
-            EventNormalizer::zoomSegments(events->zoomHolds, timeline, Prefs::value(Prefs::manualZoomHoldDelay),
-                                          Prefs::value(Prefs::autoZoomIntensity));
+            EventNormalizer::zoomSegments(events->zoomHolds, timeline, settings.zoomHoldDelay, settings.zoomScale);
         if (!zooms.empty()) {
             project.zooms = std::move(zooms);
             project.autoZoom.enabled = false;
@@ -203,7 +213,7 @@ Result<RecordingOutput> TakeSaver::save(const TakeManifest& take,
     const QString name = bundleName(take.options.target.name, take.startDate);
     const RecordingInfo recording = recordingInfo(take, files, *hasSystemAudio, *hasMicrophone, *hasCamera);
     // The name create() settles on is known only at commit; it differs from `name` only when that is taken.
-    Project project = buildProject(take, events, files, recording, ProjectBundle::sanitize(name));
+    Project project = buildProject(take, events, files, recording, ProjectBundle::sanitize(name), Settings::read());
     if (const Result<void> saved = ProjectBundle::save(project, bundle); !saved) {
         return saved.error();
     }

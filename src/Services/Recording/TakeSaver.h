@@ -2,6 +2,7 @@
 
 #include "Base/Result.h"
 #include "Core/Document/Marker.h"
+#include "Core/Document/NewProjectDefaults.h"
 #include "Core/Document/Project.h"
 #include "Services/Recording/CaptureTimeline.h"
 #include "Services/Recording/EventNormalizer.h"
@@ -52,12 +53,26 @@ QString bundleName(const QString& targetName, const QDateTime& date);
 // (the pause's place for a flag made while paused, the end for one after it).
 std::vector<Marker> mistakeMarkers(const std::vector<double>& flags, const CaptureTimeline& timeline, double duration);
 
-// The project document of a take before it is written: makeProject() with the remembered look, then the cuts,
-// zooms, markers, the hidden cursor of a device take and the masks.
-Project buildProject(const TakeManifest& take, const std::optional<EventNormalizer::RawEvents>& events,
-                     const FinishedTake& files, const RecordingInfo& recording, const QString& name);
+// What saving takes from the preferences, read once per take.
+struct Settings {
+    // The defaults of the new project, with the look remembered for new recordings.
+    NewProjectDefaults project;
+    // Seconds a zoom key is held before the zoom begins.
+    double zoomHoldDelay = 0.3;
+    // Magnification of zooms made from held zoom keys.
+    double zoomScale = 1.5;
 
-// Saves the take described by `take` (options, start date, region, flags), its recorded input (absent when no
+    // The preferences now.
+    static Settings read();
+};
+
+// The project document of a take before it is written: makeProject() with `settings`, then the cuts, zooms,
+// markers, the hidden cursor of a device take and the masks.
+Project buildProject(const TakeManifest& take, const std::optional<EventNormalizer::RawEvents>& events,
+                     const FinishedTake& files, const RecordingInfo& recording, const QString& name,
+                     const Settings& settings);
+
+// Saves the take described by `take` (options, start date, region, flags) with Settings::read(), its recorded input (absent when no
 // event recorder ran) and its finished files as a new bundle in the options' projects folder, or the preferences'
 // one. The bundle is built under a hidden name and appears complete or not at all; the media files are hard-linked
 // into it (copied where the file system cannot link), so the take's work folder stays whole until the caller

@@ -151,12 +151,14 @@ TEST_F(TakeSaverTest, ResumesNearTheEdgesOrSwitchedOffKeepOneClip)
     Result<TakeFolder> folder = TakeFolder::create(take);
     ASSERT_TRUE(folder);
     const FinishedTake files = filesIn(*folder, take.timeline, 10, false);
-    EXPECT_EQ(TakeSaver::buildProject(take, std::nullopt, files, RecordingInfo(160, 90, QRectF(), 10), "A").clips.size(),
+    EXPECT_EQ(TakeSaver::buildProject(take, std::nullopt, files, RecordingInfo(160, 90, QRectF(), 10), "A", {})
+                  .clips.size(),
               1u);
 
     take.timeline = twoPauses();
     take.options.newClipOnResume = false;
-    EXPECT_EQ(TakeSaver::buildProject(take, std::nullopt, files, RecordingInfo(160, 90, QRectF(), 40), "A").clips.size(),
+    EXPECT_EQ(TakeSaver::buildProject(take, std::nullopt, files, RecordingInfo(160, 90, QRectF(), 40), "A", {})
+                  .clips.size(),
               1u);
 }
 
