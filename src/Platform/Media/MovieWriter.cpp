@@ -514,6 +514,9 @@ Result<void> MovieWriter::open(const QString& path, const MovieWriterSettings& s
         // Each fragment carries its own index, so everything up to the last one flushed stays readable.
         av_dict_set(&options.entries, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
         av_dict_set_int(&options.entries, "frag_duration", std::int64_t(settings.fragmentSeconds * 1e6), 0);
+        // A seekable file is otherwise written in large blocks (seen with FFmpeg 5.1: 256 KB), which would keep
+        // finished fragments in memory.
+        impl->format->flush_packets = 1;
     } else if ((settings.container == Container::mp4 || settings.container == Container::m4a) && settings.fastStart) {
         av_dict_set(&options.entries, "movflags", "+faststart", 0);
     }
