@@ -118,9 +118,9 @@ void BM_RecordScreen1080p60(benchmark::State& state)
             state.SkipWithError(result.error().errorDescription().toStdString().c_str());
             return;
         }
-        const double slots = double(frameTotal);
-        const double missing = slots - double(stats.sourceFrames + stats.duplicatedFrames);
-        state.counters["droppedSlotsPercent"] = 100.0 * std::max(0.0, missing) / slots;
+        const double slotCount = double(frameTotal);
+        const double missing = slotCount - double(stats.sourceFrames + stats.duplicatedFrames);
+        state.counters["droppedSlotsPercent"] = 100.0 * std::max(0.0, missing) / slotCount;
         state.counters["encoderBusyDrops"] = double(stats.encoderBusyDrops);
         state.counters["liveFrames"] = double(stats.sourceFrames);
         state.counters["cores"] = recordingCpu / recordingWall;
