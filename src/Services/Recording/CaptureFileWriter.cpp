@@ -269,6 +269,9 @@ void CaptureFileWriter::fillSlotsLocked(std::int64_t target, bool wait)
             return;
         }
         if (!appended.value()) {
+            if (!wait) {
+                return; // the slot stays open for the next tick or live frame
+            }
             ++stats_.encoderBusyDrops; // the slot stays empty: the frame before it is shown longer
             continue;
         }
