@@ -851,6 +851,15 @@ bool MovieWriter::isReadyForVideo() const
     return !impl_->failure && impl_->hasRoomLocked(1, 0);
 }
 
+int MovieWriter::videoQueueRoom() const
+{
+    if (!impl_ || !impl_->video) {
+        return 0;
+    }
+    const std::scoped_lock lock(impl_->mutex);
+    return impl_->failure ? 0 : std::max(0, impl_->settings.videoQueueLength - impl_->queuedVideoFrames);
+}
+
 void MovieWriter::setFailureHandler(std::function<void(const Error&)> handler)
 {
     failureHandler_ = std::move(handler);

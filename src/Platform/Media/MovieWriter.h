@@ -120,6 +120,8 @@ public:
     [[nodiscard]] Result<bool> tryAppendAudio(const float* interleaved, std::int64_t frameCount);
     // Whether a video frame would be taken now without blocking.
     bool isReadyForVideo() const;
+    // How many more video frames the queue takes now without blocking (0 when closed or failed).
+    int videoQueueRoom() const;
 
     // Called once, on whichever thread meets it (usually the encoder thread), with the first encoding or writing
     // error, as soon as it happens. Must return quickly and must not call this writer. Set before open().

@@ -157,7 +157,7 @@ private:
     int effectiveFrameRate() const;
     bool isGridMode() const { return options_.constantFrameRate; }
     std::optional<CaptureError> setupVideoLocked(const QImage& image);
-    void fillSlotsLocked(std::int64_t target, bool wait);
+    void fillSlotsLocked(std::int64_t target, bool wait, int reservedPlaces = 0);
     void recordFailure(const CaptureError& error);
     bool refusedQuickly(double hostTime) const;
     void startPacerLocked();
