@@ -152,21 +152,20 @@ TEST_F(ExportVerbTest, AnInterruptCancelsAndLeavesNoPartialFile)
     EXPECT_EQ(workFolderEntries(), QStringList());
 }
 
-// `vorlen export … | head -1`: once the reader of its output has gone, the export still completes (or, stopped,
-// cleans up); the process is never ended by SIGPIPE half-way.
+// `vorlen export … | head -1`: once the reader of its output has gone, the export still completes; the process is
+// never ended by SIGPIPE half-way, and its last line (the path) is dropped quietly.
 TEST_F(ExportVerbTest, AReaderThatGoesAwayDoesNotEndTheExport)
 {
     QProcess process;
-    // Long enough that progress lines are still to come when the reader goes.
-    ASSERT_TRUE(startUntilProgress(process, {QStringLiteral("demo.mp4"), QStringLiteral("--resolution"),
-                                             QStringLiteral("1080"), QStringLiteral("--fps"), QStringLiteral("60"),
-                                             QStringLiteral("--format"), QStringLiteral("h264")}));
+    vorlen_.configure(process);
+    process.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("export"), bundle_, QStringLiteral("demo.gif")});
+    ASSERT_TRUE(process.waitForStarted(30000));
     process.closeReadChannel(QProcess::StandardError);
     process.closeReadChannel(QProcess::StandardOutput);
     ASSERT_TRUE(process.waitForFinished(300000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(workFolderEntries(), QStringList{QStringLiteral("demo.mp4")});
+    EXPECT_EQ(workFolderEntries(), QStringList{QStringLiteral("demo.gif")});
 }
 
 // An export killed outright leaves its partial file; the next export into that folder removes it.
