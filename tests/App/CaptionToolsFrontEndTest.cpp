@@ -16,29 +16,6 @@
 namespace vorlen {
 namespace {
 
-// A 16 kHz mono 16-bit WAV file of `pcm`.
-bool writeWav(const QString& path, const std::vector<std::int16_t>& pcm)
-{
-    const auto dataBytes = static_cast<quint32>(pcm.size() * 2);
-    QByteArray bytes;
-    const auto put32 = [&bytes](quint32 v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
-    const auto put16 = [&bytes](quint16 v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
-    bytes.append("RIFF");
-    put32(36 + dataBytes);
-    bytes.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(16000);
-    put32(32000);
-    put16(2);
-    put16(16);
-    bytes.append("data");
-    put32(dataBytes);
-    bytes.append(reinterpret_cast<const char*>(pcm.data()), qsizetype(dataBytes));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The caption and subtitle tools answer alike through `vorlen agent` and `vorlen mcp`, transcription included,
 // and each call sees the captions the previous one left.
@@ -55,7 +32,7 @@ TEST(CaptionToolsFrontEndTest, BothFrontEndsGiveTheSameAnswers)
         testing::speak(QStringLiteral("Click the record button to start a new screen recording."));
     ASSERT_TRUE(spoken.has_value());
     for (const QString& bundle : {demo->agent, demo->mcp}) {
-        ASSERT_TRUE(writeWav(QDir(bundle).filePath(QStringLiteral("voice.wav")), spoken->pcm));
+        ASSERT_TRUE(testing::writeWav(QDir(bundle).filePath(QStringLiteral("voice.wav")), spoken->pcm));
         fixtures::changeProject(bundle, [](Project& project) {
             project.recording->microphoneFile = QStringLiteral("voice.wav");
             project.recording->systemAudioFile.reset();

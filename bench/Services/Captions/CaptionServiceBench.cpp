@@ -52,28 +52,6 @@ std::optional<LongSpeech> longSpeech(double seconds)
     return all;
 }
 
-bool writeWav(const QString& path, const std::vector<std::int16_t>& pcm)
-{
-    const auto dataBytes = static_cast<quint32>(pcm.size() * 2);
-    QByteArray bytes;
-    const auto put32 = [&bytes](quint32 v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
-    const auto put16 = [&bytes](quint16 v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
-    bytes.append("RIFF");
-    put32(36 + dataBytes);
-    bytes.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(16000);
-    put32(32000);
-    put16(2);
-    put16(16);
-    bytes.append("data");
-    put32(dataBytes);
-    bytes.append(reinterpret_cast<const char*>(pcm.data()), qsizetype(dataBytes));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A WAV file of `seconds` of speech transcribed from disk (decode, resampling, recognition, grouping) on
 // `workers` threads (0: one per core). Counters: the real-time factor of wall time and the word error rate.
@@ -82,7 +60,7 @@ void transcribeFile(benchmark::State& state, double seconds, int workers)
     const std::optional<LongSpeech> speech = longSpeech(seconds);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("speech.wav"));
-    if (!speech || !writeWav(path, speech->pcm)) {
+    if (!speech || !testing::writeWav(path, speech->pcm)) {
         state.SkipWithError("flite is not installed");
         return;
     }

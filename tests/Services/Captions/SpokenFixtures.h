@@ -148,4 +148,28 @@ inline double wordErrorRate(const QStringList& reference, const QStringList& hyp
     return reference.isEmpty() ? 0 : double(row.back()) / double(reference.size());
 }
 
+// A 16 kHz mono 16-bit WAV file of `pcm`.
+inline bool writeWav(const QString& path, const std::vector<std::int16_t>& pcm)
+{
+    const auto dataBytes = static_cast<quint32>(pcm.size() * 2);
+    QByteArray bytes;
+    const auto put32 = [&bytes](quint32 v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [&bytes](quint16 v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    bytes.append("RIFF");
+    put32(36 + dataBytes);
+    bytes.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(16000);
+    put32(32000);
+    put16(2);
+    put16(16);
+    bytes.append("data");
+    put32(dataBytes);
+    bytes.append(reinterpret_cast<const char*>(pcm.data()), qsizetype(dataBytes));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace vorlen::testing
