@@ -1,8 +1,9 @@
 #include "Core/RecordedEvents.h"
 
+#include "Platform/Process/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -629,12 +630,7 @@ Result<void> RecordingEvents::save(const QString& path) const
     if (!bytes) {
         return bytes.error();
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        return Error::make(Error::Code::io, QStringLiteral("The events file %1 cannot be written.").arg(path),
-                           file.errorString());
-    }
-    return {};
+    return AtomicFile::write(path, *bytes);
 }
 
 std::vector<RecordingSecondsRange> RecordingEvents::modifierHolds(const std::vector<KeyEvent>& events,

@@ -2,7 +2,7 @@
 
 #include "Core/Prefs.h"
 #include "Platform/Media/MovieWriter.h"
-#include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Platform/Process/LargeBlockReuse.h"
 #include "Render/Composition/AudioMixer.h"
 #include "Render/Composition/CompositionBuilder.h"
@@ -39,20 +39,7 @@ Clip endingClip(const Clip& last)
 
 Result<void> writeTextFile(const QString& destination, const QString& text)
 {
-    auto output = TemporaryOutput::create(destination);
-    if (!output) {
-        return output.error();
-    }
-    QFile file(output->path());
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("Could not write %1.").arg(quotedForMessage(destination)),
-                           file.errorString());
-    }
-    file.close();
-    return output->commit();
+    return AtomicFile::write(destination, text.toUtf8());
 }
 
 } // namespace
