@@ -1,5 +1,6 @@
 #include "Core/RecordedEvents.h"
 
+#include "Core/KeyCombo.h"
 #include "Platform/Process/AtomicFile.h"
 
 #include <QFile>
@@ -408,27 +409,27 @@ Result<QByteArray> readBounded(const QString& path, qint64 maxBytes)
     return bytes;
 }
 
-// "⏎" and the like, by key code; empty for keys that show their text.
+// "Enter" and the like, by key code; empty for keys that show their text.
 QString fixedKeyName(std::int64_t keyCode)
 {
     switch (keyCode) {
     case 36:
     case 76:
-        return QStringLiteral("⏎");
+        return QStringLiteral("Enter");
     case 48:
-        return QStringLiteral("⇥");
+        return QStringLiteral("Tab");
     case 49:
         return QStringLiteral("Space");
     case 51:
-        return QStringLiteral("⌫");
+        return QStringLiteral("Backspace");
     case 53:
-        return QStringLiteral("⎋");
+        return QStringLiteral("Esc");
     case 115:
         return QStringLiteral("Home");
     case 116:
         return QStringLiteral("PgUp");
     case 117:
-        return QStringLiteral("⌦");
+        return QStringLiteral("Delete");
     case 119:
         return QStringLiteral("End");
     case 121:
@@ -508,20 +509,15 @@ ClickEvent ClickEvent::fromJSON(const DecodeNode& node)
 
 QString KeyEvent::label() const
 {
-    QString text;
-    if (modifiers & controlMask) {
-        text += QStringLiteral("⌃");
-    }
-    if (modifiers & optionMask) {
-        text += QStringLiteral("⌥");
-    }
-    if (modifiers & shiftMask) {
-        text += QStringLiteral("⇧");
-    }
-    if (modifiers & commandMask) {
-        text += QStringLiteral("⌘");
-    }
-    return text + displayName(keyCode, characters);
+    // The stored bits are the shortcut bits, so the words are the ones shortcuts show.
+    const QString held = KeyCombo{QString(), modifiers}.display();
+    const QString name = displayName(keyCode, characters);
+    return held.isEmpty() ? name : held + QLatin1Char('+') + name;
+}
+
+bool KeyEvent::isNamedKey(std::int64_t keyCode)
+{
+    return fixedKeyName(keyCode).size() > 1;
 }
 
 bool KeyEvent::hasCommandLikeModifier() const

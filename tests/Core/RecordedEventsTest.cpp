@@ -1,5 +1,7 @@
 #include "Core/RecordedEvents.h"
 
+#include "Core/KeyCombo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -297,14 +299,14 @@ TEST_P(KeyDisplayNameTest, NamesTheKey)
 INSTANTIATE_TEST_SUITE_P(
     Rows, KeyDisplayNameTest,
     testing::Values(DisplayNameCase{"letterUpperCased", 0, QStringLiteral("a"), QStringLiteral("A")},
-                    DisplayNameCase{"returnIgnoresText", 36, QStringLiteral("\r"), QStringLiteral("⏎")},
-                    DisplayNameCase{"keypadEnter", 76, QStringLiteral("x"), QStringLiteral("⏎")},
-                    DisplayNameCase{"tab", 48, QString(), QStringLiteral("⇥")},
+                    DisplayNameCase{"returnIgnoresText", 36, QStringLiteral("\r"), QStringLiteral("Enter")},
+                    DisplayNameCase{"keypadEnter", 76, QStringLiteral("x"), QStringLiteral("Enter")},
+                    DisplayNameCase{"tab", 48, QString(), QStringLiteral("Tab")},
                     DisplayNameCase{"space", 49, QStringLiteral(" "), QStringLiteral("Space")},
-                    DisplayNameCase{"delete", 51, QString(), QStringLiteral("⌫")},
-                    DisplayNameCase{"escape", 53, QString(), QStringLiteral("⎋")},
+                    DisplayNameCase{"delete", 51, QString(), QStringLiteral("Backspace")},
+                    DisplayNameCase{"escape", 53, QString(), QStringLiteral("Esc")},
                     DisplayNameCase{"pageDown", 121, QString(), QStringLiteral("PgDn")},
-                    DisplayNameCase{"forwardDelete", 117, QString(), QStringLiteral("⌦")},
+                    DisplayNameCase{"forwardDelete", 117, QString(), QStringLiteral("Delete")},
                     DisplayNameCase{"upArrow", 126, QString(), QStringLiteral("↑")},
                     DisplayNameCase{"onlyControlCharacters", 122, QStringLiteral("\x10\x7f"), QStringLiteral("#122")},
                     DisplayNameCase{"emptyText", 200, QString(), QStringLiteral("#200")},
@@ -317,17 +319,19 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayNameCase{"fullUpperCaseMapping", 27, QStringLiteral("ß"), QStringLiteral("SS")}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(KeyEventLabel, PutsModifierGlyphsInFixedOrderBeforeTheName)
+TEST(KeyEventLabel, PutsModifierNamesInFixedOrderBeforeTheName)
 {
     const auto label = [](std::uint64_t modifiers, std::int64_t keyCode, const char* characters) {
         return KeyEvent{0, keyCode, QString::fromUtf8(characters), modifiers, true}.label();
     };
-    EXPECT_EQ(label(KeyEvent::optionMask | KeyEvent::commandMask, 1, "s"), QStringLiteral("⌥⌘S"));
-    EXPECT_EQ(label(KeyEvent::commandMask | KeyEvent::shiftMask, 0, "a"), QStringLiteral("⇧⌘A"));
+    EXPECT_EQ(label(KeyEvent::optionMask | KeyEvent::commandMask, 1, "s"), QStringLiteral("Ctrl+Alt+S"));
+    EXPECT_EQ(label(KeyEvent::commandMask | KeyEvent::shiftMask, 0, "a"), QStringLiteral("Ctrl+Shift+A"));
     EXPECT_EQ(label(KeyEvent::commandMask | KeyEvent::shiftMask | KeyEvent::optionMask | KeyEvent::controlMask, 49,
                     " "),
-              QStringLiteral("⌃⌥⇧⌘Space"));
+              QStringLiteral("Ctrl+Alt+Shift+Super+Space"));
     EXPECT_EQ(label(KeyEvent::functionMask, 122, ""), QStringLiteral("#122"));
+    // A video shows a shortcut as the menus do.
+    EXPECT_EQ(label(KeyEvent::commandMask, 1, "s"), (KeyCombo{QStringLiteral("s"), KeyCombo::command}.display()));
 }
 
 TEST(KeyEventLabel, CommandLikeModifierIgnoresShiftAndFunction)
