@@ -55,7 +55,8 @@ AgentResult<std::shared_ptr<FileContext>> FileContext::open(const QString& bundl
 RecordingEvents FileContext::events() const
 {
     if (!events_) {
-        events_ = ProjectBundle::loadEvents(project_, bundleURL_);
+        // TODO: tools cannot report a damaged events file yet (events() cannot fail); they see no events.
+        events_ = ProjectBundle::loadEvents(project_, bundleURL_).value_or(RecordingEvents());
     }
     return *events_;
 }

@@ -330,13 +330,20 @@ Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString
     return project;
 }
 
-RecordingEvents ProjectBundle::loadEvents(const Project& project, const QString& bundle)
+Result<RecordingEvents> ProjectBundle::loadEvents(const Project& project, const QString& bundle)
 {
     if (!project.recording || !project.recording->eventsFile) {
         return RecordingEvents();
     }
     const auto path = resolve(bundle, *project.recording->eventsFile);
-    return path ? RecordingEvents::load(*path) : RecordingEvents();
+    if (!path) {
+        return RecordingEvents();
+    }
+    Result<RecordingEvents> events = RecordingEvents::read(*path);
+    if (!events && events.error().code == Error::Code::notFound) {
+        return RecordingEvents();
+    }
+    return events;
 }
 
 namespace {

@@ -104,9 +104,10 @@ public:
     // Slow: blocks while it copies the whole file; call it off the main thread (QtConcurrent::run).
     [[nodiscard]] static Result<QString> importMovie(const QString& movie, bool copy, const QString& folder);
 
-    // The events of the project's recording (RecordingEvents::load of its events file inside `bundle`); empty
-    // when the project has no recording or events file, or the name leads out of the bundle.
-    static RecordingEvents loadEvents(const Project& project, const QString& bundle);
+    // The events of the project's recording (RecordingEvents::read of its events file inside `bundle`); empty
+    // when the project has no recording or events file, the file is missing, or the name leads out of the
+    // bundle. A file that is there but cannot be read or decoded fails (RecordingEvents::read's errors).
+    [[nodiscard]] static Result<RecordingEvents> loadEvents(const Project& project, const QString& bundle);
 
     // Writes the file previews: "QuickLook/Thumbnail.png", the cover scaled down (never up) to at most 512 pixels
     // on its long side, sizes truncated (3024 × 1964 gives 512 × 332), and "QuickLook/Preview.png", the cover as

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace vorlen {
 
@@ -80,6 +82,14 @@ public:
         bool hasCursor = false;
         bool hasClicks = false;
         bool hasKeys = false;
+        std::optional<DecodingError> cursorProblem;
+        std::optional<DecodingError> clicksProblem;
+        std::optional<DecodingError> keysProblem;
+        // The same rules as the JSON reader's: an optional byte order mark first, a repeated key keeps its last
+        // value.
+        if (size_ >= 3 && std::memcmp(data_, kByteOrderMark, 3) == 0) {
+            position_ = 3;
+        }
         skipWhitespace();
         if (!consume('{')) {
             failAt(QString(), QStringLiteral("expected an object"));
@@ -95,13 +105,13 @@ public:
                 }
                 skipWhitespace();
                 if (key == QLatin1String("cursor")) {
-                    readList(key, events.cursor);
+                    readMember(key, events.cursor, cursorProblem);
                     hasCursor = true;
                 } else if (key == QLatin1String("clicks")) {
-                    readList(key, events.clicks);
+                    readMember(key, events.clicks, clicksProblem);
                     hasClicks = true;
                 } else if (key == QLatin1String("keys")) {
-                    readList(key, events.keys);
+                    readMember(key, events.keys, keysProblem);
                     hasKeys = true;
                 } else {
                     parsePiece(valueEnd());
@@ -122,10 +132,35 @@ public:
         requirePresent(hasCursor, "cursor");
         requirePresent(hasClicks, "clicks");
         requirePresent(hasKeys, "keys");
+        // In the order a decoder of the whole tree meets them.
+        for (const std::optional<DecodingError>* problem : {&cursorProblem, &clicksProblem, &keysProblem}) {
+            if (*problem) {
+                throw **problem;
+            }
+        }
         return events;
     }
 
 private:
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+    // One of the three lists. A value that is valid JSON but not a valid list fails the file only if no later
+    // member of the same name replaces it; bad JSON fails it at once.
+    template <class T>
+    void readMember(const QString& key, std::vector<T>& into, std::optional<DecodingError>& problem)
+    {
+        const qsizetype start = position_;
+        try {
+            readList(key, into);
+            problem.reset();
+        } catch (const DecodingError& error) {
+            position_ = start;
+            parsePiece(valueEnd());
+            into.clear();
+            problem = error;
+        }
+    }
+
     template <class T>
     void readList(const QString& key, std::vector<T>& into)
     {
@@ -166,6 +201,10 @@ private:
     JSONValue parsePiece(qsizetype end)
     {
         if (end <= position_) {
+            syntaxError();
+        }
+        // The JSON reader skips a byte order mark at the start of what it is given; here that is mid-file.
+        if (end - position_ >= 3 && std::memcmp(data_ + position_, kByteOrderMark, 3) == 0) {
             syntaxError();
         }
         auto value = JSONValue::parse(QByteArray::fromRawData(data_ + position_, end - position_));

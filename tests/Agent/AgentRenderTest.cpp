@@ -208,7 +208,7 @@ TEST(AgentRenderTest, RenderFramesClampsTimesToTheLastFrame)
     ASSERT_TRUE(demo.isValid());
     const Result<Project> project = ProjectBundle::load(demo.bundle());
     ASSERT_TRUE(project.has_value());
-    const RecordingEvents events = ProjectBundle::loadEvents(project.value(), demo.bundle());
+    const RecordingEvents events = ProjectBundle::loadEvents(project.value(), demo.bundle()).value();
     // 4 s at 30 fps: the last frame asked for is at 4 − 1/30 s.
     const AgentResult<std::vector<QImage>> images = AgentRender::renderFrames(
         project.value(), demo.bundle(), events, {0.0, 4.0 - 1.0 / 30, 4.0, 99.0, -5.0}, 161);

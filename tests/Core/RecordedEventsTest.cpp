@@ -156,6 +156,47 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"trailingCommaInList", R"({"cursor":[{"t":1,"x":0,"y":0},],"clicks":[],"keys":[]})", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
+struct AgreementCase {
+    const char* name;
+    const char* text;
+    bool isValid;
+};
+
+class RecordedEventsReaderAgreementTest : public testing::TestWithParam<AgreementCase> {};
+
+// The file reader and a decode of the whole JSON tree take and refuse the same texts, and agree on what they take.
+TEST_P(RecordedEventsReaderAgreementTest, TakesWhatTheTreeReaderTakes)
+{
+    const QByteArray text(GetParam().text);
+    const Result<RecordingEvents> streamed = RecordingEvents::decode(text);
+    const Result<JSONValue> tree = JSONValue::parse(text);
+    const Result<RecordingEvents> decoded =
+        tree ? decodeDocument<RecordingEvents>(*tree) : Result<RecordingEvents>(tree.error());
+    EXPECT_EQ(streamed.has_value(), GetParam().isValid)
+        << (streamed ? std::string() : streamed.error().message.toStdString());
+    EXPECT_EQ(decoded.has_value(), GetParam().isValid);
+    if (streamed && decoded) {
+        EXPECT_EQ(streamed.value(), decoded.value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordedEventsReaderAgreementTest,
+    testing::Values(
+        AgreementCase{"leadingByteOrderMark", "\xEF\xBB\xBF {\"cursor\":[],\"clicks\":[],\"keys\":[]}", true},
+        AgreementCase{"byteOrderMarkBeforeAnUnknownScalar",
+                      "{\"cursor\":[],\"clicks\":[],\"keys\":[],\"other\":\xEF\xBB\xBF" "5}", false},
+        AgreementCase{"byteOrderMarkBeforeAList", "{\"cursor\":\xEF\xBB\xBF[],\"clicks\":[],\"keys\":[]}", false},
+        // A repeated key keeps its last value.
+        AgreementCase{"badFirstClicksReplaced",
+                      R"({"cursor":[],"clicks":[{"t":"soon"}],"keys":[],"clicks":[{"t":1,"x":0,"y":0,"button":0,)"
+                      R"("isDown":true}]})",
+                      true},
+        AgreementCase{"goodFirstClicksReplacedByBad",
+                      R"({"cursor":[],"clicks":[],"keys":[],"clicks":{"t":1}})", false},
+        AgreementCase{"badJSONInAReplacedValue", R"({"cursor":[],"clicks":[1,,2],"keys":[],"clicks":[]})", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Every cut and every structural character put anywhere must give an answer, never a read past the end.
 TEST(RecordedEventsCoding, SurvivesTruncatedAndMangledText)
 {
