@@ -3,6 +3,7 @@
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/ProjectBundle.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -200,6 +202,20 @@ TEST(AgentRenderTest, WritePNGNeverReplacesUnlessAsked)
     const AgentResult<QString> folder = AgentRender::writePNG("x", root.filePath(QStringLiteral("folder.png")), true);
     ASSERT_FALSE(folder.has_value());
     EXPECT_EQ(folder.error().kind, AgentError::Kind::invalidArgument);
+}
+
+TEST(AgentRenderTest, WritePNGOnAFullDiskKeepsThePreviousPicture)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("shot.png"));
+    ASSERT_TRUE(AgentRender::writePNG("first", path, false).has_value());
+    const ScopedAtomicFileFault fault({AtomicFile::Step::sync, ENOSPC});
+    const AgentResult<QString> written = AgentRender::writePNG("second", path, true);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_TRUE(written.error().text.contains(QStringLiteral("No space left on device"))) << text(written.error().text);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("first"));
 }
 
 TEST(AgentRenderTest, RenderFramesClampsTimesToTheLastFrame)

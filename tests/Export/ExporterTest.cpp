@@ -3,6 +3,7 @@
 #include "Core/Prefs.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Export/ExporterFixtures.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Platform/WrittenMedia.h"
 #include "Render/RenderContext.h"
 #include "Services/Captions/SubtitleFiles.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -335,6 +337,22 @@ TEST_F(ExporterRunTest, SubtitlesWithoutCaptionsFailAndKeepThePreviousFile)
     EXPECT_EQ(result.error().message,
               QStringLiteral("This project has no captions yet \u2014 transcribe or import some first."));
     EXPECT_FALSE(reported);
+    EXPECT_EQ(fileBytes(destination), QByteArray("older file"));
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("captions.srt")});
+}
+
+TEST_F(ExporterRunTest, SubtitlesOnAFullDiskFailAndKeepThePreviousFile)
+{
+    ExportOptions options;
+    options.kind = ExportKind::subtitles;
+    Exporter exporter(projectWithCaptions(), {}, {}, options);
+    const QString destination = path(QStringLiteral("captions.srt"));
+    ASSERT_TRUE(writeFile(destination, "older file"));
+    const ScopedAtomicFileFault fault({AtomicFile::Step::write, ENOSPC});
+    const auto result = exporter.run(destination, {}, [](double) {});
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().message.contains(QStringLiteral("No space left on device")))
+        << result.error().message.toStdString();
     EXPECT_EQ(fileBytes(destination), QByteArray("older file"));
     EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("captions.srt")});
 }
