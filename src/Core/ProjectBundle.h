@@ -84,7 +84,8 @@ public:
     // bytes; atomically, so readers see the previous file or the complete new one. Fails, writing nothing, with
     // Error::Code::encoding (naming the path) when the document holds a NaN or infinite number; with
     // alreadyExists when a project.json is there that cannot be read or does not decode (it is never replaced
-    // unseen); with io when the file cannot be written (the previous file stays).
+    // unseen); with io when the file cannot be written (the previous file stays; the message gives the system's
+    // reason, "No space left on device"). Temporary files of earlier saves killed midway are removed.
     [[nodiscard]] static Result<void> save(const Project& project, const QString& bundle);
 
     // The document of a new project made from a recording; touches no file but reads the preferences: one clip
