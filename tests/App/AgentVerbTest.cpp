@@ -1,8 +1,8 @@
 #include "App/VorlenProcess.h"
-#include "Core/JSONValue.h"
-#include "Core/Project.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Core/FileBytes.h"
-#include "Core/ProjectBundle.h"
 #include "Platform/Process/FilledDisk.h"
 
 #include <QDir>
