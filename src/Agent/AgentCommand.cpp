@@ -5,9 +5,9 @@
 #include "Agent/AgentToolbox.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Process/ConsoleStream.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -64,7 +64,8 @@ JSONValue keyValue(const QString& valueText)
 
 // The images go into a folder only this user can enter, under names nobody can predict, so a file planted in
 // the shared temporary folder cannot redirect the write.
-JSONValue writeImages(const QString& toolName, const std::vector<AgentImage>& images, const QString& parent)
+AgentResult<JSONValue> writeImages(const QString& toolName, const std::vector<AgentImage>& images,
+                                   const QString& parent)
 {
     QTemporaryDir folder(QDir(parent).filePath(QStringLiteral("vorlen-agent-XXXXXX")));
     folder.setAutoRemove(false);
@@ -76,9 +77,8 @@ JSONValue writeImages(const QString& toolName, const std::vector<AgentImage>& im
                                  .arg(index);
         const QString path = folder.isValid() ? folder.filePath(name) : QDir(parent).filePath(name);
         if (folder.isValid()) {
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                file.write(images[index].data);
+            if (const auto written = AtomicFile::write(path, images[index].data); !written) {
+                return AgentError::failed(written.error().message);
             }
         }
         paths.emplace_back(path);
@@ -86,13 +86,17 @@ JSONValue writeImages(const QString& toolName, const std::vector<AgentImage>& im
     return paths;
 }
 
-QByteArray printedOutput(const QString& toolName, ToolOutput output, const QString& temporaryFolder)
+AgentResult<QByteArray> printedOutput(const QString& toolName, ToolOutput output, const QString& temporaryFolder)
 {
     JSONValue::Object* object = output.json.objectValue();
     if (output.images.empty() || !object || object->count(QStringLiteral("path"))) {
         return prettyLine(output.json);
     }
-    (*object)[QStringLiteral("imageFiles")] = writeImages(toolName, output.images, temporaryFolder);
+    AgentResult<JSONValue> files = writeImages(toolName, output.images, temporaryFolder);
+    if (!files.has_value()) {
+        return files.error();
+    }
+    (*object)[QStringLiteral("imageFiles")] = std::move(files).value();
     return prettyLine(output.json);
 }
 
@@ -189,7 +193,12 @@ QCoro::Task<int> AgentCommand::main(QStringList arguments, Setup setup)
         setup.out(errorObject(result.error()));
         co_return 1;
     }
-    setup.out(printedOutput(first, std::move(result).value(), setup.temporaryFolder));
+    const AgentResult<QByteArray> printed = printedOutput(first, std::move(result).value(), setup.temporaryFolder);
+    if (!printed.has_value()) {
+        setup.out(errorObject(printed.error()));
+        co_return 1;
+    }
+    setup.out(printed.value());
     co_return 0;
 }
 

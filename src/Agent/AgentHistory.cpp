@@ -1,12 +1,12 @@
 #include "Agent/AgentHistory.h"
 
 #include "Core/Bundle/ProjectBundle.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +20,7 @@ namespace {
 const QString kUndoFolder = QStringLiteral("agent-history");
 const QString kRedoFolder = QStringLiteral("redo");
 const QString kStepExtension = QStringLiteral("json");
+const QString kPendingSuffix = QStringLiteral(".pending");
 
 QStringList namesIn(const QString& folder)
 {
@@ -83,22 +84,44 @@ QString AgentHistory::folder(Stack stack) const
 
 Result<QString> AgentHistory::record(const QString& label, const Project& before, const Project& after)
 {
+    const Result<QString> pending = prepare(label, before, after);
+    if (!pending) {
+        return pending;
+    }
+    Result<QString> step = commit(*pending);
+    if (!step) {
+        (void)discard(*pending);
+    }
+    return step;
+}
+
+Result<QString> AgentHistory::prepare(const QString& label, const Project& before, const Project& after)
+{
     const QString undo = folder(Stack::undo);
-    if (!QDir().mkpath(undo)) {
-        return Error::make(Error::Code::io, QStringLiteral("The agent history folder %1 cannot be created.").arg(undo));
+    if (auto made = AtomicFile::makeFolder(undo); !made) {
+        return made.error();
     }
     const Result<JSONValue> encoded = encodeDocument(Record{label, nowWholeSeconds(), before, after});
     if (!encoded) {
         return encoded.error();
     }
-    const QByteArray bytes = encoded->compact();
-    const QString path = nextURL(undo);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Error::make(Error::Code::io, QStringLiteral("The agent history step %1 cannot be written.").arg(path),
-                           file.errorString());
+    const QString path = nextURL(undo) + kPendingSuffix;
+    if (auto written = AtomicFile::write(path, encoded->compact()); !written) {
+        return written.error();
     }
-    // Only now that the step is safe: a failed write above keeps the redo stack.
+    return path;
+}
+
+Result<QString> AgentHistory::commit(const QString& pendingFile)
+{
+    const QString path = nextURL(folder(Stack::undo));
+    QFile file(pendingFile);
+    if (!file.rename(path)) {
+        return Error::make(Error::Code::io,
+                           QStringLiteral("The agent history step %1 cannot be moved into place: %2.")
+                               .arg(quotedForMessage(pendingFile), file.errorString()));
+    }
+    // Only now that the step is safe: a failed write keeps the redo stack.
     QDir(folder(Stack::redo)).removeRecursively();
     const std::vector<QString> steps = entries(Stack::undo);
     if (steps.size() > static_cast<std::size_t>(kMaxUndoSteps)) {
@@ -108,6 +131,30 @@ Result<QString> AgentHistory::record(const QString& label, const Project& before
         }
     }
     return path;
+}
+
+void AgentHistory::settle(const std::optional<Project>& onDisk)
+{
+    AtomicFile::removeStaleTemporariesIn(folder(Stack::undo));
+    AtomicFile::removeStaleTemporariesIn(folder(Stack::redo));
+    for (const QString& pending : pendingEntries()) {
+        const Result<Record> step = read(pending);
+        if (step && onDisk && step->after == *onDisk && commit(pending)) {
+            continue;
+        }
+        QFile::remove(pending);
+    }
+}
+
+std::vector<QString> AgentHistory::pendingEntries() const
+{
+    const QString undo = folder(Stack::undo);
+    QStringList names = QDir(undo).entryList({QStringLiteral("*") + kPendingSuffix}, QDir::Files, QDir::Name);
+    std::vector<QString> paths;
+    for (const QString& name : names) {
+        paths.push_back(undo + QLatin1Char('/') + name);
+    }
+    return paths;
 }
 
 Result<void> AgentHistory::discard(const QString& stepFile)

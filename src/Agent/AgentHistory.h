@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vorlen {
@@ -18,6 +19,11 @@ namespace vorlen {
 // before and after the edit as compact JSON. Within a folder the file-name order is the step order, oldest
 // first; the greatest name is the top. The undo stack keeps the newest 50 steps.
 // Files are written once, atomically, then only moved between the folders or deleted.
+//
+// An edit is two writes, the step and the document, and a crash may fall between them. So a step is first
+// written as pending ("%017lld.json.pending" in the undo folder, not on any stack), the document is saved, and
+// only then is the step moved onto the undo stack. A pending step left by a crash is settled against the
+// document on disk the next time: kept when the document reached it, deleted when not.
 //
 // A value holding only the bundle folder; two values of one bundle see the same stacks. The headless file
 // context is its only user. Errors are the file system's and the coding's (Error), never AgentError.
@@ -60,6 +66,21 @@ public:
     // A caller whose save of the document then fails removes the step again with discard(), so the undo stack
     // holds no step the document never reached.
     [[nodiscard]] Result<QString> record(const QString& label, const Project& before, const Project& after);
+
+    // Writes a step as pending (not on any stack yet) and returns its file. Fails as record() does; then nothing
+    // has changed.
+    [[nodiscard]] Result<QString> prepare(const QString& label, const Project& before, const Project& after);
+    // Moves a pending step to the top of the undo stack, then empties the redo stack and drops the oldest steps
+    // beyond 50 (failed deletions are ignored). Returns the step's file. Fails with Error::Code::io when the
+    // move fails; then the step stays pending.
+    [[nodiscard]] Result<QString> commit(const QString& pendingFile);
+    // Settles the pending steps left by an edit that was interrupted: a step whose "after" is `onDisk` (the
+    // document as it is on disk, nothing when there is none) is committed, any other, damaged ones included, is
+    // deleted. Stale temporary files of the history folders are removed too. Never fails; what cannot be moved
+    // or deleted stays for the next time.
+    void settle(const std::optional<Project>& onDisk);
+    // The pending step files, oldest first.
+    std::vector<QString> pendingEntries() const;
 
     // Deletes one step file (a step just recorded whose save failed, or a damaged one). Fails with
     // Error::Code::io when the file exists and cannot be deleted.

@@ -2,6 +2,7 @@
 
 #include "Agent/ProjectResolver.h"
 #include "Core/Document/TimeText.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Render/Composition/CompositionBuilder.h"
 #include "Render/FramePipeline.h"
 #include "Render/RenderContext.h"
@@ -13,7 +14,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -271,9 +271,8 @@ AgentResult<QString> writePNG(const QByteArray& data, const QString& path, bool 
     if (!QDir().mkpath(target.absolutePath())) {
         return AgentError::failed(QStringLiteral("Could not create the folder %1").arg(target.absolutePath()));
     }
-    QSaveFile file(absolute);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        return AgentError::failed(QStringLiteral("Could not write %1: %2").arg(absolute, file.errorString()));
+    if (const auto written = AtomicFile::write(absolute, data); !written) {
+        return AgentError::failed(written.error().message);
     }
     return absolute;
 }

@@ -55,7 +55,8 @@ AgentResult<std::shared_ptr<FileContext>> FileContext::open(const QString& bundl
 RecordingEvents FileContext::events() const
 {
     if (!events_) {
-        events_ = ProjectBundle::loadEvents(project_, bundleURL_);
+        // TODO: tools cannot report a damaged events file yet (events() cannot fail); they see no events.
+        events_ = ProjectBundle::loadEvents(project_, bundleURL_).value_or(RecordingEvents());
     }
     return *events_;
 }
@@ -80,6 +81,7 @@ AgentResult<bool> FileContext::applyEdit(const QString& label, const Edit& edit)
     if (!onDisk.has_value()) {
         return onDisk.error();
     }
+    history_.settle(onDisk.value());
     if (onDisk.value()) {
         project_ = std::move(*onDisk.value());
     }
@@ -90,7 +92,7 @@ AgentResult<bool> FileContext::applyEdit(const QString& label, const Edit& edit)
     if (edited == project_) {
         return false;
     }
-    const auto step = history_.record(label, project_, edited);
+    const auto step = history_.prepare(label, project_, edited);
     if (!step.has_value()) {
         return AgentError::fromError(step.error());
     }
@@ -100,6 +102,8 @@ AgentResult<bool> FileContext::applyEdit(const QString& label, const Edit& edit)
         return AgentError::fromError(saved.error());
     }
     project_ = std::move(edited);
+    // The edit is saved; a step that cannot be moved now stays pending and is settled by the next edit or undo.
+    (void)history_.commit(step.value());
     return true;
 }
 
@@ -147,6 +151,10 @@ AgentResult<QString> FileContext::redo(bool force)
 AgentResult<QString> FileContext::restore(AgentHistory::Stack from, bool force)
 {
     const bool isUndo = from == AgentHistory::Stack::undo;
+    const auto onDisk = readProjectFile(bundleURL_);
+    if (onDisk.has_value()) {
+        history_.settle(onDisk.value());
+    }
     const auto step = topStep(from);
     if (!step) {
         return AgentError::failed(isUndo ? QStringLiteral("Nothing to undo (no agent edits recorded for this project).")
@@ -154,9 +162,12 @@ AgentResult<QString> FileContext::restore(AgentHistory::Stack from, bool force)
     }
     const Project& expected = isUndo ? step->record.after : step->record.before;
     const Project& target = isUndo ? step->record.before : step->record.after;
-    if (!force) {
-        const auto onDisk = ProjectBundle::load(bundleURL_);
-        if (onDisk.has_value() && onDisk.value() != expected) {
+    const auto to = isUndo ? AgentHistory::Stack::redo : AgentHistory::Stack::undo;
+    const bool isOnDisk = onDisk.has_value() && onDisk.value();
+    // An undo or redo of this step that saved the document and was stopped before moving the step is finished.
+    const bool isDone = isOnDisk && *onDisk.value() == target && target != expected;
+    if (!isDone) {
+        if (!force && isOnDisk && *onDisk.value() != expected) {
             return AgentError::failed(
                 isUndo ? QStringLiteral("project.json changed since the last agent edit (\"%1\"), probably in the "
                                         "app. Undo would discard those changes; pass force: true to undo anyway.")
@@ -164,13 +175,12 @@ AgentResult<QString> FileContext::restore(AgentHistory::Stack from, bool force)
                        : QStringLiteral(
                              "project.json changed since that step was undone. Pass force: true to redo anyway."));
         }
-    }
-    // A project.json that exists but does not decode is refused by the save, forced or not.
-    if (const auto saved = ProjectBundle::save(target, bundleURL_); !saved.has_value()) {
-        return AgentError::fromError(saved.error());
+        // A project.json that exists but does not decode is refused by the save, forced or not.
+        if (const auto saved = ProjectBundle::save(target, bundleURL_); !saved.has_value()) {
+            return AgentError::fromError(saved.error());
+        }
     }
     project_ = target;
-    const auto to = isUndo ? AgentHistory::Stack::redo : AgentHistory::Stack::undo;
     if (const auto moved = history_.move(step->file, from, to); !moved.has_value()) {
         return AgentError::fromError(moved.error());
     }

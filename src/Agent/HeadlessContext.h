@@ -16,6 +16,8 @@ namespace vorlen {
 // (by the application, say) unless forced. Operations needing a running editor fail with appRequired.
 // A project.json that exists but cannot be read or decoded is never overwritten.
 // Two contexts of one bundle share only what is on disk; nothing is held open between operations.
+// A process killed mid-edit or mid-undo leaves a consistent history: the next edit, undo or redo settles a step
+// left pending (AgentHistory), and finishes an undo or redo whose document was saved but whose step was not moved.
 // Thread: main thread only. Every operation but the getters blocks on disk.
 class FileContext final : public AgentContext {
 public:
@@ -37,7 +39,8 @@ public:
     [[nodiscard]] AgentResult<void> seek(double seconds) override;
     // Re-reads project.json (a missing file leaves the document as it was; one that cannot be read or decoded
     // fails, changing nothing), runs `edit` on a copy, and when it changed anything records a step and writes the
-    // file. A failed write removes the step again. The redo stack empties with every recorded step.
+    // file. A failed write removes the step again; the error names the file and the system's reason ("No space
+    // left on device"). The redo stack empties with every recorded step.
     [[nodiscard]] AgentResult<bool> applyEdit(const QString& label, const Edit& edit) override;
     // Writes the document as held; records nothing.
     [[nodiscard]] AgentResult<void> save() override;
@@ -47,7 +50,8 @@ public:
     bool canRedo() const override;
     // Damaged step files met on top of the stack are deleted. Fails with "Nothing to undo (…)" / "Nothing to
     // redo." when no step is left, with the conflict text when project.json was changed since and `force` is
-    // false. A failed write changes nothing; a failed move after the write leaves the step on its stack.
+    // false. A failed write changes nothing; a failed move after the write leaves the step on its stack, and the
+    // next undo or redo, finding the document already at the step's target, only moves it and returns its label.
     [[nodiscard]] AgentResult<QString> undo(bool force) override;
     [[nodiscard]] AgentResult<QString> redo(bool force) override;
 

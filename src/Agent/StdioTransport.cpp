@@ -3,11 +3,11 @@
 #include "Agent/AgentEnvironment.h"
 #include "Agent/MCPServer.h"
 #include "Agent/AgentToolbox.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -105,9 +105,8 @@ void log(const QString& text)
 int describe(const QString& path)
 {
     const std::unique_ptr<MCPServer> server = MCPServer::standard([](const QByteArray&) {});
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(server->frontDescription().compact()) < 0 || !file.commit()) {
-        log(QStringLiteral("vorlen mcp: cannot write %1: %2").arg(path, file.errorString()));
+    if (const auto written = AtomicFile::write(path, server->frontDescription().compact()); !written) {
+        log(QStringLiteral("vorlen mcp: %1").arg(written.error().message));
         return 1;
     }
     return 0;

@@ -335,15 +335,19 @@ int ExportCommand::exportFile(const FileExport& request, const Output& output, S
         output.err(QStringLiteral("error: ") + project.error().message);
         return 1;
     }
-    // A missing or unreadable events file is no error: the export runs without cursor, clicks and keys.
-    RecordingEvents events = ProjectBundle::loadEvents(*project, request.projectPath);
+    // A missing events file is no error: the export runs without cursor, clicks and keys. A damaged one is.
+    Result<RecordingEvents> events = ProjectBundle::loadEvents(*project, request.projectPath);
+    if (!events) {
+        output.err(QStringLiteral("error: ") + events.error().message);
+        return 1;
+    }
     if (request.options.kind == ExportKind::video || request.options.kind == ExportKind::gif) {
         writeSecretWarning(*project, output);
     }
 
     ExportOptions options = request.options;
     ExportPreferences::apply(options);
-    Exporter exporter(*project, request.projectPath, std::move(events), options);
+    Exporter exporter(*project, request.projectPath, std::move(events).value(), options);
     std::mutex progressMutex;
     ProgressLines progressLines;
     const ExportProgress progress = [&](double fraction) {

@@ -1,34 +1,10 @@
 #include "Export/SubtitleSink.h"
 
 #include "Export/Exporter.h"
-#include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Services/Captions/SubtitleFiles.h"
 
-#include <QFile>
-
 namespace vorlen {
-
-namespace {
-
-Result<void> writeTextFile(const QString& destination, const QString& text)
-{
-    auto output = TemporaryOutput::create(destination);
-    if (!output) {
-        return output.error();
-    }
-    QFile file(output->path());
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("Could not write %1.").arg(quotedForMessage(destination)),
-                           file.errorString());
-    }
-    file.close();
-    return output->commit();
-}
-
-} // namespace
 
 SubtitleSink::SubtitleSink(const Project& project, ExportOptions options)
     : project_(project), options_(std::move(options))
@@ -61,7 +37,7 @@ Result<void> SubtitleSink::finish()
     } else {
         text = SubtitleFiles::srt(segments, project_);
     }
-    return writeTextFile(destination_, text);
+    return AtomicFile::write(destination_, text.toUtf8());
 }
 
 void SubtitleSink::cancel() {}

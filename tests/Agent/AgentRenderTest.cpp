@@ -3,6 +3,7 @@
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -202,13 +204,27 @@ TEST(AgentRenderTest, WritePNGNeverReplacesUnlessAsked)
     EXPECT_EQ(folder.error().kind, AgentError::Kind::invalidArgument);
 }
 
+TEST(AgentRenderTest, WritePNGOnAFullDiskKeepsThePreviousPicture)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("shot.png"));
+    ASSERT_TRUE(AgentRender::writePNG("first", path, false).has_value());
+    const ScopedAtomicFileFault fault({AtomicFile::Step::sync, ENOSPC});
+    const AgentResult<QString> written = AgentRender::writePNG("second", path, true);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_TRUE(written.error().text.contains(QStringLiteral("No space left on device"))) << text(written.error().text);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("first"));
+}
+
 TEST(AgentRenderTest, RenderFramesClampsTimesToTheLastFrame)
 {
     const fixtures::DemoBundle& demo = fixtures::outputDemo();
     ASSERT_TRUE(demo.isValid());
     const Result<Project> project = ProjectBundle::load(demo.bundle());
     ASSERT_TRUE(project.has_value());
-    const RecordingEvents events = ProjectBundle::loadEvents(project.value(), demo.bundle());
+    const RecordingEvents events = ProjectBundle::loadEvents(project.value(), demo.bundle()).value();
     // 4 s at 30 fps: the last frame asked for is at 4 − 1/30 s.
     const AgentResult<std::vector<QImage>> images = AgentRender::renderFrames(
         project.value(), demo.bundle(), events, {0.0, 4.0 - 1.0 / 30, 4.0, 99.0, -5.0}, 161);

@@ -519,7 +519,7 @@ TEST(AgentSummaryProjectTest, DemoProjectEndToEnd)
     ASSERT_TRUE(bundle.has_value()) << bundle.error().message.toStdString();
     const Result<Project> project = ProjectBundle::load(bundle.value());
     ASSERT_TRUE(project.has_value()) << project.error().message.toStdString();
-    const RecordingEvents events = ProjectBundle::loadEvents(project.value(), bundle.value());
+    const RecordingEvents events = ProjectBundle::loadEvents(project.value(), bundle.value()).value();
 
     const JSONValue summary = AgentSummary::project(project.value(), events, bundle.value(), false, std::nullopt);
 

@@ -3,6 +3,7 @@
 #include "Agent/ContextFixtures.h"
 #include "Agent/HeadlessHost.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <tuple>
 
 namespace vorlen {
 namespace {
@@ -221,6 +224,105 @@ TEST_F(HeadlessContextTest, FailedWriteLeavesNoStepBehind)
     EXPECT_EQ(readRaw(), QByteArray("garbage"));
     EXPECT_EQ(context->project().name, QStringLiteral("Start"));
     EXPECT_FALSE(context->canUndo());
+}
+
+// The disk refuses the write: the edit fails with the system's reason and neither file changes.
+TEST_F(HeadlessContextTest, AWriteTheDiskRefusesChangesNothingAndSaysWhy)
+{
+    const auto context = open();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->applyEdit(QStringLiteral("Edit A"), rename(QStringLiteral("A"))).has_value());
+    const QByteArray before = readRaw();
+    const std::vector<QString> undoSteps = steps(AgentHistory::Stack::undo);
+    for (const auto& [step, error, reason] :
+         {std::tuple{AtomicFile::Step::write, ENOSPC, "No space left on device"},
+          std::tuple{AtomicFile::Step::sync, ENOSPC, "No space left on device"},
+          std::tuple{AtomicFile::Step::create, EROFS, "Read-only file system"}}) {
+        const ScopedAtomicFileFault fault({step, error});
+        const auto changed = context->applyEdit(QStringLiteral("Edit B"), rename(QStringLiteral("B")));
+        ASSERT_FALSE(changed.has_value()) << reason;
+        EXPECT_TRUE(changed.error().text.contains(QString::fromLatin1(reason))) << text(changed.error().text);
+        EXPECT_EQ(readRaw(), before) << reason;
+        EXPECT_EQ(steps(AgentHistory::Stack::undo), undoSteps) << reason;
+        EXPECT_TRUE(AgentHistory(bundle_).pendingEntries().empty()) << reason;
+        EXPECT_EQ(QDir(bundle_).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.json")});
+    }
+    const auto undone = context->undo(false);
+    ASSERT_TRUE(undone.has_value()) << text(undone.error().description());
+    EXPECT_EQ(undone.value(), QStringLiteral("Edit A"));
+}
+
+// A process killed between writing the step and saving the document: the step never happened.
+TEST_F(HeadlessContextTest, AStepTheDocumentNeverReachedIsDropped)
+{
+    const auto context = open();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->applyEdit(QStringLiteral("Edit A"), rename(QStringLiteral("A"))).has_value());
+    Project crashed = context->project();
+    crashed.name = QStringLiteral("B");
+    ASSERT_TRUE(AgentHistory(bundle_).prepare(QStringLiteral("Edit B"), context->project(), crashed).has_value());
+
+    const auto undone = open()->undo(false);
+    ASSERT_TRUE(undone.has_value()) << text(undone.error().description());
+    EXPECT_EQ(undone.value(), QStringLiteral("Edit A"));
+    EXPECT_EQ(nameOnDisk(), QStringLiteral("Start"));
+    EXPECT_TRUE(AgentHistory(bundle_).pendingEntries().empty());
+}
+
+// Killed after the document was saved but before its step joined the history: the step is kept.
+TEST_F(HeadlessContextTest, AStepTheDocumentReachedIsKept)
+{
+    const auto context = open();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->applyEdit(QStringLiteral("Edit A"), rename(QStringLiteral("A"))).has_value());
+    Project crashed = context->project();
+    crashed.name = QStringLiteral("B");
+    ASSERT_TRUE(AgentHistory(bundle_).prepare(QStringLiteral("Edit B"), context->project(), crashed).has_value());
+    ASSERT_TRUE(ProjectBundle::save(crashed, bundle_).has_value());
+
+    const auto later = open();
+    for (const char* label : {"Edit B", "Edit A"}) {
+        const auto undone = later->undo(false);
+        ASSERT_TRUE(undone.has_value()) << text(undone.error().description());
+        EXPECT_EQ(undone.value(), QString::fromLatin1(label));
+    }
+    EXPECT_EQ(nameOnDisk(), QStringLiteral("Start"));
+}
+
+// Killed after an undo saved the document but before the step moved to the redo stack: the next undo finishes
+// that one instead of reporting a conflict or undoing a second step.
+TEST_F(HeadlessContextTest, AnInterruptedUndoIsFinished)
+{
+    const auto context = open();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->applyEdit(QStringLiteral("Edit A"), rename(QStringLiteral("A"))).has_value());
+    ASSERT_TRUE(context->applyEdit(QStringLiteral("Edit B"), rename(QStringLiteral("B"))).has_value());
+    Project undone = context->project();
+    undone.name = QStringLiteral("A");
+    ASSERT_TRUE(ProjectBundle::save(undone, bundle_).has_value());
+
+    const auto later = open();
+    const auto label = later->undo(false);
+    ASSERT_TRUE(label.has_value()) << text(label.error().description());
+    EXPECT_EQ(label.value(), QStringLiteral("Edit B"));
+    EXPECT_EQ(nameOnDisk(), QStringLiteral("A"));
+    const auto redone = later->redo(false);
+    ASSERT_TRUE(redone.has_value()) << text(redone.error().description());
+    EXPECT_EQ(nameOnDisk(), QStringLiteral("B"));
+}
+
+// Killed while renaming a new project.json into place: the temporary file does not stay for good.
+TEST_F(HeadlessContextTest, TemporariesOfAKilledSaveAreRemoved)
+{
+    const QString stale = QDir(bundle_).filePath(QStringLiteral(".project.json.saving-k1LLed"));
+    QFile file(stale);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half a document");
+    file.close();
+    const auto context = open();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->applyEdit(QStringLiteral("Edit A"), rename(QStringLiteral("A"))).has_value());
+    EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
 TEST_F(HeadlessContextTest, UndoAndRedoWalkTheStepsInOrder)

@@ -6,6 +6,7 @@
 #include "Export/ExportPreferences.h"
 #include "Export/ExporterFixtures.h"
 #include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Platform/WrittenMedia.h"
 #include "Render/RenderContext.h"
 #include "Services/Captions/SubtitleFiles.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -416,6 +418,20 @@ TEST_F(ExporterRunTest, RemovesPartialFilesNoWriterHolds)
     EXPECT_EQ(folderEntries(folder_.path()),
               (QStringList{QFileInfo(livePath).fileName(), QStringLiteral("demo.gif"),
                            QStringLiteral("notes.partial-Ab12Cd.gif")}));
+TEST_F(ExporterRunTest, SubtitlesOnAFullDiskFailAndKeepThePreviousFile)
+{
+    ExportOptions options;
+    options.kind = ExportKind::subtitles;
+    Exporter exporter(projectWithCaptions(), {}, {}, options);
+    const QString destination = path(QStringLiteral("captions.srt"));
+    ASSERT_TRUE(writeFile(destination, "older file"));
+    const ScopedAtomicFileFault fault({AtomicFile::Step::write, ENOSPC});
+    const auto result = exporter.run(destination, {}, [](double) {});
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().message.contains(QStringLiteral("No space left on device")))
+        << result.error().message.toStdString();
+    EXPECT_EQ(fileBytes(destination), QByteArray("older file"));
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("captions.srt")});
 }
 
 TEST_F(ExporterRunTest, CancelIsStickyAndReadableFromTheFlag)

@@ -13,6 +13,8 @@
 #include "Core/Document/CameraSettings.h"
 #include "Base/Coding.h"
 #include "Core/Document/TimeText.h"
+#include "Platform/Vision/PersonSegmenter.h"
+#include "Render/RenderWarnings.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -126,11 +128,15 @@ AgentResult<ToolOutput> setCamera(ToolCall& call, AgentContext& target)
     if (!answer) {
         return answer;
     }
+    QStringList warnings;
     if (camera.show && !hasCameraFile(target.project())) {
-        if (JSONValue::Object* json = answer.value().json.objectValue()) {
-            (*json)[QStringLiteral("warning")] =
-                QStringLiteral("This recording has no camera track, so the bubble is not drawn.");
-        }
+        warnings.append(QStringLiteral("This recording has no camera track, so the bubble is not drawn."));
+    }
+    if (camera.removeBackground && !PersonSegmenter::isModelAvailable()) {
+        warnings.append(RenderWarning::backgroundNotRemoved(QString()).message);
+    }
+    if (JSONValue::Object* json = answer.value().json.objectValue(); json && !warnings.isEmpty()) {
+        (*json)[QStringLiteral("warning")] = warnings.join(QLatin1Char(' '));
     }
     return answer;
 }

@@ -155,14 +155,19 @@ AgentResult<ToolOutput> cutRange(ToolCall& call, AgentContext& context)
                                                .arg(fmt(*start), kEllipsis, fmt(e)));
     }
     const double s = std::max(*start, 0.0);
+    const QString wholeTimeline = QStringLiteral("that would remove the whole timeline");
     if (s <= 0.001 && e >= duration - 0.001) {
-        return AgentError::invalidArgument(QStringLiteral("that would remove the whole timeline"));
+        return AgentError::invalidArgument(wholeTimeline);
     }
     double removed = 0;
     const AgentResult<bool> changed =
         context.applyEdit(QStringLiteral("Cut %1%2%3").arg(formatTime(s, true), kEnDash, formatTime(e, true)),
-                          [s, e, &removed](Project& edited) -> AgentResult<void> {
+                          [s, e, &removed, &wholeTimeline](Project& edited) -> AgentResult<void> {
                               removed = agentCut(edited, s, e);
+                              // Slivers left at clip edges are dropped by the cut, so only its result tells.
+                              if (edited.clips.empty() || edited.duration() <= 0) {
+                                  return AgentError::invalidArgument(wholeTimeline);
+                              }
                               return {};
                           });
     if (!changed) {

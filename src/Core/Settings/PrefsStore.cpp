@@ -1,12 +1,12 @@
 #include "Core/Settings/PrefsStore.h"
 
 #include "Base/Coding.h"
+#include "Platform/Process/AtomicFile.h"
+#include "Platform/Process/FileLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -178,12 +178,16 @@ Result<void> PrefsStore::writeLocked(const std::vector<Change>& changes)
         return Error::make(Error::Code::io,
                            QStringLiteral("Could not create the preferences folder %1.").arg(quotedForMessage(folder)));
     }
-    QLockFile fileLock(path + QStringLiteral(".lock"));
-    if (!fileLock.tryLock(kLockTimeoutMilliseconds)) {
+    const Result<FileLock> fileLock = FileLock::acquire(path + QStringLiteral(".lock"), kLockTimeoutMilliseconds);
+    if (!fileLock) {
+        if (FileLock::isHeldElsewhere(fileLock.error())) {
+            return Error::make(
+                Error::Code::io,
+                QStringLiteral("Could not lock the preferences file %1; another program may be writing it.")
+                    .arg(quotedForMessage(path)));
+        }
         return Error::make(Error::Code::io,
-                           QStringLiteral("Could not lock the preferences file %1; another program may be writing it.")
-                               .arg(quotedForMessage(path)),
-                           QStringLiteral("QLockFile error %1").arg(static_cast<int>(fileLock.error())));
+                           QStringLiteral("Could not save the preferences: %1").arg(fileLock.error().message));
     }
 
     Snapshot snapshot = readFile(path);
@@ -210,11 +214,8 @@ Result<void> PrefsStore::writeLocked(const std::vector<Change>& changes)
 
     QByteArray bytes = JSONValue(entries).pretty();
     bytes.append('\n');
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("Could not write the preferences file %1.").arg(quotedForMessage(path)),
-                           file.errorString());
+    if (auto written = AtomicFile::write(path, bytes); !written) {
+        return written;
     }
 
     const std::scoped_lock lock(mutex_);

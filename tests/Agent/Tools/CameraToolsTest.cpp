@@ -176,6 +176,19 @@ TEST_F(CameraToolTest, WarnsWhenShownWithoutACameraFile)
     }
 }
 
+TEST_F(CameraToolTest, SaysBackgroundRemovalDoesNothingYet)
+{
+    change([](Project& p) {
+        p.recording = RecordingInfo(640, 360, QRectF(0, 0, 640, 360), kSeconds);
+        p.recording->cameraFile = QStringLiteral("camera.mov");
+    });
+    const JSONValue answer = ok(QStringLiteral("set_camera"), {{QStringLiteral("removeBackground"), true}});
+    EXPECT_TRUE(project().camera.removeBackground) << "the setting is kept for when a model can run";
+    EXPECT_TRUE(string(answer, "warning").contains(QStringLiteral("background removal is not available")));
+    const JSONValue off = ok(QStringLiteral("set_camera"), {{QStringLiteral("removeBackground"), false}});
+    EXPECT_EQ(off["warning"], nullptr);
+}
+
 TEST_F(CameraToolTest, IsOneUndoStep)
 {
     const CameraSettings before = project().camera;
