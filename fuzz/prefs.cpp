@@ -3,7 +3,7 @@
 #include "Core/NewRecordingLook.h"
 #include "Core/Prefs.h"
 #include "Core/PrefsStore.h"
-#include "Core/ShortcutStore.h"
+#include "Core/KeyCombo.h"
 #include "FuzzSupport.h"
 
 #include <QFile>
@@ -35,7 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PrefsStore& store = PrefsStore::standard();
     store.setFilePathForTesting(preferencesPath());
-    (void)store.entries();
+    // The shortcut entries as ShortcutStore reads them (one store read here, not one per command).
+    for (const auto& [key, value] : store.entries()) {
+        if (key.startsWith(QLatin1String("shortcut.")) && value.stringValue()) {
+            if (const auto combo = KeyCombo::fromStorage(*value.stringValue())) {
+                (void)combo->storage();
+                (void)combo->display();
+                (void)combo->keyCode();
+            }
+        }
+    }
     (void)Prefs::value(Prefs::showInDock);
     (void)Prefs::value(Prefs::newProjectMedia);
     (void)Prefs::value(Prefs::captureFrameRate);
@@ -44,6 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The folder itself is not made: a fuzzed path could point anywhere.
     (void)Prefs::expand(Prefs::value(Prefs::outputFolder));
     (void)NewRecordingLook::saved();
-    (void)ShortcutStore::exportJSON();
     return 0;
 }

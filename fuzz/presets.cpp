@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(encoded.has_value());
     const auto again = decodeDocument<StylePreset>(*encoded);
     fuzz::require(again.has_value() && *again == *look);
-    Project project;
+    Project project(QStringLiteral("Look"));
     look->apply(project);
     return 0;
 }
