@@ -1,13 +1,18 @@
 #pragma once
 
+#include "Core/Coding.h"
+#include "Core/JSONValue.h"
+
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
+// Every harness is linked with FuzzSetup.cpp, whose LLVMFuzzerInitialize gives the process a Qt application and a
+// private home: whatever a reader looks up or creates (preferences, projects folder, caches) lands in a temporary
+// folder, never in the user's.
 namespace vorlen::fuzz {
 
 // The fuzzer's bytes, borrowed without a copy; valid for one call of the harness.
@@ -16,25 +21,34 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
-// A Qt application and a private home: whatever a reader looks up or creates (preferences, projects folder,
-// caches) lands in a temporary folder, never in the user's. Call once, from LLVMFuzzerInitialize.
-inline void setUpProcess(int* argc, char*** argv)
-{
-    static QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        qputenv(name, home.path().toUtf8());
-    }
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QCoreApplication application(*argc, *argv);
-}
-
 // Ends the run as a crash, so a broken round trip is reported with the input that caused it.
 inline void require(bool condition)
 {
     if (!condition) {
         std::abort();
     }
+}
+
+// The document of type T the bytes hold, as the readers of stored documents decode it, or nothing. What decodes
+// must be written (pretty, as files are) and read back as the same value.
+template <class T>
+std::optional<T> decodedDocument(const QByteArray& bytes)
+{
+    const auto json = JSONValue::parse(bytes);
+    if (!json) {
+        return std::nullopt;
+    }
+    auto value = decodeDocument<T>(*json);
+    if (!value) {
+        return std::nullopt;
+    }
+    const auto encoded = encodeDocument(*value);
+    require(encoded.has_value());
+    const auto reread = JSONValue::parse(encoded->pretty());
+    require(reread.has_value());
+    const auto again = decodeDocument<T>(*reread);
+    require(again.has_value() && *again == *value);
+    return std::move(value).value();
 }
 
 } // namespace vorlen::fuzz

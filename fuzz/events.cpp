@@ -3,12 +3,6 @@
 #include "Core/RecordedEvents.h"
 #include "FuzzSupport.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    vorlen::fuzz::setUpProcess(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace vorlen;

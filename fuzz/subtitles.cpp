@@ -4,12 +4,6 @@
 
 #include <cmath>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    vorlen::fuzz::setUpProcess(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace vorlen;
