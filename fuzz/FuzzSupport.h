@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Coding.h"
-#include "Core/JSONValue.h"
+#include "Base/Coding.h"
+#include "Base/JSONValue.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 // events.json: any bytes fail cleanly or decode to events that are written and read back unchanged; the
 // modifier-hold scan runs over whatever keys decode.
-#include "Core/RecordedEvents.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,6 +1,6 @@
 // The JSON reader and writer: any bytes either fail cleanly or give a value whose compact and pretty forms read
 // back as the same value.
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

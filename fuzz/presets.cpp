@@ -1,7 +1,7 @@
 // Look presets: any bytes fail cleanly or decode to a look that is written and read back unchanged and applies
 // to a new project.
-#include "Core/Project.h"
-#include "Core/StylePreset.h"
+#include "Core/Document/Project.h"
+#include "Core/Document/StylePreset.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

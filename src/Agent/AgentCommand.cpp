@@ -3,7 +3,7 @@
 #include "Agent/AgentEnvironment.h"
 #include "Agent/AgentRouter.h"
 #include "Agent/AgentToolbox.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFile>

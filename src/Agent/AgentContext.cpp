@@ -1,6 +1,6 @@
 #include "Agent/AgentContext.h"
 
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

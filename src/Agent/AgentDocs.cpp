@@ -1,7 +1,7 @@
 #include "Agent/AgentDocs.h"
 
 #include "Agent/AgentEnvironment.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Agent/AgentError.h"
-#include "Core/CameraScene.h"
-#include "Core/CanvasSettings.h"
-#include "Core/CaptionTrack.h"
-#include "Core/GridPosition.h"
-#include "Core/MotionSettings.h"
+#include "Core/Document/CameraScene.h"
+#include "Core/Document/CanvasSettings.h"
+#include "Core/Document/CaptionTrack.h"
+#include "Core/Document/GridPosition.h"
+#include "Core/Document/MotionSettings.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "Agent/AgentError.h"
 #include "Agent/ToolOutput.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QString>
 #include <QStringList>

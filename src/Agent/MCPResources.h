@@ -3,7 +3,7 @@
 #include "Agent/AgentError.h"
 #include "Agent/ToolCall.h"
 #include "Agent/ToolOutput.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -4,7 +4,7 @@
 #include "Agent/AgentTool.h"
 #include "Agent/ToolCall.h"
 #include "Agent/ToolOutput.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QByteArray>
 #include <QString>

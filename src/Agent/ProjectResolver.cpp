@@ -2,7 +2,7 @@
 
 #include "Agent/AgentEnvironment.h"
 #include "Agent/AgentHost.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "Agent/AgentContext.h"
 #include "Agent/AgentSummary.h"
 #include "Agent/AgentTool.h"
-#include "Core/Coding.h"
-#include "Core/Project.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
 
 #include <cmath>
 

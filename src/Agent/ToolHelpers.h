@@ -3,8 +3,8 @@
 #include "Agent/AgentError.h"
 #include "Agent/Args.h"
 #include "Agent/ToolOutput.h"
-#include "Core/JSONValue.h"
-#include "Core/PlacedClip.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/PlacedClip.h"
 
 #include <QString>
 #include <QUuid>

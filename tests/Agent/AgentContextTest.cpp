@@ -1,7 +1,7 @@
 #include "Agent/AgentContext.h"
 
 #include "Agent/ContextFixtures.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/MediaFixtures.h"
 
 #include <QDir>

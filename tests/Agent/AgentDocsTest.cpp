@@ -1,6 +1,6 @@
 #include "Agent/AgentDocs.h"
 
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QStringList>
 

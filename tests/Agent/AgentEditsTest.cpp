@@ -1,6 +1,6 @@
 #include "Agent/AgentEdits.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Agent/AgentSummary.h"
 
 #include "Agent/AgentContext.h"
-#include "Core/ProjectBundle.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Services/SampleProject.h"
 
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "Agent/ContextFixtures.h"
 #include "Agent/EditorAgentContext.h"
 #include "Agent/HeadlessContext.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFile>

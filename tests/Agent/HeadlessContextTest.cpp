@@ -2,7 +2,7 @@
 
 #include "Agent/ContextFixtures.h"
 #include "Agent/HeadlessHost.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFile>

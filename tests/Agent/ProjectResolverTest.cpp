@@ -2,7 +2,7 @@
 
 #include "Agent/AgentContext.h"
 #include "Agent/AgentHost.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "ScopedEnvironment.h"
 
 #include <QDir>

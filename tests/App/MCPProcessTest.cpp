@@ -4,7 +4,7 @@
 #include "Agent/MCPServer.h"
 #include "Agent/MCPResources.h"
 #include "Agent/StdioTransport.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 #include "Services/SampleProject.h"
 
 #include <QByteArray>

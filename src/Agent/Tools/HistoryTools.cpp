@@ -3,7 +3,7 @@
 #include "Agent/AgentToolbox.h"
 #include "Agent/ToolHelpers.h"
 #include "Agent/ToolSchema.h"
-#include "Core/TimeText.h"
+#include "Core/Document/TimeText.h"
 
 #include <QFileInfo>
 

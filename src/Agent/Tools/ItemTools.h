@@ -6,8 +6,8 @@
 #include "Agent/ToolCall.h"
 #include "Agent/ToolHelpers.h"
 #include "Agent/ToolOutput.h"
-#include "Core/JSONValue.h"
-#include "Core/Project.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/Project.h"
 
 #include <qcoro/qcorotask.h>
 

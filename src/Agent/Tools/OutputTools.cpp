@@ -8,7 +8,7 @@
 #include "Agent/ProjectResolver.h"
 #include "Agent/ToolHelpers.h"
 #include "Agent/ToolSchema.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportNaming.h"
 #include "Export/ExportOptions.h"
 #include "Export/Exporter.h"

@@ -7,7 +7,7 @@
 #include "Agent/AgentToolbox.h"
 #include "Agent/ProjectResolver.h"
 #include "Agent/ToolSchema.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "Agent/ToolCall.h"
 #include "Agent/ToolHelpers.h"
 #include "Agent/ToolSchema.h"
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -5,9 +5,9 @@
 #include "Agent/Args.h"
 #include "Agent/ToolHelpers.h"
 #include "Agent/ToolOutput.h"
-#include "Core/GridPosition.h"
-#include "Core/JSONValue.h"
-#include "Core/Project.h"
+#include "Core/Document/GridPosition.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/Project.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,10 +5,10 @@
 #include "Agent/ToolHelpers.h"
 #include "Agent/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
-#include "Core/AutoZoomSettings.h"
-#include "Core/Project.h"
-#include "Core/TimeText.h"
-#include "Core/ZoomSegment.h"
+#include "Core/Document/AutoZoomSettings.h"
+#include "Core/Document/Project.h"
+#include "Core/Document/TimeText.h"
+#include "Core/Document/ZoomSegment.h"
 
 #include <algorithm>
 #include <cmath>
