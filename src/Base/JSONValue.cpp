@@ -19,6 +19,19 @@ namespace {
 
 constexpr double kIntegerWritingLimit = 1e15;
 
+// The text of validated UTF-8 bytes. QString::fromUtf8 drops a leading U+FEFF (Qt 6.4), which inside a JSON string
+// is a character like any other.
+QString textOfUtf8(const char* data, qsizetype size)
+{
+    QString text;
+    while (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+        text.append(QChar(0xFEFF));
+        data += 3;
+        size -= 3;
+    }
+    return text.isEmpty() ? QString::fromUtf8(data, size) : text.append(QString::fromUtf8(data, size));
+}
+
 bool isIntegral(double number)
 {
     return std::isfinite(number) && std::trunc(number) == number;
@@ -732,17 +745,17 @@ QString Reader::readString(bool isKey)
     ++cursor_;
     if (!escaped) {
         if (!isKey) {
-            return QString::fromUtf8(runStart, closing - runStart);
+            return textOfUtf8(runStart, closing - runStart);
         }
         const std::string_view spelling(runStart, static_cast<std::size_t>(closing - runStart));
         auto known = keys_.find(spelling);
         if (known == keys_.end()) {
-            known = keys_.emplace(spelling, QString::fromUtf8(runStart, closing - runStart)).first;
+            known = keys_.emplace(spelling, textOfUtf8(runStart, closing - runStart)).first;
         }
         return known->second;
     }
     scratch_.append(runStart, closing);
-    return QString::fromUtf8(scratch_.data(), static_cast<qsizetype>(scratch_.size()));
+    return textOfUtf8(scratch_.data(), static_cast<qsizetype>(scratch_.size()));
 }
 
 void Reader::readKeyAndColon(Frame& frame)

@@ -45,6 +45,8 @@ protected:
     {
         Project project(name);
         project.id = QUuid(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+        // Fixed, so two documents made a second apart on a busy machine still compare equal.
+        project.createdAt = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC);
         return project;
     }
 

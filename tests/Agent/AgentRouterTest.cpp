@@ -118,7 +118,7 @@ TEST(AgentRouterBridgeTest, CatalogueCallsGoToTheListeningApplication)
     EXPECT_EQ(received[0].first, QStringLiteral("get_project"));
     EXPECT_EQ(received[0].second,
               JSONValue::object({{"project", QDir::currentPath() + QStringLiteral("/rel/Demo.vorlen")}}));
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);
     while (reports.empty() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

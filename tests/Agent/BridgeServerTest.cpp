@@ -2,6 +2,7 @@
 #include "Agent/BridgeClient.h"
 #include "Agent/BridgeProtocol.h"
 #include "Agent/BridgeServer.h"
+#include "Agent/MCPTestSupport.h"
 #include "Platform/Ipc/LocalSocket.h"
 
 #include <QCoreApplication>
@@ -51,9 +52,11 @@ public:
 struct Calls {
     int started = 0;
     int finished = 0;
+    testing_mcp::Latch gate;  // what "held" waits for
 };
 
-// Tools: get_project (the host's front project), slow (progress, then waits `ms`), invalid, and nothing else.
+// Tools: get_project (the host's front project), slow (progress, then waits `ms`), held (progress, then waits
+// until the test opens calls->gate), invalid, and nothing else.
 AgentBridgeServer::Handler standInHandler(std::shared_ptr<StandInAppHost> host, std::shared_ptr<Calls> calls)
 {
     return [host, calls](QString tool, std::optional<JSONValue> arguments,
@@ -72,6 +75,14 @@ AgentBridgeServer::Handler standInHandler(std::shared_ptr<StandInAppHost> host, 
             const auto* tag = arguments ? (*arguments)["tag"] : nullptr;
             co_return ToolOutput{JSONValue(tag ? tag->stringValue().value_or("") : QString()), {}};
         }
+        if (tool == "held") {
+            progress(0.123456, std::nullopt);
+            co_await calls->gate.wait();
+            progress(1, QStringLiteral("done"));
+            ++calls->finished;
+            const auto* tag = arguments ? (*arguments)["tag"] : nullptr;
+            co_return ToolOutput{JSONValue(tag ? tag->stringValue().value_or("") : QString()), {}};
+        }
         if (tool == "invalid") {
             ++calls->finished;
             co_return AgentError::invalidArgument(QStringLiteral("\"x\" must be a number"));
@@ -81,8 +92,8 @@ AgentBridgeServer::Handler standInHandler(std::shared_ptr<StandInAppHost> host, 
     };
 }
 
-// Runs the main loop until `done` or two seconds have passed.
-template <class Done> bool pumpUntil(Done done, int ms = 5000)
+// Runs the main loop until `done`; false after `ms`, far beyond what anything here takes on a busy machine.
+template <class Done> bool pumpUntil(Done done, int ms = 60000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -112,7 +123,7 @@ public:
     }
     void write(const QByteArray& bytes) { ASSERT_TRUE(LocalSocket::writeAll(fd_, bytes, 5)); }
     // The next `count` lines; fewer when none come within the time.
-    std::vector<JSONValue> read(std::size_t count, int ms = 5000)
+    std::vector<JSONValue> read(std::size_t count, int ms = 60000)
     {
         pumpUntil(
             [&] {
@@ -252,9 +263,14 @@ TEST_F(BridgeServerTest, InterleavedCallsReplyInFinishingOrderWithProgress)
 {
     ASSERT_TRUE(server().start());
     RawPeer peer(socketPath());
-    peer.write("{\"id\":1,\"tool\":\"slow\",\"arguments\":{\"ms\":300,\"tag\":\"long\"}}\n"
+    peer.write("{\"id\":1,\"tool\":\"held\",\"arguments\":{\"tag\":\"long\"}}\n"
                "{\"id\":2,\"tool\":\"slow\",\"arguments\":{\"ms\":10,\"tag\":\"short\"}}\n");
-    const auto lines = peer.read(6);
+    // The first call finishes only after the second has answered.
+    auto lines = peer.read(4);
+    ASSERT_EQ(lines.size(), 4u);
+    calls_->gate.release();
+    for (JSONValue& line : peer.read(2))
+        lines.push_back(std::move(line));
     ASSERT_EQ(lines.size(), 6u);
     std::vector<JSONValue> replies;
     for (const JSONValue& line : lines) {
@@ -276,7 +292,7 @@ TEST_F(BridgeServerTest, OverlongLineGetsAnErrorAndTheConnectionCloses)
         Result<int> fd = LocalSocket::connect(socketPath());
         ASSERT_TRUE(fd);
         for (int i = 0; i < 40; ++i) {
-            if (!LocalSocket::writeAll(fd.value(), chunk, 2))
+            if (!LocalSocket::writeAll(fd.value(), chunk, 60))
                 break;
         }
         char buffer[512];
@@ -336,7 +352,7 @@ protected:
     // The child's RESULT and PROGRESS lines.
     std::pair<QByteArray, int> finish(QProcess& process)
     {
-        EXPECT_TRUE(pumpUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_TRUE(pumpUntil([&] { return process.state() == QProcess::NotRunning; }, 300000));
         const QByteArray out = process.readAllStandardOutput();
         QByteArray result;
         int progress = -1;
@@ -362,19 +378,22 @@ TEST_F(BridgeClientTest, CallsFromAnotherProcessGetTheAppsAnswer)
     auto invalid = spawn("invalid", "null", 10);
     EXPECT_EQ(finish(*invalid).first, R"(error invalid_argument Invalid argument: "x" must be a number)");
 
-    auto late = spawn("slow", R"({"ms":3000})", 1.9);
-    EXPECT_EQ(finish(*late).first, "failure The Vorlen app did not answer slow within 1 s (it may still be working).");
+    auto late = spawn("held", "{}", 1.9);
+    EXPECT_EQ(finish(*late).first, "failure The Vorlen app did not answer held within 1 s (it may still be working).");
+    calls_->gate.release();
+    EXPECT_TRUE(pumpUntil([&] { return calls_->finished == calls_->started; }));
 }
 
 TEST_F(BridgeClientTest, AClientThatGoesAwayMidCallLeavesTheToolToFinish)
 {
     ASSERT_TRUE(server().start());
-    auto child = spawn("slow", R"({"ms":600})", 30);
-    ASSERT_TRUE(pumpUntil([&] { return calls_->started == 1; }, 20000));
+    auto child = spawn("held", "{}", 600);
+    ASSERT_TRUE(pumpUntil([&] { return calls_->started == 1; }, 300000));
     child->kill();
     child->waitForFinished();
     EXPECT_TRUE(pumpUntil([&] { return server().connectionCount() == 0; }));
     EXPECT_EQ(calls_->finished, 0) << "still running";
+    calls_->gate.release();
     EXPECT_TRUE(pumpUntil([&] { return calls_->finished == 1; }));
     // The server is unharmed by the reply written to nobody.
     RawPeer peer(socketPath());
@@ -395,7 +414,7 @@ TEST_F(BridgeClientTest, AsyncCallRelaysProgressOnTheMainThreadInOrder)
     const BridgeCallResult result = QCoro::waitFor(task);
     EXPECT_EQ(result, BridgeCallResult(ToolOutput{JSONValue("a"), {}}));
     // Reports are queued; let the last ones arrive.
-    pumpUntil([&] { return reports.size() >= 2; }, 2000);
+    pumpUntil([&] { return reports.size() >= 2; });
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(reports, (std::vector<std::pair<double, std::optional<QString>>>{{0.1235, std::nullopt},
                                                                                 {1, QString("done")}}));
@@ -475,16 +494,17 @@ TEST_F(BridgeClientTest, NothingListeningIsUnavailableAtOnce)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(AgentBridgeClient::callSync(socketPath(), "get_project", std::nullopt, 60),
               BridgeCallResult(BridgeFailure::unavailable()));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    // "At once": far below the call's own 60 s limit, even on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
 
     // A peer that closes before replying breaks the call rather than sending it headless.
     const int listening = LocalSocket::listen(dir_.filePath("mute.sock")).value();
     std::thread closer([&] {
         pollfd entry{listening, POLLIN, 0};
-        ::poll(&entry, 1, 5000);
+        ::poll(&entry, 1, 60000);
         const int fd = LocalSocket::accept(listening).value_or(-1);
         pollfd readable{fd, POLLIN, 0};
-        ::poll(&readable, 1, 5000);
+        ::poll(&readable, 1, 60000);
         char request[4096];
         EXPECT_GT(::read(fd, request, sizeof request), 0);
         ::close(fd);

@@ -36,10 +36,10 @@ struct Latch {
     Wait wait() { return Wait{this}; }
 };
 
-// Runs the event loop until `condition` holds; false after five seconds.
+// Runs the event loop until `condition` holds; false after a minute, far beyond what it takes on a busy machine.
 inline bool waitUntil(const std::function<bool()>& condition)
 {
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);
     while (!condition()) {
         if (deadline.hasExpired()) {
             return false;

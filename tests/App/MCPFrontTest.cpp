@@ -35,7 +35,7 @@ protected:
     {
         sent_.clear();
         server_->receive(line);
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(60000);
         while (server_->inFlight() > 0 && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }

@@ -48,7 +48,7 @@ protected:
     QList<QByteArray> finish(int* status)
     {
         process_.closeWriteChannel();
-        EXPECT_TRUE(process_.waitForFinished(60000));
+        EXPECT_TRUE(process_.waitForFinished(300000));
         *status = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
         err_ = QString::fromUtf8(process_.readAllStandardError());
         QList<QByteArray> lines = process_.readAllStandardOutput().split('\n');
@@ -183,7 +183,7 @@ TEST_F(MCPProcessTest, ExitsWhenTheClientStopsReading)
     const QByteArray ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
                             "\n";
     process_.write(ping);
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(300000);
     while (QFileInfo(firstAnswer).size() == 0 && !deadline.hasExpired()) {
         process_.waitForFinished(50);
     }
@@ -243,7 +243,7 @@ public:
     int finish()
     {
         process_.closeWriteChannel();
-        readUntil([](const JSONValue&) { return false; }, 120000);
+        readUntil([](const JSONValue&) { return false; }, 300000);
         if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(60000)) {
             process_.kill();
             process_.waitForFinished();
@@ -545,7 +545,7 @@ TEST_P(LauncherTest, HandsOverToTheEngine)
     const QByteArray overlong(MCPServer::kMaxLineBytes + 10, 'x');
     process.write(QByteArray(row.input).replace("%OVERLONG%", overlong));
     process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(300000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), row.status);
     const QByteArray out = process.readAllStandardOutput();

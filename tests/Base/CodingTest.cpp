@@ -420,9 +420,12 @@ TEST(CodingDate, WritesUtcWithWholeSeconds)
 
 TEST(CodingDate, FreshInstantsSurviveSavingAndReloading)
 {
+    const QDateTime before = QDateTime::currentDateTimeUtc();
     const QDateTime now = nowWholeSeconds();
+    const QDateTime after = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(now.time().msec(), 0);
-    EXPECT_LE(std::abs(now.secsTo(QDateTime::currentDateTimeUtc())), 2);
+    EXPECT_GE(now, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(now, after);
     EXPECT_EQ(decodeDocument<QDateTime>(Coder<QDateTime>::encode(now)).value(), now);
 }
 

@@ -67,7 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // Too small for a double: reads as zero rather than failing.
                     ParseCase{"underflowIsZero", "1e-400", 0},
                     ParseCase{"largestDouble", "1.7976931348623157e308", 1.7976931348623157e308},
-                    ParseCase{"byteOrderMarkIgnored", "\xEF\xBB\xBF{}", JSONValue::object()}),
+                    ParseCase{"byteOrderMarkIgnored", "\xEF\xBB\xBF{}", JSONValue::object()},
+                    // Only before the text: inside a string U+FEFF is a character, raw or escaped, value or key.
+                    ParseCase{"byteOrderMarksInAStringKept", "\"\xEF\xBB\xBF\xEF\xBB\xBF" "a\"",
+                              QString(2, QChar(0xFEFF)) + QStringLiteral("a")},
+                    ParseCase{"escapedByteOrderMarkKept", R"("\ufeff")", QString(QChar(0xFEFF))},
+                    ParseCase{"byteOrderMarkKeyKept", "{\"\xEF\xBB\xBF\":1,\"\":2}",
+                              JSONValue::object({{QString(QChar(0xFEFF)), 1}, {"", 2}})}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(JSONValueParse, KeepsNegativeZeroAndBooleansApartFromNumbers)

@@ -69,6 +69,8 @@ const env = {
     VORLEN_PROJECTS_FOLDER: folder("projects"),
 };
 const outputs = folder("outputs");
+// The library gives up on a request after 60 s; a sanitized build on a busy machine can take longer.
+const patient = { timeout: 600000 };
 
 function textOf(result) {
     const first = result?.content?.[0];
@@ -101,7 +103,7 @@ async function main() {
     client.onerror = (error) => clientErrors.push(String(error?.message ?? error));
 
     try {
-        await client.connect(transport);
+        await client.connect(transport, patient);
         const info = client.getServerVersion();
         if (info?.name !== "vorlen") {
             fail("initialize", `server name ${JSON.stringify(info)}`);
@@ -111,7 +113,7 @@ async function main() {
             pass("initialize");
         }
 
-        const { tools } = await client.listTools();
+        const { tools } = await client.listTools(undefined, patient);
         const names = new Set(tools.map((tool) => tool.name));
         if (!names.has("get_project")) {
             fail("tools/list", `no get_project among ${[...names].join(", ")}`);
@@ -145,7 +147,7 @@ async function main() {
                 skip(name, "not in the catalogue yet");
                 return null;
             }
-            const result = await client.callTool({ name, arguments: { project: bundle, ...args } }, undefined, options);
+            const result = await client.callTool({ name, arguments: { project: bundle, ...args } }, undefined, options ?? patient);
             if (result.isError) {
                 fail(name, textOf(result));
                 return null;
@@ -212,7 +214,7 @@ async function main() {
 
         let uri = `vorlen://project/${bundle.replace(/^\//, "").split("/").map(encodeURIComponent).join("/")}`;
         if (names.has("list_projects")) {
-            const { resources } = await client.listResources();
+            const { resources } = await client.listResources(undefined, patient);
             const listed = resources.find((resource) => resource.uri === uri || resource.name === path.basename(bundle, ".vorlen"));
             if (listed) {
                 uri = listed.uri;
@@ -223,7 +225,7 @@ async function main() {
         } else {
             skip("resources/list", "list_projects not in the catalogue yet");
         }
-        const read = await client.readResource({ uri });
+        const read = await client.readResource({ uri }, patient);
         const content = read.contents?.[0];
         let resourceSummary = null;
         try {
@@ -237,8 +239,8 @@ async function main() {
             fail("resources/read", JSON.stringify(read).slice(0, 300));
         }
 
-        const { prompts } = await client.listPrompts();
-        const prompt = await client.getPrompt({ name: "make-short", arguments: { length: "30" } });
+        const { prompts } = await client.listPrompts(undefined, patient);
+        const prompt = await client.getPrompt({ name: "make-short", arguments: { length: "30" } }, patient);
         const promptText = prompt.messages?.[0]?.content?.text ?? "";
         if (prompts.length === 4 && promptText.startsWith("Make a vertical short (about 30 s)")) {
             pass("prompts/list and prompts/get");
@@ -246,7 +248,7 @@ async function main() {
             fail("prompts", `${prompts.length} prompts; text: ${promptText.slice(0, 80)}`);
         }
 
-        await client.ping();
+        await client.ping(patient);
         pass("ping");
     } catch (error) {
         fail("protocol", String(error?.stack ?? error));

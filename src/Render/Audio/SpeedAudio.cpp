@@ -367,6 +367,7 @@ Result<QString> SpeedAudio::InFlight::run(const QString& key, const std::functio
         const std::scoped_lock lock(mutex_);
         if (const auto found = tasks_.find(key); found != tasks_.end()) {
             running = found->second;
+            ++joinedCount_;
         } else {
             tasks_.emplace(key, promise.get_future().share());
         }
@@ -390,6 +391,12 @@ Result<QString> SpeedAudio::InFlight::run(const QString& key, const std::functio
         promise.set_exception(std::current_exception());
         throw;
     }
+}
+
+int SpeedAudio::InFlight::joinedCountForTesting()
+{
+    const std::scoped_lock lock(mutex_);
+    return joinedCount_;
 }
 
 } // namespace vorlen

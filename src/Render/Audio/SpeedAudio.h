@@ -52,10 +52,14 @@ struct SpeedAudio {
         // Returns the running render's result. Blocks until it is done.
         [[nodiscard]] Result<QString> run(const QString& key, const std::function<Result<QString>()>& render);
 
+        // How many calls of run() so far found a render running and waited for it.
+        int joinedCountForTesting();
+
     private:
         std::mutex mutex_;
         // Guarded by mutex_.
         std::map<QString, std::shared_future<Result<QString>>> tasks_;
+        int joinedCount_ = 0;
     };
 };
 

@@ -166,7 +166,9 @@ std::vector<CaptionSegment> SubtitleFiles::parse(const QString& text)
         }
         const std::optional<double> start = parseStamp(stamps[0]);
         const std::optional<double> end = parseStamp(stamps[1]);
-        if (!start || !end) {
+        // Two finite stamps can still be too far apart for a double (-1e308 --> 1e308): the words' times would
+        // come out infinite or NaN.
+        if (!start || !end || !std::isfinite(*end - *start)) {
             continue;
         }
         const QString cue = trimmedHorizontally(lines.mid(timing + 1).join(QLatin1Char(' ')));

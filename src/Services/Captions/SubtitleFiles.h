@@ -46,7 +46,8 @@ public:
     // The cues of SubRip or WebVTT text, in file order, as caption lines with fresh ids and the cue's words spread
     // evenly over it. Times are taken as they stand: not mapped, not sorted, an end before the start accepted.
     // Carriage returns are removed; blocks are separated by an empty line. A block without a readable timing line
-    // ("start --> end", cue settings after the end allowed) or without text is skipped; never fails.
+    // ("start --> end", cue settings after the end allowed), with stamps too far apart to subtract, or without
+    // text is skipped; never fails.
     static std::vector<CaptionSegment> parse(const QString& text);
 
     // Seconds of one time stamp: "[hours:]minutes:seconds[.,]fraction", every ":" field folded in base 60

@@ -70,14 +70,18 @@ Result<Project> decodeText(const QByteArray& text)
 
 TEST(ProjectTest, NewDocumentDefaults)
 {
+    const QDateTime before = QDateTime::currentDateTimeUtc();
     const Project project(QStringLiteral("Demo"));
+    const QDateTime after = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(project.version, 1);
     EXPECT_EQ(project.name, QStringLiteral("Demo"));
     EXPECT_FALSE(project.id.isNull());
     EXPECT_NE(project.id, Project(QStringLiteral("Demo")).id);
     EXPECT_EQ(project.createdAt.timeSpec(), Qt::UTC);
     EXPECT_EQ(project.createdAt.time().msec(), 0);
-    EXPECT_LE(std::abs(project.createdAt.secsTo(QDateTime::currentDateTimeUtc())), 2);
+    // Creation time to the whole second, taken between the two readings of the clock.
+    EXPECT_GE(project.createdAt, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(project.createdAt, after);
     EXPECT_FALSE(project.recording);
     EXPECT_TRUE(project.media.empty() && project.clips.empty() && project.zooms.empty() && project.markers.empty() &&
                 project.overlays.empty() && project.scenes.empty());

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numbers>
 #include <thread>
@@ -235,15 +236,27 @@ TEST(SpeedAudioInFlightTest, WaitersShareTheRunningRenderAndItsError)
 {
     SpeedAudio::InFlight registry;
     std::atomic<int> renders = 0;
-    const auto slowFailure = [&]() -> Result<QString> {
-        ++renders;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // The render holds until both other callers are waiting on it, whatever the machine's load.
+    const auto heldFailure = [&]() -> Result<QString> {
+        if (++renders == 1)
+            started.set_value();
+        released.wait();
         return Error::make(Error::Code::io, QStringLiteral("disk full"));
     };
     std::vector<Result<QString>> results(3, Result<QString>(QString()));
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = registry.run(QStringLiteral("k"), slowFailure); });
+    threads.emplace_back([&] { results[0] = registry.run(QStringLiteral("k"), heldFailure); });
+    started.get_future().wait();
+    for (size_t i = 1; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = registry.run(QStringLiteral("k"), heldFailure); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (registry.joinedCountForTesting() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(registry.joinedCountForTesting(), 2);
+    release.set_value();
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(renders, 1);

@@ -202,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, SubtitleParseTest, testing::Values(
               "5 --> 00:00:06.000\nstamp without colon\n\n00:00:07.000 --> 00:00:08.000\n \t \n\n"
               "00:00:09.000 --> 00:00:inf\ninfinite\n\n00:00:10.000 --> 00:00:11.000\nkept",
               {{10.0, 11.0, "kept"}}},
+    ParseCase{"spanBeyondADoubleSkipped", "-2e306:00 --> 2e306:00\nhuge\n\n00:00:01.000 --> 00:00:02.000\nkept",
+              {{1.0, 2.0, "kept"}}},
     ParseCase{"empty", "", {}}),
     [](const auto& row) { return std::string(row.param.name); });
 

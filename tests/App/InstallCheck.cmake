@@ -1,0 +1,57 @@
+# Installs the build into a fresh prefix and runs the installed launcher from there: `vorlen help` (which the
+# engine beside it answers) and a `vorlen mcp` session of initialize and tools/list.
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder to use> -P InstallCheck.cmake
+if(NOT BUILD_DIR OR NOT PREFIX)
+    message(FATAL_ERROR "BUILD_DIR and PREFIX are required")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
+# The programs' own files (preferences, projects, caches) go to a home inside the prefix, never the user's.
+foreach(variable HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME)
+    set(ENV{${variable}} "${PREFIX}/home")
+endforeach()
+set(ENV{VORLEN_AGENT_NO_BRIDGE} 1)
+
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed (${status}):\n${out}\n${err}")
+endif()
+foreach(program vorlen vorlen-engine)
+    if(NOT EXISTS "${PREFIX}/bin/${program}")
+        message(FATAL_ERROR "${program} is not installed in ${PREFIX}/bin")
+    endif()
+endforeach()
+
+execute_process(COMMAND "${PREFIX}/bin/vorlen" help
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(NOT status EQUAL 0 OR NOT out MATCHES "mcp")
+    message(FATAL_ERROR "installed `vorlen help` failed (${status}):\n${out}\n${err}")
+endif()
+
+set(session "${PREFIX}/session.jsonl")
+file(WRITE "${session}"
+     "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":\"2025-06-18\","
+     "\"capabilities\":{},\"clientInfo\":{\"name\":\"install-check\",\"version\":\"1\"}}}\n"
+     "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+     "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/list\"}\n")
+execute_process(COMMAND "${PREFIX}/bin/vorlen" mcp INPUT_FILE "${session}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+list(LENGTH lines count)
+if(NOT status EQUAL 0 OR NOT count EQUAL 2)
+    message(FATAL_ERROR "installed `vorlen mcp` did not answer twice (status ${status}):\n${out}\n${err}")
+endif()
+list(GET lines 0 initialize)
+list(GET lines 1 tools)
+string(JSON version ERROR_VARIABLE failure GET "${initialize}" result protocolVersion)
+if(failure OR NOT version STREQUAL "2025-06-18")
+    message(FATAL_ERROR "unexpected initialize answer: ${initialize}")
+endif()
+string(JSON id ERROR_VARIABLE failure GET "${tools}" id)
+string(JSON toolCount ERROR_VARIABLE failure2 LENGTH "${tools}" result tools)
+if(failure OR failure2 OR NOT id EQUAL 2 OR toolCount LESS 1)
+    message(FATAL_ERROR "unexpected tools/list answer: ${tools}")
+endif()
+
+file(REMOVE_RECURSE "${PREFIX}")
+message(STATUS "installed into ${PREFIX}: help and a protocol session answered (${toolCount} tools)")
