@@ -1,7 +1,7 @@
 #include "App/CommandLine.h"
 
-#include "Agent/AgentCommand.h"
-#include "Agent/StdioTransport.h"
+#include "Agent/Framework/AgentCommand.h"
+#include "Agent/Protocol/StdioTransport.h"
 #include "Services/SampleProject.h"
 #include "Core/Coding.h"
 #include "Core/EditorCommand.h"

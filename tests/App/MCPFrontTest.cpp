@@ -1,6 +1,6 @@
 #include "App/MCPFront.h"
 
-#include "Agent/MCPServer.h"
+#include "Agent/Protocol/MCPServer.h"
 #include "Core/JSONValue.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "VorlenProcess.h"
 
-#include "Agent/AgentToolbox.h"
-#include "Agent/MCPServer.h"
-#include "Agent/MCPResources.h"
-#include "Agent/StdioTransport.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Protocol/MCPServer.h"
+#include "Agent/Protocol/MCPResources.h"
+#include "Agent/Protocol/StdioTransport.h"
 #include "Core/JSONValue.h"
 #include "Services/SampleProject.h"
 

@@ -1,12 +1,12 @@
 #include "Agent/Tools/ProjectTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEnvironment.h"
-#include "Agent/AgentHost.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/AgentToolbox.h"
-#include "Agent/ProjectResolver.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Context/AgentEnvironment.h"
+#include "Agent/Context/AgentHost.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Core/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
 
@@ -147,7 +147,7 @@ AgentTool help()
     tool.description = QStringLiteral("Overview of the Vorlen tools, units and a recommended editing workflow. Pass "
                                       "`tool` for one tool's arguments.");
     tool.kind = AgentTool::Kind::read;
-    tool.properties = {{QStringLiteral("tool"), S::string(QStringLiteral("Optional tool name to describe in detail"))}};
+    tool.properties = {{QStringLiteral("tool"), ToolSchema::string(QStringLiteral("Optional tool name to describe in detail"))}};
     tool.run = [](ToolCall& call) -> QCoro::Task<AgentResult<ToolOutput>> {
         if (const std::optional<QString> name = call.args.string(QStringLiteral("tool"))) {
             const auto found = byName().find(*name);
@@ -279,8 +279,8 @@ AgentTool listProjects()
                                       "the editor, with duration and clip counts.");
     tool.kind = AgentTool::Kind::read;
     tool.properties = {
-        {QStringLiteral("folder"), S::string(QStringLiteral("Folder to scan instead of the projects folder"))},
-        {QStringLiteral("limit"), S::integer(QStringLiteral("Maximum projects to return"), 1, 500, 50)},
+        {QStringLiteral("folder"), ToolSchema::string(QStringLiteral("Folder to scan instead of the projects folder"))},
+        {QStringLiteral("limit"), ToolSchema::integer(QStringLiteral("Maximum projects to return"), 1, 500, 50)},
     };
     tool.run = [](ToolCall& call) -> QCoro::Task<AgentResult<ToolOutput>> {
         const std::optional<QString> given = call.args.string(QStringLiteral("folder"));
@@ -457,10 +457,10 @@ AgentTool createProjectFromVideo()
     tool.kind = AgentTool::Kind::edit;
     tool.timeout = 600;
     tool.properties = {
-        {QStringLiteral("path"), S::string(QStringLiteral("Path of the video file (.mov, .mp4, .m4v …)"))},
+        {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Path of the video file (.mov, .mp4, .m4v …)"))},
         {QStringLiteral("folder"),
-         S::string(QStringLiteral("Folder to create the project in (default: the projects folder)"))},
-        {QStringLiteral("open"), S::boolean(QStringLiteral("Open the new project in the editor (app only)"), false)},
+         ToolSchema::string(QStringLiteral("Folder to create the project in (default: the projects folder)"))},
+        {QStringLiteral("open"), ToolSchema::boolean(QStringLiteral("Open the new project in the editor (app only)"), false)},
     };
     tool.required = {QStringLiteral("path")};
     tool.run = createProject;

@@ -1,9 +1,9 @@
 #include "Agent/Tools/StyleTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/AgentToolbox.h"
-#include "Agent/HeadlessHost.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/ProjectBundle.h"

@@ -1,6 +1,6 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/HeadlessHost.h"
+#include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/ScopedEnvironment.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"

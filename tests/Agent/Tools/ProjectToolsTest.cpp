@@ -1,8 +1,8 @@
 #include "Agent/Tools/ProjectTools.h"
 
-#include "Agent/AgentToolbox.h"
-#include "Agent/HeadlessHost.h"
-#include "Agent/ProjectResolver.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Context/HeadlessAgentHost.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Tools/FakeApp.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/ProjectBundle.h"

@@ -1,0 +1,140 @@
+#include "Agent/Bridge/BridgeClient.h"
+
+#include "Agent/Bridge/BridgeProtocol.h"
+#include "Platform/Ipc/LocalSocket.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace vorlen {
+
+QString BridgeFailure::description() const
+{
+    return kind == Kind::unavailable ? QStringLiteral("The Vorlen app is not running.") : message;
+}
+
+namespace AgentBridgeClient {
+
+namespace {
+
+// Closes the descriptor on every way out.
+struct SocketCloser {
+    int fd;
+    ~SocketCloser() { ::close(fd); }
+};
+
+} // namespace
+
+bool isAvailable(const QString& path)
+{
+    Result<int> fd = LocalSocket::connect(path);
+    if (!fd)
+        return false;
+    ::close(fd.value());
+    return true;
+}
+
+BridgeCallResult callSync(const QString& path, const QString& tool, const std::optional<JSONValue>& arguments,
+                          double timeoutSeconds, Progress progress)
+{
+    using Clock = std::chrono::steady_clock;
+    Result<int> connected = LocalSocket::connect(path);
+    if (!connected)
+        return BridgeFailure::unavailable();
+    const SocketCloser closer{connected.value()};
+    const int fd = closer.fd;
+
+    // Whoever listens at the path gets the arguments and decides what we report: it must be our own user.
+    const std::optional<unsigned> peer = LocalSocket::peerUserID(fd);
+    if (!peer || *peer != LocalSocket::ownUserID())
+        return BridgeFailure::broken(
+            QStringLiteral("The program listening at %1 runs under another user; the call was not sent.").arg(path));
+
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!LocalSocket::writeAll(fd, BridgeProtocol::requestLine(id, tool, arguments), kWriteTimeoutSeconds))
+        return BridgeFailure::broken(QStringLiteral("Could not send the request to the Vorlen app (%1).")
+                                         .arg(LocalSocket::systemText(errno)));
+
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    BridgeProtocol::LineSplitter splitter;
+    std::vector<QByteArray> lines;
+    std::vector<char> scratch(64 * 1024);
+    std::size_t next = 0;
+    for (;;) {
+        while (next < lines.size()) {
+            const std::optional<BridgeProtocol::Reply> reply = BridgeProtocol::parseReply(lines[next++]);
+            if (!reply)
+                continue;
+            switch (reply->kind) {
+            case BridgeProtocol::Reply::Kind::progress:
+                if (progress && QCoreApplication::instance()) {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [progress, fraction = reply->fraction, message = reply->message] { progress(fraction, message); },
+                        Qt::QueuedConnection);
+                }
+                continue;
+            case BridgeProtocol::Reply::Kind::failure:
+                return reply->error;
+            case BridgeProtocol::Reply::Kind::success:
+                return reply->output;
+            }
+        }
+        lines.clear();
+        next = 0;
+
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            return BridgeFailure::broken(
+                QStringLiteral("The Vorlen app did not answer %1 within %2 s (it may still be working).")
+                    .arg(tool)
+                    .arg(static_cast<long long>(std::trunc(timeoutSeconds))));
+        const auto waitMs = std::min<long long>(1000, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(waitMs)) <= 0)
+            continue;
+        const ssize_t n = ::read(fd, scratch.data(), scratch.size());
+        if (n > 0) {
+            if (!splitter.append(scratch.data(), n, lines))
+                return BridgeFailure::broken(
+                    QStringLiteral("The Vorlen app sent a line longer than %1 bytes while running %2.")
+                        .arg(BridgeProtocol::kMaxLineBytes)
+                        .arg(tool));
+            continue;
+        }
+        if (n == 0)
+            // The tool may have finished its edit before the application went away.
+            return BridgeFailure::broken(
+                QStringLiteral("The Vorlen app closed the connection while running %1 (did it quit?).").arg(tool));
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            continue;
+        return BridgeFailure::broken(QStringLiteral("Reading from the Vorlen app failed: ") +
+                                     LocalSocket::systemText(errno));
+    }
+}
+
+QCoro::Task<BridgeCallResult> call(QString path, QString tool, std::optional<JSONValue> arguments,
+                                   double timeoutSeconds, Progress progress)
+{
+    // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
+    QFuture<BridgeCallResult> running = QtConcurrent::run(
+        [path, tool, arguments, timeoutSeconds, progress] { return callSync(path, tool, arguments, timeoutSeconds, progress); });
+    co_return co_await std::move(running);
+}
+
+} // namespace AgentBridgeClient
+
+} // namespace vorlen
