@@ -3,13 +3,12 @@
 #include "Core/ProjectBundle.h"
 #include "Export/Exporter.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/Process/ThreadName.h"
 #include "Render/Composition/AudioMixer.h"
 #include "Render/Composition/VideoCompositor.h"
 
 #include <QImage>
 #include <QThread>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -267,7 +266,7 @@ std::optional<Error> readingFailure(const RenderWarnings& warnings, RenderWarnin
 
 void nameThread(const char* name)
 {
-    pthread_setname_np(pthread_self(), name);
+    setCurrentThreadName(name);
 }
 
 } // namespace

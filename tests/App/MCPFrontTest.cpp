@@ -49,11 +49,6 @@ protected:
     MCPFront front_;
 };
 
-TEST_F(MCPFrontTest, LimitIsTheServers)
-{
-    EXPECT_EQ(MCPFront::kMaxLineBytes, MCPServer::kMaxLineBytes);
-}
-
 struct FrontCase {
     const char* name;
     std::string line;
@@ -147,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MCPFrontTest, OverlongLineIsForwarded)
 {
-    const QByteArray id(MCPFront::kMaxLineBytes, 'x');
+    const QByteArray id(JSONRPC::kMaxLineBytes, 'x');
     EXPECT_EQ(front_.reply(R"({"jsonrpc":"2.0","method":"ping","id":")" + id + "\"}").outcome, Outcome::forward);
 }
 

@@ -1,7 +1,9 @@
 #include "Agent/Bridge/BridgeClient.h"
 
 #include "Agent/Bridge/BridgeProtocol.h"
+#include "Agent/Protocol/LineReader.h"
 #include "Platform/Ipc/LocalSocket.h"
+#include "Platform/Process/FileDescriptor.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -15,8 +17,6 @@
 #include <cmath>
 #include <vector>
 
-#include <poll.h>
-#include <unistd.h>
 
 namespace vorlen {
 
@@ -27,23 +27,14 @@ QString BridgeFailure::description() const
 
 namespace AgentBridgeClient {
 
-namespace {
-
-// Closes the descriptor on every way out.
-struct SocketCloser {
-    int fd;
-    ~SocketCloser() { ::close(fd); }
-};
-
-} // namespace
-
 bool isAvailable(const QString& path)
 {
-    Result<int> fd = LocalSocket::connect(path);
-    if (!fd)
+    Result<int> connected = LocalSocket::connect(path);
+    if (!connected)
         return false;
-    ::close(fd.value());
-    return true;
+    const FileDescriptor socket(connected.value());
+    const std::optional<unsigned> peer = LocalSocket::peerUserID(socket.get());
+    return peer && *peer == LocalSocket::ownUserID();
 }
 
 BridgeCallResult callSync(const QString& path, const QString& tool, const std::optional<JSONValue>& arguments,
@@ -53,8 +44,8 @@ BridgeCallResult callSync(const QString& path, const QString& tool, const std::o
     Result<int> connected = LocalSocket::connect(path);
     if (!connected)
         return BridgeFailure::unavailable();
-    const SocketCloser closer{connected.value()};
-    const int fd = closer.fd;
+    const FileDescriptor socket(connected.value());
+    const int fd = socket.get();
 
     // Whoever listens at the path gets the arguments and decides what we report: it must be our own user.
     const std::optional<unsigned> peer = LocalSocket::peerUserID(fd);
@@ -69,13 +60,13 @@ BridgeCallResult callSync(const QString& path, const QString& tool, const std::o
 
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
-    BridgeProtocol::LineSplitter splitter;
-    std::vector<QByteArray> lines;
+    LineReader reader(BridgeProtocol::kMaxLineBytes, LineReader::Overlong::stop);
+    std::vector<LineReader::Line> lines;
     std::vector<char> scratch(64 * 1024);
     std::size_t next = 0;
     for (;;) {
         while (next < lines.size()) {
-            const std::optional<BridgeProtocol::Reply> reply = BridgeProtocol::parseReply(lines[next++]);
+            const std::optional<BridgeProtocol::Reply> reply = BridgeProtocol::parseReply(lines[next++].bytes);
             if (!reply)
                 continue;
             switch (reply->kind) {
@@ -103,12 +94,11 @@ BridgeCallResult callSync(const QString& path, const QString& tool, const std::o
                     .arg(tool)
                     .arg(static_cast<long long>(std::trunc(timeoutSeconds))));
         const auto waitMs = std::min<long long>(1000, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
-        pollfd entry{fd, POLLIN, 0};
-        if (::poll(&entry, 1, static_cast<int>(waitMs)) <= 0)
+        if (!FileDescriptor::waitReadable(fd, static_cast<int>(waitMs)))
             continue;
-        const ssize_t n = ::read(fd, scratch.data(), scratch.size());
+        const qsizetype n = socket.readSome(scratch.data(), static_cast<qsizetype>(scratch.size()));
         if (n > 0) {
-            if (!splitter.append(scratch.data(), n, lines))
+            if (!reader.append(scratch.data(), n, lines))
                 return BridgeFailure::broken(
                     QStringLiteral("The Vorlen app sent a line longer than %1 bytes while running %2.")
                         .arg(BridgeProtocol::kMaxLineBytes)

@@ -48,7 +48,7 @@ using Progress = std::function<void(double fraction, const std::optional<QString
 // Time allowed for writing the request.
 constexpr double kWriteTimeoutSeconds = 30;
 
-// True when a connection to `path` can be made (closed again at once). Any thread.
+// True when a server of this user accepts a connection at `path` (closed again at once). Any thread.
 bool isAvailable(const QString& path);
 
 // Blocking; meant for a thread other than the main thread. Each progress report is queued to the main thread

@@ -105,30 +105,6 @@ std::optional<Reply> parseReply(const QByteArray& line)
     return reply;
 }
 
-bool LineSplitter::append(const char* data, qsizetype size, std::vector<QByteArray>& lines)
-{
-    if (overflowed_)
-        return false;
-    buffer_.append(data, size);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = buffer_.indexOf('\n', std::max(start, scanned_));
-        if (end < 0)
-            break;
-        lines.push_back(buffer_.mid(start, end - start));
-        start = end + 1;
-        scanned_ = start;
-    }
-    buffer_.remove(0, start);
-    scanned_ = buffer_.size();
-    if (buffer_.size() > maxLineBytes_) {
-        overflowed_ = true;
-        buffer_.clear();
-        return false;
-    }
-    return true;
-}
-
 bool isRequestLine(const QByteArray& line)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

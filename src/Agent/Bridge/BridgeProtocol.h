@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace vorlen::BridgeProtocol {
 
@@ -64,22 +63,6 @@ struct Reply {
 // Absent for lines that are not JSON objects, or objects with neither a numeric "progress" nor a boolean "ok".
 // A numeric "progress" makes a progress line even when "ok" is present too.
 std::optional<Reply> parseReply(const QByteArray& line);
-
-// Splits a byte stream into lines at line feeds.
-class LineSplitter {
-public:
-    // Appends bytes and moves out every complete line (without its line feed). Returns false, and stops taking
-    // bytes, once the unfinished line grows beyond kMaxLineBytes (or `maxLineBytes` when given).
-    bool append(const char* data, qsizetype size, std::vector<QByteArray>& lines);
-
-    explicit LineSplitter(qsizetype maxLineBytes = kMaxLineBytes) : maxLineBytes_(maxLineBytes) {}
-
-private:
-    QByteArray buffer_;
-    qsizetype scanned_ = 0;  // bytes of buffer_ known to hold no line feed
-    qsizetype maxLineBytes_;
-    bool overflowed_ = false;
-};
 
 // The server's filter: the line decoded as UTF-8 (absent when not valid UTF-8) and not empty after trimming
 // spaces and tabs.

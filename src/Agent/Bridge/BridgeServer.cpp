@@ -1,6 +1,7 @@
 #include "Agent/Bridge/BridgeServer.h"
 
 #include "Agent/Bridge/BridgeProtocol.h"
+#include "Agent/Protocol/LineReader.h"
 #include "Platform/Ipc/LocalSocket.h"
 
 #include <QCoreApplication>
@@ -9,22 +10,17 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
-#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <vector>
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 namespace vorlen {
 
 // A serial queue for one socket's writes, run on the global pool: lines go out in the order sent, then the
-// socket is closed. Sends after close() are dropped.
+// queue lets go of the socket. Sends after close() are dropped.
 class AgentBridgeServer::WriteQueue : public std::enable_shared_from_this<WriteQueue> {
 public:
-    explicit WriteQueue(int fd) : fd_(fd) {}
+    explicit WriteQueue(std::shared_ptr<SocketConnection> socket) : socket_(std::move(socket)) {}
 
     void send(QByteArray line)
     {
@@ -60,10 +56,8 @@ private:
             {
                 std::lock_guard guard(mutex_);
                 if (lines_.empty()) {
-                    if (closing_ && fd_ >= 0) {
-                        ::close(fd_);
-                        fd_ = -1;
-                    }
+                    if (closing_)
+                        socket_.reset();
                     draining_ = false;
                     return;
                 }
@@ -71,21 +65,21 @@ private:
                 lines_.pop_front();
             }
             // A line that cannot be written in time is lost; the connection closes by itself later.
-            LocalSocket::writeAll(fd_, line, BridgeProtocol::kWriteTimeoutSeconds);
+            if (socket_)
+                socket_->writeAll(line, BridgeProtocol::kWriteTimeoutSeconds);
         }
     }
 
     std::mutex mutex_;
-    int fd_;
+    std::shared_ptr<SocketConnection> socket_;
     std::deque<QByteArray> lines_;
     bool closing_ = false;
     bool draining_ = false;
 };
 
 struct AgentBridgeServer::Connection {
-    int fd;
     std::shared_ptr<WriteQueue> writer;
-    BridgeProtocol::LineSplitter splitter;
+    LineReader reader{BridgeProtocol::kMaxLineBytes, LineReader::Overlong::stop};
 };
 
 QCoro::Task<> AgentBridgeServer::handleRequest(std::shared_ptr<const Handler> handler,
@@ -113,8 +107,7 @@ AgentBridgeServer::~AgentBridgeServer() { stop(); }
 
 bool AgentBridgeServer::isRunning() const
 {
-    std::lock_guard guard(lock_);
-    return running_;
+    return sockets_.isRunning();
 }
 
 std::optional<QString> AgentBridgeServer::lastError() const
@@ -125,8 +118,7 @@ std::optional<QString> AgentBridgeServer::lastError() const
 
 std::size_t AgentBridgeServer::connectionCount() const
 {
-    std::lock_guard guard(countLock_);
-    return connectionCount_;
+    return sockets_.connectionCount();
 }
 
 void AgentBridgeServer::fail(const QString& message)  // under lock_
@@ -138,7 +130,7 @@ void AgentBridgeServer::fail(const QString& message)  // under lock_
 bool AgentBridgeServer::start()
 {
     std::lock_guard guard(lock_);
-    if (running_)
+    if (sockets_.isRunning())
         return true;
     if (auto folder = LocalSocket::makePrivateFolder(QFileInfo(path_).absolutePath()); !folder) {
         fail(folder.error().message);
@@ -149,7 +141,7 @@ bool AgentBridgeServer::start()
         break;
     case LocalSocket::PathKind::socket:
         if (auto probe = LocalSocket::connect(path_)) {
-            ::close(probe.value());
+            const FileDescriptor closing(probe.value());
             fail(QStringLiteral("another Vorlen instance is already serving ") + path_);
             return false;
         }
@@ -162,142 +154,66 @@ bool AgentBridgeServer::start()
                  .arg(path_));
         return false;
     }
-    Result<int> listening = LocalSocket::listen(path_);
-    if (!listening) {
-        fail(listening.error().message);
+    SocketServer::Handler handler{
+        [this](const std::shared_ptr<SocketConnection>& socket, const char* data, qsizetype size) {
+            return received(socket, data, size);
+        },
+        [this](const std::shared_ptr<SocketConnection>& socket) { closed(socket); }};
+    if (const Result<void> started = sockets_.start(path_, std::move(handler)); !started) {
+        fail(started.error().message);
         return false;
     }
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        ::close(listening.value());
-        QFile::remove(path_);
-        fail(QStringLiteral("eventfd() failed: ") + LocalSocket::systemText(errno));
-        return false;
-    }
-    listenFD_ = listening.value();
-    wakeFD_ = wake;
-    thread_ = std::thread([this, fd = listenFD_, wake] { serve(fd, wake); });
-    running_ = true;
     lastError_.reset();
     return true;
 }
 
 void AgentBridgeServer::stop()
 {
-    std::thread thread;
-    int listenFD = -1;
-    int wakeFD = -1;
-    {
-        std::lock_guard guard(lock_);
-        if (!running_)
-            return;
-        running_ = false;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(wakeFD_, &one, sizeof one);
-        thread = std::move(thread_);
-        listenFD = std::exchange(listenFD_, -1);
-        wakeFD = std::exchange(wakeFD_, -1);
-    }
-    thread.join();
-    ::close(listenFD);
-    ::close(wakeFD);
-    QFile::remove(path_);
-    for (auto& [key, connection] : connections_)
-        connection->writer->close();
+    std::lock_guard guard(lock_);
+    sockets_.stop();
     connections_.clear();
-    std::lock_guard guard(countLock_);
-    connectionCount_ = 0;
 }
 
-void AgentBridgeServer::serve(int listenFD, int wakeFD)
+bool AgentBridgeServer::received(const std::shared_ptr<SocketConnection>& socket, const char* data, qsizetype size)
 {
-    const unsigned ownUser = LocalSocket::ownUserID();
-    std::vector<char> scratch(64 * 1024);
-    std::vector<pollfd> watched;
-    std::vector<Connection*> order;
-    auto updateCount = [this] {
-        std::lock_guard guard(countLock_);
-        connectionCount_ = connections_.size();
-    };
-    auto closeConnection = [this](Connection* connection) {
-        connection->writer->close();
-        connections_.erase(connection);
-    };
-    for (;;) {
-        watched.clear();
-        order.clear();
-        watched.push_back({wakeFD, POLLIN, 0});
-        watched.push_back({listenFD, POLLIN, 0});
-        for (auto& [key, connection] : connections_) {
-            watched.push_back({connection->fd, POLLIN, 0});
-            order.push_back(connection.get());
-        }
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (watched[0].revents != 0)
-            return;  // stop() woke us
-        if (watched[1].revents & POLLIN) {
-            while (const std::optional<int> fd = LocalSocket::accept(listenFD)) {
-                const std::optional<unsigned> peer = LocalSocket::peerUserID(*fd);
-                if (!peer || *peer != ownUser) {
-                    ::close(*fd);
-                    continue;
-                }
-                auto connection = std::make_unique<Connection>(
-                    Connection{*fd, std::make_shared<WriteQueue>(*fd), BridgeProtocol::LineSplitter()});
-                const Connection* key = connection.get();
-                connections_.emplace(key, std::move(connection));
-            }
-        }
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (watched[i + 2].revents == 0)
-                continue;
-            Connection* connection = order[i];
-            std::vector<QByteArray> lines;
-            bool closing = false;
-            bool tooLong = false;
-            for (;;) {
-                const ssize_t n = ::read(connection->fd, scratch.data(), scratch.size());
-                if (n > 0) {
-                    if (!connection->splitter.append(scratch.data(), n, lines)) {
-                        tooLong = closing = true;
-                        break;
-                    }
-                    continue;
-                }
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                    break;
-                closing = true;  // peer closed, or reading failed
-                break;
-            }
-            for (QByteArray& line : lines) {
-                if (!BridgeProtocol::isRequestLine(line))
-                    continue;
-                std::weak_ptr<const Handler> handler = handler_;
-                std::weak_ptr<WriteQueue> writer = connection->writer;
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [handler, writer, line = std::move(line)] {
-                        auto liveHandler = handler.lock();
-                        auto liveWriter = writer.lock();
-                        if (liveHandler && liveWriter)
-                            handleRequest(std::move(liveHandler), std::move(liveWriter), line);
-                    },
-                    Qt::QueuedConnection);
-            }
-            if (tooLong)
-                connection->writer->send(BridgeProtocol::errorLine(JSONValue(), BridgeProtocol::kLineTooLong,
-                                                                   QStringLiteral("failed")));
-            if (closing)
-                closeConnection(connection);
-        }
-        updateCount();
+    std::unique_ptr<Connection>& connection = connections_[socket.get()];
+    if (!connection)
+        connection = std::make_unique<Connection>(Connection{std::make_shared<WriteQueue>(socket)});
+    std::vector<LineReader::Line> lines;
+    const bool withinLimit = connection->reader.append(data, size, lines);
+    for (LineReader::Line& read : lines) {
+        QByteArray line = std::move(read.bytes);
+        if (!BridgeProtocol::isRequestLine(line))
+            continue;
+        std::weak_ptr<const Handler> handler = handler_;
+        std::weak_ptr<WriteQueue> writer = connection->writer;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [handler, writer, line = std::move(line)] {
+                auto liveHandler = handler.lock();
+                auto liveWriter = writer.lock();
+                if (liveHandler && liveWriter)
+                    handleRequest(std::move(liveHandler), std::move(liveWriter), line);
+            },
+            Qt::QueuedConnection);
     }
+    if (!withinLimit) {
+        connection->writer->send(
+            BridgeProtocol::errorLine(JSONValue(), BridgeProtocol::kLineTooLong, QStringLiteral("failed")));
+        return false;
+    }
+    return true;
+}
+
+void AgentBridgeServer::closed(const std::shared_ptr<SocketConnection>& socket)
+{
+    const auto found = connections_.find(socket.get());
+    if (found == connections_.end()) {
+        // Closed before it sent a byte: nothing was queued.
+        return;
+    }
+    found->second->writer->close();
+    connections_.erase(found);
 }
 
 } // namespace vorlen

@@ -3,6 +3,7 @@
 #include "Agent/Framework/AgentError.h"
 #include "Agent/Framework/ToolOutput.h"
 #include "Core/JSONValue.h"
+#include "Platform/Ipc/SocketServer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,12 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace vorlen {
 
-// The running application's end of the agent bridge: listens on a local socket and runs each request line a
-// command-line or protocol process sends (see BridgeProtocol.h) as a tool call on the main thread, sending
+// The running application's end of the agent bridge: listens on a local socket (Platform's SocketServer) and runs
+// each request line a command-line or protocol process sends (see BridgeProtocol.h) as a tool call on the main thread, sending
 // progress lines and one reply back.
 //
 // The socket's folder is created 0700 (existing folders keep theirs), the socket is 0600, and only peers running
@@ -61,28 +61,25 @@ public:
     std::size_t connectionCount() const;
 
 private:
-    struct Connection;
     class WriteQueue;
+    struct Connection;
 
     static QCoro::Task<> handleRequest(std::shared_ptr<const Handler> handler, std::shared_ptr<WriteQueue> writer,
                                        QByteArray line);
-    void serve(int listenFD, int wakeFD);
+    // The socket server's calls, on its thread.
+    bool received(const std::shared_ptr<SocketConnection>& socket, const char* data, qsizetype size);
+    void closed(const std::shared_ptr<SocketConnection>& socket);
     void fail(const QString& message);
 
     const QString path_;
     const std::shared_ptr<const Handler> handler_;
 
-    mutable std::mutex lock_;  // running_, listenFD_, wakeFD_, lastError_, thread_
-    bool running_ = false;
-    int listenFD_ = -1;
-    int wakeFD_ = -1;
+    mutable std::mutex lock_;  // lastError_, start and stop
     std::optional<QString> lastError_;
-    std::thread thread_;
-
-    // Owned by the server's thread while it runs; emptied by stop() after that thread ended.
-    std::map<const Connection*, std::unique_ptr<Connection>> connections_;
-    mutable std::mutex countLock_;
-    std::size_t connectionCount_ = 0;
+    // The socket server's thread's own while it runs; emptied by stop() after that. Declared before the
+    // server, whose end may still report closed connections.
+    std::map<const SocketConnection*, std::unique_ptr<Connection>> connections_;
+    SocketServer sockets_;
 };
 
 } // namespace vorlen

@@ -29,9 +29,14 @@ bool looksLikeProjectPath(const QString& text)
            text.endsWith(QLatin1String("project.json"));
 }
 
+// A trailing "/" is kept: it is how a caller names a folder that does not exist yet.
 QString absolute(const QString& relative)
 {
-    return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + relative);
+    QString path = QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + relative);
+    if (relative.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/'))) {
+        path += QLatin1Char('/');
+    }
+    return path;
 }
 
 } // namespace
@@ -64,24 +69,27 @@ QCoro::Task<AgentResult<ToolOutput>> call(QString name, std::optional<JSONValue>
                                           ToolCall::Progress progress)
 {
     std::optional<JSONValue> rewritten = absolutizingPaths(arguments);
+    AgentResult<AgentToolbox::CheckedCall> checked = AgentToolbox::check(name, rewritten);
+    if (!checked) {
+        co_return checked.error();
+    }
     if (!AgentEnvironment::bridgeDisabled()) {
-        if (const std::optional<AgentTool> tool = AgentToolbox::tool(name)) {
-            const BridgeCallResult answer = co_await AgentBridgeClient::call(
-                AgentEnvironment::socketPath(), name, rewritten, tool->timeout + kBridgeGraceSeconds, progress);
-            if (const ToolOutput* output = std::get_if<ToolOutput>(&answer)) {
-                co_return *output;
-            }
-            if (const AgentError* error = std::get_if<AgentError>(&answer)) {
-                co_return *error;
-            }
-            const BridgeFailure& failure = std::get<BridgeFailure>(answer);
-            if (failure.kind == BridgeFailure::Kind::broken) {
-                co_return AgentError::failed(failure.message);
-            }
+        const BridgeCallResult answer =
+            co_await AgentBridgeClient::call(AgentEnvironment::socketPath(), name, rewritten,
+                                             checked.value().tool.timeout + kBridgeGraceSeconds, progress);
+        if (const ToolOutput* output = std::get_if<ToolOutput>(&answer)) {
+            co_return *output;
+        }
+        if (const AgentError* error = std::get_if<AgentError>(&answer)) {
+            co_return *error;
+        }
+        const BridgeFailure& failure = std::get<BridgeFailure>(answer);
+        if (failure.kind == BridgeFailure::Kind::broken) {
+            co_return AgentError::failed(failure.message);
         }
     }
-    co_return co_await AgentToolbox::execute(std::move(name), std::move(rewritten), HeadlessAgentHost::shared(),
-                                                 std::move(progress));
+    co_return co_await AgentToolbox::execute(std::move(checked.value()), HeadlessAgentHost::shared(),
+                                             std::move(progress));
 }
 
 } // namespace vorlen::AgentRouter

@@ -22,14 +22,15 @@ namespace AgentRouter {
 // The arguments with "project" (only when it looks like a path: contains "/", ends in ".vorlen" in any case, or
 // ends in "project.json"), "path", "folder" and "image" made absolute when they are non-empty texts starting
 // neither with "/" nor "~". The current folder is joined and "." and ".." are resolved by text, without
-// following symbolic links; no trailing "/". Only top-level members are touched; an absent value or one that is
-// not an object is returned unchanged.
+// following symbolic links; a trailing "/" is kept (it marks a folder to be made). Only top-level members are
+// touched; an absent value or one that is not an object is returned unchanged.
 std::optional<JSONValue> absolutizingPaths(const std::optional<JSONValue>& arguments);
 
-// Runs tool `name` with the rewritten arguments. The tool's errors, from either road, pass through unchanged
-// (unknownTool for a name the catalogue lacks, which never travels over the bridge); a bridge call that broke
-// after it was sent fails with AgentError::failed and its message, and is never run again headless. A forwarded
-// call waits at most the tool's timeout plus 30 seconds. `progress` is called on the main thread.
+// Runs tool `name` with the rewritten arguments, looked up and checked once here (AgentToolbox::check): a call
+// the catalogue refuses (unknownTool, invalidArgument) never travels over the bridge. The tool's errors, from
+// either road, pass through unchanged; a bridge call that broke after it was sent fails with AgentError::failed
+// and its message, and is never run again headless. A forwarded call waits at most the tool's timeout plus 30
+// seconds. `progress` is called on the main thread.
 QCoro::Task<AgentResult<ToolOutput>> call(QString name, std::optional<JSONValue> arguments,
                                           ToolCall::Progress progress);
 

@@ -155,8 +155,7 @@ std::optional<GridPosition> grid(const QString& word)
 
 std::optional<AspectPreset> aspect(const QString& word)
 {
-    const QString compact = word.toLower().remove(QLatin1Char(' '));
-    if (auto preset = fromRawValue<AspectPreset>(compact)) {
+    if (auto preset = stored<AspectPreset>(word)) {
         return preset;
     }
     return lookUp(kAspectAliases, AgentTool::normalize(word));

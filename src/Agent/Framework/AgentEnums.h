@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Agent/Framework/AgentError.h"
+#include "Agent/Framework/AgentTool.h"
+#include "Core/Coding.h"
 #include "Core/CameraScene.h"
 #include "Core/CanvasSettings.h"
 #include "Core/CaptionTrack.h"
@@ -23,6 +25,22 @@ namespace AgentEnums {
 QString sceneName(CameraScene::Layout layout);
 // Printed names: "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom", "bottom-right".
 QString gridName(GridPosition position);
+
+// The case of `E` whose stored word matches `word` after AgentTool::normalize: the comparison argument
+// validation makes against a schema's "enum", so every word it lets through is understood ("st-retch" is
+// "stretch", "Wall_paper" is "wallpaper"). Nothing when no case matches.
+template <class E>
+    requires HasRawValues<E>
+std::optional<E> stored(const QString& word)
+{
+    const QString wanted = AgentTool::normalize(word);
+    for (const auto& [value, raw] : RawValues<E>::table) {
+        if (AgentTool::normalize(QString::fromUtf8(raw)) == wanted) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
 
 // Each gives nothing when no entry matches; the calling tool reports that with its own message.
 // Also "picture in picture" and the stored names ("Side by side").

@@ -78,7 +78,9 @@ JSONValue AgentTool::mcpDescriptor() const
     // A tool that writes files changes the system even when it changes no project: clients must not approve it
     // as read-only, and a rerun may replace what the first run wrote.
     const bool isReadOnly = kind == Kind::read && !writesFiles;
-    const bool isDestructive = (kind == Kind::edit && isDestructiveEdit(name)) || writesFiles;
+    // Tools that write files refuse to replace one unless told to (`overwrite`), so writing alone is not
+    // destructive.
+    const bool isDestructive = kind == Kind::edit && isDestructiveEdit(name);
     return JSONValue::object({
         {QStringLiteral("name"), name},
         {QStringLiteral("title"), title},

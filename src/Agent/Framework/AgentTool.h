@@ -42,7 +42,8 @@ struct AgentTool {
     // Seconds a caller in another process waits for the result; running the tool does not enforce it.
     double timeout = 60;
     // The tool may create or replace files outside the project (exports, pictures, subtitle files). Such a tool
-    // is never advertised as read-only or idempotent, whatever its kind.
+    // is never advertised as read-only or idempotent, whatever its kind; as it replaces a file only when told to
+    // (`overwrite`), writing alone does not make it destructive.
     bool writesFiles = false;
     Handler run;
 

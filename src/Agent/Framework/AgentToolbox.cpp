@@ -104,26 +104,40 @@ std::optional<AgentTool> tool(const QString& name)
     return found->second;
 }
 
-QCoro::Task<AgentResult<ToolOutput>> execute(QString name, std::optional<JSONValue> arguments, AgentHost& host,
-                                             ToolCall::Progress progress)
+AgentResult<CheckedCall> check(const QString& name, const std::optional<JSONValue>& arguments)
 {
     const std::optional<AgentTool> found = tool(name);
     if (!found) {
-        co_return AgentError::unknownTool(name);
+        return AgentError::unknownTool(name);
     }
     Args args;
     if (arguments && !arguments->isNull()) {
         const JSONValue::Object* object = arguments->objectValue();
         if (!object) {
-            co_return AgentError::invalidArgument(QStringLiteral("arguments must be a JSON object"));
+            return AgentError::invalidArgument(QStringLiteral("arguments must be a JSON object"));
         }
         args.raw = *object;
     }
     if (const AgentResult<void> valid = found->validate(args.raw); !valid) {
-        co_return valid.error();
+        return valid.error();
     }
-    ToolCall call(*found, std::move(args), host, std::move(progress));
-    co_return co_await found->run(call);
+    return CheckedCall{*found, std::move(args)};
+}
+
+QCoro::Task<AgentResult<ToolOutput>> execute(CheckedCall checked, AgentHost& host, ToolCall::Progress progress)
+{
+    ToolCall call(std::move(checked.tool), std::move(checked.args), host, std::move(progress));
+    co_return co_await call.tool.run(call);
+}
+
+QCoro::Task<AgentResult<ToolOutput>> execute(QString name, std::optional<JSONValue> arguments, AgentHost& host,
+                                             ToolCall::Progress progress)
+{
+    AgentResult<CheckedCall> checked = check(name, arguments);
+    if (!checked) {
+        co_return checked.error();
+    }
+    co_return co_await execute(std::move(checked.value()), host, std::move(progress));
 }
 
 AgentResult<void> requireAny(const JSONValue::Object& args, const std::vector<AgentTool::Property>& properties)

@@ -2,6 +2,7 @@
 
 #include "Agent/Framework/AgentError.h"
 #include "Agent/Framework/AgentTool.h"
+#include "Agent/Framework/Args.h"
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolOutput.h"
 #include "Core/JSONValue.h"
@@ -44,10 +45,21 @@ const std::map<QString, AgentTool>& byName();
 // Exact, case-sensitive lookup: "Undo" and "undo " find nothing.
 std::optional<AgentTool> tool(const QString& name);
 
-// Runs one tool: unknown name → unknownTool; arguments neither absent, null nor an object → invalidArgument
-// "arguments must be a JSON object"; then the tool's validation (its error unchanged); then the handler, whose
-// error is passed on unchanged. Does not look at the kind, the time limit or the project. `host` must outlive
-// the task; `progress` is called on the main thread.
+// A call whose tool was found and whose arguments passed the tool's validation.
+struct CheckedCall {
+    AgentTool tool;
+    Args args;
+};
+
+// The one lookup and validation of a call: unknown name → unknownTool; arguments neither absent, null nor an
+// object → invalidArgument "arguments must be a JSON object"; then the tool's validation (its error unchanged).
+// Does not look at the kind, the time limit or the project.
+AgentResult<CheckedCall> check(const QString& name, const std::optional<JSONValue>& arguments);
+
+// Runs a checked call's handler, whose error is passed on unchanged. `host` must outlive the task; `progress` is
+// called on the main thread.
+QCoro::Task<AgentResult<ToolOutput>> execute(CheckedCall call, AgentHost& host, ToolCall::Progress progress = {});
+// check(), then the checked call; the first error is the answer.
 QCoro::Task<AgentResult<ToolOutput>> execute(QString name, std::optional<JSONValue> arguments, AgentHost& host,
                                              ToolCall::Progress progress = {});
 

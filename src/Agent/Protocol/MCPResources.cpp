@@ -1,13 +1,15 @@
 #include "Agent/Protocol/MCPResources.h"
 
 #include "Agent/Framework/AgentTool.h"
-#include "Agent/Protocol/MCPServer.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Protocol/JSONRPC.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,20 +21,12 @@ namespace {
 
 const QString kMiddleDot = QStringLiteral(" \u00B7 ");
 
-JSONValue errorAnswer(const JSONValue& id, int code, const QString& message,
-                      std::optional<JSONValue> data = std::nullopt)
-{
-    JSONValue error = JSONValue::object({{QStringLiteral("code"), code}, {QStringLiteral("message"), message}});
-    if (data) {
-        (*error.objectValue())[QStringLiteral("data")] = std::move(*data);
-    }
-    return JSONValue::object(
-        {{QStringLiteral("error"), std::move(error)}, {QStringLiteral("id"), id}, {QStringLiteral("jsonrpc"), "2.0"}});
-}
+// MCP's code for a resource that is not there.
+constexpr int kResourceNotFound = -32002;
 
 JSONValue notFound(const JSONValue& id, const QString& uri, const QString& message)
 {
-    return errorAnswer(id, -32002, message, JSONValue::object({{QStringLiteral("uri"), uri}}));
+    return JSONRPC::error(id, kResourceNotFound, message, JSONValue::object({{QStringLiteral("uri"), uri}}));
 }
 
 // printf's "%.1f" without the C locale's say in the decimal separator.
@@ -106,7 +100,7 @@ JSONValue listArguments()
 JSONValue listAnswer(const JSONValue& id, const AgentResult<ToolOutput>& output)
 {
     if (!output) {
-        return errorAnswer(id, -32603, "Could not list projects: " + output.error().description());
+        return JSONRPC::error(id, JSONRPC::internalError, "Could not list projects: " + output.error().description());
     }
     JSONValue::Array resources;
     const JSONValue* projects = member(output.value().json, "projects");
@@ -117,7 +111,7 @@ JSONValue listAnswer(const JSONValue& id, const AgentResult<ToolOutput>& output)
             }
         }
     }
-    return MCPServer::result(id, JSONValue::object({{QStringLiteral("resources"), JSONValue(std::move(resources))}}));
+    return JSONRPC::result(id, JSONValue::object({{QStringLiteral("resources"), JSONValue(std::move(resources))}}));
 }
 
 std::optional<QString> requestedURI(const JSONValue& params)
@@ -130,7 +124,8 @@ std::optional<QString> requestedURI(const JSONValue& params)
 JSONValue readRefusal(const JSONValue& id, const std::optional<QString>& requested)
 {
     if (!requested) {
-        return errorAnswer(id, -32602, QStringLiteral("Invalid params: resources/read needs a `uri`"));
+        return JSONRPC::error(id, JSONRPC::invalidParams,
+                              QStringLiteral("Invalid params: resources/read needs a `uri`"));
     }
     return notFound(id, *requested, "Resource not found: " + *requested);
 }
@@ -151,7 +146,7 @@ JSONValue readAnswer(const JSONValue& id, const QString& requested, const AgentR
         return notFound(id, requested,
                         "Resource not found: " + requested + QStringLiteral(" \u2014 ") + output.error().description());
     }
-    return MCPServer::result(
+    return JSONRPC::result(
         id, JSONValue::object({{QStringLiteral("contents"),
                                 JSONValue::array({JSONValue::object(
                                     {{QStringLiteral("mimeType"), "application/json"},
@@ -284,32 +279,54 @@ QString lines(const QStringList& all)
     return all.join(QLatin1Char('\n'));
 }
 
+// True when the catalogue has every tool of `names`: a prompt names only tools a client can call, and a step
+// about tools still to come is left out.
+bool available(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (!AgentToolbox::tool(QString::fromLatin1(name))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The steps numbered from 1, one per line.
+QStringList numbered(const QStringList& steps)
+{
+    QStringList result;
+    for (qsizetype index = 0; index < steps.size(); ++index) {
+        result << QString::number(index + 1) + QStringLiteral(". ") + steps[index];
+    }
+    return result;
+}
+
 QString polishRecording(const MCPPrompt::Arguments& arguments)
 {
     const QString look = has(arguments, QStringLiteral("look"))
                              ? "aim for \"" + entry(arguments, QStringLiteral("look")) + "\""
                              : QStringLiteral("pick a tasteful look");
-    return lines({
-        "Polish " + target(arguments) + " with the Vorlen tools.",
-        QString(),
-        QStringLiteral(
-            "1. get_project to learn the duration, clips, zooms and captions; render_contact_sheet to see the "
-            "whole video."),
-        QStringLiteral("2. find_silences (minDuration 0.8). Show me the ranges, then remove_silences with padding 0.15 "
+    QStringList steps{
+        QStringLiteral("get_project to learn the duration, clips, zooms and captions; render_contact_sheet to see the "
+                       "whole video."),
+        QStringLiteral("find_silences (minDuration 0.8). Show me the ranges, then remove_silences with padding 0.15 "
                        "unless they cut into speech."),
-        QStringLiteral(
-            "3. auto_zoom (intensity 1.5) when there are clicks; otherwise add_zoom on the important moments "
-            "(2\u20134 s each, focus follow)."),
-        "4. Style: " + look +
+        QStringLiteral("auto_zoom (intensity 1.5) when there are clicks; otherwise add_zoom on the important moments "
+                       "(2\u20134 s each, focus follow)."),
+        "Style: " + look +
             QStringLiteral(" \u2014 apply_style_preset or set_background (list_backgrounds for ids), set_screen "
                            "(rounded, soft shadow), set_cursor (size ~1.6, ripple clicks)."),
-        QStringLiteral("5. If there is speech and no captions: transcribe, then set_caption_style (style highlight, "
-                       "bottom)."),
-        QStringLiteral("6. render_frame at 3\u20134 key moments and check the result; fix anything that looks off."),
-        QStringLiteral("7. Summarise what changed (old \u2192 new duration) and ask before exporting (export preset "
-                       "youtube or draft)."),
-        QStringLiteral("All times are timeline seconds; every edit is one undo step (undo if a result is worse)."),
-    });
+    };
+    if (available({"transcribe", "set_caption_style"})) {
+        steps << QStringLiteral("If there is speech and no captions: transcribe, then set_caption_style (style "
+                                "highlight, bottom).");
+    }
+    steps << QStringLiteral("render_frame at 3\u20134 key moments and check the result; fix anything that looks off.")
+          << QStringLiteral("Summarise what changed (old \u2192 new duration) and ask before exporting (export preset "
+                            "youtube or draft).");
+    return lines(QStringList{"Polish " + target(arguments) + " with the Vorlen tools.", QString()} + numbered(steps) +
+                 QStringList{QStringLiteral(
+                     "All times are timeline seconds; every edit is one undo step (undo if a result is worse).")});
 }
 
 QString makeShort(const MCPPrompt::Arguments& arguments)
@@ -317,22 +334,30 @@ QString makeShort(const MCPPrompt::Arguments& arguments)
     const QString seconds = fmt(shortLength(arguments));
     const QString about =
         has(arguments, QStringLiteral("topic")) ? " about " + entry(arguments, QStringLiteral("topic")) : QString();
-    return lines({
-        "Make a vertical short (about " + seconds + " s) from " + target(arguments) + ".",
-        QString(),
-        "1. get_project and get_captions (transcribe first if there are none) to find the most self-contained, "
-        "engaging " +
-            seconds + " s" + about + ". render_contact_sheet helps to see it.",
-        QStringLiteral("2. set_in_out around that part, then trim_to_in_out. remove_silences (padding 0.12) to keep it "
+    const QString find =
+        available({"get_captions", "transcribe"})
+            ? "get_project and get_captions (transcribe first if there are none) to find the most self-contained, "
+              "engaging " +
+                  seconds + " s" + about + ". render_contact_sheet helps to see it."
+            : "get_project, then render_contact_sheet to find the most self-contained, engaging " + seconds + " s" +
+                  about + ".";
+    QStringList steps{
+        find,
+        QStringLiteral("set_in_out around that part, then trim_to_in_out. remove_silences (padding 0.12) to keep it "
                        "tight."),
-        QStringLiteral(
-            "3. set_canvas preset \"9:16\" with fitting \"fill\"; add_zoom where the UI is small; set_camera "
-            "position \"bottom\", shape \"circle\", size 0.3 if there is a camera."),
-        QStringLiteral("4. set_caption_style style \"karaoke\", position \"bottom\", fontSize 64, maxWordsPerLine 3."),
-        QStringLiteral("5. Add a hook with add_text in the first 2 s (top area, y \u2248 0.08)."),
-        QStringLiteral("6. render_frame at the start, middle and end to verify, then export preset \"social\" (9:16 "
-                       "1080\u00D71920)."),
-    });
+        QStringLiteral("set_canvas preset \"9:16\" with fitting \"fill\"; add_zoom where the UI is small; set_camera "
+                       "position \"bottom\", shape \"circle\", size 0.3 if there is a camera."),
+    };
+    if (available({"set_caption_style"})) {
+        steps << QStringLiteral(
+            "set_caption_style style \"karaoke\", position \"bottom\", fontSize 64, maxWordsPerLine 3.");
+    }
+    steps << QStringLiteral("Add a hook with add_text in the first 2 s (top area, y \u2248 0.08).")
+          << QStringLiteral("render_frame at the start, middle and end to verify, then export preset \"social\" (9:16 "
+                            "1080\u00D71920).");
+    return lines(
+        QStringList{"Make a vertical short (about " + seconds + " s) from " + target(arguments) + ".", QString()} +
+        numbered(steps));
 }
 
 QString addCaptions(const MCPPrompt::Arguments& arguments)
@@ -354,9 +379,10 @@ QString youtubeChapters(const MCPPrompt::Arguments& arguments)
 {
     return lines({
         "Create YouTube chapters for " + target(arguments) + ".",
-        QStringLiteral("Use get_captions (transcribe if needed) and render_contact_sheet to find topic changes, "
-                       "add_marker at each section start with a short note as title (first at 0), then call chapters "
-                       "and give me the text."),
+        QString(available({"get_captions", "transcribe"}) ? "Use get_captions (transcribe if needed) and "
+                                                            : "Use ") +
+            QStringLiteral("render_contact_sheet to find topic changes, add_marker at each section start with a short "
+                           "note as title (first at 0), then call chapters and give me the text."),
     });
 }
 
@@ -371,37 +397,57 @@ QString argumentText(const JSONValue& value)
     return text ? *text : QString::fromUtf8(value.compact());
 }
 
-} // namespace
-
-const std::vector<MCPPrompt>& all()
+// Every prompt, whether or not the catalogue has the tools it needs.
+std::vector<MCPPrompt> every()
 {
-    static const std::vector<MCPPrompt> prompts{
+    return {
         {QStringLiteral("polish-recording"),
          QStringLiteral("Polish a screen recording"),
          QStringLiteral("Turn a raw screen recording into a clean, watchable video: tighten pauses, add zooms, style "
                         "it and verify visually."),
          {optionalArgument("project", "Project path or name (optional)"),
           optionalArgument("look", "Desired look, e.g. \"clean light\", \"dark minimal\" (optional)")},
-         polishRecording},
+         polishRecording,
+         {}},
         {QStringLiteral("make-short"),
          QStringLiteral("Make a vertical short"),
          QStringLiteral("Cut a 9:16 short (Reels / Shorts / TikTok) from the best part of a recording."),
          {optionalArgument("project", "Project path or name (optional)"),
           optionalArgument("length", "Target length in seconds (default 45)"),
           optionalArgument("topic", "What the short should be about (optional)")},
-         makeShort},
+         makeShort,
+         {}},
         {QStringLiteral("add-captions"),
          QStringLiteral("Caption a video"),
          QStringLiteral("Transcribe, clean up and style captions, and export SRT."),
          {optionalArgument("project", "Project path or name (optional)"),
           optionalArgument("locale", "Language, e.g. en-US, tr-TR (optional)")},
-         addCaptions},
+         addCaptions,
+         {QStringLiteral("transcribe"), QStringLiteral("get_captions"), QStringLiteral("edit_caption"),
+          QStringLiteral("set_caption_style"), QStringLiteral("export_subtitles")}},
         {QStringLiteral("youtube-chapters"),
          QStringLiteral("YouTube chapters"),
          QStringLiteral("Mark the sections of a video and produce YouTube chapter text."),
          {optionalArgument("project", "Project path or name (optional)")},
-         youtubeChapters},
+         youtubeChapters,
+         {QStringLiteral("chapters")}},
     };
+}
+
+} // namespace
+
+const std::vector<MCPPrompt>& all()
+{
+    static const std::vector<MCPPrompt> prompts = [] {
+        std::vector<MCPPrompt> offered;
+        for (MCPPrompt& prompt : every()) {
+            if (std::all_of(prompt.tools.begin(), prompt.tools.end(),
+                            [](const QString& tool) { return AgentToolbox::tool(tool).has_value(); })) {
+                offered.push_back(std::move(prompt));
+            }
+        }
+        return offered;
+    }();
     return prompts;
 }
 
@@ -438,7 +484,7 @@ JSONValue get(const JSONValue& id, const JSONValue& params)
     const JSONValue* nameValue = member(params, "name");
     const std::optional<QString> name = nameValue ? nameValue->stringValue() : std::nullopt;
     if (!name) {
-        return errorAnswer(id, -32602, QStringLiteral("Invalid params: prompts/get needs a `name`"));
+        return JSONRPC::error(id, JSONRPC::invalidParams, QStringLiteral("Invalid params: prompts/get needs a `name`"));
     }
     const MCPPrompt* prompt = nullptr;
     QStringList names;
@@ -449,7 +495,8 @@ JSONValue get(const JSONValue& id, const JSONValue& params)
         }
     }
     if (!prompt) {
-        return errorAnswer(id, -32602, "Unknown prompt: " + *name + ". Available: " + names.join(QStringLiteral(", ")));
+        return JSONRPC::error(id, JSONRPC::invalidParams,
+                              "Unknown prompt: " + *name + ". Available: " + names.join(QStringLiteral(", ")));
     }
     MCPPrompt::Arguments arguments;
     if (const JSONValue* given = member(params, "arguments"); given && given->objectValue()) {
@@ -459,10 +506,10 @@ JSONValue get(const JSONValue& id, const JSONValue& params)
     }
     for (const MCPPrompt::Argument& argument : prompt->arguments) {
         if (argument.required && entry(arguments, argument.name).isEmpty()) {
-            return errorAnswer(id, -32602, "Missing required prompt argument: " + argument.name);
+            return JSONRPC::error(id, JSONRPC::invalidParams, "Missing required prompt argument: " + argument.name);
         }
     }
-    return MCPServer::result(
+    return JSONRPC::result(
         id, JSONValue::object(
                 {{QStringLiteral("description"), prompt->description},
                  {QStringLiteral("messages"),

@@ -6,6 +6,7 @@
 #include "Core/JSONValue.h"
 
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -72,13 +73,17 @@ struct MCPPrompt {
     QString title;
     QString description;
     std::vector<Argument> arguments;
-    // The message text for the given arguments (lines joined by "\n", none after the last).
+    // The message text for the given arguments (lines joined by "\n", none after the last). Steps about tools
+    // the catalogue lacks are left out.
     std::function<QString(const Arguments&)> text;
+    // Tools the prompt cannot do without: it is offered only when the catalogue has them all.
+    QStringList tools;
 };
 
 namespace MCPPrompts {
 
-// polish-recording, make-short, add-captions, youtube-chapters, in this order.
+// polish-recording, make-short, add-captions, youtube-chapters, in this order; those whose tools the catalogue
+// lacks are left out.
 const std::vector<MCPPrompt>& all();
 
 // The phrase naming the project in every prompt: the given non-empty "project" inserted as it is, else the

@@ -3,6 +3,7 @@
 #include "Agent/Context/AgentEnvironment.h"
 #include "Agent/Context/AgentRouter.h"
 #include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Protocol/JSONRPC.h"
 #include "Agent/Protocol/MCPResources.h"
 
 #include <QCoreApplication>
@@ -44,14 +45,6 @@ const QString kInstructions = QStringLiteral(
     "with render_contact_sheet or render_frame, then edit. Times are timeline seconds; coordinates are normalized "
     "0\u20131 from the top-left. Each edit is one undo step (undo / redo). When the Vorlen app is running, edits to "
     "open projects show live in the editor. Use the `help` tool for the full workflow.");
-
-JSONValue errorAnswer(const JSONValue& id, int code, const QString& message)
-{
-    return JSONValue::object({{QStringLiteral("error"), JSONValue::object({{QStringLiteral("code"), code},
-                                                                           {QStringLiteral("message"), message}})},
-                              {QStringLiteral("id"), id},
-                              {QStringLiteral("jsonrpc"), "2.0"}});
-}
 
 QString requestKey(const JSONValue& id)
 {
@@ -123,12 +116,6 @@ std::unique_ptr<MCPServer> MCPServer::standard(Send send)
         std::move(send));
 }
 
-JSONValue MCPServer::result(const JSONValue& id, JSONValue value)
-{
-    return JSONValue::object(
-        {{QStringLiteral("id"), id}, {QStringLiteral("jsonrpc"), "2.0"}, {QStringLiteral("result"), std::move(value)}});
-}
-
 void MCPServer::receive(const QByteArray& line)
 {
     const QByteArray trimmed = line.trimmed();
@@ -147,25 +134,24 @@ void MCPServer::receive(const QByteArray& line)
 
 void MCPServer::receiveOverlongLine()
 {
-    send_(errorAnswer(JSONValue(), -32700,
-                      QStringLiteral("Parse error: the line is longer than %1 bytes").arg(kMaxLineBytes))
-              .compact());
+    send_(JSONRPC::overlongLineError().compact());
 }
 
 QCoro::Task<std::optional<QByteArray>> MCPServer::handle(QByteArray line)
 {
-    if (line.size() > kMaxLineBytes) {
-        co_return errorAnswer(JSONValue(), -32700,
-                              QStringLiteral("Parse error: the line is longer than %1 bytes").arg(kMaxLineBytes))
-            .compact();
+    if (line.size() > JSONRPC::kMaxLineBytes) {
+        co_return JSONRPC::overlongLineError().compact();
     }
     Result<JSONValue> parsed = JSONValue::parse(line);
     if (!parsed) {
-        co_return errorAnswer(JSONValue(), -32700, "Parse error: " + parsed.error().message).compact();
+        co_return JSONRPC::error(JSONValue(), JSONRPC::parseError, "Parse error: " + parsed.error().message)
+            .compact();
     }
     if (const JSONValue::Array* batch = parsed.value().arrayValue()) {
         if (batch->empty()) {
-            co_return errorAnswer(JSONValue(), -32600, QStringLiteral("Invalid Request: empty batch")).compact();
+            co_return JSONRPC::error(JSONValue(), JSONRPC::invalidRequest,
+                                     QStringLiteral("Invalid Request: empty batch"))
+                .compact();
         }
         JSONValue::Array answers;
         const JSONValue::Array elements = *batch;
@@ -189,36 +175,25 @@ QCoro::Task<std::optional<QByteArray>> MCPServer::handle(QByteArray line)
 
 QCoro::Task<std::optional<JSONValue>> MCPServer::dispatch(JSONValue message)
 {
-    if (!message.objectValue()) {
-        co_return errorAnswer(JSONValue(), -32600, QStringLiteral("Invalid Request: expected a JSON-RPC object"));
-    }
-    const JSONValue* idMember = message["id"];
-    const JSONValue id = idMember ? *idMember : JSONValue();
-    if (const JSONValue* version = message["jsonrpc"]; version && version->stringValue() != QStringLiteral("2.0")) {
-        co_return errorAnswer(id, -32600, QStringLiteral("Invalid Request: jsonrpc must be \"2.0\""));
-    }
-    const std::optional<QString> method = member(message, "method").stringValue();
-    if (!method) {
-        if (message["result"] || message["error"]) {
-            co_return std::nullopt;
-        }
-        co_return errorAnswer(id, -32600, QStringLiteral("Invalid Request: missing method"));
-    }
-    if (idMember && idMember->kind() != JSONValue::Kind::string && idMember->kind() != JSONValue::Kind::number) {
-        co_return errorAnswer(JSONValue(), -32600, QStringLiteral("Invalid Request: id must be a string or number"));
-    }
-    const JSONValue params = member(message, "params");
-    if (!params.isNull() && !params.objectValue() && !params.arrayValue()) {
-        co_return errorAnswer(id, -32600, QStringLiteral("Invalid Request: params must be an object"));
-    }
-    if (!idMember) {
-        notification(*method, params);
+    JSONRPC::Message checked = JSONRPC::check(message);
+    switch (checked.kind) {
+    case JSONRPC::Message::Kind::invalid:
+        co_return std::move(checked.answer);
+    case JSONRPC::Message::Kind::response:
         co_return std::nullopt;
+    case JSONRPC::Message::Kind::notification:
+        notification(checked.method, checked.params);
+        co_return std::nullopt;
+    case JSONRPC::Message::Kind::request:
+        break;
     }
+    const JSONValue id = checked.id;
+    const JSONValue params = checked.params;
+    const QString method = checked.method;
     const QString key = requestKey(id);
     pending_.insert(key);
     const auto gate = gates_.emplace(key, std::make_shared<ProgressGate>());
-    JSONValue answer = co_await route(*method, id, key, params, gate->second);
+    JSONValue answer = co_await route(method, id, key, params, gate->second);
     gate->second->open = false;
     gates_.erase(gate);
     pending_.erase(key);
@@ -232,13 +207,13 @@ QCoro::Task<JSONValue> MCPServer::route(QString method, JSONValue id, QString ke
                                         std::shared_ptr<ProgressGate> gate)
 {
     if (method == QLatin1String("initialize")) {
-        co_return result(id, initialize(params));
+        co_return JSONRPC::result(id, initialize(params));
     }
     if (method == QLatin1String("ping")) {
-        co_return result(id, JSONValue::object());
+        co_return JSONRPC::result(id, JSONValue::object());
     }
     if (method == QLatin1String("tools/list")) {
-        co_return result(id, toolList());
+        co_return JSONRPC::result(id, toolList());
     }
     if (method == QLatin1String("tools/call")) {
         co_return co_await serialCall(LaneJob::toolCall, std::move(id), std::move(key), std::move(params),
@@ -249,24 +224,24 @@ QCoro::Task<JSONValue> MCPServer::route(QString method, JSONValue id, QString ke
                                       std::move(gate));
     }
     if (method == QLatin1String("resources/templates/list")) {
-        co_return result(id, MCPResources::templateList());
+        co_return JSONRPC::result(id, MCPResources::templateList());
     }
     if (method == QLatin1String("resources/read")) {
         co_return co_await serialCall(LaneJob::readResource, std::move(id), std::move(key), std::move(params),
                                       std::move(gate));
     }
     if (method == QLatin1String("prompts/list")) {
-        co_return result(id, MCPPrompts::list());
+        co_return JSONRPC::result(id, MCPPrompts::list());
     }
     if (method == QLatin1String("prompts/get")) {
         co_return MCPPrompts::get(id, params);
     }
-    co_return errorAnswer(id, -32601, "Method not found: " + method);
+    co_return JSONRPC::error(id, JSONRPC::methodNotFound, "Method not found: " + method);
 }
 
 void MCPServer::notification(const QString& method, const JSONValue& params)
 {
-    if (method == QLatin1String(kAdoptSessionMethod)) {
+    if (method == QLatin1String(JSONRPC::kAdoptSessionMethod)) {
         adoptSession(params);
         return;
     }
@@ -372,21 +347,16 @@ QCoro::Task<JSONValue> MCPServer::callTool(JSONValue id, JSONValue params, std::
 {
     const std::optional<QString> name = member(params, "name").stringValue();
     if (!name || name->isEmpty()) {
-        co_return errorAnswer(id, -32602, QStringLiteral("Invalid params: tools/call needs a tool `name`"));
+        co_return JSONRPC::error(id, JSONRPC::invalidParams,
+                                 QStringLiteral("Invalid params: tools/call needs a tool `name`"));
     }
     std::optional<JSONValue> arguments;
     if (const JSONValue* given = params["arguments"]) {
         if (!given->isNull() && !given->objectValue()) {
-            co_return errorAnswer(id, -32602, QStringLiteral("Invalid params: `arguments` must be an object"));
+            co_return JSONRPC::error(id, JSONRPC::invalidParams,
+                                     QStringLiteral("Invalid params: `arguments` must be an object"));
         }
         arguments = *given;
-    }
-    bool known = false;
-    for (const AgentTool& tool : tools_) {
-        known = known || tool.name == *name;
-    }
-    if (!known) {
-        co_return errorAnswer(id, -32602, "Unknown tool: " + *name);
     }
     ToolCall::Progress progress;
     const JSONValue meta = member(params, "_meta");
@@ -395,12 +365,12 @@ QCoro::Task<JSONValue> MCPServer::callTool(JSONValue id, JSONValue params, std::
     }
     const AgentResult<ToolOutput> output = co_await caller_(*name, std::move(arguments), std::move(progress));
     if (output) {
-        co_return result(id, toolResult(output.value()));
+        co_return JSONRPC::result(id, toolResult(output.value()));
     }
     if (output.error().kind == AgentError::Kind::unknownTool) {
-        co_return errorAnswer(id, -32602, "Unknown tool: " + output.error().text);
+        co_return JSONRPC::error(id, JSONRPC::invalidParams, "Unknown tool: " + output.error().text);
     }
-    co_return result(id, toolFailure(output.error().description()));
+    co_return JSONRPC::result(id, toolFailure(output.error().description()));
 }
 
 ToolCall::Progress MCPServer::progressFunction(const JSONValue& token, std::shared_ptr<ProgressGate> gate) const

@@ -19,7 +19,8 @@
 
 namespace vorlen {
 
-// The Model Context Protocol server: JSON-RPC 2.0, one compact JSON text per line. It answers "initialize",
+// The Model Context Protocol server: JSON-RPC 2.0 (JSONRPC.h), one compact JSON text per line; it also takes
+// the hand-over notification JSONRPC::kAdoptSessionMethod from the launcher's front. It answers "initialize",
 // "ping", "tools/list", "tools/call", and the project resources and prompts of MCPResources.h ("resources/list",
 // "resources/templates/list", "resources/read", "prompts/list", "prompts/get"). Tool calls and the two resource
 // methods that run tools take their turn one at a time, in order of receipt, on a serial lane, while every other
@@ -44,10 +45,9 @@ public:
     // Protocol versions the server speaks, newest first; an unknown requested one gets the newest.
     static const QStringList& supportedVersions();
     static QString latestVersion();
-    // Longest input line accepted; a longer one gets a parse error (the transport drops its bytes).
-    static constexpr qsizetype kMaxLineBytes = 16 * 1024 * 1024;
 
-    // `tools` is the catalogue: listed by "tools/list" and the only names "tools/call" accepts.
+    // `tools` is what "tools/list" lists; "tools/call" hands every name to `caller`, which looks it up (an
+    // unknownTool error is answered as "Unknown tool").
     MCPServer(std::vector<AgentTool> tools, Caller caller, Send send);
     MCPServer(const MCPServer&) = delete;
     MCPServer& operator=(const MCPServer&) = delete;
@@ -58,7 +58,8 @@ public:
     // One input line. A line that is blank after trimming is ignored; any other starts its handling and returns
     // at once; the answer, if any, goes to `send` later.
     void receive(const QByteArray& line);
-    // Answers a line the transport could not keep because it exceeded kMaxLineBytes: a parse error, id null.
+    // Answers a line the transport could not keep because it exceeded JSONRPC::kMaxLineBytes: a parse error, id
+    // null.
     void receiveOverlongLine();
     // Lines received whose handling (answer handed to `send` included) has not finished.
     int inFlight() const { return inFlight_; }
@@ -73,12 +74,6 @@ public:
     // {"versions": supportedVersions(), "initialize": the "initialize" result for the newest version,
     //  "tools": the "tools/list" result}. Independent of the environment and of any session state.
     JSONValue frontDescription() const;
-    // The notification by which a front hands its session over: the params of the last "initialize" it answered
-    // are recorded as "initialize" records them, and nothing is sent.
-    static constexpr const char* kAdoptSessionMethod = "vorlen/adoptSession";
-
-    // The success envelope {"id", "jsonrpc": "2.0", "result"}.
-    static JSONValue result(const JSONValue& id, JSONValue value);
 
 private:
     struct ProgressGate;

@@ -1,8 +1,11 @@
 #include "Agent/Protocol/StdioTransport.h"
 
 #include "Agent/Context/AgentEnvironment.h"
-#include "Agent/Protocol/MCPServer.h"
 #include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Protocol/JSONRPC.h"
+#include "Agent/Protocol/LineReader.h"
+#include "Agent/Protocol/MCPServer.h"
+#include "Platform/Process/FileDescriptor.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -11,11 +14,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <unistd.h>
+#include <vector>
 
 namespace vorlen {
 
@@ -23,17 +25,9 @@ void LineWriter::write(const QByteArray& line)
 {
     const QByteArray bytes = line + '\n';
     const std::scoped_lock locked(lock_);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(fd_, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (result < 0 && errno == EINTR) {
-            continue;
-        }
-        if (result <= 0) {
-            // The client closed its end: nobody is left to answer.
-            ::_exit(0);
-        }
-        written += result;
+    if (!FileDescriptor::writeAll(fd_, bytes.constData(), bytes.size())) {
+        // The client closed its end: nobody is left to answer.
+        std::_Exit(0);
     }
 }
 
@@ -49,47 +43,35 @@ void post(const std::function<void()>& work)
     QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::QueuedConnection);
 }
 
+// Hands one line read to the server on the main thread, in order.
+void post(MCPServer* server, LineReader::Line line)
+{
+    if (line.overlong) {
+        post([server] { server->receiveOverlongLine(); });
+    } else {
+        post([server, bytes = std::move(line.bytes)] { server->receive(bytes); });
+    }
+}
+
 // Reads standard input to its end, posting each line (or the overlong-line notice) to the main thread.
 void readLines(MCPServer* server)
 {
-    QByteArray pending;
-    bool overlong = false;
+    LineReader reader(JSONRPC::kMaxLineBytes, LineReader::Overlong::skip);
+    std::vector<LineReader::Line> lines;
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+        const qsizetype count = FileDescriptor::readSome(StandardStreams::kInput, buffer, sizeof buffer);
         if (count <= 0) {
             break;
         }
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (buffer[i] != '\n') {
-                continue;
-            }
-            if (overlong) {
-                overlong = false;
-                post([server] { server->receiveOverlongLine(); });
-            } else {
-                QByteArray line = pending + QByteArray(buffer + start, i - start);
-                post([server, line] { server->receive(line); });
-            }
-            pending.clear();
-            start = i + 1;
+        reader.append(buffer, count, lines);
+        for (LineReader::Line& line : lines) {
+            post(server, std::move(line));
         }
-        if (!overlong) {
-            pending.append(buffer + start, count - start);
-            if (pending.size() > MCPServer::kMaxLineBytes) {
-                overlong = true;
-                pending.clear();
-            }
-        }
+        lines.clear();
     }
-    if (overlong) {
-        post([server] { server->receiveOverlongLine(); });
-    } else if (!pending.isEmpty()) {
-        post([server, pending] { server->receive(pending); });
+    if (std::optional<LineReader::Line> last = reader.finish()) {
+        post(server, std::move(*last));
     }
 }
 
@@ -116,14 +98,14 @@ int describe(const QString& path)
 int run()
 {
     AgentEnvironment::adoptAppPreferences();
-    std::signal(SIGPIPE, SIG_IGN);
+    StandardStreams::ignoreBrokenPipes();
     std::fflush(stdout);
-    const int protocolFd = ::dup(STDOUT_FILENO);
-    if (protocolFd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-        log(QStringLiteral("vorlen mcp: cannot take over standard output"));
+    Result<FileDescriptor> protocolOutput = StandardStreams::takeOutput();
+    if (!protocolOutput) {
+        log(QStringLiteral("vorlen mcp: cannot take over standard output (%1)").arg(protocolOutput.error().message));
         return 1;
     }
-    LineWriter writer(protocolFd);
+    LineWriter writer(protocolOutput.value().get());
     const std::unique_ptr<MCPServer> server =
         MCPServer::standard([&writer](const QByteArray& line) { writer.write(line); });
     log(QStringLiteral("vorlen mcp %1 ready (%2 tools; app bridge %3)")
@@ -155,7 +137,6 @@ int run()
     reader->start();
     const int status = QCoreApplication::exec();
     reader->wait();
-    ::close(protocolFd);
     return status;
 }
 

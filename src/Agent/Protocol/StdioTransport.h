@@ -25,7 +25,7 @@ private:
 // The protocol server of the `mcp` verb on standard input and output. Only protocol lines reach standard output:
 // the original descriptor 1 is kept for them and descriptor 1 is pointed at standard error, so stray output of
 // any library lands there. Lines of standard input are read on a reader thread and handed, in order, to the
-// server on the main thread; a line longer than MCPServer::kMaxLineBytes is dropped and answered with an error.
+// server on the main thread; a line longer than JSONRPC::kMaxLineBytes is dropped and answered with an error.
 // At the end of input the requests still in flight finish and write their answers, then run() returns 0.
 // Thread: main thread, with a running QCoreApplication; once per process.
 namespace MCPStdio {

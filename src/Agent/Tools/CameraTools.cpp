@@ -54,17 +54,6 @@ const std::vector<AgentTool::Property>& cameraProps()
     return props;
 }
 
-std::optional<CameraShape> cameraShape(const QString& word)
-{
-    const QString wanted = AgentTool::normalize(word);
-    for (const auto& [shape, raw] : RawValues<CameraShape>::table) {
-        if (wanted == QLatin1String(raw)) {
-            return shape;
-        }
-    }
-    return std::nullopt;
-}
-
 bool hasCameraFile(const Project& project)
 {
     return project.recording && project.recording->cameraFile && !project.recording->cameraFile->isEmpty();
@@ -89,7 +78,7 @@ AgentResult<ToolOutput> setCamera(ToolCall& call, AgentContext& target)
     }
     readNumber(args, QStringLiteral("size"), camera.size);
     if (const std::optional<QString> word = args.string(QStringLiteral("shape"))) {
-        if (const std::optional<CameraShape> shape = cameraShape(*word)) {
+        if (const std::optional<CameraShape> shape = AgentEnums::stored<CameraShape>(*word)) {
             camera.shape = *shape;
         }
     }

@@ -142,18 +142,6 @@ const Properties& cursorProps()
     return properties;
 }
 
-// The case whose stored word equals `text` ignoring case; the words of these enums differ only in case from
-// what agents send ("macos" for "macOS").
-template <class E> std::optional<E> caseInsensitiveRaw(const QString& text)
-{
-    for (const auto& [candidate, raw] : RawValues<E>::table) {
-        if (QString::fromLatin1(raw).toLower() == text.toLower()) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
 // An image file the background painter can decode: a regular file (a pipe or device would block the main thread)
 // whose header a picture reader understands.
 bool isReadableImage(const QString& path)
@@ -223,7 +211,7 @@ AgentResult<ToolOutput> setCanvas(ToolCall& call)
                 canvas.customHeight = *height / 2 * 2;
             }
             if (const std::optional<QString> fitting = args.string(QStringLiteral("fitting"))) {
-                if (const std::optional<CanvasFitting> value = caseInsensitiveRaw<CanvasFitting>(*fitting)) {
+                if (const std::optional<CanvasFitting> value = AgentEnums::stored<CanvasFitting>(*fitting)) {
                     canvas.fitting = *value;
                 }
             }
@@ -268,9 +256,8 @@ AgentResult<ToolOutput> setBackground(ToolCall& call)
         }
     };
 
-    // A kind word that matches only after normalising ("Wall_paper") passed the schema but counts as no kind.
     if (const std::optional<QString> text = args.string(QStringLiteral("kind"))) {
-        kind = fromRawValue<BackgroundKind>(text->toLower());
+        kind = AgentEnums::stored<BackgroundKind>(*text);
     }
 
     if (const std::optional<QString> text = args.string(QStringLiteral("gradient"))) {
@@ -402,7 +389,7 @@ AgentResult<ToolOutput> setScreen(ToolCall& call)
     ScreenStyle working = context.project().screen;
 
     if (const std::optional<QString> text = args.string(QStringLiteral("cornerStyle"))) {
-        if (const std::optional<CornerStyle> style = fromRawValue<CornerStyle>(text->toLower())) {
+        if (const std::optional<CornerStyle> style = AgentEnums::stored<CornerStyle>(*text)) {
             working.cornerStyle = *style;
         }
     }
@@ -458,7 +445,7 @@ AgentResult<ToolOutput> setCursor(ToolCall& call)
     readNumber(args, QStringLiteral("size"), working.size);
     readNumber(args, QStringLiteral("smoothing"), working.smoothing);
     if (const std::optional<QString> text = args.string(QStringLiteral("clickEffect"))) {
-        if (const std::optional<ClickEffect> effect = caseInsensitiveRaw<ClickEffect>(*text)) {
+        if (const std::optional<ClickEffect> effect = AgentEnums::stored<ClickEffect>(*text)) {
             working.clickEffect = *effect;
         }
     }
@@ -466,7 +453,7 @@ AgentResult<ToolOutput> setCursor(ToolCall& call)
         return read.error();
     }
     if (const std::optional<QString> text = args.string(QStringLiteral("kind"))) {
-        if (const std::optional<CursorKind> kind = caseInsensitiveRaw<CursorKind>(*text)) {
+        if (const std::optional<CursorKind> kind = AgentEnums::stored<CursorKind>(*text)) {
             working.kind = *kind;
         }
     }

@@ -560,8 +560,7 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
             QStringLiteral("useInOut is set but the project has no In/Out points (set_in_out)"));
     }
     if (options.kind == ExportKind::subtitles && project.captions.segments.empty()) {
-        co_return AgentError::failed(
-            QStringLiteral("The project has no captions to export (transcribe or set_captions first)."));
+        co_return AgentError::failed(QStringLiteral("The project has no captions to export."));
     }
     const bool overwrite = call.args.boolValue(QStringLiteral("overwrite")).value_or(false);
     const AgentResult<QString> target = exportTarget(call.args.string(QStringLiteral("path")), project, options,

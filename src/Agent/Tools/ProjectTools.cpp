@@ -1,5 +1,6 @@
 #include "Agent/Tools/ProjectTools.h"
 
+#include "Agent/Bridge/BridgeClient.h"
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Context/AgentEnvironment.h"
 #include "Agent/Context/AgentHost.h"
@@ -22,7 +23,6 @@
 #include <memory>
 #include <set>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace vorlen::AgentToolbox {
@@ -467,66 +467,16 @@ AgentTool createProjectFromVideo()
     return tool;
 }
 
-// ---- the application's presence
-
-QStringList commandLineOf(const QString& processFolder)
-{
-    QFile file(processFolder + QStringLiteral("/cmdline"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QStringList arguments;
-    for (const QByteArray& part : file.readAll().split('\0')) {
-        arguments << QString::fromLocal8Bit(part);
-    }
-    // The text ends with a NUL, which leaves an empty string at the end.
-    if (!arguments.isEmpty() && arguments.last().isEmpty()) {
-        arguments.removeLast();
-    }
-    return arguments;
-}
-
 } // namespace
-
-bool commandLineStartsApp(const QStringList& commandLine)
-{
-    if (commandLine.size() < 2) {
-        return true;
-    }
-    const QString& first = commandLine.at(1);
-    if (first.startsWith(QLatin1Char('-'))) {
-        return first != QLatin1String("--help");
-    }
-    return first.contains(QLatin1Char('/')) || first.endsWith(QStringLiteral(".vorlen"), Qt::CaseInsensitive);
-}
 
 bool appIsRunning()
 {
     if (appRunningOverride()) {
         return *appRunningOverride();
     }
-    const uint user = static_cast<uint>(::getuid());
-    const qint64 self = ::getpid();
-    const QDir processes(QStringLiteral("/proc"));
-    for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric || pid == self) {
-            continue;
-        }
-        const QString folder = processes.filePath(entry);
-        if (QFileInfo(folder).ownerId() != user) {
-            continue;
-        }
-        const QString executable = QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget();
-        if (QFileInfo(executable).fileName() != QLatin1String("vorlen")) {
-            continue;
-        }
-        if (commandLineStartsApp(commandLineOf(folder))) {
-            return true;
-        }
-    }
-    return false;
+    // The application is whatever serves the bridge: the process name says nothing (the launcher execs the
+    // engine, and verbs run the same program).
+    return AgentBridgeClient::isAvailable(AgentEnvironment::socketPath());
 }
 
 void setAppRunningForTesting(std::optional<bool> running)

@@ -1,6 +1,7 @@
 #include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEnums.h"
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
@@ -285,11 +286,8 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
     AutoZoomSettings settings = current;
 
     if (const auto motion = args.string(QStringLiteral("motion"))) {
-        const QString word = AgentTool::normalize(*motion);
-        for (const auto& [value, raw] : RawValues<ZoomMotion>::table) {
-            if (word == QLatin1String(raw)) {
-                settings.motion = value;
-            }
+        if (const std::optional<ZoomMotion> value = AgentEnums::stored<ZoomMotion>(*motion)) {
+            settings.motion = *value;
         }
     }
     if (const auto keep = args.boolValue(QStringLiteral("keepZoomedIn"))) {

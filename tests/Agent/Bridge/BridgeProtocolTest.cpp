@@ -85,29 +85,6 @@ TEST(BridgeProtocolTest, RepliesAreRecognisedOrSkipped)
     EXPECT_EQ(empty->output, ToolOutput{});
 }
 
-TEST(BridgeProtocolTest, SplitterJoinsPiecesAndSplitsBatches)
-{
-    LineSplitter splitter;
-    std::vector<QByteArray> lines;
-    ASSERT_TRUE(splitter.append("ab", 2, lines));
-    EXPECT_TRUE(lines.empty());
-    ASSERT_TRUE(splitter.append("c\nde\n\nf", 7, lines));
-    EXPECT_EQ(lines, (std::vector<QByteArray>{"abc", "de", ""}));
-    lines.clear();
-    ASSERT_TRUE(splitter.append("g\n", 2, lines));
-    EXPECT_EQ(lines, (std::vector<QByteArray>{"fg"}));
-}
-
-TEST(BridgeProtocolTest, SplitterRefusesOverlongLines)
-{
-    LineSplitter splitter(8);
-    std::vector<QByteArray> lines;
-    ASSERT_TRUE(splitter.append("12345678\n1234", 13, lines));
-    EXPECT_EQ(lines, (std::vector<QByteArray>{"12345678"}));
-    EXPECT_FALSE(splitter.append("56789", 5, lines));
-    EXPECT_FALSE(splitter.append("\n", 1, lines)) << "stays refused";
-}
-
 TEST(BridgeProtocolTest, OnlyUtf8LinesWithContentAreRequests)
 {
     EXPECT_TRUE(isRequestLine("{}"));

@@ -2,6 +2,7 @@
 #include "Agent/Bridge/BridgeClient.h"
 #include "Agent/Bridge/BridgeProtocol.h"
 #include "Agent/Bridge/BridgeServer.h"
+#include "Agent/Protocol/LineReader.h"
 #include "Platform/Ipc/LocalSocket.h"
 
 #include <QCoreApplication>
@@ -121,22 +122,22 @@ public:
                     char buffer[4096];
                     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
                     if (n > 0)
-                        splitter_.append(buffer, n, lines_);
+                        reader_.append(buffer, n, lines_);
                 }
                 return lines_.size() >= count;
             },
             ms);
         std::vector<JSONValue> values;
-        for (const QByteArray& line : lines_)
-            values.push_back(JSONValue::parse(line).value());
+        for (const LineReader::Line& line : lines_)
+            values.push_back(JSONValue::parse(line.bytes).value());
         lines_.clear();
         return values;
     }
 
 private:
     int fd_ = -1;
-    BridgeProtocol::LineSplitter splitter_;
-    std::vector<QByteArray> lines_;
+    LineReader reader_{BridgeProtocol::kMaxLineBytes, LineReader::Overlong::stop};
+    std::vector<LineReader::Line> lines_;
 };
 
 class BridgeServerTest : public ::testing::Test {

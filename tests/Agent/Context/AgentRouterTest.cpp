@@ -57,7 +57,11 @@ TEST_F(AgentRouterPathTest, RewritesRelativePathsOnly)
         {"project", "a/b", work_ + "/a/b"},
         {"project", "project.json", work_ + "/project.json"},
         {"path", "../out.png", parent_ + "/out.png"},
-        {"path", "./x/./y/", work_ + "/x/y"},
+        // A trailing "/" names a folder (perhaps one still to be made) and survives.
+        {"path", "./x/./y/", work_ + "/x/y/"},
+        {"path", "new/", work_ + "/new/"},
+        {"folder", "../", parent_ + "/"},
+        {"path", ".", work_},
         {"folder", "f", work_ + "/f"},
         {"image", "i.png", work_ + "/i.png"},
         {"path", "~/out.png", "~/out.png"},

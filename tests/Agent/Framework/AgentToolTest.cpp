@@ -109,9 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HintCase{"get_playhead", AgentTool::Kind::app, false, false, false},
                     // a read tool with a destructive edit's name is still read-only
                     HintCase{"remove_zoom", AgentTool::Kind::read, false, true, false},
-                    // tools that write files may replace them: never advertised as read-only
-                    HintCase{"render_frame", AgentTool::Kind::read, true, false, true},
-                    HintCase{"export", AgentTool::Kind::read, true, false, true}),
+                    // tools that write files are never advertised as read-only, but they replace a file only when
+                    // told to, so writing alone is not destructive
+                    HintCase{"render_frame", AgentTool::Kind::read, true, false, false},
+                    HintCase{"export", AgentTool::Kind::read, true, false, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ToolSchemaBuildersTest, FragmentsCarryTheirWordingAndBounds)

@@ -9,6 +9,7 @@
 
 #include <coroutine>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,10 @@ protected:
     {
         ran_.push_back(name);
         lastProgress_ = progress;
+        // The caller looks names up, as the catalogue does.
+        if (!std::set<QString>{"echo", "fail", "vanish", "slow"}.count(name)) {
+            co_return AgentError::unknownTool(name);
+        }
         if (name == QLatin1String("fail")) {
             co_return AgentError::invalidArgument(QStringLiteral("'x' must be a number"));
         }
