@@ -7,8 +7,8 @@
 
 #include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Context/HeadlessAgentHost.h"
-#include "Core/Coding.h"
-#include "Core/JSONValue.h"
+#include "Base/Coding.h"
+#include "Base/JSONValue.h"
 #include "Services/SampleProject.h"
 
 #include <QGuiApplication>

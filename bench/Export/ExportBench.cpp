@@ -13,7 +13,7 @@
 #include "Export/ExportOptions.h"
 #include "Export/Exporter.h"
 #include "Export/VideoExport.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Render/Composition/AudioMixer.h"

@@ -1,7 +1,7 @@
 #include "Render/FrameRenderer.h"
 
-#include "Core/Project.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
 #include "Render/RenderState.h"

@@ -1,6 +1,6 @@
 // `vorlen-engine`: the full program, every verb. Users start it through the `vorlen` launcher (src/main.cpp).
 
-#include "App/CommandLine.h"
+#include "App/Verbs/CommandLine.h"
 #include "Platform/Media/MediaLog.h"
 
 #include <QGuiApplication>

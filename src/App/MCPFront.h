@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Agent/Protocol/JSONRPC.h"
-#include "Core/JSONValue.h"
-#include "Core/Result.h"
+#include "Base/JSONValue.h"
+#include "Base/Result.h"
 
 #include <QByteArray>
 #include <QString>

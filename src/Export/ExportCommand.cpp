@@ -1,8 +1,8 @@
 #include "Export/ExportCommand.h"
 
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Export/Exporter.h"
 #include "Platform/Process/StopSignals.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/Project.h"
-#include "Core/RecordedEvents.h"
-#include "Core/Result.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Base/Result.h"
 #include "Export/ExportOptions.h"
 
 #include <QString>

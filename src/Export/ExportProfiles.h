@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/Coding.h"
-#include "Core/JSONValue.h"
-#include "Core/Result.h"
+#include "Base/Coding.h"
+#include "Base/JSONValue.h"
+#include "Base/Result.h"
 #include "Export/ExportOptions.h"
 
 #include <QSizeF>

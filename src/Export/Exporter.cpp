@@ -1,6 +1,6 @@
 #include "Export/Exporter.h"
 
-#include "Core/Prefs.h"
+#include "Core/Settings/Prefs.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/TemporaryOutput.h"
 #include "Platform/Process/LargeBlockReuse.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Core/Error.h"
-#include "Core/PlacedClip.h"
-#include "Core/Project.h"
-#include "Core/RecordedEvents.h"
-#include "Core/Result.h"
+#include "Base/Error.h"
+#include "Core/Document/PlacedClip.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Base/Result.h"
 #include "Export/ExportOptions.h"
 #include "Render/Composition/Composition.h"
 #include "Render/RenderWarnings.h"

@@ -1,6 +1,6 @@
 #include "Export/VideoExport.h"
 
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Export/Exporter.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Process/ThreadName.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/BackgroundSettings.h"
+#include "Core/Document/BackgroundSettings.h"
 #include "Render/GradientLibrary.h"
 #include "Render/RenderWarnings.h"
 #include "Render/WallpaperLibrary.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/CameraScene.h"
+#include "Core/Document/CameraScene.h"
 #include "Render/CameraState.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "Render/BaseLayer.h"
 
-#include "Core/Coding.h"
-#include "Core/Project.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
 #include "Platform/Image/Checkerboard.h"
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"

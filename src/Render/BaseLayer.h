@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Core/BackgroundSettings.h"
-#include "Core/CGRectCodable.h"
-#include "Core/CameraScene.h"
-#include "Core/GridPosition.h"
-#include "Core/MotionSettings.h"
-#include "Core/ScreenStyle.h"
+#include "Core/Document/BackgroundSettings.h"
+#include "Base/CGRectCodable.h"
+#include "Core/Document/CameraScene.h"
+#include "Core/Document/GridPosition.h"
+#include "Core/Document/MotionSettings.h"
+#include "Core/Document/ScreenStyle.h"
 #include "Platform/Image/Resample.h"
 #include "Platform/Image/RoundedRectMaskCache.h"
 #include "Render/CameraState.h"

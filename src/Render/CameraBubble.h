@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/CameraSettings.h"
+#include "Core/Document/CameraSettings.h"
 #include "Render/RenderState.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/CGRectCodable.h"
-#include "Core/CanvasSettings.h"
-#include "Core/GridPosition.h"
+#include "Base/CGRectCodable.h"
+#include "Core/Document/CanvasSettings.h"
+#include "Core/Document/GridPosition.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/CaptionTrack.h"
-#include "Core/KeystrokeSettings.h"
+#include "Core/Document/CaptionTrack.h"
+#include "Core/Document/KeystrokeSettings.h"
 #include "Render/RenderArt.h"
 #include "Render/RenderState.h"
 

@@ -1,6 +1,6 @@
 #include "Render/CursorLayer.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
 #include "Platform/Image/ImageView.h"

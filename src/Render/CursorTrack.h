@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/AutoZoomSettings.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Document/AutoZoomSettings.h"
+#include "Core/Bundle/RecordedEvents.h"
 
 #include <QPointF>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/AutoZoomSettings.h"
+#include "Core/Document/AutoZoomSettings.h"
 
 // The curves that shape zooming in and out, and the cursor and ending animations. Each takes a progress, clamps it
 // to [0, 1] (a NaN progress counts as 0) and returns the eased value: 0 at 0 and 1 at 1 for every curve and

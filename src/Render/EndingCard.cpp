@@ -1,6 +1,6 @@
 #include "Render/EndingCard.h"
 
-#include "Core/Prefs.h"
+#include "Core/Settings/Prefs.h"
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
 #include "Platform/Image/GaussianBlur.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Coding.h"
+#include "Base/Coding.h"
 #include "Render/PlacedImage.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "Render/FrameRenderer.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Platform/Image/Frame.h"
 #include "Render/CaptionLayer.h"
 #include "Render/CursorLayer.h"

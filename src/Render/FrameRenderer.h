@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/CameraScene.h"
-#include "Core/PlacedClip.h"
+#include "Core/Document/CameraScene.h"
+#include "Core/Document/PlacedClip.h"
 #include "Render/BaseCache.h"
 #include "Render/BaseLayer.h"
 #include "Render/CameraBubble.h"

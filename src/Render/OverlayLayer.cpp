@@ -1,7 +1,7 @@
 #include "Render/OverlayLayer.h"
 
-#include "Core/Error.h"
-#include "Core/ProjectBundle.h"
+#include "Base/Error.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
 #include "Platform/Image/GaussianBlur.h"

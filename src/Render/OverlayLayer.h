@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Overlay.h"
+#include "Core/Document/Overlay.h"
 #include "Render/PictureCache.h"
 #include "Render/RenderWarnings.h"
 

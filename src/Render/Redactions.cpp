@@ -1,6 +1,6 @@
 #include "Render/Redactions.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Platform/Image/AreaAverage.h"
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/GaussianBlur.h"

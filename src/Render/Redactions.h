@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Redaction.h"
+#include "Core/Document/Redaction.h"
 
 #include <QImage>
 #include <QRect>

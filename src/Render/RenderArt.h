@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/CursorSettings.h"
+#include "Core/Document/CursorSettings.h"
 #include "Platform/ByteBudgetCache.h"
 
 #include <QFont>

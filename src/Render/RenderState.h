@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/PlacedClip.h"
-#include "Core/Project.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Document/PlacedClip.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
 

@@ -1,6 +1,6 @@
 #include "Render/WallpaperLibrary.h"
 
-#include "Core/Error.h"
+#include "Base/Error.h"
 #include "Render/BackgroundPainter.h"
 #include "Render/GradientLibrary.h"
 

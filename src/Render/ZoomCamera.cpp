@@ -1,6 +1,6 @@
 #include "Render/ZoomCamera.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
 #include "Render/Easing.h"

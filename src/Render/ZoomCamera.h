@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/AutoZoomSettings.h"
+#include "Core/Document/AutoZoomSettings.h"
 #include "Render/CameraState.h"
 
 #include <QSizeF>

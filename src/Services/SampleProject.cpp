@@ -1,9 +1,9 @@
 #include "Services/SampleProject.h"
 
-#include "Core/BackgroundSettings.h"
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
-#include "Core/StagedBundle.h"
+#include "Core/Document/BackgroundSettings.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/StagedBundle.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/CaptionTrack.h"
-#include "Core/RecordedEvents.h"
-#include "Core/Result.h"
+#include "Core/Document/CaptionTrack.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Base/Result.h"
 
 #include <QImage>
 #include <QSize>

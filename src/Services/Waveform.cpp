@@ -1,7 +1,7 @@
 #include "Services/Waveform.h"
 
-#include "Core/Coding.h"
-#include "Core/Project.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
 #include "Render/Audio/ClipTrackEnvelope.h"
 #include "Services/PeakEnvelope.h"
 #include "Services/WaveformCache.h"

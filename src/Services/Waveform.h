@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/JSONValue.h"
-#include "Core/PlacedClip.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/PlacedClip.h"
 
 #include <QString>
 

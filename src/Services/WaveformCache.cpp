@@ -1,6 +1,6 @@
 #include "Services/WaveformCache.h"
 
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 #include "Platform/Media/TemporaryOutput.h"
 
 #include <QDir>

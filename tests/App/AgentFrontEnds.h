@@ -6,7 +6,7 @@
 
 #include "Agent/Tools/DemoBundle.h"
 #include "App/VorlenProcess.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "App/VorlenProcess.h"
-#include "Core/JSONValue.h"
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "App/AgentFrontEnds.h"
 #include "App/VorlenProcess.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 #include "Render/Music/MusicGenerator.h"
 #include "Render/Music/MusicGenre.h"
 

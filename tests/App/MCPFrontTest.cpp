@@ -1,7 +1,7 @@
 #include "App/MCPFront.h"
 
 #include "Agent/Protocol/MCPServer.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -5,7 +5,7 @@
 #include "Agent/Protocol/MCPServer.h"
 #include "Agent/Protocol/MCPResources.h"
 #include "Agent/Protocol/StdioTransport.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 #include "Services/SampleProject.h"
 
 #include <QByteArray>

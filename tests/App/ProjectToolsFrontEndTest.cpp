@@ -1,6 +1,6 @@
 #include "App/AgentFrontEnds.h"
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 

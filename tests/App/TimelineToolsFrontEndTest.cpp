@@ -1,7 +1,7 @@
 #include "App/AgentFrontEnds.h"
 
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/KeyCombo.h"
+#include "Core/Input/KeyCombo.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <utility>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/PrefsStore.h"
+#include "Core/Settings/PrefsStore.h"
 
 #include <QTemporaryDir>
 

@@ -2,7 +2,7 @@
 
 // Source files for the import tests, written on the spot with the media fixtures.
 
-#include "Core/Error.h"
+#include "Base/Error.h"
 #include "Platform/MediaFixtures.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "Export/ExportCommand.h"
 
-#include "Core/Overlay.h"
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
-#include "Core/Redaction.h"
+#include "Core/Document/Overlay.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Redaction.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Services/SampleProject.h"
 

@@ -1,7 +1,7 @@
 #include "Export/ExportNaming.h"
 
-#include "Core/Prefs.h"
-#include "Core/Project.h"
+#include "Core/Settings/Prefs.h"
+#include "Core/Document/Project.h"
 #include "Core/ScopedPrefsFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Export/ExportProfiles.h"
 
-#include "Core/PrefsStore.h"
+#include "Core/Settings/PrefsStore.h"
 #include "Core/ScopedPrefsFile.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // The demo project at a small size, made once per test program for the exporter tests: 320 × 200, 2 s, 30 fps,
 // screen and both tones, no camera; its canvas follows the recording, so movies come out at 320 × 200.
 
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Export/Exporter.h"
 #include "Services/SampleProject.h"
 

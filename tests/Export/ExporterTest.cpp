@@ -1,6 +1,6 @@
 #include "Export/Exporter.h"
 
-#include "Core/Prefs.h"
+#include "Core/Settings/Prefs.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Export/ExporterFixtures.h"
 #include "Platform/WrittenMedia.h"

@@ -14,7 +14,7 @@
 //
 // Used by the media reader and writer tests and by the media benchmarks.
 
-#include "Core/Result.h"
+#include "Base/Result.h"
 
 #include <QColor>
 #include <QImage>

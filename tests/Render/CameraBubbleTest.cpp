@@ -1,6 +1,6 @@
 #include "Render/CameraBubble.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Platform/Vision/FaceDetector.h"
 #include "Platform/Vision/PersonSegmenter.h"
 #include "Render/ShadowCache.h"

@@ -1,6 +1,6 @@
 #include "Render/CanvasLayout.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <gtest/gtest.h>
 

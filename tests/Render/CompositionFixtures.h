@@ -8,7 +8,7 @@
 //   media/clip.mov 30 numbered frames at 30 fps with 1 s of PCM audio
 //   media/tone.wav 1 s of audio only
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Platform/MediaFixtures.h"
 #include "Render/Composition/CompositionBuilder.h"
 #include "Render/RenderContext.h"

@@ -1,6 +1,6 @@
 #include "Render/CursorTrack.h"
 
-#include "Core/CursorSettings.h"
+#include "Core/Document/CursorSettings.h"
 
 #include <gtest/gtest.h>
 

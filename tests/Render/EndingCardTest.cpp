@@ -1,6 +1,6 @@
 #include "Render/EndingCard.h"
 
-#include "Core/Prefs.h"
+#include "Core/Settings/Prefs.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Render/RenderState.h"
 

@@ -2,8 +2,8 @@
 
 // Small projects, states and pictures for the frame renderer and base layer tests.
 
-#include "Core/Project.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
 #include "Render/RenderState.h"

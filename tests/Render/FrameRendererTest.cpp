@@ -1,6 +1,6 @@
 #include "Render/FrameRenderer.h"
 
-#include "Core/Prefs.h"
+#include "Core/Settings/Prefs.h"
 #include "FrameFixtures.h"
 #include "Platform/Image/Frame.h"
 #include "Platform/Image/ImageThreads.h"

@@ -1,6 +1,6 @@
 #include "Render/GradientLibrary.h"
 
-#include "Core/GradientIDs.h"
+#include "Core/Document/GradientIDs.h"
 
 #include <gtest/gtest.h>
 

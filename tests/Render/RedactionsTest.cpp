@@ -1,6 +1,6 @@
 #include "Render/Redactions.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <QColor>
 #include <QImage>

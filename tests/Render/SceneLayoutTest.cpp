@@ -1,6 +1,6 @@
 #include "Render/SceneLayout.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <gtest/gtest.h>
 

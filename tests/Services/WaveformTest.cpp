@@ -1,8 +1,8 @@
 #include "Services/Waveform.h"
 
 #include "AnalysisFixtures.h"
-#include "Core/Coding.h"
-#include "Core/Project.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
 
 #include <gtest/gtest.h>
 

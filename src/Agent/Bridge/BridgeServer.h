@@ -2,7 +2,7 @@
 
 #include "Agent/Framework/AgentError.h"
 #include "Agent/Framework/ToolOutput.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 #include "Platform/Ipc/SocketServer.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "Agent/Context/AgentContext.h"
 
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

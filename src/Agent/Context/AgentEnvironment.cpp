@@ -1,6 +1,6 @@
 #include "Agent/Context/AgentEnvironment.h"
 
-#include "Core/Prefs.h"
+#include "Core/Settings/Prefs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Agent/Context/AgentHistory.h"
 
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDateTime>
 #include <QDir>

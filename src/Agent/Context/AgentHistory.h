@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/Coding.h"
-#include "Core/Project.h"
-#include "Core/Result.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
+#include "Base/Result.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Agent/Context/FileContext.h"
 
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFile>

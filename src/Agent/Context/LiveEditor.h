@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Project.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Services/Waveform.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "Agent/Context/AgentEnvironment.h"
 #include "Agent/Context/AgentRouter.h"
 #include "Agent/Framework/AgentToolbox.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFile>

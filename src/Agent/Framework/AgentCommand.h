@@ -4,7 +4,7 @@
 #include "Agent/Framework/AgentTool.h"
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolOutput.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QByteArray>
 #include <QString>

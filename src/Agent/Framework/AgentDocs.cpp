@@ -1,7 +1,7 @@
 #include "Agent/Framework/AgentDocs.h"
 
 #include "Agent/Context/AgentEnvironment.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/CaptionTrack.h"
-#include "Core/PlacedClip.h"
+#include "Core/Document/CaptionTrack.h"
+#include "Core/Document/PlacedClip.h"
 #include "Services/Waveform.h"
 
 #include <QString>

@@ -2,12 +2,12 @@
 
 #include "Agent/Framework/AgentError.h"
 #include "Agent/Framework/AgentTool.h"
-#include "Core/Coding.h"
-#include "Core/CameraScene.h"
-#include "Core/CanvasSettings.h"
-#include "Core/CaptionTrack.h"
-#include "Core/GridPosition.h"
-#include "Core/MotionSettings.h"
+#include "Base/Coding.h"
+#include "Core/Document/CameraScene.h"
+#include "Core/Document/CanvasSettings.h"
+#include "Core/Document/CaptionTrack.h"
+#include "Core/Document/GridPosition.h"
+#include "Core/Document/MotionSettings.h"
 
 #include <QString>
 

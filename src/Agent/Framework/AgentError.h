@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Error.h"
-#include "Core/Result.h"
+#include "Base/Error.h"
+#include "Base/Result.h"
 
 #include <QString>
 

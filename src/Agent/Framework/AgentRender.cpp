@@ -1,7 +1,7 @@
 #include "Agent/Framework/AgentRender.h"
 
 #include "Agent/Context/ProjectResolver.h"
-#include "Core/TimeText.h"
+#include "Core/Document/TimeText.h"
 #include "Render/Composition/CompositionBuilder.h"
 #include "Render/Composition/VideoCompositor.h"
 #include "Render/RenderContext.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Agent/Framework/AgentError.h"
-#include "Core/Project.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/RecordedEvents.h"
 
 #include <QByteArray>
 #include <QImage>

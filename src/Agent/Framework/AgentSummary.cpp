@@ -2,9 +2,9 @@
 
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Framework/AgentEnums.h"
-#include "Core/Coding.h"
-#include "Core/Project.h"
-#include "Core/RecordedEvents.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/RecordedEvents.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "Agent/Framework/Args.h"
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolOutput.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

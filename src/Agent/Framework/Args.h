@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Agent/Framework/AgentError.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QString>
 

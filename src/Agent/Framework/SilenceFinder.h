@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Agent/Framework/AgentError.h"
-#include "Core/PlacedClip.h"
+#include "Core/Document/PlacedClip.h"
 
 #include <QString>
 

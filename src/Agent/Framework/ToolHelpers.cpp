@@ -3,8 +3,8 @@
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Framework/AgentTool.h"
-#include "Core/Coding.h"
-#include "Core/Project.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "Agent/Framework/AgentError.h"
 #include "Agent/Framework/Args.h"
 #include "Agent/Framework/ToolOutput.h"
-#include "Core/JSONValue.h"
-#include "Core/PlacedClip.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/PlacedClip.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/JSONValue.h"
-#include "Core/Result.h"
+#include "Base/JSONValue.h"
+#include "Base/Result.h"
 
 #include <QByteArray>
 #include <QString>

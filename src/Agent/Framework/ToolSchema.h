@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Agent/Framework/AgentTool.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "Agent/Framework/AgentError.h"
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolOutput.h"
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,8 +8,8 @@
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/StyleChecks.h"
 #include "Agent/Tools/StyleTools.h"
-#include "Core/AudioSettings.h"
-#include "Core/KeystrokeSettings.h"
+#include "Core/Document/AudioSettings.h"
+#include "Core/Document/KeystrokeSettings.h"
 
 #include <QStringList>
 

@@ -9,10 +9,10 @@
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/StyleChecks.h"
-#include "Core/CameraScene.h"
-#include "Core/CameraSettings.h"
-#include "Core/Coding.h"
-#include "Core/TimeText.h"
+#include "Core/Document/CameraScene.h"
+#include "Core/Document/CameraSettings.h"
+#include "Base/Coding.h"
+#include "Core/Document/TimeText.h"
 
 #include <QStringList>
 #include <QUuid>

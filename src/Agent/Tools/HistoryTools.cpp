@@ -3,7 +3,7 @@
 #include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
-#include "Core/TimeText.h"
+#include "Core/Document/TimeText.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "Agent/Tools/ItemTools.h"
 
-#include "Core/Coding.h"
+#include "Base/Coding.h"
 
 namespace vorlen::ItemTools {
 

@@ -6,8 +6,8 @@
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolOutput.h"
-#include "Core/JSONValue.h"
-#include "Core/Project.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/Project.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -6,9 +6,9 @@
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
-#include "Core/Marker.h"
-#include "Core/Project.h"
-#include "Core/TimeText.h"
+#include "Core/Document/Marker.h"
+#include "Core/Document/Project.h"
+#include "Core/Document/TimeText.h"
 
 #include <QRegularExpression>
 

@@ -8,7 +8,7 @@
 #include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportNaming.h"
 #include "Export/ExportOptions.h"
 #include "Export/Exporter.h"

@@ -7,12 +7,12 @@
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
-#include "Core/FileCopy.h"
-#include "Core/Overlay.h"
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
-#include "Core/Redaction.h"
-#include "Core/TimeText.h"
+#include "Core/Bundle/FileCopy.h"
+#include "Core/Document/Overlay.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Redaction.h"
+#include "Core/Document/TimeText.h"
 
 #include <QDir>
 #include <QFileInfo>

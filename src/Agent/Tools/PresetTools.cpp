@@ -7,8 +7,8 @@
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
-#include "Core/MotionSettings.h"
-#include "Core/StylePreset.h"
+#include "Core/Document/MotionSettings.h"
+#include "Core/Document/StylePreset.h"
 
 #include <QStringList>
 

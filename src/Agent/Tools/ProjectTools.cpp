@@ -8,7 +8,7 @@
 #include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/ToolSchema.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
 
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -5,9 +5,9 @@
 #include "Agent/Framework/Args.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolOutput.h"
-#include "Core/GridPosition.h"
-#include "Core/JSONValue.h"
-#include "Core/Project.h"
+#include "Core/Document/GridPosition.h"
+#include "Base/JSONValue.h"
+#include "Core/Document/Project.h"
 
 #include <QString>
 #include <QStringList>

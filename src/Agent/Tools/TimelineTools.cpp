@@ -7,9 +7,9 @@
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/TimelineToolKit.h"
-#include "Core/Coding.h"
-#include "Core/Project.h"
-#include "Core/TimeText.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
+#include "Core/Document/TimeText.h"
 
 #include <QSet>
 #include <QUuid>

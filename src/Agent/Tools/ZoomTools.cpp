@@ -6,10 +6,10 @@
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
-#include "Core/AutoZoomSettings.h"
-#include "Core/Project.h"
-#include "Core/TimeText.h"
-#include "Core/ZoomSegment.h"
+#include "Core/Document/AutoZoomSettings.h"
+#include "Core/Document/Project.h"
+#include "Core/Document/TimeText.h"
+#include "Core/Document/ZoomSegment.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Error.h"
+#include "Base/Error.h"
 
 #include <QString>
 

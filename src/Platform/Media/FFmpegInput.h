@@ -3,7 +3,7 @@
 // Opening media files with libavformat and their streams with libavcodec, shared by the probe and the readers.
 // Included only by .cpp files under src/Platform/.
 
-#include "Core/Result.h"
+#include "Base/Result.h"
 #include "Platform/Media/FFmpegPtr.h"
 #include "Platform/Media/MediaProbe.h"
 

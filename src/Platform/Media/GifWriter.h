@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Result.h"
+#include "Base/Result.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/AudioSettings.h"
+#include "Core/Document/AudioSettings.h"
 #include "Render/Audio/AudioBufferView.h"
 #include "Render/Audio/AudioEnhancer.h"
 #include "Render/Audio/GainEnvelope.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Clip.h"
-#include "Core/PlacedClip.h"
+#include "Core/Document/Clip.h"
+#include "Core/Document/PlacedClip.h"
 #include "Render/Audio/GainEnvelope.h"
 
 #include <functional>

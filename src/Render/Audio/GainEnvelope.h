@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/PlacedClip.h"
+#include "Core/Document/PlacedClip.h"
 
 #include <cstdint>
 #include <functional>

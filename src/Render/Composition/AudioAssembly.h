@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/PlacedClip.h"
-#include "Core/Result.h"
+#include "Core/Document/PlacedClip.h"
+#include "Base/Result.h"
 #include "Render/Audio/GainEnvelope.h"
 #include "Render/Composition/Composition.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/AudioSettings.h"
+#include "Core/Document/AudioSettings.h"
 #include "Render/Audio/GainEnvelope.h"
 #include "Render/RenderWarnings.h"
 

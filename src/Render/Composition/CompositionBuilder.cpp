@@ -1,6 +1,6 @@
 #include "Render/Composition/CompositionBuilder.h"
 
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Render/RenderContext.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Project.h"
-#include "Core/Result.h"
+#include "Core/Document/Project.h"
+#include "Base/Result.h"
 #include "Render/Composition/AudioAssembly.h"
 #include "Render/Composition/Composition.h"
 

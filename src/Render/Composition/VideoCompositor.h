@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Platform/Media/VideoReader.h"
 #include "Render/Composition/Composition.h"
 #include "Render/RenderState.h"

@@ -1,6 +1,6 @@
 #include "Render/Music/SoundEffectFile.h"
 
-#include "Core/Coding.h"
+#include "Base/Coding.h"
 #include "Render/Audio/CacheFile.h"
 #include "Render/Music/MusicGenerator.h"
 

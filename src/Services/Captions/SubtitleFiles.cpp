@@ -1,6 +1,6 @@
 #include "Services/Captions/SubtitleFiles.h"
 
-#include "Core/PlacedClip.h"
+#include "Core/Document/PlacedClip.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/CaptionTrack.h"
-#include "Core/Project.h"
+#include "Core/Document/CaptionTrack.h"
+#include "Core/Document/Project.h"
 
 #include <QChar>
 #include <QString>

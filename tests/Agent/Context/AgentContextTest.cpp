@@ -1,7 +1,7 @@
 #include "Agent/Context/AgentContext.h"
 
 #include "Agent/Context/ContextFixtures.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/MediaFixtures.h"
 
 #include <QDir>

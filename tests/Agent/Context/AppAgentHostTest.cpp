@@ -3,7 +3,7 @@
 #include "Agent/Context/ContextFixtures.h"
 #include "Agent/Context/EditorAgentContext.h"
 #include "Agent/Context/FileContext.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "Agent/Context/ContextFixtures.h"
 #include "Agent/Context/HeadlessAgentHost.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFile>

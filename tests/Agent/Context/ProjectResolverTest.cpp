@@ -2,7 +2,7 @@
 
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Context/AgentHost.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "ScopedEnvironment.h"
 
 #include <QDir>

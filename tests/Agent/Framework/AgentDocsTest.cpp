@@ -1,6 +1,6 @@
 #include "Agent/Framework/AgentDocs.h"
 
-#include "Core/JSONValue.h"
+#include "Base/JSONValue.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "Agent/Framework/AgentEdits.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <gtest/gtest.h>
 

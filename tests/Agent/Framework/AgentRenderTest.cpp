@@ -2,7 +2,7 @@
 
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QFile>

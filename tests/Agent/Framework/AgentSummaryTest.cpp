@@ -1,8 +1,8 @@
 #include "Agent/Framework/AgentSummary.h"
 
 #include "Agent/Context/AgentContext.h"
-#include "Core/ProjectBundle.h"
-#include "Core/RecordedEvents.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Services/SampleProject.h"
 
 #include <QSet>

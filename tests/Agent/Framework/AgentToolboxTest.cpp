@@ -6,9 +6,9 @@
 #include "Agent/Framework/ProgressThrottle.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Tools/ToolFixture.h"
-#include "Core/Coding.h"
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
+#include "Base/Coding.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QTemporaryDir>

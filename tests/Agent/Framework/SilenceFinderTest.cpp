@@ -1,6 +1,6 @@
 #include "Agent/Framework/SilenceFinder.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 #include "Services/Waveform.h"
 
 #include <gtest/gtest.h>

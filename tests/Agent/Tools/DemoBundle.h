@@ -2,8 +2,8 @@
 
 // The demo project made once per test program at a small size, and copies of it for each test to change.
 
-#include "Core/Project.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Document/Project.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Services/SampleProject.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Agent/Framework/AgentToolbox.h"
 
-#include "Core/Coding.h"
-#include "Core/Marker.h"
+#include "Base/Coding.h"
+#include "Core/Document/Marker.h"
 
 #include "Agent/Tools/ToolFixture.h"
 

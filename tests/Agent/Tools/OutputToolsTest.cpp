@@ -4,8 +4,8 @@
 #include "Agent/ScopedEnvironment.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
-#include "Core/Prefs.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Settings/Prefs.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "Agent/Framework/AgentToolbox.h"
 
-#include "Core/Coding.h"
-#include "Core/Overlay.h"
-#include "Core/Redaction.h"
+#include "Base/Coding.h"
+#include "Core/Document/Overlay.h"
+#include "Core/Document/Redaction.h"
 
 #include "Agent/Tools/ToolFixture.h"
 

@@ -1,6 +1,6 @@
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Tools/ToolFixture.h"
-#include "Core/StylePreset.h"
+#include "Core/Document/StylePreset.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Agent/Context/ProjectResolver.h"
 #include "Agent/Tools/FakeApp.h"
 #include "Agent/Tools/RunTool.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Services/SampleProject.h"
 #include "../ScopedEnvironment.h"
 

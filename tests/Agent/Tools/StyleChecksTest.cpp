@@ -1,7 +1,7 @@
 #include "Agent/Tools/StyleChecks.h"
 
 #include "Agent/Context/HeadlessAgentHost.h"
-#include "Core/ProjectBundle.h"
+#include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Tools/ToolFixture.h"
-#include "Core/Coding.h"
+#include "Base/Coding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Tools/ItemTools.h"
-#include "Core/Coding.h"
-#include "Core/ZoomSegment.h"
+#include "Base/Coding.h"
+#include "Core/Document/ZoomSegment.h"
 
 #include "Agent/Tools/ToolFixture.h"
 

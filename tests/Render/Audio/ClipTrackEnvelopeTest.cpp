@@ -1,6 +1,6 @@
 #include "Render/Audio/ClipTrackEnvelope.h"
 
-#include "Core/Project.h"
+#include "Core/Document/Project.h"
 
 #include <gtest/gtest.h>
 

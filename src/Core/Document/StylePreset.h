@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Base/Coding.h"
+#include "Core/Document/LookSettings.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+struct Project;
+
+// A named look: the style settings of a project that one step applies as a whole.
+// Thread: a plain value.
+struct StylePreset {
+    QString name;
+    BackgroundSettings background;
+    ScreenStyle screen;
+    CursorSettings cursor;
+    CameraSettings camera;
+    KeystrokeSettings keystrokes;
+    CanvasSettings canvas;
+    // Absent when the look leaves the project's auto-zoom settings alone.
+    std::optional<AutoZoomSettings> autoZoom;
+
+    bool operator==(const StylePreset&) const = default;
+
+    // The six built-in looks in menu order: "Clean (Big Sur)", "Midnight", "Minimal Dark", "Full Bleed",
+    // "Vertical Social", "Device Mockup". Each is a new project's look with a few changes and no autoZoom.
+    static std::vector<StylePreset> builtIn();
+
+    // Copies background, screen, cursor, camera (keeping the project's camera.show), keystrokes and canvas into
+    // `project`, and autoZoom when the look has one; nothing else of the project changes. Never fails.
+    void apply(Project& project) const;
+
+    JSONValue toJSON() const;
+    // "name" and the six groups are required, each group decoded as in project.json; "autoZoom" may be missing
+    // or null.
+    static StylePreset fromJSON(const DecodeNode& node);
+};
+
+} // namespace vorlen
