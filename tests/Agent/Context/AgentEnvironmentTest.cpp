@@ -2,7 +2,7 @@
 
 #include "Core/Settings/Prefs.h"
 
-#include "ScopedEnvironment.h"
+#include "Agent/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "Agent/Bridge/BridgeServer.h"
 #include "Agent/Tools/RunTool.h"
-#include "ScopedEnvironment.h"
+#include "Agent/ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
