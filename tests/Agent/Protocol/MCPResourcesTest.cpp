@@ -1,5 +1,6 @@
 #include "Agent/Protocol/MCPResources.h"
 
+#include "Agent/Protocol/JSONRPC.h"
 #include "Agent/Protocol/MCPServer.h"
 #include "Agent/Protocol/MCPTestSupport.h"
 
@@ -176,7 +177,7 @@ TEST_F(MCPResourcesTest, ListsTheProjectsThatExist)
     const JSONValue got = request(1, "resources/list", JSONValue::object({{"cursor", "x"}}));
     EXPECT_EQ(ran_, (std::vector<ToolRun>{{"list_projects", JSONValue::object({{"limit", 200}})}}));
     const JSONValue demoURI = MCPResources::uri(demo_);
-    const JSONValue expected = MCPServer::result(
+    const JSONValue expected = JSONRPC::result(
         1,
         JSONValue::object(
             {{"resources", JSONValue::array({
@@ -205,10 +206,10 @@ TEST_F(MCPResourcesTest, ListsTheProjectsThatExist)
 TEST_F(MCPResourcesTest, ListAnswersEmptyOrTheRunnersError)
 {
     EXPECT_EQ(request(1, "resources/list", JSONValue()),
-              MCPServer::result(1, JSONValue::object({{"resources", JSONValue::array()}})));
+              JSONRPC::result(1, JSONValue::object({{"resources", JSONValue::array()}})));
     projects_ = JSONValue("not a list");
     EXPECT_EQ(request(2, "resources/list", JSONValue()),
-              MCPServer::result(2, JSONValue::object({{"resources", JSONValue::array()}})));
+              JSONRPC::result(2, JSONValue::object({{"resources", JSONValue::array()}})));
     listError_ = AgentError::notFound(QStringLiteral("No projects folder."));
     EXPECT_EQ(request(3, "resources/list", JSONValue()),
               errorOf(3, -32603, QStringLiteral("Could not list projects: No projects folder.")));
@@ -230,7 +231,7 @@ TEST_F(MCPResourcesTest, ReadAsksGetProjectForTheDecodedPath)
         const JSONValue summary = JSONValue::object({{"project", row.project}});
         EXPECT_EQ(ran_, (std::vector<ToolRun>{{"get_project", summary}})) << row.uri;
         // The content's uri is the text as requested, escapes included.
-        EXPECT_EQ(got, MCPServer::result(
+        EXPECT_EQ(got, JSONRPC::result(
                            4, JSONValue::object({{"contents", JSONValue::array({JSONValue::object(
                                                                   {{"mimeType", "application/json"},
                                                                    {"text", QString::fromUtf8(summary.pretty())},
