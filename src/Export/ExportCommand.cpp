@@ -190,7 +190,8 @@ void writeSecretWarning(const Project& project, const ExportCommand::Output& out
         output.err(QStringLiteral("Secret Shield: %1 finding(s) not reviewed — they are blurred in this export.")
                        .arg(pending));
     } else if (!project.secretScan && project.recording) {
-        output.err(QStringLiteral("Secret Shield: recording not scanned (vorlen agent scan_secrets)."));
+        // Names no scanning tool until one ships.
+        output.err(QStringLiteral("Secret Shield: recording not scanned."));
     }
 }
 

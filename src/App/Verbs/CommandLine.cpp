@@ -1,7 +1,7 @@
 #include "App/Verbs/CommandLine.h"
 
-#include "Agent/AgentCommand.h"
-#include "Agent/StdioTransport.h"
+#include "Agent/Framework/AgentCommand.h"
+#include "Agent/Protocol/StdioTransport.h"
 #include "Services/SampleProject.h"
 #include "Base/Coding.h"
 #include "Core/Input/EditorCommand.h"

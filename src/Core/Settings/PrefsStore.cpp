@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-
 #include <chrono>
 
 namespace vorlen {
@@ -22,11 +20,6 @@ namespace {
 constexpr std::int64_t kRecentWindowNanoseconds = 2'000'000'000;
 // How long a write waits for another process's write to finish.
 constexpr int kLockTimeoutMilliseconds = 5000;
-
-std::int64_t nanoseconds(const struct timespec& time)
-{
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
 
 std::int64_t nowNanoseconds()
 {
@@ -118,16 +111,7 @@ Result<void> PrefsStore::apply(const std::vector<Change>& changes)
 
 PrefsStore::Fingerprint PrefsStore::fingerprintOf(const QString& filePath)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(filePath).constData(), &status) != 0) {
-        return Fingerprint{};
-    }
-    return Fingerprint{true,
-                       static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino),
-                       static_cast<std::int64_t>(status.st_size),
-                       nanoseconds(status.st_mtim),
-                       nanoseconds(status.st_ctim)};
+    return FileStamp::of(filePath);
 }
 
 PrefsStore::Snapshot PrefsStore::readFile(const QString& filePath)

@@ -2,6 +2,7 @@
 
 #include "Base/JSONValue.h"
 #include "Base/Result.h"
+#include "Platform/Process/FileStamp.h"
 
 #include <QObject>
 #include <QString>
@@ -68,15 +69,7 @@ Q_SIGNALS:
 
 private:
     // What identifies one version of the file.
-    struct Fingerprint {
-        bool exists = false;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        std::int64_t changedNanoseconds = 0;
-        bool operator==(const Fingerprint&) const = default;
-    };
+    using Fingerprint = FileStamp;
     // The file's entries as read now; `isUnreadable` when it exists but cannot be opened, `isCorrupt` when its
     // bytes are no JSON object.
     struct Snapshot {

@@ -1,6 +1,6 @@
 #include "Agent/Tools/CameraAndSoundTools.h"
 
-#include "Agent/AgentSummary.h"
+#include "Agent/Framework/AgentSummary.h"
 #include "Agent/Tools/ToolFixture.h"
 #include "Core/Document/CameraScene.h"
 #include "Core/Document/CameraSettings.h"
