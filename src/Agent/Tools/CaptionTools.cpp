@@ -85,10 +85,10 @@ AgentResult<std::vector<CaptionSegment>> segments(const QString& text, double st
         return std::vector<CaptionSegment>{
             CaptionSegment(start, end, words.join(QLatin1Char(' ')), evenWords(words, start, end))};
     }
-    if (auto valid = T::checkTime(start, project, QStringLiteral("start")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(start, project, QStringLiteral("start")); !valid) {
         return valid.error();
     }
-    if (auto valid = T::checkTime(end, project, QStringLiteral("end")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(end, project, QStringLiteral("end")); !valid) {
         return valid.error();
     }
     std::vector<CaptionSegment> made = agentCaptionSegments(project, text, start, std::min(end, project.duration()));
@@ -194,7 +194,7 @@ QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
         co_return changed.error();
     }
     const Project after = ctx->project();
-    co_return T::edited(*ctx, QStringLiteral("Transcribed %1 caption(s)").arg(made.size()), changed.value(),
+    co_return ToolHelpers::edited(*ctx, QStringLiteral("Transcribed %1 caption(s)").arg(made.size()), changed.value(),
                         std::nullopt,
                         {{QStringLiteral("count"), static_cast<std::int64_t>(after.captions.segments.size())},
                          {QStringLiteral("first"), firstSummaries(after, 8)}});
@@ -271,7 +271,7 @@ AgentResult<ToolOutput> setCaptions(ToolCall& call, AgentContext& ctx)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(ctx,
+    return ToolHelpers::edited(ctx,
                      (replace ? QStringLiteral("Set ") : QStringLiteral("Added ")) +
                          QStringLiteral("%1 caption(s)").arg(collected.size()),
                      changed.value(), std::nullopt, {{QStringLiteral("count"), captionCount(ctx)}});
@@ -281,7 +281,7 @@ AgentResult<ToolOutput> editCaption(ToolCall& call, AgentContext& ctx)
 {
     const Project project = ctx.project();
     const Args& args = call.args;
-    const auto position = T::item(args, project.captions.segments, QStringLiteral("caption"));
+    const auto position = ToolHelpers::item(args, project.captions.segments, QStringLiteral("caption"));
     if (!position) {
         return position.error();
     }
@@ -357,7 +357,7 @@ AgentResult<ToolOutput> editCaption(ToolCall& call, AgentContext& ctx)
         extra[QStringLiteral("caption")] =
             AgentSummary::caption(after.captions.segments[static_cast<std::size_t>(j)], j, after);
     }
-    return T::edited(ctx,
+    return ToolHelpers::edited(ctx,
                      QStringLiteral("Caption %1: “").arg(j) + texts.join(QLatin1Char(' ')) + QStringLiteral("”"),
                      changed.value(), std::nullopt, extra);
 }
@@ -372,7 +372,7 @@ AgentResult<ToolOutput> removeCaption(ToolCall& call, AgentContext& ctx)
             ids.push_back(segment.id);
         }
     } else {
-        const auto position = T::item(args, project.captions.segments, QStringLiteral("caption"));
+        const auto position = ToolHelpers::item(args, project.captions.segments, QStringLiteral("caption"));
         if (!position) {
             return position.error();
         }
@@ -387,25 +387,25 @@ AgentResult<ToolOutput> removeCaption(ToolCall& call, AgentContext& ctx)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(ctx, QStringLiteral("Removed %1 caption(s)").arg(ids.size()), changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, QStringLiteral("Removed %1 caption(s)").arg(ids.size()), changed.value(), std::nullopt,
                      {{QStringLiteral("count"), captionCount(ctx)}});
 }
 
 std::vector<AgentTool::Property> captionStyleProps()
 {
     return {
-        {QStringLiteral("show"), S::boolean(QStringLiteral("Burn captions into the video"))},
+        {QStringLiteral("show"), ToolSchema::boolean(QStringLiteral("Burn captions into the video"))},
         {QStringLiteral("style"),
-         S::string(QStringLiteral("Caption look"), QStringList{QStringLiteral("boxed"), QStringLiteral("highlight"),
+         ToolSchema::string(QStringLiteral("Caption look"), QStringList{QStringLiteral("boxed"), QStringLiteral("highlight"),
                                                                QStringLiteral("karaoke"), QStringLiteral("plain")})},
         {QStringLiteral("position"),
-         S::string(QStringLiteral("Vertical position"), QStringList{QStringLiteral("top"), QStringLiteral("bottom")})},
-        {QStringLiteral("fontSize"), S::number(QStringLiteral("Font size (points at 1080p)"), 10, 200)},
-        {QStringLiteral("textColor"), S::string(QStringLiteral("Text color, Color as #RRGGBB or #RRGGBBAA"))},
+         ToolSchema::string(QStringLiteral("Vertical position"), QStringList{QStringLiteral("top"), QStringLiteral("bottom")})},
+        {QStringLiteral("fontSize"), ToolSchema::number(QStringLiteral("Font size (points at 1080p)"), 10, 200)},
+        {QStringLiteral("textColor"), ToolSchema::string(QStringLiteral("Text color, Color as #RRGGBB or #RRGGBBAA"))},
         {QStringLiteral("highlightColor"),
-         S::string(QStringLiteral("Highlight / karaoke color, Color as #RRGGBB or #RRGGBBAA"))},
-        {QStringLiteral("maxWordsPerLine"), S::integer(QStringLiteral("Words per caption line"), 1, 20)},
-        {QStringLiteral("language"), S::string(QStringLiteral("Caption language (BCP-47, e.g. en-US)"))},
+         ToolSchema::string(QStringLiteral("Highlight / karaoke color, Color as #RRGGBB or #RRGGBBAA"))},
+        {QStringLiteral("maxWordsPerLine"), ToolSchema::integer(QStringLiteral("Words per caption line"), 1, 20)},
+        {QStringLiteral("language"), ToolSchema::string(QStringLiteral("Caption language (BCP-47, e.g. en-US)"))},
     };
 }
 
@@ -455,7 +455,7 @@ AgentResult<ToolOutput> setCaptionStyle(ToolCall& call, AgentContext& ctx)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(ctx, QStringLiteral("Caption style updated"), changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, QStringLiteral("Caption style updated"), changed.value(), std::nullopt,
                      {{QStringLiteral("style"), AgentSummary::captionStyle(look)}});
 }
 
@@ -517,8 +517,8 @@ AgentResult<ToolOutput> importSubtitles(ToolCall& call, AgentContext& ctx)
             continue;
         }
         const double end = std::min(cue.end, duration);
-        if (!(cue.start < duration) || !(end > cue.start) || !T::checkTime(cue.start, project, QStringLiteral("start")) ||
-            !T::checkTime(end, project, QStringLiteral("end"))) {
+        if (!(cue.start < duration) || !(end > cue.start) || !ToolHelpers::checkTime(cue.start, project, QStringLiteral("start")) ||
+            !ToolHelpers::checkTime(end, project, QStringLiteral("end"))) {
             ++skipped;
             continue;
         }
@@ -544,7 +544,7 @@ AgentResult<ToolOutput> importSubtitles(ToolCall& call, AgentContext& ctx)
     if (skipped > 0) {
         message += QStringLiteral(", skipped %1 outside the timeline").arg(skipped);
     }
-    return T::edited(ctx, message, changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, message, changed.value(), std::nullopt,
                      {{QStringLiteral("count"), captionCount(ctx)},
                       {QStringLiteral("imported"), static_cast<std::int64_t>(kept.size())},
                       {QStringLiteral("skipped"), skipped}});
@@ -606,17 +606,17 @@ AgentResult<ToolOutput> exportSubtitles(ToolCall& call, AgentContext& ctx)
 
 JSONValue timeBase()
 {
-    return S::string(QStringLiteral("\"timeline\" (default): times are positions on the edited timeline. \"source\": "
+    return ToolSchema::string(QStringLiteral("\"timeline\" (default): times are positions on the edited timeline. \"source\": "
                                     "seconds of the original recording."),
                      QStringList{QStringLiteral("timeline"), QStringLiteral("source")}, QStringLiteral("timeline"));
 }
 
 JSONValue segmentSchema()
 {
-    return S::object(QStringLiteral("A caption"),
-                     {{QStringLiteral("start"), S::number(QStringLiteral("Start (seconds, see timeBase)"), 0)},
-                      {QStringLiteral("end"), S::number(QStringLiteral("End (seconds, see timeBase)"), 0)},
-                      {QStringLiteral("text"), S::string(QStringLiteral("Caption text"))}},
+    return ToolSchema::object(QStringLiteral("A caption"),
+                     {{QStringLiteral("start"), ToolSchema::number(QStringLiteral("Start (seconds, see timeBase)"), 0)},
+                      {QStringLiteral("end"), ToolSchema::number(QStringLiteral("End (seconds, see timeBase)"), 0)},
+                      {QStringLiteral("text"), ToolSchema::string(QStringLiteral("Caption text"))}},
                      {QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("text")});
 }
 
@@ -634,14 +634,14 @@ std::vector<AgentTool> makeCaptionTools()
                        "no punctuation or capitals."));
     transcribing.timeout = 3600;
     transcribing.properties = {
-        {QStringLiteral("track"), S::string(QStringLiteral("Audio to transcribe"),
+        {QStringLiteral("track"), ToolSchema::string(QStringLiteral("Audio to transcribe"),
                                             QStringList{QStringLiteral("auto"), QStringLiteral("mic"),
                                                         QStringLiteral("system")},
                                             QStringLiteral("auto"))},
         {QStringLiteral("locale"),
-         S::string(QStringLiteral("Language, BCP-47 (default: the project's caption language)"))},
-        {QStringLiteral("maxWordsPerLine"), S::integer(QStringLiteral("Words per caption line"), 1, 20)},
-        {QStringLiteral("replace"), S::boolean(QStringLiteral("Replace existing captions (false = append)"), true)},
+         ToolSchema::string(QStringLiteral("Language, BCP-47 (default: the project's caption language)"))},
+        {QStringLiteral("maxWordsPerLine"), ToolSchema::integer(QStringLiteral("Words per caption line"), 1, 20)},
+        {QStringLiteral("replace"), ToolSchema::boolean(QStringLiteral("Replace existing captions (false = append)"), true)},
     };
     transcribing.run = &transcribe;
     tools.push_back(std::move(transcribing));
@@ -651,9 +651,9 @@ std::vector<AgentTool> makeCaptionTools()
         QStringLiteral("Lists caption segments with their timeline start/end (and source times), plus the caption "
                        "style. Captions over removed footage are reported with visible: false."));
     get.properties = {
-        {QStringLiteral("offset"), S::integer(QStringLiteral("First segment index to return"), 0, std::nullopt, 0)},
-        {QStringLiteral("limit"), S::integer(QStringLiteral("Maximum segments to return"), 1, 2000, 500)},
-        {QStringLiteral("includeWords"), S::boolean(QStringLiteral("Include word timings (source seconds)"), false)},
+        {QStringLiteral("offset"), ToolSchema::integer(QStringLiteral("First segment index to return"), 0, std::nullopt, 0)},
+        {QStringLiteral("limit"), ToolSchema::integer(QStringLiteral("Maximum segments to return"), 1, 2000, 500)},
+        {QStringLiteral("includeWords"), ToolSchema::boolean(QStringLiteral("Include word timings (source seconds)"), false)},
     };
     get.run = &runOnProject<&getCaptions>;
     tools.push_back(std::move(get));
@@ -670,7 +670,7 @@ std::vector<AgentTool> makeCaptionTools()
     set.properties = {
         {QStringLiteral("segments"), list},
         {QStringLiteral("timeBase"), timeBase()},
-        {QStringLiteral("replace"), S::boolean(QStringLiteral("Replace all captions (false = add to them)"), true)},
+        {QStringLiteral("replace"), ToolSchema::boolean(QStringLiteral("Replace all captions (false = add to them)"), true)},
     };
     set.required = {QStringLiteral("segments")};
     set.run = &runOnProject<&setCaptions>;
@@ -681,9 +681,9 @@ std::vector<AgentTool> makeCaptionTools()
         QStringLiteral("Edits one caption (by index/id from get_captions): new text and/or new start/end (timeline "
                        "seconds by default)."));
     edit.properties = itemTarget();
-    edit.properties.push_back({QStringLiteral("text"), S::string(QStringLiteral("New text"))});
-    edit.properties.push_back({QStringLiteral("start"), S::number(QStringLiteral("New start"), 0)});
-    edit.properties.push_back({QStringLiteral("end"), S::number(QStringLiteral("New end"), 0)});
+    edit.properties.push_back({QStringLiteral("text"), ToolSchema::string(QStringLiteral("New text"))});
+    edit.properties.push_back({QStringLiteral("start"), ToolSchema::number(QStringLiteral("New start"), 0)});
+    edit.properties.push_back({QStringLiteral("end"), ToolSchema::number(QStringLiteral("New end"), 0)});
     edit.properties.push_back({QStringLiteral("timeBase"), timeBase()});
     edit.run = &runOnProject<&editCaption>;
     tools.push_back(std::move(edit));
@@ -692,7 +692,7 @@ std::vector<AgentTool> makeCaptionTools()
         "remove_caption", "Remove caption", AgentTool::Kind::edit,
         QStringLiteral("Deletes one caption by index/id, or all captions with all: true."));
     remove.properties = itemTarget();
-    remove.properties.push_back({QStringLiteral("all"), S::boolean(QStringLiteral("Remove every caption"))});
+    remove.properties.push_back({QStringLiteral("all"), ToolSchema::boolean(QStringLiteral("Remove every caption"))});
     remove.run = &runOnProject<&removeCaption>;
     tools.push_back(std::move(remove));
 
@@ -710,10 +710,10 @@ std::vector<AgentTool> makeCaptionTools()
                        "default (what export_subtitles writes); use timeBase \"source\" for subtitles of the raw "
                        "recording."));
     importing.properties = {
-        {QStringLiteral("text"), S::string(QStringLiteral("SRT / VTT content"))},
-        {QStringLiteral("path"), S::string(QStringLiteral("Path of an .srt / .vtt file"))},
+        {QStringLiteral("text"), ToolSchema::string(QStringLiteral("SRT / VTT content"))},
+        {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Path of an .srt / .vtt file"))},
         {QStringLiteral("timeBase"), timeBase()},
-        {QStringLiteral("replace"), S::boolean(QStringLiteral("Replace existing captions (false = add to them)"), true)},
+        {QStringLiteral("replace"), ToolSchema::boolean(QStringLiteral("Replace existing captions (false = add to them)"), true)},
     };
     importing.run = &runOnProject<&importSubtitles>;
     tools.push_back(std::move(importing));
@@ -723,11 +723,11 @@ std::vector<AgentTool> makeCaptionTools()
         QStringLiteral("Writes the captions as SRT, WebVTT or plain text in timeline time (matching an export of the "
                        "edited video). Returns the text, and writes it to `path` when given."));
     exporting.properties = {
-        {QStringLiteral("format"), S::string(QStringLiteral("Subtitle format"),
+        {QStringLiteral("format"), ToolSchema::string(QStringLiteral("Subtitle format"),
                                              QStringList{QStringLiteral("srt"), QStringLiteral("vtt"),
                                                          QStringLiteral("txt")},
                                              QStringLiteral("srt"))},
-        {QStringLiteral("path"), S::string(QStringLiteral("Output file (optional)"))},
+        {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Output file (optional)"))},
     };
     exporting.writesFiles = true;
     exporting.run = &runOnProject<&exportSubtitles>;
