@@ -552,9 +552,8 @@ protected:
 TEST_F(OutputToolsNoCaptionsTest, SubtitlesNeedCaptions)
 {
     const AgentError error = failure(QStringLiteral("export"), {{QStringLiteral("format"), "srt"}});
-    EXPECT_EQ(error,
-              AgentError::failed(QStringLiteral("The project has no captions to export (transcribe or set_captions "
-                                                "first).")));
+    // The caption tools that would make some are not in the catalogue yet, so the message names none.
+    EXPECT_EQ(error, AgentError::failed(QStringLiteral("The project has no captions to export.")));
     EXPECT_TRUE(QDir(projects_.path()).isEmpty());
 }
 
