@@ -19,6 +19,20 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
+QtMessageHandler qtHandler = nullptr;
+
+// The offscreen platform asks Qt for the runtime folder, and Qt warns when XDG_RUNTIME_DIR is unset (a root shell, a
+// service, CI). Nothing of ours needs that folder then, so a user's terminal is spared the line.
+void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    if (qtHandler != nullptr) {
+        qtHandler(type, context, message);
+    }
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -58,6 +72,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     vorlen::quietMediaLogging();
+    qtHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
     QGuiApplication application(qtArgumentCount, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vorlen"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VORLEN_VERSION));

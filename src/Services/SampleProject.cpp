@@ -224,7 +224,7 @@ Result<void> SampleProject::writeTone(const QString& path, double duration, bool
 }
 
 Result<QString> SampleProject::create(const QString& folder, const QString& name, double duration, const QSizeF& size,
-                                      int fps, bool withCamera, bool secrets)
+                                      int fps, bool withCamera, bool secrets, const NewProjectDefaults& defaults)
 {
     const auto isSide = [](double side) {
         return std::isfinite(side) && side >= 2 && side <= kMaxSide && int(side) % 2 == 0;
@@ -285,10 +285,12 @@ Result<QString> SampleProject::create(const QString& folder, const QString& name
         return saved.error();
     }
 
-    Project project = ProjectBundle::makeProject(info, name, false);
+    NewProjectDefaults withoutLook = defaults;
+    withoutLook.look.reset();
+    Project project = ProjectBundle::makeProject(info, name, withoutLook);
     project.background.kind = BackgroundKind::gradient;
     project.background.gradientID = QStringLiteral("bigsur");
-    project.generateAutoZooms(events, 1.5);
+    project.generateAutoZooms(events, 1.5, defaults.autoZoom);
     const QString first = QStringLiteral("you never write the code yourself");
     const QString second = QStringLiteral("the agent does the boring parts");
     project.captions.segments = {

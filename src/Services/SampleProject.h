@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Document/NewProjectDefaults.h"
 #include "Core/Document/CaptionTrack.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Base/Result.h"
@@ -59,9 +60,11 @@ public:
     // Fails with Error::Code::invalidArgument for a negative or non-finite duration, a frame rate outside 1…1000,
     // or a size with an odd, non-finite or smaller than 2 side or larger than 8192; with the writers' errors,
     // among them the screen writer's for a duration that gives no frame. A failure leaves nothing in `folder`
-    // but the folder itself. Slow: encodes every frame (seconds for the 12-second demo).
+    // but the folder itself. Slow: encodes every frame (seconds for the 12-second demo). The project starts from
+    // `defaults` (the preferences' own defaults unless the caller resolved the user's), never the remembered look.
     [[nodiscard]] static Result<QString> create(const QString& folder, const QString& name, double duration,
-                                                const QSizeF& size, int fps, bool withCamera, bool secrets);
+                                                const QSizeF& size, int fps, bool withCamera, bool secrets,
+                                                const NewProjectDefaults& defaults = {});
 
     // The scripted events of a take `duration` seconds long (not negative): cursor samples every 1/60 s along a
     // smoothed path through six keyframes, the "ibeam" shape between 2.4 and 3.6 s, three left clicks at 1.25,

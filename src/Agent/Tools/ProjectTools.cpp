@@ -9,6 +9,7 @@
 #include "Agent/ToolSchema.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Core/Settings/PrefsDefaults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -420,7 +421,9 @@ QCoro::Task<AgentResult<ToolOutput>> createProject(ToolCall& call)
     }
     call.progress(0.1, QStringLiteral("Copying ") + movieName);
     QFuture<Result<QString>> importing =
-        QtConcurrent::run([movie, folder] { return ProjectBundle::importMovie(movie, true, folder); });
+        QtConcurrent::run([movie, folder, defaults = readNewProjectDefaults(true)] {
+            return ProjectBundle::importMovie(movie, true, folder, defaults);
+        });
     const Result<QString> imported = co_await std::move(importing);
     if (!imported) {
         co_return AgentError::fromError(imported.error());

@@ -9,6 +9,7 @@
 #include "Core/Document/Project.h"
 #include "Core/Document/TimeText.h"
 #include "Core/Document/ZoomSegment.h"
+#include "Core/Settings/PrefsDefaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -312,7 +313,7 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
         const auto changed = ctx.applyEdit(QStringLiteral("Zoom motion"), [&](Project& edited) -> AgentResult<void> {
             edited.autoZoom = settings;
             if (regenerate) {
-                edited.generateAutoZooms(events, settings.intensity);
+                edited.generateAutoZooms(events, settings.intensity, readAutoZoomPreferences());
             }
             return {};
         });
@@ -342,7 +343,7 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
                                        [&](Project& edited) -> AgentResult<void> {
                                            edited.autoZoom = settings;
                                            if (enabled) {
-                                               edited.generateAutoZooms(events, intensity);
+                                               edited.generateAutoZooms(events, intensity, readAutoZoomPreferences());
                                            } else {
                                                std::erase_if(edited.zooms,
                                                              [](const ZoomSegment& z) { return z.isAuto; });

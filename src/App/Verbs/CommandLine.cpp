@@ -7,6 +7,7 @@
 #include "Core/Input/EditorCommand.h"
 #include "Base/JSONValue.h"
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsDefaults.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportCommand.h"
 #include "Render/Music/MusicGenerator.h"
@@ -304,7 +305,7 @@ int CommandLine::makeSample(const QStringList& arguments)
     return runInBackground([&] {
         const Result<QString> bundle = SampleProject::create(
             folder, secrets ? QStringLiteral("Secret Shield Demo") : QStringLiteral("Demo Recording"), 12,
-            QSizeF(1920, 1200), 30, true, secrets);
+            QSizeF(1920, 1200), 30, true, secrets, readNewProjectDefaults(false));
         if (!bundle) {
             printLine(QStringLiteral("error: ") + bundle.error().message);
             return 1;

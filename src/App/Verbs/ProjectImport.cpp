@@ -6,6 +6,7 @@
 #include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Settings/PrefsDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,9 +206,10 @@ Result<QString> ProjectImport::create(const QString& screen, const QString& even
             return copied.error();
         }
     }
-    Project project = ProjectBundle::makeProject(info, name, false);
+    const NewProjectDefaults defaults = readNewProjectDefaults(false);
+    Project project = ProjectBundle::makeProject(info, name, defaults);
     if (autoZoom) {
-        project.generateAutoZooms(*recorded, project.autoZoom.intensity);
+        project.generateAutoZooms(*recorded, project.autoZoom.intensity, defaults.autoZoom);
     }
     project.captions.segments = captionSegments(narration, info.duration);
     if (const Result<void> saved = ProjectBundle::save(project, bundle); !saved) {

@@ -45,7 +45,8 @@ Error importError(const QString& movie, const QString& reason)
                        movie);
 }
 
-Result<void> fillBundle(const QString& bundle, const QString& movie, const MediaInfo& info, const MovieName& name)
+Result<void> fillBundle(const QString& bundle, const QString& movie, const MediaInfo& info, const MovieName& name,
+                        const NewProjectDefaults& defaults)
 {
     const QString screenFile =
         QStringLiteral("screen.") + (name.extension.isEmpty() ? QStringLiteral("mov") : name.extension);
@@ -53,7 +54,7 @@ Result<void> fillBundle(const QString& bundle, const QString& movie, const Media
     if (!copied) {
         return copied.error();
     }
-    Project project = ProjectBundle::makeProject(importedRecordingInfo(info, screenFile, name.name), name.name, true);
+    Project project = ProjectBundle::makeProject(importedRecordingInfo(info, screenFile, name.name), name.name, defaults);
     project.cursor.show = false;
     project.camera.show = false;
     return ProjectBundle::save(project, bundle);
@@ -91,7 +92,8 @@ RecordingInfo importedRecordingInfo(const MediaInfo& movie, const QString& scree
 }
 
 // Referencing the movie in place is not offered: the bundle always holds its own copy.
-Result<QString> ProjectBundle::importMovie(const QString& movie, [[maybe_unused]] bool copy, const QString& folder)
+Result<QString> ProjectBundle::importMovie(const QString& movie, [[maybe_unused]] bool copy, const QString& folder,
+                                           const NewProjectDefaults& defaults)
 {
     // The source is measured before anything is made, so a file that is no movie leaves no trace and the
     // message names the user's file rather than its copy.
@@ -111,7 +113,7 @@ Result<QString> ProjectBundle::importMovie(const QString& movie, [[maybe_unused]
     if (!bundle) {
         return bundle.error();
     }
-    Result<void> filled = fillBundle(*bundle, movie, *info, name);
+    Result<void> filled = fillBundle(*bundle, movie, *info, name, defaults);
     if (!filled) {
         // create() made the folder exclusively for this import, so nobody else's files are inside.
         QDir(*bundle).removeRecursively();

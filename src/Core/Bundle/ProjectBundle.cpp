@@ -1,8 +1,6 @@
 #include "Core/Bundle/ProjectBundle.h"
 
 #include "Core/Document/GradientIDs.h"
-#include "Core/Settings/NewRecordingLook.h"
-#include "Core/Settings/Prefs.h"
 
 #include <QColorSpace>
 #include <QDateTime>
@@ -297,25 +295,29 @@ Result<void> ProjectBundle::save(const Project& project, const QString& bundle)
     return {};
 }
 
-Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString& name, bool rememberedLook)
+Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString& name,
+                                  const NewProjectDefaults& defaults)
 {
     Project project(name);
     project.recording = recording;
     project.clips = {Clip(0, recording.duration, RecordingSource{})};
     project.camera.show = recording.cameraFile.has_value();
-    project.autoZoom.intensity = Prefs::value(Prefs::autoZoomIntensity);
+    project.autoZoom.intensity = defaults.autoZoomIntensity;
 
-    const bool appliedLook = rememberedLook && NewRecordingLook::apply(project);
-    if (!appliedLook && Prefs::value(Prefs::randomBackground)) {
+    if (defaults.look) {
+        const CanvasSettings canvas = project.canvas;
+        defaults.look->apply(project);
+        project.canvas = canvas;
+    } else if (defaults.randomBackground) {
         project.background.kind = BackgroundKind::gradient;
         project.background.gradientID = randomGradientID();
     }
 
-    if (Prefs::value(Prefs::autoDuckSystemAudio)) {
+    if (defaults.autoDuckSystemAudio) {
         project.audio.ducking = true;
     }
     // Compared with the case names, not the stored raw values.
-    const QString enhancement = Prefs::value(Prefs::audioEnhancementMode);
+    const QString& enhancement = defaults.audioEnhancementMode;
     const bool hasMicrophone = recording.microphoneFile.has_value();
     if (enhancement == QLatin1String("noiseReduction")) {
         project.audio.enhance = hasMicrophone;
@@ -327,9 +329,9 @@ Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString
         project.audio.enhance = false;
     }
 
-    project.captions.show = Prefs::value(Prefs::captionBurnIn);
-    project.captions.language = Prefs::value(Prefs::captionLanguage);
-    project.captions.maxWordsPerLine = Prefs::value(Prefs::captionMaxWords);
+    project.captions.show = defaults.captionBurnIn;
+    project.captions.language = defaults.captionLanguage;
+    project.captions.maxWordsPerLine = defaults.captionMaxWords;
     return project;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Document/NewProjectDefaults.h"
 #include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/RecordingInfo.h"
@@ -87,22 +88,23 @@ public:
     // unseen); with io when the file cannot be written (the previous file stays).
     [[nodiscard]] static Result<void> save(const Project& project, const QString& bundle);
 
-    // The document of a new project made from a recording; touches no file but reads the preferences: one clip
-    // over the whole take, the camera shown when there is a camera file, the auto-zoom intensity, with
-    // `rememberedLook` the look remembered for new recordings (NewRecordingLook) and otherwise, when the
-    // preference asks for it, a random built-in gradient, ducking, voice enhancement when there is a microphone
-    // file, and the caption preferences.
-    static Project makeProject(const RecordingInfo& recording, const QString& name, bool rememberedLook);
+    // The document of a new project made from a recording; touches no file and reads no preference: one clip
+    // over the whole take, the camera shown when there is a camera file, the defaults' auto-zoom intensity, their
+    // look (canvas kept) and otherwise, when they ask for it, a random built-in gradient, ducking, voice
+    // enhancement when there is a microphone file, and the caption settings.
+    static Project makeProject(const RecordingInfo& recording, const QString& name,
+                               const NewProjectDefaults& defaults);
 
     // Makes a complete new bundle in `folder` from the movie or audio file `movie`: named after the file without
     // its last extension (create()), holding a copy of the file as "screen.<extension>" ("screen.mov" without
-    // one), and the document makeProject() builds for importedRecordingInfo() of it with the remembered look,
+    // one), and the document makeProject() builds with `defaults` for importedRecordingInfo() of it,
     // cursor and camera hidden. The movie is copied whatever `copy` says; the source is not touched. Returns the
     // bundle's path. Fails, leaving no bundle and no temporary file behind, with a message naming the file: the
     // movie is missing (Error::Code::notFound), a folder or unreadable (io), not a media file or without a video
     // or audio track or a positive finite length (media); the bundle, the copy or project.json cannot be made (io).
     // Slow: blocks while it copies the whole file; call it off the main thread (QtConcurrent::run).
-    [[nodiscard]] static Result<QString> importMovie(const QString& movie, bool copy, const QString& folder);
+    [[nodiscard]] static Result<QString> importMovie(const QString& movie, bool copy, const QString& folder,
+                                                     const NewProjectDefaults& defaults);
 
     // The events of the project's recording (RecordingEvents::load of its events file inside `bundle`); empty
     // when the project has no recording or events file, or the name leads out of the bundle.

@@ -1,7 +1,6 @@
 #include "Core/Document/AutoZoom.h"
 
 #include "Core/Document/PlacedClip.h"
-#include "Core/Settings/Prefs.h"
 #include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
 
@@ -164,21 +163,6 @@ bool overlapsAny(const ZoomSegment& zoom, const std::vector<ZoomSegment>& others
 }
 
 } // namespace
-
-AutoZoomPreferences AutoZoomPreferences::fromPrefs()
-{
-    AutoZoomPreferences preferences;
-    preferences.manualZoomHold = Prefs::value(Prefs::manualZoomHold);
-    preferences.manualZoomKey = Prefs::value(Prefs::manualZoomKey);
-    preferences.manualZoomHoldDelay = Prefs::value(Prefs::manualZoomHoldDelay);
-    preferences.autoZoomTyping = Prefs::value(Prefs::autoZoomTyping);
-    return preferences;
-}
-
-void Project::generateAutoZooms(const RecordingEvents& events, double intensity)
-{
-    generateAutoZooms(events, intensity, AutoZoomPreferences::fromPrefs());
-}
 
 void Project::generateAutoZooms(const RecordingEvents& events, double intensity, const AutoZoomPreferences& preferences)
 {

@@ -7,7 +7,7 @@
 // the ones it made before and leaving zooms made by hand alone.
 namespace vorlen {
 
-// The preferences the generator reads at every call, with the store's defaults.
+// The preferences the generator follows, with the store's defaults.
 // Thread: a plain value.
 struct AutoZoomPreferences {
     bool manualZoomHold = false;                       // "recording.manualZoomHold": manual mode on
@@ -16,8 +16,7 @@ struct AutoZoomPreferences {
     double manualZoomHoldDelay = 0.3;                  // "recording.manualZoomHoldDelay", seconds
     bool autoZoomTyping = false;                       // "recording.autoZoomTyping": typing bursts zoom
 
-    // The values in the preference store now (Prefs). Any thread.
-    static AutoZoomPreferences fromPrefs();
+    // readAutoZoomPreferences() (Core/Settings/PrefsDefaults.h) gives the preference store's values.
 
     bool operator==(const AutoZoomPreferences&) const = default;
 };

@@ -154,9 +154,6 @@ struct Project {
     // show them; zooms made by hand stay, and generated ones overlapping them are dropped. Each new zoom has scale
     // `intensity` (1.5 when that is not finite), follows the cursor and is marked isAuto; `zooms` ends sorted by
     // start. Event times that are not finite or outside [0, RecordingEvents::kMaxRecordingSeconds] are ignored.
-    // Reads the preference store at every call.
-    void generateAutoZooms(const RecordingEvents& events, double intensity);
-    // The same with the preferences given.
     void generateAutoZooms(const RecordingEvents& events, double intensity, const AutoZoomPreferences& preferences);
 };
 

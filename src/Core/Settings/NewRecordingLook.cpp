@@ -34,19 +34,4 @@ Result<void> NewRecordingLook::setSaved(const std::optional<StylePreset>& look)
     return Prefs::remove(savedKey.key);
 }
 
-bool NewRecordingLook::apply(Project& project)
-{
-    if (!Prefs::value(Prefs::rememberLook)) {
-        return false;
-    }
-    const auto look = saved();
-    if (!look) {
-        return false;
-    }
-    const CanvasSettings canvas = project.canvas;
-    look->apply(project);
-    project.canvas = canvas;
-    return true;
-}
-
 } // namespace vorlen

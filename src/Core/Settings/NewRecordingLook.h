@@ -25,11 +25,6 @@ public:
     // Stores `look`, or removes the entry for nothing or for a look that cannot be encoded (a NaN or infinity in
     // it). Fails when the preference store cannot be written.
     [[nodiscard]] static Result<void> setSaved(const std::optional<StylePreset>& look);
-
-    // Applies the remembered look to `project` (StylePreset::apply) but keeps the project's canvas settings; true
-    // when a look was applied. Changes nothing and returns false when "editor.rememberLook" is off or no look is
-    // remembered. Never fails.
-    static bool apply(Project& project);
 };
 
 } // namespace vorlen

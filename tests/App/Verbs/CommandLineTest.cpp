@@ -94,6 +94,21 @@ INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest,
 
 // ---- Help text
 
+// A root shell or a service often has no XDG_RUNTIME_DIR; the user's terminal still shows only Vorlen's own lines.
+TEST(QuietStartTest, NoRuntimeFolderWarningWithoutXdgRuntimeDir)
+{
+    const VorlenProcess vorlen;
+    QProcess process;
+    vorlen.configure(process);
+    QProcessEnvironment environment = process.processEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("help")});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString());
+}
+
 TEST(HelpTextTest, KeepsItsLinesAndColumns)
 {
     const QStringList lines = CommandLine::helpText().split(QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 #include "Core/Bundle/MovieImport.h"
 
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Settings/PrefsDefaults.h"
 #include "Core/FileBytes.h"
 #include "Platform/MediaFixtures.h"
 #include "Core/ScopedPrefsFile.h"
@@ -181,7 +182,7 @@ TEST_P(MovieImportRowTest, MakesACompleteBundleHoldingACopy)
     const Result<MediaInfo> probed = probeMedia(movie);
     ASSERT_TRUE(probed.has_value()) << text(probed.error());
 
-    const Result<QString> bundle = ProjectBundle::importMovie(movie, true, projects());
+    const Result<QString> bundle = ProjectBundle::importMovie(movie, true, projects(), readNewProjectDefaults(true));
     ASSERT_TRUE(bundle.has_value()) << text(bundle.error());
 
     EXPECT_EQ(QFileInfo(*bundle).fileName(), row.bundleName);
@@ -264,7 +265,7 @@ TEST_F(MovieImportTest, TakenBundleNamesGetANumber)
     const QString movie = writeMovie(sources(), QStringLiteral("Talk.mp4"), MovieSpec{video(64, 36), sound()});
     ASSERT_TRUE(ProjectBundle::create(QStringLiteral("Talk"), projects()).has_value());
 
-    const Result<QString> second = ProjectBundle::importMovie(movie, true, projects());
+    const Result<QString> second = ProjectBundle::importMovie(movie, true, projects(), readNewProjectDefaults(true));
     ASSERT_TRUE(second.has_value()) << text(second.error());
     EXPECT_EQ(QFileInfo(*second).fileName(), QStringLiteral("Talk 2.vorlen"));
     EXPECT_EQ(entriesOf(*second), (QStringList{QStringLiteral("cache"), QStringLiteral("media"),
@@ -275,7 +276,7 @@ TEST_F(MovieImportTest, TakenBundleNamesGetANumber)
     ASSERT_TRUE(project->recording.has_value());
     EXPECT_EQ(project->recording->targetName, QStringLiteral("Talk"));
 
-    const Result<QString> third = ProjectBundle::importMovie(movie, true, projects());
+    const Result<QString> third = ProjectBundle::importMovie(movie, true, projects(), readNewProjectDefaults(true));
     ASSERT_TRUE(third.has_value()) << text(third.error());
     EXPECT_EQ(QFileInfo(*third).fileName(), QStringLiteral("Talk 3.vorlen"));
     // The earlier bundle is untouched by the later import.
@@ -305,7 +306,7 @@ TEST_P(FailedImportTest, FailsNamingTheFileAndLeavesNothing)
     }
     const QStringList sourcesBefore = entriesOf(sources());
 
-    const Result<QString> bundle = ProjectBundle::importMovie(path, true, projects());
+    const Result<QString> bundle = ProjectBundle::importMovie(path, true, projects(), readNewProjectDefaults(true));
     ASSERT_FALSE(bundle.has_value());
     EXPECT_EQ(bundle.error().code, row.code) << text(bundle.error());
     EXPECT_TRUE(bundle.error().message.contains(QStringLiteral("“%1”").arg(row.fileName))) << text(bundle.error());
@@ -342,7 +343,7 @@ TEST_F(MovieImportTest, AFailureAfterTheBundleWasMadeRemovesIt)
         writeMovie(sources(), fileName, MovieSpec{video(64, 36), std::nullopt}, QStringLiteral("M.mp4"));
     ASSERT_TRUE(probeMedia(movie).has_value());
 
-    const Result<QString> bundle = ProjectBundle::importMovie(movie, true, projects());
+    const Result<QString> bundle = ProjectBundle::importMovie(movie, true, projects(), readNewProjectDefaults(true));
     ASSERT_FALSE(bundle.has_value());
     EXPECT_TRUE(bundle.error().message.contains(QStringLiteral("“%1”").arg(fileName))) << text(bundle.error());
     EXPECT_TRUE(entriesOf(projects()).isEmpty());
@@ -354,7 +355,7 @@ TEST_F(MovieImportTest, TheParentFolderIsMadeWhenMissing)
     const QString movie = writeMovie(sources(), QStringLiteral("Talk.mp4"), MovieSpec{video(64, 36), std::nullopt});
     const QString parent = QDir(projects()).filePath(QStringLiteral("deeper/still"));
 
-    const Result<QString> bundle = ProjectBundle::importMovie(movie, true, parent);
+    const Result<QString> bundle = ProjectBundle::importMovie(movie, true, parent, readNewProjectDefaults(true));
     ASSERT_TRUE(bundle.has_value()) << text(bundle.error());
     EXPECT_EQ(QFileInfo(*bundle).absolutePath(), QDir(parent).absolutePath());
 }

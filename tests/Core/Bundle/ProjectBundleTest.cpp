@@ -1,4 +1,5 @@
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Settings/PrefsDefaults.h"
 
 #include "Core/Settings/NewRecordingLook.h"
 #include "Core/Settings/Prefs.h"
@@ -491,7 +492,7 @@ protected:
 TEST_F(ProjectBundleMakeProjectTest, BuildsOneClipOverTheTakeWithDefaultPreferences)
 {
     RecordingInfo info = recordingInfo();
-    const Project project = ProjectBundle::makeProject(info, QStringLiteral("Take"), true);
+    const Project project = ProjectBundle::makeProject(info, QStringLiteral("Take"), readNewProjectDefaults(true));
     EXPECT_EQ(project.name, QStringLiteral("Take"));
     EXPECT_EQ(project.recording, info);
     ASSERT_EQ(project.clips.size(), 1u);
@@ -511,19 +512,19 @@ TEST_F(ProjectBundleMakeProjectTest, BuildsOneClipOverTheTakeWithDefaultPreferen
     EXPECT_EQ(project.captions.maxWordsPerLine, 6);
 
     info.cameraFile = QStringLiteral("camera.mov");
-    EXPECT_TRUE(ProjectBundle::makeProject(info, QStringLiteral("Take"), false).camera.show);
+    EXPECT_TRUE(ProjectBundle::makeProject(info, QStringLiteral("Take"), readNewProjectDefaults(false)).camera.show);
 }
 
 TEST_F(ProjectBundleMakeProjectTest, PicksRandomGradientsOnlyWhenAsked)
 {
     QSet<QString> seen;
     for (int i = 0; i < 60; ++i) {
-        seen.insert(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), false).background.gradientID);
+        seen.insert(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false)).background.gradientID);
     }
     EXPECT_GT(seen.size(), 1);  // 60 draws from 18 presets all alike: 18^-59
 
     set(Prefs::randomBackground, false);
-    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), false).background, BackgroundSettings());
+    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false)).background, BackgroundSettings());
 }
 
 TEST_F(ProjectBundleMakeProjectTest, FollowsTheProjectPreferences)
@@ -533,7 +534,7 @@ TEST_F(ProjectBundleMakeProjectTest, FollowsTheProjectPreferences)
     set(Prefs::captionBurnIn, false);
     set(Prefs::captionLanguage, QStringLiteral("de-DE"));
     set(Prefs::captionMaxWords, std::int64_t(3));
-    const Project project = ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), true);
+    const Project project = ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true));
     EXPECT_EQ(project.autoZoom.intensity, 2.25);
     EXPECT_TRUE(project.audio.ducking);
     EXPECT_FALSE(project.captions.show);
@@ -561,7 +562,7 @@ TEST_P(ProjectBundleEnhancementTest, SetsVoiceEnhancement)
     if (!GetParam().hasMicrophone) {
         info.microphoneFile.reset();
     }
-    const Project project = ProjectBundle::makeProject(info, QStringLiteral("T"), false);
+    const Project project = ProjectBundle::makeProject(info, QStringLiteral("T"), readNewProjectDefaults(false));
     EXPECT_EQ(project.audio.enhance, GetParam().expectedEnhance);
     EXPECT_EQ(project.audio.enhancement, GetParam().expectedMode);
 }
@@ -584,7 +585,7 @@ TEST_F(ProjectBundleMakeProjectTest, AppliesTheRememberedLookButNotItsCanvas)
     RecordingInfo info = recordingInfo();
     info.cameraFile = QStringLiteral("camera.mov");
 
-    const Project project = ProjectBundle::makeProject(info, QStringLiteral("T"), true);
+    const Project project = ProjectBundle::makeProject(info, QStringLiteral("T"), readNewProjectDefaults(true));
     EXPECT_EQ(project.background, rememberedLook().background);  // no random gradient over it
     EXPECT_EQ(project.screen.radius, 30);
     EXPECT_EQ(project.camera.size, 0.3);
@@ -596,23 +597,23 @@ TEST_F(ProjectBundleMakeProjectTest, AppliesTheRememberedLookButNotItsCanvas)
     withAutoZoom.autoZoom = AutoZoomSettings();
     withAutoZoom.autoZoom->intensity = 3.0;
     ASSERT_TRUE(NewRecordingLook::setSaved(withAutoZoom).has_value());
-    EXPECT_EQ(ProjectBundle::makeProject(info, QStringLiteral("T"), true).autoZoom.intensity, 3.0);
+    EXPECT_EQ(ProjectBundle::makeProject(info, QStringLiteral("T"), readNewProjectDefaults(true)).autoZoom.intensity, 3.0);
 }
 
 TEST_F(ProjectBundleMakeProjectTest, IgnoresTheRememberedLookWhenNotAskedOrSwitchedOff)
 {
     ASSERT_TRUE(NewRecordingLook::setSaved(rememberedLook()).has_value());
     set(Prefs::randomBackground, false);
-    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), false).background, BackgroundSettings());
+    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false)).background, BackgroundSettings());
 
     set(Prefs::rememberLook, false);
-    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), true).background, BackgroundSettings());
+    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true)).background, BackgroundSettings());
 }
 
 TEST_F(ProjectBundleMakeProjectTest, AnUndecodableLookCountsAsNone)
 {
     set(NewRecordingLook::savedKey, JSONValue::object({{"name", "Last look"}}));
-    const Project project = ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), true);
+    const Project project = ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true));
     EXPECT_TRUE(isBuiltInGradient(project.background.gradientID));
     EXPECT_EQ(project.screen, ScreenStyle());
 }

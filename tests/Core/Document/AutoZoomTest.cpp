@@ -5,6 +5,7 @@
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/ProjectFixtures.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -290,21 +291,21 @@ TEST(AutoZoomTest, ManualModeUsesTheChosenKey)
     expectSpans(project.zooms, {{5.5, 7.3}});
 }
 
-TEST(AutoZoomTest, ReadsThePreferenceStoreAtEveryCall)
+TEST(AutoZoomTest, FollowsThePreferenceStoreReadAtTheEdge)
 {
     const ScopedPrefsFile prefsFile;
-    EXPECT_EQ(AutoZoomPreferences::fromPrefs(), AutoZoomPreferences{});
+    EXPECT_EQ(readAutoZoomPreferences(), AutoZoomPreferences{});
 
     RecordingEvents events;
     events.keys = optionHeld(5.0, 7.0);
     events.clicks = {click(20)};
     Project project = projectShowing(0, 60);
-    project.generateAutoZooms(events, 1.5);
+    project.generateAutoZooms(events, 1.5, readAutoZoomPreferences());
     expectSpans(project.zooms, {{19.2, 22.2}});
 
     ASSERT_TRUE(Prefs::set(Prefs::manualZoomHold, true).has_value());
     ASSERT_TRUE(Prefs::set(Prefs::manualZoomHoldDelay, 0.5).has_value());
-    project.generateAutoZooms(events, 1.5);
+    project.generateAutoZooms(events, 1.5, readAutoZoomPreferences());
     expectSpans(project.zooms, {{5.5, 7.3}});
 }
 

@@ -1,6 +1,8 @@
 #include "Core/Settings/NewRecordingLook.h"
 
+#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Project.h"
+#include "Core/Settings/PrefsDefaults.h"
 #include "Core/ScopedPrefsFile.h"
 
 #include <gtest/gtest.h>
@@ -48,20 +50,24 @@ TEST_F(NewRecordingLookTest, ALookThatCannotBeEncodedRemovesTheEntry)
     EXPECT_FALSE(NewRecordingLook::saved().has_value());
 }
 
-TEST_F(NewRecordingLookTest, ApplyKeepsTheCanvasAndHonoursThePreference)
+TEST_F(NewRecordingLookTest, NewProjectsTakeTheLookOnlyWhenThePreferenceAndTheCallerAskForIt)
 {
-    Project project(QStringLiteral("P"));
-    const Project before = project;
-    EXPECT_FALSE(NewRecordingLook::apply(project));
-    EXPECT_EQ(project, before);
+    RecordingInfo recording;
+    recording.duration = 5;
+    const auto lookOf = [&](bool rememberedLook) {
+        return ProjectBundle::makeProject(recording, QStringLiteral("P"), readNewProjectDefaults(rememberedLook));
+    };
+    EXPECT_FALSE(readNewProjectDefaults(true).look.has_value());
 
     ASSERT_TRUE(NewRecordingLook::setSaved(lastLook()).has_value());
     ASSERT_TRUE(Prefs::set(Prefs::rememberLook, false).has_value());
-    EXPECT_FALSE(NewRecordingLook::apply(project));
-    EXPECT_EQ(project, before);
+    EXPECT_FALSE(readNewProjectDefaults(true).look.has_value());
 
     ASSERT_TRUE(Prefs::set(Prefs::rememberLook, true).has_value());
-    EXPECT_TRUE(NewRecordingLook::apply(project));
+    EXPECT_FALSE(readNewProjectDefaults(false).look.has_value());
+    ASSERT_TRUE(readNewProjectDefaults(true).look.has_value());
+    const Project before = lookOf(false);
+    const Project project = lookOf(true);
     EXPECT_EQ(project.background.kind, BackgroundKind::none);
     EXPECT_EQ(project.canvas, before.canvas);
 }
