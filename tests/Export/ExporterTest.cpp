@@ -418,6 +418,8 @@ TEST_F(ExporterRunTest, RemovesPartialFilesNoWriterHolds)
     EXPECT_EQ(folderEntries(folder_.path()),
               (QStringList{QFileInfo(livePath).fileName(), QStringLiteral("demo.gif"),
                            QStringLiteral("notes.partial-Ab12Cd.gif")}));
+}
+
 TEST_F(ExporterRunTest, SubtitlesOnAFullDiskFailAndKeepThePreviousFile)
 {
     ExportOptions options;
