@@ -356,7 +356,7 @@ TEST_F(MCPSessionTest, ResourcesAndPrompts)
     EXPECT_EQ(*(*refused["error"])["code"], JSONValue(-32002)) << refused.compact().constData();
     EXPECT_EQ(*(*refused["error"])["data"], JSONValue::object({{"uri", "vorlen://project/%ZZ"}}));
     EXPECT_EQ((*(*session_.answer(5)["result"])["resourceTemplates"]->arrayValue()).size(), 1u);
-    EXPECT_EQ((*(*session_.answer(6)["result"])["prompts"]->arrayValue()).size(), 3u);
+    EXPECT_EQ((*(*session_.answer(6)["result"])["prompts"]->arrayValue()).size(), 4u);
     const JSONValue prompt = session_.answer(7);
     ASSERT_TRUE(prompt["result"]) << prompt.compact().constData();
     const JSONValue& message = (*(*prompt["result"])["messages"]->arrayValue())[0];

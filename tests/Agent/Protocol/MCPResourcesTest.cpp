@@ -315,15 +315,15 @@ TEST_F(MCPResourcesTest, ResourceRequestsWaitTheirTurnBehindToolCalls)
 
 // ---- Prompts
 
-// The caption prompt waits for the caption tools.
-TEST_F(MCPResourcesTest, PromptListHasThoseWhoseToolsShipWithOptionalArguments)
+TEST_F(MCPResourcesTest, PromptListHasTheFourWithOptionalArguments)
 {
     const JSONValue got = request(8, "prompts/list", JSONValue::object({{"cursor", "c"}}));
     const JSONValue::Array& prompts = *(*got["result"])["prompts"]->arrayValue();
-    ASSERT_EQ(prompts.size(), 3u);
+    ASSERT_EQ(prompts.size(), 4u);
     const std::vector<std::pair<const char*, std::vector<const char*>>> expected{
         {"polish-recording", {"project", "look"}},
         {"make-short", {"project", "length", "topic"}},
+        {"add-captions", {"project", "locale"}},
         {"youtube-chapters", {"project"}},
     };
     for (std::size_t i = 0; i < prompts.size(); ++i) {
@@ -364,7 +364,7 @@ TEST_F(MCPResourcesTest, GetPromptErrors)
         {"numberName", JSONValue::object({{"name", 1}}), "Invalid params: prompts/get needs a `name`"},
         {"paramsArray", JSONValue::array({"make-short"}), "Invalid params: prompts/get needs a `name`"},
         {"unknown", JSONValue::object({{"name", "Make-Short"}}),
-         "Unknown prompt: Make-Short. Available: polish-recording, make-short, youtube-chapters"},
+         "Unknown prompt: Make-Short. Available: polish-recording, make-short, add-captions, youtube-chapters"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(request(9, "prompts/get", row.params), errorOf(9, -32602, QString::fromUtf8(row.message)))
@@ -415,8 +415,7 @@ TEST(MCPPromptTextTest, TargetNamesTheProjectAsGiven)
     EXPECT_EQ(MCPPrompts::target({}), current);
 }
 
-// The texts leave out the steps about caption tools until those ship.
-TEST(MCPPromptTextTest, TextsInFull)
+TEST(MCPPromptTextTest, FourTextsInFull)
 {
     struct Row {
         const char* name;
@@ -435,23 +434,32 @@ TEST(MCPPromptTextTest, TextsInFull)
          "each, focus follow).\n"
          "4. Style: aim for \"dark minimal\" — apply_style_preset or set_background (list_backgrounds for ids), "
          "set_screen (rounded, soft shadow), set_cursor (size ~1.6, ripple clicks).\n"
-         "5. render_frame at 3–4 key moments and check the result; fix anything that looks off.\n"
-         "6. Summarise what changed (old → new duration) and ask before exporting (export preset youtube or draft).\n"
+         "5. If there is speech and no captions: transcribe, then set_caption_style (style highlight, bottom).\n"
+         "6. render_frame at 3–4 key moments and check the result; fix anything that looks off.\n"
+         "7. Summarise what changed (old → new duration) and ask before exporting (export preset youtube or draft).\n"
          "All times are timeline seconds; every edit is one undo step (undo if a result is worse)."},
         {"make-short", JSONValue::object({{"length", 30}, {"topic", "exports"}, {"extra", true}}),
          "Make a vertical short (about 30 s) from the current Vorlen project (omit `project` to use the frontmost "
          "editor / latest project).\n"
          "\n"
-         "1. get_project, then render_contact_sheet to find the most self-contained, engaging 30 s about exports.\n"
+         "1. get_project and get_captions (transcribe first if there are none) to find the most self-contained, "
+         "engaging 30 s about exports. render_contact_sheet helps to see it.\n"
          "2. set_in_out around that part, then trim_to_in_out. remove_silences (padding 0.12) to keep it tight.\n"
          "3. set_canvas preset \"9:16\" with fitting \"fill\"; add_zoom where the UI is small; set_camera position "
          "\"bottom\", shape \"circle\", size 0.3 if there is a camera.\n"
-         "4. Add a hook with add_text in the first 2 s (top area, y ≈ 0.08).\n"
-         "5. render_frame at the start, middle and end to verify, then export preset \"social\" (9:16 1080×1920)."},
+         "4. set_caption_style style \"karaoke\", position \"bottom\", fontSize 64, maxWordsPerLine 3.\n"
+         "5. Add a hook with add_text in the first 2 s (top area, y ≈ 0.08).\n"
+         "6. render_frame at the start, middle and end to verify, then export preset \"social\" (9:16 1080×1920)."},
+        {"add-captions", JSONValue::object({{"locale", "tr-TR"}, {"project", ""}}),
+         "Add captions to the current Vorlen project (omit `project` to use the frontmost editor / latest project).\n"
+         "1. transcribe with locale \"tr-TR\" (needs the Vorlen app for speech permission).\n"
+         "2. get_captions and fix obvious recognition mistakes with edit_caption (keep the timing).\n"
+         "3. set_caption_style (style highlight, position bottom) and check with render_frame on a captioned moment.\n"
+         "4. export_subtitles format srt next to the project, and tell me the path."},
         {"youtube-chapters", JSONValue::object({{"project", 12}}), // a number is taken as its JSON text
          "Create YouTube chapters for the Vorlen project \"12\" (pass project: \"12\" to every tool).\n"
-         "Use render_contact_sheet to find topic changes, add_marker at each section start with a short note as "
-         "title (first at 0), then call chapters and give me the text."},
+         "Use get_captions (transcribe if needed) and render_contact_sheet to find topic changes, add_marker at each "
+         "section start with a short note as title (first at 0), then call chapters and give me the text."},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(promptText(row.name, row.arguments).toStdString(), std::string(row.text)) << row.name;
@@ -465,16 +473,17 @@ TEST(MCPPromptTextTest, OptionalPartsFollowPresenceNotContent)
                     .contains(QStringLiteral("aim for \"\" \u2014")));
     EXPECT_TRUE(promptText("polish-recording", "not an object")
                     .contains(QStringLiteral("4. Style: pick a tasteful look \u2014")));
-    EXPECT_TRUE(promptText("make-short", JSONValue::object()).contains(QStringLiteral("engaging 45 s.")));
+    EXPECT_TRUE(promptText("add-captions", JSONValue::object()).contains(QStringLiteral("1. transcribe (needs")));
+    EXPECT_TRUE(promptText("make-short", JSONValue::object()).contains(QStringLiteral("engaging 45 s. render")));
 }
 
 TEST(MCPPromptTextTest, GetAnswersDescriptionAndOneUserMessage)
 {
-    const JSONValue got = MCPPrompts::get("a", JSONValue::object({{"name", "youtube-chapters"}}));
+    const JSONValue got = MCPPrompts::get("a", JSONValue::object({{"name", "add-captions"}}));
     EXPECT_EQ(*got["id"], JSONValue("a"));
     const JSONValue& result = *got["result"];
     EXPECT_EQ(result["description"]->stringValue(),
-              QStringLiteral("Mark the sections of a video and produce YouTube chapter text."));
+              QStringLiteral("Transcribe, clean up and style captions, and export SRT."));
     ASSERT_EQ(result["messages"]->arrayValue()->size(), 1u);
     EXPECT_EQ((*(*result["messages"]->arrayValue())[0]["content"])["type"]->stringValue(), QStringLiteral("text"));
 }
