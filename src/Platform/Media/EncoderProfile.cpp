@@ -255,9 +255,13 @@ AudioEncoderProfile audioEncoderProfile(const MovieWriterSettings& settings)
 {
     AudioEncoderProfile profile;
     profile.encoderName = audioEncoderName(settings.audioCodec);
+    return profile;
+}
+
+AudioEncoderProfile fastAudioEncoderProfile(const MovieWriterSettings& settings)
+{
+    AudioEncoderProfile profile = audioEncoderProfile(settings);
     if (settings.audioCodec == AudioCodec::aac) {
-        // FFmpeg's default two-loop search costs three times the CPU; at the bit rates we write the fast coder's
-        // output is not told apart from it.
         profile.options.emplace_back("aac_coder", "fast");
     }
     return profile;

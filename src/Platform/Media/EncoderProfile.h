@@ -50,4 +50,8 @@ std::optional<VideoEncoderProfile> hardwareVideoEncoderProfile(const MovieWriter
 // The encoder set-up for the audio of `settings`, which must have audio.
 AudioEncoderProfile audioEncoderProfile(const MovieWriterSettings& settings);
 
+// The same with FFmpeg's fast AAC coder: about a third of the CPU of its default search, but coarser in the lowest
+// band (a constant offset of 0.5 decodes as 0.4), so it is kept to generated music, not recordings or exports.
+AudioEncoderProfile fastAudioEncoderProfile(const MovieWriterSettings& settings);
+
 } // namespace vorlen

@@ -58,7 +58,7 @@ public:
         settings.audioCodec = MovieWriterSettings::AudioCodec::aac;
         settings.audioChannels = channels_;
         settings.audioBitrate = bitRate_;
-        const AudioEncoderProfile profile = audioEncoderProfile(settings);
+        const AudioEncoderProfile profile = fastAudioEncoderProfile(settings);
         const AVCodec* codec = avcodec_find_encoder_by_name(profile.encoderName.constData());
         if (codec == nullptr) {
             return cannotWrite(path_, QStringLiteral("no AAC encoder is installed"), Error::Code::unsupported,

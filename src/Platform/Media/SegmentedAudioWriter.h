@@ -12,7 +12,8 @@ namespace vorlen {
 // Writes a piece of audio held whole in memory as an M4A file with AAC, encoding stretches of it side by side on
 // the cores and joining them into one stream. Each stretch's encoder starts a little before it and runs a little
 // past it, so the frames kept on either side of a join were coded with the signal around them; the file decodes
-// like one from a single encoder, with the same priming, length and frame grid.
+// like one from a single encoder, with the same priming, length and frame grid. The encoder uses FFmpeg's fast
+// coder (see fastAudioEncoderProfile), meant for generated music.
 // Thread: any; the work spreads over Qt's shared thread pool.
 struct SegmentedAudioWriter {
     static constexpr int kSampleRate = 48000;

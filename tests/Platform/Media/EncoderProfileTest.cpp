@@ -110,16 +110,20 @@ TEST(VideoEncoderProfileTest, HardwareOnlyForH264AndHEVCWhenAllowed)
     }
 }
 
-TEST(AudioEncoderProfileTest, AACTakesTheFastCoder)
+TEST(AudioEncoderProfileTest, OnlyTheMusicProfileTakesTheFastAACCoder)
 {
     Settings settings;
     settings.container = Settings::Container::m4a;
     settings.videoCodec = Settings::VideoCodec::none;
     settings.audioCodec = Settings::AudioCodec::aac;
-    const AudioEncoderProfile profile = audioEncoderProfile(settings);
-    EXPECT_EQ(profile.encoderName, QByteArray("aac"));
-    ASSERT_EQ(profile.options.size(), 1u);
-    EXPECT_EQ(profile.options[0].second, QByteArray("fast"));
+    const AudioEncoderProfile standard = audioEncoderProfile(settings);
+    EXPECT_EQ(standard.encoderName, QByteArray("aac"));
+    EXPECT_TRUE(standard.options.empty());
+    const AudioEncoderProfile fast = fastAudioEncoderProfile(settings);
+    EXPECT_EQ(fast.encoderName, QByteArray("aac"));
+    ASSERT_EQ(fast.options.size(), 1u);
+    EXPECT_EQ(fast.options[0].first, QByteArray("aac_coder"));
+    EXPECT_EQ(fast.options[0].second, QByteArray("fast"));
 }
 
 } // namespace
