@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <sys/types.h>
+
+struct xcb_connection_t;
+
+namespace vorlen::test {
+
+// A private X server for one test suite: Xvfb with the capture extensions on a free display number (it picks
+// the number itself and reports it through -displayfd), optionally with openbox as window manager, torn down when
+// the object ends. Start it in SetUpTestSuite; tests skip when Xvfb is not installed.
+class XServer {
+public:
+    struct Options {
+        int width = 1280;
+        int height = 720;
+        bool windowManager = false;     // openbox, for the window manager's frames and lists
+        QStringList disabledExtensions; // e.g. "DAMAGE", to see what a server without it does
+    };
+
+    // Empty on failure; `why` then says what went wrong.
+    static std::unique_ptr<XServer> start(const Options& options, QString* why);
+    ~XServer();
+
+    // ":N".
+    const QString& display() const { return display_; }
+
+    // Runs a tool (xdotool, xprop) against this display and waits for it; false when it fails.
+    bool run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
+
+private:
+    XServer() = default;
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+    QString display_;
+};
+
+// A plain window of one colour on a test display, drawn by this process.
+// Thread: one thread.
+class TestWindow {
+public:
+    TestWindow(const QString& display, const QRect& geometry, const QColor& color, const QString& title = {});
+    ~TestWindow();
+    std::uint32_t id() const { return window_; }
+    // Fills the window with `color` and waits until the server has done it.
+    void fill(const QColor& color);
+    void moveResize(const QRect& geometry);
+    void setPID(std::uint32_t pid);
+    void setType(const char* typeAtom);
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t window_ = 0;
+    std::uint32_t gc_ = 0;
+    QRect geometry_;
+};
+
+// Calls `condition` until it holds or `timeout` passes (a generous one: the machine may be busy).
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+
+} // namespace vorlen::test
