@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -145,13 +146,22 @@ std::unique_ptr<XServer> XServer::start(const Options& options, QString* why)
             return nullptr;
         }
         server->windowManager_ = spawn({QStringLiteral("openbox")}, server->display_);
-        // openbox announces itself through the supporting-WM window on the root once it manages windows.
-        const bool ready = waitUntil([&] {
-            QString output;
-            return server->run(QStringLiteral("xprop"),
-                               {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &output) &&
-                   output.contains(QStringLiteral("window id"));
-        });
+        // openbox announces itself before it handles windows, and windows mapped during its start can stay
+        // unmanaged; a probe window that it lists shows it is ready.
+        bool ready = false;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready && std::chrono::steady_clock::now() < giveUp) {
+            const TestWindow probe(server->display(), QRect(0, 0, 50, 50), Qt::black);
+            const QString id = QStringLiteral("0x%1").arg(probe.id(), 0, 16);
+            ready = waitUntil(
+                [&] {
+                    QString output;
+                    return server->run(QStringLiteral("xprop"),
+                                       {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}, &output) &&
+                           output.contains(id);
+                },
+                std::chrono::milliseconds(2000));
+        }
         if (!ready) {
             *why = QStringLiteral("openbox did not start");
             return nullptr;
