@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cerrno>
 #include <chrono>
@@ -264,6 +265,19 @@ void TestWindow::setType(const char* typeAtom)
     const xcb_atom_t type = intern(connection_, typeAtom);
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, intern(connection_, "_NET_WM_WINDOW_TYPE"),
                         XCB_ATOM_ATOM, 32, 1, &type);
+    sync(connection_);
+}
+
+void TestWindow::setCursor(int glyph, const char* name)
+{
+    free(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 5, 0), nullptr));
+    const xcb_font_t font = xcb_generate_id(connection_);
+    xcb_open_font(connection_, font, 6, "cursor");
+    const xcb_cursor_t cursor = xcb_generate_id(connection_);
+    xcb_create_glyph_cursor(connection_, cursor, font, font, std::uint16_t(glyph), std::uint16_t(glyph + 1), 0, 0, 0,
+                            0xFFFF, 0xFFFF, 0xFFFF);
+    xcb_xfixes_set_cursor_name(connection_, cursor, std::uint16_t(strlen(name)), name);
+    xcb_change_window_attributes(connection_, window_, XCB_CW_CURSOR, &cursor);
     sync(connection_);
 }
 

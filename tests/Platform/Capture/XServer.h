@@ -57,6 +57,8 @@ public:
     void moveResize(const QRect& geometry);
     void setPID(std::uint32_t pid);
     void setType(const char* typeAtom);
+    // Shows the core cursor font's `glyph` over the window, named `name` as cursor themes name it.
+    void setCursor(int glyph, const char* name);
 
 private:
     xcb_connection_t* connection_ = nullptr;
