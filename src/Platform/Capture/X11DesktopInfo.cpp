@@ -64,6 +64,9 @@ Result<std::unique_ptr<X11DesktopInfo>> X11DesktopInfo::open(const QString& disp
     if (!connection) {
         return connection.error();
     }
+    if ((*connection)->has(X11Extension::randr)) {
+        X11RandR::pollOutputs((*connection)->get(), (*connection)->root());
+    }
     return std::unique_ptr<X11DesktopInfo>(new X11DesktopInfo(std::move(*connection)));
 }
 

@@ -97,7 +97,22 @@ std::unique_ptr<XServer> XServer::start(const Options& options, QString* why)
     }
     std::unique_ptr<XServer> server(new XServer);
     const QString size = QStringLiteral("%1x%2x24").arg(options.width).arg(options.height);
-    QStringList command{QStringLiteral("Xvfb"),
+    QString hostDisplay;
+    if (options.nested) {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xephyr")).isEmpty()) {
+            *why = QStringLiteral("Xephyr is not installed (scripts/setup installs it)");
+            return nullptr;
+        }
+        Options hostOptions;
+        hostOptions.width = options.width * 2;
+        hostOptions.height = options.height * 2;
+        server->host_ = start(hostOptions, why);
+        if (!server->host_) {
+            return nullptr;
+        }
+        hostDisplay = server->host_->display();
+    }
+    QStringList command{options.nested ? QStringLiteral("Xephyr") : QStringLiteral("Xvfb"),
                         QStringLiteral("-displayfd"),
                         QString::number(pipeFds[1]),
                         QStringLiteral("-screen"),
@@ -123,7 +138,13 @@ std::unique_ptr<XServer> XServer::start(const Options& options, QString* why)
     for (const QString& name : options.disabledExtensions) {
         command << QStringLiteral("-extension") << name;
     }
-    server->server_ = spawn(command, {}, pipeFds[1]);
+    if (options.nested) {
+        // Xephyr takes the screen as "WxH", without a screen number or depth.
+        const qsizetype at = command.indexOf(size);
+        command[at] = QStringLiteral("%1x%2").arg(options.width).arg(options.height);
+        command.removeAt(at - 1);
+    }
+    server->server_ = spawn(command, hostDisplay, pipeFds[1]);
     close(pipeFds[1]);
     QByteArray number;
     pollfd wait{pipeFds[0], POLLIN, 0};

@@ -26,6 +26,8 @@ public:
         int height = 720;
         bool windowManager = false;     // openbox, for the window manager's frames and lists
         QStringList disabledExtensions; // e.g. "DAMAGE", to see what a server without it does
+        // Xephyr inside an Xvfb of its own: its RandR can switch screen sizes, which Xvfb's cannot.
+        bool nested = false;
     };
 
     // Empty on failure; `why` then says what went wrong.
@@ -40,6 +42,7 @@ public:
 
 private:
     XServer() = default;
+    std::unique_ptr<XServer> host_; // the Xvfb a nested server shows in
     pid_t server_ = -1;
     pid_t windowManager_ = -1;
     QString display_;
