@@ -36,6 +36,8 @@ struct ScreenSourceCounters {
     std::int64_t idle = 0;
     // Slots passed without a delivery because a grab ran late.
     std::int64_t missedSlots = 0;
+    // Time spent taking the complete frames' pictures.
+    double grabSeconds = 0;
 };
 
 // A live screen picture delivered at a fixed frame rate on deadlines of the host clock. Implementations: X11 now,

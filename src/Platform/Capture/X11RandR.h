@@ -28,8 +28,8 @@ inline double refreshOf(const xcb_randr_mode_info_t& mode)
 // the monitors): once per connection.
 inline void pollOutputs(xcb_connection_t* connection, xcb_window_t root)
 {
-    std::free(xcb_randr_get_screen_resources_reply(connection, xcb_randr_get_screen_resources(connection, root),
-                                                   nullptr));
+    std::free(
+        xcb_randr_get_screen_resources_reply(connection, xcb_randr_get_screen_resources(connection, root), nullptr));
 }
 
 } // namespace vorlen::X11RandR

@@ -366,6 +366,10 @@ void X11ScreenSource::Grabber::run()
             xcb_damage_subtract(connection->get(), damage, XCB_NONE, XCB_NONE);
             image = grab();
             changed = !image.has_value();
+            if (image) {
+                const std::scoped_lock lock(countersMutex);
+                counters.grabSeconds += hostTimeNow() - now;
+            }
         }
         if (image) {
             onFrame(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), now});
@@ -377,13 +381,16 @@ void X11ScreenSource::Grabber::run()
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;
         }
-        // The next deadline after now; slots already past are skipped, not delivered late.
-        const std::int64_t due = std::int64_t(std::floor((hostTimeNow() - start) / period)) + 1;
-        if (due > slot + 1) {
+        // Late into a later slot's period (a slow grab, a late wake-up): grab for that slot at once, so its frame
+        // still lands in it; only the slots wholly passed are missed.
+        const auto current = std::int64_t(std::floor((hostTimeNow() - start) / period));
+        if (current > slot) {
             const std::scoped_lock lock(countersMutex);
-            counters.missedSlots += due - (slot + 1);
+            counters.missedSlots += current - slot - 1;
+            slot = current;
+        } else {
+            ++slot;
         }
-        slot = std::max(slot + 1, due);
     }
     if (error && onStop) {
         onStop(*error);

@@ -7,11 +7,13 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -300,6 +302,78 @@ void TestWindow::setCursor(int glyph, const char* name)
     xcb_xfixes_set_cursor_name(connection_, cursor, std::uint16_t(strlen(name)), name);
     xcb_change_window_attributes(connection_, window_, XCB_CW_CURSOR, &cursor);
     sync(connection_);
+}
+
+struct ScreenAnimator::Worker {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = 0;
+    xcb_pixmap_t page = 0;
+    xcb_gcontext_t gc = 0;
+    QSize size;
+    int frameRate = 60;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    void run()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; !stopping; ++frame) {
+            const int offset = (frame * 4) % size.height();
+            xcb_copy_area(connection, page, window, gc, 0, std::int16_t(offset), 0, 0, std::uint16_t(size.width()),
+                          std::uint16_t(size.height()));
+            sync(connection);
+            std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * (frame + 1) / frameRate));
+        }
+    }
+};
+
+ScreenAnimator::ScreenAnimator(const QString& display, QSize screenSize, int frameRate)
+    : worker_(std::make_unique<Worker>())
+{
+    Worker& w = *worker_;
+    w.size = screenSize;
+    w.frameRate = frameRate;
+    const QByteArray name = display.toLocal8Bit();
+    w.connection = xcb_connect(name.constData(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(w.connection)).data;
+    w.window = xcb_generate_id(w.connection);
+    const std::uint32_t values[] = {1}; // override-redirect: no window manager moves it
+    xcb_create_window(w.connection, XCB_COPY_FROM_PARENT, w.window, screen->root, 0, 0,
+                      std::uint16_t(screenSize.width()), std::uint16_t(screenSize.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
+    w.page = xcb_generate_id(w.connection);
+    const int pageHeight = screenSize.height() * 2;
+    xcb_create_pixmap(w.connection, screen->root_depth, w.page, w.window, std::uint16_t(screenSize.width()),
+                      std::uint16_t(pageHeight));
+    w.gc = xcb_generate_id(w.connection);
+    xcb_create_gc(w.connection, w.gc, w.page, 0, nullptr);
+    // A page of dark lines of varying length on white, sent in bands that stay well below the request limit.
+    const int bandHeight = 64;
+    std::vector<std::uint32_t> band(std::size_t(screenSize.width()) * bandHeight);
+    for (int top = 0; top < pageHeight; top += bandHeight) {
+        for (int y = 0; y < bandHeight; ++y) {
+            const int line = (top + y) / 22;
+            const bool isInk = (top + y) % 22 >= 6 && (top + y) % 22 < 16;
+            const int inkEnd = 30 + 200 + (line * 137) % (screenSize.width() - 400);
+            for (int x = 0; x < screenSize.width(); ++x) {
+                band[std::size_t(y) * screenSize.width() + x] =
+                    isInk && x >= 30 && x < inkEnd ? 0x282828u : 0xFFFFFFu - std::uint32_t((x / 8) & 0x0F);
+            }
+        }
+        xcb_put_image(w.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, w.page, w.gc, std::uint16_t(screenSize.width()),
+                      std::uint16_t(bandHeight), 0, std::int16_t(top), 0, screen->root_depth,
+                      std::uint32_t(band.size() * 4), reinterpret_cast<const std::uint8_t*>(band.data()));
+    }
+    xcb_map_window(w.connection, w.window);
+    sync(w.connection);
+    w.thread = std::thread([&w] { w.run(); });
+}
+
+ScreenAnimator::~ScreenAnimator()
+{
+    worker_->stopping = true;
+    worker_->thread.join();
+    xcb_disconnect(worker_->connection);
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,8 @@ public:
 
     // ":N".
     const QString& display() const { return display_; }
+    // The server's process, for measuring what it costs.
+    pid_t serverPID() const { return server_; }
 
     // Runs a tool (xdotool, xprop) against this display and waits for it; false when it fails.
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
@@ -68,6 +71,19 @@ private:
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
     QRect geometry_;
+};
+
+// Keeps the whole screen changing from a thread of its own, as a scrolling document does: a tall picture of
+// text-like lines is uploaded once and a screen-sized window shows it scrolled by 4 more pixels `frameRate` times
+// a second, all copies done in the server.
+class ScreenAnimator {
+public:
+    ScreenAnimator(const QString& display, QSize screenSize, int frameRate);
+    ~ScreenAnimator();
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> worker_;
 };
 
 // Calls `condition` until it holds or `timeout` passes (a generous one: the machine may be busy).
