@@ -32,8 +32,8 @@ TEST(X11DisplayModesTest, SwitchesANestedServerToAnotherSizeAndBack)
     ASSERT_TRUE(original);
     EXPECT_EQ(original->width, 800);
     EXPECT_EQ(original->height, 600);
+    // Xephyr lists sizes without timings: every refresh reads 0 (counted as 60 Hz), so only sizes can switch.
     const std::vector<DisplayMode> all = modes.modes(screen.displayID);
-    }
     ASSERT_NE(std::find(all.begin(), all.end(), *original), all.end());
     const auto smaller = std::find_if(all.begin(), all.end(), [&](const DisplayMode& mode) {
         return mode.width < original->width && mode.height < original->height;
