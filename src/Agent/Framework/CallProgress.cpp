@@ -6,16 +6,18 @@
 
 #include <atomic>
 #include <limits>
+#include <optional>
 
 namespace vorlen {
 
 struct CallProgress::Gate {
     ToolCall::Progress progress;
     QString message;
-    ProgressThrottle throttle;
     std::atomic<bool> open{true};
-    // Main thread only. Reports from several threads may be queued out of order; a late lower one is dropped.
-    double delivered = -std::numeric_limits<double>::infinity();
+    // The highest percent sent so far; each percent is sent by the one thread that raises it here.
+    std::atomic<int> sent{std::numeric_limits<int>::min()};
+    // Main thread only. Reports of several threads may be queued out of order; a late lower one is dropped.
+    int delivered = std::numeric_limits<int>::min();
 };
 
 CallProgress::CallProgress(ToolCall::Progress progress, QString message) : gate_(std::make_shared<Gate>())
@@ -33,16 +35,23 @@ std::function<void(double fraction)> CallProgress::reporter() const
 {
     return [gate = gate_](double fraction) {
         QCoreApplication* application = QCoreApplication::instance();
-        if (!application || !gate->open.load(std::memory_order_acquire) || !gate->throttle.shouldReport(fraction)) {
+        const std::optional<int> percent = ProgressThrottle::percentOf(fraction);
+        if (!application || !percent || !gate->open.load(std::memory_order_acquire)) {
             return;
         }
+        int highest = gate->sent.load(std::memory_order_relaxed);
+        do {
+            if (*percent <= highest) {
+                return;
+            }
+        } while (!gate->sent.compare_exchange_weak(highest, *percent, std::memory_order_relaxed));
         QMetaObject::invokeMethod(
             application,
-            [gate, fraction] {
-                if (!gate->open.load(std::memory_order_acquire) || !(fraction > gate->delivered)) {
+            [gate, fraction, percent = *percent] {
+                if (!gate->open.load(std::memory_order_acquire) || percent <= gate->delivered) {
                     return;
                 }
-                gate->delivered = fraction;
+                gate->delivered = percent;
                 if (gate->progress) {
                     gate->progress(fraction, gate->message);
                 }

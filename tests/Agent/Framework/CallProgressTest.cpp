@@ -40,7 +40,7 @@ TEST(CallProgressTest, WorkersReachTheCallOnTheMainThreadRisingOnePerPercent)
             });
         }
     }
-    // A report that arrives after a higher one is dropped: 0.3 follows 0.6 here.
+    // Reports below one already sent are dropped, however they interleave.
     report(0.6);
     report(0.3);
     EXPECT_TRUE(heard.empty()) << "reports wait for the main thread's event loop";
