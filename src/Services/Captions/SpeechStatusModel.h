@@ -37,7 +37,7 @@ struct SpeechStatus {
 
 // Whether speech can be recognised, per language, and which languages can: what the captions views show and the
 // one place transcription asks before it starts.
-// Thread: main thread only (check() and languagesOf() from any thread).
+// Thread: main thread only; the static members from any thread.
 class SpeechStatusModel : public QObject {
     Q_OBJECT
 
