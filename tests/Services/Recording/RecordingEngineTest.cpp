@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -278,6 +279,48 @@ TEST_F(RecordingEngineTest, AMovieFailureIsReportedAtOnceAndTheTakeIsKept)
     EXPECT_EQ(output.error().message, problems_[0].errorDescription());
     EXPECT_TRUE(QDir(workFolder).exists());
     EXPECT_TRUE(bundles().isEmpty());
+}
+
+TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecovered)
+{
+    RecordingOptions options = optionsFor(displayTarget());
+    options.systemAudioSource = QStringLiteral("none");
+    std::unique_ptr<RecordingEngine> engine = makeEngine(options);
+    ASSERT_TRUE(engine);
+    std::atomic<int> failures{0};
+    engine->onProblem = [&](const CaptureError&) { ++failures; };
+    const QString workFolder = engine->workFolder();
+    const auto frameAt = [](int slot) {
+        return CaptureVideoFrame{solidFrame(slot % 200), kStart + double(slot) / kRate};
+    };
+    int slot = 0;
+    for (; slot < 2 * kRate; ++slot) {
+        ASSERT_TRUE(engine->appendVideo(frameAt(slot)));
+    }
+    {
+        // No room beyond what the movie holds now: the next fragment no longer fits.
+        const writtenmedia::FileSizeLimit limit(QFileInfo(QDir(workFolder).filePath("screen.mov")).size() + 1);
+        while (slot < 60 * kRate && engine->appendVideo(frameAt(slot))) {
+            ++slot;
+        }
+    }
+    EXPECT_LT(slot, 60 * kRate); // refused once the movie failed, long before the take ended
+    EXPECT_EQ(failures.load(), 1);
+
+    const Result<RecordingOutput> output = engine->stop(kStart + 60);
+    ASSERT_FALSE(output);
+    EXPECT_TRUE(output.error().message.contains(QStringLiteral("screen.mov"))) << output.error().message.toStdString();
+    EXPECT_TRUE(bundles().isEmpty());
+    engine.reset();
+
+    // With room again the kept take is saved from the fragments that reached the disk.
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(workFolder);
+    ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
+    ASSERT_TRUE(recovered->project.recording);
+    EXPECT_GE(recovered->project.recording->duration, 1.0);
+    const auto movie = probeStream(QDir(recovered->url).filePath("screen.mov"));
+    ASSERT_TRUE(movie);
+    EXPECT_GE(movie->frameBrightness.size(), std::size_t(kRate));
 }
 
 TEST_F(RecordingEngineTest, ATakeWithoutFramesLeavesNothing)
