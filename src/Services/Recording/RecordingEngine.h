@@ -26,7 +26,8 @@ namespace vorlen {
 
 // What tests and offline feeders change about the writer; a live take keeps the defaults.
 struct RecordingEngineTuning {
-    // The host clock of the pacer and of abort's end time; CLOCK_MONOTONIC seconds when empty.
+    // The host clock of the pacer and of the end of a take dropped while running; CLOCK_MONOTONIC seconds when
+    // empty.
     std::function<double()> hostClock;
     // Keeps the grid filled behind real time while no frames come.
     bool realTimePacer = true;
