@@ -309,21 +309,6 @@ Result<RecordingOutput> RecordingEngine::stop(double hostTime)
 
     const std::optional<CameraFile> camera = finishCamera(hostTime);
     const Result<CaptureFileWriter::Result, CaptureError> result = writer_->finish(hostTime);
-    if (!result) {
-        if (result.error().kind == CaptureError::Kind::noFrames) {
-            folder_.remove();
-        } else {
-            {
-                const std::scoped_lock lock(controlMutex_);
-                manifest_.state = TakeManifest::State::saveFailed;
-            }
-            rewriteManifest();
-        }
-        state_ = State::finished;
-        return result.error().toError();
-    }
-
-    const FinishedTake files = finishedTake(*result, camera);
     std::optional<EventNormalizer::RawEvents> events;
     {
         const std::scoped_lock lock(eventsMutex_);
@@ -333,9 +318,20 @@ Result<RecordingOutput> RecordingEngine::stop(double hostTime)
     TakeManifest manifest;
     {
         const std::scoped_lock lock(controlMutex_);
-        manifest_.timeline = result->timeline;
+        manifest_.timeline = result ? result->timeline : writer_->currentTimeline();
         manifest = manifest_;
     }
+    if (!result) {
+        if (result.error().kind == CaptureError::Kind::noFrames) {
+            folder_.remove();
+        } else {
+            TakeRecovery::keepForLater(folder_, std::move(manifest), events);
+        }
+        state_ = State::finished;
+        return result.error().toError();
+    }
+
+    const FinishedTake files = finishedTake(*result, camera);
     Result<RecordingOutput> output = TakeRecovery::saveAndRemove(folder_, manifest, events, files);
     state_ = State::finished;
     return output;

@@ -234,6 +234,10 @@ TEST_F(RecordingEngineTest, AFailingSaveKeepsTheWorkFolderAndLeavesNoBundle)
     options.projectsFolder = QDir(blocker).filePath(QStringLiteral("Projects"));
     std::unique_ptr<RecordingEngine> engine = makeEngine(options);
     ASSERT_TRUE(engine);
+    const QRectF area = options.target.rect;
+    engine->appendCursor({1000.5, QPointF(756, 491), area, QStringLiteral("arrow")});
+    engine->appendKey({1002.6, 4, QStringLiteral("h"), 0, true});
+    engine->appendZoomHold(1000.1, 1000.9);
     source_.feedTake(*engine);
     const QString workFolder = engine->workFolder();
 
@@ -242,7 +246,7 @@ TEST_F(RecordingEngineTest, AFailingSaveKeepsTheWorkFolderAndLeavesNoBundle)
     EXPECT_EQ(output.error().code, Error::Code::io);
     EXPECT_TRUE(output.error().message.contains(QStringLiteral("blocker"))) << output.error().message.toStdString();
     EXPECT_TRUE(engine->isFinished());
-    for (const char* name : {"screen.mov", "system.m4a", "take.json"}) {
+    for (const char* name : {"screen.mov", "system.m4a", "take.json", "input.json"}) {
         EXPECT_TRUE(QFileInfo(QDir(workFolder).filePath(QString::fromLatin1(name))).isFile()) << name;
     }
     EXPECT_TRUE(bundles().isEmpty());
@@ -260,6 +264,9 @@ TEST_F(RecordingEngineTest, AFailingSaveKeepsTheWorkFolderAndLeavesNoBundle)
     const Result<RecordingOutput> recovered = TakeRecovery::recover(found[0].workFolder);
     ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
     EXPECT_EQ(recovered->project.clips.size(), 2u);
+    EXPECT_EQ(recovered->eventCounts, (RecordingOutput::EventCounts{1, 0, 1}));
+    ASSERT_EQ(recovered->project.zooms.size(), 1u); // from the held zoom key: 0.1 + 0.3 to 0.9
+    EXPECT_NEAR(recovered->project.zooms[0].start, 0.4, 1e-9);
     EXPECT_FALSE(QDir(workFolder).exists());
 }
 
