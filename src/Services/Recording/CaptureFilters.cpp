@@ -73,8 +73,8 @@ CaptureFilters::ExclusionSettings CaptureFilters::ExclusionSettings::read()
 std::vector<QString> CaptureFilters::exclusionItems(const QString& list)
 {
     std::vector<QString> items;
-    for (const QString& piece : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString item = piece.trimmed();
+    for (const QString& entry : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString item = entry.trimmed();
         if (!item.isEmpty()) {
             items.push_back(item);
         }
