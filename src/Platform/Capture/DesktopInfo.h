@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QRect>
-#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -10,29 +9,37 @@
 
 namespace vorlen {
 
-// An ordinary application window on screen. `frame` is in global points with the origin at the bottom left of
-// the primary screen and y upward, and includes the window manager's decorations.
-struct WindowInfo {
-    std::uint32_t id = 0; // the client window
-    QRectF frame;
-    QString ownerName;         // the application's class name, else its process name; may be empty
-    std::int32_t ownerPID = 0; // 0 when the window does not say (a client on another machine)
-    QString title;
-    std::int64_t layer = 0;
+// A top-level window as the window manager lists it, unfiltered. Bounds are the X screen's pixels (origin at the
+// top left of the screen, y downward), the window manager's decorations included.
+struct DesktopWindow {
+    enum class Role {
+        normal,  // an application's window or dialog (or a window without a type)
+        panel,   // a dock, tray or status bar
+        desktop, // the desktop with its icons
+        other,   // menus, tooltips, notifications, splash screens, toolbars
+    };
 
-    bool operator==(const WindowInfo&) const = default;
+    std::uint32_t id = 0;                 // the client window
+    std::optional<std::int32_t> ownerPID; // absent when the window names no process
+    QRect bounds;
+    Role role = Role::normal;
+    std::optional<double> opacity; // 0 to 1; absent when the window sets none
+    QString ownerName;             // the window's class ("Firefox"), else its process's name; may be empty
+    QString title;
+
+    bool operator==(const DesktopWindow&) const = default;
 };
 
-// One screen (a monitor lit by a CRTC).
-struct ScreenInfo {
+// One screen (a monitor lit by a CRTC), in the X screen's pixels.
+struct DesktopScreen {
     std::uint32_t displayID = 0; // the RandR output; 0 for a server without RandR
     QString name;                // the output's name ("HDMI-1"); "Display" without RandR
-    QRect pixelRect;             // in the X screen's coordinates, origin top left, y downward
-    QRectF frame;                // in global points, origin at the bottom left of the primary screen, y upward
-    double refreshRate = 0;      // Hz of the current mode; 0 when unknown
+    QRect pixelRect;
+    QRect workArea;         // pixelRect less the panels the window manager reserves space for
+    double refreshRate = 0; // Hz of the current mode; 0 when unknown
     bool isPrimary = false;
 
-    bool operator==(const ScreenInfo&) const = default;
+    bool operator==(const DesktopScreen&) const = default;
 };
 
 // Windows and screens as the display server lists them.
@@ -40,17 +47,12 @@ struct ScreenInfo {
 class DesktopInfo {
 public:
     virtual ~DesktopInfo() = default;
-    // Front to back: normal and dialog windows that are shown, at least 40 x 40 points with their decorations;
-    // without `includeOwn`, those of this process are left out. Empty when the server cannot be asked.
-    virtual std::vector<WindowInfo> windows(bool includeOwn) = 0;
-    // The current frame of one window (the client window's ID), as in WindowInfo; absent when it is gone.
-    virtual std::optional<QRectF> frameOf(std::uint32_t windowID) = 0;
+    // Every shown top-level window, front to back. Empty when the server cannot be asked.
+    virtual std::vector<DesktopWindow> windows() = 0;
+    // The current bounds of one window (its client window's ID), as in DesktopWindow; absent when it is gone.
+    virtual std::optional<QRect> frameOf(std::uint32_t windowID) = 0;
     // The primary screen first, then the others in the server's order. Never empty while the server answers.
-    virtual std::vector<ScreenInfo> screens() = 0;
+    virtual std::vector<DesktopScreen> screens() = 0;
 };
-
-// Converts a rectangle from the X screen's coordinates (top left, y down) to global points (bottom left of the
-// primary screen's pixel rectangle, y up).
-QRectF globalFrame(const QRect& pixelRect, const QRect& primaryPixelRect);
 
 } // namespace vorlen

@@ -11,13 +11,9 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 namespace vorlen {
 
 namespace {
-
-constexpr int kMinimumSide = 40;
 
 X11Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, std::uint32_t window, std::uint32_t name,
                                             std::uint32_t type, std::uint32_t longs = 1024)
@@ -74,7 +70,7 @@ X11DesktopInfo::X11DesktopInfo(std::unique_ptr<X11Connection> connection) : conn
 
 X11DesktopInfo::~X11DesktopInfo() = default;
 
-std::optional<QRect> X11DesktopInfo::pixelFrame(std::uint32_t window)
+std::optional<QRect> X11DesktopInfo::frameOf(std::uint32_t window)
 {
     xcb_connection_t* c = connection_->get();
     const auto geometryCookie = xcb_get_geometry(c, window);
@@ -97,13 +93,19 @@ std::optional<QRect> X11DesktopInfo::pixelFrame(std::uint32_t window)
     return frame;
 }
 
-QRect X11DesktopInfo::primaryPixelRect()
+std::optional<QRect> X11DesktopInfo::workArea()
 {
-    const std::vector<ScreenInfo> all = screens();
-    return all.empty() ? QRect(0, 0, connection_->rootWidth(), connection_->rootHeight()) : all.front().pixelRect;
+    xcb_connection_t* c = connection_->get();
+    // x, y, width, height per virtual desktop; the first one serves (they agree in practice).
+    const std::vector<std::uint32_t> area = values<std::uint32_t>(
+        property(c, connection_->root(), connection_->atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4));
+    if (area.size() < 4) {
+        return std::nullopt;
+    }
+    return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
 }
 
-std::vector<WindowInfo> X11DesktopInfo::windows(bool includeOwn)
+std::vector<DesktopWindow> X11DesktopInfo::windows()
 {
     xcb_connection_t* c = connection_->get();
     const std::uint32_t root = connection_->root();
@@ -122,15 +124,16 @@ std::vector<WindowInfo> X11DesktopInfo::windows(bool includeOwn)
     const std::uint32_t typeAtom = connection_->atom("_NET_WM_WINDOW_TYPE");
     const std::uint32_t normalType = connection_->atom("_NET_WM_WINDOW_TYPE_NORMAL");
     const std::uint32_t dialogType = connection_->atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    const std::uint32_t dockType = connection_->atom("_NET_WM_WINDOW_TYPE_DOCK");
+    const std::uint32_t desktopType = connection_->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     const std::uint32_t stateAtom = connection_->atom("_NET_WM_STATE");
     const std::uint32_t hiddenState = connection_->atom("_NET_WM_STATE_HIDDEN");
     const std::uint32_t nameAtom = connection_->atom("_NET_WM_NAME");
     const std::uint32_t utf8Atom = connection_->atom("UTF8_STRING");
     const std::uint32_t pidAtom = connection_->atom("_NET_WM_PID");
-    const QRect primary = primaryPixelRect();
-    const std::int32_t ownPID = std::int32_t(getpid());
+    const std::uint32_t opacityAtom = connection_->atom("_NET_WM_WINDOW_OPACITY");
 
-    std::vector<WindowInfo> result;
+    std::vector<DesktopWindow> result;
     for (const std::uint32_t window : stacking) {
         const X11Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
@@ -138,52 +141,54 @@ std::vector<WindowInfo> X11DesktopInfo::windows(bool includeOwn)
             attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || attributes->override_redirect) {
             continue;
         }
-        const std::vector<std::uint32_t> types = values<std::uint32_t>(property(c, window, typeAtom, XCB_ATOM_ATOM));
-        if (!types.empty() && types.front() != normalType && types.front() != dialogType) {
-            continue;
-        }
         const std::vector<std::uint32_t> states = values<std::uint32_t>(property(c, window, stateAtom, XCB_ATOM_ATOM));
         if (std::find(states.begin(), states.end(), hiddenState) != states.end()) {
             continue;
         }
-        const std::optional<QRect> frame = pixelFrame(window);
-        if (!frame || frame->width() < kMinimumSide || frame->height() < kMinimumSide) {
+        const std::optional<QRect> bounds = frameOf(window);
+        if (!bounds) {
             continue;
         }
+        DesktopWindow entry;
+        entry.id = window;
+        entry.bounds = *bounds;
+        // The first type the window names decides; a window without one is a normal window.
+        const std::vector<std::uint32_t> types = values<std::uint32_t>(property(c, window, typeAtom, XCB_ATOM_ATOM));
+        if (!types.empty() && types.front() != normalType && types.front() != dialogType) {
+            entry.role = types.front() == dockType      ? DesktopWindow::Role::panel
+                         : types.front() == desktopType ? DesktopWindow::Role::desktop
+                                                        : DesktopWindow::Role::other;
+        }
         const std::vector<std::uint32_t> pids = values<std::uint32_t>(property(c, window, pidAtom, XCB_ATOM_CARDINAL));
-        const std::int32_t pid = pids.empty() ? 0 : std::int32_t(pids.front());
-        if (!includeOwn && pid == ownPID) {
-            continue;
+        if (!pids.empty()) {
+            entry.ownerPID = std::int32_t(pids.front());
+        }
+        const std::vector<std::uint32_t> opacity =
+            values<std::uint32_t>(property(c, window, opacityAtom, XCB_ATOM_CARDINAL));
+        if (!opacity.empty()) {
+            entry.opacity = double(opacity.front()) / double(0xFFFFFFFFu);
         }
         QByteArray title = bytes(property(c, window, nameAtom, utf8Atom));
         if (title.isEmpty()) {
             title = bytes(property(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
         }
+        entry.title = QString::fromUtf8(title);
         // WM_CLASS holds the instance and the class, each ending in a zero byte.
         const QList<QByteArray> wmClass = bytes(property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)).split('\0');
-        QString owner = wmClass.size() >= 2 ? QString::fromLocal8Bit(wmClass[1]) : QString();
-        if (owner.isEmpty()) {
-            owner = processName(pid);
+        entry.ownerName = wmClass.size() >= 2 ? QString::fromLocal8Bit(wmClass[1]) : QString();
+        if (entry.ownerName.isEmpty() && entry.ownerPID) {
+            entry.ownerName = processName(*entry.ownerPID);
         }
-        result.push_back(WindowInfo{window, globalFrame(*frame, primary), owner, pid, QString::fromUtf8(title), 0});
+        result.push_back(std::move(entry));
     }
     return result;
 }
 
-std::optional<QRectF> X11DesktopInfo::frameOf(std::uint32_t windowID)
-{
-    const std::optional<QRect> frame = pixelFrame(windowID);
-    if (!frame) {
-        return std::nullopt;
-    }
-    return globalFrame(*frame, primaryPixelRect());
-}
-
-std::vector<ScreenInfo> X11DesktopInfo::screens()
+std::vector<DesktopScreen> X11DesktopInfo::screens()
 {
     xcb_connection_t* c = connection_->get();
     const QRect whole(0, 0, connection_->rootWidth(), connection_->rootHeight());
-    std::vector<ScreenInfo> result;
+    std::vector<DesktopScreen> result;
     if (connection_->has(X11Extension::randr)) {
         const std::uint32_t root = connection_->root();
         const X11Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
@@ -205,7 +210,7 @@ std::vector<ScreenInfo> X11DesktopInfo::screens()
                 if (!crtc || crtc->mode == XCB_NONE || crtc->width == 0 || crtc->height == 0) {
                     continue;
                 }
-                ScreenInfo screen;
+                DesktopScreen screen;
                 screen.displayID = outputs[i];
                 screen.name =
                     QString::fromUtf8(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get())),
@@ -222,13 +227,17 @@ std::vector<ScreenInfo> X11DesktopInfo::screens()
         }
     }
     if (result.empty()) {
-        result.push_back(ScreenInfo{0, QStringLiteral("Display"), whole, {}, 0, true});
+        result.push_back(DesktopScreen{0, QStringLiteral("Display"), whole, whole, 0, true});
     }
     // The primary screen first; without one named, the first listed counts as primary.
-    std::stable_partition(result.begin(), result.end(), [](const ScreenInfo& s) { return s.isPrimary; });
+    std::stable_partition(result.begin(), result.end(), [](const DesktopScreen& s) { return s.isPrimary; });
     result.front().isPrimary = true;
-    for (ScreenInfo& screen : result) {
-        screen.frame = globalFrame(screen.pixelRect, result.front().pixelRect);
+    const std::optional<QRect> area = workArea();
+    for (DesktopScreen& screen : result) {
+        screen.workArea = area ? screen.pixelRect.intersected(*area) : screen.pixelRect;
+        if (screen.workArea.isEmpty()) {
+            screen.workArea = screen.pixelRect;
+        }
     }
     return result;
 }

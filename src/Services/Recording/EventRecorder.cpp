@@ -3,11 +3,11 @@
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Input/KeyMapping.h"
 #include "Core/Settings/Prefs.h"
-#include "Platform/Capture/DesktopInfo.h"
 #include "Platform/Capture/InputSource.h"
 #include "Platform/Capture/SecureFieldProbe.h"
 #include "Platform/Process/HostClock.h"
 #include "Platform/Process/ThreadName.h"
+#include "Services/Recording/CaptureGeometry.h"
 
 #include <QPointF>
 
@@ -28,20 +28,20 @@ constexpr double kSecurePollPeriod = 0.2;
 // What a masked key shows instead of its characters.
 const QString kTypingMark = QStringLiteral("\u2022");
 
-QPointF globalPoint(const QPoint& pixel, const QRect& primary)
+QPointF globalPoint(const QPoint& point, double primaryHeight)
 {
-    return QPointF(pixel.x() - primary.x(), double(primary.y() + primary.height()) - pixel.y());
+    return QPointF(point.x(), primaryHeight - point.y());
 }
 
 } // namespace
 
 EventRecorderOptions EventRecorderOptions::fromPrefs(QRectF rect, std::function<std::optional<QRectF>()> rectProvider,
-                                                     QRect primaryPixelRect)
+                                                     double primaryHeight)
 {
     EventRecorderOptions options;
     options.rect = rect;
     options.rectProvider = std::move(rectProvider);
-    options.primaryPixelRect = primaryPixelRect;
+    options.primaryHeight = primaryHeight;
     if (Prefs::value(Prefs::manualZoomHold)) {
         const QString key = Prefs::value(Prefs::manualZoomKey);
         options.zoomFlag = key == QStringLiteral("control")   ? KeyEvent::controlMask
@@ -122,7 +122,7 @@ void EventRecorder::State::sample()
         if (const std::optional<PointerState> pointer = input.pointer()) {
             const std::uint64_t held = KeyMapping::modifierBitsForX11State(pointer->x11State);
             const std::scoped_lock lock(mutex);
-            events.cursor.push_back({now, globalPoint(pointer->position, options.primaryPixelRect), rect, shape});
+            events.cursor.push_back({now, globalPoint(pointer->position, options.primaryHeight), rect, shape});
             if (options.zoomFlag) {
                 const bool isHeld = (held & *options.zoomFlag) != 0;
                 if (isHeld && !holdStart) {
@@ -172,7 +172,8 @@ void EventRecorder::State::pollSecureFields()
         {
             const std::scoped_lock lock(mutex);
             if (field) {
-                events.secureFields.push_back({seen, globalFrame(*field, options.primaryPixelRect), rect});
+                events.secureFields.push_back(
+                    {seen, CaptureGeometry::flippedRect(QRectF(*field), options.primaryHeight), rect});
             }
             settlePendingKeysLocked(pollStart, field.has_value());
             lastPollSawSecure = field.has_value();
@@ -196,7 +197,7 @@ void EventRecorder::State::handle(const InputEvent& event)
         // Left 0, right 1, every other button 2.
         const std::int64_t button = event.button == 1 ? 0 : event.button == 3 ? 1 : 2;
         const std::scoped_lock lock(mutex);
-        events.clicks.push_back({event.hostTime, globalPoint(event.position, options.primaryPixelRect), rect, button,
+        events.clicks.push_back({event.hostTime, globalPoint(event.position, options.primaryHeight), rect, button,
                                  event.kind == InputEvent::Kind::buttonDown});
         return;
     }

@@ -3,7 +3,6 @@
 #include "Base/Result.h"
 #include "Services/Recording/EventNormalizer.h"
 
-#include <QRect>
 #include <QRectF>
 
 #include <cstdint>
@@ -22,8 +21,8 @@ struct EventRecorderOptions {
     QRectF rect;
     // The current captured area when it can move (a window's frame); absent keeps the last one.
     std::function<std::optional<QRectF>()> rectProvider;
-    // The primary screen in the input source's pixels, to turn its positions into global points.
-    QRect primaryPixelRect;
+    // The primary screen's height in points, to turn the input source's top-down positions into global points.
+    double primaryHeight = 0;
     // The held modifier that marks a manual zoom (KeyEvent masks); absent: no zoom holds.
     std::optional<std::uint64_t> zoomFlag;
     bool recordKeys = true;
@@ -34,7 +33,7 @@ struct EventRecorderOptions {
     // From the preferences: the zoom key ("recording.manualZoomHold", "recording.manualZoomKey"), keystrokes,
     // password masks and typed text.
     static EventRecorderOptions fromPrefs(QRectF rect, std::function<std::optional<QRectF>()> rectProvider,
-                                          QRect primaryPixelRect);
+                                          double primaryHeight);
 };
 
 // Collects the input of one take, raw, on the host clock and in global points: the pointer 60 times a second with

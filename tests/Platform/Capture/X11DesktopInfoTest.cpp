@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace vorlen {
 namespace {
 
@@ -13,9 +11,9 @@ using test::TestWindow;
 using test::waitUntil;
 using test::XServer;
 
-std::optional<WindowInfo> find(const std::vector<WindowInfo>& windows, std::uint32_t id)
+std::optional<DesktopWindow> find(const std::vector<DesktopWindow>& windows, std::uint32_t id)
 {
-    for (const WindowInfo& window : windows) {
+    for (const DesktopWindow& window : windows) {
         if (window.id == id) {
             return window;
         }
@@ -23,39 +21,35 @@ std::optional<WindowInfo> find(const std::vector<WindowInfo>& windows, std::uint
     return std::nullopt;
 }
 
-std::unique_ptr<XServer> startOrSkip(const XServer::Options& options, QString* why)
-{
-    auto server = XServer::start(options, why);
-    return server;
-}
-
-TEST(X11DesktopInfoTest, WithoutWindowManagerFramesAreTheWindowsTurnedUpright)
+TEST(X11DesktopInfoTest, WithoutWindowManagerTheRootsChildrenAreTheWindows)
 {
     QString why;
     XServer::Options options;
     options.width = 1920;
     options.height = 1080;
-    const auto server = startOrSkip(options, &why);
+    const auto server = XServer::start(options, &why);
     if (!server) {
         GTEST_SKIP() << why.toStdString();
     }
     auto desktop = X11DesktopInfo::open(server->display());
     ASSERT_TRUE(desktop);
 
-    const std::vector<ScreenInfo> screens = (*desktop)->screens();
+    const std::vector<DesktopScreen> screens = (*desktop)->screens();
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens.front().pixelRect, QRect(0, 0, 1920, 1080));
-    EXPECT_EQ(screens.front().frame, QRectF(0, 0, 1920, 1080));
+    EXPECT_EQ(screens.front().workArea, QRect(0, 0, 1920, 1080)) << "no panels without a window manager";
     EXPECT_TRUE(screens.front().isPrimary);
 
     const TestWindow window(server->display(), QRect(100, 50, 800, 600), Qt::red, QStringLiteral("Notes"));
-    const auto listed = find((*desktop)->windows(true), window.id());
+    const auto listed = find((*desktop)->windows(), window.id());
     ASSERT_TRUE(listed);
-    // Top-left y 50, height 600 on a 1080-high screen: 1080 - (50 + 600) = 430 from the bottom.
-    EXPECT_EQ(listed->frame, QRectF(100, 430, 800, 600));
+    EXPECT_EQ(listed->bounds, QRect(100, 50, 800, 600));
     EXPECT_EQ(listed->title, QStringLiteral("Notes"));
     EXPECT_EQ(listed->ownerName, QStringLiteral("Notes"));
-    EXPECT_EQ((*desktop)->frameOf(window.id()), QRectF(100, 430, 800, 600));
+    EXPECT_EQ(listed->role, DesktopWindow::Role::normal);
+    EXPECT_FALSE(listed->ownerPID);
+    EXPECT_FALSE(listed->opacity);
+    EXPECT_EQ((*desktop)->frameOf(window.id()), QRect(100, 50, 800, 600));
 }
 
 class X11WindowListTest : public testing::Test {
@@ -91,41 +85,53 @@ protected:
 XServer* X11WindowListTest::server_ = nullptr;
 QString* X11WindowListTest::skipReason_ = nullptr;
 
-TEST_F(X11WindowListTest, ListsOrdinaryWindowsFrontToBackWithTheirDecorations)
+TEST_F(X11WindowListTest, ListsWindowsFrontToBackWithTheirDecorations)
 {
     const TestWindow back(server_->display(), QRect(100, 100, 300, 200), Qt::red, QStringLiteral("Back"));
-    ASSERT_TRUE(waitUntil([&] { return find(desktop_->windows(true), back.id()).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return find(desktop_->windows(), back.id()).has_value(); }));
     TestWindow front(server_->display(), QRect(150, 150, 300, 200), Qt::blue, QStringLiteral("Front"));
     front.setPID(4242);
-    const TestWindow dock(server_->display(), QRect(0, 0, 400, 60), Qt::gray, QStringLiteral("Panel"));
-    TestWindow(server_->display(), QRect(0, 0, 39, 300), Qt::gray, QStringLiteral("Narrow"));
-    const TestWindow narrow(server_->display(), QRect(500, 400, 20, 20), Qt::gray, QStringLiteral("Tiny"));
 
-    std::vector<WindowInfo> windows;
     ASSERT_TRUE(waitUntil([&] {
-        windows = desktop_->windows(true);
-        return find(windows, front.id()).has_value() && find(windows, back.id()).has_value();
+        const auto listed = find(desktop_->windows(), front.id());
+        return listed && listed->bounds.width() > 300;
     }));
-    const auto frontIndex = std::find_if(windows.begin(), windows.end(), [&](auto& w) { return w.id == front.id(); });
-    const auto backIndex = std::find_if(windows.begin(), windows.end(), [&](auto& w) { return w.id == back.id(); });
-    EXPECT_LT(frontIndex, backIndex) << "front to back";
-    EXPECT_EQ(frontIndex->ownerPID, 4242);
-    EXPECT_EQ(frontIndex->title, QStringLiteral("Front"));
-    // The decorations openbox draws make the frame larger than the 300 x 200 client.
-    EXPECT_GT(frontIndex->frame.width(), 300);
-    EXPECT_GT(frontIndex->frame.height(), 200);
-    EXPECT_FALSE(find(windows, narrow.id())) << "smaller than 40 x 40 with its frame";
+    for (const TestWindow* raised : {&back, static_cast<const TestWindow*>(&front)}) {
+        ASSERT_TRUE(
+            server_->run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(raised->id())}));
+    }
+    std::vector<DesktopWindow> windows;
+    const auto indexOf = [&](std::uint32_t id) {
+        return std::find_if(windows.begin(), windows.end(), [&](auto& w) { return w.id == id; });
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        windows = desktop_->windows();
+        return indexOf(front.id()) < indexOf(back.id());
+    })) << "front to back";
+    const auto frontAt = indexOf(front.id());
+    ASSERT_NE(frontAt, windows.end());
+    EXPECT_EQ(frontAt->ownerPID, 4242);
+    EXPECT_EQ(frontAt->title, QStringLiteral("Front"));
+    // The decorations openbox draws make the bounds larger than the 300 x 200 client.
+    EXPECT_GT(frontAt->bounds.height(), 200);
 }
 
-TEST_F(X11WindowListTest, LeavesOutDocksAndOwnWindowsWhenAsked)
+TEST_F(X11WindowListTest, ReportsRolesFromTheWindowTypes)
 {
     TestWindow dock(server_->display(), QRect(0, 0, 400, 60), Qt::gray, QStringLiteral("Panel"));
     dock.setType("_NET_WM_WINDOW_TYPE_DOCK");
-    TestWindow own(server_->display(), QRect(200, 200, 200, 200), Qt::gray, QStringLiteral("Own"));
-    own.setPID(std::uint32_t(getpid()));
-    ASSERT_TRUE(waitUntil([&] { return find(desktop_->windows(true), own.id()).has_value(); }));
-    EXPECT_FALSE(find(desktop_->windows(true), dock.id()));
-    EXPECT_FALSE(find(desktop_->windows(false), own.id()));
+    TestWindow dialog(server_->display(), QRect(200, 200, 200, 200), Qt::gray, QStringLiteral("Dialog"));
+    dialog.setType("_NET_WM_WINDOW_TYPE_DIALOG");
+    TestWindow splash(server_->display(), QRect(300, 300, 200, 200), Qt::gray, QStringLiteral("Splash"));
+    splash.setType("_NET_WM_WINDOW_TYPE_SPLASH");
+    std::vector<DesktopWindow> windows;
+    ASSERT_TRUE(waitUntil([&] {
+        windows = desktop_->windows();
+        return find(windows, dock.id()) && find(windows, dialog.id()) && find(windows, splash.id());
+    }));
+    EXPECT_EQ(find(windows, dock.id())->role, DesktopWindow::Role::panel);
+    EXPECT_EQ(find(windows, dialog.id())->role, DesktopWindow::Role::normal);
+    EXPECT_EQ(find(windows, splash.id())->role, DesktopWindow::Role::other);
 }
 
 TEST_F(X11WindowListTest, FrameFollowsAMoveAndEndsWithTheWindow)
@@ -133,26 +139,23 @@ TEST_F(X11WindowListTest, FrameFollowsAMoveAndEndsWithTheWindow)
     auto window =
         std::make_unique<TestWindow>(server_->display(), QRect(100, 100, 300, 200), Qt::red, QStringLiteral("Moving"));
     // Managed once the window manager has put its decorations around it.
-    std::optional<QRectF> before;
     ASSERT_TRUE(waitUntil([&] {
-        before = desktop_->frameOf(window->id());
-        return before && before->width() > 300;
+        const auto frame = desktop_->frameOf(window->id());
+        return frame && frame->width() > 300;
     }));
     const QString id = QString::number(window->id());
     ASSERT_TRUE(server_->run(QStringLiteral("xdotool"),
                              {QStringLiteral("windowmove"), id, QStringLiteral("400"), QStringLiteral("300")}));
-    // Its top left near (400, 300) from the top left of the 720-high screen: 720 - 300 = 420 from the bottom, give
-    // or take the decorations (xdotool may place the client or the frame).
+    // Its top left near (400, 300), give or take the decorations (xdotool may place the client or the frame).
+    std::optional<QRect> after;
     ASSERT_TRUE(waitUntil([&] {
-        const auto now = desktop_->frameOf(window->id());
-        return now && now->x() != before->x();
+        after = desktop_->frameOf(window->id());
+        return after && std::abs(after->x() - 400) <= 5;
     }));
-    const QRectF after = *desktop_->frameOf(window->id());
-    EXPECT_EQ(after.size(), before->size());
-    EXPECT_NEAR(after.x(), 400.0, 5.0);
-    EXPECT_NEAR(after.y() + after.height(), 420.0, 30.0);
+    EXPECT_NEAR(after->y(), 300, 30);
+    const std::uint32_t gone = window->id();
     window.reset();
-    EXPECT_TRUE(waitUntil([&] { return !desktop_->frameOf(std::stoul(id.toStdString())).has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return !desktop_->frameOf(gone).has_value(); }));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ TEST(X11DisplayModesTest, SwitchesANestedServerToAnotherSizeAndBack)
     }
     auto desktop = X11DesktopInfo::open(server->display());
     ASSERT_TRUE(desktop);
-    const ScreenInfo screen = (*desktop)->screens().front();
+    const DesktopScreen screen = (*desktop)->screens().front();
     auto opened = X11DisplayModes::open(server->display());
     ASSERT_TRUE(opened);
     X11DisplayModes& modes = **opened;

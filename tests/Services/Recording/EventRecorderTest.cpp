@@ -136,7 +136,7 @@ EventRecorderOptions options()
 {
     EventRecorderOptions result;
     result.rect = QRectF(0, 0, 1920, 1080);
-    result.primaryPixelRect = QRect(0, 0, 1920, 1080);
+    result.primaryHeight = 1080;
     return result;
 }
 
