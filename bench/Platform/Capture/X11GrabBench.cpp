@@ -14,15 +14,12 @@ namespace {
 void BM_X11Grab1080p(benchmark::State& state)
 {
     QString why;
-    test::XServer::Options options;
-    options.width = 1920;
-    options.height = 1080;
-    const auto server = test::XServer::start(options, &why);
-    if (!server) {
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(60, &why);
+    if (!screen.server) {
         state.SkipWithError(why.toStdString().c_str());
         return;
     }
-    const test::ScreenAnimator animator(server->display(), QSize(1920, 1080), 60);
+    const test::XServer* server = screen.server.get();
     ScreenSourceCounters counters;
     for (auto _ : state) {
         X11ScreenSource source(server->display());

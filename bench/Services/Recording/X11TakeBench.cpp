@@ -48,15 +48,12 @@ double processCPUSeconds(pid_t pid)
 void BM_X11Take1080p60(benchmark::State& state)
 {
     QString why;
-    test::XServer::Options options;
-    options.width = 1920;
-    options.height = 1080;
-    const auto server = test::XServer::start(options, &why);
-    if (!server) {
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kRate, &why);
+    if (!screen.server) {
         state.SkipWithError(why.toStdString().c_str());
         return;
     }
-    const test::ScreenAnimator animator(server->display(), QSize(1920, 1080), kRate);
+    const test::XServer* server = screen.server.get();
     for (auto _ : state) {
         QTemporaryDir folder;
         CaptureFileWriter::Options writerOptions;

@@ -1,6 +1,6 @@
 #include "Platform/Capture/X11DesktopInfo.h"
 
-#include "Platform/Capture/XServer.h"
+#include "Platform/Capture/XServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -52,44 +52,26 @@ TEST(X11DesktopInfoTest, WithoutWindowManagerTheRootsChildrenAreTheWindows)
     EXPECT_EQ((*desktop)->frameOf(window.id()), QRect(100, 50, 800, 600));
 }
 
-class X11WindowListTest : public testing::Test {
+class X11WindowListTest : public test::XServerSuite<true> {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString why;
-        XServer::Options options;
-        options.windowManager = true;
-        server_ = XServer::start(options, &why).release();
-        if (!server_) {
-            skipReason_ = new QString(why);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override
     {
-        if (!server_) {
-            GTEST_SKIP() << skipReason_->toStdString();
+        XServerSuite::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        auto opened = X11DesktopInfo::open(server_->display());
+        auto opened = X11DesktopInfo::open(server().display());
         ASSERT_TRUE(opened);
         desktop_ = std::move(*opened);
     }
-    static XServer* server_;
-    static QString* skipReason_;
     std::unique_ptr<X11DesktopInfo> desktop_;
 };
-XServer* X11WindowListTest::server_ = nullptr;
-QString* X11WindowListTest::skipReason_ = nullptr;
 
 TEST_F(X11WindowListTest, ListsWindowsFrontToBackWithTheirDecorations)
 {
-    const TestWindow back(server_->display(), QRect(100, 100, 300, 200), Qt::red, QStringLiteral("Back"));
+    const TestWindow back(server().display(), QRect(100, 100, 300, 200), Qt::red, QStringLiteral("Back"));
     ASSERT_TRUE(waitUntil([&] { return find(desktop_->windows(), back.id()).has_value(); }));
-    TestWindow front(server_->display(), QRect(150, 150, 300, 200), Qt::blue, QStringLiteral("Front"));
+    TestWindow front(server().display(), QRect(150, 150, 300, 200), Qt::blue, QStringLiteral("Front"));
     front.setPID(4242);
 
     ASSERT_TRUE(waitUntil([&] {
@@ -98,7 +80,7 @@ TEST_F(X11WindowListTest, ListsWindowsFrontToBackWithTheirDecorations)
     }));
     for (const TestWindow* raised : {&back, static_cast<const TestWindow*>(&front)}) {
         ASSERT_TRUE(
-            server_->run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(raised->id())}));
+            server().run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(raised->id())}));
     }
     std::vector<DesktopWindow> windows;
     const auto indexOf = [&](std::uint32_t id) {
@@ -118,11 +100,11 @@ TEST_F(X11WindowListTest, ListsWindowsFrontToBackWithTheirDecorations)
 
 TEST_F(X11WindowListTest, ReportsRolesFromTheWindowTypes)
 {
-    TestWindow dock(server_->display(), QRect(0, 0, 400, 60), Qt::gray, QStringLiteral("Panel"));
+    TestWindow dock(server().display(), QRect(0, 0, 400, 60), Qt::gray, QStringLiteral("Panel"));
     dock.setType("_NET_WM_WINDOW_TYPE_DOCK");
-    TestWindow dialog(server_->display(), QRect(200, 200, 200, 200), Qt::gray, QStringLiteral("Dialog"));
+    TestWindow dialog(server().display(), QRect(200, 200, 200, 200), Qt::gray, QStringLiteral("Dialog"));
     dialog.setType("_NET_WM_WINDOW_TYPE_DIALOG");
-    TestWindow splash(server_->display(), QRect(300, 300, 200, 200), Qt::gray, QStringLiteral("Splash"));
+    TestWindow splash(server().display(), QRect(300, 300, 200, 200), Qt::gray, QStringLiteral("Splash"));
     splash.setType("_NET_WM_WINDOW_TYPE_SPLASH");
     std::vector<DesktopWindow> windows;
     ASSERT_TRUE(waitUntil([&] {
@@ -137,14 +119,14 @@ TEST_F(X11WindowListTest, ReportsRolesFromTheWindowTypes)
 TEST_F(X11WindowListTest, FrameFollowsAMoveAndEndsWithTheWindow)
 {
     auto window =
-        std::make_unique<TestWindow>(server_->display(), QRect(100, 100, 300, 200), Qt::red, QStringLiteral("Moving"));
+        std::make_unique<TestWindow>(server().display(), QRect(100, 100, 300, 200), Qt::red, QStringLiteral("Moving"));
     // Managed once the window manager has put its decorations around it.
     ASSERT_TRUE(waitUntil([&] {
         const auto frame = desktop_->frameOf(window->id());
         return frame && frame->width() > 300;
     }));
     const QString id = QString::number(window->id());
-    ASSERT_TRUE(server_->run(QStringLiteral("xdotool"),
+    ASSERT_TRUE(server().run(QStringLiteral("xdotool"),
                              {QStringLiteral("windowmove"), id, QStringLiteral("400"), QStringLiteral("300")}));
     // Its top left near (400, 300), give or take the decorations (xdotool may place the client or the frame).
     std::optional<QRect> after;

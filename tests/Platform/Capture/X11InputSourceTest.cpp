@@ -1,7 +1,7 @@
 #include "Platform/Capture/X11InputSource.h"
 
 #include "Platform/Capture/CursorShapes.h"
-#include "Platform/Capture/XServer.h"
+#include "Platform/Capture/XServerSuite.h"
 #include "Platform/Process/HostClock.h"
 
 #include <gtest/gtest.h>
@@ -39,37 +39,14 @@ private:
     std::vector<InputEvent> events_;
 };
 
-class X11InputSourceTest : public testing::Test {
+class X11InputSourceTest : public test::XServerSuite<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString why;
-        server_ = XServer::start({}, &why).release();
-        if (!server_) {
-            skipReason_ = new QString(why);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!server_) {
-            GTEST_SKIP() << skipReason_->toStdString();
-        }
-    }
-    bool xdotool(const QStringList& arguments) { return server_->run(QStringLiteral("xdotool"), arguments); }
-    static XServer* server_;
-    static QString* skipReason_;
+    bool xdotool(const QStringList& arguments) { return server().run(QStringLiteral("xdotool"), arguments); }
 };
-XServer* X11InputSourceTest::server_ = nullptr;
-QString* X11InputSourceTest::skipReason_ = nullptr;
 
 TEST_F(X11InputSourceTest, ReportsClicksWithTheirPointAndTime)
 {
-    X11InputSource source(server_->display());
+    X11InputSource source(server().display());
     Collected collected;
     ASSERT_TRUE(source.start(collected.handler(), true));
     const double before = hostTimeNow();
@@ -91,7 +68,7 @@ TEST_F(X11InputSourceTest, ReportsClicksWithTheirPointAndTime)
 
 TEST_F(X11InputSourceTest, ReportsKeysWithCharactersAndHeldModifiers)
 {
-    X11InputSource source(server_->display());
+    X11InputSource source(server().display());
     Collected collected;
     ASSERT_TRUE(source.start(collected.handler(), true));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("shift+b")}));
@@ -127,7 +104,7 @@ TEST_F(X11InputSourceTest, ReportsKeysWithCharactersAndHeldModifiers)
 
 TEST_F(X11InputSourceTest, WithoutKeysOnlyClicksArrive)
 {
-    X11InputSource source(server_->display());
+    X11InputSource source(server().display());
     Collected collected;
     ASSERT_TRUE(source.start(collected.handler(), false));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("click"), QStringLiteral("1")}));
@@ -140,11 +117,11 @@ TEST_F(X11InputSourceTest, WithoutKeysOnlyClicksArrive)
 
 TEST_F(X11InputSourceTest, NamesThePointerShapeFromTheCursorName)
 {
-    TestWindow text(server_->display(), QRect(0, 0, 200, 200), Qt::white);
+    TestWindow text(server().display(), QRect(0, 0, 200, 200), Qt::white);
     text.setCursor(kXtermGlyph, "xterm");
-    TestWindow link(server_->display(), QRect(300, 0, 200, 200), Qt::white);
+    TestWindow link(server().display(), QRect(300, 0, 200, 200), Qt::white);
     link.setCursor(kHand2Glyph, "hand2");
-    X11InputSource source(server_->display());
+    X11InputSource source(server().display());
     ASSERT_TRUE(source.start([](const InputEvent&) {}, false));
 
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("50")}));

@@ -1,7 +1,7 @@
 #include "Platform/Capture/X11ScreenSource.h"
 
 #include "Platform/Capture/X11Connection.h"
-#include "Platform/Capture/XServer.h"
+#include "Platform/Capture/XServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -84,37 +84,12 @@ bool isFilledWith(const QImage& image, const QColor& color)
     return true;
 }
 
-class X11ScreenSourceTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        QString why;
-        server_ = XServer::start({}, &why).release();
-        if (!server_) {
-            skipReason_ = new QString(why);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!server_) {
-            GTEST_SKIP() << skipReason_->toStdString();
-        }
-    }
-    static XServer* server_;
-    static QString* skipReason_;
-};
-XServer* X11ScreenSourceTest::server_ = nullptr;
-QString* X11ScreenSourceTest::skipReason_ = nullptr;
+using X11ScreenSourceTest = test::XServerSuite<>;
 
 TEST_F(X11ScreenSourceTest, AreaDeliversTheScreenThenIdleSlotsThenTheChange)
 {
-    TestWindow window(server_->display(), QRect(100, 100, 200, 120), Qt::red);
-    X11ScreenSource source(server_->display());
+    TestWindow window(server().display(), QRect(100, 100, 200, 120), Qt::red);
+    X11ScreenSource source(server().display());
     Deliveries deliveries;
     ASSERT_TRUE(source.start({0, QRect(100, 100, 200, 120), 60}, deliveries.frameHandler(), deliveries.stopHandler()));
 
@@ -146,10 +121,10 @@ TEST_F(X11ScreenSourceTest, AreaDeliversTheScreenThenIdleSlotsThenTheChange)
 
 TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)
 {
-    TestWindow window(server_->display(), QRect(0, 0, 64, 64), Qt::green);
+    TestWindow window(server().display(), QRect(0, 0, 64, 64), Qt::green);
     QImage kept;
     {
-        X11ScreenSource source(server_->display());
+        X11ScreenSource source(server().display());
         Deliveries deliveries;
         ASSERT_TRUE(source.start({0, QRect(0, 0, 64, 64), 30}, deliveries.frameHandler(), {}));
         ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return isFilledWith(image, Qt::green); }));
@@ -160,9 +135,9 @@ TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)
 
 TEST_F(X11ScreenSourceTest, WindowIsReadEvenWhenCoveredAndFollowsResizes)
 {
-    auto window = std::make_unique<TestWindow>(server_->display(), QRect(50, 50, 160, 90), Qt::yellow);
-    const TestWindow cover(server_->display(), QRect(0, 0, 400, 300), Qt::black);
-    X11ScreenSource source(server_->display());
+    auto window = std::make_unique<TestWindow>(server().display(), QRect(50, 50, 160, 90), Qt::yellow);
+    const TestWindow cover(server().display(), QRect(0, 0, 400, 300), Qt::black);
+    X11ScreenSource source(server().display());
     Deliveries deliveries;
     ASSERT_TRUE(source.start({window->id(), std::nullopt, 60}, deliveries.frameHandler(), deliveries.stopHandler()));
     ASSERT_TRUE(deliveries.waitForComplete(
@@ -192,7 +167,7 @@ class X11ScreenSourceRefusalTest : public X11ScreenSourceTest, public testing::W
 
 TEST_P(X11ScreenSourceRefusalTest, RefusesWithoutStarting)
 {
-    X11ScreenSource source(server_->display());
+    X11ScreenSource source(server().display());
     Deliveries deliveries;
     const Result<void> started = source.start(GetParam().request, deliveries.frameHandler(), {});
     ASSERT_FALSE(started);

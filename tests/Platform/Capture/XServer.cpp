@@ -376,6 +376,19 @@ ScreenAnimator::~ScreenAnimator()
     xcb_disconnect(worker_->connection);
 }
 
+AnimatedScreen AnimatedScreen::start1080p(int frameRate, QString* why)
+{
+    XServer::Options options;
+    options.width = 1920;
+    options.height = 1080;
+    AnimatedScreen screen;
+    screen.server = XServer::start(options, why);
+    if (screen.server) {
+        screen.animator = std::make_unique<ScreenAnimator>(screen.server->display(), QSize(1920, 1080), frameRate);
+    }
+    return screen;
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;

@@ -86,6 +86,15 @@ private:
     std::unique_ptr<Worker> worker_;
 };
 
+// A 1920x1080 server whose whole screen an animator changes `frameRate` times a second, for the benchmarks.
+struct AnimatedScreen {
+    std::unique_ptr<XServer> server;
+    std::unique_ptr<ScreenAnimator> animator;
+
+    // Empty `server` on failure; `why` then says what went wrong.
+    static AnimatedScreen start1080p(int frameRate, QString* why);
+};
+
 // Calls `condition` until it holds or `timeout` passes (a generous one: the machine may be busy).
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
