@@ -1,0 +1,103 @@
+#include "Services/Voiceover/VoiceoverSink.h"
+
+#include "Platform/Media/MovieWriter.h"
+
+#include <cmath>
+
+namespace vorlen {
+
+VoiceoverSink::VoiceoverSink() = default;
+
+VoiceoverSink::~VoiceoverSink()
+{
+    const std::scoped_lock lock(mutex_);
+    if (!isFinished_ && writer_) {
+        writer_->cancel();
+    }
+}
+
+Result<std::shared_ptr<VoiceoverSink>> VoiceoverSink::create(const QString& path, int channels)
+{
+    std::shared_ptr<VoiceoverSink> sink(new VoiceoverSink());
+    sink->path_ = path;
+    sink->channels_ = channels > 1 ? 2 : 1;
+    sink->writer_ = std::make_unique<MovieWriter>();
+    MovieWriterSettings settings;
+    settings.container = MovieWriterSettings::Container::m4a;
+    settings.videoCodec = MovieWriterSettings::VideoCodec::none;
+    settings.audioCodec = MovieWriterSettings::AudioCodec::aac;
+    settings.audioChannels = sink->channels_;
+    settings.audioSampleRate = kSampleRate;
+    settings.audioBitrate = kBitRate;
+    if (auto opened = sink->writer_->open(path, settings); !opened) {
+        return opened.error();
+    }
+    return sink;
+}
+
+void VoiceoverSink::append(const CaptureAudioBuffer& buffer)
+{
+    const std::int64_t frames = buffer.frameCount();
+    if (frames <= 0 || buffer.sampleRate != kSampleRate || !std::isfinite(buffer.hostTime)) {
+        return;
+    }
+    const std::scoped_lock lock(mutex_);
+    if (isFinished_ || hasFailed_) {
+        return;
+    }
+    const float* samples = buffer.samples->data();
+    if (buffer.channels != channels_) {
+        converted_.resize(std::size_t(frames) * std::size_t(channels_));
+        for (std::int64_t frame = 0; frame < frames; ++frame) {
+            const float* in = samples + frame * buffer.channels;
+            if (channels_ == 1) {
+                float sum = 0;
+                for (int channel = 0; channel < buffer.channels; ++channel) {
+                    sum += in[channel];
+                }
+                converted_[std::size_t(frame)] = sum / float(buffer.channels);
+            } else {
+                converted_[std::size_t(2 * frame)] = in[0];
+                converted_[std::size_t(2 * frame + 1)] = in[buffer.channels > 1 ? 1 : 0];
+            }
+        }
+        samples = converted_.data();
+    }
+    const auto taken = writer_->tryAppendAudio(samples, frames);
+    if (!taken) {
+        hasFailed_ = true;
+        return;
+    }
+    if (*taken) {
+        if (!firstHostTime_) {
+            firstHostTime_ = buffer.hostTime;
+        }
+        frames_ += frames;
+    }
+}
+
+std::optional<VoiceoverSink::Take> VoiceoverSink::finish()
+{
+    std::optional<double> first;
+    std::int64_t frames = 0;
+    {
+        const std::scoped_lock lock(mutex_);
+        if (isFinished_) {
+            return std::nullopt;
+        }
+        isFinished_ = true;
+        first = firstHostTime_;
+        frames = frames_;
+    }
+    // No append runs once isFinished_ is set, so the writer is ours alone from here.
+    if (!first || frames == 0) {
+        writer_->cancel();
+        return std::nullopt;
+    }
+    if (!writer_->finish()) {
+        return std::nullopt;
+    }
+    return Take{path_, *first, double(frames) / kSampleRate};
+}
+
+} // namespace vorlen
