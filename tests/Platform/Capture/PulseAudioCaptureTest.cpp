@@ -4,12 +4,16 @@
 #include "Platform/Capture/AudioLevel.h"
 #include "Platform/Capture/PulseAudioDevices.h"
 #include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/SystemAudioMeter.h"
 #include "Platform/Process/HostClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace vorlen {
@@ -226,6 +230,33 @@ TEST_F(PulseAudioCaptureTest, LostMicrophoneGoesOnWithSilence)
         const double expected = buffers[i - 1].hostTime + double(buffers[i - 1].frameCount()) / 48000;
         EXPECT_NEAR(buffers[i].hostTime, expected, 0.001) << "buffer " << i;
     }
+}
+
+// The system-audio meter measures the speakers' 1,000 Hz tone, then stops with a final 0 and keeps its counters.
+TEST_F(PulseAudioCaptureTest, SystemAudioMeterMeasuresTheSpeakers)
+{
+    PulseAudioDevices devices(server_->address());
+    SystemAudioMeter meter(devices);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<float> levels;
+    ASSERT_TRUE(meter.start([&](float level) {
+        const std::scoped_lock lock(mutex);
+        levels.push_back(level);
+        changed.notify_all();
+    }));
+    EXPECT_TRUE(meter.isRunning());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return levels.size() >= 5; }));
+    }
+    meter.stop();
+    EXPECT_FALSE(meter.isRunning());
+    const std::scoped_lock lock(mutex);
+    EXPECT_EQ(levels.back(), 0);
+    EXPECT_GT(levels[levels.size() - 2], 0.5f);
+    EXPECT_GE(meter.buffers(), 5);
+    EXPECT_GT(meter.peakRMS(), 0.05f);
 }
 
 } // namespace
