@@ -12,7 +12,6 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -59,7 +58,7 @@ struct FFmpegCameraCapture::Impl {
     std::atomic<bool> isDelivering{false};
     // Reader thread only:
     std::optional<double> clockOffset;
-    bool isHostClock = false;
+    double openedHost = 0;
     SwsPtr scaler;
     int scalerFormat = AV_PIX_FMT_NONE;
 
@@ -93,6 +92,7 @@ struct FFmpegCameraCapture::Impl {
         };
         opened->interrupt_callback.opaque = &isStopping;
         AVDictionary* remaining = ownedOptions.get();
+        openedHost = hostTimeNow();
         if (const int status = avformat_open_input(&opened, source.url.toUtf8().constData(), format, &remaining);
             status < 0) {
             return ffmpegError(Error::Code::notFound, failed, status);
@@ -131,11 +131,10 @@ struct FFmpegCameraCapture::Impl {
         }
         const double seconds = double(pts) * av_q2d(timeBase);
         if (!clockOffset) {
-            isHostClock = std::abs(seconds - now) < kSameClockSeconds;
+            // Another clock (a test source, a file): its first picture counts as taken when the input was opened,
+            // since none can come earlier; the pictures keep the stream's spacing from there.
+            clockOffset = std::abs(seconds - now) < kSameClockSeconds ? 0.0 : openedHost - seconds;
         }
-        // Another clock: placed as late as the arrivals allow (a picture cannot be taken after it arrives;
-        // pictures buffered while the input was probed arrive late).
-        clockOffset = isHostClock ? 0.0 : std::min(clockOffset.value_or(now - seconds), now - seconds);
         return seconds + *clockOffset;
     }
 

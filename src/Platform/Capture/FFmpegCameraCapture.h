@@ -12,8 +12,8 @@ namespace vorlen {
 
 // A camera read through one of FFmpeg's input devices: video4linux2 for webcams, any other (lavfi's test
 // sources) where tests need pictures without a device. Timestamps: a device's kernel times when they are on the
-// host clock (V4L2 stamps CLOCK_MONOTONIC), otherwise the stream's own times placed at the host time of the first
-// packet. A read error or the end of the stream ends the capture with a warning.
+// host clock (V4L2 stamps CLOCK_MONOTONIC), otherwise the stream's own times counted from the moment the input was
+// opened. A read error or the end of the stream ends the capture with a warning.
 // Thread: as CameraCapture; pictures are read, decoded and converted on the capture's own thread.
 class FFmpegCameraCapture final : public CameraCapture {
 public:

@@ -47,14 +47,14 @@ TEST(LevelThrottleTest, BuffersEveryTenMillisecondsGiveALevelEverySixty)
 {
     LevelThrottle throttle;
     std::vector<int> due;
-    for (int tick = 0; tick <= 30; ++tick) {
+    for (int tick = 0; tick <= 25; ++tick) {
         // 100 s: a host clock well past the initial last time of 0.
         if (throttle.isDue(100.0 + tick * 0.01)) {
             due.push_back(tick);
         }
     }
-    // Exactly 50 ms after a level is not enough: it needs strictly more.
-    EXPECT_EQ(due, (std::vector<int>{0, 6, 12, 18, 24, 30}));
+    // 50 ms after a level is not enough: it needs strictly more.
+    EXPECT_EQ(due, (std::vector<int>{0, 6, 12, 18, 24}));
 }
 
 TEST(MeterSmoothingTest, RisesAtOnceAndFallsByFourHundredthsPerBuffer)

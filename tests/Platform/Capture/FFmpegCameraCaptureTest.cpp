@@ -74,14 +74,10 @@ TEST(FFmpegCameraCaptureTest, DeliversPicturesOnTheHostClock)
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].image.size(), QSize(320, 240));
         EXPECT_EQ(frames[i].image.format(), QImage::Format_ARGB32_Premultiplied);
-        // Stamps rise; once the pictures buffered while the input was probed are through, they keep the stream's
-        // spacing of 1/30 s up to the few milliseconds the earliest arrivals still move them (the test source's
-        // own pacing jitters). None lies after its arrival or before the start.
+        // Stream times keep their spacing of 1/30 s on the host clock; none lies after its arrival or before the
+        // start.
         if (i > 0) {
-            EXPECT_GT(frames[i].hostTime, frames[i - 1].hostTime);
-        }
-        if (i > 10) {
-            EXPECT_NEAR(frames[i].hostTime - frames[i - 1].hostTime, 1.0 / 30, 0.006);
+            EXPECT_NEAR(frames[i].hostTime - frames[i - 1].hostTime, 1.0 / 30, 1e-6);
         }
         EXPECT_LE(frames[i].hostTime, collector.arrivals_[i] + 0.002);
         EXPECT_GE(frames[i].hostTime, started - 0.002);

@@ -92,7 +92,8 @@ TEST_F(PulseAudioCaptureTest, ListsMicrophonesApartFromMonitorsWithTheDefaults)
         EXPECT_TRUE(device.isMonitor);
     }
     std::sort(monitors.begin(), monitors.end());
-    EXPECT_EQ(monitors, (std::vector<QString>{"micbus.monitor", "speakers.monitor", "usbbus.monitor"}));
+    EXPECT_EQ(monitors,
+              (std::vector<QString>{"micbus.monitor", "sinkhole.monitor", "speakers.monitor", "usbbus.monitor"}));
     EXPECT_EQ(list->defaultSourceID, "mic");
     EXPECT_EQ(list->defaultSinkID, "speakers");
     EXPECT_EQ(list->microphone("default")->description, "Test_Microphone");

@@ -52,12 +52,22 @@ std::unique_ptr<PulseServer> PulseServer::start(QString* failure)
         QStringLiteral("module-sine sink=micbus frequency=440"),
         QStringLiteral("module-sine sink=usbbus frequency=660"),
         QStringLiteral("module-sine sink=speakers frequency=1000"),
+        // A null sink renders in blocks as long as the latency its readers ask for, up to two seconds without one,
+        // and a new reader waits for the block under way. Each monitor keeps a 10 ms reader, so captures start at
+        // once as they do on a sound card.
+        QStringLiteral("module-null-sink sink_name=sinkhole rate=48000"),
     };
     QStringList arguments{
         QStringLiteral("--daemonize=no"),    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
         QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),   QStringLiteral("-F"),
         QStringLiteral("/dev/null"),         QStringLiteral("--log-level=error")};
-    for (const QString& module : modules) {
+    QStringList loopbacks;
+    for (const char* sink : {"speakers", "micbus", "usbbus"}) {
+        loopbacks << QStringLiteral("module-loopback source=%1.monitor sink=sinkhole latency_msec=10 "
+                                    "source_dont_move=true sink_dont_move=true")
+                         .arg(QLatin1String(sink));
+    }
+    for (const QString& module : modules + loopbacks) {
         arguments << QStringLiteral("--load=%1").arg(module);
     }
     server->daemon_->start(QStringLiteral("pulseaudio"), arguments);
@@ -72,6 +82,14 @@ std::unique_ptr<PulseServer> PulseServer::start(QString* failure)
             return nullptr;
         }
         QThread::msleep(20);
+    }
+    // The loopbacks settle the null sinks into small blocks only after the first long one: wait until each source
+    // delivers, so that tests see a capture start as promptly as on a sound card.
+    for (const char* source : {"mic", "usbmic", "speakers.monitor"}) {
+        if (!server->readsFrom(QString::fromLatin1(source))) {
+            *failure = QStringLiteral("%1 delivered nothing").arg(QLatin1String(source));
+            return nullptr;
+        }
     }
     if (!server->pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}) ||
         !server->pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")})) {
@@ -118,6 +136,25 @@ bool PulseServer::restoreMicrophone() const
                   QStringLiteral("master=micbus.monitor"), QStringLiteral("source_name=mic"),
                   QStringLiteral("source_properties=device.description=Test_Microphone")}) &&
            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
+}
+
+bool PulseServer::readsFrom(const QString& source) const
+{
+    QProcess reader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), address());
+    environment.insert(QStringLiteral("HOME"), folder_.path());
+    reader.setProcessEnvironment(environment);
+    reader.start(QStringLiteral("parecord"), {QStringLiteral("--raw"), QStringLiteral("--device=%1").arg(source),
+                                              QStringLiteral("--latency-msec=10"), QStringLiteral("--channels=1")});
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    qint64 received = 0;
+    while (received < 960 && !deadline.hasExpired() && reader.waitForReadyRead(int(deadline.remainingTime()))) {
+        received += reader.readAllStandardOutput().size();
+    }
+    reader.kill();
+    reader.waitForFinished();
+    return received >= 960;
 }
 
 bool PulseServer::pactl(const QStringList& arguments, QString* output) const

@@ -16,7 +16,8 @@ namespace vorlen::test {
 //   source "mic" (the default source, "Test Microphone"): a remap of the monitor of the null sink "micbus", which
 //     plays a 440 Hz sine;
 //   source "usbmic" ("USB_Microphone"): the same over the null sink "usbbus", which plays a 660 Hz sine.
-// (module-sine-source is no stand-in for a microphone: it hands out its first seconds at once.)
+// Each monitor is read by a loopback into the null sink "sinkhole", which keeps the null sinks rendering in small
+// blocks. (module-sine-source is no stand-in for a microphone: it hands out its first seconds at once.)
 // Losing a microphone is unloadModuleOf("mic").
 class PulseServer {
 public:
@@ -39,6 +40,8 @@ public:
 
 private:
     PulseServer() = default;
+    // Reads from `source` until some audio came (up to 30 s).
+    bool readsFrom(const QString& source) const;
 
     QTemporaryDir folder_;
     std::unique_ptr<QProcess> daemon_;

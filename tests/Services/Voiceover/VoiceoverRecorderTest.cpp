@@ -2,10 +2,14 @@
 
 #include "Core/Document/Project.h"
 #include "Platform/Capture/FakeAudioDevices.h"
+#include "Platform/Capture/PulseAudioDevices.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Process/HostClock.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -249,6 +253,45 @@ TEST_F(VoiceoverRecorderTest, AbandonedTakeReleasesTheMicrophone)
     EXPECT_FALSE(devices_.state->isRunning);
     EXPECT_FALSE(recorder_.isRecording());
     EXPECT_EQ(QDir(QDir(bundle_.path()).filePath("media")).entryList(QDir::Files).size(), 2);
+}
+
+// A real take from the private PulseAudio daemon's microphone (a 440 Hz tone): the file holds the tone for as long
+// as the take ran, and the take lies where playback was when it started.
+TEST(VoiceoverPulseAudioTest, RecordsTheMicrophoneIntoTheProject)
+{
+    QString failure;
+    const auto server = test::PulseServer::start(&failure);
+    ASSERT_NE(server, nullptr) << failure.toStdString();
+    QTemporaryDir bundle;
+    const auto editor = std::make_shared<FakeEditor>(bundle.path());
+    editor->playhead = 3;
+    PulseAudioDevices devices(server->address());
+    VoiceoverRecorder recorder(devices);
+    recorder.start(editor, QStringLiteral("default"));
+    ASSERT_TRUE(recorder.isRecording()) << (editor->messages.empty() ? "" : editor->messages[0].toStdString());
+    const QDeadlineTimer deadline(30000);
+    while (recorder.elapsed() < 1.5 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    recorder.stop();
+
+    ASSERT_EQ(editor->project.media.size(), 1u) << editor->messages.back().toStdString();
+    const MediaItem& item = editor->project.media[0];
+    EXPECT_GT(item.duration, 1.0);
+    EXPECT_LT(item.duration, recorder.elapsed() + 0.1);
+    // The stream starts within a few tens of milliseconds of playback, never much before it.
+    EXPECT_NEAR(editor->project.audio.extraTracks[0].start, 3.0, 0.3);
+    auto audio = AudioReader::open(QDir(bundle.path()).filePath(item.path), 1);
+    ASSERT_TRUE(audio) << audio.error().message.toStdString();
+    const auto samples = audio->readAll();
+    ASSERT_TRUE(samples);
+    ASSERT_GT(samples->size(), 36000u);
+    // Rising zero crossings over 0.25 s from 0.25 s in: 440 Hz gives 110.
+    int crossings = 0;
+    for (std::size_t i = 12001; i < 24000; ++i) {
+        crossings += (*samples)[i - 1] < 0 && (*samples)[i] >= 0 ? 1 : 0;
+    }
+    EXPECT_NEAR(crossings, 110, 2);
 }
 
 } // namespace
