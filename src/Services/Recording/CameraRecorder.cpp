@@ -128,7 +128,7 @@ void CameraRecorder::place(const CaptureVideoFrame& frame)
     }
 }
 
-std::optional<CameraRecorder::Finished> CameraRecorder::finish(double stopHost)
+Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double stopHost)
 {
     std::optional<double> first;
     double last = -1;
@@ -145,21 +145,20 @@ std::optional<CameraRecorder::Finished> CameraRecorder::finish(double stopHost)
     isDone_ = true;
     // The camera's thread has ended: the writer is ours alone.
     if (!writer_) {
-        return std::nullopt;
+        return std::optional<CameraFile>();
     }
     if (!first || last < *first) {
         writer_->cancel();
         QFile::remove(path_);
-        return std::nullopt;
+        return std::optional<CameraFile>();
     }
     const double lastPictureEnd = last + std::max(kMinimumLastFrameSeconds, 1.0 / frameRate_);
     const double end = isLost ? lastPictureEnd : std::max(lastPictureEnd, timelineSource_.elapsed(stopHost));
     if (auto finished = writer_->finish(ticks(end - *first)); !finished) {
-        qWarning().noquote() << "Vorlen: camera writer failed:" << finished.error().message << finished.error().detail;
-        QFile::remove(path_);
-        return std::nullopt;
+        return CaptureError::writerFailed(QStringLiteral("could not complete the camera movie"),
+                                          finished.error().message + QLatin1Char(' ') + finished.error().detail);
     }
-    return Finished{path_, *first};
+    return std::optional<CameraFile>(CameraFile{path_, *first});
 }
 
 void CameraRecorder::cancel()

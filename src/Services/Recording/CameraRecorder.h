@@ -2,6 +2,7 @@
 
 #include "Base/Result.h"
 #include "Platform/Capture/CameraCapture.h"
+#include "Services/Recording/CameraFileRecorder.h"
 
 #include <QString>
 
@@ -25,20 +26,14 @@ class MovieWriter;
 // A camera lost mid-take ends its movie at its last picture and warns once; the take goes on.
 // Thread: made, started, finished and cancelled on one owner thread; pictures arrive on the camera's thread.
 // Lock order: the recorder's lock before the screen writer's state lock.
-class CameraRecorder {
+class CameraRecorder final : public CameraFileRecorder {
 public:
-    // What a finished camera movie is: its file and the recording time of its first picture.
-    struct Finished {
-        QString path;
-        double offset = 0;
-    };
-
     // Records `camera` into `path` against `timelineSource`'s timeline, which outlives the recorder; `frameRate`
     // is the camera's (for the encoder, and the last picture's length).
     CameraRecorder(std::unique_ptr<CameraCapture> camera, const CaptureFileWriter& timelineSource, QString path,
                    double frameRate);
     // Cancels a take that was not finished.
-    ~CameraRecorder();
+    ~CameraRecorder() override;
     CameraRecorder(const CameraRecorder&) = delete;
     CameraRecorder& operator=(const CameraRecorder&) = delete;
 
@@ -54,12 +49,13 @@ public:
     bool wasLost() const;
 
     // Stops the camera and completes the movie at the take's end at `stopHost` (the screen recording's length
-    // then, and at least one picture past the last), or at its last picture when the camera was lost. Nothing
-    // when no picture was written or the movie could not be completed (then no file is left). Slow: waits for the
-    // encoder. Call once.
-    std::optional<Finished> finish(double stopHost);
+    // then, and at least one picture past the last), or at its last picture when the camera was lost. The offset
+    // is the recording time of the first picture. Nothing when no picture was written (no file is left then);
+    // writerFailed when the movie cannot be completed (what was written stays). Slow: waits for the encoder.
+    // Call once.
+    [[nodiscard]] Result<std::optional<CameraFile>, CaptureError> finish(double stopHost) override;
     // Stops the camera and removes the movie.
-    void cancel();
+    void cancel() override;
 
     // The encoder bit rate for pictures of `width` × `height` at `frameRate`: max(24, rate) × pixels × 0.15, at
     // least 8 Mbit/s from 1080 lines up and 4 Mbit/s below.

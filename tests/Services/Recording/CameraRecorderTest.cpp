@@ -58,7 +58,9 @@ TEST_F(CameraRecorderTest, RecordsTheCameraOnTheTakesTime)
     waitFor(1.5);
     EXPECT_TRUE(camera->isDelivering());
     const double stop = hostTimeNow();
-    const auto finished = camera->finish(stop);
+    const auto result = camera->finish(stop);
+    ASSERT_TRUE(result);
+    const auto& finished = *result;
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->path, cameraPath());
     // The first picture came after the screen's first frame: a small, positive offset.
@@ -87,7 +89,9 @@ TEST_F(CameraRecorderTest, LostCameraEndsItsMovieAtTheLastPicture)
     ASSERT_TRUE(camera->start());
     waitFor(1.5);
     EXPECT_TRUE(camera->wasLost());
-    const auto finished = camera->finish(hostTimeNow());
+    const auto result = camera->finish(hostTimeNow());
+    ASSERT_TRUE(result);
+    const auto& finished = *result;
     ASSERT_TRUE(finished);
     EXPECT_EQ(warnings.load(), 1);
     const auto info = probeMedia(finished->path);
@@ -103,7 +107,9 @@ TEST_F(CameraRecorderTest, CancelRemovesTheMovie)
     waitFor(0.5);
     camera->cancel();
     EXPECT_FALSE(QFileInfo::exists(cameraPath()));
-    EXPECT_FALSE(camera->finish(hostTimeNow()));
+    const auto result = camera->finish(hostTimeNow());
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
 }
 
 TEST(CameraRecorderBitRateTest, FollowsTheSizeAndRateWithFloors)
