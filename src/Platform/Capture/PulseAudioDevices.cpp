@@ -28,38 +28,39 @@ void onServerInfo(pa_context*, const pa_server_info* info, void* userdata)
     query->connection->signal();
 }
 
-void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata)
+// A source's or sink's common description; false at the end of the list, which counts as one answer.
+template <class Info> bool describe(const Info* info, int eol, Query& query, AudioDevice& device)
 {
-    auto* query = static_cast<Query*>(userdata);
     if (eol != 0 || info == nullptr) {
-        --query->pending;
-        query->connection->signal();
-        return;
+        --query.pending;
+        query.connection->signal();
+        return false;
     }
-    AudioDevice device;
     device.id = QString::fromUtf8(info->name);
     device.description = QString::fromUtf8(info->description);
     device.channels = info->sample_spec.channels;
     device.sampleRate = int(info->sample_spec.rate);
-    device.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
-    (device.isMonitor ? query->list.monitors : query->list.microphones).push_back(device);
+    return true;
+}
+
+void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata)
+{
+    auto* query = static_cast<Query*>(userdata);
+    AudioDevice device;
+    if (describe(info, eol, *query, device)) {
+        device.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+        (device.isMonitor ? query->list.monitors : query->list.microphones).push_back(device);
+    }
 }
 
 void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata)
 {
     auto* query = static_cast<Query*>(userdata);
-    if (eol != 0 || info == nullptr) {
-        --query->pending;
-        query->connection->signal();
-        return;
-    }
     AudioDevice device;
-    device.id = QString::fromUtf8(info->name);
-    device.description = QString::fromUtf8(info->description);
-    device.channels = info->sample_spec.channels;
-    device.sampleRate = int(info->sample_spec.rate);
-    device.monitorID = QString::fromUtf8(info->monitor_source_name);
-    query->list.sinks.push_back(device);
+    if (describe(info, eol, *query, device)) {
+        device.monitorID = QString::fromUtf8(info->monitor_source_name);
+        query->list.sinks.push_back(device);
+    }
 }
 
 Error listError(const QString& detail)

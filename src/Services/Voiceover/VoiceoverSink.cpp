@@ -1,5 +1,6 @@
 #include "Services/Voiceover/VoiceoverSink.h"
 
+#include "Platform/Capture/ChannelMix.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <cmath>
@@ -45,24 +46,7 @@ void VoiceoverSink::append(const CaptureAudioBuffer& buffer)
     if (isFinished_ || hasFailed_) {
         return;
     }
-    const float* samples = buffer.samples->data();
-    if (buffer.channels != channels_) {
-        converted_.resize(std::size_t(frames) * std::size_t(channels_));
-        for (std::int64_t frame = 0; frame < frames; ++frame) {
-            const float* in = samples + frame * buffer.channels;
-            if (channels_ == 1) {
-                float sum = 0;
-                for (int channel = 0; channel < buffer.channels; ++channel) {
-                    sum += in[channel];
-                }
-                converted_[std::size_t(frame)] = sum / float(buffer.channels);
-            } else {
-                converted_[std::size_t(2 * frame)] = in[0];
-                converted_[std::size_t(2 * frame + 1)] = in[buffer.channels > 1 ? 1 : 0];
-            }
-        }
-        samples = converted_.data();
-    }
+    const float* samples = mixChannels(buffer.samples->data(), frames, buffer.channels, channels_, converted_);
     const auto taken = writer_->tryAppendAudio(samples, frames);
     if (!taken) {
         hasFailed_ = true;

@@ -138,13 +138,18 @@ bool PulseServer::restoreMicrophone() const
            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
 }
 
-bool PulseServer::readsFrom(const QString& source) const
+QProcessEnvironment PulseServer::clientEnvironment() const
 {
-    QProcess reader;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PULSE_SERVER"), address());
     environment.insert(QStringLiteral("HOME"), folder_.path());
-    reader.setProcessEnvironment(environment);
+    return environment;
+}
+
+bool PulseServer::readsFrom(const QString& source) const
+{
+    QProcess reader;
+    reader.setProcessEnvironment(clientEnvironment());
     reader.start(QStringLiteral("parecord"), {QStringLiteral("--raw"), QStringLiteral("--device=%1").arg(source),
                                               QStringLiteral("--latency-msec=10"), QStringLiteral("--channels=1")});
     const QDeadlineTimer deadline(kStartTimeoutMs);
@@ -160,10 +165,7 @@ bool PulseServer::readsFrom(const QString& source) const
 bool PulseServer::pactl(const QStringList& arguments, QString* output) const
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PULSE_SERVER"), address());
-    environment.insert(QStringLiteral("HOME"), folder_.path());
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(clientEnvironment());
     process.start(QStringLiteral("pactl"), arguments);
     if (!process.waitForFinished(30000)) {
         process.kill();

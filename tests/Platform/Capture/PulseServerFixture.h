@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -40,6 +41,8 @@ public:
 
 private:
     PulseServer() = default;
+    // The environment of pactl and parecord run against this server.
+    QProcessEnvironment clientEnvironment() const;
     // Reads from `source` until some audio came (up to 30 s).
     bool readsFrom(const QString& source) const;
 
