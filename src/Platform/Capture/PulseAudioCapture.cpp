@@ -164,9 +164,9 @@ struct PulseAudioCapture::Impl {
     Result<void> open(const QString& failed)
     {
         PulseLock lock(*connection);
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kSampleRate, std::uint8_t(channels)};
+        const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, kSampleRate, std::uint8_t(channels)};
         stream = pa_stream_new(connection->context(), device.isMonitor ? "Vorlen system audio" : "Vorlen microphone",
-                               &spec, nullptr);
+                               &sampleSpec, nullptr);
         if (stream == nullptr) {
             return Error::make(Error::Code::notFound, failed, connection->lastError());
         }
@@ -190,7 +190,7 @@ struct PulseAudioCapture::Impl {
         attributes.tlength = std::uint32_t(-1);
         attributes.prebuf = std::uint32_t(-1);
         attributes.minreq = std::uint32_t(-1);
-        attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentMicroseconds, &spec));
+        attributes.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentMicroseconds, &sampleSpec));
         // Never moved to another device when ours goes away: the take records silence instead.
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);

@@ -144,7 +144,7 @@ Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double st
     camera_->stop();
     isDone_ = true;
     // The camera's thread has ended: the writer is ours alone.
-    if (!writer_) {
+    if (!writer_ || isCancelled_) {
         return std::optional<CameraFile>();
     }
     if (!first || last < *first) {
@@ -170,6 +170,7 @@ void CameraRecorder::cancel()
     }
     camera_->stop();
     isDone_ = true;
+    isCancelled_ = true;
     if (writer_) {
         writer_->cancel();
     }

@@ -54,7 +54,7 @@ public:
     // writerFailed when the movie cannot be completed (what was written stays). Slow: waits for the encoder.
     // Call once.
     [[nodiscard]] Result<std::optional<CameraFile>, CaptureError> finish(double stopHost) override;
-    // Stops the camera and removes the movie.
+    // Stops the camera and removes the movie; a later finish gives nothing.
     void cancel() override;
 
     // The encoder bit rate for pictures of `width` × `height` at `frameRate`: max(24, rate) × pixels × 0.15, at
@@ -79,7 +79,9 @@ private:
     bool hasFailed_ = false;
     bool isFinishing_ = false;
     bool isLost_ = false;
+    // Owner thread only:
     bool isDone_ = false;
+    bool isCancelled_ = false;
 };
 
 } // namespace vorlen

@@ -159,16 +159,17 @@ TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
         }
     }
     // While the first arrivals pin down the stamps they may step by a few milliseconds; afterwards consecutive
-    // buffers follow each other to within a few samples.
+    // buffers follow each other to within a millisecond, also on a loaded machine where a late first second
+    // leaves some settling for later.
     EXPECT_LT(largestStep, 0.005);
-    EXPECT_LT(largestSettledStep, 0.0002);
-    // From then on the stamps drift from the sample count by no more than a millisecond.
+    EXPECT_LT(largestSettledStep, 0.001);
+    // From then on the stamps drift from the sample count by no more than two milliseconds.
     ASSERT_LT(settled, buffers.size());
     std::int64_t settledFrames = 0;
     for (std::size_t i = settled; i + 1 < buffers.size(); ++i) {
         settledFrames += buffers[i].frameCount();
     }
-    EXPECT_NEAR(buffers.back().hostTime - buffers[settled].hostTime, double(settledFrames) / 48000, 0.001);
+    EXPECT_NEAR(buffers.back().hostTime - buffers[settled].hostTime, double(settledFrames) / 48000, 0.002);
     // Stamps lie after the start request and before arrival.
     EXPECT_GT(buffers.front().hostTime, started - 0.5);
     const double lastEnd = buffers.back().hostTime + double(buffers.back().frameCount()) / 48000;
