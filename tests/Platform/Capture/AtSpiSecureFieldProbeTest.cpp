@@ -1,5 +1,6 @@
 #include "Platform/Capture/AtSpiSecureFieldProbe.h"
 
+#include "Platform/Capture/SessionBusFixture.h"
 #include "Platform/Capture/XServer.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,22 @@
 namespace vorlen {
 namespace {
 
+using test::SessionBus;
 using test::waitUntil;
 using test::XServer;
 
 #ifdef VORLEN_PASSWORD_FIELD_WINDOW
 
-// A private session bus with the accessibility bus launched on it, for one test.
+// The accessibility bus launched on a private session bus, for one test.
 class AccessibilityBus {
 public:
     bool start(const QString& display, QString* why)
     {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForReadyRead(20000)) {
-            *why = QStringLiteral("dbus-daemon did not start");
+        session_ = SessionBus::start(why);
+        if (!session_) {
             return false;
         }
-        sessionAddress_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        sessionAddress_ = session_->address();
         environment_ = QProcessEnvironment::systemEnvironment();
         environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionAddress_);
         environment_.insert(QStringLiteral("DISPLAY"), display);
@@ -57,19 +57,17 @@ public:
     }
     ~AccessibilityBus()
     {
-        for (QProcess* process : {&launcher_, &daemon_}) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished();
-            }
+        launcher_.terminate();
+        if (!launcher_.waitForFinished(5000)) {
+            launcher_.kill();
+            launcher_.waitForFinished();
         }
     }
     const QString& accessibilityAddress() const { return accessibilityAddress_; }
     const QProcessEnvironment& environment() const { return environment_; }
 
 private:
-    QProcess daemon_;
+    std::unique_ptr<SessionBus> session_;
     QProcess launcher_;
     QString sessionAddress_;
     QString accessibilityAddress_;
