@@ -3,28 +3,24 @@
 // `vorlen-engine`, installed beside this file, with the same arguments.
 
 #include "App/MCPFront.h"
+#include "Platform/Process/RunningProcess.h"
 
 #include <QByteArray>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
 // The engine beside the running file; empty when the running file is unknown.
-std::string enginePath()
+QByteArray enginePath()
 {
-    char running[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", running, sizeof running - 1);
-    if (length <= 0) {
+    QByteArray path = vorlen::RunningProcess::executablePath();
+    if (path.isEmpty()) {
         return {};
     }
-    std::string path(running, static_cast<size_t>(length));
-    path.erase(path.rfind('/') + 1);
+    path.truncate(path.lastIndexOf('/') + 1);
     return path + "vorlen-engine";
 }
 
@@ -32,15 +28,12 @@ std::string enginePath()
 
 int main(int argc, char** argv)
 {
-    const std::string engine = enginePath();
+    const QByteArray engine = enginePath();
     if (argc == 2 && std::strcmp(argv[1], "mcp") == 0) {
-        return vorlen::MCPFront::run(QByteArray::fromStdString(engine));
+        return vorlen::MCPFront::run(engine);
     }
-    if (!engine.empty()) {
-        ::execv(engine.c_str(), argv);
-    }
-    const int error = engine.empty() ? ENOENT : errno;
-    std::fprintf(stderr, "vorlen: cannot start %s: %s\n", engine.empty() ? "vorlen-engine" : engine.c_str(),
+    const int error = engine.isEmpty() ? ENOENT : vorlen::RunningProcess::replaceWith(engine, argv);
+    std::fprintf(stderr, "vorlen: cannot start %s: %s\n", engine.isEmpty() ? "vorlen-engine" : engine.constData(),
                  std::strerror(error));
     return 1;
 }

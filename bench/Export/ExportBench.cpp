@@ -11,6 +11,7 @@
 //       process (--benchmark_filter) so nothing before it raised the figures.
 
 #include "Export/ExportOptions.h"
+#include "Export/ExportComposition.h"
 #include "Export/Exporter.h"
 #include "Export/VideoExport.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -109,8 +110,8 @@ const std::vector<QImage>& renderedFrames(const ExportOptions& options)
 {
     static std::vector<QImage> frames;
     if (frames.empty()) {
-        const Exporter exporter(*demo().project, demo().bundle, demo().events, options);
-        const auto built = exporter.makeComposition(QSizeF(1920, 1080), kFrameRate, {}, true, false);
+        const auto built = ExportComposition::make(*demo().project, demo().bundle, demo().events, options,
+                                                   {QSizeF(1920, 1080), kFrameRate, true, false}, {});
         if (!built) {
             std::abort();
         }
@@ -203,11 +204,11 @@ std::int64_t residentBytes();
 void BM_RenderOnly(benchmark::State& state)
 {
     const ExportOptions options = bestOptions(ExportFormat::mp4H264);
-    const Exporter exporter(*demo().project, demo().bundle, demo().events, options);
     const double cpu0 = processCPUSeconds();
     std::int64_t peak = 0;
     for (auto _ : state) {
-        const auto built = exporter.makeComposition(QSizeF(1920, 1080), kFrameRate, {}, true, false);
+        const auto built = ExportComposition::make(*demo().project, demo().bundle, demo().events, options,
+                                                   {QSizeF(1920, 1080), kFrameRate, true, false}, {});
         VideoCompositor compositor(built->composition);
         for (std::int64_t index = 0; index < built->composition->frameCount(); ++index) {
             benchmark::DoNotOptimize(compositor.renderFrame(index));

@@ -2,6 +2,7 @@
 
 #include "App/Verbs/CommandLine.h"
 #include "Platform/Media/MediaLog.h"
+#include "Platform/Process/ConsoleStream.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     vorlen::quietMediaLogging();
+    // A verb piped into `head` keeps working (and cleans up) once the reader has gone: its writes fail instead.
+    vorlen::ConsoleStream::ignoreBrokenPipe();
     qtHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
     QGuiApplication application(qtArgumentCount, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Vorlen"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Agent/Protocol/JSONRPC.h"
 #include "Base/JSONValue.h"
 #include "Base/Result.h"
 
@@ -11,7 +12,7 @@
 
 namespace vorlen {
 
-// The lean front of `vorlen mcp`. It answers the opening of a protocol session ("initialize", "tools/list",
+// The lean front of `vorlen mcp`, on the same JSON-RPC core (JSONRPC.h, LineReader.h) as the server. It answers the opening of a protocol session ("initialize", "tools/list",
 // "ping") from the catalogue the engine wrote at build time (MCPServer::frontDescription()), while the engine's
 // own server, the worker `vorlen-engine mcp`, starts beside it. At the first line it cannot be sure to answer
 // exactly as the worker would, it hands the session over and copies that line and every byte after it to the
@@ -23,9 +24,6 @@ namespace vorlen {
 // Thread: one thread at a time; run() once per process.
 class MCPFront {
 public:
-    // Longest line the front reads; the same limit as MCPServer::kMaxLineBytes.
-    static constexpr qsizetype kMaxLineBytes = 16 * 1024 * 1024;
-
     enum class Outcome { answered, ignored, forward };
     struct Reply {
         Outcome outcome = Outcome::forward;
@@ -55,7 +53,7 @@ private:
 
     QStringList versions_;
     JSONValue initializeResult_;
-    QByteArray toolsText_;
+    JSONValue tools_;
     std::optional<JSONValue> initializeParams_;
 };
 

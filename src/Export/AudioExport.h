@@ -8,7 +8,7 @@
 
 namespace vorlen {
 
-// The file choices of the audio-only export (Exporter::exportAudio), which writes the finished mix of a project:
+// The file choices of the audio-only export (AudioSink), which writes the finished mix of a project:
 // every audio track through its gain, ducking and voice-enhancement stages, summed, 48 kHz stereo.
 // Stateless and pure; any thread.
 class AudioExport {

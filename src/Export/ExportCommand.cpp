@@ -3,7 +3,9 @@
 #include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Export/ExportPreferences.h"
 #include "Export/Exporter.h"
+#include "Platform/Process/ConsoleStream.h"
 #include "Platform/Process/StopSignals.h"
 
 #include <QDir>
@@ -163,11 +165,10 @@ ExportCommand::Request parseHandOff(const QStringList& arguments, QString projec
     return handOff;
 }
 
-void writeLine(std::FILE* stream, const QString& line)
+// A reader that has gone (the verb piped into `head`) only silences the lines: the export goes on.
+void writeLine(ConsoleStream& stream, const QString& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
+    stream.write(line.toUtf8() + '\n');
 }
 
 // Holds the exporter attached to the stop request while it runs.
@@ -189,7 +190,8 @@ void writeSecretWarning(const Project& project, const ExportCommand::Output& out
         output.err(QStringLiteral("Secret Shield: %1 finding(s) not reviewed — they are blurred in this export.")
                        .arg(pending));
     } else if (!project.secretScan && project.recording) {
-        output.err(QStringLiteral("Secret Shield: recording not scanned (vorlen agent scan_secrets)."));
+        // Names no scanning tool until one ships.
+        output.err(QStringLiteral("Secret Shield: recording not scanned."));
     }
 }
 
@@ -305,8 +307,8 @@ std::optional<QString> ExportCommand::ProgressLines::line(double fraction)
 int ExportCommand::run(const QStringList& arguments)
 {
     const Output output{
-        [](const QString& line) { writeLine(stdout, line); },
-        [](const QString& line) { writeLine(stderr, line); },
+        [](const QString& line) { writeLine(ConsoleStream::standardOutput(), line); },
+        [](const QString& line) { writeLine(ConsoleStream::standardError(), line); },
     };
     Stop stop;
     return StopSignals::run([&] { return run(arguments, output, stop); }, [&] { stop.request(); });
@@ -334,13 +336,19 @@ int ExportCommand::exportFile(const FileExport& request, const Output& output, S
         output.err(QStringLiteral("error: ") + project.error().message);
         return 1;
     }
-    // A missing or unreadable events file is no error: the export runs without cursor, clicks and keys.
-    RecordingEvents events = ProjectBundle::loadEvents(*project, request.projectPath);
+    // A missing events file is no error: the export runs without cursor, clicks and keys. A damaged one is.
+    Result<RecordingEvents> events = ProjectBundle::loadEvents(*project, request.projectPath);
+    if (!events) {
+        output.err(QStringLiteral("error: ") + events.error().message);
+        return 1;
+    }
     if (request.options.kind == ExportKind::video || request.options.kind == ExportKind::gif) {
         writeSecretWarning(*project, output);
     }
 
-    Exporter exporter(*project, request.projectPath, std::move(events), request.options);
+    ExportOptions options = request.options;
+    ExportPreferences::apply(options);
+    Exporter exporter(*project, request.projectPath, std::move(events).value(), options);
     std::mutex progressMutex;
     ProgressLines progressLines;
     const ExportProgress progress = [&](double fraction) {

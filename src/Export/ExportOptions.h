@@ -2,6 +2,7 @@
 
 #include "Base/Coding.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Render/WatermarkStyle.h"
 
 #include <QSizeF>
 #include <QString>
@@ -137,9 +138,14 @@ struct ExportOptions {
     std::optional<double> constantQuality;          // 0 to 1; overrides the quality tier's value
     std::optional<std::int64_t> videoBitrate;       // average bits per second; overrides the quality tier
     ExportColor color = ExportColor::srgb;
-    std::optional<bool> watermark;    // forces the watermark on or off; nothing follows the preference
+    std::optional<bool> watermark;    // forces the watermark on or off; nothing follows brandWatermark
     std::optional<bool> burnCaptions; // forces captions in the picture on or off; nothing keeps the project's
     bool movContainer = false;        // H.264 or HEVC in a MOV file instead of MP4
+    // Taken from the preferences once, by whoever starts the export (ExportPreferences::apply): the exporter and
+    // its drawing threads never read the preferences, so a change made while an export runs leaves it as it began.
+    bool endingScreen = false;        // movies end on the ending card
+    bool brandWatermark = false;      // the watermark when `watermark` is none
+    WatermarkStyle watermarkStyle;    // where a shown watermark sits
 
     // The defaults, with the profile of that name (case-insensitive: built-in, course, then the user's saved
     // profiles) applied when there is one. A name no profile has, "custom" included unless the user saved one,

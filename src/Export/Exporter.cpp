@@ -1,58 +1,138 @@
 #include "Export/Exporter.h"
 
-#include "Core/Settings/Prefs.h"
-#include "Platform/Media/MovieWriter.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Export/AudioExport.h"
+#include "Export/AudioSink.h"
+#include "Export/ExportComposition.h"
+#include "Export/GifSink.h"
+#include "Export/MovieSink.h"
+#include "Export/SubtitleSink.h"
+#include "Export/VideoExport.h"
 #include "Platform/Media/TemporaryOutput.h"
 #include "Platform/Process/LargeBlockReuse.h"
+#include "Platform/Process/ThreadName.h"
 #include "Render/Composition/AudioMixer.h"
-#include "Render/Composition/CompositionBuilder.h"
-#include "Render/RenderContext.h"
-#include "Services/Captions/SubtitleFiles.h"
-#include "Services/Waveform.h"
+#include "Render/FramePipeline.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace vorlen {
 
 namespace {
 
-// The in and out points are kept at the resolution movie time ranges are usually made with.
-constexpr double kRangeTimescale = 600;
+// Audio moves to the sink in stretches of this many 48 kHz frames.
+constexpr std::int64_t kAudioChunkFrames = 4096;
+// A movie's audio is mixed at most this far ahead of the video frames fed so far, so the two stay interleaved in
+// the file.
+constexpr MediaTicks kAudioLead = kCompositionTimescale / 2;
 
-MediaTicks ticksAtRangeTimescale(double seconds)
+// Holds the audio feed to at most kAudioLead ahead of the video fed to the sink.
+// Thread: the video feed calls videoReached() and release(); the audio thread waits.
+class AudioPacer {
+public:
+    void videoReached(MediaTicks time)
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            videoTime_ = time;
+        }
+        changed_.notify_all();
+    }
+
+    // Lets the audio run to its end (the video is complete, or the export stops).
+    void release()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void waitToMix(MediaTicks audioTime)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return released_ || audioTime <= videoTime_ + kAudioLead; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_:
+    MediaTicks videoTime_ = 0;
+    bool released_ = false;
+};
+
+// A source file that could not be read leaves pictures or sound out: the export fails rather than pass the gap
+// off as whole. The one place a render warning becomes an export failure.
+std::optional<Error> readingFailure(const RenderWarnings& warnings, const QString& bundle)
 {
-    return ticksFromSeconds(std::round(seconds * kRangeTimescale) / kRangeTimescale);
+    for (const RenderWarning& warning : warnings.items()) {
+        switch (warning.kind) {
+        case RenderWarning::Kind::unreadableVideo:
+            return ExportError::failed(
+                QStringLiteral("Reading failed: %1 could not be read.").arg(quotedForMessage(warning.subject)),
+                warning.message);
+        case RenderWarning::Kind::unreadableAudio:
+            return ExportError::failed(
+                QStringLiteral("Reading audio failed: %1 could not be read.").arg(quotedForMessage(warning.subject)),
+                warning.message);
+        case RenderWarning::Kind::missingMediaFile: {
+            // An extra audio track's file the composition builder left out.
+            const Result<QString> resolved = ProjectBundle::resolve(bundle, warning.subject);
+            return ExportError::failed(QStringLiteral("Reading audio failed: %1 could not be read.")
+                                           .arg(quotedForMessage(resolved ? *resolved : warning.subject)),
+                                       warning.message);
+        }
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
-// A still of the last clip's last frame, appended as the ending card's clip.
-Clip endingClip(const Clip& last)
+// Mixes `range` from `mixer` in stretches of at most kAudioChunkFrames (the last one cut at the range end) into
+// `sink`. `beforeAppend` is called with each stretch's start tick. Stops quietly once `stopped` says so.
+Result<void> pumpAudio(AudioMixer& mixer, ExportSink& sink, ExportRange range, const std::function<bool()>& stopped,
+                       const std::function<void(MediaTicks stretchStart)>& beforeAppend)
 {
-    Clip ending(std::max(last.sourceStart, last.sourceEnd - 1.0 / 30.0), last.sourceEnd, last.source);
-    ending.freezeDuration = Exporter::kEndingSeconds;
-    return ending;
+    std::vector<float> samples(std::size_t(kAudioChunkFrames) * AudioMixer::kChannelCount);
+    for (MediaTicks at = range.start; at < range.end();) {
+        if (stopped()) {
+            return {};
+        }
+        const std::int64_t frames = std::min<std::int64_t>(kAudioChunkFrames, range.end() - at);
+        mixer.mix(at, frames, samples.data());
+        beforeAppend(at);
+        if (auto appended = sink.appendAudio(samples.data(), frames); !appended) {
+            return appended;
+        }
+        at += frames;
+    }
+    return {};
 }
 
-Result<void> writeTextFile(const QString& destination, const QString& text)
+std::unique_ptr<ExportSink> makeSink(const Project& project, const ExportOptions& options)
 {
-    auto output = TemporaryOutput::create(destination);
-    if (!output) {
-        return output.error();
+    switch (options.kind) {
+    case ExportKind::video:
+        return std::make_unique<MovieSink>(project, options);
+    case ExportKind::audio:
+        return std::make_unique<AudioSink>(project, options);
+    case ExportKind::subtitles:
+        return std::make_unique<SubtitleSink>(project, options);
+    case ExportKind::gif:
+        return std::make_unique<GifSink>(project, options);
     }
-    QFile file(output->path());
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("Could not write %1.").arg(quotedForMessage(destination)),
-                           file.errorString());
-    }
-    file.close();
-    return output->commit();
+    return nullptr;
 }
 
 } // namespace
@@ -85,46 +165,19 @@ Result<void> Exporter::run(const QString& destination, const std::vector<TimeRan
         return ExportError::failed(
             QStringLiteral("%1 is a folder; choose a file name to export to.").arg(quotedForMessage(destination)));
     }
+    const std::unique_ptr<ExportSink> sink = makeSink(project_, options_);
+    if (!sink) {
+        return ExportError::failed(QStringLiteral("Unknown export kind."));
+    }
     // Frames are allocated and freed many times a second for the whole export. x264 pads its planes to whole
     // huge pages, which would then be resident; H.264 and HEVC exports keep to small pages, as their memory was
     // measured with.
     const bool padsToHugePages = options_.kind == ExportKind::video && (options_.format == ExportFormat::mp4H264 ||
                                                                         options_.format == ExportFormat::mp4HEVC);
     const LargeBlockReuse reuse(padsToHugePages ? LargeBlockReuse::HugePages::off : LargeBlockReuse::HugePages::kept);
-    switch (options_.kind) {
-    case ExportKind::video:
-        return exportVideo(destination, speechRanges, progress);
-    case ExportKind::audio:
-        return exportAudio(destination, speechRanges, progress);
-    case ExportKind::subtitles:
-        return exportSubtitles(destination, progress);
-    case ExportKind::gif:
-        return exportGIF(destination, progress);
-    }
-    return ExportError::failed(QStringLiteral("Unknown export kind."));
-}
-
-void Exporter::cancel()
-{
-    cancelled_.store(true, std::memory_order_release);
-}
-
-Result<void> Exporter::exportSubtitles(const QString& destination, const ExportProgress& progress)
-{
-    const auto& segments = project_.captions.segments;
-    if (segments.empty()) {
-        return ExportError::failed(
-            QStringLiteral("This project has no captions yet \u2014 transcribe or import some first."));
-    }
-    QString text;
-    if (options_.subtitleFormat == QLatin1String("vtt")) {
-        text = SubtitleFiles::vtt(segments, project_);
-    } else if (options_.subtitleFormat == QLatin1String("txt")) {
-        text = SubtitleFiles::plainText(segments);
-    } else {
-        text = SubtitleFiles::srt(segments, project_);
-    }
-    if (auto written = writeTextFile(destination, text); !written) {
+    // What an export killed outright left in this folder goes now; a write under way elsewhere holds its lock.
+    TemporaryOutput::removeStale(QFileInfo(destination).absolutePath());
+    if (Result<void> written = runSink(*sink, destination, speechRanges, progress); !written) {
         return written;
     }
     if (progress) {
@@ -133,54 +186,145 @@ Result<void> Exporter::exportSubtitles(const QString& destination, const ExportP
     return {};
 }
 
-std::optional<ExportRange> Exporter::timeRange() const
+Result<void> Exporter::runSink(ExportSink& sink, const QString& destination,
+                               const std::vector<TimeRange>& speechRanges, const ExportProgress& progress)
 {
-    if (!options_.useInOut) {
-        return std::nullopt;
+    const Result<ExportSink::Plan> planned = sink.plan();
+    if (!planned) {
+        return planned.error();
     }
-    const double start = project_.inPoint.value_or(0);
-    const double end = project_.outPoint.value_or(project_.duration());
-    if (!(start < end) || !std::isfinite(start) || !std::isfinite(end)) {
-        return std::nullopt;
+    const ExportSink::Plan& plan = *planned;
+
+    ExportSink::Stream stream;
+    std::int64_t frames = 0;
+    if (plan.composition) {
+        auto built = ExportComposition::make(project_, bundle_, events_, options_, *plan.composition,
+                                             plan.usesSpeech ? speechRanges : std::vector<TimeRange>{});
+        if (!built) {
+            return built.error();
+        }
+        stream.composition = built->composition;
+        addWarnings(stream.composition->warnings);
+        if (plan.takesAudio) {
+            if (std::optional<Error> unreadable = readingFailure(stream.composition->warnings, bundle_)) {
+                return *unreadable;
+            }
+        }
+        stream.range = ExportComposition::timeRange(project_, options_)
+                           .value_or(ExportRange{0, stream.composition->duration});
+        if (plan.frameCount) {
+            frames = plan.frameCount(stream.range, *stream.composition);
+            if (frames <= 0) {
+                return plan.emptyRange.value_or(ExportError::failed(QStringLiteral("The export range is empty.")));
+            }
+        }
+        stream.withAudio = plan.takesAudio && VideoExport::hasAudio(*stream.composition);
+        if (plan.needsAudio && !stream.withAudio) {
+            return ExportError::failed(QStringLiteral("This project has no audio."));
+        }
     }
-    const MediaTicks startTicks = ticksAtRangeTimescale(start);
-    const MediaTicks endTicks = ticksAtRangeTimescale(end);
-    if (endTicks <= startTicks) {
-        return std::nullopt;
+
+    if (Result<void> opened = sink.open(destination, stream); !opened) {
+        sink.cancel();
+        return opened;
     }
-    return ExportRange{startTicks, endTicks - startTicks};
+    const auto failed = [&](const Error& error) -> Result<void> {
+        sink.cancel();
+        return cancelled() ? ExportError::cancelled() : error;
+    };
+
+    const ExportRange range = stream.range;
+    const double capped = kMaxProgressWhileEncoding;
+    // The first failure of the audio thread, and what stops it early (the frames failed).
+    std::optional<Error> audioError;
+    std::atomic<bool> audioFailed{false};
+    std::atomic<bool> stopAudio{false};
+    const auto audioStopped = [&] { return cancelled() || stopAudio.load(std::memory_order_acquire); };
+    RenderWarnings mixWarnings;
+    if (frames > 0) {
+        const std::shared_ptr<const Composition> composition = stream.composition;
+        AudioPacer pacer;
+        std::optional<std::thread> audio;
+        if (stream.withAudio) {
+            audio.emplace([&] {
+                nameCurrentThread("vorlen.export.a");
+                AudioMixer mixer(*composition);
+                auto pumped = pumpAudio(mixer, sink, range, audioStopped,
+                                        [&](MediaTicks at) { pacer.waitToMix(at - range.start); });
+                if (!pumped) {
+                    audioError = pumped.error();
+                    audioFailed.store(true, std::memory_order_release);
+                }
+                mixWarnings = mixer.warnings();
+            });
+        }
+        FramePipeline pipeline(composition, &cancelled_);
+        const Result<void> drawn = pipeline.run(
+            frames, [&](std::int64_t index) { return range.start + plan.frameOffset(index, *composition); },
+            [&](std::int64_t index, QImage frame) -> Result<void> {
+                if (audioFailed.load(std::memory_order_acquire)) {
+                    return ExportError::failed(QStringLiteral("Mixing the sound failed."));
+                }
+                const MediaTicks offset = plan.frameOffset(index, *composition);
+                pacer.videoReached(offset);
+                if (progress && plan.progressByFrameTime) {
+                    progress(std::min(secondsFromTicks(offset) / std::max(range.durationSeconds(), 0.01), capped));
+                }
+                if (Result<void> appended = sink.appendVideo(frame); !appended) {
+                    return appended;
+                }
+                if (progress && !plan.progressByFrameTime) {
+                    progress(std::min(double(index + 1) / double(frames), capped));
+                }
+                return {};
+            },
+            [&](const RenderWarnings& warnings) { return readingFailure(warnings, bundle_); });
+        if (!drawn) {
+            stopAudio.store(true, std::memory_order_release);
+        }
+        pacer.release();
+        if (audio) {
+            audio->join();
+        }
+        addWarnings(pipeline.warnings());
+        addWarnings(mixWarnings);
+        // The audio thread's own error says more than the frames' stop it caused.
+        if (!drawn && !audioError) {
+            return failed(drawn.error());
+        }
+    } else if (stream.withAudio) {
+        AudioMixer mixer(*stream.composition);
+        const double rangeSeconds = range.durationSeconds();
+        auto pumped = pumpAudio(mixer, sink, range, audioStopped, [&](MediaTicks at) {
+            if (progress) {
+                progress(AudioExport::progressFraction(secondsFromTicks(at - range.start), rangeSeconds, capped));
+            }
+        });
+        if (!pumped) {
+            audioError = pumped.error();
+        }
+        mixWarnings = mixer.warnings();
+        addWarnings(mixWarnings);
+    }
+    if (cancelled()) {
+        return failed(ExportError::cancelled());
+    }
+    if (audioError) {
+        return failed(*audioError);
+    }
+    if (std::optional<Error> unreadable = readingFailure(mixWarnings, bundle_)) {
+        return failed(*unreadable);
+    }
+    if (Result<void> finished = sink.finish(); !finished) {
+        sink.cancel();
+        return finished;
+    }
+    return {};
 }
 
-ExportRange Exporter::rangeIn(const Composition& composition) const
+void Exporter::cancel()
 {
-    return timeRange().value_or(ExportRange{0, composition.duration});
-}
-
-Result<Exporter::BuiltComposition> Exporter::makeComposition(QSizeF size, double fps,
-                                                             const std::vector<TimeRange>& speechRanges,
-                                                             bool branding, bool watermark) const
-{
-    Project copy = project_;
-    if (options_.burnCaptions) {
-        copy.captions.show = *options_.burnCaptions;
-    }
-    std::optional<double> endingStart;
-    if (branding && Prefs::value(Prefs::exportEndingScreen) && !options_.useInOut && !copy.clips.empty()) {
-        endingStart = copy.duration();
-        copy.clips.push_back(endingClip(copy.clips.back()));
-    }
-    bool showsWatermark = false;
-    if (branding || watermark) {
-        showsWatermark = options_.watermark.value_or(Prefs::value(Prefs::exportBrandWatermark));
-    }
-    auto context = RenderContext::make(copy, events_, bundle_, true, showsWatermark, endingStart);
-    context->setSpeechRanges(speechRanges);
-    auto built = CompositionBuilder::build(copy, bundle_, context, size, fps, &Waveform::microphoneSpeech);
-    if (!built) {
-        return built.error();
-    }
-    return BuiltComposition{std::make_shared<const Composition>(std::move(built).value()), std::move(context),
-                            endingStart};
+    cancelled_.store(true, std::memory_order_release);
 }
 
 Exporter::PitchAlgorithm Exporter::pitchAlgorithm()
@@ -197,27 +341,6 @@ Exporter::PitchAlgorithm Exporter::pitchAlgorithm()
         return PitchAlgorithm::spectral;
     }
     return PitchAlgorithm::varispeed;
-}
-
-Result<void> Exporter::pumpAudio(AudioMixer& mixer, MovieWriter& writer, ExportRange range,
-                                 const std::function<void(MediaTicks stretchStart)>& beforeAppend) const
-{
-    std::vector<float> samples(std::size_t(kAudioChunkFrames) * AudioMixer::kChannelCount);
-    for (MediaTicks at = range.start; at < range.end();) {
-        if (cancelled()) {
-            return {};
-        }
-        const std::int64_t frames = std::min<std::int64_t>(kAudioChunkFrames, range.end() - at);
-        mixer.mix(at, frames, samples.data());
-        if (beforeAppend) {
-            beforeAppend(at);
-        }
-        if (auto appended = writer.appendAudio(samples.data(), frames); !appended) {
-            return appended;
-        }
-        at += frames;
-    }
-    return {};
 }
 
 RenderWarnings Exporter::warnings() const

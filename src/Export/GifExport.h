@@ -9,7 +9,7 @@
 
 namespace vorlen {
 
-// The frame rules of the GIF export (Exporter::exportGIF), which renders the export range with the project's full
+// The frame rules of the GIF export (GifSink), which renders the export range with the project's full
 // look into one endlessly looping animated GIF: frame k shows the range's start plus k ÷ gifFPS seconds and is
 // shown for 1 ÷ gifFPS seconds (delays in whole centiseconds whose sum follows the frame times, so the GIF lasts
 // as long as its frames).

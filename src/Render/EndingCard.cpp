@@ -1,6 +1,5 @@
 #include "Render/EndingCard.h"
 
-#include "Core/Settings/Prefs.h"
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
 #include "Platform/Image/GaussianBlur.h"
@@ -246,16 +245,14 @@ std::vector<int> WatermarkArt::cachedFontSizesForTesting()
     return sizes;
 }
 
-WatermarkPlacement WatermarkPlacement::forOutput(QSize size)
+WatermarkPlacement WatermarkPlacement::forOutput(QSize size, const WatermarkStyle& style)
 {
     const double shortSide = std::max(0, std::min(size.width(), size.height()));
     WatermarkPlacement placement;
     placement.fontSize = std::max(9, int(std::lround(shortSide * 0.0145)));
     placement.margin = shortSide * 0.028;
-    placement.corner = fromRawValue<WatermarkCorner>(Prefs::value(Prefs::exportWatermarkCorner))
-                           .value_or(WatermarkCorner::bottomLeft);
-    const double opacity = Prefs::value(Prefs::exportWatermarkOpacity);
-    placement.opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.1, 1.0) : 1.0;
+    placement.corner = style.corner;
+    placement.opacity = std::isfinite(style.opacity) ? std::clamp(style.opacity, 0.1, 1.0) : 1.0;
     return placement;
 }
 
@@ -268,12 +265,12 @@ QPointF WatermarkPlacement::origin(QSize outputSize, QSize badgeSize) const
 
 bool watermarkShown(const RenderState& state)
 {
-    return state.watermark || (!state.isExport && Prefs::value(Prefs::exportBrandWatermark));
+    return state.watermark;
 }
 
-std::optional<PlacedImage> watermark(QSize size)
+std::optional<PlacedImage> watermark(QSize size, const WatermarkStyle& style)
 {
-    const WatermarkPlacement placement = WatermarkPlacement::forOutput(size);
+    const WatermarkPlacement placement = WatermarkPlacement::forOutput(size, style);
     std::optional<QImage> badge = WatermarkArt::image(placement.fontSize);
     if (!badge) {
         return std::nullopt;
@@ -333,7 +330,7 @@ void drawFinishingLayers(const RenderState& state, double time, double unit, QIm
         return;
     }
     if (watermarkShown(state)) {
-        if (const std::optional<PlacedImage> badge = watermark(frame.size())) {
+        if (const std::optional<PlacedImage> badge = watermark(frame.size(), state.watermarkStyle)) {
             compositeOver(imageView(frame), constImageView(badge->image), badge->at);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Base/Coding.h"
 #include "Render/PlacedImage.h"
+#include "Render/WatermarkStyle.h"
 
 #include <QImage>
 #include <QPointF>
@@ -14,28 +14,11 @@
 #include <vector>
 
 // The two finishing layers laid over a frame after the captions and before the final crop: the watermark badge (a
-// dark pill with the application icon and the word "Vorlen" in a corner picked in the preferences) and the ending
+// dark pill with the application icon and the word "Vorlen" in the corner the render state's watermark style names) and the ending
 // card (the frame darkened and blurred under the icon and the line "Made with Vorlen").
 namespace vorlen {
 
 struct RenderState;
-
-// The badge corner, stored in the preferences as its raw value.
-enum class WatermarkCorner { topLeft, topRight, bottomLeft, bottomRight };
-
-template <>
-struct RawValues<WatermarkCorner> {
-    static constexpr std::array<std::pair<WatermarkCorner, const char*>, 4> table{{
-        {WatermarkCorner::topLeft, "topLeft"},
-        {WatermarkCorner::topRight, "topRight"},
-        {WatermarkCorner::bottomLeft, "bottomLeft"},
-        {WatermarkCorner::bottomRight, "bottomRight"},
-    }};
-};
-
-// The four corners in the order the settings list them.
-inline constexpr std::array<WatermarkCorner, 4> allWatermarkCorners{
-    WatermarkCorner::topLeft, WatermarkCorner::topRight, WatermarkCorner::bottomLeft, WatermarkCorner::bottomRight};
 
 // "Top left", "Top right", "Bottom left", "Bottom right".
 QString title(WatermarkCorner corner);
@@ -80,20 +63,19 @@ struct WatermarkPlacement {
 
     bool operator==(const WatermarkPlacement&) const = default;
 
-    // From the preferences "settings.export.watermarkCorner" (anything but the four raw values, case-sensitive,
-    // reads as bottomLeft) and "settings.export.watermarkOpacity" (clamped to 0.1 … 1; not a number reads as 1).
-    static WatermarkPlacement forOutput(QSize size);
+    // The corner and opacity of `style`.
+    static WatermarkPlacement forOutput(QSize size, const WatermarkStyle& style);
     // The top-left corner of a badge bitmap of `badgeSize` on the output (output pixels, origin top-left).
     QPointF origin(QSize outputSize, QSize badgeSize) const;
 };
 
-// Whether a frame of this state shows the badge: when the state asks for it, or, outside exports, when the
-// preference "settings.export.watermark" is on. Reads the preferences.
+// Whether a frame of this state shows the badge: when the state asks for it. A live preview that follows the
+// preference "settings.export.watermark" sets the state's flag from it when it makes the state.
 bool watermarkShown(const RenderState& state);
 
-// The badge for an output of `size`, faded to the preferred opacity and placed in the preferred corner (its
-// position rounded to whole pixels); none when no badge could be drawn. Reads the preferences.
-std::optional<PlacedImage> watermark(QSize size);
+// The badge for an output of `size`, faded to the style's opacity and placed in its corner (its position rounded
+// to whole pixels); none when no badge could be drawn.
+std::optional<PlacedImage> watermark(QSize size, const WatermarkStyle& style);
 
 // Turns `frame` (the output as composed so far, Format_ARGB32_Premultiplied) into the ending card at `progress`
 // (0 at the card's start; full strength from 0.4 on): the frame blurred (σ up to 18 × unit) under a dark veil
@@ -105,7 +87,7 @@ void endingScreen(double progress, double unit, QImage& frame);
 
 // The two finishing steps of a frame at timeline second `time`: the badge when watermarkShown(state), then the
 // ending card when the state's ending start is at or before `time`, with progress (time − endingStart) × 0.5.
-// `unit` as for endingScreen. Reads the preferences.
+// `unit` as for endingScreen. The badge follows the state's watermark style.
 void drawFinishingLayers(const RenderState& state, double time, double unit, QImage& frame);
 
 } // namespace vorlen

@@ -44,12 +44,6 @@ int characterCount(const QString& text)
     return count;
 }
 
-bool holdsCommandGlyph(const QString& text)
-{
-    return text.contains(QStringLiteral("⌘")) || text.contains(QStringLiteral("⌃")) ||
-           text.contains(QStringLiteral("⌥"));
-}
-
 bool isRecordingTime(double t)
 {
     return std::isfinite(t) && t >= 0 && t <= RecordingEvents::kMaxRecordingSeconds;
@@ -71,11 +65,12 @@ RenderContext::~RenderContext() = default;
 
 std::shared_ptr<RenderContext> RenderContext::make(Project project, RecordingEvents events,
                                                    std::optional<QString> bundle, bool isExport, bool watermark,
-                                                   std::optional<double> endingStart)
+                                                   std::optional<double> endingStart, WatermarkStyle watermarkStyle)
 {
     RenderState state = makeState(project, events, nullptr);
     state.isExport = isExport;
     state.watermark = watermark;
+    state.watermarkStyle = watermarkStyle;
     state.endingStart = endingStart;
     return std::shared_ptr<RenderContext>(new RenderContext(std::move(state), std::move(bundle)));
 }
@@ -92,6 +87,7 @@ void RenderContext::update(const Project& project)
     RenderState next = makeState(project, *old.events, &old);
     next.isExport = old.isExport;
     next.watermark = old.watermark;
+    next.watermarkStyle = old.watermarkStyle;
     next.endingStart = old.endingStart;
 
     const std::scoped_lock lock(mutex_);
@@ -154,6 +150,8 @@ std::vector<RenderState::KeyLabel> RenderContext::keyLabels(const std::vector<Ke
 
     std::vector<RenderState::KeyLabel> labels;
     int lastLength = 0; // characters of labels.back().text
+    bool lastHasCommand = false; // labels.back() shows a shortcut
+    bool lastEndsInName = false; // labels.back() ends in a key's name ("Enter"), so typing goes after a space
     for (const KeyEvent* press : presses) {
         if (press->isModifierKey()) {
             continue;
@@ -166,12 +164,16 @@ std::vector<RenderState::KeyLabel> RenderContext::keyLabels(const std::vector<Ke
             continue;
         }
         const bool extends = !hasCommand && !labels.empty() && press->t - labels.back().t < kRunSeconds &&
-                             !holdsCommandGlyph(labels.back().text) && characterCount(press->characters) == 1 &&
+                             !lastHasCommand && characterCount(press->characters) == 1 &&
                              lastLength < kMaxRunLength && !breaksRun(press->keyCode);
         if (extends) {
-            labels.push_back({press->t, labels.back().text + press->characters});
+            const QString separator = lastEndsInName ? QStringLiteral(" ") : QString();
+            labels.push_back({press->t, labels.back().text + separator + press->characters});
+            lastEndsInName = false;
         } else {
             labels.push_back({press->t, press->label()});
+            lastHasCommand = hasCommand;
+            lastEndsInName = KeyEvent::isNamedKey(press->keyCode);
         }
         lastLength = characterCount(labels.back().text);
     }

@@ -33,9 +33,11 @@ public:
     // The state is makeState(project, events, nullptr) with the three flags set from the arguments; generation 0;
     // no speech ranges; the renderer made from the same bundle. `bundle` is the project bundle folder media paths
     // are resolved against, none for a synthetic project; `endingStart` the timeline second at which the ending
-    // card begins, none for no card. Never fails.
+    // card begins, none for no card; `watermarkStyle` where a shown badge sits, kept for the context's life.
+    // Never fails.
     static std::shared_ptr<RenderContext> make(Project project, RecordingEvents events, std::optional<QString> bundle,
-                                               bool isExport, bool watermark, std::optional<double> endingStart);
+                                               bool isExport, bool watermark, std::optional<double> endingStart,
+                                               WatermarkStyle watermarkStyle = {});
 
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
@@ -72,11 +74,11 @@ public:
     // The keystroke pills of recorded key events, in ascending time. Only presses count; presses whose time is not
     // finite or lies outside [0, RecordingEvents::kMaxRecordingSeconds] are dropped (they are not recording
     // times); the rest are taken in time order, equal times in their given order. Modifier keys alone give
-    // nothing. `shortcuts`: only presses held with control, option or command, each "⌃⌥⇧⌘" glyphs of the held
-    // modifiers then KeyEvent::displayName. `allKeys`: every press; plain one-character presses less than
-    // kRunSeconds after the previous label extend its typing run ("H", "He", "Hel" …) unless that label holds a
-    // command glyph, has reached kMaxRunLength characters, or the key is return, tab, delete, escape, enter or an
-    // arrow. Never fails.
+    // nothing. `shortcuts`: only presses held with control, option or command, each KeyEvent::label
+    // ("Ctrl+Shift+S"). `allKeys`: every press; plain one-character presses less than kRunSeconds after the
+    // previous label extend its typing run ("H", "He", "Hel" …; after a key's name with a space: "Enter o")
+    // unless that label is a shortcut, has reached kMaxRunLength characters, or the key is return, tab, delete,
+    // escape, enter or an arrow. Never fails.
     static std::vector<RenderState::KeyLabel> keyLabels(const std::vector<KeyEvent>& keys, KeystrokeMode mode);
 
     // A press this soon (seconds) after the last label may extend its run.

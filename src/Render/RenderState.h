@@ -5,6 +5,7 @@
 #include "Core/Bundle/RecordedEvents.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
+#include "Render/WatermarkStyle.h"
 
 #include <QSizeF>
 #include <QString>
@@ -43,6 +44,8 @@ struct RenderState {
     bool isExport = false;
     // The creator asked for the watermark badge.
     bool watermark = false;
+    // Where the badge sits and how strongly it shows, fixed for the whole render.
+    WatermarkStyle watermarkStyle;
     // Timeline seconds at which the ending card begins; none means no ending card.
     std::optional<double> endingStart;
 

@@ -4,6 +4,13 @@
 
 namespace vorlen {
 
+RenderWarning RenderWarning::backgroundNotRemoved(const QString& cameraFile)
+{
+    return RenderWarning{Kind::backgroundNotRemoved, cameraFile,
+                         QStringLiteral("Camera background removal is not available yet (no person segmentation "
+                                        "model is installed): the camera is shown with its background.")};
+}
+
 void RenderWarnings::add(RenderWarning warning)
 {
     if (std::find(items_.begin(), items_.end(), warning) == items_.end()) {

@@ -18,6 +18,7 @@ struct RenderWarning {
         missingMediaFile,       // subject: the media file path as stored in the project
         unreadableVideo,        // subject: the video file whose frames could not be read
         unreadableAudio,        // subject: the audio file whose samples could not be read
+        backgroundNotRemoved,   // subject: the camera file, shown with its background for want of a model
     };
 
     Kind kind = Kind::missingWallpaper;
@@ -25,6 +26,9 @@ struct RenderWarning {
     QString message; // one sentence for people
 
     bool operator==(const RenderWarning&) const = default;
+
+    // The camera's background removal is on but no segmentation model can run.
+    static RenderWarning backgroundNotRemoved(const QString& cameraFile);
 };
 
 // The warnings of one or more renders, in the order first seen, each at most once.

@@ -1,15 +1,16 @@
 #include "Render/WallpaperLibrary.h"
 
 #include "Base/Error.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Render/BackgroundPainter.h"
 #include "Render/GradientLibrary.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
@@ -297,13 +298,12 @@ std::optional<QImage> WallpaperLibrary::image(const QString& path, int maxPixel)
             return std::nullopt;
         }
         QDir().mkpath(QFileInfo(cleanPath).absolutePath());
-        QSaveFile file(cleanPath);
-        if (file.open(QIODevice::WriteOnly)) {
-            QImageWriter writer(&file, "jpg");
-            writer.setQuality(kBuiltInJPEGQuality);
-            if (writer.write(drawn) && file.commit()) {
-                break;
-            }
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QImageWriter writer(&encoded, "jpg");
+        writer.setQuality(kBuiltInJPEGQuality);
+        if (writer.write(drawn) && AtomicFile::write(cleanPath, encoded.data())) {
+            break;
         }
         // The folder cannot be written: the picture is drawn for this request only.
         QImage picture = drawn.scaled(fitted(size, maxPixel), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

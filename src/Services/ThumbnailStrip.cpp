@@ -1,8 +1,9 @@
 #include "Services/ThumbnailStrip.h"
 
-#include "Platform/Media/TemporaryOutput.h"
 #include "Platform/Media/VideoReader.h"
+#include "Platform/Process/AtomicFile.h"
 
+#include <QBuffer>
 #include <QDir>
 
 #include <algorithm>
@@ -40,12 +41,12 @@ std::optional<QImage> cachedImage(const QString& path)
 
 void writeImage(const QImage& image, const QString& path)
 {
-    Result<TemporaryOutput> output = TemporaryOutput::create(path);
-    if (!output || !image.save(output->path(), "JPG", kJpegQuality)) {
-        return;
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    // A failed write leaves the time missing; it is generated again next time.
+    if (image.save(&encoded, "JPG", kJpegQuality)) {
+        (void)AtomicFile::write(path, encoded.data());
     }
-    // A failed rename leaves the time missing; it is generated again next time.
-    (void)output->commit();
 }
 
 } // namespace

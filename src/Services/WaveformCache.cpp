@@ -1,7 +1,7 @@
 #include "Services/WaveformCache.h"
 
 #include "Base/JSONValue.h"
-#include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,20 +177,7 @@ std::optional<WaveformCacheContents> readWaveformCache(const QString& cacheDir)
 
 bool writeWaveformCache(const QString& cacheDir, const WaveformCacheContents& contents)
 {
-    Result<TemporaryOutput> output = TemporaryOutput::create(cacheFilePath(cacheDir));
-    if (!output) {
-        return false;
-    }
-    const QByteArray bytes = encodeWaveformCache(contents);
-    QFile file(output->path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        return false;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        return false;
-    }
-    return output->commit().has_value();
+    return AtomicFile::write(cacheFilePath(cacheDir), encodeWaveformCache(contents)).has_value();
 }
 
 } // namespace vorlen

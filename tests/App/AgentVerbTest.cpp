@@ -2,6 +2,8 @@
 #include "Base/JSONValue.h"
 #include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/FileBytes.h"
+#include "Platform/Process/FilledDisk.h"
 
 #include <QDir>
 
@@ -69,6 +71,31 @@ TEST_F(AgentVerbTest, FailedCallAndBadArgumentsHaveTheirOwnStatus)
     ASSERT_TRUE(bad.finished);
     EXPECT_EQ(bad.status, 2);
     EXPECT_TRUE(bad.out.contains(QStringLiteral("\"error\""))) << bad.out.toStdString();
+}
+
+// A project on a full disk: the edit fails with the reason, and the project stays as it was.
+TEST_F(AgentVerbTest, AnEditOnAFullDiskFailsAndKeepsTheProject)
+{
+    FilledDisk disk;
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    const QString bundle = disk.filePath(QStringLiteral("Full.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    Project project(QStringLiteral("Full"));
+    project.recording = RecordingInfo(64, 36, QRectF(0, 0, 32, 18), 5);
+    project.clips.emplace_back(0, 5, RecordingSource{});
+    ASSERT_TRUE(ProjectBundle::save(project, bundle).has_value());
+    const QByteArray before = readBytes(ProjectBundle::projectFilePath(bundle));
+    disk.fill();
+
+    const ProcessRun run = vorlen_.run(
+        {QStringLiteral("agent"), QStringLiteral("add_marker"),
+         QStringLiteral(R"({"project": "%1", "time": 2, "note": "x"})").arg(bundle)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("No space left on device"))) << run.out.toStdString();
+    EXPECT_EQ(readBytes(ProjectBundle::projectFilePath(bundle)), before);
 }
 
 TEST_F(AgentVerbTest, ListNamesTheCatalogue)

@@ -89,6 +89,24 @@ protected:
         bundle_ = *bundle;
     }
 
+    // Starts `vorlen export <bundle> <arguments…>` and waits for its first progress line; false when none came.
+    bool startUntilProgress(QProcess& process, const QStringList& arguments) const
+    {
+        vorlen_.configure(process);
+        process.start(QStringLiteral(VORLEN_BINARY), QStringList{QStringLiteral("export"), bundle_} + arguments);
+        if (!process.waitForStarted(30000)) {
+            return false;
+        }
+        QByteArray err;
+        QElapsedTimer clock;
+        clock.start();
+        while (!err.contains('%') && process.state() == QProcess::Running && clock.elapsed() < 120000) {
+            process.waitForReadyRead(1000);
+            err += process.readAllStandardError();
+        }
+        return err.contains('%');
+    }
+
     QStringList workFolderEntries() const
     {
         return QDir(vorlen_.workFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -110,7 +128,7 @@ TEST_F(ExportVerbTest, PrintsThePathOnStandardOutputAndProgressOnStandardError)
 
     const QStringList lines = run.err.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines.first(), QStringLiteral("Secret Shield: recording not scanned (vorlen agent scan_secrets)."));
+    EXPECT_EQ(lines.first(), QStringLiteral("Secret Shield: recording not scanned."));
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("100%"));
     EXPECT_EQ(lines.last(), QString()); // every line ends with a line break
 }
@@ -119,30 +137,54 @@ TEST_F(ExportVerbTest, PrintsThePathOnStandardOutputAndProgressOnStandardError)
 TEST_F(ExportVerbTest, AnInterruptCancelsAndLeavesNoPartialFile)
 {
     QProcess process;
-    vorlen_.configure(process);
     // 120 frames at 1080p: far longer than the moment between the first progress line and the signal. H.264:
     // the sanitized program would report libx265's own leak at exit.
-    process.start(QStringLiteral(VORLEN_BINARY),
-                  {QStringLiteral("export"), bundle_, QStringLiteral("demo.mp4"), QStringLiteral("--resolution"),
-                   QStringLiteral("1080"), QStringLiteral("--fps"), QStringLiteral("60"), QStringLiteral("--format"),
-                   QStringLiteral("h264")});
-    ASSERT_TRUE(process.waitForStarted(30000));
-    QByteArray err;
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains('%') && process.state() == QProcess::Running && clock.elapsed() < 120000) {
-        process.waitForReadyRead(1000);
-        err += process.readAllStandardError();
-    }
-    ASSERT_TRUE(err.contains('%')) << err.toStdString();
+    ASSERT_TRUE(startUntilProgress(process, {QStringLiteral("demo.mp4"), QStringLiteral("--resolution"),
+                                             QStringLiteral("1080"), QStringLiteral("--fps"), QStringLiteral("60"),
+                                             QStringLiteral("--format"), QStringLiteral("h264")}));
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(120000));
-    err += process.readAllStandardError();
+    const QByteArray err = process.readAllStandardError();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(err.endsWith("error: Export cancelled\n")) << err.toStdString();
     EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
     EXPECT_EQ(workFolderEntries(), QStringList());
+}
+
+// `vorlen export … | head -1`: once the reader of its output has gone, the export still completes; the process is
+// never ended by SIGPIPE half-way, and its last line (the path) is dropped quietly.
+TEST_F(ExportVerbTest, AReaderThatGoesAwayDoesNotEndTheExport)
+{
+    QProcess process;
+    vorlen_.configure(process);
+    process.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("export"), bundle_, QStringLiteral("demo.gif")});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    process.closeReadChannel(QProcess::StandardError);
+    process.closeReadChannel(QProcess::StandardOutput);
+    ASSERT_TRUE(process.waitForFinished(300000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(workFolderEntries(), QStringList{QStringLiteral("demo.gif")});
+}
+
+// An export killed outright leaves its partial file; the next export into that folder removes it.
+TEST_F(ExportVerbTest, TheNextExportRemovesWhatAKilledOneLeft)
+{
+    QProcess process;
+    ASSERT_TRUE(startUntilProgress(process, {QStringLiteral("demo.mp4"), QStringLiteral("--resolution"),
+                                             QStringLiteral("1080"), QStringLiteral("--fps"), QStringLiteral("60"),
+                                             QStringLiteral("--format"), QStringLiteral("h264")}));
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QStringList left = workFolderEntries();
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left.front().startsWith(QStringLiteral(".demo.mp4.partial-"))) << left.front().toStdString();
+
+    const ProcessRun next = vorlen_.run({QStringLiteral("export"), bundle_, QStringLiteral("demo.gif")});
+    ASSERT_TRUE(next.finished);
+    ASSERT_EQ(next.status, 0) << next.err.toStdString();
+    EXPECT_EQ(workFolderEntries(), QStringList{QStringLiteral("demo.gif")});
 }
 
 } // namespace

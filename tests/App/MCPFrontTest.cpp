@@ -1,6 +1,6 @@
 #include "App/MCPFront.h"
 
-#include "Agent/MCPServer.h"
+#include "Agent/Protocol/MCPServer.h"
 #include "Base/JSONValue.h"
 
 #include <QCoreApplication>
@@ -48,11 +48,6 @@ protected:
     std::unique_ptr<MCPServer> server_;
     MCPFront front_;
 };
-
-TEST_F(MCPFrontTest, LimitIsTheServers)
-{
-    EXPECT_EQ(MCPFront::kMaxLineBytes, MCPServer::kMaxLineBytes);
-}
 
 struct FrontCase {
     const char* name;
@@ -147,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MCPFrontTest, OverlongLineIsForwarded)
 {
-    const QByteArray id(MCPFront::kMaxLineBytes, 'x');
+    const QByteArray id(JSONRPC::kMaxLineBytes, 'x');
     EXPECT_EQ(front_.reply(R"({"jsonrpc":"2.0","method":"ping","id":")" + id + "\"}").outcome, Outcome::forward);
 }
 

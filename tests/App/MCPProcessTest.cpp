@@ -1,9 +1,10 @@
 #include "VorlenProcess.h"
 
-#include "Agent/AgentToolbox.h"
-#include "Agent/MCPServer.h"
-#include "Agent/MCPResources.h"
-#include "Agent/StdioTransport.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Protocol/JSONRPC.h"
+#include "Agent/Protocol/MCPServer.h"
+#include "Agent/Protocol/MCPResources.h"
+#include "Agent/Protocol/StdioTransport.h"
 #include "Base/JSONValue.h"
 #include "Services/SampleProject.h"
 
@@ -542,7 +543,7 @@ TEST_P(LauncherTest, HandsOverToTheEngine)
     process.setProcessEnvironment(environment);
     process.start(launcher, row.arguments);
     ASSERT_TRUE(process.waitForStarted(30000));
-    const QByteArray overlong(MCPServer::kMaxLineBytes + 10, 'x');
+    const QByteArray overlong(JSONRPC::kMaxLineBytes + 10, 'x');
     process.write(QByteArray(row.input).replace("%OVERLONG%", overlong));
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished(300000));

@@ -67,5 +67,29 @@ TEST(OutputToolsFrontEndTest, RenderAndExportAnswerAlikeOnBothRoads)
     }
 }
 
+// A relative path ending in "/" names a folder to be made, even after the front end made it absolute.
+TEST(OutputToolsFrontEndTest, RelativeFolderPathKeepsItsSlash)
+{
+    const fixtures::DemoBundle& demo = fixtures::outputDemo();
+    ASSERT_TRUE(demo.isValid());
+    VorlenProcess sealed;
+    QTemporaryDir root;
+    const QString bundle = AgentFrontEnds::copiesFor(demo.bundle(), root.path()).agent;
+    const JSONValue arguments = JSONValue::object({{QStringLiteral("project"), bundle},
+                                                   {QStringLiteral("format"), "gif"},
+                                                   {QStringLiteral("gifWidth"), 160},
+                                                   {QStringLiteral("gifFps"), 2},
+                                                   {QStringLiteral("path"), "clips/"}});
+    const ProcessRun run =
+        sealed.run({QStringLiteral("agent"), QStringLiteral("export"), QString::fromUtf8(arguments.compact())});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QDir work(sealed.workFolder());
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("clips.gif"))));
+    const QStringList written = QDir(work.filePath(QStringLiteral("clips"))).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(written.front().endsWith(QStringLiteral(".gif")));
+}
+
 } // namespace
 } // namespace vorlen

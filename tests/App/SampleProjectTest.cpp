@@ -4,6 +4,7 @@
 #include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Render/Music/MusicGenre.h"
 
 #include <QDir>
 #include <QFile>
@@ -461,6 +462,38 @@ TEST(MakeMusicVerbTest, RendersTheChosenTrackAndSaysHowLongItTook)
     ASSERT_EQ(written->audioTracks.size(), 1u);
     EXPECT_EQ(written->audioTracks[0].channels, 2);
     EXPECT_NEAR(written->durationSeconds, line.captured(1).toDouble(), 0.1);
+}
+
+// The verb fills the music cache and a later call for the same track copies the cached file.
+TEST(MakeMusicVerbTest, ASecondCallForTheSameTrackIsServedFromTheCache)
+{
+    const VorlenProcess vorlen;
+    const QStringList arguments{QStringLiteral("make-music"), QStringLiteral("piano"), QStringLiteral("2"),
+                                QStringLiteral("first.m4a")};
+    ASSERT_EQ(vorlen.run(arguments, 300000).status, 0);
+    const QString cached = QDir(vorlen.path(QStringLiteral("data/Vorlen/Music")))
+                               .filePath(tracks(MusicGenre::piano).at(1).id() + QStringLiteral("-v1.m4a"));
+    QFile cacheFile(cached);
+    ASSERT_TRUE(cacheFile.open(QIODevice::ReadOnly)) << cached.toStdString();
+    QFile first(QDir(vorlen.workFolder()).filePath(QStringLiteral("first.m4a")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), cacheFile.readAll());
+    cacheFile.close();
+
+    // Another usable audio file in the cache's place shows where the second copy comes from.
+    const QString other = QDir(vorlen.workFolder()).filePath(QStringLiteral("other.m4a"));
+    ASSERT_EQ(vorlen.run({QStringLiteral("make-music"), QStringLiteral("jazz"), other}, 300000).status, 0);
+    ASSERT_TRUE(QFile::remove(cached));
+    ASSERT_TRUE(QFile::copy(other, cached));
+    const ProcessRun again = vorlen.run(
+        {QStringLiteral("make-music"), QStringLiteral("piano"), QStringLiteral("2"), QStringLiteral("second.m4a")},
+        300000);
+    ASSERT_EQ(again.status, 0) << again.out.toStdString();
+    QFile second(QDir(vorlen.workFolder()).filePath(QStringLiteral("second.m4a")));
+    QFile replaced(other);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), replaced.readAll());
 }
 
 } // namespace

@@ -365,7 +365,7 @@ QStringList folderEntries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-const QString kNotScannedLine = QStringLiteral("Secret Shield: recording not scanned (vorlen agent scan_secrets).");
+const QString kNotScannedLine = QStringLiteral("Secret Shield: recording not scanned.");
 
 class ExportRunTest : public testing::Test {
 protected:

@@ -63,7 +63,7 @@ private:
             ADD_FAILURE() << loaded.error().message.toStdString();
             return;
         }
-        events_ = ProjectBundle::loadEvents(*loaded, bundle_);
+        events_ = ProjectBundle::loadEvents(*loaded, bundle_).value();
         project_ = std::move(loaded).value();
         project_->canvas.preset = AspectPreset::automatic;
     }

@@ -2,16 +2,22 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Export/ExportComposition.h"
+#include "Export/ExportPreferences.h"
 #include "Export/ExporterFixtures.h"
+#include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Platform/WrittenMedia.h"
 #include "Render/RenderContext.h"
 #include "Services/Captions/SubtitleFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -47,8 +53,7 @@ TEST_P(ExporterTimeRangeTest, FollowsTheInAndOutPoints)
     const RangeCase& row = GetParam();
     ExportOptions options;
     options.useInOut = row.useInOut;
-    const Exporter exporter(projectWithTimeline(row.inPoint, row.outPoint), {}, {}, options);
-    EXPECT_EQ(exporter.timeRange(), row.expected);
+    EXPECT_EQ(ExportComposition::timeRange(projectWithTimeline(row.inPoint, row.outPoint), options), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,44 +110,42 @@ class ExporterCompositionTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ExportDemo::shared().isValid()); }
 
-    static Result<Exporter::BuiltComposition> build(const Project& project, const ExportOptions& options,
-                                                    bool branding, bool watermark)
+    static Result<ExportComposition::Built> build(const Project& project, const ExportOptions& options,
+                                                  bool branding, bool watermark)
     {
-        const Exporter exporter(project, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options);
-        return exporter.makeComposition(QSizeF(320, 200), 30, {}, branding, watermark);
+        return ExportComposition::make(project, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options,
+                                       {QSizeF(320, 200), 30, branding, watermark}, {});
     }
-
-    ScopedPrefsFile prefs_;
 };
 
 TEST_F(ExporterCompositionTest, AddsTheEndingStillOnlyWhenAllItsConditionsHold)
 {
-    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, true));
     const Project& demo = ExportDemo::shared().project();
     ExportOptions options;
+    options.endingScreen = true;
 
     const auto withEnding = build(demo, options, true, false);
     ASSERT_TRUE(withEnding) << withEnding.error().message.toStdString();
     EXPECT_EQ(withEnding->endingStart, demo.duration());
     EXPECT_EQ(withEnding->context->state().endingStart, demo.duration());
-    EXPECT_EQ(withEnding->composition->duration, ticksFromSeconds(demo.duration() + Exporter::kEndingSeconds));
+    EXPECT_EQ(withEnding->composition->duration, ticksFromSeconds(demo.duration() + ExportComposition::kEndingSeconds));
     // The still shows the last 1/30 s of the last clip.
     const VideoSegment& still = withEnding->composition->videoTracks[0].segments.back();
     EXPECT_EQ(still.sourceStart, ticksFromSeconds(demo.clips.back().sourceEnd - 1.0 / 30.0));
-    EXPECT_EQ(still.timelineDuration, ticksFromSeconds(Exporter::kEndingSeconds));
+    EXPECT_EQ(still.timelineDuration, ticksFromSeconds(ExportComposition::kEndingSeconds));
 
     const auto noBranding = build(demo, options, false, true);
     ASSERT_TRUE(noBranding);
     EXPECT_FALSE(noBranding->endingStart);
     EXPECT_EQ(noBranding->composition->duration, ticksFromSeconds(demo.duration()));
 
-    ExportOptions inOut;
+    ExportOptions inOut = options;
     inOut.useInOut = true;
     const auto withInOut = build(demo, inOut, true, false);
     ASSERT_TRUE(withInOut);
     EXPECT_FALSE(withInOut->endingStart);
 
-    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, false));
+    options.endingScreen = false;
     const auto prefOff = build(demo, options, true, false);
     ASSERT_TRUE(prefOff);
     EXPECT_FALSE(prefOff->endingStart);
@@ -151,11 +154,12 @@ TEST_F(ExporterCompositionTest, AddsTheEndingStillOnlyWhenAllItsConditionsHold)
 
 TEST_F(ExporterCompositionTest, EndingStillOfAShortLastClipStartsAtThatClip)
 {
-    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, true));
     Project project = ExportDemo::shared().project();
     project.clips = {Clip(0, 1, RecordingSource{}), Clip(1.0, 1.01, RecordingSource{})};
+    ExportOptions options;
+    options.endingScreen = true;
 
-    const auto built = build(project, ExportOptions(), true, false);
+    const auto built = build(project, options, true, false);
     ASSERT_TRUE(built) << built.error().message.toStdString();
     EXPECT_DOUBLE_EQ(*built->endingStart, 1.01);
     EXPECT_EQ(built->composition->videoTracks[0].segments.back().sourceStart, ticksFromSeconds(1.0));
@@ -163,10 +167,11 @@ TEST_F(ExporterCompositionTest, EndingStillOfAShortLastClipStartsAtThatClip)
 
 TEST_F(ExporterCompositionTest, NoClipsGetNoEndingStill)
 {
-    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, true));
     Project project = ExportDemo::shared().project();
     project.clips.clear();
-    const auto built = build(project, ExportOptions(), true, false);
+    ExportOptions options;
+    options.endingScreen = true;
+    const auto built = build(project, options, true, false);
     ASSERT_TRUE(built) << built.error().message.toStdString();
     EXPECT_FALSE(built->endingStart);
 }
@@ -180,22 +185,21 @@ struct WatermarkCase {
     bool expected;
 };
 
-class ExporterWatermarkTest : public testing::TestWithParam<WatermarkCase> {
-protected:
-    ScopedPrefsFile prefs_;
-};
+class ExporterWatermarkTest : public testing::TestWithParam<WatermarkCase> {};
 
 TEST_P(ExporterWatermarkTest, FollowsTheOptionThenThePreference)
 {
     ASSERT_TRUE(ExportDemo::shared().isValid());
     const WatermarkCase& row = GetParam();
-    ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, row.preference));
     ExportOptions options;
     options.watermark = row.option;
-    const Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(), {}, options);
-    const auto built = exporter.makeComposition(QSizeF(320, 200), 30, {}, row.branding, row.watermark);
+    options.brandWatermark = row.preference;
+    options.watermarkStyle.corner = WatermarkCorner::topRight;
+    const auto built = ExportComposition::make(ExportDemo::shared().project(), ExportDemo::shared().bundle(), {},
+                                               options, {QSizeF(320, 200), 30, row.branding, row.watermark}, {});
     ASSERT_TRUE(built) << built.error().message.toStdString();
     EXPECT_EQ(built->context->state().watermark, row.expected);
+    EXPECT_EQ(built->context->state().watermarkStyle.corner, WatermarkCorner::topRight);
     EXPECT_TRUE(built->context->state().isExport);
 }
 
@@ -214,13 +218,13 @@ TEST_F(ExporterCompositionTest, BurnCaptionsOverridesTheProjectsSettingAndSpeech
     project.captions.show = true;
     ExportOptions options;
     options.burnCaptions = false;
-    const Exporter exporter(project, ExportDemo::shared().bundle(), {}, options);
     const std::vector<TimeRange> speech{{0.25, 0.75}, {1.0, 1.5}};
-    const auto built = exporter.makeComposition(QSizeF(320, 200), 30, speech, true, false);
+    const auto built = ExportComposition::make(project, ExportDemo::shared().bundle(), {}, options,
+                                               {QSizeF(320, 200), 30, true, false}, speech);
     ASSERT_TRUE(built) << built.error().message.toStdString();
     EXPECT_FALSE(built->context->state().project->captions.show);
     EXPECT_EQ(built->context->speechRanges(), speech);
-    EXPECT_TRUE(exporter.project().captions.show); // the exporter's own copy is never changed
+    EXPECT_TRUE(project.captions.show); // the caller's project is never changed
 }
 
 TEST_F(ExporterCompositionTest, ProjectWithoutRecordingFailsToBuild)
@@ -339,6 +343,99 @@ TEST_F(ExporterRunTest, SubtitlesWithoutCaptionsFailAndKeepThePreviousFile)
     EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("captions.srt")});
 }
 
+TEST(ExportPreferencesTest, TakesTheBrandingPreferencesIntoTheOptions)
+{
+    ScopedPrefsFile prefs;
+    ExportOptions options;
+    ExportPreferences::apply(options);
+    EXPECT_FALSE(options.endingScreen);
+    EXPECT_FALSE(options.brandWatermark);
+    EXPECT_EQ(options.watermarkStyle, WatermarkStyle{});
+
+    ASSERT_TRUE(Prefs::set(Prefs::exportEndingScreen, true));
+    ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, true));
+    ASSERT_TRUE(Prefs::set(Prefs::exportWatermarkCorner, QStringLiteral("topRight")));
+    ASSERT_TRUE(Prefs::set(Prefs::exportWatermarkOpacity, 0.02));
+    options.watermark = false; // a forced choice stays
+    ExportPreferences::apply(options);
+    EXPECT_TRUE(options.endingScreen);
+    EXPECT_TRUE(options.brandWatermark);
+    EXPECT_EQ(options.watermark, false);
+    EXPECT_EQ(options.watermarkStyle, (WatermarkStyle{WatermarkCorner::topRight, 0.1}));
+}
+
+// The preferences are read once, before the export: changing them while it draws moves no badge in its frames.
+TEST_F(ExporterRunTest, APreferenceChangedDuringAnExportLeavesItsFramesAlone)
+{
+    ASSERT_TRUE(ExportDemo::shared().isValid());
+    ScopedPrefsFile prefs;
+    ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, true));
+    ASSERT_TRUE(Prefs::set(Prefs::exportWatermarkCorner, QStringLiteral("topLeft")));
+    const auto exportGIF = [&](const QString& name, bool changeMidway) {
+        ExportOptions options;
+        options.kind = ExportKind::gif;
+        options.gifFPS = 10;
+        ExportPreferences::apply(options);
+        Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(),
+                          ExportDemo::shared().events(), options);
+        const auto result = exporter.run(path(name), {}, [&](double fraction) {
+            if (changeMidway && fraction < 1.0) {
+                EXPECT_TRUE(Prefs::set(Prefs::exportWatermarkCorner, QStringLiteral("bottomRight")));
+                EXPECT_TRUE(Prefs::set(Prefs::exportWatermarkOpacity, 0.1));
+                EXPECT_TRUE(Prefs::set(Prefs::exportBrandWatermark, false));
+            }
+        });
+        EXPECT_TRUE(result) << result.error().message.toStdString();
+        return fileBytes(path(name));
+    };
+    const QByteArray steady = exportGIF(QStringLiteral("steady.gif"), false);
+    ASSERT_FALSE(steady.isEmpty());
+    EXPECT_EQ(exportGIF(QStringLiteral("changed.gif"), true), steady);
+    // The next export takes the changed preferences.
+    EXPECT_NE(exportGIF(QStringLiteral("next.gif"), false), steady);
+}
+
+// What an export killed outright left goes with the next export into that folder; a write under way stays.
+TEST_F(ExporterRunTest, RemovesPartialFilesNoWriterHolds)
+{
+    ASSERT_TRUE(ExportDemo::shared().isValid());
+    const QString stale = path(QStringLiteral(".demo.gif.partial-Ab12Cd.gif"));
+    ASSERT_TRUE(writeFile(stale, "GIF89a half"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("notes.partial-Ab12Cd.gif")), "a user's file"));
+    Result<TemporaryOutput> live = TemporaryOutput::create(path(QStringLiteral("other.mp4")));
+    ASSERT_TRUE(live);
+    const QString livePath = live->path();
+
+    ExportOptions options;
+    options.kind = ExportKind::gif;
+    options.gifFPS = 5;
+    Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(), {}, options);
+    const auto result = exporter.run(path(QStringLiteral("demo.gif")), {}, {});
+    ASSERT_TRUE(result) << result.error().message.toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(livePath));
+    EXPECT_EQ(folderEntries(folder_.path()),
+              (QStringList{QFileInfo(livePath).fileName(), QStringLiteral("demo.gif"),
+                           QStringLiteral("notes.partial-Ab12Cd.gif")}));
+}
+
+TEST_F(ExporterRunTest, SubtitlesOnAFullDiskFailAndKeepThePreviousFile)
+{
+    ExportOptions options;
+    options.kind = ExportKind::subtitles;
+    Exporter exporter(projectWithCaptions(), {}, {}, options);
+    const QString destination = path(QStringLiteral("captions.srt"));
+    ASSERT_TRUE(writeFile(destination, "older file"));
+    const ScopedAtomicFileFault fault({AtomicFile::Step::write, ENOSPC});
+    const auto result = exporter.run(destination, {}, [](double) {});
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().message.contains(QStringLiteral("No space left on device")))
+        << result.error().message.toStdString();
+    EXPECT_EQ(fileBytes(destination), QByteArray("older file"));
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("captions.srt")});
+}
+
 TEST_F(ExporterRunTest, CancelIsStickyAndReadableFromTheFlag)
 {
     Exporter exporter(projectWithCaptions(), {}, {}, ExportOptions());
@@ -346,7 +443,6 @@ TEST_F(ExporterRunTest, CancelIsStickyAndReadableFromTheFlag)
     exporter.cancel();
     exporter.cancel();
     EXPECT_TRUE(exporter.cancelled());
-    EXPECT_TRUE(exporter.cancelFlag().load());
     EXPECT_EQ(ExportError::cancelled().message, QStringLiteral("Export cancelled"));
     EXPECT_TRUE(ExportError::isCancelled(ExportError::cancelled()));
     EXPECT_FALSE(ExportError::isCancelled(ExportError::failed(QStringLiteral("Writing failed"))));

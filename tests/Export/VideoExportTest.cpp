@@ -1,5 +1,6 @@
 #include "Export/VideoExport.h"
 
+#include "Export/ExportComposition.h"
 #include "Export/Exporter.h"
 #include "Export/ExporterFixtures.h"
 #include "Platform/WrittenMedia.h"
@@ -266,9 +267,9 @@ TEST_F(VideoExportTest, FramesDrawnOnSeveralThreadsArriveInOrder)
     ASSERT_TRUE(media && media->video);
     ASSERT_EQ(media->video->images.size(), 60);
 
-    const Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(),
-                            ExportDemo::shared().events(), options);
-    const auto built = exporter.makeComposition(QSizeF(ExportDemo::kWidth, ExportDemo::kHeight), 30, {}, true, false);
+    const auto built = ExportComposition::make(ExportDemo::shared().project(), ExportDemo::shared().bundle(),
+                                               ExportDemo::shared().events(), options,
+                                               {QSizeF(ExportDemo::kWidth, ExportDemo::kHeight), 30, true, false}, {});
     ASSERT_TRUE(built);
     VideoCompositor reference(built->composition);
     int framesTellingNeighboursApart = 0;

@@ -104,7 +104,7 @@ class WatermarkSizeTest : public WatermarkTest, public testing::WithParamInterfa
 TEST_P(WatermarkSizeTest, FontSizeAndMarginFollowTheShorterSide)
 {
     const SizeCase& row = GetParam();
-    const WatermarkPlacement placement = WatermarkPlacement::forOutput(row.size);
+    const WatermarkPlacement placement = WatermarkPlacement::forOutput(row.size, WatermarkStyle{});
     EXPECT_EQ(placement.fontSize, row.fontSize);
     EXPECT_NEAR(placement.margin, row.margin, 1e-9);
 }
@@ -120,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, WatermarkSizeTest,
 
 TEST_F(WatermarkTest, DefaultsToOpaqueBottomLeft)
 {
-    const WatermarkPlacement placement = WatermarkPlacement::forOutput({1920, 1080});
+    const WatermarkPlacement placement = WatermarkPlacement::forOutput({1920, 1080}, WatermarkStyle{});
     EXPECT_EQ(placement.corner, WatermarkCorner::bottomLeft);
     EXPECT_DOUBLE_EQ(placement.opacity, 1.0);
 
-    const std::optional<PlacedImage> badge = watermark({1920, 1080});
+    const std::optional<PlacedImage> badge = watermark({1920, 1080}, WatermarkStyle{});
     ASSERT_TRUE(badge.has_value());
     EXPECT_EQ(badge->image.height(), 64);
     // The bitmap's bottom edge sits 30.24 px above the frame's bottom, its left edge 30.24 px in.
@@ -134,15 +134,15 @@ TEST_F(WatermarkTest, DefaultsToOpaqueBottomLeft)
     EXPECT_EQ(badge->at, QPoint(30, 986));
 }
 
-TEST_F(WatermarkTest, SitsInThePreferredCorner)
+TEST_F(WatermarkTest, SitsInTheStylesCorner)
 {
     const QSize size(1280, 720); // font size 10, margin 20.16
     for (const WatermarkCorner corner : allWatermarkCorners) {
         SCOPED_TRACE(rawValue(corner).toStdString());
-        ASSERT_TRUE(Prefs::set(Prefs::exportWatermarkCorner, rawValue(corner)).has_value());
         RenderState state;
         state.watermark = true;
         state.isExport = true;
+        state.watermarkStyle.corner = corner;
         const QImage before = filledFrame(size, Qt::white);
         QImage frame = before;
         drawFinishingLayers(state, 0, 720.0 / 1080, frame);
@@ -167,9 +167,10 @@ TEST_F(WatermarkTest, SitsInThePreferredCorner)
 TEST_F(WatermarkTest, UnknownCornerTextGoesBottomLeft)
 {
     for (const char* text : {"center", "TopLeft", "top left"}) {
-        ASSERT_TRUE(Prefs::set(Prefs::exportWatermarkCorner, QString::fromLatin1(text)).has_value());
-        EXPECT_EQ(WatermarkPlacement::forOutput({1920, 1080}).corner, WatermarkCorner::bottomLeft) << text;
+        EXPECT_EQ(WatermarkStyle::fromStored(QString::fromLatin1(text), 1).corner, WatermarkCorner::bottomLeft)
+            << text;
     }
+    EXPECT_EQ(WatermarkStyle::fromStored(QStringLiteral("topRight"), 1).corner, WatermarkCorner::topRight);
 }
 
 TEST_F(WatermarkTest, OpacityIsHeldBetweenOneTenthAndOne)
@@ -178,16 +179,18 @@ TEST_F(WatermarkTest, OpacityIsHeldBetweenOneTenthAndOne)
         double stored;
         double used;
     };
-    for (const Row row : {Row{0, 0.1}, Row{-3, 0.1}, Row{0.5, 0.5}, Row{1.5, 1.0}}) {
-        ASSERT_TRUE(Prefs::set(Prefs::exportWatermarkOpacity, row.stored).has_value());
-        EXPECT_DOUBLE_EQ(WatermarkPlacement::forOutput({1920, 1080}).opacity, row.used) << row.stored;
-        const std::optional<PlacedImage> badge = watermark({1920, 1080});
+    for (const Row row : {Row{0, 0.1}, Row{-3, 0.1}, Row{0.5, 0.5}, Row{1.5, 1.0}, Row{std::nan(""), 1.0}}) {
+        const WatermarkStyle style = WatermarkStyle::fromStored(QStringLiteral("bottomLeft"), row.stored);
+        EXPECT_DOUBLE_EQ(style.opacity, row.used) << row.stored;
+        EXPECT_DOUBLE_EQ(WatermarkPlacement::forOutput({1920, 1080}, style).opacity, row.used) << row.stored;
+        const std::optional<PlacedImage> badge = watermark({1920, 1080}, style);
         ASSERT_TRUE(badge.has_value());
         EXPECT_NEAR(maxAlpha(badge->image), 255 * row.used, 1.5) << row.stored;
     }
 }
 
-TEST_F(WatermarkTest, ExportsFollowTheStateAndPreviewsThePreference)
+// The preference never reaches a frame by itself: whoever makes the state (a preview too) decides.
+TEST_F(WatermarkTest, FramesFollowTheStateAlone)
 {
     struct Row {
         bool watermark;
@@ -196,8 +199,8 @@ TEST_F(WatermarkTest, ExportsFollowTheStateAndPreviewsThePreference)
         bool shown;
     };
     const std::vector<Row> rows{
-        {false, false, false, false}, {false, false, true, true}, {false, true, true, false},
-        {false, true, false, false},  {true, true, false, true},  {true, false, false, true},
+        {false, false, false, false}, {false, false, true, false}, {false, true, true, false},
+        {false, true, false, false},  {true, true, false, true},   {true, false, false, true},
     };
     for (const Row& row : rows) {
         ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, row.preference).has_value());

@@ -277,7 +277,8 @@ TEST_F(FrameRenderTest, ScenesDecideScreenAndBubble)
     EXPECT_EQ(screenOnly, renderer.render(state, &screen, nullptr, 1, kOutput));
 }
 
-TEST_F(FrameRenderTest, WatermarkPreferenceChangesThePreviewOnly)
+// The renderer never reads the preference: a preview that follows it sets the state's flag when it makes the state.
+TEST_F(FrameRenderTest, WatermarkFollowsTheStateNotThePreference)
 {
     RenderState preview = stateFor(plainProject());
     RenderState exported = preview;
@@ -285,9 +286,11 @@ TEST_F(FrameRenderTest, WatermarkPreferenceChangesThePreviewOnly)
     const QImage previewOff = renderer.render(preview, &screen, nullptr, 0, kOutput);
     const QImage exportOff = renderer.render(exported, &screen, nullptr, 0, kOutput);
     ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, true));
-    EXPECT_NE(renderer.render(preview, &screen, nullptr, 0, kOutput), previewOff);
+    EXPECT_EQ(renderer.render(preview, &screen, nullptr, 0, kOutput), previewOff);
     EXPECT_EQ(renderer.render(exported, &screen, nullptr, 0, kOutput), exportOff);
+    preview.watermark = true;
     exported.watermark = true;
+    EXPECT_NE(renderer.render(preview, &screen, nullptr, 0, kOutput), previewOff);
     EXPECT_NE(renderer.render(exported, &screen, nullptr, 0, kOutput), exportOff);
 }
 

@@ -1,6 +1,7 @@
 #include "Services/WaveformCache.h"
 
 #include "AnalysisFixtures.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Services/PeakEnvelope.h"
 #include "Services/Waveform.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +248,21 @@ TEST(WaveformCacheCodingTest, RoundTripsShortestFloats)
 
 // Readers see the previous file or a complete new one while writers race, and no writer's rename is undone by
 // another's: the file never goes missing once written.
+TEST(WaveformCacheWriteTest, AFailedWriteKeepsThePreviousCache)
+{
+    QTemporaryDir folder;
+    const WaveformCacheContents first{{std::vector<float>(20, 0.5f), AudioFileStamp{QStringLiteral("mic.m4a"), 1, 0, 0}},
+                                      {{}, std::nullopt}};
+    ASSERT_TRUE(writeWaveformCache(folder.path(), first));
+    WaveformCacheContents second = first;
+    second.mic.envelope.assign(20, 0.25f);
+    {
+        const ScopedAtomicFileFault fault({AtomicFile::Step::write, ENOSPC});
+        EXPECT_FALSE(writeWaveformCache(folder.path(), second));
+    }
+    EXPECT_EQ(readWaveformCache(folder.path()), first);
+}
+
 TEST(WaveformCacheWriteTest, ConcurrentWritersNeverLeaveAGap)
 {
     QTemporaryDir folder;

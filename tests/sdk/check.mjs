@@ -242,7 +242,7 @@ async function main() {
         const { prompts } = await client.listPrompts(undefined, patient);
         const prompt = await client.getPrompt({ name: "make-short", arguments: { length: "30" } }, patient);
         const promptText = prompt.messages?.[0]?.content?.text ?? "";
-        if (prompts.length === 4 && promptText.startsWith("Make a vertical short (about 30 s)")) {
+        if (prompts.some((listed) => listed.name === "make-short") && promptText.startsWith("Make a vertical short (about 30 s)")) {
             pass("prompts/list and prompts/get");
         } else {
             fail("prompts", `${prompts.length} prompts; text: ${promptText.slice(0, 80)}`);

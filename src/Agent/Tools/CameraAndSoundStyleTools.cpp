@@ -1,10 +1,10 @@
 #include "Agent/Tools/CameraAndSoundTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/AgentToolbox.h"
-#include "Agent/ToolCall.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Framework/ToolCall.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/StyleChecks.h"
 #include "Agent/Tools/StyleTools.h"
@@ -22,20 +22,20 @@ namespace {
 const std::vector<AgentTool::Property>& keystrokeProps()
 {
     static const std::vector<AgentTool::Property> props{
-        {QStringLiteral("show"), S::boolean(QStringLiteral("Show pressed keys"))},
+        {QStringLiteral("show"), ToolSchema::boolean(QStringLiteral("Show pressed keys"))},
         {QStringLiteral("style"),
-         S::string(QStringLiteral("Look"), QStringList{QStringLiteral("flat"), QStringLiteral("glass")})},
+         ToolSchema::string(QStringLiteral("Look"), QStringList{QStringLiteral("flat"), QStringLiteral("glass")})},
         {QStringLiteral("mode"),
-         S::string(QStringLiteral("Which keys"), QStringList{QStringLiteral("shortcuts"), QStringLiteral("all")})},
-        {QStringLiteral("duration"), S::number(QStringLiteral("Seconds each key stays visible"), 0.2, 10)},
-        {QStringLiteral("size"), S::number(QStringLiteral("Key size (points at 1080p)"), 16, 300)},
+         ToolSchema::string(QStringLiteral("Which keys"), QStringList{QStringLiteral("shortcuts"), QStringLiteral("all")})},
+        {QStringLiteral("duration"), ToolSchema::number(QStringLiteral("Seconds each key stays visible"), 0.2, 10)},
+        {QStringLiteral("size"), ToolSchema::number(QStringLiteral("Key size (points at 1080p)"), 16, 300)},
         {QStringLiteral("padding"),
-         S::number(QStringLiteral("Distance from the canvas edge (points at 1080p)"), 0, 400)},
-        {QStringLiteral("opacity"), S::number(QStringLiteral("Background opacity"), 0, 1)},
+         ToolSchema::number(QStringLiteral("Distance from the canvas edge (points at 1080p)"), 0, 400)},
+        {QStringLiteral("opacity"), ToolSchema::number(QStringLiteral("Background opacity"), 0, 1)},
         {QStringLiteral("position"),
-         S::string(QStringLiteral("Vertical position"), QStringList{QStringLiteral("top"), QStringLiteral("bottom")})},
+         ToolSchema::string(QStringLiteral("Vertical position"), QStringList{QStringLiteral("top"), QStringLiteral("bottom")})},
         {QStringLiteral("align"),
-         S::string(QStringLiteral("Horizontal alignment"),
+         ToolSchema::string(QStringLiteral("Horizontal alignment"),
                    QStringList{QStringLiteral("leading"), QStringLiteral("center"), QStringLiteral("trailing")})},
     };
     return props;
@@ -44,17 +44,17 @@ const std::vector<AgentTool::Property>& keystrokeProps()
 const std::vector<AgentTool::Property>& audioProps()
 {
     static const std::vector<AgentTool::Property> props{
-        {QStringLiteral("systemVolume"), S::number(QStringLiteral("System audio volume (1 = unchanged)"), 0, 2)},
-        {QStringLiteral("micVolume"), S::number(QStringLiteral("Microphone volume (1 = unchanged)"), 0, 2)},
-        {QStringLiteral("systemMuted"), S::boolean(QStringLiteral("Mute system audio"))},
-        {QStringLiteral("micMuted"), S::boolean(QStringLiteral("Mute the microphone"))},
-        {QStringLiteral("enhance"), S::boolean(QStringLiteral("Enhance the microphone (on-device DSP)"))},
+        {QStringLiteral("systemVolume"), ToolSchema::number(QStringLiteral("System audio volume (1 = unchanged)"), 0, 2)},
+        {QStringLiteral("micVolume"), ToolSchema::number(QStringLiteral("Microphone volume (1 = unchanged)"), 0, 2)},
+        {QStringLiteral("systemMuted"), ToolSchema::boolean(QStringLiteral("Mute system audio"))},
+        {QStringLiteral("micMuted"), ToolSchema::boolean(QStringLiteral("Mute the microphone"))},
+        {QStringLiteral("enhance"), ToolSchema::boolean(QStringLiteral("Enhance the microphone (on-device DSP)"))},
         {QStringLiteral("enhancement"),
-         S::string(QStringLiteral("Enhancement mode"),
+         ToolSchema::string(QStringLiteral("Enhancement mode"),
                    QStringList{QStringLiteral("noise_reduction"), QStringLiteral("studio")})},
-        {QStringLiteral("ducking"), S::boolean(QStringLiteral("Lower system audio / music while you speak"))},
-        {QStringLiteral("duckDip"), S::number(QStringLiteral("How much to lower (0.7 = to 30 %)"), 0, 1)},
-        {QStringLiteral("duckRelease"), S::number(QStringLiteral("Seconds to come back up after speech"), 0, 5)},
+        {QStringLiteral("ducking"), ToolSchema::boolean(QStringLiteral("Lower system audio / music while you speak"))},
+        {QStringLiteral("duckDip"), ToolSchema::number(QStringLiteral("How much to lower (0.7 = to 30 %)"), 0, 1)},
+        {QStringLiteral("duckRelease"), ToolSchema::number(QStringLiteral("Seconds to come back up after speech"), 0, 5)},
     };
     return props;
 }

@@ -3,7 +3,7 @@
 // The tools of the camera, keystroke, audio, music, look and motion-blur half of the style list, one maker each.
 // Internal to Agent/Tools.
 
-#include "Agent/AgentTool.h"
+#include "Agent/Framework/AgentTool.h"
 
 namespace vorlen::AgentToolbox {
 

@@ -1,18 +1,20 @@
 #include "Agent/Tools/CameraAndSoundTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEnums.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/AgentToolbox.h"
-#include "Agent/ToolCall.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEnums.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Framework/ToolCall.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/StyleChecks.h"
 #include "Core/Document/CameraScene.h"
 #include "Core/Document/CameraSettings.h"
 #include "Base/Coding.h"
 #include "Core/Document/TimeText.h"
+#include "Platform/Vision/PersonSegmenter.h"
+#include "Render/RenderWarnings.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -27,42 +29,31 @@ namespace {
 const std::vector<AgentTool::Property>& cameraProps()
 {
     static const std::vector<AgentTool::Property> props{
-        {QStringLiteral("show"), S::boolean(QStringLiteral("Show the camera bubble"))},
-        {QStringLiteral("position"), S::string(QStringLiteral("Bubble position"), gridPositions())},
+        {QStringLiteral("show"), ToolSchema::boolean(QStringLiteral("Show the camera bubble"))},
+        {QStringLiteral("position"), ToolSchema::string(QStringLiteral("Bubble position"), gridPositions())},
         {QStringLiteral("size"),
-         S::number(QStringLiteral("Bubble width as a fraction of the canvas width"), 0.03, 0.8)},
+         ToolSchema::number(QStringLiteral("Bubble width as a fraction of the canvas width"), 0.03, 0.8)},
         {QStringLiteral("shape"),
-         S::string(QStringLiteral("Bubble shape"),
+         ToolSchema::string(QStringLiteral("Bubble shape"),
                    QStringList{QStringLiteral("wide"), QStringLiteral("rect"), QStringLiteral("tall"),
                                QStringLiteral("square"), QStringLiteral("circle")})},
-        {QStringLiteral("roundness"), S::number(QStringLiteral("Corner roundness (points at 1080p)"), 0, 400)},
-        {QStringLiteral("opacity"), S::number(QStringLiteral("Opacity"), 0, 1)},
-        {QStringLiteral("borderColor"), S::string(QStringLiteral("Border Color as #RRGGBB or #RRGGBBAA, or \"none\""))},
-        {QStringLiteral("borderWidth"), S::number(QStringLiteral("Border width (points at 1080p)"), 0, 40)},
+        {QStringLiteral("roundness"), ToolSchema::number(QStringLiteral("Corner roundness (points at 1080p)"), 0, 400)},
+        {QStringLiteral("opacity"), ToolSchema::number(QStringLiteral("Opacity"), 0, 1)},
+        {QStringLiteral("borderColor"), ToolSchema::string(QStringLiteral("Border Color as #RRGGBB or #RRGGBBAA, or \"none\""))},
+        {QStringLiteral("borderWidth"), ToolSchema::number(QStringLiteral("Border width (points at 1080p)"), 0, 40)},
         {QStringLiteral("shadow"),
-         S::string(QStringLiteral("Shadow strength"), QStringList{QStringLiteral("none"), QStringLiteral("soft"),
+         ToolSchema::string(QStringLiteral("Shadow strength"), QStringList{QStringLiteral("none"), QStringLiteral("soft"),
                                                                   QStringLiteral("medium"), QStringLiteral("strong")})},
-        {QStringLiteral("shadowOpacity"), S::number(QStringLiteral("Shadow opacity"), 0, 1)},
-        {QStringLiteral("mirror"), S::boolean(QStringLiteral("Mirror the camera horizontally"))},
+        {QStringLiteral("shadowOpacity"), ToolSchema::number(QStringLiteral("Shadow opacity"), 0, 1)},
+        {QStringLiteral("mirror"), ToolSchema::boolean(QStringLiteral("Mirror the camera horizontally"))},
         {QStringLiteral("removeBackground"),
-         S::boolean(QStringLiteral("Remove the camera background (person segmentation)"))},
-        {QStringLiteral("centerOnFace"), S::boolean(QStringLiteral("Keep the face centered in the bubble"))},
-        {QStringLiteral("skinSmoothing"), S::boolean(QStringLiteral("Soften skin"))},
+         ToolSchema::boolean(QStringLiteral("Remove the camera background (person segmentation)"))},
+        {QStringLiteral("centerOnFace"), ToolSchema::boolean(QStringLiteral("Keep the face centered in the bubble"))},
+        {QStringLiteral("skinSmoothing"), ToolSchema::boolean(QStringLiteral("Soften skin"))},
         {QStringLiteral("margin"),
-         S::number(QStringLiteral("Margin from the canvas edge, fraction of the short edge"), 0, 0.3)},
+         ToolSchema::number(QStringLiteral("Margin from the canvas edge, fraction of the short edge"), 0, 0.3)},
     };
     return props;
-}
-
-std::optional<CameraShape> cameraShape(const QString& word)
-{
-    const QString wanted = AgentTool::normalize(word);
-    for (const auto& [shape, raw] : RawValues<CameraShape>::table) {
-        if (wanted == QLatin1String(raw)) {
-            return shape;
-        }
-    }
-    return std::nullopt;
 }
 
 bool hasCameraFile(const Project& project)
@@ -89,7 +80,7 @@ AgentResult<ToolOutput> setCamera(ToolCall& call, AgentContext& target)
     }
     readNumber(args, QStringLiteral("size"), camera.size);
     if (const std::optional<QString> word = args.string(QStringLiteral("shape"))) {
-        if (const std::optional<CameraShape> shape = cameraShape(*word)) {
+        if (const std::optional<CameraShape> shape = AgentEnums::stored<CameraShape>(*word)) {
             camera.shape = *shape;
         }
     }
@@ -126,11 +117,15 @@ AgentResult<ToolOutput> setCamera(ToolCall& call, AgentContext& target)
     if (!answer) {
         return answer;
     }
+    QStringList warnings;
     if (camera.show && !hasCameraFile(target.project())) {
-        if (JSONValue::Object* json = answer.value().json.objectValue()) {
-            (*json)[QStringLiteral("warning")] =
-                QStringLiteral("This recording has no camera track, so the bubble is not drawn.");
-        }
+        warnings.append(QStringLiteral("This recording has no camera track, so the bubble is not drawn."));
+    }
+    if (camera.removeBackground && !PersonSegmenter::isModelAvailable()) {
+        warnings.append(RenderWarning::backgroundNotRemoved(QString()).message);
+    }
+    if (JSONValue::Object* json = answer.value().json.objectValue(); json && !warnings.isEmpty()) {
+        (*json)[QStringLiteral("warning")] = warnings.join(QLatin1Char(' '));
     }
     return answer;
 }
@@ -192,10 +187,10 @@ AgentResult<ToolOutput> addCameraScene(ToolCall& call, AgentContext& target)
     if (!end) {
         return AgentError::invalidArgument(QStringLiteral("'end' is required"));
     }
-    if (AgentResult<void> inside = T::checkTime(*start, project, QStringLiteral("start")); !inside) {
+    if (AgentResult<void> inside = ToolHelpers::checkTime(*start, project, QStringLiteral("start")); !inside) {
         return inside.error();
     }
-    if (AgentResult<void> inside = T::checkTime(*end, project, QStringLiteral("end")); !inside) {
+    if (AgentResult<void> inside = ToolHelpers::checkTime(*end, project, QStringLiteral("end")); !inside) {
         return inside.error();
     }
     const double clampedEnd = std::min(*end, project.duration());
@@ -223,7 +218,7 @@ AgentResult<ToolOutput> addCameraScene(ToolCall& call, AgentContext& target)
     const QString summary =
         QStringLiteral("%1 from %2 to %3")
             .arg(AgentEnums::sceneName(*layout), formatTime(clampedStart, true), formatTime(clampedEnd, true));
-    return T::edited(target, summary, changed.value(), std::nullopt,
+    return ToolHelpers::edited(target, summary, changed.value(), std::nullopt,
                      {{QStringLiteral("scenes"), sceneList(target.project().scenes)}});
 }
 
@@ -238,7 +233,7 @@ AgentResult<ToolOutput> removeCameraScene(ToolCall& call, AgentContext& target)
             chosen.insert(scene.id);
         }
     } else {
-        const AgentResult<std::int64_t> index = T::item(args, project.scenes, QStringLiteral("scene"));
+        const AgentResult<std::int64_t> index = ToolHelpers::item(args, project.scenes, QStringLiteral("scene"));
         if (!index) {
             return index.error();
         }
@@ -258,7 +253,7 @@ AgentResult<ToolOutput> removeCameraScene(ToolCall& call, AgentContext& target)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(target, QStringLiteral("Removed %1 scene(s)").arg(chosen.size()), changed.value(), std::nullopt);
+    return ToolHelpers::edited(target, QStringLiteral("Removed %1 scene(s)").arg(chosen.size()), changed.value(), std::nullopt);
 }
 
 } // namespace
@@ -287,10 +282,10 @@ AgentTool addCameraSceneTool()
     tool.kind = AgentTool::Kind::edit;
     tool.needsProject = true;
     tool.properties = {
-        {QStringLiteral("start"), S::time(QStringLiteral("Scene start"))},
-        {QStringLiteral("end"), S::time(QStringLiteral("Scene end"))},
+        {QStringLiteral("start"), ToolSchema::time(QStringLiteral("Scene start"))},
+        {QStringLiteral("end"), ToolSchema::time(QStringLiteral("Scene end"))},
         {QStringLiteral("layout"),
-         S::string(QStringLiteral("Camera layout"),
+         ToolSchema::string(QStringLiteral("Camera layout"),
                    QStringList{QStringLiteral("pip"), QStringLiteral("camera_only"), QStringLiteral("screen_only"),
                                QStringLiteral("side_by_side")})},
     };
@@ -309,7 +304,7 @@ AgentTool removeCameraSceneTool()
     tool.kind = AgentTool::Kind::edit;
     tool.needsProject = true;
     tool.properties = itemTarget();
-    tool.properties.emplace_back(QStringLiteral("all"), S::boolean(QStringLiteral("Remove every scene")));
+    tool.properties.emplace_back(QStringLiteral("all"), ToolSchema::boolean(QStringLiteral("Remove every scene")));
     tool.run = ItemTools::runOnProject<removeCameraScene>;
     return tool;
 }

@@ -1,8 +1,8 @@
-#include "Agent/AgentContext.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/AgentToolbox.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Core/Document/TimeText.h"
 
 #include <QFileInfo>
@@ -46,7 +46,7 @@ QCoro::Task<AgentResult<ToolOutput>> step(ToolCall& call, bool forward)
     if (!label) {
         co_return label.error();
     }
-    co_return T::edited(project, (forward ? QStringLiteral("Redid ") : QStringLiteral("Undid ")) + label.value(),
+    co_return ToolHelpers::edited(project, (forward ? QStringLiteral("Redid ") : QStringLiteral("Undid ")) + label.value(),
                         true, before,
                         {{QStringLiteral("canUndo"), project.canUndo()}, {QStringLiteral("canRedo"), project.canRedo()}});
 }
@@ -61,7 +61,7 @@ AgentTool stepTool(const char* name, const char* title, const QString& descripti
     tool.description = description;
     tool.kind = AgentTool::Kind::edit;
     tool.needsProject = true;
-    tool.properties = {{QStringLiteral("force"), S::boolean(forceText, false)}};
+    tool.properties = {{QStringLiteral("force"), ToolSchema::boolean(forceText, false)}};
     tool.run = [forward](ToolCall& call) { return step(call, forward); };
     return tool;
 }
@@ -118,7 +118,7 @@ AgentTool seek()
                                       "open_project).");
     tool.kind = AgentTool::Kind::app;
     tool.needsProject = true;
-    tool.properties = {{QStringLiteral("time"), S::time(QStringLiteral("New playhead position"))}};
+    tool.properties = {{QStringLiteral("time"), ToolSchema::time(QStringLiteral("New playhead position"))}};
     tool.required = {QStringLiteral("time")};
     tool.run = [](ToolCall& call) -> QCoro::Task<AgentResult<ToolOutput>> {
         const ContextResult context = liveContext(call, "seek");
@@ -130,7 +130,7 @@ AgentTool seek()
         if (!time) {
             co_return time.error();
         }
-        if (const AgentResult<void> onTimeline = T::checkTime(time.value(), project.project(), QStringLiteral("time"));
+        if (const AgentResult<void> onTimeline = ToolHelpers::checkTime(time.value(), project.project(), QStringLiteral("time"));
             !onTimeline) {
             co_return onTimeline.error();
         }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentError.h"
-#include "Agent/AgentTool.h"
-#include "Agent/ToolCall.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolOutput.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentError.h"
+#include "Agent/Framework/AgentTool.h"
+#include "Agent/Framework/ToolCall.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolOutput.h"
 #include "Base/JSONValue.h"
 #include "Core/Document/Project.h"
 
@@ -99,7 +99,7 @@ AgentResult<ToolOutput> removeAll(AgentContext& context, const Project& before, 
     if (!changed) {
         return changed.error();
     }
-    return T::edited(context, QStringLiteral("Removed %1 %2(s)").arg(count).arg(noun), changed.value(), std::nullopt);
+    return ToolHelpers::edited(context, QStringLiteral("Removed %1 %2(s)").arg(count).arg(noun), changed.value(), std::nullopt);
 }
 
 } // namespace vorlen::ItemTools

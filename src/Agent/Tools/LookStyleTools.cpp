@@ -1,13 +1,13 @@
 #include "Agent/Tools/StyleTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEnums.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/AgentToolbox.h"
-#include "Agent/ProjectResolver.h"
-#include "Agent/ToolCall.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEnums.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/ToolCall.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/StyleChecks.h"
 #include "Core/Document/BackgroundSettings.h"
@@ -38,7 +38,7 @@ const QString kColorHint = QStringLiteral("Color as #RRGGBB or #RRGGBBAA");
 
 JSONValue colour(const QString& description)
 {
-    return S::string(description + QStringLiteral(", ") + kColorHint);
+    return ToolSchema::string(description + QStringLiteral(", ") + kColorHint);
 }
 
 const QStringList& aspectNames()
@@ -53,18 +53,18 @@ const Properties& canvasProps()
 {
     static const Properties properties{
         {QStringLiteral("preset"),
-         S::string(QStringLiteral("Aspect ratio preset (\"custom\" uses width/height)"), aspectNames())},
+         ToolSchema::string(QStringLiteral("Aspect ratio preset (\"custom\" uses width/height)"), aspectNames())},
         {QStringLiteral("width"),
-         S::integer(QStringLiteral("Custom canvas width in pixels (sets preset custom)"), 16, 8192)},
+         ToolSchema::integer(QStringLiteral("Custom canvas width in pixels (sets preset custom)"), 16, 8192)},
         {QStringLiteral("height"),
-         S::integer(QStringLiteral("Custom canvas height in pixels (sets preset custom)"), 16, 8192)},
+         ToolSchema::integer(QStringLiteral("Custom canvas height in pixels (sets preset custom)"), 16, 8192)},
         {QStringLiteral("fitting"),
-         S::string(QStringLiteral("How the screen fills the canvas"),
+         ToolSchema::string(QStringLiteral("How the screen fills the canvas"),
                    QStringList{QStringLiteral("fit"), QStringLiteral("fill"), QStringLiteral("stretch")})},
         {QStringLiteral("position"),
-         S::string(QStringLiteral("Anchor of the screen inside the canvas"), gridPositions())},
+         ToolSchema::string(QStringLiteral("Anchor of the screen inside the canvas"), gridPositions())},
         {QStringLiteral("letterbox"),
-         S::boolean(QStringLiteral("Keep the screen's aspect and fill bars with the background"))},
+         ToolSchema::boolean(QStringLiteral("Keep the screen's aspect and fill bars with the background"))},
     };
     return properties;
 }
@@ -73,12 +73,12 @@ const Properties& backgroundProps()
 {
     static const Properties properties{
         {QStringLiteral("kind"),
-         S::string(QStringLiteral("Background type (inferred from the other fields when omitted)"),
+         ToolSchema::string(QStringLiteral("Background type (inferred from the other fields when omitted)"),
                    QStringList{QStringLiteral("wallpaper"), QStringLiteral("gradient"), QStringLiteral("color"),
                                QStringLiteral("image"), QStringLiteral("none")})},
         {QStringLiteral("gradient"),
-         S::string(QStringLiteral("Gradient id or name from list_backgrounds (e.g. \"bigsur\", \"midnight\")"))},
-        {QStringLiteral("wallpaper"), S::string(QStringLiteral("Wallpaper id or name from list_backgrounds"))},
+         ToolSchema::string(QStringLiteral("Gradient id or name from list_backgrounds (e.g. \"bigsur\", \"midnight\")"))},
+        {QStringLiteral("wallpaper"), ToolSchema::string(QStringLiteral("Wallpaper id or name from list_backgrounds"))},
         {QStringLiteral("color"), colour(QStringLiteral("Solid color"))},
         {QStringLiteral("colors"),
          JSONValue::object({{"type", "array"},
@@ -86,11 +86,11 @@ const Properties& backgroundProps()
                             {"items", JSONValue::object({{"type", "string"}, {"description", kColorHint}})},
                             {"minItems", 2},
                             {"maxItems", 4}})},
-        {QStringLiteral("angle"), S::number(QStringLiteral("Custom gradient angle in degrees"), 0, 360)},
-        {QStringLiteral("image"), S::string(QStringLiteral("Path of an image file to use as background"))},
+        {QStringLiteral("angle"), ToolSchema::number(QStringLiteral("Custom gradient angle in degrees"), 0, 360)},
+        {QStringLiteral("image"), ToolSchema::string(QStringLiteral("Path of an image file to use as background"))},
         {QStringLiteral("padding"),
-         S::number(QStringLiteral("Space around the screen, fraction of the canvas' short edge"), 0, 0.3)},
-        {QStringLiteral("blur"), S::number(QStringLiteral("Background blur (points at 1080p)"), 0, 100)},
+         ToolSchema::number(QStringLiteral("Space around the screen, fraction of the canvas' short edge"), 0, 0.3)},
+        {QStringLiteral("blur"), ToolSchema::number(QStringLiteral("Background blur (points at 1080p)"), 0, 100)},
     };
     return properties;
 }
@@ -99,24 +99,24 @@ const Properties& screenProps()
 {
     static const Properties properties{
         {QStringLiteral("cornerStyle"),
-         S::string(QStringLiteral("Corner shape"),
+         ToolSchema::string(QStringLiteral("Corner shape"),
                    QStringList{QStringLiteral("square"), QStringLiteral("rounded"), QStringLiteral("squircle")})},
-        {QStringLiteral("radius"), S::number(QStringLiteral("Corner radius (points at 1080p)"), 0, 200)},
+        {QStringLiteral("radius"), ToolSchema::number(QStringLiteral("Corner radius (points at 1080p)"), 0, 200)},
         {QStringLiteral("shadow"),
-         S::string(QStringLiteral("Shadow strength"), QStringList{QStringLiteral("none"), QStringLiteral("soft"),
+         ToolSchema::string(QStringLiteral("Shadow strength"), QStringList{QStringLiteral("none"), QStringLiteral("soft"),
                                                                   QStringLiteral("medium"), QStringLiteral("strong")})},
-        {QStringLiteral("shadowOpacity"), S::number(QStringLiteral("Shadow opacity"), 0, 1)},
-        {QStringLiteral("deviceMockup"), S::boolean(QStringLiteral("Draw a laptop/device frame around the screen"))},
-        {QStringLiteral("borderWidth"), S::number(QStringLiteral("Border width (points at 1080p, 0 = none)"), 0, 40)},
+        {QStringLiteral("shadowOpacity"), ToolSchema::number(QStringLiteral("Shadow opacity"), 0, 1)},
+        {QStringLiteral("deviceMockup"), ToolSchema::boolean(QStringLiteral("Draw a laptop/device frame around the screen"))},
+        {QStringLiteral("borderWidth"), ToolSchema::number(QStringLiteral("Border width (points at 1080p, 0 = none)"), 0, 40)},
         {QStringLiteral("borderColor"), colour(QStringLiteral("Border color"))},
         {QStringLiteral("crop"),
-         S::object(QStringLiteral("Crop of the recording, normalized 0–1 (origin top-left)"),
-                   {{QStringLiteral("x"), S::number(QStringLiteral("left"), 0, 1)},
-                    {QStringLiteral("y"), S::number(QStringLiteral("top"), 0, 1)},
-                    {QStringLiteral("width"), S::number(QStringLiteral("width"), 0.05, 1)},
-                    {QStringLiteral("height"), S::number(QStringLiteral("height"), 0.05, 1)}},
+         ToolSchema::object(QStringLiteral("Crop of the recording, normalized 0–1 (origin top-left)"),
+                   {{QStringLiteral("x"), ToolSchema::number(QStringLiteral("left"), 0, 1)},
+                    {QStringLiteral("y"), ToolSchema::number(QStringLiteral("top"), 0, 1)},
+                    {QStringLiteral("width"), ToolSchema::number(QStringLiteral("width"), 0.05, 1)},
+                    {QStringLiteral("height"), ToolSchema::number(QStringLiteral("height"), 0.05, 1)}},
                    {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height")})},
-        {QStringLiteral("resetCrop"), S::boolean(QStringLiteral("Remove the crop"))},
+        {QStringLiteral("resetCrop"), ToolSchema::boolean(QStringLiteral("Remove the crop"))},
     };
     return properties;
 }
@@ -124,34 +124,22 @@ const Properties& screenProps()
 const Properties& cursorProps()
 {
     static const Properties properties{
-        {QStringLiteral("show"), S::boolean(QStringLiteral("Show the synthetic cursor"))},
-        {QStringLiteral("size"), S::number(QStringLiteral("Cursor size multiplier"), 0.3, 6)},
-        {QStringLiteral("smoothing"), S::number(QStringLiteral("Movement smoothing (0 raw … 1 very smooth)"), 0, 1)},
-        {QStringLiteral("clickEffect"), S::string(QStringLiteral("Click visualization"),
+        {QStringLiteral("show"), ToolSchema::boolean(QStringLiteral("Show the synthetic cursor"))},
+        {QStringLiteral("size"), ToolSchema::number(QStringLiteral("Cursor size multiplier"), 0.3, 6)},
+        {QStringLiteral("smoothing"), ToolSchema::number(QStringLiteral("Movement smoothing (0 raw … 1 very smooth)"), 0, 1)},
+        {QStringLiteral("clickEffect"), ToolSchema::string(QStringLiteral("Click visualization"),
                                                   QStringList{QStringLiteral("none"), QStringLiteral("ripple"),
                                                               QStringLiteral("highlight"), QStringLiteral("press")})},
         {QStringLiteral("clickColor"), colour(QStringLiteral("Click effect color"))},
         {QStringLiteral("kind"),
-         S::string(QStringLiteral("Cursor style"),
+         ToolSchema::string(QStringLiteral("Cursor style"),
                    QStringList{QStringLiteral("macos"), QStringLiteral("touch"), QStringLiteral("dot")})},
-        {QStringLiteral("hideWhenIdle"), S::boolean(QStringLiteral("Fade the cursor out when it stops moving"))},
-        {QStringLiteral("idleDelay"), S::number(QStringLiteral("Seconds of stillness before hiding"), 0.2, 30)},
+        {QStringLiteral("hideWhenIdle"), ToolSchema::boolean(QStringLiteral("Fade the cursor out when it stops moving"))},
+        {QStringLiteral("idleDelay"), ToolSchema::number(QStringLiteral("Seconds of stillness before hiding"), 0.2, 30)},
         {QStringLiteral("loopPosition"),
-         S::boolean(QStringLiteral("Return the cursor to its start position at the end (for looping GIFs)"))},
+         ToolSchema::boolean(QStringLiteral("Return the cursor to its start position at the end (for looping GIFs)"))},
     };
     return properties;
-}
-
-// The case whose stored word equals `text` ignoring case; the words of these enums differ only in case from
-// what agents send ("macos" for "macOS").
-template <class E> std::optional<E> caseInsensitiveRaw(const QString& text)
-{
-    for (const auto& [candidate, raw] : RawValues<E>::table) {
-        if (QString::fromLatin1(raw).toLower() == text.toLower()) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
 }
 
 // An image file the background painter can decode: a regular file (a pipe or device would block the main thread)
@@ -223,7 +211,7 @@ AgentResult<ToolOutput> setCanvas(ToolCall& call)
                 canvas.customHeight = *height / 2 * 2;
             }
             if (const std::optional<QString> fitting = args.string(QStringLiteral("fitting"))) {
-                if (const std::optional<CanvasFitting> value = caseInsensitiveRaw<CanvasFitting>(*fitting)) {
+                if (const std::optional<CanvasFitting> value = AgentEnums::stored<CanvasFitting>(*fitting)) {
                     canvas.fitting = *value;
                 }
             }
@@ -247,7 +235,7 @@ AgentResult<ToolOutput> setCanvas(ToolCall& call)
     };
     const QString sentence =
         QStringLiteral("Canvas %1×%2 (%3)").arg(side("width")).arg(side("height")).arg(rawValue(after.canvas.preset));
-    return T::edited(context, sentence, changed.value(), std::nullopt, {{QStringLiteral("canvas"), summary}});
+    return ToolHelpers::edited(context, sentence, changed.value(), std::nullopt, {{QStringLiteral("canvas"), summary}});
 }
 
 // ---- set_background
@@ -268,9 +256,8 @@ AgentResult<ToolOutput> setBackground(ToolCall& call)
         }
     };
 
-    // A kind word that matches only after normalising ("Wall_paper") passed the schema but counts as no kind.
     if (const std::optional<QString> text = args.string(QStringLiteral("kind"))) {
-        kind = fromRawValue<BackgroundKind>(text->toLower());
+        kind = AgentEnums::stored<BackgroundKind>(*text);
     }
 
     if (const std::optional<QString> text = args.string(QStringLiteral("gradient"))) {
@@ -402,7 +389,7 @@ AgentResult<ToolOutput> setScreen(ToolCall& call)
     ScreenStyle working = context.project().screen;
 
     if (const std::optional<QString> text = args.string(QStringLiteral("cornerStyle"))) {
-        if (const std::optional<CornerStyle> style = fromRawValue<CornerStyle>(text->toLower())) {
+        if (const std::optional<CornerStyle> style = AgentEnums::stored<CornerStyle>(*text)) {
             working.cornerStyle = *style;
         }
     }
@@ -458,7 +445,7 @@ AgentResult<ToolOutput> setCursor(ToolCall& call)
     readNumber(args, QStringLiteral("size"), working.size);
     readNumber(args, QStringLiteral("smoothing"), working.smoothing);
     if (const std::optional<QString> text = args.string(QStringLiteral("clickEffect"))) {
-        if (const std::optional<ClickEffect> effect = caseInsensitiveRaw<ClickEffect>(*text)) {
+        if (const std::optional<ClickEffect> effect = AgentEnums::stored<ClickEffect>(*text)) {
             working.clickEffect = *effect;
         }
     }
@@ -466,7 +453,7 @@ AgentResult<ToolOutput> setCursor(ToolCall& call)
         return read.error();
     }
     if (const std::optional<QString> text = args.string(QStringLiteral("kind"))) {
-        if (const std::optional<CursorKind> kind = caseInsensitiveRaw<CursorKind>(*text)) {
+        if (const std::optional<CursorKind> kind = AgentEnums::stored<CursorKind>(*text)) {
             working.kind = *kind;
         }
     }

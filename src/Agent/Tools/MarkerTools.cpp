@@ -1,10 +1,10 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEnums.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEnums.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Document/Marker.h"
 #include "Core/Document/Project.h"
@@ -62,7 +62,7 @@ AgentResult<ToolOutput> addMarker(ToolCall& call, AgentContext& ctx)
         return time.error();
     }
     const double duration = args.doubleValue(QStringLiteral("duration")).value_or(0);
-    if (auto valid = T::checkTime(*time, project, QStringLiteral("time")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(*time, project, QStringLiteral("time")); !valid) {
         return valid.error();
     }
     if (*time + duration > project.duration() + kEndTolerance) {
@@ -97,7 +97,7 @@ AgentResult<ToolOutput> addMarker(ToolCall& call, AgentContext& ctx)
     if (!marker.note.isEmpty()) {
         summary += QStringLiteral(" ") + quoted(marker.note);
     }
-    return T::edited(ctx, summary, changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
                      {{QStringLiteral("marker"), AgentSummary::marker(marker, index)}});
 }
 
@@ -111,7 +111,7 @@ AgentResult<ToolOutput> removeMarker(ToolCall& call, AgentContext& ctx)
                                     QStringLiteral("marker"));
     }
 
-    const auto position = T::item(args, project.markers, QStringLiteral("marker"));
+    const auto position = ToolHelpers::item(args, project.markers, QStringLiteral("marker"));
     if (!position) {
         return position.error();
     }
@@ -121,7 +121,7 @@ AgentResult<ToolOutput> removeMarker(ToolCall& call, AgentContext& ctx)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(ctx, QStringLiteral("Removed marker at ") + formatTime(marker.time, true), changed.value(),
+    return ToolHelpers::edited(ctx, QStringLiteral("Removed marker at ") + formatTime(marker.time, true), changed.value(),
                      std::nullopt,
                      {{QStringLiteral("markers"), static_cast<std::int64_t>(ctx.project().markers.size())}});
 }
@@ -228,12 +228,12 @@ std::vector<AgentTool> makeMarkerTools()
                              QStringLiteral("Adds a marker at `time` (optionally a range with `duration`). The note "
                                             "becomes the chapter title in `chapters`."));
     add.properties = {
-        {QStringLiteral("time"), S::time(QStringLiteral("Marker position"))},
+        {QStringLiteral("time"), ToolSchema::time(QStringLiteral("Marker position"))},
         {QStringLiteral("duration"),
-         S::number(QStringLiteral("Range length in seconds (0 = point marker)"), 0, std::nullopt, 0)},
-        {QStringLiteral("tag"), S::string(QStringLiteral("Tag, e.g. \"A-Roll\", \"B-Roll\" or a new one"))},
-        {QStringLiteral("note"), S::string(QStringLiteral("Note / chapter title"))},
-        {QStringLiteral("color"), S::string(QStringLiteral("Color as #RRGGBB or #RRGGBBAA"))},
+         ToolSchema::number(QStringLiteral("Range length in seconds (0 = point marker)"), 0, std::nullopt, 0)},
+        {QStringLiteral("tag"), ToolSchema::string(QStringLiteral("Tag, e.g. \"A-Roll\", \"B-Roll\" or a new one"))},
+        {QStringLiteral("note"), ToolSchema::string(QStringLiteral("Note / chapter title"))},
+        {QStringLiteral("color"), ToolSchema::string(QStringLiteral("Color as #RRGGBB or #RRGGBBAA"))},
     };
     add.required = {QStringLiteral("time")};
     add.run = runOnProject<addMarker>;
@@ -242,7 +242,7 @@ std::vector<AgentTool> makeMarkerTools()
     AgentTool remove = ItemTools::projectTool("remove_marker", "Remove marker", AgentTool::Kind::edit,
                                 QStringLiteral("Removes a marker by index/id, or every marker with all: true."));
     remove.properties = itemTarget();
-    remove.properties.push_back({QStringLiteral("all"), S::boolean(QStringLiteral("Remove every marker"))});
+    remove.properties.push_back({QStringLiteral("all"), ToolSchema::boolean(QStringLiteral("Remove every marker"))});
     remove.run = runOnProject<removeMarker>;
     tools.push_back(remove);
 
@@ -253,8 +253,8 @@ std::vector<AgentTool> makeMarkerTools()
                        "YouTube's rules (≥ 3 chapters, each ≥ 10 s) are not met."));
     chapter.properties = {
         {QStringLiteral("introTitle"),
-         S::string(QStringLiteral("Title for the automatic 00:00 chapter"), std::nullopt, QStringLiteral("Intro"))},
-        {QStringLiteral("tag"), S::string(QStringLiteral("Only use markers with this tag"))},
+         ToolSchema::string(QStringLiteral("Title for the automatic 00:00 chapter"), std::nullopt, QStringLiteral("Intro"))},
+        {QStringLiteral("tag"), ToolSchema::string(QStringLiteral("Only use markers with this tag"))},
     };
     chapter.run = runOnProject<chapters>;
     tools.push_back(chapter);

@@ -1,16 +1,17 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEnvironment.h"
-#include "Agent/AgentRender.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/ProgressThrottle.h"
-#include "Agent/ProjectResolver.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Context/AgentEnvironment.h"
+#include "Agent/Framework/AgentRender.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/ProgressThrottle.h"
+#include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportNaming.h"
 #include "Export/ExportOptions.h"
+#include "Export/ExportPreferences.h"
 #include "Export/Exporter.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Render/Composition/CompositionBuilder.h"
@@ -43,7 +44,7 @@ constexpr int kBatchSize = 6;
 AgentTool::Property overwriteProperty()
 {
     return {QStringLiteral("overwrite"),
-            S::boolean(QStringLiteral("Replace a file already at path (otherwise an existing file is never "
+            ToolSchema::boolean(QStringLiteral("Replace a file already at path (otherwise an existing file is never "
                                       "replaced)"),
                        false)};
 }
@@ -73,7 +74,7 @@ QCoro::Task<AgentResult<ToolOutput>> renderFrame(ToolCall& call)
     const std::shared_ptr<AgentContext> context = resolved.value();
     const Project project = context->project();
     const double time = call.args.doubleValue(QStringLiteral("time")).value_or(context->playhead().value_or(0));
-    if (const AgentResult<void> onTimeline = T::checkTime(time, project, QStringLiteral("time")); !onTimeline) {
+    if (const AgentResult<void> onTimeline = ToolHelpers::checkTime(time, project, QStringLiteral("time")); !onTimeline) {
         co_return onTimeline.error();
     }
     const std::int64_t width = std::clamp<std::int64_t>(call.args.intValue(QStringLiteral("width")).value_or(1280), 2,
@@ -136,10 +137,10 @@ AgentTool renderFrameTool()
     tool.timeout = 180;
     tool.writesFiles = true;
     tool.properties = {
-        {QStringLiteral("time"), S::time(QStringLiteral("Frame time (default: playhead in the app, else 0)"))},
+        {QStringLiteral("time"), ToolSchema::time(QStringLiteral("Frame time (default: playhead in the app, else 0)"))},
         {QStringLiteral("width"),
-         S::integer(QStringLiteral("Output width in pixels (height follows the canvas aspect)"), 64, 3840, 1280)},
-        {QStringLiteral("path"), S::string(QStringLiteral("Also save the PNG to this path"))},
+         ToolSchema::integer(QStringLiteral("Output width in pixels (height follows the canvas aspect)"), 64, 3840, 1280)},
+        {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Also save the PNG to this path"))},
         overwriteProperty(),
     };
     tool.run = renderFrame;
@@ -160,10 +161,10 @@ QCoro::Task<AgentResult<ToolOutput>> renderContactSheet(ToolCall& call)
                                                         1000);
     const double start = call.args.doubleValue(QStringLiteral("start")).value_or(0);
     const double end = call.args.doubleValue(QStringLiteral("end")).value_or(project.duration());
-    if (const AgentResult<void> valid = T::checkTime(start, project, QStringLiteral("start")); !valid) {
+    if (const AgentResult<void> valid = ToolHelpers::checkTime(start, project, QStringLiteral("start")); !valid) {
         co_return valid.error();
     }
-    if (const AgentResult<void> valid = T::checkTime(end, project, QStringLiteral("end")); !valid) {
+    if (const AgentResult<void> valid = ToolHelpers::checkTime(end, project, QStringLiteral("end")); !valid) {
         co_return valid.error();
     }
     if (!(start < end)) {
@@ -270,13 +271,13 @@ AgentTool renderContactSheetTool()
     tool.timeout = 300;
     tool.writesFiles = true;
     tool.properties = {
-        {QStringLiteral("count"), S::integer(QStringLiteral("Number of frames"), 2, 48, 12)},
-        {QStringLiteral("columns"), S::integer(QStringLiteral("Columns (default: automatic)"), 1, 12, std::nullopt)},
-        {QStringLiteral("width"), S::integer(QStringLiteral("Sheet width in pixels"), 320, 4096, 1600)},
-        {QStringLiteral("start"), S::time(QStringLiteral("First time to sample (default 0)"))},
-        {QStringLiteral("end"), S::time(QStringLiteral("Last time to sample (default: end)"))},
-        {QStringLiteral("labels"), S::boolean(QStringLiteral("Draw time labels"), true)},
-        {QStringLiteral("path"), S::string(QStringLiteral("Also save the PNG to this path"))},
+        {QStringLiteral("count"), ToolSchema::integer(QStringLiteral("Number of frames"), 2, 48, 12)},
+        {QStringLiteral("columns"), ToolSchema::integer(QStringLiteral("Columns (default: automatic)"), 1, 12, std::nullopt)},
+        {QStringLiteral("width"), ToolSchema::integer(QStringLiteral("Sheet width in pixels"), 320, 4096, 1600)},
+        {QStringLiteral("start"), ToolSchema::time(QStringLiteral("First time to sample (default 0)"))},
+        {QStringLiteral("end"), ToolSchema::time(QStringLiteral("Last time to sample (default: end)"))},
+        {QStringLiteral("labels"), ToolSchema::boolean(QStringLiteral("Draw time labels"), true)},
+        {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Also save the PNG to this path"))},
         overwriteProperty(),
     };
     tool.run = renderContactSheet;
@@ -555,13 +556,13 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
     const std::shared_ptr<AgentContext> context = resolved.value();
     const Project project = context->project();
     ExportOptions options = exportOptions(call.args);
+    ExportPreferences::apply(options);
     if (options.useInOut && !project.inPoint && !project.outPoint) {
         co_return AgentError::invalidArgument(
             QStringLiteral("useInOut is set but the project has no In/Out points (set_in_out)"));
     }
     if (options.kind == ExportKind::subtitles && project.captions.segments.empty()) {
-        co_return AgentError::failed(
-            QStringLiteral("The project has no captions to export (transcribe or set_captions first)."));
+        co_return AgentError::failed(QStringLiteral("The project has no captions to export."));
     }
     const bool overwrite = call.args.boolValue(QStringLiteral("overwrite")).value_or(false);
     const AgentResult<QString> target = exportTarget(call.args.string(QStringLiteral("path")), project, options,
@@ -636,30 +637,30 @@ AgentTool exportTool()
     tool.writesFiles = true;
     tool.properties = {
         {QStringLiteral("preset"),
-         S::string(QStringLiteral("Export preset"),
+         ToolSchema::string(QStringLiteral("Export preset"),
                    QStringList{QStringLiteral("youtube"), QStringLiteral("social"), QStringLiteral("web"),
                                QStringLiteral("draft"), QStringLiteral("udemy"), QStringLiteral("coursera"),
                                QStringLiteral("skillshare"), QStringLiteral("custom")},
                    QStringLiteral("custom"))},
         {QStringLiteral("format"),
-         S::string(QStringLiteral("Container / codec"),
+         ToolSchema::string(QStringLiteral("Container / codec"),
                    QStringList{QStringLiteral("mp4-h264"), QStringLiteral("mp4-hevc"), QStringLiteral("prores"),
                                QStringLiteral("prores4444"), QStringLiteral("gif"), QStringLiteral("audio"),
                                QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("txt")})},
         {QStringLiteral("resolution"),
-         S::string(QStringLiteral("Output size (short edge); canvas = native canvas size"),
+         ToolSchema::string(QStringLiteral("Output size (short edge); canvas = native canvas size"),
                    QStringList{QStringLiteral("canvas"), QStringLiteral("720"), QStringLiteral("1080"),
                                QStringLiteral("1440"), QStringLiteral("2160")})},
-        {QStringLiteral("fps"), S::integer(QStringLiteral("Frame rate"), 1, 120, std::nullopt)},
+        {QStringLiteral("fps"), ToolSchema::integer(QStringLiteral("Frame rate"), 1, 120, std::nullopt)},
         {QStringLiteral("quality"),
-         S::string(QStringLiteral("Bitrate tier (H.264 / HEVC)"),
+         ToolSchema::string(QStringLiteral("Bitrate tier (H.264 / HEVC)"),
                    QStringList{QStringLiteral("studio"), QStringLiteral("best"), QStringLiteral("social"),
                                QStringLiteral("web"), QStringLiteral("web-low"), QStringLiteral("draft")})},
-        {QStringLiteral("useInOut"), S::boolean(QStringLiteral("Export only In\u2192Out"), false)},
-        {QStringLiteral("gifWidth"), S::integer(QStringLiteral("GIF width in pixels"), 64, 3840, 960)},
-        {QStringLiteral("gifFps"), S::integer(QStringLiteral("GIF frame rate"), 1, 50, 15)},
+        {QStringLiteral("useInOut"), ToolSchema::boolean(QStringLiteral("Export only In\u2192Out"), false)},
+        {QStringLiteral("gifWidth"), ToolSchema::integer(QStringLiteral("GIF width in pixels"), 64, 3840, 960)},
+        {QStringLiteral("gifFps"), ToolSchema::integer(QStringLiteral("GIF frame rate"), 1, 50, 15)},
         {QStringLiteral("path"),
-         S::string(QStringLiteral("Output file or folder (default: projects folder / naming template)"))},
+         ToolSchema::string(QStringLiteral("Output file or folder (default: projects folder / naming template)"))},
         overwriteProperty(),
     };
     tool.run = exportProject;

@@ -1,11 +1,11 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEnums.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/ProjectResolver.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEnums.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Bundle/FileCopy.h"
 #include "Core/Document/Overlay.h"
@@ -68,17 +68,17 @@ QString statusName(RedactionStatus status)
 
 std::vector<AgentTool::Property> overlayTiming()
 {
-    return {{QStringLiteral("start"), S::time(QStringLiteral("When the overlay appears (default: playhead or 0)"))},
-            {QStringLiteral("end"), S::time(QStringLiteral("When it disappears (default: start + 3 s)"))}};
+    return {{QStringLiteral("start"), ToolSchema::time(QStringLiteral("When the overlay appears (default: playhead or 0)"))},
+            {QStringLiteral("end"), ToolSchema::time(QStringLiteral("When it disappears (default: start + 3 s)"))}};
 }
 
 std::vector<AgentTool::Property> textFields()
 {
-    return {{QStringLiteral("fontSize"), S::number(QStringLiteral("Font size in points at 1080p"), 8, 400, 64)},
-            {QStringLiteral("color"), S::string(QStringLiteral("Text color, Color as #RRGGBB or #RRGGBBAA"),
+    return {{QStringLiteral("fontSize"), ToolSchema::number(QStringLiteral("Font size in points at 1080p"), 8, 400, 64)},
+            {QStringLiteral("color"), ToolSchema::string(QStringLiteral("Text color, Color as #RRGGBB or #RRGGBBAA"),
                                                 std::nullopt, QStringLiteral("#FFFFFF"))},
             {QStringLiteral("background"),
-             S::string(QStringLiteral("Pill background Color as #RRGGBB or #RRGGBBAA, or \"none\""), std::nullopt,
+             ToolSchema::string(QStringLiteral("Pill background Color as #RRGGBB or #RRGGBBAA, or \"none\""), std::nullopt,
                        QStringLiteral("#000000AA"))}};
 }
 
@@ -147,10 +147,10 @@ AgentResult<ToolOutput> addOverlay(AgentContext& ctx, const Args& args, Overlay:
     const double duration = project.duration();
     double start = args.doubleValue(QStringLiteral("start")).value_or(ctx.playhead().value_or(0));
     double end = args.doubleValue(QStringLiteral("end")).value_or(std::min(start + kDefaultOverlaySeconds, duration));
-    if (auto valid = T::checkTime(start, project, QStringLiteral("start")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(start, project, QStringLiteral("start")); !valid) {
         return valid.error();
     }
-    if (auto valid = T::checkTime(end, project, QStringLiteral("end")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(end, project, QStringLiteral("end")); !valid) {
         return valid.error();
     }
     end = std::min(end, duration);
@@ -180,7 +180,7 @@ AgentResult<ToolOutput> addOverlay(AgentContext& ctx, const Args& args, Overlay:
     const std::int64_t index = positionOf(ctx.project().overlays, overlay.id).value_or(0);
     const QString summary =
         label + QStringLiteral(" ") + formatTime(start, true) + QStringLiteral("–") + formatTime(end, true);
-    return T::edited(ctx, summary, changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
                      {{kOverlay, AgentSummary::overlay(overlay, index)}});
 }
 
@@ -340,7 +340,7 @@ AgentResult<ToolOutput> reviewRedaction(AgentContext& ctx, const Args& args, Ove
     const Project after = ctx.project();
     const auto found = positionOf(after.overlays, overlay.id);
     const Overlay& shown = found ? after.overlays[static_cast<std::size_t>(*found)] : overlay;
-    return T::edited(ctx, QStringLiteral("Redaction %1 is ").arg(index) + statusName(mask.status), changed.value(),
+    return ToolHelpers::edited(ctx, QStringLiteral("Redaction %1 is ").arg(index) + statusName(mask.status), changed.value(),
                      std::nullopt,
                      {{kOverlay, AgentSummary::redaction(shown, found.value_or(index), after)},
                       {QStringLiteral("pending"), after.pendingRedactionCount()}});
@@ -350,7 +350,7 @@ AgentResult<ToolOutput> updateOverlay(ToolCall& call, AgentContext& ctx)
 {
     const Project project = ctx.project();
     const Args& args = call.args;
-    const auto position = T::item(args, project.overlays, kOverlay);
+    const auto position = ToolHelpers::item(args, project.overlays, kOverlay);
     if (!position) {
         return position.error();
     }
@@ -367,10 +367,10 @@ AgentResult<ToolOutput> updateOverlay(ToolCall& call, AgentContext& ctx)
     }
     const double start = args.doubleValue(QStringLiteral("start")).value_or(overlay.start);
     const double end = args.doubleValue(QStringLiteral("end")).value_or(overlay.end);
-    if (auto valid = T::checkTime(start, project, QStringLiteral("start")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(start, project, QStringLiteral("start")); !valid) {
         return valid.error();
     }
-    if (auto valid = T::checkTime(end, project, QStringLiteral("end")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(end, project, QStringLiteral("end")); !valid) {
         return valid.error();
     }
     if (end - start < kMinimumOverlaySeconds) {
@@ -399,7 +399,7 @@ AgentResult<ToolOutput> updateOverlay(ToolCall& call, AgentContext& ctx)
         return changed.error();
     }
     const std::int64_t index = positionOf(ctx.project().overlays, overlay.id).value_or(*position);
-    return T::edited(ctx, QStringLiteral("Updated ") + kind + QStringLiteral(" overlay"), changed.value(),
+    return ToolHelpers::edited(ctx, QStringLiteral("Updated ") + kind + QStringLiteral(" overlay"), changed.value(),
                      std::nullopt, {{kOverlay, AgentSummary::overlay(overlay, index)}});
 }
 
@@ -410,7 +410,7 @@ AgentResult<ToolOutput> removeOverlay(ToolCall& call, AgentContext& ctx)
     if (args.boolValue(QStringLiteral("all")).value_or(false)) {
         return ItemTools::removeAll(ctx, project, &Project::overlays, QStringLiteral("Remove overlays"), kOverlay);
     }
-    const auto position = T::item(args, project.overlays, kOverlay);
+    const auto position = ToolHelpers::item(args, project.overlays, kOverlay);
     if (!position) {
         return position.error();
     }
@@ -420,7 +420,7 @@ AgentResult<ToolOutput> removeOverlay(ToolCall& call, AgentContext& ctx)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(ctx, QStringLiteral("Removed overlay %1").arg(*position), changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, QStringLiteral("Removed overlay %1").arg(*position), changed.value(), std::nullopt,
                      {{QStringLiteral("overlays"), static_cast<std::int64_t>(ctx.project().overlays.size())}});
 }
 
@@ -436,9 +436,9 @@ std::vector<AgentTool> makeOverlayTools()
                                  QStringLiteral("Adds a text overlay (title, callout, lower third). Position with "
                                                 "x/y/width/height normalized to the canvas (origin top-left); the "
                                                 "text is centered in that box."));
-    text.properties = {{QStringLiteral("text"), S::string(QStringLiteral("The text to show"))}};
+    text.properties = {{QStringLiteral("text"), ToolSchema::string(QStringLiteral("The text to show"))}};
     append(text.properties, overlayTiming());
-    append(text.properties, S::rect(QStringLiteral("Text box")));
+    append(text.properties, ToolSchema::rect(QStringLiteral("Text box")));
     append(text.properties, textFields());
     text.required = {QStringLiteral("text")};
     text.run = run<addText>;
@@ -448,9 +448,9 @@ std::vector<AgentTool> makeOverlayTools()
         "add_blur", "Add blur", edit,
         QStringLiteral("Blurs a rectangle of the canvas (hide emails, keys, faces) between start and end."));
     blur.properties = overlayTiming();
-    append(blur.properties, S::rect(QStringLiteral("Blurred area")));
+    append(blur.properties, ToolSchema::rect(QStringLiteral("Blurred area")));
     blur.properties.push_back(
-        {QStringLiteral("radius"), S::number(QStringLiteral("Blur radius (points at 1080p)"), 1, 200, 24)});
+        {QStringLiteral("radius"), ToolSchema::number(QStringLiteral("Blur radius (points at 1080p)"), 1, 200, 24)});
     blur.run = runOnProject<addBlur>;
     tools.push_back(blur);
 
@@ -458,7 +458,7 @@ std::vector<AgentTool> makeOverlayTools()
         "add_spotlight", "Add spotlight", edit,
         QStringLiteral("Dims everything except a rectangle (draws attention to a UI element) between start and end."));
     spotlight.properties = overlayTiming();
-    append(spotlight.properties, S::rect(QStringLiteral("Highlighted area")));
+    append(spotlight.properties, ToolSchema::rect(QStringLiteral("Highlighted area")));
     spotlight.run = runOnProject<addSpotlight>;
     tools.push_back(spotlight);
 
@@ -466,9 +466,9 @@ std::vector<AgentTool> makeOverlayTools()
                                   QStringLiteral("Places an image (logo, screenshot, sticker) over the video, "
                                                  "aspect-fit inside the box. The file is copied into the project's "
                                                  "media folder."));
-    image.properties = {{QStringLiteral("path"), S::string(QStringLiteral("Image file (png, jpg, heic …)"))}};
+    image.properties = {{QStringLiteral("path"), ToolSchema::string(QStringLiteral("Image file (png, jpg, heic …)"))}};
     append(image.properties, overlayTiming());
-    append(image.properties, S::rect(QStringLiteral("Image box")));
+    append(image.properties, ToolSchema::rect(QStringLiteral("Image box")));
     image.required = {QStringLiteral("path")};
     image.run = runOnProject<addImage>;
     tools.push_back(image);
@@ -476,22 +476,22 @@ std::vector<AgentTool> makeOverlayTools()
     AgentTool update = projectTool(
         "update_overlay", "Update overlay", edit,
         QStringLiteral("Changes an overlay (by index/id): timing, box, text, font size, colors, blur radius. For "
-                       "Secret Shield redactions (scan_secrets): status accepted / rejected / pending and style blur "
+                       "Secret Shield redactions: status accepted / rejected / pending and style blur "
                        "/ pixelate / solid (their box and timing follow the recording)."));
     update.properties = itemTarget();
     append(update.properties, overlayTiming());
-    append(update.properties, S::rect(QStringLiteral("Box")));
-    update.properties.push_back({QStringLiteral("text"), S::string(QStringLiteral("New text (text overlays)"))});
+    append(update.properties, ToolSchema::rect(QStringLiteral("Box")));
+    update.properties.push_back({QStringLiteral("text"), ToolSchema::string(QStringLiteral("New text (text overlays)"))});
     append(update.properties, textFields());
     update.properties.push_back(
-        {QStringLiteral("radius"), S::number(QStringLiteral("Blur radius (blur overlays)"), 1, 200)});
+        {QStringLiteral("radius"), ToolSchema::number(QStringLiteral("Blur radius (blur overlays)"), 1, 200)});
     update.properties.push_back(
         {QStringLiteral("status"),
-         S::string(QStringLiteral("Redaction review: accepted (masked), rejected (not sensitive → visible), pending"),
+         ToolSchema::string(QStringLiteral("Redaction review: accepted (masked), rejected (not sensitive → visible), pending"),
                    QStringList{QStringLiteral("pending"), QStringLiteral("accepted"), QStringLiteral("rejected")})});
     update.properties.push_back(
         {QStringLiteral("style"),
-         S::string(QStringLiteral("Redaction look"),
+         ToolSchema::string(QStringLiteral("Redaction look"),
                    QStringList{QStringLiteral("blur"), QStringLiteral("pixelate"), QStringLiteral("solid")})});
     update.run = runOnProject<updateOverlay>;
     tools.push_back(update);
@@ -499,7 +499,7 @@ std::vector<AgentTool> makeOverlayTools()
     AgentTool remove = projectTool("remove_overlay", "Remove overlay", edit,
                                    QStringLiteral("Removes an overlay by index/id, or every overlay with all: true."));
     remove.properties = itemTarget();
-    remove.properties.push_back({QStringLiteral("all"), S::boolean(QStringLiteral("Remove every overlay"))});
+    remove.properties.push_back({QStringLiteral("all"), ToolSchema::boolean(QStringLiteral("Remove every overlay"))});
     remove.run = runOnProject<removeOverlay>;
     tools.push_back(remove);
 

@@ -1,11 +1,11 @@
 #include "Agent/Tools/CameraAndSoundTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEnums.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/ToolCall.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEnums.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/ToolCall.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Document/MotionSettings.h"
 #include "Core/Document/StylePreset.h"
@@ -64,7 +64,7 @@ AgentResult<ToolOutput> applyStylePreset(ToolCall& call)
         return changed.error();
     }
     const Project after = target.project();
-    return T::edited(target, QStringLiteral("Applied “%1”").arg(look->name), changed.value(), std::nullopt,
+    return ToolHelpers::edited(target, QStringLiteral("Applied “%1”").arg(look->name), changed.value(), std::nullopt,
                      {{QStringLiteral("background"), AgentSummary::background(after.background)},
                       {QStringLiteral("canvas"), AgentSummary::canvas(after)}});
 }
@@ -102,7 +102,7 @@ AgentResult<ToolOutput> setMotionBlur(ToolCall& call)
     const JSONValue summary = JSONValue::object({{QStringLiteral("enabled"), motion.motionBlur},
                                                  {QStringLiteral("amount"), AgentSummary::r3(motion.amount)},
                                                  {QStringLiteral("quality"), qualityName(motion.quality)}});
-    return T::edited(
+    return ToolHelpers::edited(
         target, QStringLiteral("Motion blur ") + (motion.motionBlur ? QStringLiteral("on") : QStringLiteral("off")),
         changed.value(), std::nullopt, {{QStringLiteral("motionBlur"), summary}});
 }
@@ -127,7 +127,7 @@ AgentTool applyStylePresetTool()
                                       "canvas). Crop and camera visibility are kept.");
     tool.kind = AgentTool::Kind::edit;
     tool.needsProject = true;
-    tool.properties = {{QStringLiteral("name"), S::string(QStringLiteral("Preset name"), presetNames())}};
+    tool.properties = {{QStringLiteral("name"), ToolSchema::string(QStringLiteral("Preset name"), presetNames())}};
     tool.required = {QStringLiteral("name")};
     tool.run = ItemTools::run<applyStylePreset>;
     return tool;
@@ -142,10 +142,10 @@ AgentTool setMotionBlurTool()
     tool.kind = AgentTool::Kind::edit;
     tool.needsProject = true;
     tool.properties = {
-        {QStringLiteral("enabled"), S::boolean(QStringLiteral("Motion blur on/off"))},
-        {QStringLiteral("amount"), S::number(QStringLiteral("Blur amount"), 0, 2)},
+        {QStringLiteral("enabled"), ToolSchema::boolean(QStringLiteral("Motion blur on/off"))},
+        {QStringLiteral("amount"), ToolSchema::number(QStringLiteral("Blur amount"), 0, 2)},
         {QStringLiteral("quality"),
-         S::string(QStringLiteral("Render quality"),
+         ToolSchema::string(QStringLiteral("Render quality"),
                    QStringList{QStringLiteral("fast"), QStringLiteral("balanced"), QStringLiteral("best")})},
     };
     tool.run = ItemTools::run<setMotionBlur>;

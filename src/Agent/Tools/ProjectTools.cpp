@@ -1,12 +1,13 @@
 #include "Agent/Tools/ProjectTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEnvironment.h"
-#include "Agent/AgentHost.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/AgentToolbox.h"
-#include "Agent/ProjectResolver.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Bridge/BridgeClient.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Context/AgentEnvironment.h"
+#include "Agent/Context/AgentHost.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Core/Settings/PrefsDefaults.h"
@@ -23,7 +24,6 @@
 #include <memory>
 #include <set>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace vorlen::AgentToolbox {
@@ -148,7 +148,7 @@ AgentTool help()
     tool.description = QStringLiteral("Overview of the Vorlen tools, units and a recommended editing workflow. Pass "
                                       "`tool` for one tool's arguments.");
     tool.kind = AgentTool::Kind::read;
-    tool.properties = {{QStringLiteral("tool"), S::string(QStringLiteral("Optional tool name to describe in detail"))}};
+    tool.properties = {{QStringLiteral("tool"), ToolSchema::string(QStringLiteral("Optional tool name to describe in detail"))}};
     tool.run = [](ToolCall& call) -> QCoro::Task<AgentResult<ToolOutput>> {
         if (const std::optional<QString> name = call.args.string(QStringLiteral("tool"))) {
             const auto found = byName().find(*name);
@@ -280,8 +280,8 @@ AgentTool listProjects()
                                       "the editor, with duration and clip counts.");
     tool.kind = AgentTool::Kind::read;
     tool.properties = {
-        {QStringLiteral("folder"), S::string(QStringLiteral("Folder to scan instead of the projects folder"))},
-        {QStringLiteral("limit"), S::integer(QStringLiteral("Maximum projects to return"), 1, 500, 50)},
+        {QStringLiteral("folder"), ToolSchema::string(QStringLiteral("Folder to scan instead of the projects folder"))},
+        {QStringLiteral("limit"), ToolSchema::integer(QStringLiteral("Maximum projects to return"), 1, 500, 50)},
     };
     tool.run = [](ToolCall& call) -> QCoro::Task<AgentResult<ToolOutput>> {
         const std::optional<QString> given = call.args.string(QStringLiteral("folder"));
@@ -460,76 +460,26 @@ AgentTool createProjectFromVideo()
     tool.kind = AgentTool::Kind::edit;
     tool.timeout = 600;
     tool.properties = {
-        {QStringLiteral("path"), S::string(QStringLiteral("Path of the video file (.mov, .mp4, .m4v …)"))},
+        {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Path of the video file (.mov, .mp4, .m4v …)"))},
         {QStringLiteral("folder"),
-         S::string(QStringLiteral("Folder to create the project in (default: the projects folder)"))},
-        {QStringLiteral("open"), S::boolean(QStringLiteral("Open the new project in the editor (app only)"), false)},
+         ToolSchema::string(QStringLiteral("Folder to create the project in (default: the projects folder)"))},
+        {QStringLiteral("open"), ToolSchema::boolean(QStringLiteral("Open the new project in the editor (app only)"), false)},
     };
     tool.required = {QStringLiteral("path")};
     tool.run = createProject;
     return tool;
 }
 
-// ---- the application's presence
-
-QStringList commandLineOf(const QString& processFolder)
-{
-    QFile file(processFolder + QStringLiteral("/cmdline"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QStringList arguments;
-    for (const QByteArray& part : file.readAll().split('\0')) {
-        arguments << QString::fromLocal8Bit(part);
-    }
-    // The text ends with a NUL, which leaves an empty string at the end.
-    if (!arguments.isEmpty() && arguments.last().isEmpty()) {
-        arguments.removeLast();
-    }
-    return arguments;
-}
-
 } // namespace
-
-bool commandLineStartsApp(const QStringList& commandLine)
-{
-    if (commandLine.size() < 2) {
-        return true;
-    }
-    const QString& first = commandLine.at(1);
-    if (first.startsWith(QLatin1Char('-'))) {
-        return first != QLatin1String("--help");
-    }
-    return first.contains(QLatin1Char('/')) || first.endsWith(QStringLiteral(".vorlen"), Qt::CaseInsensitive);
-}
 
 bool appIsRunning()
 {
     if (appRunningOverride()) {
         return *appRunningOverride();
     }
-    const uint user = static_cast<uint>(::getuid());
-    const qint64 self = ::getpid();
-    const QDir processes(QStringLiteral("/proc"));
-    for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric || pid == self) {
-            continue;
-        }
-        const QString folder = processes.filePath(entry);
-        if (QFileInfo(folder).ownerId() != user) {
-            continue;
-        }
-        const QString executable = QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget();
-        if (QFileInfo(executable).fileName() != QLatin1String("vorlen")) {
-            continue;
-        }
-        if (commandLineStartsApp(commandLineOf(folder))) {
-            return true;
-        }
-    }
-    return false;
+    // The application is whatever serves the bridge: the process name says nothing (the launcher execs the
+    // engine, and verbs run the same program).
+    return AgentBridgeClient::isAvailable(AgentEnvironment::socketPath());
 }
 
 void setAppRunningForTesting(std::optional<bool> running)

@@ -1,13 +1,13 @@
 #include "Agent/Tools/TimelineToolKit.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEdits.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/ProgressThrottle.h"
-#include "Agent/SilenceFinder.h"
-#include "Agent/ToolCall.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEdits.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/ProgressThrottle.h"
+#include "Agent/Framework/SilenceFinder.h"
+#include "Agent/Framework/ToolCall.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Core/Document/Project.h"
 
 #include <QFuture>
@@ -35,14 +35,14 @@ std::vector<AgentTool::Property> silenceProps()
 {
     return {
         {QStringLiteral("minDuration"),
-         S::number(QStringLiteral("Shortest silence to report, in timeline seconds"), 0.1, 60.0, 0.8)},
+         ToolSchema::number(QStringLiteral("Shortest silence to report, in timeline seconds"), 0.1, 60.0, 0.8)},
         {QStringLiteral("threshold"),
-         S::number(QStringLiteral("Peak level (0–1) below which audio counts as silent; default automatic (3× the "
+         ToolSchema::number(QStringLiteral("Peak level (0–1) below which audio counts as silent; default automatic (3× the "
                                   "noise floor, ≥ 0.02 ≈ −34 dBFS)"),
                    0.0001, 1.0)},
         {QStringLiteral("thresholdDb"),
-         S::number(QStringLiteral("Same as threshold in dBFS (e.g. -40); overrides threshold"), -100.0, 0.0)},
-        {QStringLiteral("track"), S::string(QStringLiteral("Audio to analyse"),
+         ToolSchema::number(QStringLiteral("Same as threshold in dBFS (e.g. -40); overrides threshold"), -100.0, 0.0)},
+        {QStringLiteral("track"), ToolSchema::string(QStringLiteral("Audio to analyse"),
                                             QStringList{QStringLiteral("auto"), QStringLiteral("mic"),
                                                         QStringLiteral("system"), QStringLiteral("mix")},
                                             QStringLiteral("auto"))},
@@ -199,7 +199,7 @@ QCoro::Task<AgentResult<ToolOutput>> removeSilences(ToolCall& call)
                                             {QStringLiteral("end"), AgentSummary::r3(cut.end)}}));
     }
     const auto count = static_cast<std::int64_t>(cuts.size());
-    co_return T::edited(
+    co_return ToolHelpers::edited(
         context, QStringLiteral("Removed %1 silence(s), %2 s total").arg(count).arg(fmt(AgentSummary::r2(removed))),
         changed.value(), duration,
         {{QStringLiteral("removedCount"), count},
@@ -216,7 +216,7 @@ std::vector<AgentTool> silenceTools()
     std::vector<AgentTool::Property> removeProps = silenceProps();
     removeProps.emplace_back(
         QStringLiteral("padding"),
-        S::number(QStringLiteral("Seconds of silence kept before and after speech"), 0.0, 2.0, 0.15));
+        ToolSchema::number(QStringLiteral("Seconds of silence kept before and after speech"), 0.0, 2.0, 0.15));
     return {
         silenceTool(QStringLiteral("find_silences"), QStringLiteral("Find silences"),
                     QStringLiteral("Finds quiet sections from the audio waveform and returns them as timeline ranges "

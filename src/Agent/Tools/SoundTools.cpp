@@ -1,11 +1,11 @@
 #include "Agent/Tools/CameraAndSoundTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/ProgressThrottle.h"
-#include "Agent/ToolCall.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/ProgressThrottle.h"
+#include "Agent/Framework/ToolCall.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Core/Document/AudioSettings.h"
 #include "Base/Coding.h"
 #include "Core/Bundle/MediaImport.h"
@@ -136,7 +136,7 @@ QCoro::Task<AgentResult<ToolOutput>> addMusic(ToolCall& call)
                                                       {QStringLiteral("genre"), rawValue(*genre)},
                                                       {QStringLiteral("duration"), AgentSummary::r3(length)},
                                                       {QStringLiteral("volume"), AgentSummary::r3(volume)}});
-    co_return T::edited(*context, summary, changed.value(), std::nullopt, {{QStringLiteral("track"), trackSummary}});
+    co_return ToolHelpers::edited(*context, summary, changed.value(), std::nullopt, {{QStringLiteral("track"), trackSummary}});
 }
 
 QCoro::Task<AgentResult<ToolOutput>> addSoundEffect(ToolCall& call)
@@ -181,7 +181,7 @@ QCoro::Task<AgentResult<ToolOutput>> addSoundEffect(ToolCall& call)
         co_return changed.error();
     }
     const QString summary = QStringLiteral("Added %1 at %2 s").arg(name, fmt(start));
-    co_return T::edited(
+    co_return ToolHelpers::edited(
         *context, summary, changed.value(), std::nullopt,
         {{QStringLiteral("effect"), rawValue(*effect)}, {QStringLiteral("at"), AgentSummary::r3(start)}});
 }
@@ -200,9 +200,9 @@ AgentTool addMusicTool()
     tool.kind = AgentTool::Kind::edit;
     tool.needsProject = true;
     tool.properties = {
-        {QStringLiteral("genre"), S::string(QStringLiteral("Music genre"), rawNames(kMusicGenres))},
-        {QStringLiteral("track"), S::integer(QStringLiteral("Track 1–3 of the genre"), 1, 3)},
-        {QStringLiteral("volume"), S::number(QStringLiteral("Volume 0–1"), 0, 1, 0.25)},
+        {QStringLiteral("genre"), ToolSchema::string(QStringLiteral("Music genre"), rawNames(kMusicGenres))},
+        {QStringLiteral("track"), ToolSchema::integer(QStringLiteral("Track 1–3 of the genre"), 1, 3)},
+        {QStringLiteral("volume"), ToolSchema::number(QStringLiteral("Volume 0–1"), 0, 1, 0.25)},
     };
     tool.required = {QStringLiteral("genre")};
     tool.run = addMusic;
@@ -220,9 +220,9 @@ AgentTool addSoundEffectTool()
     tool.kind = AgentTool::Kind::edit;
     tool.needsProject = true;
     tool.properties = {
-        {QStringLiteral("effect"), S::string(QStringLiteral("Sound effect"), rawNames(kSoundEffects))},
-        {QStringLiteral("at"), S::number(QStringLiteral("Timeline seconds"), 0)},
-        {QStringLiteral("volume"), S::number(QStringLiteral("Volume 0–1"), 0, 1, 0.8)},
+        {QStringLiteral("effect"), ToolSchema::string(QStringLiteral("Sound effect"), rawNames(kSoundEffects))},
+        {QStringLiteral("at"), ToolSchema::number(QStringLiteral("Timeline seconds"), 0)},
+        {QStringLiteral("volume"), ToolSchema::number(QStringLiteral("Volume 0–1"), 0, 1, 0.8)},
     };
     tool.required = {QStringLiteral("effect"), QStringLiteral("at")};
     tool.run = addSoundEffect;

@@ -1,6 +1,6 @@
 #include "Agent/Tools/StyleChecks.h"
 
-#include "Agent/AgentEnums.h"
+#include "Agent/Framework/AgentEnums.h"
 
 namespace vorlen::AgentToolbox {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentError.h"
-#include "Agent/Args.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolOutput.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentError.h"
+#include "Agent/Framework/Args.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolOutput.h"
 #include "Core/Document/GridPosition.h"
 #include "Base/JSONValue.h"
 #include "Core/Document/Project.h"
@@ -41,7 +41,7 @@ void readBool(const Args& args, const QString& name, bool& field);
 [[nodiscard]] AgentResult<void> readHex(const Args& args, const QString& name, QString& field);
 
 // The end of a "set" tool: one applyEdit under `label` whose step replaces `project.*member` with `working`
-// (whatever the project holds by then), then T::edited with `summary`, the changed flag, no previous duration
+// (whatever the project holds by then), then ToolHelpers::edited with `summary`, the changed flag, no previous duration
 // and the one extra key `key` = `groupSummary`. applyEdit's error is passed on and no answer is built.
 template <class Group>
 [[nodiscard]] AgentResult<ToolOutput> commitGroup(AgentContext& context, Group Project::*member, Group working,
@@ -57,7 +57,7 @@ template <class Group>
     }
     JSONValue::Object extra;
     extra.emplace(key, std::move(groupSummary));
-    return T::edited(context, summary, changed.value(), std::nullopt, extra);
+    return ToolHelpers::edited(context, summary, changed.value(), std::nullopt, extra);
 }
 
 } // namespace vorlen::AgentToolbox

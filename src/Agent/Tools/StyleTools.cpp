@@ -1,6 +1,6 @@
 #include "Agent/Tools/StyleTools.h"
 
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
 namespace vorlen::AgentToolbox {
 

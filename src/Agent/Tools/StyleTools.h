@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Agent/AgentTool.h"
+#include "Agent/Framework/AgentTool.h"
 
 #include <vector>
 

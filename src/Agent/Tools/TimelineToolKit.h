@@ -2,7 +2,7 @@
 
 // Pieces the timeline tool files share (TimelineTools.cpp, SilenceTools.cpp); not for other catalogues.
 
-#include "Agent/AgentTool.h"
+#include "Agent/Framework/AgentTool.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentEdits.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEdits.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/TimelineToolKit.h"
 #include "Base/Coding.h"
@@ -53,7 +53,7 @@ AgentTool editTool(QString name, QString title, QString description, std::vector
 
 std::vector<AgentTool::Property> clipTarget()
 {
-    return {{QStringLiteral("index"), S::clipIndex()}, {QStringLiteral("id"), S::clipID()}};
+    return {{QStringLiteral("index"), ToolSchema::clipIndex()}, {QStringLiteral("id"), ToolSchema::clipID()}};
 }
 
 std::vector<AgentTool::Property> withClipTarget(std::vector<AgentTool::Property> own)
@@ -125,7 +125,7 @@ AgentResult<ToolOutput> splitAt(ToolCall& call, AgentContext& context)
             break;
         }
     }
-    return T::edited(context, QStringLiteral("Split at %1 → %2 clips").arg(formatTime(t, true)).arg(after.clips.size()),
+    return ToolHelpers::edited(context, QStringLiteral("Split at %1 → %2 clips").arg(formatTime(t, true)).arg(after.clips.size()),
                      changed.value(), std::nullopt,
                      {{QStringLiteral("clips"), clipCount(after)}, {QStringLiteral("newClipIndex"), newClipIndex}});
 }
@@ -144,7 +144,7 @@ AgentResult<ToolOutput> cutRange(ToolCall& call, AgentContext& context)
     }
     const Project project = context.project();
     for (const auto& [value, name] : {std::pair{*start, "start"}, std::pair{*end, "end"}}) {
-        if (AgentResult<void> inside = T::checkTime(value, project, QString::fromLatin1(name)); !inside) {
+        if (AgentResult<void> inside = ToolHelpers::checkTime(value, project, QString::fromLatin1(name)); !inside) {
             return inside.error();
         }
     }
@@ -155,21 +155,26 @@ AgentResult<ToolOutput> cutRange(ToolCall& call, AgentContext& context)
                                                .arg(fmt(*start), kEllipsis, fmt(e)));
     }
     const double s = std::max(*start, 0.0);
+    const QString wholeTimeline = QStringLiteral("that would remove the whole timeline");
     if (s <= 0.001 && e >= duration - 0.001) {
-        return AgentError::invalidArgument(QStringLiteral("that would remove the whole timeline"));
+        return AgentError::invalidArgument(wholeTimeline);
     }
     double removed = 0;
     const AgentResult<bool> changed =
         context.applyEdit(QStringLiteral("Cut %1%2%3").arg(formatTime(s, true), kEnDash, formatTime(e, true)),
-                          [s, e, &removed](Project& edited) -> AgentResult<void> {
+                          [s, e, &removed, &wholeTimeline](Project& edited) -> AgentResult<void> {
                               removed = agentCut(edited, s, e);
+                              // Slivers left at clip edges are dropped by the cut, so only its result tells.
+                              if (edited.clips.empty() || edited.duration() <= 0) {
+                                  return AgentError::invalidArgument(wholeTimeline);
+                              }
                               return {};
                           });
     if (!changed) {
         return changed.error();
     }
     const double r = AgentSummary::r3(removed);
-    return T::edited(
+    return ToolHelpers::edited(
         context, QStringLiteral("Removed %1 s (%2%3%4)").arg(fmt(r), formatTime(s, true), kEnDash, formatTime(e, true)),
         changed.value(), duration,
         {{QStringLiteral("removed"), r}, {QStringLiteral("clips"), clipCount(context.project())}});
@@ -180,7 +185,7 @@ AgentResult<ToolOutput> cutRange(ToolCall& call, AgentContext& context)
 AgentResult<ToolOutput> deleteClip(ToolCall& call, AgentContext& context)
 {
     const Project project = context.project();
-    const AgentResult<PlacedClip> target = T::clip(call.args, project);
+    const AgentResult<PlacedClip> target = ToolHelpers::clip(call.args, project);
     if (!target) {
         return target.error();
     }
@@ -204,7 +209,7 @@ AgentResult<ToolOutput> deleteClip(ToolCall& call, AgentContext& context)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(
+    return ToolHelpers::edited(
         context,
         QStringLiteral("Deleted clip %1 (%2%3%4)")
             .arg(QString::number(placed.index), formatTime(placed.start, true), kEnDash, formatTime(placed.end, true)),
@@ -240,7 +245,7 @@ double sourceLimit(const Project& project, const Clip& clip)
 AgentResult<ToolOutput> trimClip(ToolCall& call, AgentContext& context)
 {
     const Project project = context.project();
-    const AgentResult<PlacedClip> target = T::clip(call.args, project);
+    const AgentResult<PlacedClip> target = ToolHelpers::clip(call.args, project);
     if (!target) {
         return target.error();
     }
@@ -280,7 +285,7 @@ AgentResult<ToolOutput> trimClip(ToolCall& call, AgentContext& context)
         return changed.error();
     }
     const std::optional<PlacedClip> after = placedWithID(context.project(), id);
-    return T::edited(context,
+    return ToolHelpers::edited(context,
                      QStringLiteral("Clip %1 now shows source %2%3%4 s")
                          .arg(QString::number(placed.index), fmt(newStart), kEnDash, fmt(end)),
                      changed.value(), project.duration(),
@@ -354,7 +359,7 @@ AgentResult<ToolOutput> setClip(ToolCall& call, AgentContext& context)
     if (all) {
         targets = project.placedClips();
     } else {
-        const AgentResult<PlacedClip> target = T::clip(call.args, project);
+        const AgentResult<PlacedClip> target = ToolHelpers::clip(call.args, project);
         if (!target) {
             return target.error();
         }
@@ -401,7 +406,7 @@ AgentResult<ToolOutput> setClip(ToolCall& call, AgentContext& context)
     }
     const QString summary = targets.size() == 1 ? QStringLiteral("Updated clip %1").arg(targets.front().index)
                                                 : QStringLiteral("Updated %1 clips").arg(targets.size());
-    return T::edited(context, summary, changed.value(), project.duration(),
+    return ToolHelpers::edited(context, summary, changed.value(), project.duration(),
                      {{QStringLiteral("clips"), JSONValue(std::move(listed))}});
 }
 
@@ -416,7 +421,7 @@ AgentResult<ToolOutput> freezeFrame(ToolCall& call, AgentContext& context)
     const double t = time.value();
     const double seconds = call.args.doubleValue(QStringLiteral("duration")).value_or(5.0);
     const Project project = context.project();
-    if (AgentResult<void> inside = T::checkTime(t, project, QStringLiteral("time")); !inside) {
+    if (AgentResult<void> inside = ToolHelpers::checkTime(t, project, QStringLiteral("time")); !inside) {
         return inside.error();
     }
     if (!project.sourceTime(t)) {
@@ -430,7 +435,7 @@ AgentResult<ToolOutput> freezeFrame(ToolCall& call, AgentContext& context)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(context,
+    return ToolHelpers::edited(context,
                      QStringLiteral("Inserted a %1 s freeze frame at %2").arg(fmt(seconds), formatTime(t, true)),
                      changed.value(), project.duration(), {{QStringLiteral("clips"), clipCount(context.project())}});
 }
@@ -458,12 +463,12 @@ AgentResult<ToolOutput> setInOut(ToolCall& call, AgentContext& context)
     in = in ? in : project.inPoint;
     out = out ? out : project.outPoint;
     if (in) {
-        if (AgentResult<void> inside = T::checkTime(*in, project, QStringLiteral("in")); !inside) {
+        if (AgentResult<void> inside = ToolHelpers::checkTime(*in, project, QStringLiteral("in")); !inside) {
             return inside.error();
         }
     }
     if (out) {
-        if (AgentResult<void> inside = T::checkTime(*out, project, QStringLiteral("out")); !inside) {
+        if (AgentResult<void> inside = ToolHelpers::checkTime(*out, project, QStringLiteral("out")); !inside) {
             return inside.error();
         }
     }
@@ -480,7 +485,7 @@ AgentResult<ToolOutput> setInOut(ToolCall& call, AgentContext& context)
         return changed.error();
     }
     const Project after = context.project();
-    return T::edited(context, QStringLiteral("In %1 · Out %2").arg(pointText(in), pointText(out)), changed.value(),
+    return ToolHelpers::edited(context, QStringLiteral("In %1 · Out %2").arg(pointText(in), pointText(out)), changed.value(),
                      std::nullopt,
                      {{QStringLiteral("inPoint"), pointValue(after.inPoint)},
                       {QStringLiteral("outPoint"), pointValue(after.outPoint)}});
@@ -497,7 +502,7 @@ AgentResult<ToolOutput> clearInOut(ToolCall&, AgentContext& context)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(context, QStringLiteral("Cleared In/Out"), changed.value(), std::nullopt);
+    return ToolHelpers::edited(context, QStringLiteral("Cleared In/Out"), changed.value(), std::nullopt);
 }
 
 AgentResult<ToolOutput> trimToInOut(ToolCall& call, AgentContext& context)
@@ -511,10 +516,10 @@ AgentResult<ToolOutput> trimToInOut(ToolCall& call, AgentContext& context)
         return AgentError::invalidArgument(
             QStringLiteral("In and Out are not both set — pass in/out or call set_in_out first"));
     }
-    if (AgentResult<void> inside = T::checkTime(*in, project, QStringLiteral("in")); !inside) {
+    if (AgentResult<void> inside = ToolHelpers::checkTime(*in, project, QStringLiteral("in")); !inside) {
         return inside.error();
     }
-    if (AgentResult<void> inside = T::checkTime(*out, project, QStringLiteral("out")); !inside) {
+    if (AgentResult<void> inside = ToolHelpers::checkTime(*out, project, QStringLiteral("out")); !inside) {
         return inside.error();
     }
     if (*out - *in < 0.1) {
@@ -530,7 +535,7 @@ AgentResult<ToolOutput> trimToInOut(ToolCall& call, AgentContext& context)
     if (!changed) {
         return changed.error();
     }
-    return T::edited(context, QStringLiteral("Kept %1%2%3").arg(formatTime(*in, true), kEnDash, formatTime(*out, true)),
+    return ToolHelpers::edited(context, QStringLiteral("Kept %1%2%3").arg(formatTime(*in, true), kEnDash, formatTime(*out, true)),
                      changed.value(), project.duration());
 }
 
@@ -543,14 +548,14 @@ std::vector<AgentTool> clipTools()
         QStringLiteral("split_at"), QStringLiteral("Split clip"),
         QStringLiteral("Splits the clip under `time` into two clips (Ctrl+B). Nothing is removed — use cut_range to "
                        "delete a section."),
-        {{QStringLiteral("time"), S::time(QStringLiteral("Where to split"))}}, {QStringLiteral("time")}));
+        {{QStringLiteral("time"), ToolSchema::time(QStringLiteral("Where to split"))}}, {QStringLiteral("time")}));
     tools.push_back(editTool<cutRange>(
         QStringLiteral("cut_range"), QStringLiteral("Cut range (ripple)"),
         QStringLiteral("Removes the timeline range [start, end] and closes the gap (ripple delete). Zooms, markers, "
                        "overlays, scenes and in/out after the cut shift left; items inside are trimmed or removed; "
                        "captions stay aligned with the speech. Returns the removed seconds and new duration."),
-        {{QStringLiteral("start"), S::time(QStringLiteral("Start of the section to remove"))},
-         {QStringLiteral("end"), S::time(QStringLiteral("End of the section to remove"))}},
+        {{QStringLiteral("start"), ToolSchema::time(QStringLiteral("Start of the section to remove"))},
+         {QStringLiteral("end"), ToolSchema::time(QStringLiteral("End of the section to remove"))}},
         {QStringLiteral("start"), QStringLiteral("end")}));
     tools.push_back(
         editTool<deleteClip>(QStringLiteral("delete_clip"), QStringLiteral("Delete clip"),
@@ -563,9 +568,9 @@ std::vector<AgentTool> clipTools()
                        "removes footage from the clip's head/tail and ripples later items; extending reveals more "
                        "footage."),
         withClipTarget({{QStringLiteral("sourceStart"),
-                         S::number(QStringLiteral("New start inside the source media (seconds)"), 0.0, std::nullopt)},
+                         ToolSchema::number(QStringLiteral("New start inside the source media (seconds)"), 0.0, std::nullopt)},
                         {QStringLiteral("sourceEnd"),
-                         S::number(QStringLiteral("New end inside the source media (seconds)"), 0.0, std::nullopt)}}),
+                         ToolSchema::number(QStringLiteral("New end inside the source media (seconds)"), 0.0, std::nullopt)}}),
         {}));
     tools.push_back(editTool<setClip>(
         QStringLiteral("set_clip"), QStringLiteral("Set clip properties"),
@@ -574,26 +579,26 @@ std::vector<AgentTool> clipTools()
                        "freezeDuration (freeze-frame clips only). Target one clip by index/id or every clip with "
                        "all: true."),
         withClipTarget({
-            {QStringLiteral("all"), S::boolean(QStringLiteral("Apply to every clip"))},
-            {QStringLiteral("speed"), S::number(QStringLiteral("Playback speed multiplier"), 0.1, 16.0)},
-            {QStringLiteral("volume"), S::number(QStringLiteral("Clip volume (1 = unchanged)"), 0.0, 2.0)},
-            {QStringLiteral("muted"), S::boolean(QStringLiteral("Mute the clip's audio"))},
-            {QStringLiteral("fadeIn"), S::number(QStringLiteral("Audio fade-in seconds"), 0.0, 30.0)},
-            {QStringLiteral("fadeOut"), S::number(QStringLiteral("Audio fade-out seconds"), 0.0, 30.0)},
-            {QStringLiteral("hideCursor"), S::boolean(QStringLiteral("Hide the synthetic cursor during this clip"))},
+            {QStringLiteral("all"), ToolSchema::boolean(QStringLiteral("Apply to every clip"))},
+            {QStringLiteral("speed"), ToolSchema::number(QStringLiteral("Playback speed multiplier"), 0.1, 16.0)},
+            {QStringLiteral("volume"), ToolSchema::number(QStringLiteral("Clip volume (1 = unchanged)"), 0.0, 2.0)},
+            {QStringLiteral("muted"), ToolSchema::boolean(QStringLiteral("Mute the clip's audio"))},
+            {QStringLiteral("fadeIn"), ToolSchema::number(QStringLiteral("Audio fade-in seconds"), 0.0, 30.0)},
+            {QStringLiteral("fadeOut"), ToolSchema::number(QStringLiteral("Audio fade-out seconds"), 0.0, 30.0)},
+            {QStringLiteral("hideCursor"), ToolSchema::boolean(QStringLiteral("Hide the synthetic cursor during this clip"))},
             {QStringLiteral("disableSmoothCursor"),
-             S::boolean(QStringLiteral("Use the raw (unsmoothed) cursor during this clip"))},
+             ToolSchema::boolean(QStringLiteral("Use the raw (unsmoothed) cursor during this clip"))},
             {QStringLiteral("freezeDuration"),
-             S::number(QStringLiteral("Length of a freeze-frame clip in seconds"), 0.1, 120.0)},
+             ToolSchema::number(QStringLiteral("Length of a freeze-frame clip in seconds"), 0.1, 120.0)},
         }),
         {}));
     tools.push_back(editTool<freezeFrame>(
         QStringLiteral("freeze_frame"), QStringLiteral("Insert freeze frame"),
         QStringLiteral("Inserts a freeze frame (the frame at `time` held for `duration` seconds) at `time`; "
                        "everything after moves right."),
-        {{QStringLiteral("time"), S::time(QStringLiteral("Where to insert the freeze"))},
+        {{QStringLiteral("time"), ToolSchema::time(QStringLiteral("Where to insert the freeze"))},
          {QStringLiteral("duration"),
-          S::number(QStringLiteral("How long to hold the frame (seconds)"), 0.1, 120.0, 5.0)}},
+          ToolSchema::number(QStringLiteral("How long to hold the frame (seconds)"), 0.1, 120.0, 5.0)}},
         {QStringLiteral("time")}));
     return tools;
 }
@@ -604,8 +609,8 @@ std::vector<AgentTool> inOutTools()
     tools.push_back(editTool<setInOut>(QStringLiteral("set_in_out"), QStringLiteral("Set In / Out"),
                                        QStringLiteral("Sets the In and/or Out point (used by export useInOut and "
                                                       "trim_to_in_out)."),
-                                       {{QStringLiteral("in"), S::time(QStringLiteral("In point"))},
-                                        {QStringLiteral("out"), S::time(QStringLiteral("Out point"))}},
+                                       {{QStringLiteral("in"), ToolSchema::time(QStringLiteral("In point"))},
+                                        {QStringLiteral("out"), ToolSchema::time(QStringLiteral("Out point"))}},
                                        {}));
     tools.push_back(editTool<clearInOut>(QStringLiteral("clear_in_out"), QStringLiteral("Clear In / Out"),
                                          QStringLiteral("Removes the In and Out points."), {}, {}));
@@ -613,8 +618,8 @@ std::vector<AgentTool> inOutTools()
         QStringLiteral("trim_to_in_out"), QStringLiteral("Trim to In / Out"),
         QStringLiteral("Keeps only the In→Out part of the timeline (everything before In and after Out is removed). "
                        "Pass in/out to set them in the same step."),
-        {{QStringLiteral("in"), S::time(QStringLiteral("In point (default: the project's)"))},
-         {QStringLiteral("out"), S::time(QStringLiteral("Out point (default: the project's)"))}},
+        {{QStringLiteral("in"), ToolSchema::time(QStringLiteral("In point (default: the project's)"))},
+         {QStringLiteral("out"), ToolSchema::time(QStringLiteral("Out point (default: the project's)"))}},
         {}));
     return tools;
 }

@@ -1,9 +1,10 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/ToolHelpers.h"
-#include "Agent/ToolSchema.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentEnums.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/ToolHelpers.h"
+#include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Document/AutoZoomSettings.h"
 #include "Core/Document/Project.h"
@@ -28,16 +29,16 @@ constexpr double kMinimumZoomSeconds = 0.3;
 std::vector<AgentTool::Property> zoomFields()
 {
     return {
-        {QStringLiteral("scale"), S::number(QStringLiteral("Zoom factor (1.5 = 150 %)"), 1, 6, 1.5)},
+        {QStringLiteral("scale"), ToolSchema::number(QStringLiteral("Zoom factor (1.5 = 150 %)"), 1, 6, 1.5)},
         {QStringLiteral("focus"),
-         S::string(QStringLiteral("\"follow\" tracks the cursor, \"fixed\" holds the point x/y"),
+         ToolSchema::string(QStringLiteral("\"follow\" tracks the cursor, \"fixed\" holds the point x/y"),
                    QStringList{QStringLiteral("follow"), QStringLiteral("fixed")})},
         {QStringLiteral("x"),
-         S::number(QStringLiteral("Fixed focus x, normalized 0–1 of the screen recording (0 = left)"), 0, 1)},
+         ToolSchema::number(QStringLiteral("Fixed focus x, normalized 0–1 of the screen recording (0 = left)"), 0, 1)},
         {QStringLiteral("y"),
-         S::number(QStringLiteral("Fixed focus y, normalized 0–1 of the screen recording (0 = top)"), 0, 1)},
-        {QStringLiteral("easeIn"), S::number(QStringLiteral("Seconds to ease into the zoom"), 0, 5, 0.6)},
-        {QStringLiteral("easeOut"), S::number(QStringLiteral("Seconds to ease out of the zoom"), 0, 5, 0.6)},
+         ToolSchema::number(QStringLiteral("Fixed focus y, normalized 0–1 of the screen recording (0 = top)"), 0, 1)},
+        {QStringLiteral("easeIn"), ToolSchema::number(QStringLiteral("Seconds to ease into the zoom"), 0, 5, 0.6)},
+        {QStringLiteral("easeOut"), ToolSchema::number(QStringLiteral("Seconds to ease out of the zoom"), 0, 5, 0.6)},
     };
 }
 
@@ -120,10 +121,10 @@ AgentResult<ToolOutput> addZoom(ToolCall& call, AgentContext& ctx)
     if (!end) {
         return end.error();
     }
-    if (auto valid = T::checkTime(*start, project, QStringLiteral("start")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(*start, project, QStringLiteral("start")); !valid) {
         return valid.error();
     }
-    if (auto valid = T::checkTime(*end, project, QStringLiteral("end")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(*end, project, QStringLiteral("end")); !valid) {
         return valid.error();
     }
     const double e = std::min(project.duration(), *end);
@@ -170,7 +171,7 @@ AgentResult<ToolOutput> addZoom(ToolCall& call, AgentContext& ctx)
     const std::int64_t index = positionOf(after.zooms, zoom.id).value_or(0);
     const QString summary = QStringLiteral("Added ") + fmt(zoom.scale) + QStringLiteral("× zoom ") +
                             formatTime(s, true) + QStringLiteral("–") + formatTime(e, true);
-    return T::edited(ctx, summary, changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
                      {{QStringLiteral("zoom"), AgentSummary::zoom(zoom, index)},
                       {QStringLiteral("replaced"), static_cast<std::int64_t>(overlapTexts.size())}});
 }
@@ -179,17 +180,17 @@ AgentResult<ToolOutput> updateZoom(ToolCall& call, AgentContext& ctx)
 {
     const Project project = ctx.project();
     const Args& args = call.args;
-    const auto position = T::item(args, project.zooms, QStringLiteral("zoom"));
+    const auto position = ToolHelpers::item(args, project.zooms, QStringLiteral("zoom"));
     if (!position) {
         return position.error();
     }
     ZoomSegment zoom = project.zooms[static_cast<std::size_t>(*position)];
     const double start = args.doubleValue(QStringLiteral("start")).value_or(zoom.start);
     const double end = args.doubleValue(QStringLiteral("end")).value_or(zoom.end);
-    if (auto valid = T::checkTime(start, project, QStringLiteral("start")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(start, project, QStringLiteral("start")); !valid) {
         return valid.error();
     }
-    if (auto valid = T::checkTime(end, project, QStringLiteral("end")); !valid) {
+    if (auto valid = ToolHelpers::checkTime(end, project, QStringLiteral("end")); !valid) {
         return valid.error();
     }
     if (!(end - start >= kMinimumZoomSeconds)) {
@@ -223,7 +224,7 @@ AgentResult<ToolOutput> updateZoom(ToolCall& call, AgentContext& ctx)
     const std::int64_t index = positionOf(after.zooms, zoom.id).value_or(*position);
     const QString summary = QStringLiteral("Updated zoom ") + formatTime(zoom.start, true) + QStringLiteral("–") +
                             formatTime(zoom.end, true);
-    return T::edited(ctx, summary, changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
                      {{QStringLiteral("zoom"), AgentSummary::zoom(zoom, index)}});
 }
 
@@ -250,7 +251,7 @@ AgentResult<ToolOutput> removeZoom(ToolCall& call, AgentContext& ctx)
             return {};
         };
     } else {
-        const auto position = T::item(args, project.zooms, QStringLiteral("zoom"));
+        const auto position = ToolHelpers::item(args, project.zooms, QStringLiteral("zoom"));
         if (!position) {
             return position.error();
         }
@@ -264,7 +265,7 @@ AgentResult<ToolOutput> removeZoom(ToolCall& call, AgentContext& ctx)
         return changed.error();
     }
     const Project after = ctx.project();
-    return T::edited(ctx, QStringLiteral("Removed %1 zoom(s)").arg(count), changed.value(), std::nullopt,
+    return ToolHelpers::edited(ctx, QStringLiteral("Removed %1 zoom(s)").arg(count), changed.value(), std::nullopt,
                      {{QStringLiteral("zooms"), static_cast<std::int64_t>(after.zooms.size())}});
 }
 
@@ -286,11 +287,8 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
     AutoZoomSettings settings = current;
 
     if (const auto motion = args.string(QStringLiteral("motion"))) {
-        const QString word = AgentTool::normalize(*motion);
-        for (const auto& [value, raw] : RawValues<ZoomMotion>::table) {
-            if (word == QLatin1String(raw)) {
-                settings.motion = value;
-            }
+        if (const std::optional<ZoomMotion> value = AgentEnums::stored<ZoomMotion>(*motion)) {
+            settings.motion = *value;
         }
     }
     if (const auto keep = args.boolValue(QStringLiteral("keepZoomedIn"))) {
@@ -326,7 +324,7 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
                                 (settings.keepZoomedIn ? QStringLiteral(", keeps zoomed in") : QString()) +
                                 QStringLiteral(", camera ") + fmt(settings.cameraScale) +
                                 QStringLiteral("×, snap %1 %").arg(snapPercent);
-        return T::edited(ctx, summary, changed.value(), std::nullopt,
+        return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
                          {{QStringLiteral("autoZoom"), AgentSummary::autoZoom(ctx.project().autoZoom)}});
     }
 
@@ -367,7 +365,7 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
     const QString summary = enabled ? QStringLiteral("Auto zoom on: %1 zoom(s) at ").arg(generated) + fmt(intensity) +
                                           QStringLiteral("×")
                                     : QStringLiteral("Auto zoom off");
-    return T::edited(ctx, summary, changed.value(), std::nullopt, extra);
+    return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt, extra);
 }
 
 } // namespace
@@ -386,13 +384,13 @@ std::vector<AgentTool> makeZoomTools()
         QStringLiteral("Adds a zoom segment from start to end. focus \"follow\" (default) follows the cursor; "
                        "\"fixed\" zooms on x/y (normalized screen coordinates, origin top-left). Overlapping zooms "
                        "are rejected unless replace: true."));
-    add.properties = {{QStringLiteral("start"), S::time(QStringLiteral("Zoom start"))},
-                      {QStringLiteral("end"), S::time(QStringLiteral("Zoom end"))}};
+    add.properties = {{QStringLiteral("start"), ToolSchema::time(QStringLiteral("Zoom start"))},
+                      {QStringLiteral("end"), ToolSchema::time(QStringLiteral("Zoom end"))}};
     for (const AgentTool::Property& field : zoomFields()) {
         add.properties.push_back(field);
     }
     add.properties.push_back(
-        {QStringLiteral("replace"), S::boolean(QStringLiteral("Remove zooms that overlap the new one"), false)});
+        {QStringLiteral("replace"), ToolSchema::boolean(QStringLiteral("Remove zooms that overlap the new one"), false)});
     add.required = {QStringLiteral("start"), QStringLiteral("end")};
     add.run = runOnProject<addZoom>;
     tools.push_back(add);
@@ -402,8 +400,8 @@ std::vector<AgentTool> makeZoomTools()
         QStringLiteral("Changes a zoom (by index or id): times, scale, focus, easing. Editing an auto zoom turns it "
                        "into a manual one (kept when auto zooms are regenerated)."));
     update.properties = itemTarget();
-    update.properties.push_back({QStringLiteral("start"), S::time(QStringLiteral("New start"))});
-    update.properties.push_back({QStringLiteral("end"), S::time(QStringLiteral("New end"))});
+    update.properties.push_back({QStringLiteral("start"), ToolSchema::time(QStringLiteral("New start"))});
+    update.properties.push_back({QStringLiteral("end"), ToolSchema::time(QStringLiteral("New end"))});
     for (const AgentTool::Property& field : zoomFields()) {
         update.properties.push_back(field);
     }
@@ -414,9 +412,9 @@ std::vector<AgentTool> makeZoomTools()
         "remove_zoom", "Remove zoom", AgentTool::Kind::edit,
         QStringLiteral("Removes a zoom by index/id, every zoom (all: true) or only the automatic ones (auto: true)."));
     remove.properties = itemTarget();
-    remove.properties.push_back({QStringLiteral("all"), S::boolean(QStringLiteral("Remove every zoom"))});
+    remove.properties.push_back({QStringLiteral("all"), ToolSchema::boolean(QStringLiteral("Remove every zoom"))});
     remove.properties.push_back(
-        {QStringLiteral("auto"), S::boolean(QStringLiteral("Remove only auto-generated zooms"))});
+        {QStringLiteral("auto"), ToolSchema::boolean(QStringLiteral("Remove only auto-generated zooms"))});
     remove.run = runOnProject<removeZoom>;
     tools.push_back(remove);
 
@@ -430,15 +428,15 @@ std::vector<AgentTool> makeZoomTools()
                        "the zoomed view sit on the screen edge when it comes that close. Passing only these "
                        "settings keeps auto zoom on/off as it is."));
     automatic.properties = {
-        {QStringLiteral("enabled"), S::boolean(QStringLiteral("Enable auto zoom"), true)},
-        {QStringLiteral("intensity"), S::number(QStringLiteral("Zoom factor of the generated zooms"), 1.1, 4)},
+        {QStringLiteral("enabled"), ToolSchema::boolean(QStringLiteral("Enable auto zoom"), true)},
+        {QStringLiteral("intensity"), ToolSchema::number(QStringLiteral("Zoom factor of the generated zooms"), 1.1, 4)},
         {QStringLiteral("motion"),
-         S::string(QStringLiteral("Camera motion style"),
+         ToolSchema::string(QStringLiteral("Camera motion style"),
                    QStringList{QStringLiteral("stable"), QStringLiteral("fluid"), QStringLiteral("bouncy")})},
-        {QStringLiteral("keepZoomedIn"), S::boolean(QStringLiteral("Stay zoomed in between nearby clicks"))},
-        {QStringLiteral("cameraScale"), S::number(QStringLiteral("Webcam size while zoomed (1 = unchanged)"), 0.5, 2)},
+        {QStringLiteral("keepZoomedIn"), ToolSchema::boolean(QStringLiteral("Stay zoomed in between nearby clicks"))},
+        {QStringLiteral("cameraScale"), ToolSchema::number(QStringLiteral("Webcam size while zoomed (1 = unchanged)"), 0.5, 2)},
         {QStringLiteral("snapToEdge"),
-         S::number(QStringLiteral("Snap the zoomed view to the screen edge within this share of its size"), 0, 0.5)},
+         ToolSchema::number(QStringLiteral("Snap the zoomed view to the screen edge within this share of its size"), 0, 0.5)},
     };
     automatic.run = runOnProject<autoZoom>;
     tools.push_back(automatic);

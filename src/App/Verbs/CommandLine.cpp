@@ -1,7 +1,7 @@
 #include "App/Verbs/CommandLine.h"
 
-#include "Agent/AgentCommand.h"
-#include "Agent/StdioTransport.h"
+#include "Agent/Framework/AgentCommand.h"
+#include "Agent/Protocol/StdioTransport.h"
 #include "Services/SampleProject.h"
 #include "Base/Coding.h"
 #include "Core/Input/EditorCommand.h"
@@ -342,8 +342,7 @@ int CommandLine::makeMusic(const QStringList& arguments)
     const MusicTrack track = tracks(*genre).at(std::size_t(musicTrackNumber(arguments) - 1));
     QElapsedTimer clock;
     clock.start();
-    const Result<MusicGenerator::Mix> mix = MusicGenerator::render(track);
-    const Result<void> written = mix ? MusicGenerator::write(*mix, output) : Result<void>(mix.error());
+    const Result<void> written = MusicGenerator::writeTrack(track, output);
     if (!written) {
         printLine(QStringLiteral("error: ") + written.error().message);
         return 1;

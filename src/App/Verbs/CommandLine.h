@@ -30,7 +30,8 @@ public:
     // `make-project <screen> <events.json> <out-folder> [--name N] [--camera F] [--auto-zoom]`. Blocks until
     // the bundle is written.
     static int makeProject(const QStringList& arguments);
-    // `make-music <genre> [1-3] <out.m4a>`: renders a catalogue track into an M4A file. Blocks while it works.
+    // `make-music <genre> [1-3] <out.m4a>`: a catalogue track as an M4A file, from the music cache (rendered into it
+    // first when missing). Blocks while it works.
     static int makeMusic(const QStringList& arguments);
 
     // The arguments of make-project as read from left to right.

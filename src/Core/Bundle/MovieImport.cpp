@@ -14,7 +14,8 @@ namespace {
 
 constexpr double kDefaultWidth = 1920;
 constexpr double kDefaultHeight = 1080;
-constexpr double kDefaultFrameRate = 30;
+// A file without a video rate (sound only) is drawn at the editor's usual rate.
+constexpr double kDefaultFrameRate = 60;
 
 bool isPositive(double value)
 {

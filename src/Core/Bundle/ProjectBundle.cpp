@@ -1,14 +1,15 @@
 #include "Core/Bundle/ProjectBundle.h"
 
 #include "Core/Document/GradientIDs.h"
+#include "Platform/Process/AtomicFile.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -286,13 +287,9 @@ Result<void> ProjectBundle::save(const Project& project, const QString& bundle)
                                previous.error().message);
         }
     }
-    const QByteArray bytes = json->pretty();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Error::make(Error::Code::io, QStringLiteral("The project file %1 cannot be written.").arg(path),
-                           file.errorString());
-    }
-    return {};
+    // A save that died before its rename left its temporary file here; nobody else would remove it.
+    AtomicFile::removeStaleTemporaries(path);
+    return AtomicFile::write(path, json->pretty());
 }
 
 Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString& name,
@@ -335,14 +332,35 @@ Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString
     return project;
 }
 
-RecordingEvents ProjectBundle::loadEvents(const Project& project, const QString& bundle)
+Result<RecordingEvents> ProjectBundle::loadEvents(const Project& project, const QString& bundle)
 {
     if (!project.recording || !project.recording->eventsFile) {
         return RecordingEvents();
     }
     const auto path = resolve(bundle, *project.recording->eventsFile);
-    return path ? RecordingEvents::load(*path) : RecordingEvents();
+    if (!path) {
+        return RecordingEvents();
+    }
+    Result<RecordingEvents> events = RecordingEvents::read(*path);
+    if (!events && events.error().code == Error::Code::notFound) {
+        return RecordingEvents();
+    }
+    return events;
 }
+
+namespace {
+
+// The previews are redrawn on the next save, so a failed write only leaves the previous one.
+void savePNG(const QImage& image, const QString& path)
+{
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    if (image.save(&encoded, "PNG")) {
+        (void)AtomicFile::write(path, encoded.data());
+    }
+}
+
+} // namespace
 
 void ProjectBundle::writeQuickLookThumbnail(const QImage& cover, const QString& bundle)
 {
@@ -363,9 +381,9 @@ void ProjectBundle::writeQuickLookThumbnail(const QImage& cover, const QString& 
         }
         const QImage thumbnail = source.convertToFormat(QImage::Format_RGBA8888_Premultiplied)
                                      .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        thumbnail.save(quickLookThumbnailPath(bundle), "PNG");
+        savePNG(thumbnail, quickLookThumbnailPath(bundle));
     }
-    cover.save(quickLookPreviewPath(bundle), "PNG");
+    savePNG(cover, quickLookPreviewPath(bundle));
 }
 
 } // namespace vorlen

@@ -85,7 +85,8 @@ public:
     // bytes; atomically, so readers see the previous file or the complete new one. Fails, writing nothing, with
     // Error::Code::encoding (naming the path) when the document holds a NaN or infinite number; with
     // alreadyExists when a project.json is there that cannot be read or does not decode (it is never replaced
-    // unseen); with io when the file cannot be written (the previous file stays).
+    // unseen); with io when the file cannot be written (the previous file stays; the message gives the system's
+    // reason, "No space left on device"). Temporary files of earlier saves killed midway are removed.
     [[nodiscard]] static Result<void> save(const Project& project, const QString& bundle);
 
     // The document of a new project made from a recording; touches no file and reads no preference: one clip
@@ -106,9 +107,10 @@ public:
     [[nodiscard]] static Result<QString> importMovie(const QString& movie, bool copy, const QString& folder,
                                                      const NewProjectDefaults& defaults);
 
-    // The events of the project's recording (RecordingEvents::load of its events file inside `bundle`); empty
-    // when the project has no recording or events file, or the name leads out of the bundle.
-    static RecordingEvents loadEvents(const Project& project, const QString& bundle);
+    // The events of the project's recording (RecordingEvents::read of its events file inside `bundle`); empty
+    // when the project has no recording or events file, the file is missing, or the name leads out of the
+    // bundle. A file that is there but cannot be read or decoded fails (RecordingEvents::read's errors).
+    [[nodiscard]] static Result<RecordingEvents> loadEvents(const Project& project, const QString& bundle);
 
     // Writes the file previews: "QuickLook/Thumbnail.png", the cover scaled down (never up) to at most 512 pixels
     // on its long side, sizes truncated (3024 × 1964 gives 512 × 332), and "QuickLook/Preview.png", the cover as

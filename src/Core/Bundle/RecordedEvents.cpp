@@ -1,12 +1,16 @@
 #include "Core/Bundle/RecordedEvents.h"
 
+#include "Core/Input/KeyCombo.h"
+#include "Platform/Process/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace vorlen {
 
@@ -78,6 +82,14 @@ public:
         bool hasCursor = false;
         bool hasClicks = false;
         bool hasKeys = false;
+        std::optional<DecodingError> cursorProblem;
+        std::optional<DecodingError> clicksProblem;
+        std::optional<DecodingError> keysProblem;
+        // The same rules as the JSON reader's: an optional byte order mark first, a repeated key keeps its last
+        // value.
+        if (size_ >= 3 && std::memcmp(data_, kByteOrderMark, 3) == 0) {
+            position_ = 3;
+        }
         skipWhitespace();
         if (!consume('{')) {
             failAt(QString(), QStringLiteral("expected an object"));
@@ -93,13 +105,13 @@ public:
                 }
                 skipWhitespace();
                 if (key == QLatin1String("cursor")) {
-                    readList(key, events.cursor);
+                    readMember(key, events.cursor, cursorProblem);
                     hasCursor = true;
                 } else if (key == QLatin1String("clicks")) {
-                    readList(key, events.clicks);
+                    readMember(key, events.clicks, clicksProblem);
                     hasClicks = true;
                 } else if (key == QLatin1String("keys")) {
-                    readList(key, events.keys);
+                    readMember(key, events.keys, keysProblem);
                     hasKeys = true;
                 } else {
                     parsePiece(valueEnd());
@@ -120,10 +132,35 @@ public:
         requirePresent(hasCursor, "cursor");
         requirePresent(hasClicks, "clicks");
         requirePresent(hasKeys, "keys");
+        // In the order a decoder of the whole tree meets them.
+        for (const std::optional<DecodingError>* problem : {&cursorProblem, &clicksProblem, &keysProblem}) {
+            if (*problem) {
+                throw **problem;
+            }
+        }
         return events;
     }
 
 private:
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+    // One of the three lists. A value that is valid JSON but not a valid list fails the file only if no later
+    // member of the same name replaces it; bad JSON fails it at once.
+    template <class T>
+    void readMember(const QString& key, std::vector<T>& into, std::optional<DecodingError>& problem)
+    {
+        const qsizetype start = position_;
+        try {
+            readList(key, into);
+            problem.reset();
+        } catch (const DecodingError& error) {
+            position_ = start;
+            parsePiece(valueEnd());
+            into.clear();
+            problem = error;
+        }
+    }
+
     template <class T>
     void readList(const QString& key, std::vector<T>& into)
     {
@@ -164,6 +201,10 @@ private:
     JSONValue parsePiece(qsizetype end)
     {
         if (end <= position_) {
+            syntaxError();
+        }
+        // The JSON reader skips a byte order mark at the start of what it is given; here that is mid-file.
+        if (end - position_ >= 3 && std::memcmp(data_ + position_, kByteOrderMark, 3) == 0) {
             syntaxError();
         }
         auto value = JSONValue::parse(QByteArray::fromRawData(data_ + position_, end - position_));
@@ -407,27 +448,27 @@ Result<QByteArray> readBounded(const QString& path, qint64 maxBytes)
     return bytes;
 }
 
-// "⏎" and the like, by key code; empty for keys that show their text.
+// "Enter" and the like, by key code; empty for keys that show their text.
 QString fixedKeyName(std::int64_t keyCode)
 {
     switch (keyCode) {
     case 36:
     case 76:
-        return QStringLiteral("⏎");
+        return QStringLiteral("Enter");
     case 48:
-        return QStringLiteral("⇥");
+        return QStringLiteral("Tab");
     case 49:
         return QStringLiteral("Space");
     case 51:
-        return QStringLiteral("⌫");
+        return QStringLiteral("Backspace");
     case 53:
-        return QStringLiteral("⎋");
+        return QStringLiteral("Esc");
     case 115:
         return QStringLiteral("Home");
     case 116:
         return QStringLiteral("PgUp");
     case 117:
-        return QStringLiteral("⌦");
+        return QStringLiteral("Delete");
     case 119:
         return QStringLiteral("End");
     case 121:
@@ -507,20 +548,15 @@ ClickEvent ClickEvent::fromJSON(const DecodeNode& node)
 
 QString KeyEvent::label() const
 {
-    QString text;
-    if (modifiers & controlMask) {
-        text += QStringLiteral("⌃");
-    }
-    if (modifiers & optionMask) {
-        text += QStringLiteral("⌥");
-    }
-    if (modifiers & shiftMask) {
-        text += QStringLiteral("⇧");
-    }
-    if (modifiers & commandMask) {
-        text += QStringLiteral("⌘");
-    }
-    return text + displayName(keyCode, characters);
+    // The stored bits are the shortcut bits, so the words are the ones shortcuts show.
+    const QString held = KeyCombo{QString(), modifiers}.display();
+    const QString name = displayName(keyCode, characters);
+    return held.isEmpty() ? name : held + QLatin1Char('+') + name;
+}
+
+bool KeyEvent::isNamedKey(std::int64_t keyCode)
+{
+    return fixedKeyName(keyCode).size() > 1;
 }
 
 bool KeyEvent::hasCommandLikeModifier() const
@@ -629,12 +665,7 @@ Result<void> RecordingEvents::save(const QString& path) const
     if (!bytes) {
         return bytes.error();
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        return Error::make(Error::Code::io, QStringLiteral("The events file %1 cannot be written.").arg(path),
-                           file.errorString());
-    }
-    return {};
+    return AtomicFile::write(path, *bytes);
 }
 
 std::vector<RecordingSecondsRange> RecordingEvents::modifierHolds(const std::vector<KeyEvent>& events,

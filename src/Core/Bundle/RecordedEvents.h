@@ -79,14 +79,17 @@ struct KeyEvent {
 
     bool operator==(const KeyEvent&) const = default;
 
-    // "⌃", "⌥", "⇧", "⌘" for the held bits, in that order, then displayName(): command-shift-a reads "⇧⌘A".
+    // The held modifiers as shortcuts show them (KeyCombo::display: "Ctrl", "Alt", "Shift", "Super"), then
+    // displayName(), joined by "+": command-shift-a reads "Ctrl+Shift+A".
     QString label() const;
+    // True for keys shown by a word (Enter, Space, PgUp …) rather than a character or an arrow.
+    static bool isNamedKey(std::int64_t keyCode);
     // True when control, option or command is held; shift alone does not count.
     bool hasCommandLikeModifier() const;
     bool isModifierKey() const { return keyCode >= firstModifierKeyCode && keyCode <= lastModifierKeyCode; }
 
-    // Fixed names for return, tab, space, delete, escape, the navigation and arrow keys ("⏎", "Space", "PgUp",
-    // "←" ...); any other key shows `characters` without leading and trailing control and format characters, in
+    // Fixed names for return, tab, space, delete, escape, the navigation and arrow keys ("Enter", "Space", "PgUp",
+    // "Backspace", "←" ...); any other key shows `characters` without leading and trailing control and format characters, in
     // upper case, or "#" and the key code when nothing is left.
     static QString displayName(std::int64_t keyCode, const QString& characters);
 

@@ -52,6 +52,10 @@ QString KeyCombo::storage() const
             parts.append(QString::fromLatin1(modifier.word));
         }
     }
+    // A lone "+" would read back as an empty key; "++" reads back as the plus key.
+    if (parts.isEmpty() && key == QLatin1String("+")) {
+        return QStringLiteral("++");
+    }
     parts.append(key);
     return parts.join(QLatin1Char('+'));
 }

@@ -31,7 +31,7 @@ struct KeyCombo {
     bool operator==(const KeyCombo&) const = default;
 
     // The text form: "ctrl", "opt", "shift", "cmd" for the bits set, in that order, then the key, joined by "+"
-    // (shift+cmd+p, space, cmd++).
+    // (shift+cmd+p, space, cmd++); the plus key alone is "++", so that it reads back.
     QString storage() const;
     // Parses a text form. Modifier words are exact and case-sensitive and may come in any order; other fields
     // are ignored; a text ending in "++" has the key "+". Nothing for the empty text and for an empty key ("+",

@@ -2,9 +2,9 @@
 
 #include "Base/JSONValue.h"
 #include "Core/Settings/PrefsStore.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -140,14 +140,7 @@ QByteArray ShortcutStore::exportJSON()
 
 Result<void> ShortcutStore::exportToFile(const QString& path)
 {
-    const QByteArray bytes = exportJSON();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("Could not write the shortcut file %1.").arg(quotedForMessage(path)),
-                           file.errorString());
-    }
-    return {};
+    return AtomicFile::write(path, exportJSON());
 }
 
 Result<void> ShortcutStore::importJSON(const QByteArray& data)

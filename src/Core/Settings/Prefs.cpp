@@ -3,9 +3,12 @@
 #include "Core/Settings/PrefsStore.h"
 
 #include <QDir>
+#include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace vorlen::Prefs {
 
@@ -89,6 +92,36 @@ QString expand(const QString& path)
         expanded = QDir::homePath() + path.mid(1);
     }
     return QDir::cleanPath(QDir::current().absoluteFilePath(expanded));
+}
+
+std::optional<QRectF> lastAreaRect()
+{
+    std::vector<double> numbers;
+    for (const QString& piece : value(lastCaptureArea).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool isNumber = false;
+        const double number = piece.toDouble(&isNumber);
+        if (isNumber) {
+            numbers.push_back(number);
+        }
+    }
+    if (numbers.size() != 4 || !(numbers[2] > 8) || !(numbers[3] > 8)) {
+        return std::nullopt;
+    }
+    return QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+Result<void> setLastAreaRect(const std::optional<QRectF>& rect)
+{
+    if (!rect) {
+        return set(lastCaptureArea, QString());
+    }
+    QStringList parts;
+    for (const double number : {rect->x(), rect->y(), rect->width(), rect->height()}) {
+        // Out-of-range numbers would make the conversion undefined; no screen is that large.
+        const double bounded = std::isfinite(number) ? std::clamp(std::trunc(number), -1e15, 1e15) : 0.0;
+        parts.append(QString::number(static_cast<long long>(bounded)));
+    }
+    return set(lastCaptureArea, parts.join(QLatin1Char(',')));
 }
 
 QString projectsFolder()

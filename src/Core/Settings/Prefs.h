@@ -3,9 +3,11 @@
 #include "Base/JSONValue.h"
 #include "Base/Result.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 // The user's preferences: one typed key constant per preference, each carrying its default, read and written
@@ -48,6 +50,13 @@ QString expand(const QString& path);
 // on every call; a failure to create it is ignored (whoever writes into it reports that). Never fails.
 QString projectsFolder();
 
+// The area picker's remembered area in points: lastCaptureArea read as four comma-separated numbers (empty and
+// non-numeric pieces dropped), absent unless exactly four remain with width and height above 8.
+std::optional<QRectF> lastAreaRect();
+// Stores x, y, width and height with their fractions dropped (toward zero), joined by commas; absent stores the
+// empty text. Failures as set().
+[[nodiscard]] Result<void> setLastAreaRect(const std::optional<QRectF>& rect);
+
 // ---- general
 inline const Key<bool> launchAtLogin{QStringLiteral("general.launchAtLogin"), false};
 inline const Key<bool> showInDock{QStringLiteral("general.showInDock"), true};
@@ -71,7 +80,8 @@ inline const Key<bool> includeMenuBar{QStringLiteral("recording.includeMenuBar")
 inline const Key<bool> hideSystemIcons{QStringLiteral("recording.hideSystemIcons"), false};
 inline const Key<bool> hideDesktopFiles{QStringLiteral("recording.hideDesktopFiles"), false};
 inline const Key<bool> keepOverlaysOutside{QStringLiteral("recording.keepOverlaysOutside"), false};
-inline const Key<QString> captureCodec{QStringLiteral("recording.codec"), QStringLiteral("hevc")};
+// "h264" by default: the codec a laptop CPU encodes at 1080p60 in real time; "hevc" and "prores" cost more.
+inline const Key<QString> captureCodec{QStringLiteral("recording.codec"), QStringLiteral("h264")};
 inline const Key<bool> recordMicStereo{QStringLiteral("recording.micStereo"), false};
 inline const Key<bool> playStartEndSounds{QStringLiteral("recording.sounds"), true};
 inline const Key<bool> confirmBeforeStop{QStringLiteral("recording.confirmStop"), false};
@@ -101,6 +111,12 @@ inline const Key<QString> microphoneDeviceID{QStringLiteral("recording.micID"), 
 inline const Key<QString> systemAudioSource{QStringLiteral("recording.systemAudio"), QStringLiteral("all")};
 inline const Key<QString> toolbarMode{QStringLiteral("recording.toolbarMode"), QStringLiteral("display")};
 inline const Key<QString> lastAreaAspect{QStringLiteral("recording.lastAreaAspect"), QStringLiteral("free")};
+// "auto" or a resolution the camera recorder names.
+inline const Key<QString> cameraResolution{QStringLiteral("recording.cameraResolution"), QStringLiteral("auto")};
+// Frames per second.
+inline const Key<std::int64_t> cameraFrameRate{QStringLiteral("recording.cameraFrameRate"), 30};
+// The area picker's last area as "x,y,width,height" in whole points; read and written through lastAreaRect().
+inline const Key<QString> lastCaptureArea{QStringLiteral("recording.lastArea"), QString()};
 
 // ---- screenshots
 inline const Key<bool> screenshotIncludeCursor{QStringLiteral("screenshots.includeCursor"), false};
@@ -114,6 +130,7 @@ inline const Key<QString> screenshotFormat{QStringLiteral("screenshots.format"),
 inline const Key<QString> screenshotFolder{QStringLiteral("screenshots.folder"), QStringLiteral("~/VorlenProjects")};
 // Pixels.
 inline const Key<std::int64_t> scrollCaptureMaxHeight{QStringLiteral("screenshots.scrollMaxHeight"), 20000};
+inline const Key<QString> screenshotBackgroundID{QStringLiteral("screenshots.backgroundID"), QStringLiteral("bigsur")};
 // Full path of the last saved screenshot.
 inline const Key<QString> lastScreenshotPath{QStringLiteral("screenshots.lastPath"), QString()};
 

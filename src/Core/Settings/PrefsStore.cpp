@@ -1,15 +1,13 @@
 #include "Core/Settings/PrefsStore.h"
 
 #include "Base/Coding.h"
+#include "Platform/Process/AtomicFile.h"
+#include "Platform/Process/FileLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
 
 #include <chrono>
 
@@ -22,11 +20,6 @@ namespace {
 constexpr std::int64_t kRecentWindowNanoseconds = 2'000'000'000;
 // How long a write waits for another process's write to finish.
 constexpr int kLockTimeoutMilliseconds = 5000;
-
-std::int64_t nanoseconds(const struct timespec& time)
-{
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
 
 std::int64_t nowNanoseconds()
 {
@@ -118,16 +111,7 @@ Result<void> PrefsStore::apply(const std::vector<Change>& changes)
 
 PrefsStore::Fingerprint PrefsStore::fingerprintOf(const QString& filePath)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(filePath).constData(), &status) != 0) {
-        return Fingerprint{};
-    }
-    return Fingerprint{true,
-                       static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino),
-                       static_cast<std::int64_t>(status.st_size),
-                       nanoseconds(status.st_mtim),
-                       nanoseconds(status.st_ctim)};
+    return FileStamp::of(filePath);
 }
 
 PrefsStore::Snapshot PrefsStore::readFile(const QString& filePath)
@@ -178,12 +162,16 @@ Result<void> PrefsStore::writeLocked(const std::vector<Change>& changes)
         return Error::make(Error::Code::io,
                            QStringLiteral("Could not create the preferences folder %1.").arg(quotedForMessage(folder)));
     }
-    QLockFile fileLock(path + QStringLiteral(".lock"));
-    if (!fileLock.tryLock(kLockTimeoutMilliseconds)) {
+    const Result<FileLock> fileLock = FileLock::acquire(path + QStringLiteral(".lock"), kLockTimeoutMilliseconds);
+    if (!fileLock) {
+        if (FileLock::isHeldElsewhere(fileLock.error())) {
+            return Error::make(
+                Error::Code::io,
+                QStringLiteral("Could not lock the preferences file %1; another program may be writing it.")
+                    .arg(quotedForMessage(path)));
+        }
         return Error::make(Error::Code::io,
-                           QStringLiteral("Could not lock the preferences file %1; another program may be writing it.")
-                               .arg(quotedForMessage(path)),
-                           QStringLiteral("QLockFile error %1").arg(static_cast<int>(fileLock.error())));
+                           QStringLiteral("Could not save the preferences: %1").arg(fileLock.error().message));
     }
 
     Snapshot snapshot = readFile(path);
@@ -210,11 +198,8 @@ Result<void> PrefsStore::writeLocked(const std::vector<Change>& changes)
 
     QByteArray bytes = JSONValue(entries).pretty();
     bytes.append('\n');
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("Could not write the preferences file %1.").arg(quotedForMessage(path)),
-                           file.errorString());
+    if (auto written = AtomicFile::write(path, bytes); !written) {
+        return written;
     }
 
     const std::scoped_lock lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include "Base/JSONValue.h"
 #include "Base/Result.h"
+#include "Platform/Process/FileStamp.h"
 
 #include <QObject>
 #include <QString>
@@ -54,8 +55,8 @@ public:
     JSONValue::Object entries() const;
 
     // Stores `value` under `key`, replacing what was there. Non-finite numbers are refused (invalidArgument).
-    // Fails with Error::Code::io, naming the file, when the file cannot be locked, read or written; nothing
-    // changes then. Blocks for the write (and up to a few seconds for another process's lock).
+    // Fails with Error::Code::io, naming the file and the reason (another program holds the lock, the disk is full
+    // or read-only), when the file cannot be locked, read or written; nothing changes then. Blocks for the write (and up to a few seconds for another process's lock).
     [[nodiscard]] Result<void> set(const QString& key, JSONValue value);
     // Removes the entry, so readers get their defaults. Failures as set().
     [[nodiscard]] Result<void> remove(const QString& key);
@@ -68,15 +69,7 @@ Q_SIGNALS:
 
 private:
     // What identifies one version of the file.
-    struct Fingerprint {
-        bool exists = false;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        std::int64_t changedNanoseconds = 0;
-        bool operator==(const Fingerprint&) const = default;
-    };
+    using Fingerprint = FileStamp;
     // The file's entries as read now; `isUnreadable` when it exists but cannot be opened, `isCorrupt` when its
     // bytes are no JSON object.
     struct Snapshot {

@@ -1,5 +1,6 @@
 #include "Platform/Media/MovieWriter.h"
 
+#include "Platform/Media/EncoderProfile.h"
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegPtr.h"
 #include "Platform/Media/TemporaryOutput.h"
@@ -9,6 +10,7 @@
 #include <QThread>
 
 extern "C" {
+#include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
@@ -18,6 +20,7 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -34,8 +37,7 @@ using Container = Settings::Container;
 using VideoCodec = Settings::VideoCodec;
 using AudioCodec = Settings::AudioCodec;
 
-constexpr int kMaxQueuedVideoFrames = 2;
-constexpr std::int64_t kMaxQueuedAudioFrames = 2 * Settings::kAudioSampleRate;
+constexpr std::int64_t kMaxQueuedAudioSeconds = 2;
 constexpr int kUnframedAudioFrameSize = 1024; // chunk size for PCM, whose encoder takes any
 constexpr int kPlaneAlignment = 64;
 constexpr int kMaxAudioChannels = 8;
@@ -109,38 +111,6 @@ bool isProRes(VideoCodec codec)
     return codec == VideoCodec::proRes422 || codec == VideoCodec::proRes422HQ || codec == VideoCodec::proRes4444;
 }
 
-const char* videoEncoderName(VideoCodec codec)
-{
-    switch (codec) {
-    case VideoCodec::h264:
-        return "libx264";
-    case VideoCodec::hevc:
-        return "libx265";
-    case VideoCodec::proRes422:
-    case VideoCodec::proRes422HQ:
-    case VideoCodec::proRes4444:
-        return "prores_ks";
-    case VideoCodec::none:
-        break;
-    }
-    return "";
-}
-
-const char* audioEncoderName(AudioCodec codec)
-{
-    switch (codec) {
-    case AudioCodec::aac:
-        return "aac";
-    case AudioCodec::alac:
-        return "alac";
-    case AudioCodec::pcm16:
-        return "pcm_s16le";
-    case AudioCodec::none:
-        break;
-    }
-    return "";
-}
-
 AVSampleFormat audioSampleFormat(AudioCodec codec)
 {
     switch (codec) {
@@ -173,31 +143,6 @@ AVPixelFormat videoPixelFormat(const Settings& settings)
     return AV_PIX_FMT_NONE;
 }
 
-// x264's preset name and the rate-control look-ahead that preset uses.
-struct PresetTraits {
-    const char* name;
-    int lookAhead;
-};
-
-PresetTraits presetTraits(Settings::Preset preset)
-{
-    switch (preset) {
-    case Settings::Preset::ultrafast:
-        return {"ultrafast", 0};
-    case Settings::Preset::veryfast:
-        return {"veryfast", 10};
-    case Settings::Preset::faster:
-        return {"faster", 20};
-    case Settings::Preset::fast:
-        return {"fast", 30};
-    case Settings::Preset::medium:
-        return {"medium", 40};
-    case Settings::Preset::slow:
-        return {"slow", 50};
-    }
-    return {"medium", 40};
-}
-
 AVColorTransferCharacteristic colorTransfer(Settings::Transfer transfer)
 {
     return transfer == Settings::Transfer::sRGB ? AVCOL_TRC_IEC61966_2_1 : AVCOL_TRC_BT709;
@@ -206,48 +151,6 @@ AVColorTransferCharacteristic colorTransfer(Settings::Transfer transfer)
 int resolvedThreads(int threads)
 {
     return threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
-}
-
-// x264's frame threads unless the settings fix them: half the cores (x264 alone would take 1.5 per core). A movie
-// export draws and decodes its frames beside the encoder, which costs about as much CPU again; with a thread per
-// core the two preempted each other and the whole export ran slower than with half. Each frame thread also holds
-// reconstructed frames with their interpolated planes, about 12 bytes a pixel (25 MB at 1080p), so past a budget
-// there are fewer: 3 at 1080p, 2 at 4K (each one fewer makes x264 about a tenth slower).
-int x264FrameThreads(int threads, int width, int height)
-{
-    if (threads > 0) {
-        return threads;
-    }
-    constexpr double kBudgetBytes = 75.0 * 1024 * 1024;
-    constexpr double kBytesPerPixel = 12;
-    const double pixels = std::max(1.0, double(width) * double(height));
-    const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 64.0));
-    return std::max(1, std::min(QThread::idealThreadCount() / 2, std::max(2, affordable)));
-}
-
-// x264 keeps every frame of its look-ahead in full with its quarter-size analysis planes, about 3.3 bytes a
-// pixel (7 MB at 1080p, 27 MB at 4K), so the preset's length would make the encoder the largest part of an
-// export's memory (half a gigabyte at 1080p, far more at 4K). Beyond a budget the look-ahead gets shorter, 10
-// frames at 1080p: on screen recordings that makes files about 7 % smaller at the same CRF and costs about
-// 0.3 dB of PSNR at equal size. Never shorter than the fastest presets' look-ahead.
-int x264LookAhead(Settings::Preset preset, int width, int height)
-{
-    constexpr double kBudgetBytes = 68.0 * 1024 * 1024;
-    constexpr double kBytesPerPixel = 3.3;
-    constexpr int kShortest = 10;
-    const int preferred = presetTraits(preset).lookAhead;
-    const double pixels = std::max(1.0, double(width) * double(height));
-    const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 1000.0));
-    return std::min(preferred, std::max(kShortest, affordable));
-}
-
-// x264's frame-type and look-ahead analysis runs on threads of its own, one per six frame threads by default;
-// with one frame thread per core that leaves a single one, which cannot keep up with the encoding threads. It
-// gets one per four.
-QByteArray x264Parameters(int threads, int lookAhead)
-{
-    return "lookahead-threads=" + QByteArray::number(std::clamp(threads / 4, 1, 16)) +
-           ":rc-lookahead=" + QByteArray::number(lookAhead);
 }
 
 bool containerHolds(Container container, VideoCodec codec)
@@ -286,6 +189,14 @@ Error cannotWrite(const QString& path, const QString& reason, Error::Code code =
 Error cannotWrite(const QString& path, const QString& reason, Error::Code code, int averror)
 {
     return ffmpegError(code, QStringLiteral("The file %1 cannot be written: %2.").arg(path, reason), averror);
+}
+
+// Writing errors say plainly when the disk (or the file size limit) is full.
+Error diskWriteFailed(const QString& path, int averror)
+{
+    const bool isFull = averror == AVERROR(ENOSPC) || averror == AVERROR(EFBIG) || averror == AVERROR(EDQUOT);
+    return cannotWrite(path, isFull ? QStringLiteral("the disk is full") : QStringLiteral("writing to the disk failed"),
+                       Error::Code::io, averror);
 }
 
 Result<void> validate(const QString& path, const Settings& settings)
@@ -342,7 +253,19 @@ Result<void> validate(const QString& path, const Settings& settings)
                 path, QStringLiteral("a key frame interval of %1 is not valid").arg(settings.keyFrameInterval));
         }
     }
+    if (!std::isfinite(settings.fragmentSeconds) || settings.fragmentSeconds < 0 || settings.fragmentSeconds > 3600) {
+        return cannotWrite(path, QStringLiteral("fragments of %1 seconds are not valid").arg(settings.fragmentSeconds));
+    }
+    if (settings.videoTimeScale < 0 || settings.videoTimeScale > std::numeric_limits<int>::max()) {
+        return cannotWrite(path, QStringLiteral("a time scale of %1 is not valid").arg(settings.videoTimeScale));
+    }
+    if (settings.videoQueueLength < 1 || settings.videoQueueLength > 64) {
+        return cannotWrite(path, QStringLiteral("a queue of %1 frames is not valid").arg(settings.videoQueueLength));
+    }
     if (hasAudio) {
+        if (settings.audioSampleRate < 8000 || settings.audioSampleRate > 192000) {
+            return cannotWrite(path, QStringLiteral("a sample rate of %1 Hz is not supported").arg(settings.audioSampleRate));
+        }
         if (settings.audioChannels < 1 || settings.audioChannels > kMaxAudioChannels) {
             return cannotWrite(path, QStringLiteral("%1 audio channels are not supported").arg(settings.audioChannels));
         }
@@ -375,9 +298,12 @@ struct QueueItem {
 struct MovieWriter::Impl {
     Settings settings;
     QString destination;
+    QString writePath; // the temporary file, or the destination itself when writing in place
     std::optional<TemporaryOutput> output;
+    std::function<void(const Error&)> failureHandler;
     OutputFormatPtr format;
     CodecContextPtr video;
+    BufferRefPtr hardwareFrames; // set while a hardware encoder runs
     AVStream* videoStream = nullptr;
     CodecContextPtr audio;
     AVStream* audioStream = nullptr;
@@ -389,10 +315,15 @@ struct MovieWriter::Impl {
     BufferPoolPtr framePool;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     std::int64_t nextVideoPts = 0;
+    std::optional<std::int64_t> lastTimedPts;
+    FramePtr lastPicture; // a reference to the last converted frame, the source of repeats
     std::atomic<std::int64_t> videoFrames{0};
+    std::int64_t framePeriodTicks = 1; // one frame period in the video time base
 
     // Used by the encoder thread.
     PacketPtr packet;
+    // The newest video packet waits for the next one (or the end time) to learn how long it lasts.
+    PacketPtr heldVideoPacket;
     std::vector<float> pendingAudio;
     std::int64_t nextAudioPts = 0;
 
@@ -404,16 +335,25 @@ struct MovieWriter::Impl {
     bool ending = false;
     bool aborting = false;
     std::optional<Error> failure;
+    std::optional<std::int64_t> videoEndPts;
 
     std::condition_variable queueChanged;
     std::thread encoderThread;
 
     Result<void> openMuxer();
     Result<void> openVideo();
+    Result<void> openVideoEncoder(const VideoEncoderProfile& profile);
+    Result<void> attachHardwareFrames(const QByteArray& device);
+    Result<void> openVideoStream();
+    Result<FramePtr> upload(FramePtr frame);
     Result<void> openAudio();
     Result<void> openConverter();
     Result<FramePtr> convert(const QImage& image);
-    Result<void> enqueue(QueueItem item, int videoFrames, std::int64_t audioFrames);
+    Result<bool> appendPicture(const QImage* image, std::optional<std::int64_t> pts, bool wait);
+    Result<bool> enqueue(QueueItem item, int videoFrames, std::int64_t audioFrames, bool wait);
+    Result<bool> appendSamples(const float* interleaved, std::int64_t frameCount, bool wait);
+    bool hasRoomLocked(int videoFrames, std::int64_t audioFrames) const;
+    Result<void> writeVideoPacket(AVPacket* videoPacket);
 
     void runEncoder();
     Result<void> encodeAudio(std::vector<float> samples);
@@ -458,12 +398,19 @@ Result<void> MovieWriter::open(const QString& path, const MovieWriterSettings& s
     if (const auto valid = validate(QFileInfo(path).absoluteFilePath(), settings); !valid) {
         return valid.error();
     }
-    auto output = TemporaryOutput::create(path);
-    if (!output) {
-        return output.error();
+    if (settings.writesInPlace) {
+        impl->destination = QFileInfo(path).absoluteFilePath();
+        impl->writePath = impl->destination;
+    } else {
+        auto output = TemporaryOutput::create(path);
+        if (!output) {
+            return output.error();
+        }
+        impl->destination = output->destinationPath();
+        impl->writePath = output->path();
+        impl->output.emplace(std::move(output).value());
     }
-    impl->destination = output->destinationPath();
-    impl->output.emplace(std::move(output).value());
+    impl->failureHandler = failureHandler_;
 
     for (auto step : {&Impl::openMuxer, &Impl::openVideo, &Impl::openAudio, &Impl::openConverter}) {
         if (const auto opened = ((*impl).*step)(); !opened) {
@@ -471,7 +418,14 @@ Result<void> MovieWriter::open(const QString& path, const MovieWriterSettings& s
         }
     }
     Dictionary options;
-    if ((settings.container == Container::mp4 || settings.container == Container::m4a) && settings.fastStart) {
+    if (settings.fragmentSeconds > 0 && settings.container != Container::wav) {
+        // Each fragment carries its own index, so everything up to the last one flushed stays readable.
+        av_dict_set(&options.entries, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set_int(&options.entries, "frag_duration", std::int64_t(settings.fragmentSeconds * 1e6), 0);
+        // A seekable file is otherwise written in large blocks (seen with FFmpeg 5.1: 256 KB), which would keep
+        // finished fragments in memory.
+        impl->format->flush_packets = 1;
+    } else if ((settings.container == Container::mp4 || settings.container == Container::m4a) && settings.fastStart) {
         av_dict_set(&options.entries, "movflags", "+faststart", 0);
     }
     if (const int status = avformat_write_header(impl->format.get(), &options.entries); status < 0) {
@@ -479,7 +433,8 @@ Result<void> MovieWriter::open(const QString& path, const MovieWriterSettings& s
                            status);
     }
     impl->packet.reset(av_packet_alloc());
-    if (!impl->packet) {
+    impl->heldVideoPacket.reset(av_packet_alloc());
+    if (!impl->packet || !impl->heldVideoPacket) {
         return cannotWrite(impl->destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
     impl->encoderThread = std::thread([raw = impl.get()] { raw->runEncoder(); });
@@ -489,7 +444,7 @@ Result<void> MovieWriter::open(const QString& path, const MovieWriterSettings& s
 
 Result<void> MovieWriter::Impl::openMuxer()
 {
-    const QByteArray url = "file:" + QFile::encodeName(output->path());
+    const QByteArray url = "file:" + QFile::encodeName(writePath);
     AVFormatContext* raw = nullptr;
     if (const int status =
             avformat_alloc_output_context2(&raw, nullptr, muxerName(settings.container), url.constData());
@@ -510,8 +465,25 @@ Result<void> MovieWriter::Impl::openVideo()
     if (settings.videoCodec == VideoCodec::none) {
         return {};
     }
+    // A hardware encoder that does not start (a device without this codec, a driver refusing the size) leaves the
+    // software encoder to do the work, without a word to the user.
+    if (const std::optional<VideoEncoderProfile> hardware = hardwareVideoEncoderProfile(settings)) {
+        if (openVideoEncoder(*hardware)) {
+            return openVideoStream();
+        }
+        video.reset();
+        hardwareFrames.reset();
+    }
+    if (const auto opened = openVideoEncoder(videoEncoderProfile(settings, resolvedThreads(0))); !opened) {
+        return opened;
+    }
+    return openVideoStream();
+}
+
+Result<void> MovieWriter::Impl::openVideoEncoder(const VideoEncoderProfile& profile)
+{
     const QString title = videoTitle(settings.videoCodec);
-    const AVCodec* codec = avcodec_find_encoder_by_name(videoEncoderName(settings.videoCodec));
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile.encoderName.constData());
     if (codec == nullptr) {
         return cannotWrite(destination, QStringLiteral("no %1 encoder is installed").arg(title),
                            Error::Code::unsupported);
@@ -521,72 +493,88 @@ Result<void> MovieWriter::Impl::openVideo()
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
     const AVRational rate = av_d2q(settings.frameRate, 100000);
-    const int threads = settings.videoCodec == VideoCodec::h264 ? x264FrameThreads(settings.threads, settings.width, settings.height)
-                                                                 : resolvedThreads(settings.threads);
-    pixelFormat = videoPixelFormat(settings);
+    pixelFormat = profile.hardwareDevice.isEmpty() ? videoPixelFormat(settings) : AV_PIX_FMT_NV12;
     video->width = settings.width;
     video->height = settings.height;
     video->pix_fmt = pixelFormat;
-    video->time_base = av_inv_q(rate);
+    video->time_base = settings.videoTimeScale > 0 ? AVRational{1, int(settings.videoTimeScale)} : av_inv_q(rate);
+    framePeriodTicks = std::max<std::int64_t>(1, std::llround(double(video->time_base.den) /
+                                                              (double(video->time_base.num) * settings.frameRate)));
     video->framerate = rate;
     video->sample_aspect_ratio = AVRational{1, 1};
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = colorTransfer(settings.transfer);
     video->colorspace = AVCOL_SPC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
-    video->thread_count = settings.videoCodec == VideoCodec::h264 ? threads : settings.threads;
+    video->thread_count = profile.threadCount;
+    if (profile.gopSize > 0) {
+        video->gop_size = profile.gopSize;
+    }
+    if (profile.disablesBFrames) {
+        video->max_b_frames = 0;
+    }
+    if (profile.bitRate > 0) {
+        video->bit_rate = profile.bitRate;
+    }
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-
-    void* options = video->priv_data;
-    int status = 0;
-    const auto set = [&](const char* key, const char* value) {
-        if (status >= 0) {
-            status = av_opt_set(options, key, value, 0);
-        }
-    };
-    if (settings.videoCodec == VideoCodec::h264 || settings.videoCodec == VideoCodec::hevc) {
-        video->gop_size = settings.keyFrameInterval > 0 ? settings.keyFrameInterval
-                                                        : std::max(1, int(std::floor(2 * settings.frameRate)));
-        if (!settings.allowFrameReordering) {
-            video->max_b_frames = 0;
-        }
-        set("preset", presetTraits(settings.preset).name);
-        if (settings.videoBitrate) {
-            video->bit_rate = *settings.videoBitrate;
-        } else if (status >= 0) {
-            const double crf = settings.crf.value_or(crfForQuality(settings.videoCodec, settings.quality));
-            status = av_opt_set_double(options, "crf", crf, 0);
-        }
-        if (settings.videoCodec == VideoCodec::h264) {
-            set("profile", "high");
-            set("x264-params",
-                x264Parameters(threads, x264LookAhead(settings.preset, settings.width, settings.height)).constData());
-        } else {
-            // x265 ignores the thread count and CPU affinity; its pool size is the only limit it honours.
-            QByteArray parameters = "log-level=error:pools=" + QByteArray::number(threads);
-            if (!settings.allowFrameReordering) {
-                parameters += ":bframes=0";
-            }
-            set("x265-params", parameters.constData());
-        }
-    } else {
-        set("profile", settings.videoCodec == VideoCodec::proRes422     ? "standard"
-                       : settings.videoCodec == VideoCodec::proRes422HQ ? "hq"
-                                                                        : "4444");
-        if (settings.keepsAlpha) {
-            set("alpha_bits", "16");
+    if (!profile.hardwareDevice.isEmpty()) {
+        if (const auto attached = attachHardwareFrames(profile.hardwareDevice); !attached) {
+            return attached;
         }
     }
-    if (status < 0) {
-        return cannotWrite(destination, QStringLiteral("the %1 encoder refused its settings").arg(title),
-                           Error::Code::unsupported, status);
+    for (const auto& [key, value] : profile.options) {
+        if (const int status = av_opt_set(video->priv_data, key.constData(), value.constData(), 0); status < 0) {
+            return cannotWrite(destination, QStringLiteral("the %1 encoder refused its settings").arg(title),
+                               Error::Code::unsupported, status);
+        }
     }
     if (const int opened = avcodec_open2(video.get(), codec, nullptr); opened < 0) {
         return cannotWrite(destination, QStringLiteral("the %1 encoder did not start").arg(title),
                            Error::Code::encoding, opened);
     }
+    return {};
+}
+
+// The encoder takes pictures in video memory: frames converted to NV12 are uploaded into surfaces of this pool.
+Result<void> MovieWriter::Impl::attachHardwareFrames(const QByteArray& device)
+{
+    const auto failed = [&](int status) {
+        return cannotWrite(destination, QStringLiteral("the hardware encoder did not start"), Error::Code::encoding,
+                           status);
+    };
+    AVBufferRef* rawDevice = nullptr;
+    if (const int status = av_hwdevice_ctx_create(&rawDevice, AV_HWDEVICE_TYPE_VAAPI, device.constData(), nullptr, 0);
+        status < 0) {
+        return failed(status);
+    }
+    const BufferRefPtr deviceRef(rawDevice);
+    BufferRefPtr frames(av_hwframe_ctx_alloc(deviceRef.get()));
+    if (!frames) {
+        return failed(AVERROR(ENOMEM));
+    }
+    auto* context = reinterpret_cast<AVHWFramesContext*>(frames->data);
+    context->format = AV_PIX_FMT_VAAPI;
+    context->sw_format = AV_PIX_FMT_NV12;
+    context->width = settings.width;
+    context->height = settings.height;
+    context->initial_pool_size = 32; // the encoder's references and look-ahead, plus the queue
+    if (const int status = av_hwframe_ctx_init(frames.get()); status < 0) {
+        return failed(status);
+    }
+    video->pix_fmt = AV_PIX_FMT_VAAPI;
+    video->hw_frames_ctx = av_buffer_ref(frames.get());
+    if (video->hw_frames_ctx == nullptr) {
+        return failed(AVERROR(ENOMEM));
+    }
+    hardwareFrames = std::move(frames);
+    return {};
+}
+
+Result<void> MovieWriter::Impl::openVideoStream()
+{
+    const AVRational rate = video->framerate;
     videoStream = avformat_new_stream(format.get(), nullptr);
     if (videoStream == nullptr) {
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
@@ -609,7 +597,8 @@ Result<void> MovieWriter::Impl::openAudio()
         return {};
     }
     const QString title = audioTitle(settings.audioCodec);
-    const AVCodec* codec = avcodec_find_encoder_by_name(audioEncoderName(settings.audioCodec));
+    const AudioEncoderProfile profile = audioEncoderProfile(settings);
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile.encoderName.constData());
     if (codec == nullptr) {
         return cannotWrite(destination, QStringLiteral("no %1 encoder is installed").arg(title),
                            Error::Code::unsupported);
@@ -618,15 +607,21 @@ Result<void> MovieWriter::Impl::openAudio()
     if (!audio) {
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
-    audio->sample_rate = Settings::kAudioSampleRate;
+    audio->sample_rate = settings.audioSampleRate;
     audio->sample_fmt = audioSampleFormat(settings.audioCodec);
     av_channel_layout_default(&audio->ch_layout, settings.audioChannels);
-    audio->time_base = AVRational{1, Settings::kAudioSampleRate};
+    audio->time_base = AVRational{1, settings.audioSampleRate};
     if (settings.audioCodec == AudioCodec::aac) {
         audio->bit_rate = settings.audioBitrate;
     }
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    for (const auto& [key, value] : profile.options) {
+        if (const int status = av_opt_set(audio->priv_data, key.constData(), value.constData(), 0); status < 0) {
+            return cannotWrite(destination, QStringLiteral("the %1 encoder refused its settings").arg(title),
+                               Error::Code::unsupported, status);
+        }
     }
     if (const int opened = avcodec_open2(audio.get(), codec, nullptr); opened < 0) {
         return cannotWrite(destination, QStringLiteral("the %1 encoder did not start").arg(title),
@@ -747,7 +742,6 @@ Result<FramePtr> MovieWriter::Impl::convert(const QImage& image)
     frame->colorspace = AVCOL_SPC_BT709;
     frame->color_range = AVCOL_RANGE_MPEG;
     frame->sample_aspect_ratio = AVRational{1, 1};
-    frame->pts = nextVideoPts;
     return frame;
 }
 
@@ -756,36 +750,127 @@ Result<void> MovieWriter::appendVideo(const QImage& frame)
     if (!impl_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
     }
-    Impl& impl = *impl_;
-    if (!impl.video) {
-        return cannotWrite(impl.destination, QStringLiteral("it was opened without video"));
+    const auto appended = impl_->appendPicture(&frame, std::nullopt, true);
+    return appended ? Result<void>() : Result<void>(appended.error());
+}
+
+Result<void> MovieWriter::appendVideo(const QImage& frame, std::int64_t pts)
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
     }
-    if (frame.width() != impl.settings.width || frame.height() != impl.settings.height) {
-        return cannotWrite(impl.destination, QStringLiteral("a frame of %1 × %2 pixels came for a %3 × %4 movie")
-                                                 .arg(frame.width())
-                                                 .arg(frame.height())
-                                                 .arg(impl.settings.width)
-                                                 .arg(impl.settings.height));
+    const auto appended = impl_->appendPicture(&frame, pts, true);
+    return appended ? Result<void>() : Result<void>(appended.error());
+}
+
+Result<bool> MovieWriter::tryAppendVideo(const QImage& frame, std::int64_t pts)
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    return impl_->appendPicture(&frame, pts, false);
+}
+
+Result<bool> MovieWriter::tryAppendRepeat(std::int64_t pts)
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    return impl_->appendPicture(nullptr, pts, false);
+}
+
+Result<void> MovieWriter::appendRepeat(std::int64_t pts)
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    const auto appended = impl_->appendPicture(nullptr, pts, true);
+    return appended ? Result<void>() : Result<void>(appended.error());
+}
+
+bool MovieWriter::isReadyForVideo() const
+{
+    if (!impl_ || !impl_->video) {
+        return false;
+    }
+    const std::scoped_lock lock(impl_->mutex);
+    return !impl_->failure && impl_->hasRoomLocked(1, 0);
+}
+
+int MovieWriter::videoQueueRoom() const
+{
+    if (!impl_ || !impl_->video) {
+        return 0;
+    }
+    const std::scoped_lock lock(impl_->mutex);
+    return impl_->failure ? 0 : std::max(0, impl_->settings.videoQueueLength - impl_->queuedVideoFrames);
+}
+
+void MovieWriter::setFailureHandler(std::function<void(const Error&)> handler)
+{
+    failureHandler_ = std::move(handler);
+}
+
+Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, std::optional<std::int64_t> pts, bool wait)
+{
+    if (!video) {
+        return cannotWrite(destination, QStringLiteral("it was opened without video"));
+    }
+    if (image != nullptr && (image->width() != settings.width || image->height() != settings.height)) {
+        return cannotWrite(destination, QStringLiteral("a frame of %1 × %2 pixels came for a %3 × %4 movie")
+                                            .arg(image->width())
+                                            .arg(image->height())
+                                            .arg(settings.width)
+                                            .arg(settings.height));
+    }
+    if (image == nullptr && !lastPicture) {
+        return cannotWrite(destination, QStringLiteral("there is no frame yet to repeat"));
+    }
+    if (pts && lastTimedPts && *pts <= *lastTimedPts) {
+        return cannotWrite(destination,
+                           QStringLiteral("a frame at tick %1 came after one at tick %2").arg(*pts).arg(*lastTimedPts));
     }
     {
-        const std::scoped_lock lock(impl.mutex);
-        if (impl.failure) {
-            return *impl.failure;
+        const std::scoped_lock lock(mutex);
+        if (failure) {
+            return *failure;
+        }
+        // Only this thread adds video, so the room seen here is still there at enqueue.
+        if (!wait && !hasRoomLocked(1, 0)) {
+            return false;
         }
     }
-    auto converted = impl.convert(frame);
-    if (!converted) {
-        impl.fail(converted.error()); // a dropped frame would shorten the movie
-        return converted.error();
+    FramePtr picture;
+    if (image != nullptr) {
+        auto converted = convert(*image);
+        if (!converted) {
+            fail(converted.error()); // a dropped frame would shorten the movie
+            return converted.error();
+        }
+        picture = std::move(converted).value();
+        lastPicture.reset(av_frame_clone(picture.get()));
+    } else {
+        picture.reset(av_frame_clone(lastPicture.get()));
     }
+    if (!picture || !lastPicture) {
+        const Error error = cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+        fail(error);
+        return error;
+    }
+    picture->pts = pts.value_or(nextVideoPts);
     QueueItem item;
-    item.videoFrame = std::move(converted).value();
-    if (const auto queued = impl.enqueue(std::move(item), 1, 0); !queued) {
+    item.videoFrame = std::move(picture);
+    const auto queued = enqueue(std::move(item), 1, 0, wait);
+    if (!queued || !queued.value()) {
         return queued;
     }
-    ++impl.nextVideoPts;
-    ++impl.videoFrames;
-    return {};
+    if (pts) {
+        lastTimedPts = pts;
+    } else {
+        ++nextVideoPts;
+    }
+    ++videoFrames;
+    return true;
 }
 
 Result<void> MovieWriter::appendAudio(const float* interleaved, std::int64_t frameCount)
@@ -793,48 +878,69 @@ Result<void> MovieWriter::appendAudio(const float* interleaved, std::int64_t fra
     if (!impl_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
     }
-    Impl& impl = *impl_;
-    if (!impl.audio) {
-        return cannotWrite(impl.destination, QStringLiteral("it was opened without audio"));
-    }
-    if (frameCount < 0 || (frameCount > 0 && interleaved == nullptr)) {
-        return cannotWrite(impl.destination, QStringLiteral("%1 audio frames cannot be appended").arg(frameCount));
-    }
-    if (frameCount == 0) {
-        const std::scoped_lock lock(impl.mutex);
-        return impl.failure ? Result<void>(*impl.failure) : Result<void>();
-    }
-    QueueItem item;
-    item.audio.assign(interleaved, interleaved + frameCount * impl.settings.audioChannels);
-    return impl.enqueue(std::move(item), 0, frameCount);
+    const auto appended = impl_->appendSamples(interleaved, frameCount, true);
+    return appended ? Result<void>() : Result<void>(appended.error());
 }
 
-Result<void> MovieWriter::Impl::enqueue(QueueItem item, int videoFrameCount, std::int64_t audioFrameCount)
+Result<bool> MovieWriter::tryAppendAudio(const float* interleaved, std::int64_t frameCount)
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    return impl_->appendSamples(interleaved, frameCount, false);
+}
+
+Result<bool> MovieWriter::Impl::appendSamples(const float* interleaved, std::int64_t frameCount, bool wait)
+{
+    if (!audio) {
+        return cannotWrite(destination, QStringLiteral("it was opened without audio"));
+    }
+    if (frameCount < 0 || (frameCount > 0 && interleaved == nullptr)) {
+        return cannotWrite(destination, QStringLiteral("%1 audio frames cannot be appended").arg(frameCount));
+    }
+    if (frameCount == 0) {
+        const std::scoped_lock lock(mutex);
+        return failure ? Result<bool>(*failure) : Result<bool>(true);
+    }
+    QueueItem item;
+    item.audio.assign(interleaved, interleaved + frameCount * settings.audioChannels);
+    return enqueue(std::move(item), 0, frameCount, wait);
+}
+
+bool MovieWriter::Impl::hasRoomLocked(int videoFrameCount, std::int64_t audioFrameCount) const
+{
+    if (videoFrameCount > 0) {
+        return queuedVideoFrames < settings.videoQueueLength;
+    }
+    // A run longer than the limit still goes in once the queue holds no other audio.
+    return queuedAudioFrames == 0 ||
+           queuedAudioFrames + audioFrameCount <= kMaxQueuedAudioSeconds * settings.audioSampleRate;
+}
+
+Result<bool> MovieWriter::Impl::enqueue(QueueItem item, int videoFrameCount, std::int64_t audioFrameCount, bool wait)
 {
     {
         std::unique_lock lock(mutex);
-        queueChanged.wait(lock, [&] {
-            if (failure || aborting) {
-                return true;
-            }
-            if (videoFrameCount > 0) {
-                return queuedVideoFrames < kMaxQueuedVideoFrames;
-            }
-            // A run longer than the limit still goes in once the queue holds no other audio.
-            return queuedAudioFrames == 0 || queuedAudioFrames + audioFrameCount <= kMaxQueuedAudioFrames;
-        });
+        if (wait) {
+            queueChanged.wait(lock, [&] {
+                return failure || aborting || hasRoomLocked(videoFrameCount, audioFrameCount);
+            });
+        }
         if (failure) {
             return *failure;
         }
         if (aborting) {
             return Error::make(Error::Code::cancelled, QStringLiteral("Writing %1 was cancelled.").arg(destination));
         }
+        if (!hasRoomLocked(videoFrameCount, audioFrameCount)) {
+            return false;
+        }
         queue.push_back(std::move(item));
         queuedVideoFrames += videoFrameCount;
         queuedAudioFrames += audioFrameCount;
     }
     queueChanged.notify_all();
-    return {};
+    return true;
 }
 
 void MovieWriter::Impl::runEncoder()
@@ -862,6 +968,14 @@ void MovieWriter::Impl::runEncoder()
         queueChanged.notify_all();
 
         Result<void> encoded;
+        if (item.videoFrame && hardwareFrames) {
+            auto uploaded = upload(std::move(item.videoFrame));
+            if (!uploaded) {
+                fail(uploaded.error());
+                return;
+            }
+            item.videoFrame = std::move(uploaded).value();
+        }
         if (item.videoFrame) {
             if (const int status = avcodec_send_frame(video.get(), item.videoFrame.get()); status < 0) {
                 encoded = cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding,
@@ -881,6 +995,26 @@ void MovieWriter::Impl::runEncoder()
     if (const auto completed = complete(); !completed) {
         fail(completed.error());
     }
+}
+
+Result<FramePtr> MovieWriter::Impl::upload(FramePtr frame)
+{
+    FramePtr surface(av_frame_alloc());
+    if (!surface) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    int status = av_hwframe_get_buffer(hardwareFrames.get(), surface.get(), 0);
+    if (status >= 0) {
+        status = av_hwframe_transfer_data(surface.get(), frame.get(), 0);
+    }
+    if (status >= 0) {
+        status = av_frame_copy_props(surface.get(), frame.get());
+    }
+    if (status < 0) {
+        return cannotWrite(destination, QStringLiteral("a frame could not be handed to the hardware encoder"),
+                           Error::Code::encoding, status);
+    }
+    return surface;
 }
 
 Result<void> MovieWriter::Impl::encodeAudio(std::vector<float> samples)
@@ -968,14 +1102,36 @@ Result<void> MovieWriter::Impl::drain(AVCodecContext* context, AVStream* stream)
                                Error::Code::encoding, received);
         }
         packet->stream_index = stream->index;
-        if (isVideo && packet->duration == 0) {
-            packet->duration = 1; // constant frame rate: one tick of the codec's time base per frame
+        if (isVideo) {
+            if (heldVideoPacket->data != nullptr) {
+                // Without B-frames packets come in presentation order: the held one lasts up to this one.
+                if (packet->pts != AV_NOPTS_VALUE && packet->pts > heldVideoPacket->pts) {
+                    heldVideoPacket->duration = packet->pts - heldVideoPacket->pts;
+                }
+                if (const auto written = writeVideoPacket(heldVideoPacket.get()); !written) {
+                    return written;
+                }
+            }
+            av_packet_move_ref(heldVideoPacket.get(), packet.get());
+            continue;
         }
         av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
         if (const int written = av_interleaved_write_frame(format.get(), packet.get()); written < 0) {
-            return cannotWrite(destination, QStringLiteral("writing to the disk failed"), Error::Code::io, written);
+            return diskWriteFailed(destination, written);
         }
     }
+}
+
+Result<void> MovieWriter::Impl::writeVideoPacket(AVPacket* videoPacket)
+{
+    if (videoPacket->duration <= 0) {
+        videoPacket->duration = framePeriodTicks; // never a last sample of length zero
+    }
+    av_packet_rescale_ts(videoPacket, video->time_base, videoStream->time_base);
+    if (const int written = av_interleaved_write_frame(format.get(), videoPacket); written < 0) {
+        return diskWriteFailed(destination, written);
+    }
+    return {};
 }
 
 Result<void> MovieWriter::Impl::complete()
@@ -1002,28 +1158,46 @@ Result<void> MovieWriter::Impl::complete()
         if (const auto drained = drain(video.get(), videoStream); !drained) {
             return drained;
         }
+        if (heldVideoPacket->data != nullptr) {
+            std::optional<std::int64_t> end;
+            {
+                const std::scoped_lock lock(mutex);
+                end = videoEndPts;
+            }
+            if (end && *end > heldVideoPacket->pts) {
+                heldVideoPacket->duration = *end - heldVideoPacket->pts;
+            }
+            if (const auto written = writeVideoPacket(heldVideoPacket.get()); !written) {
+                return written;
+            }
+        }
     }
     if (const int status = av_write_trailer(format.get()); status < 0) {
-        return cannotWrite(destination, QStringLiteral("writing to the disk failed"), Error::Code::io, status);
+        return diskWriteFailed(destination, status);
     }
     if (const int status = avio_closep(&format->pb); status < 0) {
-        return cannotWrite(destination, QStringLiteral("writing to the disk failed"), Error::Code::io, status);
+        return diskWriteFailed(destination, status);
     }
     return {};
 }
 
 void MovieWriter::Impl::fail(Error error)
 {
+    bool isFirst = false;
     {
         const std::scoped_lock lock(mutex);
         if (!failure) {
-            failure = std::move(error);
+            failure = error;
+            isFirst = true;
         }
         queue.clear();
         queuedVideoFrames = 0;
         queuedAudioFrames = 0;
     }
     queueChanged.notify_all();
+    if (isFirst && failureHandler) {
+        failureHandler(error);
+    }
 }
 
 void MovieWriter::Impl::stopEncoder(bool abort)
@@ -1044,7 +1218,7 @@ void MovieWriter::Impl::stopEncoder(bool abort)
     }
 }
 
-Result<void> MovieWriter::finish()
+Result<void> MovieWriter::finish(std::optional<std::int64_t> videoEndPts)
 {
     if (!impl_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
@@ -1054,19 +1228,28 @@ Result<void> MovieWriter::finish()
         cancel();
         return error;
     }
+    {
+        const std::scoped_lock lock(impl_->mutex);
+        impl_->videoEndPts = videoEndPts;
+    }
     impl_->stopEncoder(false);
     const std::unique_ptr<Impl> impl = std::move(impl_);
     if (impl->failure) {
         return *impl->failure;
     }
-    return impl->output->commit();
+    return impl->output ? impl->output->commit() : Result<void>();
 }
 
 void MovieWriter::cancel()
 {
     if (impl_) {
         impl_->stopEncoder(true);
-        impl_.reset();
+        const bool removesFile = !impl_->output;
+        const QString path = impl_->writePath;
+        impl_.reset(); // closes the file
+        if (removesFile) {
+            QFile::remove(path);
+        }
     }
 }
 

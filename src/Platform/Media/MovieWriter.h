@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,7 +24,8 @@ struct MovieWriterSettings {
     enum class AudioCodec { none, aac, alac, pcm16 };
     // Primaries and matrix are always BT.709 (limited range); only the transfer function varies.
     enum class Transfer { bt709, sRGB };
-    // Encoder speed of H.264 and HEVC (x264/x265 presets): slower gives smaller files at the same quality.
+    // Encoder speed of H.264 and HEVC: slower gives smaller files at the same quality. x264 takes the preset of
+    // that name; x265, several times slower, takes "faster" for all but slow (its "medium") and the two fastest.
     enum class Preset { ultrafast, veryfast, faster, fast, medium, slow };
 
     static constexpr int kAudioSampleRate = 48000;
@@ -40,6 +42,8 @@ struct MovieWriterSettings {
     std::optional<double> crf;
     double quality = 0.82;
     Preset preset = Preset::medium;
+    // H.264/HEVC: a VA-API hardware encoder when the machine has one that starts; the software encoder otherwise.
+    bool allowsHardwareEncoder = true;
     int keyFrameInterval = 0;         // most frames between key frames; 0: whole part of 2 × frameRate
     bool allowFrameReordering = true; // B-frames (H.264/HEVC)
     bool keepsAlpha = false;          // ProRes 4444 only: the frames' alpha becomes the movie's alpha channel
@@ -50,6 +54,17 @@ struct MovieWriterSettings {
     std::int64_t audioBitrate = 256000; // AAC only, bits per second
 
     bool fastStart = true; // mp4 and m4a: index at the front, so playback can start before the download ends
+    // mp4, mov and m4a: above 0, the file is written as self-contained fragments of about this many seconds, so a
+    // file cut off by a crash or a full disk still plays up to its last complete fragment. Overrides fastStart.
+    double fragmentSeconds = 0;
+    // Writes straight to the destination instead of a temporary name: a recording's only copy must survive the
+    // process. A failed write then keeps what reached the disk; cancel() still removes the file.
+    bool writesInPlace = false;
+    // Ticks per second of the timestamps given to the timed appends; 0: the frame rate (frame i at tick i).
+    std::int64_t videoTimeScale = 0;
+    // Converted frames waiting for the encoder; appends block (or the try-appends refuse) when this many wait.
+    int videoQueueLength = 2;
+    int audioSampleRate = kAudioSampleRate; // Hz, 8,000 to 192,000
     int threads = 0;       // encoder and conversion threads; 0: one per core (x264: one per two cores)
 
     bool operator==(const MovieWriterSettings&) const = default;
@@ -92,11 +107,36 @@ public:
     // appendVideo.
     [[nodiscard]] Result<void> appendAudio(const float* interleaved, std::int64_t frameCount);
 
+    // Timed appends: `pts` counts ticks of the settings' videoTimeScale from the start of the movie and must be
+    // later than the last timed frame's; ticks left out are shown as the frame before them (an empty slot).
+    // Mixing timed and untimed appends in one file is not supported. A pts that is not later fails with
+    // invalidArgument and changes nothing; other failures as appendVideo.
+    [[nodiscard]] Result<void> appendVideo(const QImage& frame, std::int64_t pts);
+    // Like the timed appendVideo, but never blocks: answers false, with nothing done, while the queue is full.
+    [[nodiscard]] Result<bool> tryAppendVideo(const QImage& frame, std::int64_t pts);
+    // The last converted picture again at `pts`, without converting it again; false while the queue is full.
+    // Fails with invalidArgument before the first frame.
+    [[nodiscard]] Result<bool> tryAppendRepeat(std::int64_t pts);
+    // The last converted picture again at `pts`, blocking while the queue is full.
+    [[nodiscard]] Result<void> appendRepeat(std::int64_t pts);
+    // Like appendAudio, but answers false, with nothing done, when the queue has no room for the samples.
+    [[nodiscard]] Result<bool> tryAppendAudio(const float* interleaved, std::int64_t frameCount);
+    // Whether a video frame would be taken now without blocking.
+    bool isReadyForVideo() const;
+    // How many more video frames the queue takes now without blocking (0 when closed or failed).
+    int videoQueueRoom() const;
+
+    // Called once, on whichever thread meets it (usually the encoder thread), with the first encoding or writing
+    // error, as soon as it happens. Must return quickly and must not call this writer. Set before open().
+    void setFailureHandler(std::function<void(const Error&)> handler);
+
     // Encodes what is queued, completes the file and moves it to the destination. Blocks until done (slow for
     // long files). Fails when a video stream got no frame, or with the first encoding or writing error; the
-    // temporary file is then removed. An audio stream without samples is left out of MP4, MOV and M4A files
-    // (a WAV file keeps its header). The writer is closed afterwards either way.
-    [[nodiscard]] Result<void> finish();
+    // temporary file is then removed (kept with writesInPlace). An audio stream without samples is left out of
+    // MP4, MOV and M4A files (a WAV file keeps its header). The writer is closed afterwards either way.
+    // `videoEndPts` (videoTimeScale ticks) ends the video track exactly there: the last frame lasts up to it.
+    // Without it, or when it is not after the last frame, the last frame lasts one frame period.
+    [[nodiscard]] Result<void> finish(std::optional<std::int64_t> videoEndPts = std::nullopt);
 
     // Stops encoding, drops what is queued and removes the temporary file. Does nothing when no file is open.
     void cancel();
@@ -108,6 +148,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::function<void(const Error&)> failureHandler_;
 };
 
 } // namespace vorlen

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -36,6 +38,15 @@ QString randomSuffix()
     return suffix;
 }
 
+// Whether `path` still names the file open as `descriptor`.
+bool namesSameFile(const QByteArray& path, int descriptor)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::lstat(path.constData(), &named) == 0 && ::fstat(descriptor, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
 Error cannotWrite(const QString& destination, const QString& reason, Error::Code code, QString detail = {})
 {
     return Error::make(code, QStringLiteral("The file %1 cannot be written: %2.").arg(destination, reason),
@@ -44,13 +55,14 @@ Error cannotWrite(const QString& destination, const QString& reason, Error::Code
 
 } // namespace
 
-TemporaryOutput::TemporaryOutput(QString path, QString destinationPath)
-    : path_(std::move(path)), destinationPath_(std::move(destinationPath))
+TemporaryOutput::TemporaryOutput(QString path, QString destinationPath, int lockDescriptor)
+    : path_(std::move(path)), destinationPath_(std::move(destinationPath)), lockDescriptor_(lockDescriptor)
 {
 }
 
 TemporaryOutput::TemporaryOutput(TemporaryOutput&& other) noexcept
-    : path_(std::exchange(other.path_, {})), destinationPath_(std::move(other.destinationPath_))
+    : path_(std::exchange(other.path_, {})), destinationPath_(std::move(other.destinationPath_)),
+      lockDescriptor_(std::exchange(other.lockDescriptor_, -1))
 {
 }
 
@@ -60,8 +72,17 @@ TemporaryOutput& TemporaryOutput::operator=(TemporaryOutput&& other) noexcept
         discard();
         path_ = std::exchange(other.path_, {});
         destinationPath_ = std::move(other.destinationPath_);
+        lockDescriptor_ = std::exchange(other.lockDescriptor_, -1);
     }
     return *this;
+}
+
+void TemporaryOutput::releaseLock()
+{
+    if (lockDescriptor_ >= 0) {
+        ::close(lockDescriptor_);
+        lockDescriptor_ = -1;
+    }
 }
 
 TemporaryOutput::~TemporaryOutput()
@@ -95,11 +116,16 @@ Result<TemporaryOutput> TemporaryOutput::create(const QString& destinationPath)
                                   : QStringLiteral(".") + destination.suffix();
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         const QString candidate = QDir(folder.absoluteFilePath()).filePath(prefix + randomSuffix() + extension);
-        const int descriptor =
-            ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray encoded = QFile::encodeName(candidate);
+        const int descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
+            // Another export's removeStale() may take the file in the moment before the lock: then it is gone,
+            // and another name is tried.
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && namesSameFile(encoded, descriptor)) {
+                return TemporaryOutput(candidate, absolute, descriptor);
+            }
             ::close(descriptor);
-            return TemporaryOutput(candidate, absolute);
+            continue;
         }
         if (errno != EEXIST) {
             const int code = errno;
@@ -134,6 +160,7 @@ Result<void> TemporaryOutput::commit()
                            Error::Code::io, errnoText(code));
     }
     path_.clear();
+    releaseLock();
     return {};
 }
 
@@ -143,6 +170,39 @@ void TemporaryOutput::discard()
         ::unlink(QFile::encodeName(path_).constData());
         path_.clear();
     }
+    releaseLock();
+}
+
+bool TemporaryOutput::isTemporaryName(const QString& fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.partial-[A-Za-z0-9]{6}(\\.[^./]{1,%1})?$").arg(kMaxExtensionCharacters));
+    return pattern.match(fileName).hasMatch();
+}
+
+QStringList TemporaryOutput::removeStale(const QString& folder)
+{
+    QStringList removed;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (!isTemporaryName(name)) {
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) {
+            continue;
+        }
+        struct stat status {};
+        // Held by a writer that is alive, or no longer the file that was listed: left alone.
+        const bool stale = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                           ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && namesSameFile(path, descriptor);
+        if (stale && ::unlink(path.constData()) == 0) {
+            removed.append(name);
+        }
+        ::close(descriptor);
+    }
+    return removed;
 }
 
 } // namespace vorlen

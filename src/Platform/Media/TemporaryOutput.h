@@ -3,12 +3,15 @@
 #include "Base/Result.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vorlen {
 
 // A file written under a temporary name in its destination's folder (".<name>.partial-XXXXXX.<extension>", hidden,
 // the name shortened when long) and renamed over the destination only once it is complete, so that a failed or
-// cancelled write leaves nothing behind and never touches a file already at the destination.
+// cancelled write leaves nothing behind and never touches a file already at the destination. While it lives it
+// holds an exclusive lock (flock) on the temporary file, so that removeStale() can tell the leftovers of a killed
+// process from a write under way.
 // Thread: one thread at a time; move it, don't share it.
 class TemporaryOutput {
 public:
@@ -36,11 +39,22 @@ public:
     // Removes the temporary file; the destination is not touched. Does nothing when already committed or discarded.
     void discard();
 
+    // Whether `fileName` (a name, not a path) has the form of a temporary name made by create().
+    static bool isTemporaryName(const QString& fileName);
+    // Removes the temporary files in `folder` that no live writer holds: those a process that was killed outright
+    // (SIGKILL, a crash, a power cut) left behind. Only regular files with a temporary name are looked at, and only
+    // those whose lock can be taken at once are removed. Returns the names removed. Never fails: a folder that
+    // cannot be read, or a file that cannot be removed, is left as it is. Reads the folder; any thread.
+    static QStringList removeStale(const QString& folder);
+
 private:
-    TemporaryOutput(QString path, QString destinationPath);
+    TemporaryOutput(QString path, QString destinationPath, int lockDescriptor);
+    void releaseLock();
 
     QString path_;
     QString destinationPath_;
+    // Open on the temporary file and holding its lock until commit() or discard(); -1 for none.
+    int lockDescriptor_ = -1;
 };
 
 } // namespace vorlen

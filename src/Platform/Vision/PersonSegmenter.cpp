@@ -11,6 +11,11 @@ Result<QImage> NoModelPersonSegmenter::personMask(const QImage& picture, Segment
                                       "is installed."));
 }
 
+bool PersonSegmenter::isModelAvailable()
+{
+    return false;
+}
+
 std::shared_ptr<const NoModelPersonSegmenter> NoModelPersonSegmenter::shared()
 {
     static const auto segmenter = std::make_shared<const NoModelPersonSegmenter>();

@@ -20,6 +20,10 @@ public:
     // of `picture`, of any size (the caller stretches it over the picture). Fails when segmentation cannot run
     // or finds no result. Slow.
     [[nodiscard]] virtual Result<QImage> personMask(const QImage& picture, SegmentationQuality quality) const = 0;
+
+    // Whether the segmenter frames are drawn with by default has a model to run; while not, removing the camera
+    // background changes nothing.
+    static bool isModelAvailable();
 };
 
 // The segmenter used while no segmentation model is available on this system: every request fails, so that

@@ -2,6 +2,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/Vision/PersonSegmenter.h"
 #include "Render/RenderContext.h"
 
 #include <QHash>
@@ -120,6 +121,9 @@ Result<Sources> findSources(const Project& project, const RecordingInfo& recordi
             sources.camera = path.value();
         }
         sources.cameraDuration = info.value().durationSeconds;
+        if (sources.camera && project.camera.removeBackground && !PersonSegmenter::isModelAvailable()) {
+            warnings.add(RenderWarning::backgroundNotRemoved(*recording.cameraFile));
+        }
     }
 
     QSet<QUuid> used;

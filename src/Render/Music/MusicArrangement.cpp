@@ -103,8 +103,9 @@ std::vector<int> intervals(int quality)
 // Everything one bar's recipe needs: where the bar and its steps are, the voices, the mix and the track's generator.
 class Bar {
 public:
-    Bar(Mix& mix, VoiceCache& voices, SeededRNG& rng, double beat, double swing)
-        : mix_(mix), voices_(voices), rng_(rng), beat_(beat), swingDelay_((swing - 0.5) * beat)
+    Bar(std::vector<MusicGenerator::Placement>& placements, VoiceCache& voices, SeededRNG& rng, double beat,
+        double swing)
+        : placements_(placements), voices_(voices), rng_(rng), beat_(beat), swingDelay_((swing - 0.5) * beat)
     {
     }
 
@@ -138,14 +139,17 @@ public:
 
     void place(std::span<const float> voice, double seconds, float gain, float pan)
     {
-        mix_.add(voice, static_cast<std::int64_t>(std::round(seconds * MusicGenerator::kSampleRate)), gain, pan);
+        if (!voice.empty()) {
+            placements_.push_back(
+                {voice, static_cast<std::int64_t>(std::round(seconds * MusicGenerator::kSampleRate)), gain, pan});
+        }
     }
 
     double uniform() { return rng_.uniform(); }
     std::size_t choice(std::size_t count) { return static_cast<std::size_t>(rng_.choice(count)); }
 
 private:
-    Mix& mix_;
+    std::vector<MusicGenerator::Placement>& placements_;
     VoiceCache& voices_;
     SeededRNG& rng_;
     double beat_;
@@ -475,40 +479,52 @@ Result<MusicGenerator::Mix> MusicGenerator::render(const MusicTrack& track)
     mix.right.assign(total + kTailSamples, 0.0f);
 
     const std::vector<Chord> progression = chords(track.genre, rng);
-    Bar bar(mix, voices, rng, T, genreStyle.swing);
-    for (std::int64_t b = 0; b < track.bars; ++b) {
-        const std::int64_t position = genreStyle.chordBars == 2 ? (b / 2) % 4 : b % 4;
-        bar.start(b, progression[static_cast<std::size_t>(position)], genreStyle.chordBars == 1 || b % 2 == 0);
-        switch (track.genre) {
-        case MusicGenre::lofi:
-            lofiBar(bar, chordLength);
-            break;
-        case MusicGenre::ambient:
-            ambientBar(bar, chordLength);
-            break;
-        case MusicGenre::instrumental:
-            instrumentalBar(bar, chordLength);
-            break;
-        case MusicGenre::electronic:
-            electronicBar(bar, chordLength);
-            break;
-        case MusicGenre::cinematic:
-            cinematicBar(bar, chordLength);
-            break;
-        case MusicGenre::corporate:
-            corporateBar(bar);
-            break;
-        case MusicGenre::piano:
-            pianoBar(bar);
-            break;
-        case MusicGenre::jazz:
-            jazzBar(bar, genreStyle.swing);
-            break;
-        case MusicGenre::upbeat:
-            upbeatBar(bar);
-            break;
+    const auto arrange = [&](SeededRNG& barRNG, std::vector<Placement>& placements) {
+        Bar bar(placements, voices, barRNG, T, genreStyle.swing);
+        for (std::int64_t b = 0; b < track.bars; ++b) {
+            const std::int64_t position = genreStyle.chordBars == 2 ? (b / 2) % 4 : b % 4;
+            bar.start(b, progression[static_cast<std::size_t>(position)], genreStyle.chordBars == 1 || b % 2 == 0);
+            switch (track.genre) {
+            case MusicGenre::lofi:
+                lofiBar(bar, chordLength);
+                break;
+            case MusicGenre::ambient:
+                ambientBar(bar, chordLength);
+                break;
+            case MusicGenre::instrumental:
+                instrumentalBar(bar, chordLength);
+                break;
+            case MusicGenre::electronic:
+                electronicBar(bar, chordLength);
+                break;
+            case MusicGenre::cinematic:
+                cinematicBar(bar, chordLength);
+                break;
+            case MusicGenre::corporate:
+                corporateBar(bar);
+                break;
+            case MusicGenre::piano:
+                pianoBar(bar);
+                break;
+            case MusicGenre::jazz:
+                jazzBar(bar, genreStyle.swing);
+                break;
+            case MusicGenre::upbeat:
+                upbeatBar(bar);
+                break;
+            }
         }
-    }
+    };
+    // A first pass learns which voices the piece needs, so they can be synthesised side by side; the second places
+    // them, drawing from the track's generator exactly as a single pass would.
+    std::vector<Placement> placements;
+    voices.beginPlanning();
+    SeededRNG planningRNG = rng;
+    arrange(planningRNG, placements);
+    voices.synthesisePlanned();
+    placements.clear();
+    arrange(rng, placements);
+    mix.add(placements);
 
     reverb(mix, genreStyle.reverbWet);
     if (track.genre == MusicGenre::lofi) {

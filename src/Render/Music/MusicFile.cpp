@@ -1,6 +1,8 @@
 #include "Render/Music/MusicGenerator.h"
 
+#include "Core/Bundle/FileCopy.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/Media/SegmentedAudioWriter.h"
 #include "Render/Audio/CacheFile.h"
 
 #include <QDir>
@@ -10,39 +12,35 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 namespace vorlen {
 namespace {
 
-constexpr std::int64_t kChunkFrames = 48000;
+constexpr std::int64_t kBitRate = 256000;
 
 } // namespace
 
 Result<void> MusicGenerator::write(const Mix& mix, const QString& path)
 {
+    const std::size_t frameCount = std::min(mix.left.size(), mix.right.size());
+    if (frameCount > 0) {
+        const std::array<std::span<const float>, 2> channels{std::span(mix.left).first(frameCount),
+                                                             std::span(mix.right).first(frameCount)};
+        return SegmentedAudioWriter::writeAAC(path, channels, kBitRate);
+    }
+    // An empty piece: a file without an audio track, as the movie writer makes it.
     MovieWriterSettings settings;
     settings.container = MovieWriterSettings::Container::m4a;
     settings.videoCodec = MovieWriterSettings::VideoCodec::none;
     settings.audioCodec = MovieWriterSettings::AudioCodec::aac;
     settings.audioChannels = 2;
-    settings.audioBitrate = 256000;
+    settings.audioBitrate = kBitRate;
     MovieWriter writer;
     if (auto opened = writer.open(path, settings); !opened)
         return opened;
-    const auto frameCount = static_cast<std::int64_t>(std::min(mix.left.size(), mix.right.size()));
-    std::vector<float> interleaved(static_cast<size_t>(2 * std::min(frameCount, kChunkFrames)));
-    for (std::int64_t start = 0; start < frameCount; start += kChunkFrames) {
-        const std::int64_t frames = std::min(kChunkFrames, frameCount - start);
-        for (std::int64_t i = 0; i < frames; ++i) {
-            interleaved[static_cast<size_t>(2 * i)] = mix.left[static_cast<size_t>(start + i)];
-            interleaved[static_cast<size_t>(2 * i + 1)] = mix.right[static_cast<size_t>(start + i)];
-        }
-        if (auto appended = writer.appendAudio(interleaved.data(), frames); !appended) {
-            writer.cancel();
-            return appended;
-        }
-    }
     return writer.finish();
 }
 
@@ -75,6 +73,20 @@ Result<QString> MusicGenerator::file(const MusicTrack& track)
     if (auto placed = placeCacheFile(temporaryPath, url); !placed)
         return placed.error();
     return url;
+}
+
+Result<void> MusicGenerator::writeTrack(const MusicTrack& track, const QString& path)
+{
+    if (cachedURL(track).isEmpty()) {
+        auto mix = render(track);
+        if (!mix)
+            return mix.error();
+        return write(*mix, path);
+    }
+    auto cached = file(track);
+    if (!cached)
+        return cached.error();
+    return copyFileThroughTemporary(*cached, path);
 }
 
 } // namespace vorlen

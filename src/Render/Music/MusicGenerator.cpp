@@ -1,6 +1,7 @@
 #include "Render/Music/MusicGenerator.h"
 
 #include "Render/Music/MusicSamples.h"
+#include "Render/Music/ParallelWork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,18 +65,29 @@ std::vector<float> sweptSine(std::size_t count, double base, double sweep, doubl
     return out;
 }
 
-void mixChannel(std::vector<float>& channel, std::span<const float> samples, std::int64_t start, float gain)
+// Adds gain × samples from index `start` of the channel, only where the channel's index lies in [from, to).
+void mixChannel(std::vector<float>& channel, std::span<const float> samples, std::int64_t start, float gain,
+                std::int64_t from, std::int64_t to)
 {
     if (gain == 0.0f) {
         return;
     }
-    const auto length = static_cast<std::int64_t>(channel.size());
     const auto count = static_cast<std::int64_t>(samples.size());
-    const std::int64_t first = std::max<std::int64_t>(0, -start);
-    const std::int64_t last = std::min(count, length - start);
+    const std::int64_t first = std::max<std::int64_t>(0, from - start);
+    const std::int64_t last = std::min(count, to - start);
     for (std::int64_t i = first; i < last; ++i) {
         channel[static_cast<std::size_t>(start + i)] += gain * samples[static_cast<std::size_t>(i)];
     }
+}
+
+float leftGain(float gain, float pan)
+{
+    return gain * (1 - std::max(pan, 0.0f));
+}
+
+float rightGain(float gain, float pan)
+{
+    return gain * (1 + std::min(pan, 0.0f));
 }
 
 std::vector<float> reverberated(const std::vector<float>& input, const std::array<std::size_t, 4>& combDelays,
@@ -113,8 +125,26 @@ std::vector<float> reverberated(const std::vector<float>& input, const std::arra
 
 void MusicGenerator::Mix::add(std::span<const float> samples, std::int64_t start, float gain, float pan)
 {
-    mixChannel(left, samples, start, gain * (1 - std::max(pan, 0.0f)));
-    mixChannel(right, samples, start, gain * (1 + std::min(pan, 0.0f)));
+    mixChannel(left, samples, start, leftGain(gain, pan), 0, std::int64_t(left.size()));
+    mixChannel(right, samples, start, rightGain(gain, pan), 0, std::int64_t(right.size()));
+}
+
+void MusicGenerator::Mix::add(const std::vector<Placement>& placements)
+{
+    // A second of samples per stretch at least; every sample still gets its placements in their order.
+    constexpr std::int64_t kShortestStretch = kSampleRate;
+    constexpr std::int64_t kMostStretches = 64;
+    const auto length = std::int64_t(std::min(left.size(), right.size()));
+    const std::int64_t stretches = std::clamp<std::int64_t>(length / kShortestStretch, 1, kMostStretches);
+    music::forEachIndex(std::size_t(stretches), [&](std::size_t stretch) {
+        const std::int64_t from = length * std::int64_t(stretch) / stretches;
+        const std::int64_t to = length * (std::int64_t(stretch) + 1) / stretches;
+        for (const Placement& placement : placements) {
+            mixChannel(left, placement.samples, placement.start, leftGain(placement.gain, placement.pan), from, to);
+            mixChannel(right, placement.samples, placement.start, rightGain(placement.gain, placement.pan), from,
+                       to);
+        }
+    });
 }
 
 double MusicGenerator::frequency(int note)
@@ -369,20 +399,25 @@ void MusicGenerator::reverb(Mix& mix, float wet)
             channel[i] = dry * channel[i] + wet * reverb[i];
         }
     };
-    apply(mix.left, {1943, 2068, 2223, 2361}, {605, 480});
-    apply(mix.right, {1983, 2108, 2263, 2401}, {630, 505});
+    music::forEachIndex(2, [&](std::size_t channel) {
+        if (channel == 0) {
+            apply(mix.left, {1943, 2068, 2223, 2361}, {605, 480});
+        } else {
+            apply(mix.right, {1983, 2108, 2263, 2401}, {630, 505});
+        }
+    });
 }
 
 void MusicGenerator::lowpass(Mix& mix, double cutoff)
 {
     const float alpha = smoothing(cutoff);
-    for (std::vector<float>* channel : {&mix.left, &mix.right}) {
+    music::forEachIndex(2, [&](std::size_t channel) {
         float y = 0;
-        for (float& x : *channel) {
+        for (float& x : channel == 0 ? mix.left : mix.right) {
             y = y * alpha + (1 - alpha) * x;
             x = y;
         }
-    }
+    });
 }
 
 void MusicGenerator::vinyl(Mix& mix, SeededRNG& rng)
@@ -414,11 +449,16 @@ void MusicGenerator::normalize(Mix& mix, float rms)
         return;
     }
     const float g = rms / level;
-    for (std::vector<float>* channel : {&mix.left, &mix.right}) {
-        for (float& x : *channel) {
-            x = std::tanh(1.1f * g * x) / 1.1f;
+    constexpr std::size_t kStretch = kSampleRate;
+    const std::size_t stretches = (std::max(mix.left.size(), mix.right.size()) + kStretch - 1) / kStretch;
+    music::forEachIndex(2 * stretches, [&](std::size_t index) {
+        std::vector<float>& channel = index % 2 == 0 ? mix.left : mix.right;
+        const std::size_t from = index / 2 * kStretch;
+        const std::size_t to = std::min(channel.size(), from + kStretch);
+        for (std::size_t i = from; i < to; ++i) {
+            channel[i] = std::tanh(1.1f * g * channel[i]) / 1.1f;
         }
-    }
+    });
 }
 
 } // namespace vorlen

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,15 @@ struct MusicGenerator {
     // Samples of ringing (4 s) that render() keeps past the end and folds back onto the start.
     static constexpr std::int64_t kTailSamples = 192000;
 
+    // One voice placed in the piece: `samples` (borrowed; they must outlive the mixing) from sample `start`, at
+    // `gain` and `pan` as Mix::add takes them.
+    struct Placement {
+        std::span<const float> samples;
+        std::int64_t start = 0;
+        float gain = 0;
+        float pan = 0;
+    };
+
     // The stereo buffer being built: two channels of equal length.
     struct Mix {
         std::vector<float> left;
@@ -36,6 +46,9 @@ struct MusicGenerator {
         // (right) lowers only the opposite channel (pan 0 gives both the full gain). Samples falling outside the
         // mix are dropped.
         void add(std::span<const float> samples, std::int64_t start, float gain, float pan);
+        // Adds every placement as add() would, one after the other, with the mix cut into stretches that are
+        // filled side by side on the cores: the samples come out as from the calls in order.
+        void add(const std::vector<Placement>& placements);
 
         bool operator==(const Mix&) const = default;
     };
@@ -66,11 +79,20 @@ struct MusicGenerator {
         // Number of distinct renderings held.
         std::size_t size() const { return voices_.size(); }
 
+        // From now until synthesisePlanned(), a voice not yet held is only noted, and its span is empty; drum
+        // turns advance as usual. A planning pass over the arrangement thus learns every voice it needs.
+        void beginPlanning();
+        // Synthesises the noted voices across the cores and starts the drum turns afresh, so that the same calls
+        // in the same order get the voices a render without planning would. Blocks until all are made.
+        void synthesisePlanned();
+
     private:
         int take(const std::string& name);
         template <class Make>
         std::span<const float> voice(const std::string& key, Make make);
 
+        bool planning_ = false;
+        std::vector<std::pair<std::string, std::function<std::vector<float>()>>> planned_;
         std::unordered_map<std::string, std::vector<float>> voices_;
         std::unordered_map<std::string, int> turns_;
         std::unordered_map<std::string, std::vector<float>> ePianoCuts_;
@@ -124,6 +146,11 @@ struct MusicGenerator {
     // caller has put in place is never removed. Fails when the cache folder is missing or the file cannot be
     // written; no partial file is left. Blocks the calling thread for the whole render when the track is not cached.
     [[nodiscard]] static Result<QString> file(const MusicTrack& track);
+
+    // Puts a playable file of `track` at `path` (replaced in one step; nothing is left there on failure): a copy
+    // of the cached file from file(), so a track asked for before is only copied; without a cache folder, a fresh
+    // render written there. Fails with the reason the cache or `path` cannot be written. Blocks like file().
+    [[nodiscard]] static Result<void> writeTrack(const MusicTrack& track, const QString& path);
 
     // The finished, normalised piece: both channels round(bars × 4 × 60 / bpm × 48000) samples long, the ringing
     // of the last bars folded onto the start so the piece loops. Fails with invalidArgument when `bars` lies

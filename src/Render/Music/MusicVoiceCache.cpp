@@ -1,6 +1,7 @@
 #include "Render/Music/MusicGenerator.h"
 
 #include "Render/Music/MusicSamples.h"
+#include "Render/Music/ParallelWork.h"
 #include "Render/Music/StableHash.h"
 
 #include <algorithm>
@@ -53,10 +54,37 @@ template <class Make>
 std::span<const float> MusicGenerator::VoiceCache::voice(const std::string& key, Make make)
 {
     auto found = voices_.find(key);
-    if (found == voices_.end()) {
-        found = voices_.emplace(key, make()).first;
+    if (found != voices_.end()) {
+        return found->second;
     }
-    return found->second;
+    if (planning_) {
+        // An empty entry marks the key as noted; synthesisePlanned() fills it.
+        const auto [entry, isNew] = voices_.try_emplace(key);
+        if (isNew) {
+            planned_.emplace_back(key, std::move(make));
+        }
+        return {};
+    }
+    return voices_.emplace(key, make()).first->second;
+}
+
+void MusicGenerator::VoiceCache::beginPlanning()
+{
+    planning_ = true;
+}
+
+void MusicGenerator::VoiceCache::synthesisePlanned()
+{
+    // Each voice has its own generator seeded from its key, so the order and threads they are made on do not
+    // change a sample.
+    music::forEachIndex(planned_.size(), [this](std::size_t index) {
+        auto& [key, make] = planned_[index];
+        std::vector<float> samples = make();
+        voices_.find(key)->second = std::move(samples);
+    });
+    planned_.clear();
+    turns_.clear();
+    planning_ = false;
 }
 
 int MusicGenerator::VoiceCache::take(const std::string& name)
@@ -81,7 +109,7 @@ std::span<const float> MusicGenerator::VoiceCache::snare(bool brush)
 {
     const std::string name = "sn" + boolText(brush);
     const std::string key = name + std::to_string(take(name));
-    return voice(key, [&] {
+    return voice(key, [=] {
         SeededRNG rng = keyGenerator(key);
         return MusicGenerator::snare(rng, brush);
     });
@@ -91,7 +119,7 @@ std::span<const float> MusicGenerator::VoiceCache::hat(bool open)
 {
     const std::string name = "hat" + boolText(open);
     const std::string key = name + std::to_string(take(name));
-    return voice(key, [&] {
+    return voice(key, [=] {
         SeededRNG rng = keyGenerator(key);
         return MusicGenerator::hat(open, rng);
     });
@@ -100,7 +128,7 @@ std::span<const float> MusicGenerator::VoiceCache::hat(bool open)
 std::span<const float> MusicGenerator::VoiceCache::clap()
 {
     const std::string key = "cl" + std::to_string(take("cl"));
-    return voice(key, [&] {
+    return voice(key, [=] {
         SeededRNG rng = keyGenerator(key);
         return MusicGenerator::clap(rng);
     });
@@ -109,7 +137,7 @@ std::span<const float> MusicGenerator::VoiceCache::clap()
 std::span<const float> MusicGenerator::VoiceCache::ride()
 {
     const std::string key = "ride" + std::to_string(take("ride"));
-    return voice(key, [&] {
+    return voice(key, [=] {
         SeededRNG rng = keyGenerator(key);
         return MusicGenerator::ride(rng);
     });
@@ -118,32 +146,32 @@ std::span<const float> MusicGenerator::VoiceCache::ride()
 std::span<const float> MusicGenerator::VoiceCache::bass(int note, double duration)
 {
     const std::string key = "ba" + std::to_string(note) + "|" + twoDecimals(duration);
-    return voice(key, [&] { return MusicGenerator::bass(frequency(note), duration); });
+    return voice(key, [=] { return MusicGenerator::bass(frequency(note), duration); });
 }
 
 std::span<const float> MusicGenerator::VoiceCache::bell(int note, double duration)
 {
     const std::string key = "be" + std::to_string(note) + "|" + twoDecimals(duration);
-    return voice(key, [&] { return MusicGenerator::bell(frequency(note), duration); });
+    return voice(key, [=] { return MusicGenerator::bell(frequency(note), duration); });
 }
 
 std::span<const float> MusicGenerator::VoiceCache::sine(int note, double duration, double attack)
 {
     const std::string key = "si" + std::to_string(note) + "|" + twoDecimals(duration) + "|" + twoDecimals(attack);
-    return voice(key, [&] { return MusicGenerator::sine(frequency(note), duration, attack); });
+    return voice(key, [=] { return MusicGenerator::sine(frequency(note), duration, attack); });
 }
 
 std::span<const float> MusicGenerator::VoiceCache::saw(int note, double duration, double cutoff)
 {
     const std::string key = "sa" + std::to_string(note) + "|" + twoDecimals(duration) + "|" + integerText(cutoff);
-    return voice(key, [&] { return MusicGenerator::saw(frequency(note), duration, cutoff); });
+    return voice(key, [=] { return MusicGenerator::saw(frequency(note), duration, cutoff); });
 }
 
 std::span<const float> MusicGenerator::VoiceCache::pad(int note, double duration, double attack, double cutoff)
 {
     const std::string key = "pad" + std::to_string(note) + "|" + twoDecimals(duration) + "|" + twoDecimals(attack) +
                             "|" + integerText(cutoff);
-    return voice(key, [&] {
+    return voice(key, [=] {
         SeededRNG rng = keyGenerator(key);
         return MusicGenerator::pad(frequency(note), duration, attack, cutoff, rng);
     });
@@ -151,13 +179,13 @@ std::span<const float> MusicGenerator::VoiceCache::pad(int note, double duration
 
 std::span<const float> MusicGenerator::VoiceCache::piano(int note)
 {
-    return voice("pi" + std::to_string(note), [&] { return MusicGenerator::piano(frequency(note)); });
+    return voice("pi" + std::to_string(note), [=] { return MusicGenerator::piano(frequency(note)); });
 }
 
 std::span<const float> MusicGenerator::VoiceCache::ePiano(int note, double duration)
 {
     const std::string key = "ep" + std::to_string(note);
-    const std::span<const float> whole = voice(key, [&] {
+    const std::span<const float> whole = voice(key, [=] {
         SeededRNG rng = keyGenerator(key);
         return MusicGenerator::ePiano(frequency(note), kEPianoNoteSeconds, rng);
     });
@@ -183,7 +211,7 @@ std::span<const float> MusicGenerator::VoiceCache::pluck(int note, double durati
 {
     const std::string key =
         "pl" + std::to_string(note) + "|" + twoDecimals(duration) + "|" + twoDecimals(brightness);
-    return voice(key, [&] {
+    return voice(key, [=] {
         SeededRNG rng = keyGenerator(key);
         return MusicGenerator::pluck(frequency(note), duration, brightness, rng);
     });

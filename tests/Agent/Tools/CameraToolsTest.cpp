@@ -1,6 +1,6 @@
 #include "Agent/Tools/CameraAndSoundTools.h"
 
-#include "Agent/AgentSummary.h"
+#include "Agent/Framework/AgentSummary.h"
 #include "Agent/Tools/ToolFixture.h"
 #include "Core/Document/CameraScene.h"
 #include "Core/Document/CameraSettings.h"
@@ -174,6 +174,19 @@ TEST_F(CameraToolTest, WarnsWhenShownWithoutACameraFile)
         }
         EXPECT_EQ(project().camera.show, row.show) << row.name << ": the edit stands either way";
     }
+}
+
+TEST_F(CameraToolTest, SaysBackgroundRemovalDoesNothingYet)
+{
+    change([](Project& p) {
+        p.recording = RecordingInfo(640, 360, QRectF(0, 0, 640, 360), kSeconds);
+        p.recording->cameraFile = QStringLiteral("camera.mov");
+    });
+    const JSONValue answer = ok(QStringLiteral("set_camera"), {{QStringLiteral("removeBackground"), true}});
+    EXPECT_TRUE(project().camera.removeBackground) << "the setting is kept for when a model can run";
+    EXPECT_TRUE(string(answer, "warning").contains(QStringLiteral("background removal is not available")));
+    const JSONValue off = ok(QStringLiteral("set_camera"), {{QStringLiteral("removeBackground"), false}});
+    EXPECT_EQ(off["warning"], nullptr);
 }
 
 TEST_F(CameraToolTest, IsOneUndoStep)

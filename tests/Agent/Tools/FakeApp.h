@@ -3,9 +3,9 @@
 // Stand-ins for the running application: an editor window's context with a playhead and undo stacks held in
 // memory, and a host that shows some bundles in editor windows. Only what the tools read is modelled.
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentHost.h"
-#include "Agent/HeadlessContext.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Context/AgentHost.h"
+#include "Agent/Context/FileContext.h"
 
 #include <QString>
 

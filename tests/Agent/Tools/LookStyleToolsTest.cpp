@@ -1,9 +1,9 @@
 #include "Agent/Tools/StyleTools.h"
 
-#include "Agent/AgentContext.h"
-#include "Agent/AgentSummary.h"
-#include "Agent/AgentToolbox.h"
-#include "Agent/HeadlessHost.h"
+#include "Agent/Context/AgentContext.h"
+#include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -178,9 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "idleDelay, loopPosition"},
         RefusalCase{"canvasSizeWithWidePreset", "set_canvas", JSONValue::object({{"preset", "16:9"}, {"width", 1280}}),
                     "width/height need preset \"custom\" (or omit preset)"},
-        // Passes the schema after normalising, but is no preset word.
-        RefusalCase{"canvasHyphenatedPreset", "set_canvas", JSONValue::object({{"preset", "Cus-tom"}}),
-                    "unknown preset \"Cus-tom\" — use 16:9, 9:16, 1:1, 4:3, 3:4, 4:5, 21:9, auto, custom"},
         RefusalCase{"canvasUnknownPosition", "set_canvas",
                     JSONValue::object({{"letterbox", true}, {"position", "upper left"}}),
                     "'position' must be one of top-left, top, top-right, left, center, right, bottom-left, bottom, "
@@ -303,10 +300,16 @@ INSTANTIATE_TEST_SUITE_P(
                      p.canvas.letterbox = true;
                  },
                  "Canvas 720×1280 (9:16)", "Canvas"},
-        // "st-retch" passes the schema after normalising but names no fitting: fitting stays, the rest applies.
-        EditCase{"canvasHyphenatedFittingIgnored", "set_canvas",
+        // Words the schema accepts after normalising (case, spaces, "_" and "-" aside) are understood alike.
+        EditCase{"canvasHyphenatedFitting", "set_canvas",
                  JSONValue::object({{"fitting", "st-retch"}, {"position", "Center"}, {"letterbox", true}}),
-                 [](Project& p) { p.canvas.letterbox = true; }, "Canvas 1280×720 (16:9)", "Canvas"},
+                 [](Project& p) {
+                     p.canvas.fitting = CanvasFitting::stretch;
+                     p.canvas.letterbox = true;
+                 },
+                 "Canvas 1280×720 (16:9)", "Canvas"},
+        EditCase{"canvasHyphenatedPreset", "set_canvas", JSONValue::object({{"preset", "Cus-tom"}}),
+                 [](Project& p) { p.canvas.preset = AspectPreset::custom; }, "Canvas 1920×1080 (custom)", "Canvas"},
         EditCase{"backgroundGradientSpelledLoosely", "set_background",
                  JSONValue::object({{"gradient", "Mid-Night"}, {"kind", JSONValue()}}),
                  [](Project& p) {
@@ -351,14 +354,21 @@ INSTANTIATE_TEST_SUITE_P(
                      p.background.kind = BackgroundKind::color;
                  },
                  "Background: color", "Background"},
-        // An unnormalised kind counts as none given; padding and blur never pick a kind.
+        // Padding and blur never pick a kind.
         EditCase{"backgroundPaddingKeepsKind", "set_background",
-                 JSONValue::object({{"kind", "Wall_paper"}, {"padding", 0.2}, {"blur", 12.5}}),
+                 JSONValue::object({{"padding", 0.2}, {"blur", 12.5}}),
                  [](Project& p) {
                      p.background.padding = 0.2;
                      p.background.blur = 12.5;
                  },
                  "Background: gradient", "Background"},
+        EditCase{"backgroundUnderscoredKind", "set_background",
+                 JSONValue::object({{"kind", "Wall_paper"}, {"blur", 12.5}}),
+                 [](Project& p) {
+                     p.background.blur = 12.5;
+                     p.background.kind = BackgroundKind::wallpaper;
+                 },
+                 "Background: wallpaper", "Background"},
         EditCase{"backgroundNone", "set_background", JSONValue::object({{"kind", "NONE"}}),
                  [](Project& p) { p.background.kind = BackgroundKind::none; }, "Background: none", "Background"},
         EditCase{"screenQuarterCrop", "set_screen", JSONValue::object({{"crop", crop(0.5, 0.5, 0.5, 0.5)}}),
@@ -406,10 +416,13 @@ INSTANTIATE_TEST_SUITE_P(
                      p.cursor.loopPosition = true;
                  },
                  "Cursor updated", "Cursor"},
-        // "do-t" passes the schema after normalising but is no style word: the style stays.
-        EditCase{"cursorHyphenatedKindIgnored", "set_cursor",
-                 JSONValue::object({{"kind", "do-t"}, {"clickEffect", "none"}}),
-                 [](Project& p) { p.cursor.clickEffect = ClickEffect::none; }, "Cursor updated", "Cursor"}),
+        EditCase{"cursorHyphenatedKind", "set_cursor",
+                 JSONValue::object({{"kind", "do-t"}, {"clickEffect", "no_ne"}}),
+                 [](Project& p) {
+                     p.cursor.kind = CursorKind::dot;
+                     p.cursor.clickEffect = ClickEffect::none;
+                 },
+                 "Cursor updated", "Cursor"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(LookStyleToolsTest, ResetCropWinsOverACropOfTheSameCall)

@@ -1,6 +1,6 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/HeadlessHost.h"
+#include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/ScopedEnvironment.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
@@ -94,6 +94,12 @@ TEST_F(OutputToolsTest, CatalogueListsTheOutputToolsAsFileWriters)
         EXPECT_TRUE(tools[i].needsProject);
         EXPECT_TRUE(tools[i].writesFiles);
         EXPECT_TRUE(tools[i].required.isEmpty());
+        // A file is replaced only with `overwrite`: not read-only, yet not destructive either.
+        const JSONValue descriptor = tools[i].mcpDescriptor();
+        const JSONValue* annotations = descriptor["annotations"];
+        ASSERT_NE(annotations, nullptr);
+        EXPECT_EQ(*(*annotations)["readOnlyHint"], JSONValue(false)) << expected[i].name;
+        EXPECT_EQ(*(*annotations)["destructiveHint"], JSONValue(false)) << expected[i].name;
     }
 }
 
@@ -546,9 +552,8 @@ protected:
 TEST_F(OutputToolsNoCaptionsTest, SubtitlesNeedCaptions)
 {
     const AgentError error = failure(QStringLiteral("export"), {{QStringLiteral("format"), "srt"}});
-    EXPECT_EQ(error,
-              AgentError::failed(QStringLiteral("The project has no captions to export (transcribe or set_captions "
-                                                "first).")));
+    // The caption tools that would make some are not in the catalogue yet, so the message names none.
+    EXPECT_EQ(error, AgentError::failed(QStringLiteral("The project has no captions to export.")));
     EXPECT_TRUE(QDir(projects_.path()).isEmpty());
 }
 

@@ -1,4 +1,4 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
 #include "Base/Coding.h"
 #include "Core/Document/Overlay.h"

@@ -1,4 +1,4 @@
-#include "Agent/AgentSummary.h"
+#include "Agent/Framework/AgentSummary.h"
 #include "Agent/Tools/ToolFixture.h"
 #include "Core/Document/StylePreset.h"
 

@@ -1,8 +1,9 @@
 #include "Agent/Tools/ProjectTools.h"
 
-#include "Agent/AgentToolbox.h"
-#include "Agent/HeadlessHost.h"
-#include "Agent/ProjectResolver.h"
+#include "Agent/Bridge/BridgeServer.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Context/HeadlessAgentHost.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Tools/FakeApp.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -269,40 +269,20 @@ TEST_F(ProjectToolsTest, StatInTheAppListsOpenWindowsWithTheirPlayheads)
                                                    {QStringLiteral("playing"), false}})}));
 }
 
-TEST(AppPresenceTest, OnlyTheWindowStartingCommandLinesCountAsTheApp)
+// The application is found by its bridge, whatever its processes are called.
+TEST(AppPresenceTest, FoundByAnAnsweringBridgeSocket)
 {
-    const struct {
-        QStringList commandLine;
-        bool isApp;
-    } cases[] = {
-        {{"vorlen"}, true},
-        {{"/usr/bin/vorlen", "-platform", "xcb"}, true},
-        {{"vorlen", "/home/me/Movies/Demo.vorlen"}, true},
-        {{"vorlen", "Demo.VORLEN"}, true},
-        {{"vorlen", "--help"}, false},
-        {{"vorlen", "agent", "stat"}, false},
-        {{"vorlen", "mcp"}, false},
-        {{"vorlen", "export", "/tmp/a.vorlen"}, false},
-        {{}, true},
-    };
-    for (const auto& row : cases) {
-        EXPECT_EQ(AgentToolbox::commandLineStartsApp(row.commandLine), row.isApp)
-            << text(row.commandLine.join(QLatin1Char(' ')));
-    }
-}
-
-TEST(AppPresenceTest, FindsAnotherProcessOfTheApplication)
-{
-    // A stand-in executable named like the application, started the way the window is started.
     QTemporaryDir folder;
-    const QString executable = QDir(folder.path()).filePath(QStringLiteral("vorlen"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), executable));
-    QProcess process;
-    process.start(executable, {QStringLiteral("--"), QStringLiteral("30")});
-    ASSERT_TRUE(process.waitForStarted());
-    EXPECT_TRUE(AgentToolbox::appIsRunning());
-    process.kill();
-    process.waitForFinished();
+    const QString socket = QDir(folder.path()).filePath(QStringLiteral("agent.sock"));
+    const ScopedEnvironment environment("VORLEN_AGENT_SOCKET", socket.toUtf8());
+    EXPECT_FALSE(AgentToolbox::appIsRunning());
+    {
+        AgentBridgeServer server(socket, [](QString, std::optional<JSONValue>, AgentBridgeServer::Progress)
+                                             -> QCoro::Task<AgentResult<ToolOutput>> { co_return ToolOutput{}; });
+        ASSERT_TRUE(server.start());
+        EXPECT_TRUE(AgentToolbox::appIsRunning());
+    }
+    EXPECT_FALSE(AgentToolbox::appIsRunning());
 }
 
 // ---- list_projects

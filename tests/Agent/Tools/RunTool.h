@@ -2,8 +2,8 @@
 
 // Running catalogue tools from tests, and reading members of their answers.
 
-#include "Agent/AgentToolbox.h"
-#include "Agent/HeadlessHost.h"
+#include "Agent/Framework/AgentToolbox.h"
+#include "Agent/Context/HeadlessAgentHost.h"
 
 #include <qcoro/qcorotask.h>
 

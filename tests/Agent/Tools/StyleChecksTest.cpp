@@ -1,6 +1,6 @@
 #include "Agent/Tools/StyleChecks.h"
 
-#include "Agent/HeadlessHost.h"
+#include "Agent/Context/HeadlessAgentHost.h"
 #include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>

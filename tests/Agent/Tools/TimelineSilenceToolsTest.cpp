@@ -1,6 +1,6 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/AgentHost.h"
+#include "Agent/Context/AgentHost.h"
 #include "Agent/Tools/ToolFixture.h"
 #include "Services/WaveformCache.h"
 

@@ -1,4 +1,4 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Tools/ToolFixture.h"
 #include "Base/Coding.h"
@@ -33,6 +33,11 @@ Project standard()
 Project single()
 {
     return clipsOf({4});
+}
+
+Project twelveSeconds()
+{
+    return clipsOf({12});
 }
 
 Project noClips()
@@ -112,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"cutTooShort", standard, "cut_range", R"({"start": 6.995, "end": 7.0009})",
                     "Invalid argument: 'end' must be at least 0.01 s after 'start' (got 6.995…7)"},
         RefusalCase{"cutEverything", standard, "cut_range", R"({"start": 0, "end": 7.0005})",
+                    "Invalid argument: that would remove the whole timeline"},
+        // What the cut leaves at a clip edge is too short to keep, so nothing would remain.
+        RefusalCase{"cutAllButTheLastSliver", twelveSeconds, "cut_range", R"({"start": 0, "end": 11.99})",
+                    "Invalid argument: that would remove the whole timeline"},
+        RefusalCase{"cutAllButTheFirstSliver", twelveSeconds, "cut_range", R"({"start": 0.015, "end": 12})",
                     "Invalid argument: that would remove the whole timeline"},
         RefusalCase{"cutOutside", standard, "cut_range", R"({"start": 8, "end": 9})",
                     "Invalid argument: 'start' = 8 s is outside the timeline (0…7 s)"},

@@ -4,7 +4,7 @@
 // and reads the bundle back, and the three starting points the tool suites use (a hand-made one-clip project, a copy
 // of the items demo, a project.json written by the test).
 
-#include "Agent/AgentContext.h"
+#include "Agent/Context/AgentContext.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Document/Project.h"

@@ -1,4 +1,4 @@
-#include "Agent/AgentToolbox.h"
+#include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Tools/ItemTools.h"
 #include "Base/Coding.h"

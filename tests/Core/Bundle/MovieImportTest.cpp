@@ -131,14 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                           1080, 60000.0 / 1001},
         RecordingRuleCase{"zeroNominalUsesAverage", track(640, 360, 0, 25), false, 640, 360, 640, 360, 25},
         RecordingRuleCase{"nanNominalUsesAverage", track(640, 360, kNaN, 25), false, 640, 360, 640, 360, 25},
-        RecordingRuleCase{"noRateAtAll", track(640, 360, 0, 0), false, 640, 360, 640, 360, 30},
-        RecordingRuleCase{"infiniteRates", track(640, 360, kInfinity, kInfinity), false, 640, 360, 640, 360, 30},
+        RecordingRuleCase{"noRateAtAll", track(640, 360, 0, 0), false, 640, 360, 640, 360, 60},
+        RecordingRuleCase{"infiniteRates", track(640, 360, kInfinity, kInfinity), false, 640, 360, 640, 360, 60},
         // A 640 × 480 picture with 4:3 pixels is shown 853.33 wide: truncated for pixels, kept for the rectangle.
         RecordingRuleCase{"fractionalSize", track(640.0 * 4 / 3, 480, 30, 30), false, 853, 480, 640.0 * 4 / 3, 480, 30},
         RecordingRuleCase{"portrait", track(1080, 1920, 30, 30), false, 1080, 1920, 1080, 1920, 30},
         RecordingRuleCase{"zeroSizeFallsBack", track(0, 0, 30, 30), false, 1920, 1080, 1920, 1080, 30},
         RecordingRuleCase{"nanSizeFallsBack", track(kNaN, 720, 30, 30), false, 1920, 1080, 1920, 1080, 30},
-        RecordingRuleCase{"audioOnly", std::nullopt, true, 1920, 1080, 1920, 1080, 30}),
+        RecordingRuleCase{"audioOnly", std::nullopt, true, 1920, 1080, 1920, 1080, 60}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Importing movie files
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("screen.mp4"), 64, 36, 24, false},
                     ImportCase{"audioOnly", QStringLiteral("Song.m4a"), MovieSpec{std::nullopt, sound()}, QString(),
                                QStringLiteral("Song"), QStringLiteral("Song.vorlen"), QStringLiteral("screen.m4a"),
-                               1920, 1080, 30, true},
+                               1920, 1080, 60, true},
                     ImportCase{"noExtension", QStringLiteral("Recording"), MovieSpec{video(64, 36), std::nullopt},
                                QStringLiteral("Recording.mov"), QStringLiteral("Recording"),
                                QStringLiteral("Recording.vorlen"), QStringLiteral("screen.mov"), 64, 36, 30, false},

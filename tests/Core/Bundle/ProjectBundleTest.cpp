@@ -445,11 +445,26 @@ TEST_F(ProjectBundleFileTest, LoadEventsReadsOnlyInsideTheBundle)
     ASSERT_TRUE(events.save(parent_.filePath(QStringLiteral("events.json"))).has_value());
 
     Project project = richProject();
-    EXPECT_EQ(ProjectBundle::loadEvents(project, bundle_), events);
+    EXPECT_EQ(ProjectBundle::loadEvents(project, bundle_).value(), events);
     project.recording->eventsFile = QStringLiteral("../events.json");
-    EXPECT_EQ(ProjectBundle::loadEvents(project, bundle_), RecordingEvents());
+    EXPECT_EQ(ProjectBundle::loadEvents(project, bundle_).value(), RecordingEvents());
+    project.recording->eventsFile = QStringLiteral("missing.json");
+    EXPECT_EQ(ProjectBundle::loadEvents(project, bundle_).value(), RecordingEvents());
     project.recording->eventsFile.reset();
-    EXPECT_EQ(ProjectBundle::loadEvents(project, bundle_), RecordingEvents());
+    EXPECT_EQ(ProjectBundle::loadEvents(project, bundle_).value(), RecordingEvents());
+}
+
+// A damaged events file must not pass for a recording without events.
+TEST_F(ProjectBundleFileTest, LoadEventsFailsOnADamagedFile)
+{
+    const QString file = QDir(bundle_).filePath(QStringLiteral("events.json"));
+    writeBytes(file, R"({"cursor": [], "clicks": [{"t": "soon"}], "keys": []})");
+    Project project = richProject();
+    project.recording->eventsFile = QStringLiteral("events.json");
+    const Result<RecordingEvents> events = ProjectBundle::loadEvents(project, bundle_);
+    ASSERT_FALSE(events);
+    EXPECT_EQ(events.error().code, Error::Code::decoding);
+    EXPECT_TRUE(events.error().message.contains(QStringLiteral("clicks[0]"))) << events.error().message.toStdString();
 }
 
 // ---- makeProject

@@ -1,5 +1,7 @@
 #include "Core/Bundle/RecordedEvents.h"
 
+#include "Core/Input/KeyCombo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,6 +156,47 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"trailingCommaInList", R"({"cursor":[{"t":1,"x":0,"y":0},],"clicks":[],"keys":[]})", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
+struct AgreementCase {
+    const char* name;
+    const char* text;
+    bool isValid;
+};
+
+class RecordedEventsReaderAgreementTest : public testing::TestWithParam<AgreementCase> {};
+
+// The file reader and a decode of the whole JSON tree take and refuse the same texts, and agree on what they take.
+TEST_P(RecordedEventsReaderAgreementTest, TakesWhatTheTreeReaderTakes)
+{
+    const QByteArray text(GetParam().text);
+    const Result<RecordingEvents> streamed = RecordingEvents::decode(text);
+    const Result<JSONValue> tree = JSONValue::parse(text);
+    const Result<RecordingEvents> decoded =
+        tree ? decodeDocument<RecordingEvents>(*tree) : Result<RecordingEvents>(tree.error());
+    EXPECT_EQ(streamed.has_value(), GetParam().isValid)
+        << (streamed ? std::string() : streamed.error().message.toStdString());
+    EXPECT_EQ(decoded.has_value(), GetParam().isValid);
+    if (streamed && decoded) {
+        EXPECT_EQ(streamed.value(), decoded.value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordedEventsReaderAgreementTest,
+    testing::Values(
+        AgreementCase{"leadingByteOrderMark", "\xEF\xBB\xBF {\"cursor\":[],\"clicks\":[],\"keys\":[]}", true},
+        AgreementCase{"byteOrderMarkBeforeAnUnknownScalar",
+                      "{\"cursor\":[],\"clicks\":[],\"keys\":[],\"other\":\xEF\xBB\xBF" "5}", false},
+        AgreementCase{"byteOrderMarkBeforeAList", "{\"cursor\":\xEF\xBB\xBF[],\"clicks\":[],\"keys\":[]}", false},
+        // A repeated key keeps its last value.
+        AgreementCase{"badFirstClicksReplaced",
+                      R"({"cursor":[],"clicks":[{"t":"soon"}],"keys":[],"clicks":[{"t":1,"x":0,"y":0,"button":0,)"
+                      R"("isDown":true}]})",
+                      true},
+        AgreementCase{"goodFirstClicksReplacedByBad",
+                      R"({"cursor":[],"clicks":[],"keys":[],"clicks":{"t":1}})", false},
+        AgreementCase{"badJSONInAReplacedValue", R"({"cursor":[],"clicks":[1,,2],"keys":[],"clicks":[]})", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Every cut and every structural character put anywhere must give an answer, never a read past the end.
 TEST(RecordedEventsCoding, SurvivesTruncatedAndMangledText)
 {
@@ -297,14 +340,14 @@ TEST_P(KeyDisplayNameTest, NamesTheKey)
 INSTANTIATE_TEST_SUITE_P(
     Rows, KeyDisplayNameTest,
     testing::Values(DisplayNameCase{"letterUpperCased", 0, QStringLiteral("a"), QStringLiteral("A")},
-                    DisplayNameCase{"returnIgnoresText", 36, QStringLiteral("\r"), QStringLiteral("⏎")},
-                    DisplayNameCase{"keypadEnter", 76, QStringLiteral("x"), QStringLiteral("⏎")},
-                    DisplayNameCase{"tab", 48, QString(), QStringLiteral("⇥")},
+                    DisplayNameCase{"returnIgnoresText", 36, QStringLiteral("\r"), QStringLiteral("Enter")},
+                    DisplayNameCase{"keypadEnter", 76, QStringLiteral("x"), QStringLiteral("Enter")},
+                    DisplayNameCase{"tab", 48, QString(), QStringLiteral("Tab")},
                     DisplayNameCase{"space", 49, QStringLiteral(" "), QStringLiteral("Space")},
-                    DisplayNameCase{"delete", 51, QString(), QStringLiteral("⌫")},
-                    DisplayNameCase{"escape", 53, QString(), QStringLiteral("⎋")},
+                    DisplayNameCase{"delete", 51, QString(), QStringLiteral("Backspace")},
+                    DisplayNameCase{"escape", 53, QString(), QStringLiteral("Esc")},
                     DisplayNameCase{"pageDown", 121, QString(), QStringLiteral("PgDn")},
-                    DisplayNameCase{"forwardDelete", 117, QString(), QStringLiteral("⌦")},
+                    DisplayNameCase{"forwardDelete", 117, QString(), QStringLiteral("Delete")},
                     DisplayNameCase{"upArrow", 126, QString(), QStringLiteral("↑")},
                     DisplayNameCase{"onlyControlCharacters", 122, QStringLiteral("\x10\x7f"), QStringLiteral("#122")},
                     DisplayNameCase{"emptyText", 200, QString(), QStringLiteral("#200")},
@@ -317,17 +360,19 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayNameCase{"fullUpperCaseMapping", 27, QStringLiteral("ß"), QStringLiteral("SS")}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(KeyEventLabel, PutsModifierGlyphsInFixedOrderBeforeTheName)
+TEST(KeyEventLabel, PutsModifierNamesInFixedOrderBeforeTheName)
 {
     const auto label = [](std::uint64_t modifiers, std::int64_t keyCode, const char* characters) {
         return KeyEvent{0, keyCode, QString::fromUtf8(characters), modifiers, true}.label();
     };
-    EXPECT_EQ(label(KeyEvent::optionMask | KeyEvent::commandMask, 1, "s"), QStringLiteral("⌥⌘S"));
-    EXPECT_EQ(label(KeyEvent::commandMask | KeyEvent::shiftMask, 0, "a"), QStringLiteral("⇧⌘A"));
+    EXPECT_EQ(label(KeyEvent::optionMask | KeyEvent::commandMask, 1, "s"), QStringLiteral("Ctrl+Alt+S"));
+    EXPECT_EQ(label(KeyEvent::commandMask | KeyEvent::shiftMask, 0, "a"), QStringLiteral("Ctrl+Shift+A"));
     EXPECT_EQ(label(KeyEvent::commandMask | KeyEvent::shiftMask | KeyEvent::optionMask | KeyEvent::controlMask, 49,
                     " "),
-              QStringLiteral("⌃⌥⇧⌘Space"));
+              QStringLiteral("Ctrl+Alt+Shift+Super+Space"));
     EXPECT_EQ(label(KeyEvent::functionMask, 122, ""), QStringLiteral("#122"));
+    // A video shows a shortcut as the menus do.
+    EXPECT_EQ(label(KeyEvent::commandMask, 1, "s"), (KeyCombo{QStringLiteral("s"), KeyCombo::command}.display()));
 }
 
 TEST(KeyEventLabel, CommandLikeModifierIgnoresShiftAndFunction)

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StorageCase{"allFour", combo("k", kCommand | kShift | kOption | kControl), "ctrl+opt+shift+cmd+k"},
                     StorageCase{"noModifiers", combo("space", 0), "space"},
                     StorageCase{"plusKey", combo("+", kCommand), "cmd++"},
+                    // A lone "+" reads back as nothing, so the plus key alone is written as "++".
+                    StorageCase{"plusKeyAlone", combo("+", 0), "++"},
                     // caps lock (0x10000) and function (0x800000) are not part of the text form
                     StorageCase{"otherBitsLeftOut", combo("k", kCommand | 0x10000 | 0x800000), "cmd+k"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     row("booleanUnderDouble", Prefs::snapDistance, JSONValue(true), 24.0),
                     row("emptyTextKept", Prefs::workspacePath, JSONValue(""), ""),
                     row("numberUnderText", Prefs::workspacePath, JSONValue(5), "~/VorlenWorkspace"),
-                    row("arrayUnderText", Prefs::captureCodec, JSONValue::array({"h264"}), "hevc"),
+                    row("arrayUnderText", Prefs::captureCodec, JSONValue::array({"hevc"}), "h264"),
                     row("anyValueUnderGeneralKey",
                         Prefs::Key<JSONValue>{QStringLiteral("project.defaults.look"), JSONValue()},
                         JSONValue::object({{"name", "Look"}}), JSONValue::object({{"name", "Look"}})),

@@ -366,6 +366,7 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
         settings.width = row.width;
         settings.height = row.height;
         settings.threads = 0; // the writer's own choice
+        settings.allowsHardwareEncoder = false; // x264 writes the settings read back below
         ASSERT_TRUE(writeOneFrame(path, settings));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -648,7 +649,7 @@ TEST(MovieWriterTest, AWriteFailureOnTheEncoderThreadSurfacesAndLeavesTheOldFile
     }
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, Error::Code::io);
-    EXPECT_EQ(failure->message, QStringLiteral("The file %1 cannot be written: writing to the disk failed.").arg(path));
+    EXPECT_EQ(failure->message, QStringLiteral("The file %1 cannot be written: the disk is full.").arg(path));
     EXPECT_FALSE(failure->detail.isEmpty()); // "File too large"
     EXPECT_EQ(folderEntries(folder.path()), QStringList{"big.mov"});
     EXPECT_EQ(fileBytes(path), "the previous export");
@@ -708,6 +709,106 @@ TEST(MovieWriterTest, AMovieWithoutFramesFailsAndLeavesNothing)
     ASSERT_FALSE(finished);
     EXPECT_TRUE(finished.error().message.contains("no video frame")) << finished.error().message.toStdString();
     EXPECT_TRUE(folderEntries(folder.path()).isEmpty());
+}
+
+} // namespace
+} // namespace vorlen
+
+namespace vorlen {
+namespace {
+
+// Packet times and the track's length of the first stream, in seconds.
+struct TimedTrack {
+    std::vector<double> times;
+    double duration = 0;
+    int sampleRate = 0;
+};
+
+TimedTrack readTimes(const QString& path)
+{
+    TimedTrack track;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, ("file:" + QFile::encodeName(path)).constData(), nullptr, nullptr) < 0) {
+        return track;
+    }
+    avformat_find_stream_info(format, nullptr);
+    const AVStream* stream = format->streams[0];
+    track.duration = stream->duration * av_q2d(stream->time_base);
+    track.sampleRate = stream->codecpar->sample_rate;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        track.times.push_back(packet->pts * av_q2d(stream->time_base));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return track;
+}
+
+TEST(MovieWriterTimedTest, TimedAppendsRepeatsAndAnExactEnd)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("timed.mov");
+    Settings settings;
+    settings.container = Container::mov;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.frameRate = 60;
+    settings.videoTimeScale = 60;
+    settings.allowFrameReordering = false;
+    settings.fragmentSeconds = 1;
+    settings.writesInPlace = true;
+    MovieWriter writer;
+    int failures = 0;
+    writer.setFailureHandler([&](const Error&) { ++failures; });
+    ASSERT_TRUE(writer.open(path, settings));
+    EXPECT_EQ(QFile::exists(path), true); // in place, no temporary name
+    const auto early = writer.tryAppendRepeat(0);
+    ASSERT_FALSE(early.has_value()); // nothing to repeat yet
+    ASSERT_TRUE(writer.appendVideo(testFrame(0), 0));
+    ASSERT_TRUE(writer.appendVideo(testFrame(1), 3)); // ticks 1 and 2 left empty
+    EXPECT_FALSE(writer.appendVideo(testFrame(2), 3).has_value()); // not later: refused, the file goes on
+    ASSERT_TRUE(writer.appendRepeat(4));
+    ASSERT_TRUE(writer.finish(10)); // the last frame lasts up to tick 10
+    EXPECT_EQ(failures, 0);
+    const TimedTrack track = readTimes(path);
+    ASSERT_EQ(track.times.size(), 3u);
+    EXPECT_NEAR(track.times[1], 3.0 / 60, 1e-9);
+    EXPECT_NEAR(track.times[2], 4.0 / 60, 1e-9);
+    EXPECT_NEAR(track.duration, 10.0 / 60, 1e-9);
+    const auto media = readWrittenMedia(path);
+    ASSERT_TRUE(media && media->video);
+    EXPECT_EQ(media->video->decodedFrames, 3);
+}
+
+TEST(MovieWriterTimedTest, AnInPlaceFileIsRemovedOnCancelAndAudioTakesItsOwnRate)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("voice.m4a");
+    Settings settings;
+    settings.container = Container::m4a;
+    settings.videoCodec = VideoCodec::none;
+    settings.audioCodec = AudioCodec::alac;
+    settings.audioChannels = 1;
+    settings.audioSampleRate = 44100;
+    settings.fragmentSeconds = 1;
+    settings.writesInPlace = true;
+    {
+        MovieWriter writer;
+        ASSERT_TRUE(writer.open(path, settings));
+        const std::vector<float> second(44100, 0.25f);
+        ASSERT_TRUE(writer.tryAppendAudio(second.data(), 44100).has_value());
+        writer.cancel();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path, settings));
+    const std::vector<float> second(44100, 0.25f);
+    ASSERT_TRUE(writer.appendAudio(second.data(), 44100));
+    ASSERT_TRUE(writer.finish());
+    const TimedTrack track = readTimes(path);
+    EXPECT_EQ(track.sampleRate, 44100);
+    EXPECT_NEAR(track.duration, 1.0, 1e-6);
 }
 
 } // namespace

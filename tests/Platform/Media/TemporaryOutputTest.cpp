@@ -2,12 +2,17 @@
 
 #include "Platform/WrittenMedia.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace vorlen {
 namespace {
@@ -102,6 +107,59 @@ TEST(TemporaryOutputTest, RefusesPathsItCannotWriteAndCreatesNothing)
     }
     EXPECT_EQ(folderEntries(folder.path()), (QStringList{"file.txt", "folder"}));
     EXPECT_TRUE(folderEntries(folder.filePath("folder")).isEmpty());
+}
+
+TEST(TemporaryOutputTest, KnowsItsOwnTemporaryNames)
+{
+    QTemporaryDir folder;
+    for (const QString& destination : {QStringLiteral("demo.mp4"), QStringLiteral("Notes"),
+                                       QString(240, QLatin1Char('n')) + QStringLiteral(".gif")}) {
+        auto output = TemporaryOutput::create(folder.filePath(destination));
+        ASSERT_TRUE(output) << output.error().message.toStdString();
+        EXPECT_TRUE(TemporaryOutput::isTemporaryName(QFileInfo(output->path()).fileName()))
+            << output->path().toStdString();
+    }
+    for (const char* name : {"demo.mp4", ".demo.mp4", "demo.mp4.partial-Ab12Cd.mp4", ".demo.mp4.partial-Ab12C.mp4",
+                             ".demo.mp4.partial-Ab12Cd.mp4.bak", ".demo.partial-Ab_2Cd", ".partial-Ab12Cd"}) {
+        EXPECT_FALSE(TemporaryOutput::isTemporaryName(QString::fromLatin1(name))) << name;
+    }
+}
+
+// A writer that was killed outright leaves its temporary file; the next sweep of the folder takes it, while a
+// writer still alive keeps its own.
+TEST(TemporaryOutputTest, RemoveStaleTakesOnlyWhatNoLiveWriterHolds)
+{
+    QTemporaryDir folder;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto output = TemporaryOutput::create(folder.filePath(QStringLiteral("killed.gif")));
+        ::raise(SIGKILL);
+        ::_exit(output ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList left = folderEntries(folder.path());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(TemporaryOutput::isTemporaryName(left.front()));
+
+    auto live = TemporaryOutput::create(folder.filePath(QStringLiteral("live.mp4")));
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("precious.mp4")), "keep"));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("precious.mp4")),
+                            folder.filePath(QStringLiteral(".precious.mp4.partial-Ab12Cd.mp4"))));
+
+    EXPECT_EQ(TemporaryOutput::removeStale(folder.path()), left);
+    EXPECT_EQ(TemporaryOutput::removeStale(folder.path()), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(live->path()));
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("precious.mp4"))), QByteArray("keep"));
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral(".precious.mp4.partial-Ab12Cd.mp4"))).isSymLink());
+    ASSERT_TRUE(writeFile(live->path(), "done"));
+    ASSERT_TRUE(live->commit());
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("live.mp4"))), QByteArray("done"));
+    // Once committed, the lock is gone with the temporary name: nothing more to take.
+    EXPECT_EQ(TemporaryOutput::removeStale(folder.path()), QStringList());
 }
 
 } // namespace

@@ -291,6 +291,27 @@ TEST(CompositionBuilderTest, ReportsAClipWhoseMediaItemIsGone)
     EXPECT_EQ(warning.subject, gone.toString(QUuid::WithoutBraces));
 }
 
+// Until a segmentation model can run, turning background removal on changes no pixel: the render says so.
+TEST(CompositionBuilderTest, WarnsThatTheCameraBackgroundStays)
+{
+    for (const bool removeBackground : {false, true}) {
+        Project project = CompositionBundle::project({CompositionBundle::clip(0, 1.0)});
+        project.recording->cameraFile = QStringLiteral("camera.mov");
+        project.camera.removeBackground = removeBackground;
+        const auto composition = CompositionBundle::shared().build(project);
+        ASSERT_TRUE(composition) << fixtures::describe(composition.error());
+        const std::vector<RenderWarning>& warnings = composition.value().warnings.items();
+        if (!removeBackground) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings.front().kind, RenderWarning::Kind::backgroundNotRemoved);
+        EXPECT_EQ(warnings.front().subject, QStringLiteral("camera.mov"));
+        EXPECT_TRUE(warnings.front().message.contains(QStringLiteral("background removal is not available")));
+    }
+}
+
 TEST(CompositionBuilderTest, FixesFrameRateAndRenderSize)
 {
     struct Case {

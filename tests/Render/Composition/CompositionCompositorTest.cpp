@@ -137,23 +137,9 @@ TEST(CompositionCompositorTest, StandsInTheLastCameraForHalfASecond)
     }
 }
 
-// One second of a screen track whose file does not exist.
-std::shared_ptr<const Composition> unreadableComposition()
-{
-    Composition broken;
-    broken.videoTracks.push_back(VideoTrack{kScreenTrackID, {VideoSegment{QStringLiteral("/nonexistent/a.mov"), 0,
-                                                                          48000, 0, 48000, 0}}});
-    broken.clipSpans.push_back(ClipSpan{0, 0, 48000});
-    broken.duration = 48000;
-    broken.renderSize = QSize(64, 36);
-    broken.context = RenderContext::make(CompositionBundle::project({CompositionBundle::clip(0, 1)}),
-                                         RecordingEvents{}, std::nullopt, false, false, std::nullopt);
-    return std::make_shared<const Composition>(broken);
-}
-
 TEST(CompositionCompositorTest, ReportsAnUnreadableSourceOnce)
 {
-    VideoCompositor compositor(unreadableComposition());
+    VideoCompositor compositor(CompositionBundle::unreadable());
     EXPECT_FALSE(compositor.sourcePictures(0).screen.has_value());
     EXPECT_FALSE(compositor.sourcePictures(1600).screen.has_value());
     ASSERT_EQ(compositor.warnings().items().size(), 1u);
@@ -183,7 +169,7 @@ TEST(CompositionCompositorTest, OpeningTheSourcesAheadGivesTheSamePictures)
 
 TEST(CompositionCompositorTest, OpeningAnUnreadableSourceAheadReportsItOnce)
 {
-    VideoCompositor compositor(unreadableComposition());
+    VideoCompositor compositor(CompositionBundle::unreadable());
     compositor.openSources(0);
     compositor.openSources(0); // not tried again
     EXPECT_FALSE(compositor.sourcePictures(0).screen.has_value());

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Export/ExportOptions.h"
+
+namespace vorlen {
+
+// The preferences an export depends on, read in one place by whoever starts an export (the export verb, the
+// agent's export tool, the editor's export sheet), before it starts. The exporter itself never reads them.
+// Thread: any thread (the preferences store locks itself).
+class ExportPreferences {
+public:
+    ExportPreferences() = delete;
+
+    // Sets options.endingScreen ("settings.export.endingScreen"), options.brandWatermark
+    // ("settings.export.watermark") and options.watermarkStyle ("settings.export.watermarkCorner" and
+    // "settings.export.watermarkOpacity", read by WatermarkStyle::fromStored) from the current preferences.
+    static void apply(ExportOptions& options);
+};
+
+} // namespace vorlen

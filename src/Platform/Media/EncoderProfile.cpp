@@ -1,0 +1,270 @@
+#include "Platform/Media/EncoderProfile.h"
+
+#include "Platform/Media/MovieWriter.h"
+
+#include <QDir>
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+namespace vorlen {
+namespace {
+
+using Settings = MovieWriterSettings;
+using VideoCodec = Settings::VideoCodec;
+using AudioCodec = Settings::AudioCodec;
+
+// x264's preset name and the rate-control look-ahead that preset uses.
+struct PresetTraits {
+    const char* name;
+    int lookAhead;
+};
+
+PresetTraits presetTraits(Settings::Preset preset)
+{
+    switch (preset) {
+    case Settings::Preset::ultrafast:
+        return {"ultrafast", 0};
+    case Settings::Preset::veryfast:
+        return {"veryfast", 10};
+    case Settings::Preset::faster:
+        return {"faster", 20};
+    case Settings::Preset::fast:
+        return {"fast", 30};
+    case Settings::Preset::medium:
+        return {"medium", 40};
+    case Settings::Preset::slow:
+        return {"slow", 50};
+    }
+    return {"medium", 40};
+}
+
+// x264's frame threads unless the settings fix them: half the cores (x264 alone would take 1.5 per core). A movie
+// export draws and decodes its frames beside the encoder, which costs about as much CPU again; with a thread per
+// core the two preempted each other and the whole export ran slower than with half. Each frame thread also holds
+// reconstructed frames with their interpolated planes, about 12 bytes a pixel (25 MB at 1080p), so past a budget
+// there are fewer: 3 at 1080p, 2 at 4K (each one fewer makes x264 about a tenth slower).
+int x264FrameThreads(int threads, int coreCount, int width, int height)
+{
+    if (threads > 0) {
+        return threads;
+    }
+    constexpr double kBudgetBytes = 75.0 * 1024 * 1024;
+    constexpr double kBytesPerPixel = 12;
+    const double pixels = std::max(1.0, double(width) * double(height));
+    const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 64.0));
+    return std::max(1, std::min(coreCount / 2, std::max(2, affordable)));
+}
+
+// x264 keeps every frame of its look-ahead in full with its quarter-size analysis planes, about 3.3 bytes a
+// pixel (7 MB at 1080p, 27 MB at 4K), so the preset's length would make the encoder the largest part of an
+// export's memory (half a gigabyte at 1080p, far more at 4K). Beyond a budget the look-ahead gets shorter, 10
+// frames at 1080p: on screen recordings that makes files about 7 % smaller at the same CRF and costs about
+// 0.3 dB of PSNR at equal size. Never shorter than the fastest presets' look-ahead.
+int x264LookAhead(Settings::Preset preset, int width, int height)
+{
+    constexpr double kBudgetBytes = 68.0 * 1024 * 1024;
+    constexpr double kBytesPerPixel = 3.3;
+    constexpr int kShortest = 10;
+    const int preferred = presetTraits(preset).lookAhead;
+    const double pixels = std::max(1.0, double(width) * double(height));
+    const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 1000.0));
+    return std::min(preferred, std::max(kShortest, affordable));
+}
+
+// x264's frame-type and look-ahead analysis runs on threads of its own, one per six frame threads by default;
+// with one frame thread per core that leaves a single one, which cannot keep up with the encoding threads. It
+// gets one per four.
+QByteArray x264Parameters(int threads, int lookAhead)
+{
+    return "lookahead-threads=" + QByteArray::number(std::clamp(threads / 4, 1, 16)) +
+           ":rc-lookahead=" + QByteArray::number(lookAhead);
+}
+
+// x265 at a given preset costs several times what x264 does, and at 1080p its "medium" runs below 1.5× real time
+// even alone on eight cores. Each of our presets but the slowest therefore takes x265's "faster" (or a faster one):
+// on the 12-second demo at CRF 21 it needs about 30 % less CPU than "medium" for files about 7 % larger, PSNR
+// 50.9 dB against the "medium" encode. The slowest keeps "medium".
+const char* x265PresetName(Settings::Preset preset)
+{
+    switch (preset) {
+    case Settings::Preset::ultrafast:
+        return "ultrafast";
+    case Settings::Preset::veryfast:
+        return "veryfast";
+    case Settings::Preset::faster:
+    case Settings::Preset::fast:
+    case Settings::Preset::medium:
+        return "faster";
+    case Settings::Preset::slow:
+        return "medium";
+    }
+    return "faster";
+}
+
+QByteArray x265Parameters(const Settings& settings, int coreCount)
+{
+    // x265 ignores the thread count and CPU affinity; its pool size is the only limit it honours.
+    QByteArray parameters =
+        "log-level=error:pools=" + QByteArray::number(settings.threads > 0 ? settings.threads : coreCount);
+    if (!settings.allowFrameReordering) {
+        parameters += ":bframes=0";
+    }
+    return parameters;
+}
+
+const char* videoEncoderName(VideoCodec codec)
+{
+    switch (codec) {
+    case VideoCodec::h264:
+        return "libx264";
+    case VideoCodec::hevc:
+        return "libx265";
+    case VideoCodec::proRes422:
+    case VideoCodec::proRes422HQ:
+    case VideoCodec::proRes4444:
+        return "prores_ks";
+    case VideoCodec::none:
+        break;
+    }
+    return "";
+}
+
+const char* audioEncoderName(AudioCodec codec)
+{
+    switch (codec) {
+    case AudioCodec::aac:
+        return "aac";
+    case AudioCodec::alac:
+        return "alac";
+    case AudioCodec::pcm16:
+        return "pcm_s16le";
+    case AudioCodec::none:
+        break;
+    }
+    return "";
+}
+
+int keyFrameInterval(const Settings& settings)
+{
+    return settings.keyFrameInterval > 0 ? settings.keyFrameInterval
+                                         : std::max(1, int(std::floor(2 * settings.frameRate)));
+}
+
+double constantRateFactor(const Settings& settings)
+{
+    return settings.crf.value_or(MovieWriter::crfForQuality(settings.videoCodec, settings.quality));
+}
+
+// The first VA-API render node this process may open for reading and writing.
+QByteArray vaapiRenderNode()
+{
+    const QDir folder(QStringLiteral("/dev/dri"));
+    const QStringList nodes =
+        folder.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& node : nodes) {
+        const QByteArray path = QFile::encodeName(folder.filePath(node));
+        if (::access(path.constData(), R_OK | W_OK) == 0) {
+            return path;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int coreCount)
+{
+    coreCount = std::max(1, coreCount);
+    VideoEncoderProfile profile;
+    profile.encoderName = videoEncoderName(settings.videoCodec);
+    profile.threadCount = settings.threads;
+    const auto option = [&](QByteArray key, QByteArray value) {
+        profile.options.emplace_back(std::move(key), std::move(value));
+    };
+    if (settings.videoCodec != VideoCodec::h264 && settings.videoCodec != VideoCodec::hevc) {
+        option("profile", settings.videoCodec == VideoCodec::proRes422     ? "standard"
+                          : settings.videoCodec == VideoCodec::proRes422HQ ? "hq"
+                                                                           : "4444");
+        if (settings.keepsAlpha) {
+            option("alpha_bits", "16");
+        }
+        return profile;
+    }
+
+    profile.gopSize = keyFrameInterval(settings);
+    profile.disablesBFrames = !settings.allowFrameReordering;
+    option("preset", settings.videoCodec == VideoCodec::hevc ? x265PresetName(settings.preset)
+                                                             : presetTraits(settings.preset).name);
+    if (settings.videoBitrate) {
+        profile.bitRate = *settings.videoBitrate;
+    } else {
+        const double crf = constantRateFactor(settings);
+        option("crf", QByteArray::number(crf, 'g', 17));
+    }
+    if (settings.videoCodec == VideoCodec::h264) {
+        profile.threadCount = x264FrameThreads(settings.threads, coreCount, settings.width, settings.height);
+        option("profile", "high");
+        option("x264-params",
+               x264Parameters(profile.threadCount, x264LookAhead(settings.preset, settings.width, settings.height)));
+    } else {
+        option("x265-params", x265Parameters(settings, coreCount));
+    }
+    return profile;
+}
+
+std::optional<VideoEncoderProfile> hardwareVideoEncoderProfile(const MovieWriterSettings& settings)
+{
+    if (!settings.allowsHardwareEncoder ||
+        (settings.videoCodec != VideoCodec::h264 && settings.videoCodec != VideoCodec::hevc)) {
+        return std::nullopt;
+    }
+    const char* name = settings.videoCodec == VideoCodec::h264 ? "h264_vaapi" : "hevc_vaapi";
+    if (avcodec_find_encoder_by_name(name) == nullptr) {
+        return std::nullopt;
+    }
+    QByteArray device = vaapiRenderNode();
+    if (device.isEmpty()) {
+        return std::nullopt;
+    }
+    VideoEncoderProfile profile;
+    profile.encoderName = name;
+    profile.hardwareDevice = std::move(device);
+    profile.gopSize = keyFrameInterval(settings);
+    profile.disablesBFrames = !settings.allowFrameReordering;
+    if (settings.videoBitrate) {
+        profile.bitRate = *settings.videoBitrate;
+        profile.options.emplace_back("rc_mode", "VBR");
+    } else {
+        // The hardware has no CRF; a constant QP of the same number is the nearest it offers.
+        const double crf = constantRateFactor(settings);
+        profile.options.emplace_back("rc_mode", "CQP");
+        profile.options.emplace_back("qp", QByteArray::number(std::clamp(int(std::lround(crf)), 1, 51)));
+    }
+    profile.options.emplace_back("profile", settings.videoCodec == VideoCodec::h264 ? "high" : "main");
+    return profile;
+}
+
+AudioEncoderProfile audioEncoderProfile(const MovieWriterSettings& settings)
+{
+    AudioEncoderProfile profile;
+    profile.encoderName = audioEncoderName(settings.audioCodec);
+    return profile;
+}
+
+AudioEncoderProfile fastAudioEncoderProfile(const MovieWriterSettings& settings)
+{
+    AudioEncoderProfile profile = audioEncoderProfile(settings);
+    if (settings.audioCodec == AudioCodec::aac) {
+        profile.options.emplace_back("aac_coder", "fast");
+    }
+    return profile;
+}
+
+} // namespace vorlen

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/Speech/SpeechEngine.h"
+
+namespace vorlen {
+
+// Speech engines served by pocketsphinx (the 5prealpha API of Debian 12). A model folder holds, per language, a
+// folder named after the locale in lower case ("en-us") with the acoustic model in a sub-folder of the same name,
+// "<name>.lm.bin" and "cmudict-<name>.dict".
+// Word times come out right only with the built-in silence removal off and each utterance's frames rebased on
+// its first segment; both are done here.
+// Thread: const members from any thread; each engine on one thread at a time.
+class PocketSphinxEngines final : public SpeechEngines {
+public:
+    // `modelFolder` empty: VORLEN_SPEECH_MODELS when set, else the folder pkg-config reported at build time.
+    explicit PocketSphinxEngines(QString modelFolder = {});
+
+    QStringList installedLocales() const override;
+    [[nodiscard]] Result<std::unique_ptr<SpeechEngine>> create(const QString& locale) const override;
+
+    const QString& modelFolder() const { return folder_; }
+
+private:
+    QString folder_;
+};
+
+} // namespace vorlen

@@ -1,0 +1,687 @@
+#include "Services/Recording/CaptureFileWriter.h"
+
+#include "Platform/Process/HostClock.h"
+#include "Services/Recording/AudioTrackWriter.h"
+#include "Services/Recording/CapturePacer.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace vorlen {
+
+namespace {
+
+constexpr double kStopTolerance = 1e-6;
+constexpr double kPacerLagSeconds = 0.15;
+constexpr double kFragmentSeconds = 1;
+constexpr std::int64_t kFreeTimeScale = 1000000; // free mode: microsecond timestamps
+constexpr int kFinalFillWaitBudgetMs = 5000;
+constexpr std::int64_t kMaxWaitingFill = 1000000;
+constexpr double kClockSmallestJump = 0.0005;
+constexpr double kClockLargestJump = 0.02;
+constexpr double kClockLargestCorrection = 0.25;
+constexpr double kJitterTolerance = 1e-6;
+constexpr double kSnapDistance = 0.02;
+constexpr double kLeadingSilenceThreshold = 0.0005;
+constexpr double kMaxSilenceSeconds = 600;
+
+vorlen::Result<bool> appendedOrError(const vorlen::Result<void>& appended)
+{
+    return appended ? vorlen::Result<bool>(true) : vorlen::Result<bool>(appended.error());
+}
+
+CaptureError movieFailure(const Error& error)
+{
+    return CaptureError::writerFailed(error.message, error.detail);
+}
+
+} // namespace
+
+CaptureFileWriter::CaptureFileWriter(Options options) : options_(std::move(options))
+{
+    QDir().mkpath(options_.folder);
+}
+
+CaptureFileWriter::~CaptureFileWriter()
+{
+    cancel();
+}
+
+int CaptureFileWriter::effectiveFrameRate() const
+{
+    return std::max(options_.frameRate, 1);
+}
+
+MovieWriterSettings CaptureFileWriter::videoSettings(const QString& codec, int width, int height, int fps)
+{
+    MovieWriterSettings settings;
+    settings.container = MovieWriterSettings::Container::mov;
+    settings.width = width;
+    settings.height = height;
+    settings.frameRate = std::max(fps, 1);
+    settings.keyFrameInterval = std::max(2 * fps, 1);
+    settings.transfer = MovieWriterSettings::Transfer::bt709;
+    if (codec == QLatin1String("prores")) {
+        settings.videoCodec = MovieWriterSettings::VideoCodec::proRes422;
+    } else if (codec == QLatin1String("h264")) {
+        settings.videoCodec = MovieWriterSettings::VideoCodec::h264;
+        settings.quality = screenQuality;
+        settings.preset = MovieWriterSettings::Preset::veryfast;
+    } else {
+        settings.videoCodec = MovieWriterSettings::VideoCodec::hevc;
+        settings.quality = screenQuality;
+        settings.preset = MovieWriterSettings::Preset::ultrafast;
+    }
+    // Without reordering packets come in presentation order, so the last one can be held for the exact end.
+    settings.allowFrameReordering = false;
+    return settings;
+}
+
+bool CaptureFileWriter::refusedQuickly(double hostTime) const
+{
+    const std::scoped_lock lock(stateMutex_);
+    return closed_ || failure_ || stopHost_ < hostTime;
+}
+
+void CaptureFileWriter::recordFailure(const CaptureError& error)
+{
+    {
+        const std::scoped_lock lock(stateMutex_);
+        if (failure_) {
+            return;
+        }
+        failure_ = error;
+    }
+    qWarning().noquote() << "Vorlen: screen writer failed:" << error.errorDescription() << error.detail;
+    if (onFailure) {
+        onFailure(error);
+    }
+}
+
+std::optional<CaptureError> CaptureFileWriter::setupVideoLocked(const QImage& image)
+{
+    screenPath_ = QDir(options_.folder).filePath(options_.screenFile);
+    QFile::remove(screenPath_);
+    const int rate = effectiveFrameRate();
+    // H.264 and HEVC need even sizes; an odd frame is scaled into the even size below it.
+    const int width = std::max(2, image.width() & ~1);
+    const int height = std::max(2, image.height() & ~1);
+    MovieWriterSettings settings = settingsOverride             ? *settingsOverride
+                                   : options_.videoSettingsOverride ? *options_.videoSettingsOverride
+                                                                    : videoSettings(options_.codec, width, height, rate);
+    settings.container = MovieWriterSettings::Container::mov;
+    settings.width = width;
+    settings.height = height;
+    settings.frameRate = rate;
+    settings.videoTimeScale = isGridMode() ? rate : kFreeTimeScale;
+    settings.audioCodec = MovieWriterSettings::AudioCodec::none;
+    settings.allowFrameReordering = false;
+    settings.fragmentSeconds = kFragmentSeconds;
+    settings.writesInPlace = true;
+    settings.videoQueueLength = kVideoQueueLength;
+
+    auto writer = std::make_unique<MovieWriter>();
+    writer->setFailureHandler([this](const Error& error) { recordFailure(movieFailure(error)); });
+    if (const auto opened = writer->open(screenPath_, settings); !opened) {
+        return movieFailure(opened.error());
+    }
+    videoWriter_ = std::move(writer);
+    pixelWidth_ = width;
+    pixelHeight_ = height;
+    return std::nullopt;
+}
+
+bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
+{
+    const double host = frame.hostTime;
+    if (frame.image.isNull() || !std::isfinite(host) || refusedQuickly(host)) {
+        return false;
+    }
+    bool isFirstFrame = false;
+    {
+        std::unique_lock io(ioMutex_);
+        double time = 0;
+        double stopLimit = std::numeric_limits<double>::infinity();
+        bool needsStart = false;
+        {
+            const std::scoped_lock state(stateMutex_);
+            if (closed_ || failure_ || stopHost_ < host) {
+                return false;
+            }
+            if (!timeline_.start) {
+                if (timeline_.isPaused()) {
+                    return false; // paused before the first frame
+                }
+                needsStart = true;
+            } else {
+                const auto mapped = timeline_.timelineTime(host);
+                if (!mapped) {
+                    return false;
+                }
+                time = *mapped;
+                if (std::isfinite(stopHost_)) {
+                    stopLimit = timeline_.duration(stopHost_);
+                }
+            }
+        }
+        if (needsStart) {
+            if (const auto failed = setupVideoLocked(frame.image)) {
+                recordFailure(*failed);
+                return false;
+            }
+            const std::scoped_lock state(stateMutex_);
+            timeline_.setStart(host);
+        }
+        const double limit = stopLimit - kStopTolerance;
+        if (!(lastVideoTL_ < time) || !videoWriter_) {
+            return false;
+        }
+        const int rate = effectiveFrameRate();
+        std::int64_t slot = -1;
+        std::int64_t pts = 0;
+        if (isGridMode()) {
+            slot = std::llround(time * rate);
+            if (slot <= lastSlot_) {
+                slot = lastSlot_ + 1;
+            }
+            const double slotTime = double(slot) / rate;
+            if (!(slotTime - time <= 1.0 / rate && slotTime < limit)) {
+                return false;
+            }
+            // A busy encoder takes the live frame before the repeats in front of it: skipped slots only show
+            // the previous image longer, a lost live frame loses what was on screen.
+            fillSlotsLocked(slot - 1, false, 1);
+            pts = slot;
+        } else {
+            pts = std::llround(time * double(kFreeTimeScale));
+            if (pts <= lastFreePts_) {
+                return false;
+            }
+        }
+        QImage image = frame.image;
+        if (image.width() != pixelWidth_ || image.height() != pixelHeight_) {
+            image = image.scaled(pixelWidth_, pixelHeight_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        const auto appended = options_.waitsForEncoder
+                                  ? appendedOrError(videoWriter_->appendVideo(image, pts))
+                                  : videoWriter_->tryAppendVideo(image, pts);
+        if (!appended) {
+            recordFailure(movieFailure(appended.error()));
+            return false;
+        }
+        if (!appended.value()) {
+            ++stats_.encoderBusyDrops;
+            return false;
+        }
+        if (isGridMode()) {
+            lastVideoTL_ = double(slot) / rate;
+            lastSlot_ = slot;
+            hasLastImage_ = true;
+        } else {
+            lastVideoTL_ = time;
+            lastFreePts_ = pts;
+        }
+        isFirstFrame = frameCount_ == 0;
+        ++frameCount_;
+        ++stats_.sourceFrames;
+        if (frameTap) {
+            frameTap(slot, image);
+        }
+        if (isFirstFrame) {
+            startPacerLocked();
+        }
+    }
+    if (isFirstFrame && onFirstFrame) {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, onFirstFrame, Qt::QueuedConnection);
+        } else {
+            onFirstFrame();
+        }
+    }
+    return true;
+}
+
+void CaptureFileWriter::fillSlotsLocked(std::int64_t target, bool wait, int reservedPlaces)
+{
+    if (!isGridMode() || !videoWriter_ || !hasLastImage_ || lastSlot_ < 0 || target <= lastSlot_) {
+        return;
+    }
+    const int rate = effectiveFrameRate();
+    const std::int64_t maxSlots = wait ? kMaxWaitingFill : 2 * std::int64_t(rate);
+    int waitBudgetMs = wait ? kFinalFillWaitBudgetMs : 0;
+    std::int64_t handled = 0;
+    for (std::int64_t slot = lastSlot_ + 1; slot <= target && handled < maxSlots; ++slot, ++handled) {
+        if (!wait && !options_.waitsForEncoder && reservedPlaces > 0 &&
+            videoWriter_->videoQueueRoom() <= reservedPlaces) {
+            return;
+        }
+        auto appended = options_.waitsForEncoder ? appendedOrError(videoWriter_->appendRepeat(slot))
+                                                 : videoWriter_->tryAppendRepeat(slot);
+        while (appended && !appended.value() && waitBudgetMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --waitBudgetMs;
+            appended = videoWriter_->tryAppendRepeat(slot);
+        }
+        if (!appended) {
+            recordFailure(movieFailure(appended.error()));
+            return;
+        }
+        if (!appended.value()) {
+            if (!wait) {
+                return; // the slot stays open for the next tick or live frame
+            }
+            ++stats_.encoderBusyDrops; // the slot stays empty: the frame before it is shown longer
+            continue;
+        }
+        lastSlot_ = slot;
+        lastVideoTL_ = double(slot) / rate;
+        ++frameCount_;
+        ++stats_.duplicatedFrames;
+    }
+}
+
+void CaptureFileWriter::startPacerLocked()
+{
+    if (!isGridMode() || !options_.realTimePacer || pacer_) {
+        return;
+    }
+    const std::function<double()> clock = options_.hostClock ? options_.hostClock : std::function<double()>(hostTimeNow);
+    // The pacer is stopped before the writer goes away (finish, cancel, destructor), so `this` outlives it.
+    pacer_ = std::make_unique<CapturePacer>(1.0 / effectiveFrameRate(),
+                                            [this, clock] { appendIdle(clock() - kPacerLagSeconds); });
+}
+
+void CaptureFileWriter::appendIdle(double hostTime)
+{
+    if (!isGridMode() || !std::isfinite(hostTime)) {
+        return;
+    }
+    const std::scoped_lock io(ioMutex_);
+    std::optional<double> time;
+    {
+        const std::scoped_lock state(stateMutex_);
+        if (closed_ || failure_ || !(hostTime <= stopHost_)) {
+            return;
+        }
+        time = timeline_.timelineTime(hostTime);
+    }
+    if (time) {
+        // The slot the idle instant falls in stays free for a live frame.
+        fillSlotsLocked(std::llround(*time * effectiveFrameRate()) - 1, false);
+    }
+}
+
+bool CaptureFileWriter::appendSystemAudio(const CaptureAudioBuffer& buffer)
+{
+    return options_.systemAudio && appendAudio(buffer, false);
+}
+
+bool CaptureFileWriter::appendMicrophone(const CaptureAudioBuffer& buffer)
+{
+    return options_.microphone && appendAudio(buffer, true);
+}
+
+bool CaptureFileWriter::appendAudio(const CaptureAudioBuffer& buffer, bool isMic)
+{
+    const double host = buffer.hostTime;
+    const double rate = buffer.sampleRate;
+    const std::int64_t frames = buffer.frameCount();
+    if (!std::isfinite(host) || !(rate > 0) || frames <= 0 || refusedQuickly(host)) {
+        return false;
+    }
+    const std::scoped_lock io(ioMutex_);
+    SourceClock& clock = isMic ? micClock_ : systemClock_;
+    double jumpMs = 0;
+    if (clock.lastRawEnd) {
+        const double jump = host - *clock.lastRawEnd;
+        if (std::abs(jump) > kClockSmallestJump && std::abs(jump) <= kClockLargestJump) {
+            clock.correction -= jump;
+            jumpMs = std::abs(jump) * 1000;
+        }
+    }
+    if (std::abs(clock.correction) > kClockLargestCorrection) {
+        clock.correction = 0;
+    }
+    const double seconds = double(frames) / rate;
+    clock.lastRawEnd = host + seconds;
+    const double correctedStart = host + clock.correction;
+
+    std::vector<Piece> pieces;
+    CaptureTimeline timeline;
+    {
+        const std::scoped_lock state(stateMutex_);
+        if (closed_ || failure_) {
+            return false;
+        }
+        for (const auto& [x, y] : timeline_.recordedSegments(correctedStart, correctedStart + seconds, stopHost_)) {
+            if (const auto time = timeline_.timelineTime(x)) {
+                pieces.push_back(Piece{x, y, *time});
+            }
+        }
+        timeline = timeline_;
+    }
+    if (pieces.empty()) {
+        return false;
+    }
+    std::unique_ptr<AudioTrackWriter>& track = isMic ? mic_ : system_;
+    if (!track) {
+        const QString path = QDir(options_.folder).filePath(isMic ? options_.microphoneFile : options_.systemAudioFile);
+        const std::optional<int> forcedChannels = !isMic ? std::optional<int>(2)
+                                                  : options_.micStereo ? std::nullopt
+                                                                       : std::optional<int>(1);
+        auto created = AudioTrackWriter::create(path, buffer.sampleRate, buffer.channels, forcedChannels,
+                                                options_.waitsForEncoder);
+        if (!created) {
+            qWarning().noquote() << "Vorlen: audio writer failed:" << created.error().errorDescription();
+            return false;
+        }
+        track = std::move(created).value();
+    }
+    Stats::Audio& stats = isMic ? stats_.microphone : stats_.system;
+    if (jumpMs > 0.5) {
+        ++stats.clockJumps;
+        stats.maxClockJumpMs = std::max(stats.maxClockJumpMs, jumpMs);
+    }
+    bool appended = false;
+    for (const Piece& piece : pieces) {
+        trackStageLocked(*track, buffer, correctedStart, piece, timeline, stats, appended);
+    }
+    return appended;
+}
+
+void CaptureFileWriter::trackStageLocked(AudioTrackWriter& track, const CaptureAudioBuffer& buffer,
+                                         double correctedStart, const Piece& piece, const CaptureTimeline& timeline,
+                                         Stats::Audio& stats, bool& appended)
+{
+    const double rate = buffer.sampleRate;
+    const std::int64_t frames = buffer.frameCount();
+    std::int64_t first = std::max<std::int64_t>(0, std::llround((piece.hostStart - correctedStart) * rate));
+    const std::int64_t last = std::min<std::int64_t>(frames, std::llround((piece.hostEnd - correctedStart) * rate));
+    std::int64_t count = last - first;
+    if (count <= 0) {
+        return;
+    }
+    if (first > 0 || last < frames) {
+        ++stats.trimmed;
+    }
+    double duration = double(count) / rate;
+    const bool isAfterResume =
+        track.lastHostEnd >= 0 && track.lastEnd >= 0 &&
+        timeline.pausedDuration(piece.hostStart) - timeline.pausedDuration(track.lastHostEnd) > kJitterTolerance;
+
+    std::optional<double> position;
+    if (isAfterResume) {
+        const double gap = piece.time - track.lastEnd;
+        if (gap > kJitterTolerance) {
+            stats.silenceMs += track.appendSilence(track.lastEnd, piece.time, false) * 1000;
+            position = track.lastEnd;
+        } else if (gap >= -kJitterTolerance) {
+            position = track.lastEnd;
+        } else {
+            // The resumed audio overlaps what was written before the pause: drop its start.
+            const double perSample = std::max(duration / double(std::max<std::int64_t>(count, 1)), 1e-9);
+            const std::int64_t dropped = std::int64_t(std::ceil(-gap / perSample));
+            if (count - dropped <= 0) {
+                ++stats.overlapDrops;
+            } else {
+                first += dropped;
+                count -= dropped;
+                ++stats.trimmed;
+                duration = double(count) * perSample;
+                position = track.lastEnd;
+            }
+        }
+    } else if (track.lastEnd < 0) {
+        if (piece.time > kLeadingSilenceThreshold) {
+            stats.silenceMs += track.appendSilence(0, std::min(piece.time, kMaxSilenceSeconds), false) * 1000;
+        }
+        track.lastEnd = piece.time;
+        position = piece.time;
+    } else {
+        const double offset = piece.time - track.lastEnd;
+        if (offset < -kSnapDistance) {
+            ++stats.overlapDrops;
+        } else if (std::abs(offset) <= kSnapDistance) {
+            if (std::abs(offset) > kJitterTolerance) {
+                ++stats.snapped;
+                stats.maxJitterMs = std::max(stats.maxJitterMs, std::abs(offset) * 1000);
+            }
+            position = track.lastEnd;
+        } else {
+            ++stats.gaps;
+            stats.silenceMs += track.appendSilence(track.lastEnd, piece.time, false) * 1000;
+            position = track.lastEnd;
+        }
+    }
+    if (position) {
+        const float* samples = buffer.samples->data() + first * buffer.channels;
+        if (track.append(samples, count, buffer.channels)) {
+            track.lastEnd = *position + duration;
+            ++stats.buffers;
+            appended = true;
+        }
+    }
+    track.lastHostEnd = piece.hostEnd;
+}
+
+void CaptureFileWriter::pause(double hostTime)
+{
+    const std::scoped_lock state(stateMutex_);
+    timeline_.pause(hostTime);
+}
+
+void CaptureFileWriter::resume(double hostTime)
+{
+    const std::scoped_lock state(stateMutex_);
+    timeline_.resume(hostTime);
+}
+
+void CaptureFileWriter::markStop(double hostTime)
+{
+    const std::scoped_lock state(stateMutex_);
+    stopHost_ = std::min(stopHost_, hostTime);
+}
+
+bool CaptureFileWriter::hasStarted() const
+{
+    const std::scoped_lock state(stateMutex_);
+    return timeline_.start.has_value();
+}
+
+bool CaptureFileWriter::isPaused() const
+{
+    const std::scoped_lock state(stateMutex_);
+    return timeline_.isPaused();
+}
+
+CaptureTimeline CaptureFileWriter::currentTimeline() const
+{
+    const std::scoped_lock state(stateMutex_);
+    return timeline_;
+}
+
+std::optional<double> CaptureFileWriter::timelineTime(double hostTime) const
+{
+    const std::scoped_lock state(stateMutex_);
+    return timeline_.timelineTime(hostTime);
+}
+
+double CaptureFileWriter::elapsed(double hostTime) const
+{
+    const std::scoped_lock state(stateMutex_);
+    return timeline_.duration(std::min(stopHost_, hostTime));
+}
+
+CaptureFileWriter::Stats CaptureFileWriter::currentStats() const
+{
+    const std::scoped_lock io(ioMutex_);
+    return stats_;
+}
+
+std::optional<CaptureError> CaptureFileWriter::currentFailure() const
+{
+    const std::scoped_lock state(stateMutex_);
+    return failure_;
+}
+
+vorlen::Result<CaptureFileWriter::Result, CaptureError> CaptureFileWriter::finish(double hostTime)
+{
+    {
+        const std::scoped_lock state(stateMutex_);
+        stopHost_ = std::min(stopHost_, hostTime);
+    }
+    std::unique_ptr<CapturePacer> pacer;
+    {
+        const std::scoped_lock io(ioMutex_);
+        pacer = std::move(pacer_);
+    }
+    pacer.reset(); // joined outside the lock: a tick may be waiting for it
+
+    const int rate = effectiveFrameRate();
+    std::unique_ptr<MovieWriter> writer;
+    std::unique_ptr<AudioTrackWriter> system;
+    std::unique_ptr<AudioTrackWriter> mic;
+    std::optional<CaptureError> failure;
+    CaptureTimeline timeline;
+    Result result;
+    std::int64_t endPts = 0;
+    double endSeconds = 0;
+    {
+        const std::scoped_lock io(ioMutex_);
+        double stop = 0;
+        {
+            const std::scoped_lock state(stateMutex_);
+            timeline = timeline_;
+            stop = stopHost_;
+        }
+        // The end comes first: a slot that would start at the end is not written, so the last sample always
+        // has a length.
+        double end = std::max(timeline.duration(hostTime), 1.0 / rate);
+        if (isGridMode()) {
+            if (lastSlot_ >= 0) {
+                const double lastSlotTime = double(lastSlot_) / rate;
+                if (lastSlotTime >= end - 1e-6 && lastSlotTime < end + 0.5 / rate) {
+                    end = double(lastSlot_ + 1) / rate; // the last slot is shown for its full length
+                }
+            }
+            endPts = std::llround(end * rate);
+            // Audio already written cannot be cut back, so the movie reaches at least as far as the tracks.
+            for (const auto* track : {system_.get(), mic_.get()}) {
+                if (track != nullptr && track->lastEnd > 0) {
+                    endPts = std::max(endPts, std::int64_t(std::ceil(track->lastEnd * rate - 1e-6)));
+                }
+            }
+            if (timeline.start) {
+                const double recorded = timeline.duration(stop);
+                const auto target = std::int64_t(std::ceil(recorded * rate - 1e-6)) - 1;
+                fillSlotsLocked(std::min(target, endPts - 1), true);
+            }
+            endPts = std::max(endPts, lastSlot_ + 1);
+            endSeconds = double(endPts) / rate;
+        } else {
+            endPts = std::max<std::int64_t>(std::llround(end * double(kFreeTimeScale)), lastFreePts_ + 1);
+            for (const auto* track : {system_.get(), mic_.get()}) {
+                if (track != nullptr && track->lastEnd > 0) {
+                    endPts = std::max<std::int64_t>(endPts, std::llround(std::ceil(track->lastEnd * double(kFreeTimeScale))));
+                }
+            }
+            endSeconds = double(endPts) / double(kFreeTimeScale);
+        }
+        {
+            const std::scoped_lock state(stateMutex_);
+            closed_ = true;
+            failure = failure_;
+        }
+        hasLastImage_ = false;
+        writer = std::move(videoWriter_);
+        system = std::move(system_);
+        mic = std::move(mic_);
+        result.frameCount = frameCount_;
+        result.pixelWidth = pixelWidth_;
+        result.pixelHeight = pixelHeight_;
+        result.stats = stats_;
+    }
+    // After a failure the files keep what reached the disk: they may be the user's only copy of the take.
+    const auto keepTracks = [&] {
+        for (auto* track : {system.get(), mic.get()}) {
+            if (track != nullptr) {
+                track->finish(track->lastEnd);
+            }
+        }
+    };
+    if (failure) {
+        if (writer) {
+            (void)writer->finish();
+        }
+        keepTracks();
+        return *failure;
+    }
+    if (!writer || result.frameCount <= 0) {
+        if (writer) {
+            writer->cancel();
+        }
+        for (auto* track : {system.get(), mic.get()}) {
+            if (track != nullptr) {
+                track->cancel();
+            }
+        }
+        return CaptureError::noFrames();
+    }
+
+    if (const auto finished = writer->finish(endPts); !finished) {
+        keepTracks();
+        const auto recorded = currentFailure();
+        return recorded ? *recorded : movieFailure(finished.error());
+    }
+    result.duration = endSeconds;
+    result.timeline = timeline;
+    result.screenURL = screenPath_;
+    if (system) {
+        result.systemAudioURL = system->finish(endSeconds);
+    }
+    if (mic) {
+        result.microphoneURL = mic->finish(endSeconds);
+    }
+    return result;
+}
+
+void CaptureFileWriter::cancel()
+{
+    {
+        const std::scoped_lock state(stateMutex_);
+        closed_ = true;
+    }
+    std::unique_ptr<CapturePacer> pacer;
+    std::unique_ptr<MovieWriter> writer;
+    std::unique_ptr<AudioTrackWriter> system;
+    std::unique_ptr<AudioTrackWriter> mic;
+    {
+        const std::scoped_lock io(ioMutex_);
+        pacer = std::move(pacer_);
+        hasLastImage_ = false;
+        writer = std::move(videoWriter_);
+        system = std::move(system_);
+        mic = std::move(mic_);
+    }
+    pacer.reset();
+    if (writer) {
+        writer->cancel();
+        QFile::remove(screenPath_);
+    }
+    if (system) {
+        system->cancel();
+    }
+    if (mic) {
+        mic->cancel();
+    }
+}
+
+} // namespace vorlen

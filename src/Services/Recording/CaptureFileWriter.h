@@ -1,0 +1,197 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Platform/Media/MovieWriter.h"
+#include "Services/Recording/CaptureError.h"
+#include "Services/Recording/CaptureFileWriterStats.h"
+#include "Services/Recording/CaptureSamples.h"
+#include "Services/Recording/CaptureTimeline.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vorlen {
+
+class AudioTrackWriter;
+class CapturePacer;
+
+struct CaptureFileWriterOptions {
+    QString folder; // the take's work folder; all files are written into it
+    // "h264" (the default: x264 keeps up with 1080p60 in real time), "prores", anything else HEVC.
+    QString codec = QStringLiteral("h264");
+    int frameRate = 60; // of the movie and of the slot grid; below 1 counts as 1
+    bool systemAudio = true;
+    bool microphone = false;
+    bool micStereo = false; // the microphone track follows the source's channels instead of mono
+    QString screenFile = QStringLiteral("screen.mov");
+    QString systemAudioFile = QStringLiteral("system.m4a");
+    QString microphoneFile = QStringLiteral("mic.m4a");
+    // Place frames on the grid of slots at the frame rate and fill empty slots with the last image.
+    bool constantFrameRate = false;
+    // With constantFrameRate: keep the grid filled 150 ms behind real time while no frames come.
+    bool realTimePacer = true;
+    // Appends and fills wait for the encoder instead of dropping what it cannot take at once: for writers fed
+    // faster than real time (self-tests, offline conversion), never for live capture.
+    bool waitsForEncoder = false;
+    // Encoder settings used instead of videoSettings(); the size, rate, container and file layout stay the take's.
+    std::optional<MovieWriterSettings> videoSettingsOverride;
+    // The pacer's clock in host seconds; hostTimeNow() when empty. Tests script it.
+    std::function<double()> hostClock;
+};
+
+// What a finished take produced.
+struct CaptureFileWriterResult {
+    CaptureFileWriterStats stats;
+    double duration = 0; // the movie's end in seconds: at least one frame, in grid mode whole frames
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    std::int64_t frameCount = 0; // video samples written: live frames and duplicates
+    CaptureTimeline timeline;
+    QString screenURL;
+    std::optional<QString> systemAudioURL;
+    std::optional<QString> microphoneURL;
+};
+
+// Turns the live frames and audio of one take into its files: the screen movie (fragmented MOV) and the
+// system-audio and microphone tracks (fragmented ALAC M4A), all written in place in the work folder so that a
+// crash keeps everything up to the last fragment. Host times (CLOCK_MONOTONIC seconds) are mapped through the
+// take's timeline, so paused time never reaches a file; in grid mode every frame sits on a slot i / frameRate,
+// empty slots repeat the last image, and a pacer keeps the grid filled shortly behind real time. Audio is cut to
+// the recorded stretches and repaired so it never drifts against the video: small source-clock jumps are
+// corrected, pieces within 20 ms of the track end join it, and holes become written silence.
+//
+// Feeding never blocks on the encoder: a frame or slot the encoder cannot take at once is dropped and counted.
+// Once the movie fails (the disk is full, the encoder breaks) the failure is recorded, onFailure is called at
+// once, nothing more is written, and what reached the disk stays.
+//
+// Thread: the appends run on the sources' threads, marks and queries on any thread, finish or cancel once from
+// one thread. Two locks: the state lock (timeline, closed, stop mark, failure) is held only for short decisions;
+// the io lock serialises all writing. Order: io lock before state lock.
+class CaptureFileWriter {
+public:
+    using Options = CaptureFileWriterOptions;
+    using Stats = CaptureFileWriterStats;
+    using Result = CaptureFileWriterResult;
+
+    // The encoder quality of H.264 and HEVC (CRF 18 and 20).
+    static constexpr double screenQuality = 0.85;
+    // Converted frames that may wait for the encoder.
+    static constexpr int kVideoQueueLength = 8;
+
+    // Creates `options.folder` with its parents; a failure surfaces at the first frame. Opens no file.
+    explicit CaptureFileWriter(Options options);
+    // Cancels the take unless it was finished.
+    ~CaptureFileWriter();
+    CaptureFileWriter(const CaptureFileWriter&) = delete;
+    CaptureFileWriter& operator=(const CaptureFileWriter&) = delete;
+
+    const Options& options() const { return options_; }
+
+    // Set before samples flow. onFirstFrame: once, after the first frame was written, queued to the main thread
+    // when a Qt application runs, else called on the writing thread. frameTap: every live frame written, with its
+    // slot (−1 in free mode), on the writing thread under the io lock; it must be quick and must not call this
+    // writer. onFailure: the first movie failure, as it happens, on the thread that met it (often the encoder's);
+    // it must be quick and must not call this writer. settingsOverride: like options.videoSettingsOverride and
+    // taking precedence over it.
+    std::function<void()> onFirstFrame;
+    std::function<void(std::int64_t slot, const QImage& image)> frameTap;
+    std::function<void(const CaptureError& error)> onFailure;
+    std::optional<MovieWriterSettings> settingsOverride;
+
+    // True when the frame was written as a live frame. The first accepted frame starts the take (its host time
+    // is recording time 0) and opens the movie at its size; later frames of another size are scaled to it.
+    bool appendVideo(const CaptureVideoFrame& frame);
+    // The screen did not change up to `hostTime`: fills the grid's slots before the one `hostTime` falls in.
+    void appendIdle(double hostTime);
+    // True when some of the buffer was written. Buffers before the first frame, in pauses or after the stop mark
+    // are refused; a source turned off in the options writes nothing.
+    bool appendSystemAudio(const CaptureAudioBuffer& buffer);
+    bool appendMicrophone(const CaptureAudioBuffer& buffer);
+    bool appendAudio(const CaptureAudioBuffer& buffer, bool isMic);
+
+    void pause(double hostTime);
+    void resume(double hostTime);
+    // Samples later than the earliest mark are refused.
+    void markStop(double hostTime);
+
+    bool hasStarted() const;
+    bool isPaused() const;
+    CaptureTimeline currentTimeline() const;
+    std::optional<double> timelineTime(double hostTime) const;
+    // Recorded seconds up to `hostTime` or the stop mark, whichever is earlier.
+    double elapsed(double hostTime) const;
+    // Waits for a write in progress.
+    Stats currentStats() const;
+    // The first movie failure so far.
+    std::optional<CaptureError> currentFailure() const;
+
+    // Closes the take at `hostTime`: fills the grid to the end, ends the movie and every audio track at one end
+    // time and completes the files. Slow (waits for the encoder): run it off the main thread. Fails with the
+    // recorded failure (audio files removed, the movie kept as far as it was written), noFrames when no frame was
+    // written, or writerFailed when the movie cannot be completed. Call once.
+    [[nodiscard]] vorlen::Result<Result, CaptureError> finish(double hostTime);
+    // Stops everything and removes what was written.
+    void cancel();
+
+    // The built-in encoder settings for `codec` ("h264", "prores", anything else HEVC) at that size and rate.
+    static MovieWriterSettings videoSettings(const QString& codec, int width, int height, int fps);
+
+private:
+    struct SourceClock {
+        std::optional<double> lastRawEnd;
+        double correction = 0;
+    };
+    struct Piece {
+        double hostStart;
+        double hostEnd;
+        double time;
+    };
+
+    int effectiveFrameRate() const;
+    bool isGridMode() const { return options_.constantFrameRate; }
+    std::optional<CaptureError> setupVideoLocked(const QImage& image);
+    void fillSlotsLocked(std::int64_t target, bool wait, int reservedPlaces = 0);
+    void recordFailure(const CaptureError& error);
+    bool refusedQuickly(double hostTime) const;
+    void startPacerLocked();
+    void placePieceLocked(AudioTrackWriter& track, const CaptureAudioBuffer& buffer, std::int64_t first,
+                          std::int64_t count, double position, Stats::Audio& stats, bool& appended);
+    void trackStageLocked(AudioTrackWriter& track, const CaptureAudioBuffer& buffer, double correctedStart,
+                          const Piece& piece, const CaptureTimeline& timeline, Stats::Audio& stats, bool& appended);
+
+    const Options options_;
+
+    mutable std::mutex ioMutex_;
+    mutable std::mutex stateMutex_;
+    // Guarded by stateMutex_:
+    CaptureTimeline timeline_;
+    bool closed_ = false;
+    double stopHost_ = std::numeric_limits<double>::infinity();
+    std::optional<CaptureError> failure_;
+
+    // Guarded by ioMutex_:
+    std::unique_ptr<MovieWriter> videoWriter_;
+    QString screenPath_;
+    double lastVideoTL_ = -1;
+    std::int64_t lastSlot_ = -1;
+    std::int64_t lastFreePts_ = -1;
+    std::int64_t frameCount_ = 0;
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
+    std::unique_ptr<AudioTrackWriter> system_;
+    std::unique_ptr<AudioTrackWriter> mic_;
+    SourceClock systemClock_;
+    SourceClock micClock_;
+    Stats stats_;
+    bool hasLastImage_ = false; // the movie writer holds the last live frame, converted, for duplicates
+    std::unique_ptr<CapturePacer> pacer_;
+};
+
+} // namespace vorlen

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Services/Recording/EventNormalizer.h"
+#include "Services/Recording/FinishedTake.h"
+#include "Services/Recording/TakeFolder.h"
+#include "Services/Recording/TakeManifest.h"
+#include "Services/Recording/TakeSaver.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+// A take whose program stopped before it was saved (a crash, a power loss, a failed save), found in the hidden
+// takes folder of the projects folder.
+struct InterruptedTake {
+    QString workFolder;
+    // As last written; defaults (and the folder's time as the start date) when the manifest is missing or damaged.
+    TakeManifest manifest;
+    // Whether the folder holds a screen movie, without which there is nothing to save.
+    bool hasScreenMovie = false;
+};
+
+// Saving a take and clearing its work folder, for a take that just stopped and for one found after a restart.
+// Thread: one thread at a time per take; blocks on disk.
+namespace TakeRecovery {
+
+// Saves the take (TakeSaver::save) and, once the bundle is complete, deletes the work folder. When saving fails the
+// work folder stays with every file, its manifest marked as a failed save so the take is offered again later, and
+// the error is returned.
+[[nodiscard]] Result<RecordingOutput> saveAndRemove(TakeFolder& folder, TakeManifest manifest,
+                                                    const std::optional<EventNormalizer::RawEvents>& events,
+                                                    const FinishedTake& files);
+
+// The takes in "<projectsFolder>/.vorlen-takes" that no running program holds, oldest start first. Never fails;
+// an unreadable folder gives none.
+std::vector<InterruptedTake> interruptedTakes(const QString& projectsFolder);
+
+// Saves an interrupted take as a project from the files it holds: the screen movie's length and size are read
+// from the file (a movie cut short by a crash plays up to its last complete part), pauses, flags and the camera
+// offset from the manifest; input events of the take are not kept across a crash, so events.json is empty. Fails
+// with alreadyExists when a running program holds the take, notFound when it holds no screen movie, media when the
+// movie cannot be read, or as TakeSaver::save(); the work folder stays then.
+[[nodiscard]] Result<RecordingOutput> recover(const QString& workFolder);
+
+// Deletes an interrupted take. Fails with alreadyExists when a running program holds it.
+[[nodiscard]] Result<void> discard(const QString& workFolder);
+
+} // namespace TakeRecovery
+
+} // namespace vorlen

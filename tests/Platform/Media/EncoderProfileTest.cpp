@@ -1,0 +1,130 @@
+#include "Platform/Media/EncoderProfile.h"
+#include "Platform/Media/MovieWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorlen {
+namespace {
+
+using Settings = MovieWriterSettings;
+
+QByteArray option(const VideoEncoderProfile& profile, const QByteArray& key)
+{
+    for (const auto& [name, value] : profile.options) {
+        if (name == key) {
+            return value;
+        }
+    }
+    return {};
+}
+
+Settings video(Settings::VideoCodec codec, int width, int height, Settings::Preset preset = Settings::Preset::medium)
+{
+    Settings settings;
+    settings.videoCodec = codec;
+    settings.width = width;
+    settings.height = height;
+    settings.preset = preset;
+    return settings;
+}
+
+struct SoftwareCase {
+    const char* name;
+    Settings settings;
+    const char* encoder;
+    const char* preset;
+    int threadCount;
+    const char* parameterPart; // must appear in the x264/x265 parameters
+};
+
+class VideoEncoderProfileTest : public testing::TestWithParam<SoftwareCase> {};
+
+TEST_P(VideoEncoderProfileTest, PicksPresetThreadsAndLookAheadForEightCores)
+{
+    const SoftwareCase& row = GetParam();
+    const VideoEncoderProfile profile = videoEncoderProfile(row.settings, 8);
+    EXPECT_EQ(profile.encoderName, QByteArray(row.encoder));
+    EXPECT_TRUE(profile.hardwareDevice.isEmpty());
+    EXPECT_EQ(option(profile, "preset"), QByteArray(row.preset));
+    EXPECT_EQ(profile.threadCount, row.threadCount);
+    const QByteArray parameters = option(profile, "x264-params") + option(profile, "x265-params");
+    EXPECT_TRUE(parameters.contains(row.parameterPart)) << parameters.constData();
+    EXPECT_EQ(profile.gopSize, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, VideoEncoderProfileTest,
+    testing::Values(
+        // x264: half the cores within the frame-thread budget, the look-ahead within its memory budget.
+        SoftwareCase{"h264At1080p", video(Settings::VideoCodec::h264, 1920, 1080), "libx264", "medium", 3,
+                     "rc-lookahead=10"},
+        SoftwareCase{"h264Small", video(Settings::VideoCodec::h264, 640, 360), "libx264", "medium", 4,
+                     "rc-lookahead=40"},
+        SoftwareCase{"h264At4K", video(Settings::VideoCodec::h264, 3840, 2160), "libx264", "medium", 2,
+                     "rc-lookahead=10"},
+        // x265: the default export's quality runs the faster preset on a pool of every core.
+        SoftwareCase{"hevcBest", video(Settings::VideoCodec::hevc, 1920, 1080), "libx265", "faster", 0, "pools=8"},
+        SoftwareCase{"hevcSlow", video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::slow), "libx265",
+                     "medium", 0, "pools=8"},
+        SoftwareCase{"hevcDraft", video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::veryfast),
+                     "libx265", "veryfast", 0, "pools=8"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(VideoEncoderProfileTest, SettingsOverrideThreadsRateAndReordering)
+{
+    Settings settings = video(Settings::VideoCodec::hevc, 1920, 1080);
+    settings.threads = 2;
+    settings.videoBitrate = 5'000'000;
+    settings.allowFrameReordering = false;
+    settings.keyFrameInterval = 12;
+    const VideoEncoderProfile hevc = videoEncoderProfile(settings, 8);
+    EXPECT_EQ(hevc.bitRate, 5'000'000);
+    EXPECT_TRUE(option(hevc, "crf").isEmpty());
+    EXPECT_TRUE(hevc.disablesBFrames);
+    EXPECT_EQ(hevc.gopSize, 12);
+    EXPECT_TRUE(option(hevc, "x265-params").contains("pools=2:bframes=0"));
+
+    settings.videoCodec = Settings::VideoCodec::h264;
+    settings.videoBitrate.reset();
+    settings.crf = 23;
+    const VideoEncoderProfile h264 = videoEncoderProfile(settings, 8);
+    EXPECT_EQ(h264.threadCount, 2);
+    EXPECT_EQ(option(h264, "crf"), QByteArray("23"));
+}
+
+TEST(VideoEncoderProfileTest, HardwareOnlyForH264AndHEVCWhenAllowed)
+{
+    Settings settings = video(Settings::VideoCodec::hevc, 1920, 1080);
+    settings.allowsHardwareEncoder = false;
+    EXPECT_FALSE(hardwareVideoEncoderProfile(settings).has_value());
+    settings = video(Settings::VideoCodec::proRes422, 1920, 1080);
+    EXPECT_FALSE(hardwareVideoEncoderProfile(settings).has_value());
+    // Where a render node exists, the profile names it and a VA-API encoder.
+    settings = video(Settings::VideoCodec::hevc, 1920, 1080);
+    if (const auto hardware = hardwareVideoEncoderProfile(settings)) {
+        EXPECT_EQ(hardware->encoderName, QByteArray("hevc_vaapi"));
+        EXPECT_TRUE(hardware->hardwareDevice.startsWith("/dev/dri/renderD"));
+        EXPECT_EQ(option(*hardware, "rc_mode"), QByteArray("CQP"));
+    }
+}
+
+TEST(AudioEncoderProfileTest, OnlyTheMusicProfileTakesTheFastAACCoder)
+{
+    Settings settings;
+    settings.container = Settings::Container::m4a;
+    settings.videoCodec = Settings::VideoCodec::none;
+    settings.audioCodec = Settings::AudioCodec::aac;
+    const AudioEncoderProfile standard = audioEncoderProfile(settings);
+    EXPECT_EQ(standard.encoderName, QByteArray("aac"));
+    EXPECT_TRUE(standard.options.empty());
+    const AudioEncoderProfile fast = fastAudioEncoderProfile(settings);
+    EXPECT_EQ(fast.encoderName, QByteArray("aac"));
+    ASSERT_EQ(fast.options.size(), 1u);
+    EXPECT_EQ(fast.options[0].first, QByteArray("aac_coder"));
+    EXPECT_EQ(fast.options[0].second, QByteArray("fast"));
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,173 @@
+#include "Render/FramePipeline.h"
+
+#include "Render/Composition/VideoCompositor.h"
+#include "Render/CompositionFixtures.h"
+#include "Render/RenderContext.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+using fixtures::CompositionBundle;
+
+std::shared_ptr<const Composition> twoSeconds()
+{
+    return CompositionBundle::shared().built(CompositionBundle::project({CompositionBundle::clip(0, 2.0)}));
+}
+
+struct OrderCase {
+    const char* name;
+    int drawers;
+    std::vector<double> seconds; // in the order asked for
+};
+
+class FramePipelineOrderTest : public testing::TestWithParam<OrderCase> {};
+
+// Whatever the drawing threads, frame k reaches the caller k-th and shows what a lone compositor draws for its time.
+TEST_P(FramePipelineOrderTest, HandsOverEachFrameInOrderAsOneCompositorDrawsIt)
+{
+    const OrderCase& row = GetParam();
+    const auto composition = twoSeconds();
+    std::vector<MediaTicks> ticks;
+    for (const double seconds : row.seconds) {
+        ticks.push_back(ticksFromSeconds(seconds));
+    }
+    FramePipeline pipeline(composition, nullptr, row.drawers);
+    std::vector<QImage> frames;
+    std::vector<std::int64_t> order;
+    const Result<void> run = pipeline.run(
+        std::int64_t(ticks.size()), [&](std::int64_t index) { return ticks[std::size_t(index)]; },
+        [&](std::int64_t index, QImage frame) -> Result<void> {
+            order.push_back(index);
+            frames.push_back(std::move(frame));
+            return {};
+        });
+    ASSERT_TRUE(run) << run.error().message.toStdString();
+    ASSERT_EQ(frames.size(), ticks.size());
+    VideoCompositor reference(composition);
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        EXPECT_EQ(order[k], std::int64_t(k));
+        EXPECT_EQ(frames[k], reference.render(ticks[k])) << "frame " << k;
+    }
+    EXPECT_TRUE(pipeline.warnings().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FramePipelineOrderTest,
+    testing::Values(OrderCase{"forwardOneDrawer", 1, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7}},
+                    OrderCase{"forwardThreeDrawers", 3, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1}},
+                    // A contact sheet's times may jump back and forth.
+                    OrderCase{"jumping", 3, {1.5, 0.2, 1.9, 0.0, 0.7, 0.7}},
+                    OrderCase{"single", 2, {1.0}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FramePipelineTest, NothingToDrawSucceedsWithoutTakingAFrame)
+{
+    FramePipeline pipeline(twoSeconds());
+    bool took = false;
+    const Result<void> run = pipeline.run(
+        0, [](std::int64_t) { return MediaTicks(0); },
+        [&](std::int64_t, QImage) -> Result<void> {
+            took = true;
+            return {};
+        });
+    EXPECT_TRUE(run);
+    EXPECT_FALSE(took);
+}
+
+// One stop path: a failed take, a check that fails, or the cancel flag ends the run with that reason, and no
+// frame is taken after it.
+TEST(FramePipelineTest, StopsAtTheFirstErrorOrCancel)
+{
+    const auto composition = twoSeconds();
+    const auto timeOf = [&](std::int64_t index) { return composition->frameTime(index); };
+    const std::int64_t count = composition->frameCount();
+    ASSERT_GT(count, 20);
+
+    {
+        FramePipeline pipeline(composition, nullptr, 3);
+        std::int64_t taken = 0;
+        const Result<void> run = pipeline.run(count, timeOf, [&](std::int64_t index, QImage) -> Result<void> {
+            ++taken;
+            if (index == 4) {
+                return Error::make(Error::Code::io, QStringLiteral("Disk full"));
+            }
+            return {};
+        });
+        ASSERT_FALSE(run);
+        EXPECT_EQ(run.error().message, QStringLiteral("Disk full"));
+        EXPECT_EQ(taken, 5);
+    }
+    {
+        std::atomic<bool> cancel{false};
+        FramePipeline pipeline(composition, &cancel, 3);
+        std::int64_t taken = 0;
+        const Result<void> run = pipeline.run(count, timeOf, [&](std::int64_t, QImage) -> Result<void> {
+            if (++taken == 3) {
+                cancel.store(true);
+            }
+            return {};
+        });
+        ASSERT_FALSE(run);
+        EXPECT_EQ(run.error().code, Error::Code::cancelled);
+        EXPECT_EQ(taken, 3);
+    }
+    {
+        FramePipeline pipeline(composition, nullptr, 2);
+        std::int64_t checks = 0;
+        std::int64_t taken = 0;
+        const Result<void> run = pipeline.run(
+            count, timeOf,
+            [&](std::int64_t, QImage) -> Result<void> {
+                ++taken;
+                return {};
+            },
+            [&](const RenderWarnings&) -> std::optional<Error> {
+                if (++checks == 6) {
+                    return Error::make(Error::Code::generic, QStringLiteral("Reading failed"));
+                }
+                return std::nullopt;
+            });
+        ASSERT_FALSE(run);
+        EXPECT_EQ(run.error().message, QStringLiteral("Reading failed"));
+        EXPECT_LT(taken, 6);
+    }
+}
+
+// An unreadable source shows in the warnings, and a check that fails on it stops the run.
+TEST(FramePipelineTest, AnUnreadableSourceReachesTheCheckAndTheWarnings)
+{
+    const auto composition = CompositionBundle::unreadable();
+    const auto timeOf = [&](std::int64_t index) { return composition->frameTime(index); };
+
+    FramePipeline lenient(composition);
+    EXPECT_TRUE(lenient.run(10, timeOf, [](std::int64_t, QImage) -> Result<void> { return {}; }));
+    ASSERT_EQ(lenient.warnings().items().size(), 1u);
+    EXPECT_EQ(lenient.warnings().items()[0].kind, RenderWarning::Kind::unreadableVideo);
+
+    FramePipeline strict(composition);
+    std::int64_t taken = 0;
+    const Result<void> run = strict.run(
+        10, timeOf,
+        [&](std::int64_t, QImage) -> Result<void> {
+            ++taken;
+            return {};
+        },
+        [](const RenderWarnings& warnings) -> std::optional<Error> {
+            if (!warnings.isEmpty()) {
+                return Error::make(Error::Code::generic, QStringLiteral("Reading failed"));
+            }
+            return std::nullopt;
+        });
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().message, QStringLiteral("Reading failed"));
+    EXPECT_EQ(taken, 0);
+}
+
+} // namespace
+} // namespace vorlen

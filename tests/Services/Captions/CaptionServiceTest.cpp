@@ -1,0 +1,274 @@
+#include "Services/Captions/CaptionService.h"
+
+#include "Platform/MediaFixtures.h"
+#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Services/Captions/ScriptedSpeechEngines.h"
+#include "Services/Captions/SpokenFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace vorlen {
+namespace {
+
+using testing::addBurst;
+using testing::ScriptedSpeechEngines;
+
+std::vector<CaptionWord> wordsAt(const std::vector<std::pair<double, double>>& spans, const QStringList& texts = {})
+{
+    std::vector<CaptionWord> words;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const QString text = i < std::size_t(texts.size()) ? texts[qsizetype(i)] : QStringLiteral("w%1").arg(i);
+        words.push_back({spans[i].first, spans[i].second, text});
+    }
+    return words;
+}
+
+std::vector<std::size_t> lineLengths(const std::vector<CaptionSegment>& lines)
+{
+    std::vector<std::size_t> lengths;
+    for (const CaptionSegment& line : lines) {
+        lengths.push_back(line.words.size());
+    }
+    return lengths;
+}
+
+TEST(CaptionServiceTest, GroupsWordsIntoLines)
+{
+    std::vector<std::pair<double, double>> twelveAndOne;
+    for (int i = 0; i < 13; ++i) {
+        twelveAndOne.push_back({i * 0.3, i * 0.3 + 0.2});
+    }
+    struct Case {
+        const char* name;
+        std::vector<CaptionWord> words;
+        std::int64_t maxWords;
+        std::vector<std::size_t> lengths;
+    };
+    const std::vector<Case> cases{
+        {"a gap of exactly 0.7 s keeps the line", wordsAt({{0, 1}, {1.7, 2}}), 6, {2}},
+        {"a gap of 0.71 s splits it", wordsAt({{0, 1}, {1.71, 2}}), 6, {1, 1}},
+        {"the 12th word closes a line of maxWords 6", wordsAt(twelveAndOne), 6, {12, 1}},
+        {"a sentence end closes the line", wordsAt({{0, 1}, {1, 2}, {2, 3}}, {"Hello.", "again", "you"}), 6, {1, 2}},
+        {"maxWords 0 puts every word alone", wordsAt({{0, 1}, {1, 2}, {2, 3}}), 0, {1, 1, 1}},
+        {"overlapping words never split", wordsAt({{0, 2}, {1, 3}, {2.5, 4}}), 6, {3}},
+        {"no words, no lines", {}, 6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CaptionSegment> lines = CaptionService::group(c.words, c.maxWords);
+        EXPECT_EQ(lineLengths(lines), c.lengths);
+    }
+
+    const std::vector<CaptionSegment> lines =
+        CaptionService::group(wordsAt({{0.5, 1}, {1.2, 1.8}}, {"open", "settings"}), 6);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("open settings"));
+    EXPECT_DOUBLE_EQ(lines[0].start, 0.5);
+    EXPECT_DOUBLE_EQ(lines[0].end, 1.8);
+}
+
+TEST(CaptionServiceTest, ChunksLongAudioAndReportsProgressInOrder)
+{
+    std::vector<std::int16_t> pcm(120 * SpeechEngine::kSampleRate, 0);
+    addBurst(pcm, 10, 11, 3000);
+    addBurst(pcm, 60, 61, 6000);
+    addBurst(pcm, 110, 111, 9000);
+    ScriptedSpeechEngines engines;
+    std::mutex lock;
+    std::vector<double> reported;
+    const auto result = CaptionService::transcribeSamples(
+        pcm, QStringLiteral("en_us"), 6,
+        [&](double fraction) {
+            const std::scoped_lock hold(lock);
+            reported.push_back(fraction);
+        },
+        nullptr, engines, 3);
+    ASSERT_TRUE(result) << result.error().message.toStdString();
+    EXPECT_EQ(engines.chunks.load(), 3);
+    ASSERT_EQ(reported.size(), 3u);
+    EXPECT_NEAR(reported[0], 50.0 / 120, 0.001);
+    EXPECT_NEAR(reported[1], 100.0 / 120, 0.001);
+    EXPECT_DOUBLE_EQ(reported[2], 1.0);
+    ASSERT_EQ(result.value().size(), 3u);
+    EXPECT_EQ(result.value()[1].text, QStringLiteral("w6"));
+    EXPECT_NEAR(result.value()[1].start, 60, 0.011);
+    EXPECT_NEAR(result.value()[2].end, 111, 0.011);
+}
+
+// A word running over the nominal 50 s cut stays whole: the cut moves back to the pause before it.
+TEST(CaptionServiceTest, CutsChunksInPausesSoNoWordIsSplit)
+{
+    std::vector<std::int16_t> pcm(70 * SpeechEngine::kSampleRate, 0);
+    double t = 0.2;
+    int spoken = 0;
+    while (t < 69) {
+        const double length = t > 48.5 && t < 50 ? 2.0 : 0.45;  // the long word covers 50 s
+        addBurst(pcm, t, t + length, 5000);
+        t += length + (t > 46 && t < 48.5 ? 0.4 : 0.15);
+        ++spoken;
+    }
+    const std::vector<std::size_t> starts = CaptionService::chunkStarts(pcm);
+    ASSERT_EQ(starts.size(), 2u);
+    const double cut = double(starts[1]) / SpeechEngine::kSampleRate;
+    EXPECT_GT(cut, 47);
+    EXPECT_LT(cut, 50);
+
+    ScriptedSpeechEngines engines;
+    const auto result = CaptionService::transcribeSamples(pcm, QStringLiteral("en-US"), 0, {}, nullptr, engines, 2);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(int(result.value().size()), spoken);
+    const auto longWord = std::find_if(result.value().begin(), result.value().end(),
+                                       [](const CaptionSegment& line) { return line.end - line.start > 1.5; });
+    ASSERT_NE(longWord, result.value().end());
+    EXPECT_LT(longWord->start, 50);
+    EXPECT_GT(longWord->end, 50);
+}
+
+TEST(CaptionServiceTest, FailuresReturnNoCaptions)
+{
+    std::vector<std::int16_t> pcm(120 * SpeechEngine::kSampleRate, 0);
+    addBurst(pcm, 10, 11, 3000);
+    addBurst(pcm, 70, 71, 7000);
+
+    ScriptedSpeechEngines failing;
+    failing.failingPeak = 7000;
+    const auto broken = CaptionService::transcribeSamples(pcm, QStringLiteral("en-US"), 6, {}, nullptr, failing, 1);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().message, QStringLiteral("The recogniser broke down."));
+
+    ScriptedSpeechEngines engines;
+    const std::atomic<bool> cancel{true};
+    const auto cancelled = CaptionService::transcribeSamples(pcm, QStringLiteral("en-US"), 6, {}, &cancel, engines);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().code, Error::Code::cancelled);
+
+    const auto french = CaptionService::transcribeSamples(pcm, QStringLiteral("fr-FR"), 6, {}, nullptr, engines);
+    ASSERT_FALSE(french);
+    EXPECT_EQ(french.error().message,
+              QStringLiteral("Speech recognition is not available for fr-FR on this computer."));
+
+    int progressCalls = 0;
+    const auto empty = CaptionService::transcribeSamples({}, QStringLiteral("en"), 6,
+                                                         [&](double) { ++progressCalls; }, nullptr, engines);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty.value().empty());
+    EXPECT_EQ(progressCalls, 0);
+}
+
+TEST(CaptionServiceTest, ReadsTheFilesAudioAndRefusesFilesWithout)
+{
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("mic.m4a"));
+    fixtures::MovieSpec spec;
+    spec.video.reset();
+    spec.audio = fixtures::AudioSpec{48000, 1, 2.0, fixtures::AudioCodec::aac, fixtures::AudioPattern::sine, 300};
+    ASSERT_TRUE(fixtures::writeTestMovie(sound, spec));
+    ScriptedSpeechEngines engines;
+    const auto heard = CaptionService::transcribe(sound, QStringLiteral("en-US"), 6, {}, nullptr, engines);
+    ASSERT_TRUE(heard) << heard.error().message.toStdString();
+    ASSERT_EQ(heard.value().size(), 1u);
+    EXPECT_NEAR(heard.value()[0].start, 0, 0.05);
+    EXPECT_NEAR(heard.value()[0].end, 2, 0.05);
+
+    const QString silentMovie = dir.filePath(QStringLiteral("screen.mp4"));
+    ASSERT_TRUE(fixtures::writeTestMovie(silentMovie, fixtures::MovieSpec{}));
+    const QString corrupt = dir.filePath(QStringLiteral("broken.m4a"));
+    QFile junk(corrupt);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, '\x5a'));
+    junk.close();
+    for (const QString& path : {silentMovie, corrupt, dir.filePath(QStringLiteral("missing.m4a"))}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto result = CaptionService::transcribe(path, QStringLiteral("en-US"), 6, {}, nullptr, engines);
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(result.error().message.contains(QFileInfo(path).fileName()))
+            << result.error().message.toStdString();
+    }
+}
+
+TEST(CaptionServiceTest, PocketSphinxReportsMissingModels)
+{
+    QTemporaryDir empty;
+    const PocketSphinxEngines engines(empty.path());
+    EXPECT_TRUE(engines.installedLocales().isEmpty());
+    const auto made = engines.create(QStringLiteral("en-US"));
+    ASSERT_FALSE(made);
+    EXPECT_TRUE(made.error().message.contains(QStringLiteral("pocketsphinx-en-us")));
+    EXPECT_TRUE(matchingLocale(engines, QStringLiteral("en-US")).isEmpty());
+}
+
+// The installed recogniser on sentences spoken by flite's clearest voice: words and word starts within the
+// bounds promised for captions, also where the audio is cut into chunks.
+TEST(CaptionServiceTest, RecognisesSpokenSentencesWithWordTimes)
+{
+    if (!testing::fliteInstalled()) {
+        GTEST_SKIP() << "flite is not installed (scripts/setup installs it)";
+    }
+    ASSERT_EQ(matchingLocale(systemSpeechEngines(), QStringLiteral("en")), QStringLiteral("en-US"));
+    const QStringList sentences{
+        QStringLiteral("Open the settings and choose a new color for the background."),
+        QStringLiteral("Click the record button to start a new screen recording."),
+        QStringLiteral("The export takes a few minutes for a long video."),
+    };
+    std::vector<std::int16_t> pcm;
+    std::vector<testing::SpokenWord> reference;
+    QStringList referenceWords;
+    for (const QString& sentence : sentences) {
+        const std::optional<testing::Spoken> spoken = testing::speak(sentence);
+        ASSERT_TRUE(spoken.has_value());
+        const double offset = double(pcm.size()) / SpeechEngine::kSampleRate;
+        for (testing::SpokenWord word : spoken->words) {
+            word.start += offset;
+            reference.push_back(word);
+        }
+        referenceWords << testing::plainWords(sentence);
+        pcm.insert(pcm.end(), spoken->pcm.begin(), spoken->pcm.end());
+        pcm.insert(pcm.end(), SpeechEngine::kSampleRate / 4, 0);
+    }
+    ASSERT_GE(reference.size(), 15u) << "too few reference times from flite";
+
+    // 8 s chunks force cuts inside the speech.
+    const auto result = CaptionService::transcribeSamples(pcm, QStringLiteral("en-US"), 6, {}, nullptr,
+                                                          systemSpeechEngines(), 2, 8);
+    ASSERT_TRUE(result) << result.error().message.toStdString();
+    ASSERT_GE(CaptionService::chunkStarts(pcm, 8).size(), 2u);
+    QStringList heard;
+    std::vector<CaptionWord> words;
+    for (const CaptionSegment& line : result.value()) {
+        for (const CaptionWord& word : line.words) {
+            heard << word.text;
+            words.push_back(word);
+        }
+    }
+    EXPECT_LE(testing::wordErrorRate(referenceWords, heard), 0.20) << heard.join(QLatin1Char(' ')).toStdString();
+
+    std::vector<double> errors;
+    std::vector<bool> used(words.size(), false);
+    for (const testing::SpokenWord& word : reference) {
+        std::optional<std::size_t> best;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            if (!used[k] && words[k].text == word.text && std::abs(words[k].start - word.start) < 0.5 &&
+                (!best || std::abs(words[k].start - word.start) < std::abs(words[*best].start - word.start))) {
+                best = k;
+            }
+        }
+        if (best) {
+            used[*best] = true;
+            errors.push_back(std::abs(words[*best].start - word.start));
+        }
+    }
+    ASSERT_GE(errors.size(), reference.size() * 3 / 4);
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LE(errors[errors.size() / 2], 0.030);
+    EXPECT_LE(errors[errors.size() * 9 / 10], 0.080);
+}
+
+} // namespace
+} // namespace vorlen

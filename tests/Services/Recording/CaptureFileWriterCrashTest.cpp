@@ -1,0 +1,180 @@
+#include "Services/Recording/CaptureFileWriter.h"
+
+#include "Platform/WrittenMedia.h"
+#include "Services/Recording/TakeProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vorlen {
+namespace {
+
+using takeprobe::probeStream;
+
+constexpr double kStart = 100.0;
+constexpr int kRate = 60;
+constexpr int kSampleRate = 48000;
+
+// Pictures that compress badly, so a take grows quickly.
+std::vector<QImage> noisyFrames(QSize size, int count)
+{
+    std::mt19937 random(7);
+    std::vector<QImage> frames;
+    for (int i = 0; i < count; ++i) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                line[x] = qRgb(random() & 0xff, random() & 0xff, random() & 0xff);
+            }
+        }
+        frames.push_back(image);
+    }
+    return frames;
+}
+
+CaptureAudioBuffer toneBuffer(int index)
+{
+    auto samples = std::make_shared<std::vector<float>>(1024 * 2);
+    for (int i = 0; i < 1024; ++i) {
+        (*samples)[2 * i] = (*samples)[2 * i + 1] = 0.3f * float(std::sin((index * 1024 + i) * 0.05));
+    }
+    return CaptureAudioBuffer{kStart + double(index) * 1024 / kSampleRate, kSampleRate, 2, samples};
+}
+
+CaptureFileWriter::Options takeOptions(const QString& folder)
+{
+    CaptureFileWriter::Options options;
+    options.folder = folder;
+    options.frameRate = kRate;
+    options.constantFrameRate = true;
+    options.realTimePacer = false;
+    options.waitsForEncoder = true;
+    return options;
+}
+
+// Feeds `seconds` of video and system audio in step, until `stop` says so.
+template <class Stop>
+void feedTake(CaptureFileWriter& writer, double seconds, QSize size, Stop stop)
+{
+    const auto frames = noisyFrames(size, 8);
+    int buffer = 0;
+    for (int frame = 0; frame < int(seconds * kRate) && !stop(); ++frame) {
+        const double host = kStart + double(frame) / kRate;
+        (void)writer.appendVideo(CaptureVideoFrame{frames[std::size_t(frame) % frames.size()], host});
+        while (kStart + double(buffer) * 1024 / kSampleRate < host + 1.0 / kRate) {
+            (void)writer.appendSystemAudio(toneBuffer(buffer++));
+        }
+    }
+}
+
+// Polls (the files grow on the encoder's thread) until `ready` holds or a generous deadline passes.
+template <class Ready>
+bool waitFor(Ready ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(CaptureFileWriterCrashTest, AKilledTakeStillPlaysUpToItsLastFragment)
+{
+    const QTemporaryDir folder;
+    const QString screen = QDir(folder.path()).filePath("screen.mov");
+    const QString audio = QDir(folder.path()).filePath("system.m4a");
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The writer process: four seconds of take, then word to the parent once two seconds of each file can
+        // be read back, then it waits to be killed in the middle of the take.
+        close(pipeEnds[0]);
+        auto* writer = new CaptureFileWriter(takeOptions(folder.path()));
+        feedTake(*writer, 4.0, QSize(64, 36), [] { return false; });
+        const bool ready = waitFor([&] {
+            const auto movie = probeStream(screen);
+            const auto track = probeStream(audio);
+            return movie && track && movie->packetTimes.size() >= 120 && track->sampleCount >= 2 * kSampleRate;
+        });
+        const char word = ready ? 'R' : 'F';
+        (void)write(pipeEnds[1], &word, 1);
+        for (;;) {
+            pause();
+        }
+    }
+    close(pipeEnds[1]);
+    char word = 0;
+    const auto got = read(pipeEnds[0], &word, 1);
+    close(pipeEnds[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(word, 'R');
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    const auto movie = probeStream(screen);
+    ASSERT_TRUE(movie);
+    EXPECT_GE(movie->packetTimes.size(), 120u);
+    EXPECT_EQ(movie->frameBrightness.size(), movie->packetTimes.size()); // every frame written decodes
+    for (std::size_t i = 0; i < movie->packetTimes.size(); ++i) {
+        EXPECT_NEAR(movie->packetTimes[i], double(i) / kRate, 1e-9);
+    }
+    const auto track = probeStream(audio);
+    ASSERT_TRUE(track);
+    EXPECT_GE(track->sampleCount, 2 * kSampleRate);
+    EXPECT_EQ(track->channels, 2);
+}
+
+TEST(CaptureFileWriterCrashTest, AFullDiskIsReportedAtOnceAndWhatWasWrittenStays)
+{
+    const QTemporaryDir folder;
+    CaptureFileWriter writer(takeOptions(folder.path()));
+    std::atomic<bool> failed{false};
+    writer.onFailure = [&](const CaptureError&) { failed = true; };
+    {
+        const writtenmedia::FileSizeLimit limit(6 * 1024 * 1024);
+        feedTake(writer, 60.0, QSize(320, 180), [&] { return failed.load(); });
+    }
+    EXPECT_TRUE(failed.load()); // known while the take runs, not only at the end
+    EXPECT_FALSE(writer.appendVideo(CaptureVideoFrame{noisyFrames(QSize(320, 180), 1)[0], kStart + 61}));
+
+    const auto result = writer.finish(kStart + 61);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, CaptureError::Kind::writerFailed);
+    EXPECT_TRUE(result.error().errorDescription().contains(QStringLiteral("the disk is full")))
+        << result.error().errorDescription().toStdString();
+    EXPECT_TRUE(result.error().errorDescription().contains(QStringLiteral("screen.mov")));
+
+    const auto movie = probeStream(QDir(folder.path()).filePath("screen.mov"));
+    ASSERT_TRUE(movie);
+    // At least the first one-second fragment; the fragment cut off by the full disk may end in a torn packet.
+    EXPECT_GE(movie->frameBrightness.size(), 60u);
+    EXPECT_GE(movie->frameBrightness.size() + 1, movie->packetTimes.size());
+    const auto track = probeStream(QDir(folder.path()).filePath("system.m4a"));
+    ASSERT_TRUE(track);
+    EXPECT_GT(track->sampleCount, kSampleRate);
+}
+
+} // namespace
+} // namespace vorlen

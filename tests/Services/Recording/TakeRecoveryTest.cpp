@@ -1,0 +1,149 @@
+#include "Services/Recording/TakeRecovery.h"
+
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Settings/Prefs.h"
+#include "Platform/Media/MediaProbe.h"
+#include "Platform/WrittenMedia.h"
+#include "TakeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vorlen {
+namespace {
+
+using fixtures::displayTarget;
+
+class TakeRecoveryTest : public fixtures::TakeTest {
+protected:
+    // Starts the take in a child process that then dies without cleaning up, as a crash leaves it: the work folder,
+    // its manifest and a lock file naming a process that no longer runs.
+    static void startTakeAndCrash(const TakeManifest& manifest)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Result<TakeFolder> folder = TakeFolder::create(manifest);
+            _exit(folder ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(QFileInfo::exists(QDir(manifest.options.workFolder).filePath(TakeFolder::kLockFile)));
+    }
+
+    // A crashed take of 6 s with a pause after 2 s and a flag at 4 s, holding a movie and system audio.
+    TakeManifest crashedTake()
+    {
+        TakeManifest manifest = manifestFor(displayTarget());
+        manifest.timeline.pause(102);
+        manifest.timeline.resume(110);
+        manifest.flags = {112};
+        startTakeAndCrash(manifest);
+        writeScreenMovie(QDir(manifest.options.workFolder).filePath("screen.mov"), 6);
+        writeAudio(QDir(manifest.options.workFolder).filePath("system.m4a"), 1);
+        return manifest;
+    }
+};
+
+TEST_F(TakeRecoveryTest, ACrashedTakeIsFoundAndSavedFromItsFiles)
+{
+    const TakeManifest manifest = crashedTake();
+    const std::vector<InterruptedTake> found = TakeRecovery::interruptedTakes(projects());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].workFolder, manifest.options.workFolder);
+    EXPECT_TRUE(found[0].hasScreenMovie);
+    EXPECT_EQ(found[0].manifest, manifest);
+
+    const Result<RecordingOutput> output = TakeRecovery::recover(found[0].workFolder);
+    ASSERT_TRUE(output) << fixtures::describe(output.error());
+    EXPECT_FALSE(QDir(manifest.options.workFolder).exists());
+    EXPECT_TRUE(TakeRecovery::interruptedTakes(projects()).empty());
+
+    const Result<Project> project = ProjectBundle::load(output->url);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->name, "Notes - 2025-03-03 14.05.09");
+    // The length comes from the movie; the cut and the marker from the manifest's pause and flag.
+    EXPECT_NEAR(project->recording->duration, 6, 1e-6);
+    EXPECT_EQ(project->recording->pixelWidth, 160);
+    EXPECT_EQ(project->recording->systemAudioFile, QStringLiteral("system.m4a"));
+    ASSERT_EQ(project->clips.size(), 2u);
+    EXPECT_EQ(project->clips[0].sourceEnd, 2);
+    ASSERT_EQ(project->markers.size(), 1u);
+    EXPECT_EQ(project->markers[0].flagTime(), 4);
+    EXPECT_EQ(RecordingEvents::load(QDir(output->url).filePath("events.json")), RecordingEvents{});
+    const Result<MediaInfo> screen = probeMedia(QDir(output->url).filePath("screen.mov"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->videoTracks.size(), 1u);
+}
+
+TEST_F(TakeRecoveryTest, ALiveTakeIsNeitherOfferedNorTouched)
+{
+    const TakeManifest manifest = manifestFor(displayTarget());
+    Result<TakeFolder> live = TakeFolder::create(manifest);
+    ASSERT_TRUE(live);
+    writeScreenMovie(live->filePath("screen.mov"), 2);
+    EXPECT_TRUE(TakeRecovery::interruptedTakes(projects()).empty());
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(live->path());
+    ASSERT_FALSE(recovered);
+    EXPECT_EQ(recovered.error().code, Error::Code::alreadyExists);
+    const Result<void> discarded = TakeRecovery::discard(live->path());
+    ASSERT_FALSE(discarded);
+    EXPECT_EQ(discarded.error().code, Error::Code::alreadyExists);
+    EXPECT_TRUE(QFileInfo(live->filePath("screen.mov")).isFile());
+    EXPECT_TRUE(bundles().isEmpty());
+}
+
+TEST_F(TakeRecoveryTest, AFailedRecoveryKeepsTheTakeUntilDiscarded)
+{
+    TakeManifest manifest = manifestFor(displayTarget());
+    const QString blocker = root_.filePath(QStringLiteral("blocker"));
+    ASSERT_TRUE(writtenmedia::writeFile(blocker, "x"));
+    manifest.options.projectsFolder = QDir(blocker).filePath(QStringLiteral("Projects"));
+    startTakeAndCrash(manifest);
+    writeScreenMovie(QDir(manifest.options.workFolder).filePath("screen.mov"), 2);
+
+    ASSERT_FALSE(TakeRecovery::recover(manifest.options.workFolder));
+    const std::vector<InterruptedTake> found = TakeRecovery::interruptedTakes(projects());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].manifest.state, TakeManifest::State::saveFailed);
+    EXPECT_TRUE(found[0].hasScreenMovie);
+
+    ASSERT_TRUE(TakeRecovery::discard(found[0].workFolder));
+    EXPECT_FALSE(QDir(manifest.options.workFolder).exists());
+    EXPECT_TRUE(TakeRecovery::interruptedTakes(projects()).empty());
+}
+
+TEST_F(TakeRecoveryTest, DamagedOrEmptyTakes)
+{
+    // A manifest that cannot be read still lets the movie be saved, under a plain name.
+    const QString damaged = TakeFolder::newWorkFolderPath(projects());
+    ASSERT_TRUE(QDir().mkpath(damaged));
+    ASSERT_TRUE(writtenmedia::writeFile(QDir(damaged).filePath(TakeFolder::kManifestFile), "{\"version\": 1, \"options\": ["));
+    writeScreenMovie(QDir(damaged).filePath("screen.mov"), 2);
+
+    // A take that died before its first frame holds nothing to save.
+    const QString empty = TakeFolder::newWorkFolderPath(projects());
+    ASSERT_TRUE(QDir().mkpath(empty));
+
+    const std::vector<InterruptedTake> found = TakeRecovery::interruptedTakes(projects());
+    ASSERT_EQ(found.size(), 2u);
+    for (const InterruptedTake& take : found) {
+        EXPECT_EQ(take.hasScreenMovie, take.workFolder == damaged) << take.workFolder.toStdString();
+    }
+
+    ASSERT_TRUE(Prefs::set(Prefs::outputFolder, projects()));
+    const Result<RecordingOutput> output = TakeRecovery::recover(damaged);
+    ASSERT_TRUE(output) << fixtures::describe(output.error());
+    EXPECT_TRUE(output->project.name.startsWith(QStringLiteral("Recording - ")));
+
+    const Result<RecordingOutput> nothing = TakeRecovery::recover(empty);
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error().code, Error::Code::notFound);
+    EXPECT_TRUE(QDir(empty).exists());
+}
+
+} // namespace
+} // namespace vorlen
