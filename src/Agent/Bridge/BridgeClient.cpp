@@ -120,7 +120,7 @@ QCoro::Task<BridgeCallResult> call(QString path, QString tool, std::optional<JSO
                                    double timeoutSeconds, Progress progress)
 {
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
-    QFuture<BridgeCallResult> running = QtConcurrent::run(
+    QFuture<BridgeCallResult> running = QtConcurrent::run(&BridgeProtocol::socketWaitPool(),
         [path, tool, arguments, timeoutSeconds, progress] { return callSync(path, tool, arguments, timeoutSeconds, progress); });
     co_return co_await std::move(running);
 }

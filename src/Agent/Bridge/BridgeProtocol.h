@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -63,6 +64,11 @@ struct Reply {
 // Absent for lines that are not JSON objects, or objects with neither a numeric "progress" nor a boolean "ok".
 // A numeric "progress" makes a progress line even when "ok" is present too.
 std::optional<Reply> parseReply(const QByteArray& line);
+
+// Threads for the bridge's blocking socket waits (a client's whole call, a server's slow writes), apart from
+// QThreadPool::globalInstance(), whose threads belong to rendering and other CPU work: a call made in the same
+// process as the server, or a pool busy with an export, must never hold back the reply. Process-wide; any thread.
+QThreadPool& socketWaitPool();
 
 // The server's filter: the line decoded as UTF-8 (absent when not valid UTF-8) and not empty after trimming
 // spaces and tabs.

@@ -46,7 +46,7 @@ private:
         if (draining_)
             return;
         draining_ = true;
-        QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drain(); });
+        BridgeProtocol::socketWaitPool().start([self = shared_from_this()] { self->drain(); });
     }
 
     void drain()
