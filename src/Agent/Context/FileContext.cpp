@@ -52,11 +52,18 @@ AgentResult<std::shared_ptr<FileContext>> FileContext::open(const QString& bundl
     return std::shared_ptr<FileContext>(new FileContext(folder, std::move(loaded).value()));
 }
 
-RecordingEvents FileContext::events() const
+AgentResult<RecordingEvents> FileContext::events() const
 {
     if (!events_) {
-        // TODO: tools cannot report a damaged events file yet (events() cannot fail); they see no events.
-        events_ = ProjectBundle::loadEvents(project_, bundleURL_).value_or(RecordingEvents());
+        Result<RecordingEvents> loaded = ProjectBundle::loadEvents(project_, bundleURL_);
+        if (!loaded) {
+            const QString file = project_.recording && project_.recording->eventsFile
+                                     ? *project_.recording->eventsFile
+                                     : QStringLiteral("events.json");
+            return AgentError::failed(QStringLiteral("Could not read %1/%2: %3")
+                                          .arg(QFileInfo(bundleURL_).fileName(), file, loaded.error().message));
+        }
+        events_ = std::move(loaded).value();
     }
     return *events_;
 }

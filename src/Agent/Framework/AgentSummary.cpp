@@ -331,9 +331,13 @@ JSONValue AgentSummary::project(const Project& project, const RecordingEvents& e
     return object.done();
 }
 
-JSONValue AgentSummary::project(const AgentContext& context)
+AgentResult<JSONValue> AgentSummary::project(const AgentContext& context)
 {
-    return project(context.project(), context.events(), context.bundleURL(), context.isLive(), context.playhead());
+    const AgentResult<RecordingEvents> events = context.events();
+    if (!events) {
+        return events.error();
+    }
+    return project(context.project(), events.value(), context.bundleURL(), context.isLive(), context.playhead());
 }
 
 JSONValue AgentSummary::clip(const PlacedClip& placed)

@@ -461,7 +461,16 @@ AgentResult<ToolOutput> setCursor(ToolCall& call)
     readNumber(args, QStringLiteral("idleDelay"), working.idleDelay);
     readBool(args, QStringLiteral("loopPosition"), working.loopPosition);
 
+    // Read before the edit, so a damaged events file stops the call before anything is saved.
     const bool shown = working.show;
+    bool hasCursorData = true;
+    if (shown) {
+        const AgentResult<RecordingEvents> events = context.events();
+        if (!events) {
+            return events.error();
+        }
+        hasCursorData = !events.value().cursor.empty();
+    }
     JSONValue groupSummary = AgentSummary::cursor(working);
     AgentResult<ToolOutput> answer =
         commitGroup(context, &Project::cursor, std::move(working), QStringLiteral("Cursor"),
@@ -469,8 +478,8 @@ AgentResult<ToolOutput> setCursor(ToolCall& call)
     if (!answer) {
         return answer;
     }
-    // Read after the edit: the warning describes the settings as they now are, changed or not.
-    if (shown && context.events().cursor.empty()) {
+    // The warning describes the settings as they now are, changed or not.
+    if (!hasCursorData) {
         if (JSONValue::Object* object = answer.value().json.objectValue()) {
             (*object)[QStringLiteral("warning")] = QStringLiteral(
                 "This recording has no cursor data (e.g. an imported movie), so no synthetic cursor is drawn.");

@@ -92,8 +92,12 @@ QCoro::Task<AgentResult<ToolOutput>> renderFrame(ToolCall& call)
         }
     }
 
+    const AgentResult<RecordingEvents> events = context->events();
+    if (!events) {
+        co_return events.error();
+    }
     QCoro::Task<AgentResult<std::vector<QImage>>> rendering =
-        AgentRender::frames(project, context->bundleURL(), context->events(), std::vector<double>{time}, int(width));
+        AgentRender::frames(project, context->bundleURL(), events.value(), std::vector<double>{time}, int(width));
     const AgentResult<std::vector<QImage>> images = co_await std::move(rendering);
     if (!images) {
         co_return images.error();
@@ -211,12 +215,16 @@ QCoro::Task<AgentResult<ToolOutput>> renderContactSheet(ToolCall& call)
         }
     }
 
+    const AgentResult<RecordingEvents> events = context->events();
+    if (!events) {
+        co_return events.error();
+    }
     std::vector<QImage> frames;
     for (std::size_t first = 0, batch = 1; first < times.size(); first += kBatchSize, ++batch) {
         std::vector<double> run(times.begin() + std::ptrdiff_t(first),
                                 times.begin() + std::ptrdiff_t(std::min(times.size(), first + kBatchSize)));
         QCoro::Task<AgentResult<std::vector<QImage>>> rendering =
-            AgentRender::frames(project, context->bundleURL(), context->events(), std::move(run), int(frameWidth));
+            AgentRender::frames(project, context->bundleURL(), events.value(), std::move(run), int(frameWidth));
         AgentResult<std::vector<QImage>> images = co_await std::move(rendering);
         if (!images) {
             co_return images.error();
@@ -564,6 +572,10 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
     if (options.kind == ExportKind::subtitles && project.captions.segments.empty()) {
         co_return AgentError::failed(QStringLiteral("The project has no captions to export."));
     }
+    const AgentResult<RecordingEvents> events = context->events();
+    if (!events) {
+        co_return events.error();
+    }
     const bool overwrite = call.args.boolValue(QStringLiteral("overwrite")).value_or(false);
     const AgentResult<QString> target = exportTarget(call.args.string(QStringLiteral("path")), project, options,
                                                      overwrite);
@@ -588,7 +600,7 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
     QElapsedTimer clock;
     clock.start();
     const CancelOnDrop running{
-        std::make_shared<Exporter>(project, context->bundleURL(), context->events(), options)};
+        std::make_shared<Exporter>(project, context->bundleURL(), events.value(), options)};
     const CloseGate closing{std::make_shared<ProgressGate>()};
     closing.gate->progress = call.progress;
     std::shared_ptr<Exporter> exporter = running.exporter;

@@ -339,7 +339,11 @@ AgentTool getProject()
         if (!context) {
             co_return context.error();
         }
-        co_return ToolOutput{AgentSummary::project(*context.value()), {}};
+        AgentResult<JSONValue> summary = AgentSummary::project(*context.value());
+        if (!summary) {
+            co_return summary.error();
+        }
+        co_return ToolOutput{std::move(summary).value(), {}};
     };
     return tool;
 }

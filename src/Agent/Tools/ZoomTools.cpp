@@ -306,8 +306,15 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
     const bool regenerationPath = enabledArgument || intensityArgument || settings == current;
 
     if (!regenerationPath) {
-        const RecordingEvents events = ctx.events();
         const bool regenerate = current.enabled && settings.keepZoomedIn != current.keepZoomedIn;
+        RecordingEvents events;
+        if (regenerate) {
+            AgentResult<RecordingEvents> read = ctx.events();
+            if (!read) {
+                return read.error();
+            }
+            events = std::move(read).value();
+        }
         const auto changed = ctx.applyEdit(QStringLiteral("Zoom motion"), [&](Project& edited) -> AgentResult<void> {
             edited.autoZoom = settings;
             if (regenerate) {
@@ -330,7 +337,15 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
 
     const bool enabled = enabledArgument.value_or(true);
     const double intensity = intensityArgument.value_or(current.intensity);
-    const RecordingEvents events = ctx.events();
+    // Turning auto zoom off needs no events, so a damaged events file does not stand in its way.
+    RecordingEvents events;
+    if (enabled) {
+        AgentResult<RecordingEvents> read = ctx.events();
+        if (!read) {
+            return read.error();
+        }
+        events = std::move(read).value();
+    }
     if (enabled && events.clicks.empty() && events.keys.empty()) {
         return AgentError::failed(QStringLiteral("This recording has no click or key events, so there is nothing to "
                                                  "auto-zoom on. Add zooms with add_zoom."));

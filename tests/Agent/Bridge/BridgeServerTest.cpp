@@ -13,11 +13,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include <chrono>
@@ -419,6 +422,41 @@ TEST_F(BridgeClientTest, AsyncCallRelaysProgressOnTheMainThreadInOrder)
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(reports, (std::vector<std::pair<double, std::optional<QString>>>{{0.1235, std::nullopt},
                                                                                 {1, QString("done")}}));
+}
+
+// Stores the call's answer where the test looks for it; a plain pointer, as coroutine parameters outlive the caller.
+QCoro::Task<void> callInto(QString path, std::optional<BridgeCallResult>* answer)
+{
+    *answer = co_await AgentBridgeClient::call(path, QStringLiteral("get_project"), std::nullopt, 600);
+}
+
+TEST_F(BridgeClientTest, AnInProcessCallIsAnsweredWhileTheGlobalPoolIsBusy)
+{
+    ASSERT_TRUE(server().start());
+    // Every thread of the global pool held, as by an export's drawing threads, until the call has its answer.
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> holding = 0;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([released, &holding] {
+            ++holding;
+            released.wait();
+        });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return holding.load() == threads; }));
+
+    std::optional<BridgeCallResult> answer;
+    QCoro::Task<void> calling = callInto(socketPath(), &answer);
+    const bool answered = pumpUntil([&] { return answer.has_value(); });
+    release.set_value();
+    // Without its own pool the call runs now; it needs the main loop for the server's answer.
+    EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+    pool->waitForDone();
+    ASSERT_TRUE(answered) << "the reply waited behind the busy pool";
+    EXPECT_EQ(*answer, BridgeCallResult(ToolOutput{
+                           JSONValue::object({{"app", true}, {"project", "/projects/Demo.vorlen"}}), {}}));
 }
 
 // Peers under another user id. Needs root to switch the child's user; the child uses raw system calls only.

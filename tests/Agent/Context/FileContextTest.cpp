@@ -470,22 +470,22 @@ TEST_F(FileContextTest, EventsComeFromTheRecordingsFileOnceAndStay)
 
     const auto context = open();
     ASSERT_TRUE(context);
-    EXPECT_EQ(context->events(), events);
+    EXPECT_EQ(context->events().value(), events);
     ASSERT_TRUE(context->applyEdit(QStringLiteral("Drop events"), [](Project& edited) -> AgentResult<void> {
         edited.recording->eventsFile = std::nullopt;
         return {};
     }).has_value());
-    EXPECT_EQ(context->events(), events);
+    EXPECT_EQ(context->events().value(), events);
 }
 
 TEST_F(FileContextTest, EventsAreEmptyWithoutARecordingOrItsFile)
 {
-    EXPECT_EQ(open()->events(), RecordingEvents{});
+    EXPECT_EQ(open()->events().value(), RecordingEvents{});
     Project project = *existing_;
     project.recording = RecordingInfo(640, 360, QRectF(0, 0, 640, 360), 2.0);
     project.recording->eventsFile = QStringLiteral("missing.json");
     ASSERT_TRUE(ProjectBundle::save(project, bundle_).has_value());
-    EXPECT_EQ(open()->events(), RecordingEvents{});
+    EXPECT_EQ(open()->events().value(), RecordingEvents{});
 }
 
 TEST_F(FileContextTest, HeadlessHostHasNoEditorAndOpensFileContexts)

@@ -475,7 +475,7 @@ public:
     }
     QString bundleURL() const override { return QStringLiteral("/fixed/Bundle.vorlen"); }
     Project project() const override { return project_; }
-    RecordingEvents events() const override { return events_; }
+    AgentResult<RecordingEvents> events() const override { return events_; }
     bool isLive() const override { return isLive_; }
     std::optional<double> playhead() const override { return playhead_; }
     bool isPlaying() const override { return false; }
@@ -503,11 +503,11 @@ TEST(AgentSummaryProjectTest, ContextSuppliesEveryPart)
 {
     const Project project = projectWithCut();
     const FixedContext live(project, pressAndRelease(), true, 1.0);
-    EXPECT_EQ(AgentSummary::project(live),
+    EXPECT_EQ(AgentSummary::project(live).value(),
               AgentSummary::project(project, pressAndRelease(), QStringLiteral("/fixed/Bundle.vorlen"), true, 1.0));
     const FixedContext headless(project, RecordingEvents{}, false, std::nullopt);
-    EXPECT_EQ(textOf(AgentSummary::project(headless), "playhead"), "<absent>");
-    EXPECT_EQ(textOf(AgentSummary::project(headless), "path"), "\"/fixed/Bundle.vorlen\"");
+    EXPECT_EQ(textOf(AgentSummary::project(headless).value(), "playhead"), "<absent>");
+    EXPECT_EQ(textOf(AgentSummary::project(headless).value(), "path"), "\"/fixed/Bundle.vorlen\"");
 }
 
 TEST(AgentSummaryProjectTest, DemoProjectEndToEnd)

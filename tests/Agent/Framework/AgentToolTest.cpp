@@ -160,7 +160,7 @@ public:
     explicit FakeContext(QString bundle) : bundle_(std::move(bundle)) {}
     QString bundleURL() const override { return bundle_; }
     Project project() const override { return Project(QStringLiteral("Demo")); }
-    RecordingEvents events() const override { return {}; }
+    AgentResult<RecordingEvents> events() const override { return RecordingEvents(); }
     bool isLive() const override { return false; }
     std::optional<double> playhead() const override { return std::nullopt; }
     bool isPlaying() const override { return false; }
