@@ -49,7 +49,8 @@ Result<ExportComposition::Built> ExportComposition::make(const Project& project,
         RenderContext::make(copy, events, bundle, true, showsWatermark, endingStart, options.watermarkStyle);
     context->setSpeechRanges(speechRanges);
     auto built =
-        CompositionBuilder::build(copy, bundle, context, request.size, request.fps, &Waveform::microphoneSpeech);
+        CompositionBuilder::build(copy, bundle, context, request.size, request.fps, &Waveform::microphoneSpeech,
+                                  options.pitchAlgorithm);
     if (!built) {
         return built.error();
     }

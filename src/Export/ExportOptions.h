@@ -2,6 +2,7 @@
 
 #include "Base/Coding.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Render/Audio/PitchAlgorithm.h"
 #include "Render/WatermarkStyle.h"
 
 #include <QSizeF>
@@ -146,6 +147,8 @@ struct ExportOptions {
     bool endingScreen = false;        // movies end on the ending card
     bool brandWatermark = false;      // the watermark when `watermark` is none
     WatermarkStyle watermarkStyle;    // where a shown watermark sits
+    // Taken from the environment (VORLEN_PITCH_ALGO) by whoever starts the export, like the preferences above.
+    PitchAlgorithm pitchAlgorithm = PitchAlgorithm::varispeed;
 
     // The defaults, with the profile of that name (case-insensitive: built-in, course, then the user's saved
     // profiles) applied when there is one. A name no profile has, "custom" included unless the user saved one,

@@ -2,6 +2,10 @@
 
 #include "Core/Settings/Prefs.h"
 
+#include <QtGlobal>
+
+#include <optional>
+
 namespace vorlen {
 
 void ExportPreferences::apply(ExportOptions& options)
@@ -10,6 +14,14 @@ void ExportPreferences::apply(ExportOptions& options)
     options.brandWatermark = Prefs::value(Prefs::exportBrandWatermark);
     options.watermarkStyle =
         WatermarkStyle::fromStored(Prefs::value(Prefs::exportWatermarkCorner), Prefs::value(Prefs::exportWatermarkOpacity));
+    options.pitchAlgorithm = pitchAlgorithmNamed(qEnvironmentVariableIsSet("VORLEN_PITCH_ALGO")
+                                                     ? std::optional<QByteArray>(qgetenv("VORLEN_PITCH_ALGO"))
+                                                     : std::nullopt);
+}
+
+QString ExportPreferences::namingTemplate()
+{
+    return Prefs::value(Prefs::namingTemplate);
 }
 
 } // namespace vorlen

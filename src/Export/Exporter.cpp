@@ -327,22 +327,6 @@ void Exporter::cancel()
     cancelled_.store(true, std::memory_order_release);
 }
 
-Exporter::PitchAlgorithm Exporter::pitchAlgorithm()
-{
-    const char* value = std::getenv("VORLEN_PITCH_ALGO");
-    if (value == nullptr) {
-        return PitchAlgorithm::varispeed;
-    }
-    const QByteArray text(value);
-    if (text == "timeDomain") {
-        return PitchAlgorithm::timeDomain;
-    }
-    if (text == "spectral") {
-        return PitchAlgorithm::spectral;
-    }
-    return PitchAlgorithm::varispeed;
-}
-
 RenderWarnings Exporter::warnings() const
 {
     const std::scoped_lock lock(warningsMutex_);

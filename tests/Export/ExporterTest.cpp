@@ -1,6 +1,7 @@
 #include "Export/Exporter.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Core/ScopedEnvironment.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Export/ExportComposition.h"
 #include "Export/ExportPreferences.h"
@@ -70,39 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"emptyRangeIsWholeTimeline", true, 3.0, 3.0, std::nullopt},
                     RangeCase{"notANumberIsWholeTimeline", true, std::nan(""), 3.0, std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
-
-struct PitchCase {
-    const char* name;
-    const char* value; // null: unset
-    Exporter::PitchAlgorithm expected;
-};
-
-class ExporterPitchTest : public testing::TestWithParam<PitchCase> {};
-
-TEST_P(ExporterPitchTest, ReadsTheEnvironmentExactly)
-{
-    const QByteArray previous = qgetenv("VORLEN_PITCH_ALGO");
-    const bool hadPrevious = qEnvironmentVariableIsSet("VORLEN_PITCH_ALGO");
-    if (GetParam().value != nullptr) {
-        qputenv("VORLEN_PITCH_ALGO", GetParam().value);
-    } else {
-        qunsetenv("VORLEN_PITCH_ALGO");
-    }
-    EXPECT_EQ(Exporter::pitchAlgorithm(), GetParam().expected);
-    if (hadPrevious) {
-        qputenv("VORLEN_PITCH_ALGO", previous);
-    } else {
-        qunsetenv("VORLEN_PITCH_ALGO");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, ExporterPitchTest,
-                         testing::Values(PitchCase{"unset", nullptr, Exporter::PitchAlgorithm::varispeed},
-                                         PitchCase{"timeDomain", "timeDomain", Exporter::PitchAlgorithm::timeDomain},
-                                         PitchCase{"spectral", "spectral", Exporter::PitchAlgorithm::spectral},
-                                         PitchCase{"otherCase", "TimeDomain", Exporter::PitchAlgorithm::varispeed},
-                                         PitchCase{"padded", " spectral", Exporter::PitchAlgorithm::varispeed}),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- composition set-up
 
@@ -362,6 +330,20 @@ TEST(ExportPreferencesTest, TakesTheBrandingPreferencesIntoTheOptions)
     EXPECT_TRUE(options.brandWatermark);
     EXPECT_EQ(options.watermark, false);
     EXPECT_EQ(options.watermarkStyle, (WatermarkStyle{WatermarkCorner::topRight, 0.1}));
+}
+
+TEST(ExportPreferencesTest, TakesThePitchAlgorithmFromTheEnvironment)
+{
+    ScopedPrefsFile prefs;
+    ExportOptions options;
+    {
+        const ScopedEnvironment spectral("VORLEN_PITCH_ALGO", QByteArray("spectral"));
+        ExportPreferences::apply(options);
+        EXPECT_EQ(options.pitchAlgorithm, PitchAlgorithm::spectral);
+    }
+    const ScopedEnvironment unset("VORLEN_PITCH_ALGO", std::nullopt);
+    ExportPreferences::apply(options);
+    EXPECT_EQ(options.pitchAlgorithm, PitchAlgorithm::varispeed);
 }
 
 // The preferences are read once, before the export: changing them while it draws moves no badge in its frames.

@@ -420,7 +420,7 @@ QString freeName(const QString& folder, const QString& base, const QString& exte
 AgentResult<QString> exportTarget(const std::optional<QString>& path, const Project& project, ExportOptions& options,
                                   bool overwrite)
 {
-    QString base = ProjectBundle::sanitize(ExportNaming::name(project));
+    QString base = ProjectBundle::sanitize(ExportNaming::name(project, ExportPreferences::namingTemplate()));
     if (base.isEmpty()) {
         base = QStringLiteral("Export");
     }

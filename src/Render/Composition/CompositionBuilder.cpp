@@ -182,8 +182,9 @@ VideoTrack* videoTrackOf(Composition& composition, int trackID)
 class ClipLayer {
 public:
     ClipLayer(const Sources& sources, const RecordingInfo& recording, const Project& project, Composition& composition,
-              const QString& cacheDir)
-        : sources_(sources), recording_(recording), project_(project), composition_(composition), cacheDir_(cacheDir)
+              const QString& cacheDir, PitchAlgorithm pitchAlgorithm)
+        : sources_(sources), recording_(recording), project_(project), composition_(composition), cacheDir_(cacheDir),
+          pitchAlgorithm_(pitchAlgorithm)
     {
     }
 
@@ -276,8 +277,8 @@ private:
         if (!(end - clip.sourceStart > kMinClipLength)) {
             return {};
         }
-        return AudioAssembly::insertAudio(source->file, clip.sourceStart, end, speed, *track, cursor, cacheDir_,
-                                          source->endSeconds);
+        return AudioAssembly::insertAudio(source->file, clip.sourceStart, end, speed, pitchAlgorithm_, *track, cursor,
+                                          cacheDir_, source->endSeconds);
     }
 
     Result<void> layMediaClip(const Clip& clip, std::int64_t clipIndex, MediaTicks cursor, MediaTicks length)
@@ -307,7 +308,7 @@ private:
             return {};
         }
         return AudioAssembly::insertAudio(media.audio->file, clip.sourceStart, end, std::max(clip.speed, kMinSpeed),
-                                          *track, cursor, cacheDir_, media.audio->endSeconds);
+                                          pitchAlgorithm_, *track, cursor, cacheDir_, media.audio->endSeconds);
     }
 
     const Sources& sources_;
@@ -315,6 +316,7 @@ private:
     const Project& project_;
     Composition& composition_;
     const QString& cacheDir_;
+    PitchAlgorithm pitchAlgorithm_;
 };
 
 void addTracks(Composition& composition, const Sources& sources)
@@ -405,7 +407,8 @@ void CompositionBuilder::insert(const QString& file, VideoTrack& into, double fr
 
 Result<Composition> CompositionBuilder::build(const Project& project, const QString& bundle,
                                               std::shared_ptr<RenderContext> context, QSizeF renderSize,
-                                              double frameRate, const AudioAssembly::SpeechLoader& loadSpeech)
+                                              double frameRate, const AudioAssembly::SpeechLoader& loadSpeech,
+                                              PitchAlgorithm pitchAlgorithm)
 {
     if (!context) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("A composition needs a render context."));
@@ -435,7 +438,7 @@ Result<Composition> CompositionBuilder::build(const Project& project, const QStr
     addTracks(composition, sources.value());
 
     const QString cacheDir = ProjectBundle::cacheFolderPath(bundle);
-    ClipLayer layer(sources.value(), recording, project, composition, cacheDir);
+    ClipLayer layer(sources.value(), recording, project, composition, cacheDir, pitchAlgorithm);
     auto end = layer.layClips();
     if (!end) {
         return end.error();

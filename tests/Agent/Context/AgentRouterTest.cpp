@@ -2,7 +2,7 @@
 
 #include "Agent/Bridge/BridgeServer.h"
 #include "Agent/Tools/RunTool.h"
-#include "Agent/ScopedEnvironment.h"
+#include "Core/ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Context/HeadlessAgentHost.h"
-#include "Agent/ScopedEnvironment.h"
+#include "Core/ScopedEnvironment.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Settings/Prefs.h"

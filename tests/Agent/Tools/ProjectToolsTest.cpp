@@ -8,7 +8,7 @@
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Services/SampleProject.h"
-#include "../ScopedEnvironment.h"
+#include "Core/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "Agent/Framework/AgentSummary.h"
-#include "Agent/ScopedEnvironment.h"
+#include "Core/ScopedEnvironment.h"
 #include "Agent/Tools/ToolFixture.h"
 #include "Core/Document/AudioSettings.h"
 #include "Core/Document/KeystrokeSettings.h"

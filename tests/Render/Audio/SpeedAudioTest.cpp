@@ -2,6 +2,7 @@
 
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Core/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,35 @@ TEST_F(SpeedAudioTest, KeepsPitchAndScalesDuration)
         const double hz = dominantFrequency(samples, samples.size() / 5, samples.size() * 4 / 5);
         EXPECT_NEAR(hz, kToneHz, kToneHz * 0.02);
     }
+}
+
+// The engine is the one passed in, whatever VORLEN_PITCH_ALGO says: the environment is read where an export
+// starts, never here. The two engines give different samples, and each is deterministic.
+TEST_F(SpeedAudioTest, UsesThePitchAlgorithmPassedInNotTheEnvironment)
+{
+    const auto render = [&](const char* name, PitchAlgorithm algorithm) {
+        const QString path = QDir(folder_.path()).filePath(QString::fromLatin1(name));
+        const Result<void> rendered = SpeedAudio::renderSync(source_, 0, 1.5, 1.5, path, algorithm);
+        EXPECT_TRUE(rendered) << rendered.error().message.toStdString();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    QByteArray faster;
+    QByteArray finer;
+    {
+        const ScopedEnvironment unset("VORLEN_PITCH_ALGO", std::nullopt);
+        faster = render("faster.wav", PitchAlgorithm::varispeed);
+        finer = render("finer.wav", PitchAlgorithm::spectral);
+    }
+    ASSERT_FALSE(faster.isEmpty());
+    ASSERT_NE(faster, finer);
+
+    const ScopedEnvironment spectral("VORLEN_PITCH_ALGO", QByteArray("spectral"));
+    EXPECT_EQ(render("varispeed.wav", PitchAlgorithm::varispeed), faster);
+    EXPECT_EQ(render("timeDomain.wav", PitchAlgorithm::timeDomain), faster);
+    const ScopedEnvironment timeDomain("VORLEN_PITCH_ALGO", QByteArray("timeDomain"));
+    EXPECT_EQ(render("spectral.wav", PitchAlgorithm::spectral), finer);
 }
 
 TEST_F(SpeedAudioTest, LengthFollowsTheRequestedSpeed)

@@ -129,7 +129,7 @@ TEST_F(AudioMixerTest, SpeedChangedClipFillsItsTimelineLengthOnly)
                                 [](std::int64_t n, int) { return static_cast<float>(0.5 * std::sin(n * 0.0576)); });
     AudioTrack track{kSystemTrackID, {}, std::nullopt};
     // One source second at twice the speed: half a second of timeline.
-    ASSERT_TRUE(AudioAssembly::insertAudio(tone, 0.5, 1.5, 2.0, track, 0, path("cache")));
+    ASSERT_TRUE(AudioAssembly::insertAudio(tone, 0.5, 1.5, 2.0, PitchAlgorithm::varispeed, track, 0, path("cache")));
     AudioMixer mixer(compositionOf(kSecond, {track}));
     const std::vector<float> mixed = mixer.mix(0.0, 1.0);
     double loudness = 0;
