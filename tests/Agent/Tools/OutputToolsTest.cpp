@@ -1,5 +1,6 @@
 #include "Agent/Framework/AgentToolbox.h"
 
+#include "Agent/Framework/AgentRender.h"
 #include "Agent/Context/HeadlessAgentHost.h"
 #include "Core/ScopedEnvironment.h"
 #include "Agent/Tools/DemoBundle.h"
@@ -275,6 +276,37 @@ TEST_F(OutputToolsTest, ContactSheetSamplesMidpointsAndReportsProgress)
         EXPECT_EQ(report.message, QStringLiteral("Rendering frames"));
         EXPECT_TRUE(report.onMainThread);
     }
+}
+
+// The sheet renders its frames in batches through one composition each; they must be the very frames that
+// rendering each time on its own gives (render_frame's path).
+TEST_F(OutputToolsTest, ContactSheetFramesAreTheFramesRenderedOneByOne)
+{
+    const AgentResult<ToolOutput> result = call(QStringLiteral("render_contact_sheet"),
+                                                {{QStringLiteral("count"), 8},
+                                                 {QStringLiteral("width"), 640},
+                                                 {QStringLiteral("labels"), false}});
+    ASSERT_TRUE(result.has_value()) << text(result.error().description());
+    ASSERT_EQ(result.value().images.size(), 1u);
+    const QImage sheet = QImage::fromData(result.value().images.front().data, "PNG");
+    ASSERT_FALSE(sheet.isNull());
+
+    const Result<Project> project = ProjectBundle::load(bundle_);
+    ASSERT_TRUE(project.has_value());
+    const RecordingEvents events = ProjectBundle::loadEvents(project.value(), bundle_).value();
+    const std::vector<double> times{0.25, 0.75, 1.25, 1.75, 2.25, 2.75, 3.25, 3.75};
+    std::vector<QImage> frames;
+    for (const double time : times) {
+        // Three columns of a 640-pixel sheet: frames 640 / 3 = 213 wide.
+        AgentResult<std::vector<QImage>> one =
+            AgentRender::renderFrames(project.value(), bundle_, events, {time}, 213);
+        ASSERT_TRUE(one.has_value()) << text(one.error().description());
+        ASSERT_EQ(one.value().size(), 1u);
+        frames.push_back(std::move(one.value().front()));
+    }
+    const std::optional<QImage> expected = AgentRender::contactSheet(frames, times, 3, 640, false);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(sheet.convertToFormat(QImage::Format_ARGB32), expected->convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(OutputToolsTest, ContactSheetColumnsAndRange)
