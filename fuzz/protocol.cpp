@@ -1,8 +1,8 @@
 // The protocol lines: the bytes are cut into lines as the transports cut them, and each line goes through the
 // bridge's request and reply readers, the protocol server (a small catalogue whose tool echoes its arguments) and
 // the launcher's front. While the front answers for itself, its answer must be byte for byte the server's.
-#include "Agent/Framework/AgentTool.h"
 #include "Agent/Bridge/BridgeProtocol.h"
+#include "Agent/Framework/AgentTool.h"
 #include "Agent/Protocol/LineReader.h"
 #include "Agent/Protocol/MCPServer.h"
 #include "App/MCPFront.h"

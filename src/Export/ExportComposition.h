@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/PlacedClip.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
-#include "Base/Result.h"
 #include "Export/ExportOptions.h"
 #include "Render/Composition/Composition.h"
 

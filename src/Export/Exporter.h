@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Base/Error.h"
+#include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/PlacedClip.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
-#include "Base/Result.h"
 #include "Export/ExportOptions.h"
 #include "Render/RenderWarnings.h"
 

@@ -1,7 +1,7 @@
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 #include "Core/FileBytes.h"
 #include "Platform/Process/FilledDisk.h"
 
@@ -90,9 +90,8 @@ TEST_F(AgentVerbTest, AnEditOnAFullDiskFailsAndKeepsTheProject)
     const QByteArray before = readBytes(ProjectBundle::projectFilePath(bundle));
     disk.fill();
 
-    const ProcessRun run = vorlen_.run(
-        {QStringLiteral("agent"), QStringLiteral("add_marker"),
-         QStringLiteral(R"({"project": "%1", "time": 2, "note": "x"})").arg(bundle)});
+    const ProcessRun run = vorlen_.run({QStringLiteral("agent"), QStringLiteral("add_marker"),
+                                        QStringLiteral(R"({"project": "%1", "time": 2, "note": "x"})").arg(bundle)});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("No space left on device"))) << run.out.toStdString();
@@ -152,7 +151,8 @@ TEST_F(AgentVerbTest, ListNamesTheCatalogue)
     const ProcessRun run = vorlen_.run({QStringLiteral("agent"), QStringLiteral("list")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("get_project                Get project summary\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("get_project                Get project summary\n")))
+        << run.out.toStdString();
 }
 
 } // namespace

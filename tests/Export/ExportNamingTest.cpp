@@ -1,9 +1,9 @@
 #include "Export/ExportNaming.h"
 
-#include "Export/ExportPreferences.h"
-#include "Core/Settings/Prefs.h"
 #include "Core/Document/Project.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/Prefs.h"
+#include "Export/ExportPreferences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Export/Exporter.h"
 
-#include "Core/Settings/Prefs.h"
 #include "Core/ScopedEnvironment.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/Prefs.h"
 #include "Export/ExportComposition.h"
 #include "Export/ExportPreferences.h"
 #include "Export/ExporterFixtures.h"
@@ -78,8 +78,8 @@ class ExporterCompositionTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ExportDemo::shared().isValid()); }
 
-    static Result<ExportComposition::Built> build(const Project& project, const ExportOptions& options,
-                                                  bool branding, bool watermark)
+    static Result<ExportComposition::Built> build(const Project& project, const ExportOptions& options, bool branding,
+                                                  bool watermark)
     {
         return ExportComposition::make(project, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options,
                                        {QSizeF(320, 200), 30, branding, watermark}, {});
@@ -171,14 +171,15 @@ TEST_P(ExporterWatermarkTest, FollowsTheOptionThenThePreference)
     EXPECT_TRUE(built->context->state().isExport);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExporterWatermarkTest,
-                         testing::Values(WatermarkCase{"unsetFollowsPreferenceOff", std::nullopt, false, true, false, false},
-                                         WatermarkCase{"unsetFollowsPreferenceOn", std::nullopt, true, true, false, true},
-                                         WatermarkCase{"offBeatsPreference", false, true, true, false, false},
-                                         WatermarkCase{"onBeatsPreference", true, false, true, false, true},
-                                         WatermarkCase{"gifFollowsPreference", std::nullopt, true, false, true, true},
-                                         WatermarkCase{"audioNeverHasOne", true, true, false, false, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExporterWatermarkTest,
+    testing::Values(WatermarkCase{"unsetFollowsPreferenceOff", std::nullopt, false, true, false, false},
+                    WatermarkCase{"unsetFollowsPreferenceOn", std::nullopt, true, true, false, true},
+                    WatermarkCase{"offBeatsPreference", false, true, true, false, false},
+                    WatermarkCase{"onBeatsPreference", true, false, true, false, true},
+                    WatermarkCase{"gifFollowsPreference", std::nullopt, true, false, true, true},
+                    WatermarkCase{"audioNeverHasOne", true, true, false, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExporterCompositionTest, BurnCaptionsOverridesTheProjectsSettingAndSpeechReachesTheContext)
 {
@@ -358,8 +359,8 @@ TEST_F(ExporterRunTest, APreferenceChangedDuringAnExportLeavesItsFramesAlone)
         options.kind = ExportKind::gif;
         options.gifFPS = 10;
         ExportPreferences::apply(options);
-        Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(),
-                          ExportDemo::shared().events(), options);
+        Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(), ExportDemo::shared().events(),
+                          options);
         const auto result = exporter.run(path(name), {}, [&](double fraction) {
             if (changeMidway && fraction < 1.0) {
                 EXPECT_TRUE(Prefs::set(Prefs::exportWatermarkCorner, QStringLiteral("bottomRight")));
@@ -397,9 +398,8 @@ TEST_F(ExporterRunTest, RemovesPartialFilesNoWriterHolds)
 
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(livePath));
-    EXPECT_EQ(folderEntries(folder_.path()),
-              (QStringList{QFileInfo(livePath).fileName(), QStringLiteral("demo.gif"),
-                           QStringLiteral("notes.partial-Ab12Cd.gif")}));
+    EXPECT_EQ(folderEntries(folder_.path()), (QStringList{QFileInfo(livePath).fileName(), QStringLiteral("demo.gif"),
+                                                          QStringLiteral("notes.partial-Ab12Cd.gif")}));
 }
 
 TEST_F(ExporterRunTest, SubtitlesOnAFullDiskFailAndKeepThePreviousFile)

@@ -107,14 +107,15 @@ void BM_SpeedTenMinutes(benchmark::State& state)
     const PitchAlgorithm algorithm = spectral ? PitchAlgorithm::spectral : PitchAlgorithm::varispeed;
     const QString output = sources().folder.filePath(QStringLiteral("out.wav"));
     for (auto _ : state) {
-        const Result<void> rendered = SpeedAudio::renderSync(source(channelCount), 0, kSourceSeconds, kSpeed, output, algorithm);
+        const Result<void> rendered =
+            SpeedAudio::renderSync(source(channelCount), 0, kSourceSeconds, kSpeed, output, algorithm);
         if (!rendered)
             state.SkipWithError(rendered.error().message.toStdString().c_str());
     }
     QDir().remove(output);
     state.SetLabel(spectral ? "spectral" : "default");
-    state.counters["realtime"] = benchmark::Counter(kSourceSeconds * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(kSourceSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SpeedTenMinutes)
     ->ArgsProduct({{0, 1}, {1, 2}})
@@ -148,8 +149,8 @@ void BM_DecodeTenMinutes(benchmark::State& state)
         if (frames < std::int64_t{kSourceSeconds} * kSampleRate)
             state.SkipWithError("short source");
     }
-    state.counters["realtime"] = benchmark::Counter(kSourceSeconds * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(kSourceSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeTenMinutes)->ArgName("channels")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -41,9 +41,9 @@ double roundFraction(double fraction);
 
 // A request line as the server reads it.
 struct Request {
-    JSONValue id;                            // null when absent or when the line was not JSON
-    std::optional<QString> tool;             // absent: a bad request
-    std::optional<JSONValue> arguments;      // absent when the key is absent
+    JSONValue id;                       // null when absent or when the line was not JSON
+    std::optional<QString> tool;        // absent: a bad request
+    std::optional<JSONValue> arguments; // absent when the key is absent
 
     bool operator==(const Request&) const = default;
 };
@@ -54,10 +54,10 @@ Request parseRequest(const QByteArray& line);
 struct Reply {
     enum class Kind { progress, success, failure };
     Kind kind = Kind::failure;
-    double fraction = 0;                     // progress
-    std::optional<QString> message;          // progress
-    ToolOutput output;                       // success
-    AgentError error;                        // failure, rebuilt from "error" and "kind"
+    double fraction = 0;            // progress
+    std::optional<QString> message; // progress
+    ToolOutput output;              // success
+    AgentError error;               // failure, rebuilt from "error" and "kind"
 
     bool operator==(const Reply&) const = default;
 };

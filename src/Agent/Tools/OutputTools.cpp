@@ -2,10 +2,10 @@
 
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Context/AgentEnvironment.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/AgentRender.h"
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Framework/ProgressThrottle.h"
-#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -45,8 +45,8 @@ AgentTool::Property overwriteProperty()
 {
     return {QStringLiteral("overwrite"),
             ToolSchema::boolean(QStringLiteral("Replace a file already at path (otherwise an existing file is never "
-                                      "replaced)"),
-                       false)};
+                                               "replaced)"),
+                                false)};
 }
 
 // The picture of an answer: the PNG itself when it fits one answer, else a smaller copy (a file written to `path`
@@ -74,7 +74,8 @@ QCoro::Task<AgentResult<ToolOutput>> renderFrame(ToolCall& call)
     const std::shared_ptr<AgentContext> context = resolved.value();
     const Project project = context->project();
     const double time = call.args.doubleValue(QStringLiteral("time")).value_or(context->playhead().value_or(0));
-    if (const AgentResult<void> onTimeline = ToolHelpers::checkTime(time, project, QStringLiteral("time")); !onTimeline) {
+    if (const AgentResult<void> onTimeline = ToolHelpers::checkTime(time, project, QStringLiteral("time"));
+        !onTimeline) {
         co_return onTimeline.error();
     }
     const std::int64_t width = std::clamp<std::int64_t>(call.args.intValue(QStringLiteral("width")).value_or(1280), 2,
@@ -143,7 +144,8 @@ AgentTool renderFrameTool()
     tool.properties = {
         {QStringLiteral("time"), ToolSchema::time(QStringLiteral("Frame time (default: playhead in the app, else 0)"))},
         {QStringLiteral("width"),
-         ToolSchema::integer(QStringLiteral("Output width in pixels (height follows the canvas aspect)"), 64, 3840, 1280)},
+         ToolSchema::integer(QStringLiteral("Output width in pixels (height follows the canvas aspect)"), 64, 3840,
+                             1280)},
         {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Also save the PNG to this path"))},
         overwriteProperty(),
     };
@@ -161,8 +163,8 @@ QCoro::Task<AgentResult<ToolOutput>> renderContactSheet(ToolCall& call)
     }
     const std::shared_ptr<AgentContext> context = resolved.value();
     const Project project = context->project();
-    const std::int64_t count = std::clamp<std::int64_t>(call.args.intValue(QStringLiteral("count")).value_or(12), 1,
-                                                        1000);
+    const std::int64_t count =
+        std::clamp<std::int64_t>(call.args.intValue(QStringLiteral("count")).value_or(12), 1, 1000);
     const double start = call.args.doubleValue(QStringLiteral("start")).value_or(0);
     const double end = call.args.doubleValue(QStringLiteral("end")).value_or(project.duration());
     if (const AgentResult<void> valid = ToolHelpers::checkTime(start, project, QStringLiteral("start")); !valid) {
@@ -194,9 +196,8 @@ QCoro::Task<AgentResult<ToolOutput>> renderContactSheet(ToolCall& call)
     if (const AgentResult<void> fits = AgentRender::checkFrameSize(frameSize, QStringLiteral("width"), width); !fits) {
         co_return fits.error();
     }
-    const QSize sheetSize = AgentRender::contactSheetSize(int(count), frameSize, int(std::min<std::int64_t>(columns,
-                                                                                                     count)),
-                                                          int(width));
+    const QSize sheetSize =
+        AgentRender::contactSheetSize(int(count), frameSize, int(std::min<std::int64_t>(columns, count)), int(width));
     if (sheetSize.isEmpty() || sheetSize.height() > AgentRender::kMaxSheetHeight ||
         std::int64_t(sheetSize.width()) * sheetSize.height() > AgentRender::kMaxSheetPixels) {
         co_return AgentError::invalidArgument(
@@ -280,7 +281,8 @@ AgentTool renderContactSheetTool()
     tool.writesFiles = true;
     tool.properties = {
         {QStringLiteral("count"), ToolSchema::integer(QStringLiteral("Number of frames"), 2, 48, 12)},
-        {QStringLiteral("columns"), ToolSchema::integer(QStringLiteral("Columns (default: automatic)"), 1, 12, std::nullopt)},
+        {QStringLiteral("columns"),
+         ToolSchema::integer(QStringLiteral("Columns (default: automatic)"), 1, 12, std::nullopt)},
         {QStringLiteral("width"), ToolSchema::integer(QStringLiteral("Sheet width in pixels"), 320, 4096, 1600)},
         {QStringLiteral("start"), ToolSchema::time(QStringLiteral("First time to sample (default 0)"))},
         {QStringLiteral("end"), ToolSchema::time(QStringLiteral("Last time to sample (default: end)"))},
@@ -328,12 +330,10 @@ std::optional<ExportResolution> resolutionNamed(const QString& normalized)
 
 std::optional<ExportQuality> qualityNamed(const QString& normalized)
 {
-    static const std::map<QString, ExportQuality> table{{QStringLiteral("studio"), ExportQuality::studio},
-                                                        {QStringLiteral("best"), ExportQuality::best},
-                                                        {QStringLiteral("social"), ExportQuality::social},
-                                                        {QStringLiteral("web"), ExportQuality::web},
-                                                        {QStringLiteral("weblow"), ExportQuality::webLow},
-                                                        {QStringLiteral("draft"), ExportQuality::draft}};
+    static const std::map<QString, ExportQuality> table{
+        {QStringLiteral("studio"), ExportQuality::studio}, {QStringLiteral("best"), ExportQuality::best},
+        {QStringLiteral("social"), ExportQuality::social}, {QStringLiteral("web"), ExportQuality::web},
+        {QStringLiteral("weblow"), ExportQuality::webLow}, {QStringLiteral("draft"), ExportQuality::draft}};
     const auto found = table.find(normalized);
     return found == table.end() ? std::nullopt : std::optional(found->second);
 }
@@ -577,8 +577,8 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
         co_return events.error();
     }
     const bool overwrite = call.args.boolValue(QStringLiteral("overwrite")).value_or(false);
-    const AgentResult<QString> target = exportTarget(call.args.string(QStringLiteral("path")), project, options,
-                                                     overwrite);
+    const AgentResult<QString> target =
+        exportTarget(call.args.string(QStringLiteral("path")), project, options, overwrite);
     if (!target) {
         co_return target.error();
     }
@@ -599,8 +599,7 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
 
     QElapsedTimer clock;
     clock.start();
-    const CancelOnDrop running{
-        std::make_shared<Exporter>(project, context->bundleURL(), events.value(), options)};
+    const CancelOnDrop running{std::make_shared<Exporter>(project, context->bundleURL(), events.value(), options)};
     const CloseGate closing{std::make_shared<ProgressGate>()};
     closing.gate->progress = call.progress;
     std::shared_ptr<Exporter> exporter = running.exporter;
@@ -650,24 +649,25 @@ AgentTool exportTool()
     tool.properties = {
         {QStringLiteral("preset"),
          ToolSchema::string(QStringLiteral("Export preset"),
-                   QStringList{QStringLiteral("youtube"), QStringLiteral("social"), QStringLiteral("web"),
-                               QStringLiteral("draft"), QStringLiteral("udemy"), QStringLiteral("coursera"),
-                               QStringLiteral("skillshare"), QStringLiteral("custom")},
-                   QStringLiteral("custom"))},
+                            QStringList{QStringLiteral("youtube"), QStringLiteral("social"), QStringLiteral("web"),
+                                        QStringLiteral("draft"), QStringLiteral("udemy"), QStringLiteral("coursera"),
+                                        QStringLiteral("skillshare"), QStringLiteral("custom")},
+                            QStringLiteral("custom"))},
         {QStringLiteral("format"),
          ToolSchema::string(QStringLiteral("Container / codec"),
-                   QStringList{QStringLiteral("mp4-h264"), QStringLiteral("mp4-hevc"), QStringLiteral("prores"),
-                               QStringLiteral("prores4444"), QStringLiteral("gif"), QStringLiteral("audio"),
-                               QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("txt")})},
+                            QStringList{QStringLiteral("mp4-h264"), QStringLiteral("mp4-hevc"),
+                                        QStringLiteral("prores"), QStringLiteral("prores4444"), QStringLiteral("gif"),
+                                        QStringLiteral("audio"), QStringLiteral("srt"), QStringLiteral("vtt"),
+                                        QStringLiteral("txt")})},
         {QStringLiteral("resolution"),
          ToolSchema::string(QStringLiteral("Output size (short edge); canvas = native canvas size"),
-                   QStringList{QStringLiteral("canvas"), QStringLiteral("720"), QStringLiteral("1080"),
-                               QStringLiteral("1440"), QStringLiteral("2160")})},
+                            QStringList{QStringLiteral("canvas"), QStringLiteral("720"), QStringLiteral("1080"),
+                                        QStringLiteral("1440"), QStringLiteral("2160")})},
         {QStringLiteral("fps"), ToolSchema::integer(QStringLiteral("Frame rate"), 1, 120, std::nullopt)},
         {QStringLiteral("quality"),
          ToolSchema::string(QStringLiteral("Bitrate tier (H.264 / HEVC)"),
-                   QStringList{QStringLiteral("studio"), QStringLiteral("best"), QStringLiteral("social"),
-                               QStringLiteral("web"), QStringLiteral("web-low"), QStringLiteral("draft")})},
+                            QStringList{QStringLiteral("studio"), QStringLiteral("best"), QStringLiteral("social"),
+                                        QStringLiteral("web"), QStringLiteral("web-low"), QStringLiteral("draft")})},
         {QStringLiteral("useInOut"), ToolSchema::boolean(QStringLiteral("Export only In\u2192Out"), false)},
         {QStringLiteral("gifWidth"), ToolSchema::integer(QStringLiteral("GIF width in pixels"), 64, 3840, 960)},
         {QStringLiteral("gifFps"), ToolSchema::integer(QStringLiteral("GIF frame rate"), 1, 50, 15)},

@@ -221,8 +221,8 @@ private:
             const int available = stretcher_.available();
             if (available <= 0)
                 break;
-            const auto got = static_cast<std::int64_t>(
-                stretcher_.retrieve(pointers_.data(), static_cast<size_t>(std::min<std::int64_t>(available, kChunkFrames))));
+            const auto got = static_cast<std::int64_t>(stretcher_.retrieve(
+                pointers_.data(), static_cast<size_t>(std::min<std::int64_t>(available, kChunkFrames))));
             if (got == 0)
                 break;
             const std::int64_t skipped = std::min(framesToSkip_, got);
@@ -307,7 +307,8 @@ Result<void> renderInto(const QString& sourcePath, double start, double end, dou
 QString SpeedAudio::keyText(const QString& sourcePath, double modificationSeconds, double start, double end,
                             double speed)
 {
-    return QStringList{sourcePath, doubleText(modificationSeconds), doubleText(start), doubleText(end),
+    return QStringList{sourcePath,        doubleText(modificationSeconds),
+                       doubleText(start), doubleText(end),
                        doubleText(speed), QStringLiteral("v3")}
         .join(QLatin1Char('|'));
 }
@@ -347,7 +348,8 @@ Result<QString> SpeedAudio::render(const QString& sourcePath, double start, doub
         if (isUsableAudioFile(finalPath))
             return finalPath;
         const QString random = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
-        const QString temporaryPath = QDir(folder).filePath(name + QLatin1Char('-') + random + QStringLiteral(".tmp.wav"));
+        const QString temporaryPath =
+            QDir(folder).filePath(name + QLatin1Char('-') + random + QStringLiteral(".tmp.wav"));
         if (auto rendered = renderSync(sourcePath, start, end, speed, temporaryPath, algorithm); !rendered)
             return rendered.error();
         if (auto placed = placeCacheFile(temporaryPath, finalPath); !placed)

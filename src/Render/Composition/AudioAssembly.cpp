@@ -1,8 +1,8 @@
 #include "Render/Composition/AudioAssembly.h"
 
 #include "Base/Coding.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Render/Audio/ClipTrackEnvelope.h"
 #include "Render/Audio/SpeedAudio.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Document/PlacedClip.h"
 #include "Base/Result.h"
+#include "Core/Document/PlacedClip.h"
 #include "Render/Audio/GainEnvelope.h"
 #include "Render/Audio/PitchAlgorithm.h"
 #include "Render/Composition/Composition.h"

@@ -229,9 +229,8 @@ private:
                 const double from = std::min(clip.sourceStart, screenEnd);
                 const double to = std::min(clip.sourceEnd, screenEnd);
                 if (to - from > kMinClipLength) {
-                    const MediaTicks scaledTo = std::abs(to - clip.sourceEnd) < kMinClipLength
-                                                    ? length
-                                                    : ticksFromSeconds((to - from) / speed);
+                    const MediaTicks scaledTo =
+                        std::abs(to - clip.sourceEnd) < kMinClipLength ? length : ticksFromSeconds((to - from) / speed);
                     CompositionBuilder::insert(file, screenTrack, from, to, cursor, scaledTo, clipIndex);
                 }
             }
@@ -293,8 +292,7 @@ private:
         if (media.videoFile) {
             VideoTrack& screenTrack = *videoTrackOf(composition_, kScreenTrackID);
             const double end = isFreeze ? clip.sourceStart + sources_.frameDuration : clip.sourceEnd;
-            CompositionBuilder::insert(*media.videoFile, screenTrack, clip.sourceStart, end, cursor, length,
-                                       clipIndex);
+            CompositionBuilder::insert(*media.videoFile, screenTrack, clip.sourceStart, end, cursor, length, clipIndex);
         }
         if (isFreeze || clip.muted || !media.audio) {
             return {};
@@ -358,9 +356,9 @@ Result<int> CompositionBuilder::wholeFrameRate(double frameRate)
 {
     const double rounded = std::round(frameRate);
     if (!std::isfinite(frameRate) || rounded > double(std::numeric_limits<std::int32_t>::max())) {
-        return Error::make(Error::Code::invalidArgument,
-                           QStringLiteral("The frame rate %1 is not a usable number of frames per second.")
-                               .arg(frameRate));
+        return Error::make(
+            Error::Code::invalidArgument,
+            QStringLiteral("The frame rate %1 is not a usable number of frames per second.").arg(frameRate));
     }
     return std::max(int(std::max(rounded, 1.0)), 1);
 }
@@ -399,9 +397,9 @@ void CompositionBuilder::insert(const QString& file, VideoTrack& into, double fr
         return;
     }
     VideoSegment segment{file, sourceStart, sourceDuration, at, scaledTo, clipIndex};
-    const auto position = std::upper_bound(
-        into.segments.begin(), into.segments.end(), at,
-        [](MediaTicks time, const VideoSegment& existing) { return time < existing.timelineStart; });
+    const auto position =
+        std::upper_bound(into.segments.begin(), into.segments.end(), at,
+                         [](MediaTicks time, const VideoSegment& existing) { return time < existing.timelineStart; });
     into.segments.insert(position, std::move(segment));
 }
 

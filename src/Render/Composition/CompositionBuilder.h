@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Document/Project.h"
 #include "Base/Result.h"
+#include "Core/Document/Project.h"
 #include "Render/Composition/AudioAssembly.h"
 #include "Render/Composition/Composition.h"
 
@@ -43,8 +43,7 @@ public:
     // reads the microphone's waveform; call it off the main thread.
     [[nodiscard]] static Result<Composition> build(const Project& project, const QString& bundle,
                                                    std::shared_ptr<RenderContext> context, QSizeF renderSize,
-                                                   double frameRate,
-                                                   const AudioAssembly::SpeechLoader& loadSpeech = {},
+                                                   double frameRate, const AudioAssembly::SpeechLoader& loadSpeech = {},
                                                    PitchAlgorithm pitchAlgorithm = PitchAlgorithm::varispeed);
 
     // Lays the source span [from, to] seconds of `file` onto `into` at `at`, stretched or squeezed to last

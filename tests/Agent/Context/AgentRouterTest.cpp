@@ -52,7 +52,7 @@ TEST_F(AgentRouterPathTest, RewritesRelativePathsOnly)
         JSONValue expected;
     };
     const std::vector<Row> rows{
-        {"project", "Demo", "Demo"},  // a name, looked up later
+        {"project", "Demo", "Demo"}, // a name, looked up later
         {"project", "Demo.VORLEN", work_ + "/Demo.VORLEN"},
         {"project", "a/b", work_ + "/a/b"},
         {"project", "project.json", work_ + "/project.json"},

@@ -242,37 +242,36 @@ TEST_P(PrefsStoreLockFailureTest, NamesTheRealReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PrefsStoreLockFailureTest,
-    testing::Values(
-        LockFailureCase{"lockPathIsAFolder", "Is a directory",
-                        [](const QString& folder, std::unique_ptr<FilledDisk>&, QString&) {
-                            const QString path = QDir(folder).filePath(QStringLiteral("preferences.json"));
-                            EXPECT_TRUE(QDir().mkpath(path + QStringLiteral(".lock")));
-                            return path;
-                        }},
-        // A tmpfs with no inode left: the lock file is the first new file a write needs.
-        LockFailureCase{"fullDisk", "No space left on device",
-                        [](const QString&, std::unique_ptr<FilledDisk>& disk, QString& whyNot) {
-                            disk = std::make_unique<FilledDisk>("size=1m,nr_inodes=1");
-                            if (!disk->isMounted()) {
-                                whyNot = disk->whyNot();
-                                return QString();
-                            }
-                            return disk->filePath(QStringLiteral("preferences.json"));
-                        }},
-        LockFailureCase{"readOnlyFileSystem", "Read-only file system",
-                        [](const QString&, std::unique_ptr<FilledDisk>& disk, QString& whyNot) {
-                            disk = std::make_unique<FilledDisk>();
-                            if (!disk->isMounted()) {
-                                whyNot = disk->whyNot();
-                                return QString();
-                            }
-                            if (::mount(nullptr, QFile::encodeName(disk->path()).constData(), nullptr,
-                                        MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-                                whyNot = QStringLiteral("cannot remount read-only");
-                                return QString();
-                            }
-                            return disk->filePath(QStringLiteral("preferences.json"));
-                        }}),
+    testing::Values(LockFailureCase{"lockPathIsAFolder", "Is a directory",
+                                    [](const QString& folder, std::unique_ptr<FilledDisk>&, QString&) {
+                                        const QString path = QDir(folder).filePath(QStringLiteral("preferences.json"));
+                                        EXPECT_TRUE(QDir().mkpath(path + QStringLiteral(".lock")));
+                                        return path;
+                                    }},
+                    // A tmpfs with no inode left: the lock file is the first new file a write needs.
+                    LockFailureCase{"fullDisk", "No space left on device",
+                                    [](const QString&, std::unique_ptr<FilledDisk>& disk, QString& whyNot) {
+                                        disk = std::make_unique<FilledDisk>("size=1m,nr_inodes=1");
+                                        if (!disk->isMounted()) {
+                                            whyNot = disk->whyNot();
+                                            return QString();
+                                        }
+                                        return disk->filePath(QStringLiteral("preferences.json"));
+                                    }},
+                    LockFailureCase{"readOnlyFileSystem", "Read-only file system",
+                                    [](const QString&, std::unique_ptr<FilledDisk>& disk, QString& whyNot) {
+                                        disk = std::make_unique<FilledDisk>();
+                                        if (!disk->isMounted()) {
+                                            whyNot = disk->whyNot();
+                                            return QString();
+                                        }
+                                        if (::mount(nullptr, QFile::encodeName(disk->path()).constData(), nullptr,
+                                                    MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                                            whyNot = QStringLiteral("cannot remount read-only");
+                                            return QString();
+                                        }
+                                        return disk->filePath(QStringLiteral("preferences.json"));
+                                    }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PrefsStoreTest, BatchAnnouncesItsKeysOnce)

@@ -1,8 +1,8 @@
 #include "Render/Audio/SpeedAudio.h"
 
+#include "Core/ScopedEnvironment.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MovieWriter.h"
-#include "Core/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +241,8 @@ TEST_F(SpeedAudioTest, RefusesBadArgumentsAndLeavesNoFile)
 
 TEST_F(SpeedAudioTest, MissingSourceFailsWithoutLeavingFiles)
 {
-    const auto result = SpeedAudio::render(QDir(folder_.path()).filePath(QStringLiteral("none.wav")), 0, 1, 2, cacheDir_);
+    const auto result =
+        SpeedAudio::render(QDir(folder_.path()).filePath(QStringLiteral("none.wav")), 0, 1, 2, cacheDir_);
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(speedFiles(cacheDir_).isEmpty());
 }
@@ -252,7 +253,8 @@ TEST_F(SpeedAudioTest, ConcurrentRequestsShareOneFile)
     std::vector<Result<QString>> results(kCallers, Result<QString>(QString()));
     std::vector<std::thread> threads;
     for (int i = 0; i < kCallers; ++i)
-        threads.emplace_back([&, i] { results[static_cast<size_t>(i)] = SpeedAudio::render(source_, 0, 1.5, 0.5, cacheDir_); });
+        threads.emplace_back(
+            [&, i] { results[static_cast<size_t>(i)] = SpeedAudio::render(source_, 0, 1.5, 0.5, cacheDir_); });
     for (auto& thread : threads)
         thread.join();
     for (const auto& result : results) {

@@ -1,7 +1,7 @@
 #include "Render/Composition/AudioAssembly.h"
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 #include "Render/Audio/SpeedAudio.h"
 #include "Render/CompositionAudioFiles.h"
 
@@ -291,7 +291,8 @@ protected:
 
 TEST_F(InsertAudioTest, SpeedWithinToleranceLaysTheSourceSpan)
 {
-    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.5, 1.5, 1.00005, PitchAlgorithm::varispeed, track_, 4800, cacheDir_));
+    ASSERT_TRUE(
+        AudioAssembly::insertAudio(source_, 0.5, 1.5, 1.00005, PitchAlgorithm::varispeed, track_, 4800, cacheDir_));
     ASSERT_EQ(track_.segments.size(), 1u);
     EXPECT_EQ(track_.segments[0], (AudioSegment{source_, 24000, 48000, 4800, 1.0}));
     EXPECT_FALSE(QFileInfo::exists(cacheDir_));
@@ -300,7 +301,8 @@ TEST_F(InsertAudioTest, SpeedWithinToleranceLaysTheSourceSpan)
 TEST_F(InsertAudioTest, ChangedSpeedLaysTheRenderedFileCutToTheClipLength)
 {
     ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.5, 1.5, 2.0, PitchAlgorithm::varispeed, track_, 100, cacheDir_));
-    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.0, 1.0, 1.0002, PitchAlgorithm::varispeed, track_, 24100, cacheDir_));
+    ASSERT_TRUE(
+        AudioAssembly::insertAudio(source_, 0.0, 1.0, 1.0002, PitchAlgorithm::varispeed, track_, 24100, cacheDir_));
     ASSERT_EQ(track_.segments.size(), 2u);
     const AudioSegment& fast = track_.segments[0];
     EXPECT_TRUE(fast.file.startsWith(QDir(cacheDir_).filePath(QStringLiteral("speed/"))));

@@ -306,8 +306,9 @@ class AudioMixerCutShortTest : public AudioMixerTest, public ::testing::WithPara
 TEST_P(AudioMixerCutShortTest, AudioEndingInsideThePartInUseIsUnreadable)
 {
     const CutShortCase& row = GetParam();
-    const QString file = row.isM4a ? writeConstantM4a(path("cut.m4a"))
-                                   : audiofixtures::writeConstantWav(folder_.path(), QStringLiteral("cut.wav"), 1, 0.5f);
+    const QString file = row.isM4a
+                             ? writeConstantM4a(path("cut.m4a"))
+                             : audiofixtures::writeConstantWav(folder_.path(), QStringLiteral("cut.wav"), 1, 0.5f);
     AudioSegment segment{file, 0, row.segmentEnd, 0, 1};
     segment.fileDuration = row.fileDuration;
     const Composition composition = compositionOf(2 * kSecond, {AudioTrack{kSystemTrackID, {segment}, {}}});
