@@ -5,7 +5,7 @@
 #include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/AgentRender.h"
 #include "Agent/Framework/AgentSummary.h"
-#include "Agent/Framework/ProgressThrottle.h"
+#include "Agent/Framework/CallProgress.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -18,7 +18,6 @@
 #include "Services/Captions/SubtitleFiles.h"
 #include "Services/Waveform.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +28,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -518,42 +516,11 @@ AgentResult<JSONValue::Object> verify(const QString& path, ExportKind kind)
     return keys;
 }
 
-// Progress from the engine's threads to the call, on the main thread, one report per whole percent; closed when
-// the call ends so that nothing reaches a finished call.
-struct ProgressGate {
-    ToolCall::Progress progress;
-    ProgressThrottle throttle;
-    std::atomic<bool> open{true};
-};
-
-struct CloseGate {
-    std::shared_ptr<ProgressGate> gate;
-    ~CloseGate() { gate->open.store(false, std::memory_order_release); }
-};
-
 // An export whose call is dropped stops; one that already finished ignores it.
 struct CancelOnDrop {
     std::shared_ptr<Exporter> exporter;
     ~CancelOnDrop() { exporter->cancel(); }
 };
-
-ExportProgress forwarding(std::shared_ptr<ProgressGate> gate)
-{
-    return [gate](double fraction) {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application || !gate->open.load(std::memory_order_acquire) || !gate->throttle.shouldReport(fraction)) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            application,
-            [gate, fraction] {
-                if (gate->open.load(std::memory_order_acquire)) {
-                    gate->progress(fraction, QStringLiteral("Exporting"));
-                }
-            },
-            Qt::QueuedConnection);
-    };
-}
 
 QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
 {
@@ -600,10 +567,9 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
     QElapsedTimer clock;
     clock.start();
     const CancelOnDrop running{std::make_shared<Exporter>(project, context->bundleURL(), events.value(), options)};
-    const CloseGate closing{std::make_shared<ProgressGate>()};
-    closing.gate->progress = call.progress;
+    const CallProgress reporting(call.progress, QStringLiteral("Exporting"));
     std::shared_ptr<Exporter> exporter = running.exporter;
-    ExportProgress progress = forwarding(closing.gate);
+    ExportProgress progress = reporting.reporter();
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
     QFuture<Result<void>> exporting = QtConcurrent::run(
         [exporter, destination, speech, progress] { return exporter->run(destination, speech, progress); });
