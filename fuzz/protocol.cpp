@@ -1,8 +1,9 @@
 // The protocol lines: the bytes are cut into lines as the transports cut them, and each line goes through the
 // bridge's request and reply readers, the protocol server (a small catalogue whose tool echoes its arguments) and
 // the launcher's front. While the front answers for itself, its answer must be byte for byte the server's.
-#include "Agent/Framework/AgentTool.h"
 #include "Agent/Bridge/BridgeProtocol.h"
+#include "Agent/Framework/AgentTool.h"
+#include "Agent/Protocol/LineReader.h"
 #include "Agent/Protocol/MCPServer.h"
 #include "App/MCPFront.h"
 #include "FuzzSupport.h"
@@ -52,21 +53,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(front.has_value());
     const std::unique_ptr<MCPServer> server = makeServer();
 
-    // Small pieces and a small limit, so partial lines and overlong lines both happen.
-    BridgeProtocol::LineSplitter splitter(4096);
-    std::vector<QByteArray> lines;
+    // Small pieces and a small limit, so partial and overlong lines both happen, read both ways: as the bridge
+    // reads (stop at an overlong line) and as the protocol server and its front read (skip it).
+    LineReader bridgeReader(4096, LineReader::Overlong::stop);
+    LineReader protocolReader(4096, LineReader::Overlong::skip);
+    std::vector<LineReader::Line> bridgeLines;
+    std::vector<LineReader::Line> lines;
     const QByteArray bytes = fuzz::bytesOf(data, size);
+    bool bridgeReading = true;
     for (qsizetype at = 0; at < bytes.size(); at += 97) {
-        if (!splitter.append(bytes.constData() + at, std::min<qsizetype>(97, bytes.size() - at), lines)) {
-            break;
-        }
+        const qsizetype piece = std::min<qsizetype>(97, bytes.size() - at);
+        bridgeReading = bridgeReading && bridgeReader.append(bytes.constData() + at, piece, bridgeLines);
+        fuzz::require(protocolReader.append(bytes.constData() + at, piece, lines));
+    }
+    if (const auto last = protocolReader.finish()) {
+        lines.push_back(*last);
+    }
+    (void)bridgeReader.takeRest();
+    for (const LineReader::Line& line : bridgeLines) {
+        (void)BridgeProtocol::parseRequest(line.bytes);
+        (void)BridgeProtocol::parseReply(line.bytes);
+        (void)BridgeProtocol::isRequestLine(line.bytes);
     }
 
     bool frontAnswers = true;
-    for (const QByteArray& line : lines) {
-        (void)BridgeProtocol::parseRequest(line);
-        (void)BridgeProtocol::parseReply(line);
-        (void)BridgeProtocol::isRequestLine(line);
+    for (const LineReader::Line& entry : lines) {
+        if (entry.overlong) {
+            // The front hands such a line over; the server answers it with a parse error of its own.
+            break;
+        }
+        const QByteArray& line = entry.bytes;
         // As MCPServer::receive: a blank line is no message.
         const QByteArray trimmed = line.trimmed();
         const std::optional<QByteArray> answer =

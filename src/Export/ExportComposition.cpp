@@ -45,11 +45,10 @@ Result<ExportComposition::Built> ExportComposition::make(const Project& project,
     }
     const bool showsWatermark =
         (request.branding || request.watermark) && options.watermark.value_or(options.brandWatermark);
-    auto context =
-        RenderContext::make(copy, events, bundle, true, showsWatermark, endingStart, options.watermarkStyle);
+    auto context = RenderContext::make(copy, events, bundle, true, showsWatermark, endingStart, options.watermarkStyle);
     context->setSpeechRanges(speechRanges);
-    auto built =
-        CompositionBuilder::build(copy, bundle, context, request.size, request.fps, &Waveform::microphoneSpeech);
+    auto built = CompositionBuilder::build(copy, bundle, context, request.size, request.fps,
+                                           &Waveform::microphoneSpeech, options.pitchAlgorithm);
     if (!built) {
         return built.error();
     }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/PlacedClip.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
-#include "Base/Result.h"
 #include "Export/ExportOptions.h"
 #include "Render/Composition/Composition.h"
 
@@ -67,7 +67,8 @@ public:
     //      otherwise off; placed by options.watermarkStyle;
     //   4. a render context in export mode with that watermark and ending start, holding `speechRanges`;
     //   5. CompositionBuilder::build at the request's size and rate, the microphone's speech read from its waveform
-    //      when ducking needs it and `speechRanges` is empty.
+    //      when ducking needs it and `speechRanges` is empty, speed-changed audio rendered with
+    //      options.pitchAlgorithm.
     // Reads no preferences: the options carry what they decide. Fails with the builder's error unchanged
     // ("Project has no recording" and the rest). Slow: reads the files' headers and may render speed-changed
     // audio; any thread.

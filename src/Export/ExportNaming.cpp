@@ -1,20 +1,19 @@
 #include "Export/ExportNaming.h"
 
-#include "Core/Settings/Prefs.h"
 #include "Core/Document/Project.h"
 
 #include <QLocale>
 
 namespace vorlen::ExportNaming {
 
-QString name(const Project& project)
+QString name(const Project& project, const QString& namingTemplate)
 {
-    return name(project, QDateTime::currentDateTime());
+    return name(project, namingTemplate, QDateTime::currentDateTime());
 }
 
-QString name(const Project& project, const QDateTime& now)
+QString name(const Project& project, const QString& namingTemplate, const QDateTime& now)
 {
-    const QString naming = Prefs::value(Prefs::namingTemplate);
+    const QString& naming = namingTemplate;
     const QString stamp = dateStamp(now);
     if (naming == QLatin1String("project")) {
         return project.name;

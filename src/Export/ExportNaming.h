@@ -7,21 +7,21 @@ namespace vorlen {
 
 struct Project;
 
-// The base name, without extension, that an export of a project is offered under, after the preference
-// "export.naming": "project" gives the project's name; "date" a date stamp; anything else (the default
-// "contextual") the recorded target's name (or, without recording information, the project's name), " - " and
-// the stamp. The stamp is local time as "yyyy-MM-dd HH.mm.ss" (24-hour, full stops in the time). The preference
-// values are compared exactly (case-sensitive).
+// The base name, without extension, that an export of a project is offered under, after the naming template (the
+// preference "export.naming", which the caller reads: ExportPreferences::namingTemplate): "project" gives the
+// project's name; "date" a date stamp; anything else (the default "contextual") the recorded target's name (or,
+// without recording information, the project's name), " - " and the stamp. The stamp is local time as
+// "yyyy-MM-dd HH.mm.ss" (24-hour, full stops in the time). The template is compared exactly (case-sensitive).
 //
 // The result is not made safe for the file system: "/" or ":" in a name pass through, and callers clean it before
 // using it in a path.
-// Thread: any thread; reads the preferences.
+// Thread: any thread; reads nothing but its arguments and the clock.
 namespace ExportNaming {
 
 // The name for now.
-QString name(const Project& project);
+QString name(const Project& project, const QString& namingTemplate);
 // The name as it would be at `now` (converted to local time for the stamp).
-QString name(const Project& project, const QDateTime& now);
+QString name(const Project& project, const QString& namingTemplate, const QDateTime& now);
 // The date stamp of `now` in local time.
 QString dateStamp(const QDateTime& now);
 

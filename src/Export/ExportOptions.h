@@ -2,6 +2,7 @@
 
 #include "Base/Coding.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Render/Audio/PitchAlgorithm.h"
 #include "Render/WatermarkStyle.h"
 
 #include <QSizeF>
@@ -30,8 +31,7 @@ enum class ExportColor { rec709, srgb };
 // Output size tier of a movie: the length the shorter side of the canvas is scaled to, or the canvas as it is.
 enum class ExportResolution { canvas, p720, p1080, p1440, p2160 };
 
-template <>
-struct RawValues<ExportKind> {
+template <> struct RawValues<ExportKind> {
     static constexpr std::array<std::pair<ExportKind, const char*>, 4> table{{
         {ExportKind::video, "Video"},
         {ExportKind::audio, "Audio only"},
@@ -39,8 +39,7 @@ struct RawValues<ExportKind> {
         {ExportKind::gif, "GIF"},
     }};
 };
-template <>
-struct RawValues<ExportFormat> {
+template <> struct RawValues<ExportFormat> {
     static constexpr std::array<std::pair<ExportFormat, const char*>, 4> table{{
         {ExportFormat::mp4H264, "MP4 (H.264)"},
         {ExportFormat::mp4HEVC, "MP4 (HEVC)"},
@@ -48,8 +47,7 @@ struct RawValues<ExportFormat> {
         {ExportFormat::movProRes4444, "MOV (ProRes 4444)"},
     }};
 };
-template <>
-struct RawValues<ExportQuality> {
+template <> struct RawValues<ExportQuality> {
     static constexpr std::array<std::pair<ExportQuality, const char*>, 6> table{{
         {ExportQuality::studio, "Studio"},
         {ExportQuality::best, "Best"},
@@ -59,15 +57,13 @@ struct RawValues<ExportQuality> {
         {ExportQuality::draft, "Draft (fastest)"},
     }};
 };
-template <>
-struct RawValues<ExportColor> {
+template <> struct RawValues<ExportColor> {
     static constexpr std::array<std::pair<ExportColor, const char*>, 2> table{{
         {ExportColor::rec709, "Rec. 709"},
         {ExportColor::srgb, "sRGB"},
     }};
 };
-template <>
-struct RawValues<ExportResolution> {
+template <> struct RawValues<ExportResolution> {
     static constexpr std::array<std::pair<ExportResolution, const char*>, 5> table{{
         {ExportResolution::canvas, "Match Canvas"},
         {ExportResolution::p720, "720p"},
@@ -129,10 +125,10 @@ struct ExportOptions {
     ExportFormat format = ExportFormat::mp4HEVC;
     ExportQuality quality = ExportQuality::best;
     ExportResolution resolution = ExportResolution::canvas;
-    double frameRate = 30;     // movie frames per second
-    bool useInOut = false;     // only the span between the project's in and out points
-    double gifWidth = 960;     // largest GIF frame width, pixels
-    double gifFPS = 15;        // GIF frames per second
+    double frameRate = 30;                          // movie frames per second
+    bool useInOut = false;                          // only the span between the project's in and out points
+    double gifWidth = 960;                          // largest GIF frame width, pixels
+    double gifFPS = 15;                             // GIF frames per second
     QString subtitleFormat = QStringLiteral("srt"); // "srt", "vtt" or "txt"
     std::int64_t audioBitrate = 256000;             // AAC, bits per second
     std::optional<double> constantQuality;          // 0 to 1; overrides the quality tier's value
@@ -143,9 +139,11 @@ struct ExportOptions {
     bool movContainer = false;        // H.264 or HEVC in a MOV file instead of MP4
     // Taken from the preferences once, by whoever starts the export (ExportPreferences::apply): the exporter and
     // its drawing threads never read the preferences, so a change made while an export runs leaves it as it began.
-    bool endingScreen = false;        // movies end on the ending card
-    bool brandWatermark = false;      // the watermark when `watermark` is none
-    WatermarkStyle watermarkStyle;    // where a shown watermark sits
+    bool endingScreen = false;     // movies end on the ending card
+    bool brandWatermark = false;   // the watermark when `watermark` is none
+    WatermarkStyle watermarkStyle; // where a shown watermark sits
+    // Taken from the environment (VORLEN_PITCH_ALGO) by whoever starts the export, like the preferences above.
+    PitchAlgorithm pitchAlgorithm = PitchAlgorithm::varispeed;
 
     // The defaults, with the profile of that name (case-insensitive: built-in, course, then the user's saved
     // profiles) applied when there is one. A name no profile has, "custom" included unless the user saved one,

@@ -148,8 +148,7 @@ Error ExportError::cancelled()
 }
 
 Exporter::Exporter(Project project, QString bundle, RecordingEvents events, ExportOptions options)
-    : project_(std::move(project)), bundle_(std::move(bundle)), events_(std::move(events)),
-      options_(std::move(options))
+    : project_(std::move(project)), bundle_(std::move(bundle)), events_(std::move(events)), options_(std::move(options))
 {
 }
 
@@ -172,8 +171,8 @@ Result<void> Exporter::run(const QString& destination, const std::vector<TimeRan
     // Frames are allocated and freed many times a second for the whole export. x264 pads its planes to whole
     // huge pages, which would then be resident; H.264 and HEVC exports keep to small pages, as their memory was
     // measured with.
-    const bool padsToHugePages = options_.kind == ExportKind::video && (options_.format == ExportFormat::mp4H264 ||
-                                                                        options_.format == ExportFormat::mp4HEVC);
+    const bool padsToHugePages = options_.kind == ExportKind::video &&
+                                 (options_.format == ExportFormat::mp4H264 || options_.format == ExportFormat::mp4HEVC);
     const LargeBlockReuse reuse(padsToHugePages ? LargeBlockReuse::HugePages::off : LargeBlockReuse::HugePages::kept);
     // What an export killed outright left in this folder goes now; a write under way elsewhere holds its lock.
     TemporaryOutput::removeStale(QFileInfo(destination).absolutePath());
@@ -186,8 +185,8 @@ Result<void> Exporter::run(const QString& destination, const std::vector<TimeRan
     return {};
 }
 
-Result<void> Exporter::runSink(ExportSink& sink, const QString& destination,
-                               const std::vector<TimeRange>& speechRanges, const ExportProgress& progress)
+Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, const std::vector<TimeRange>& speechRanges,
+                               const ExportProgress& progress)
 {
     const Result<ExportSink::Plan> planned = sink.plan();
     if (!planned) {
@@ -210,8 +209,8 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination,
                 return *unreadable;
             }
         }
-        stream.range = ExportComposition::timeRange(project_, options_)
-                           .value_or(ExportRange{0, stream.composition->duration});
+        stream.range =
+            ExportComposition::timeRange(project_, options_).value_or(ExportRange{0, stream.composition->duration});
         if (plan.frameCount) {
             frames = plan.frameCount(stream.range, *stream.composition);
             if (frames <= 0) {
@@ -325,22 +324,6 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination,
 void Exporter::cancel()
 {
     cancelled_.store(true, std::memory_order_release);
-}
-
-Exporter::PitchAlgorithm Exporter::pitchAlgorithm()
-{
-    const char* value = std::getenv("VORLEN_PITCH_ALGO");
-    if (value == nullptr) {
-        return PitchAlgorithm::varispeed;
-    }
-    const QByteArray text(value);
-    if (text == "timeDomain") {
-        return PitchAlgorithm::timeDomain;
-    }
-    if (text == "spectral") {
-        return PitchAlgorithm::spectral;
-    }
-    return PitchAlgorithm::varispeed;
 }
 
 RenderWarnings Exporter::warnings() const

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Base/Error.h"
+#include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/PlacedClip.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
-#include "Base/Result.h"
 #include "Export/ExportOptions.h"
 #include "Render/RenderWarnings.h"
 
@@ -53,11 +53,6 @@ using ExportProgress = std::function<void(double fraction)>;
 // for every export.
 class Exporter {
 public:
-    // The time-pitch algorithm asked for through the environment variable VORLEN_PITCH_ALGO: exactly "timeDomain"
-    // or "spectral", anything else (or nothing) gives varispeed. Speed changes are rendered beforehand by the
-    // speed-changed audio cache, which reads the same variable; the mix itself stretches nothing.
-    enum class PitchAlgorithm { varispeed, timeDomain, spectral };
-
     // Progress while encoding never exceeds this; 1.0 is reported once the file is in place.
     static constexpr double kMaxProgressWhileEncoding = 0.999;
 
@@ -85,9 +80,6 @@ public:
     bool cancelled() const { return cancelled_.load(std::memory_order_acquire); }
 
     const ExportOptions& options() const { return options_; }
-
-    // Read from the environment on each call.
-    static PitchAlgorithm pitchAlgorithm();
 
     // What the renders and the audio mix of the last run left out (missing pictures, unreadable files); the
     // export still succeeds with them. Any thread.

@@ -1,11 +1,12 @@
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 #include "Core/FileBytes.h"
 #include "Platform/Process/FilledDisk.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,60 @@ TEST_F(AgentVerbTest, AnEditOnAFullDiskFailsAndKeepsTheProject)
     const QByteArray before = readBytes(ProjectBundle::projectFilePath(bundle));
     disk.fill();
 
-    const ProcessRun run = vorlen_.run(
-        {QStringLiteral("agent"), QStringLiteral("add_marker"),
-         QStringLiteral(R"({"project": "%1", "time": 2, "note": "x"})").arg(bundle)});
+    const ProcessRun run = vorlen_.run({QStringLiteral("agent"), QStringLiteral("add_marker"),
+                                        QStringLiteral(R"({"project": "%1", "time": 2, "note": "x"})").arg(bundle)});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("No space left on device"))) << run.out.toStdString();
     EXPECT_EQ(readBytes(ProjectBundle::projectFilePath(bundle)), before);
+}
+
+// A cut-off events file is an error the tool reports; a missing one means a recording without events.
+TEST_F(AgentVerbTest, ADamagedEventsFileIsAnErrorNeverNoEvents)
+{
+    const QString bundle = QDir(vorlen_.workFolder()).filePath(QStringLiteral("Events.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    Project project(QStringLiteral("Events"));
+    project.recording = RecordingInfo(64, 36, QRectF(0, 0, 32, 18), 5);
+    project.clips.emplace_back(0, 5, RecordingSource{});
+    ASSERT_TRUE(ProjectBundle::save(project, bundle).has_value());
+    const QString eventsPath = QDir(bundle).filePath(QStringLiteral("events.json"));
+    const QString projectFile = ProjectBundle::projectFilePath(bundle);
+    const QByteArray before = readBytes(projectFile);
+
+    struct ToolCase {
+        const char* tool;
+        const char* arguments;
+        int statusWithoutEvents;
+    };
+    const ToolCase cases[] = {
+        {"get_project", "{}", 0},
+        {"auto_zoom", "{}", 1}, // "no click or key events"
+        {"set_cursor", R"({"show": true})", 0},
+    };
+    for (const ToolCase& row : cases) {
+        SCOPED_TRACE(row.tool);
+        writeBytes(eventsPath, R"({"cursor": [], "clicks": [{"time": 1.0, "x": 0.5)");
+        QString arguments = QString::fromUtf8(row.arguments);
+        const QString comma = arguments.size() > 2 ? QStringLiteral(",") : QString();
+        arguments.insert(1, QStringLiteral(R"("project": "%1"%2)").arg(bundle, comma));
+        const ProcessRun damaged = vorlen_.run({QStringLiteral("agent"), QString::fromUtf8(row.tool), arguments});
+        ASSERT_TRUE(damaged.finished);
+        EXPECT_EQ(damaged.status, 1) << damaged.out.toStdString();
+        const auto error = JSONValue::parse(damaged.out);
+        ASSERT_TRUE(error.has_value()) << damaged.out.toStdString();
+        ASSERT_TRUE(error.value()["error"]) << damaged.out.toStdString();
+        EXPECT_TRUE(error.value()["error"]->stringValue()->startsWith(
+            QStringLiteral("Could not read Events.vorlen/events.json: ")))
+            << damaged.out.toStdString();
+        EXPECT_EQ(readBytes(projectFile), before) << "nothing saved";
+
+        ASSERT_TRUE(QFile::remove(eventsPath));
+        const ProcessRun missing = vorlen_.run({QStringLiteral("agent"), QString::fromUtf8(row.tool), arguments});
+        ASSERT_TRUE(missing.finished);
+        EXPECT_EQ(missing.status, row.statusWithoutEvents) << missing.out.toStdString();
+        EXPECT_FALSE(missing.out.contains(QStringLiteral("Could not read"))) << missing.out.toStdString();
+    }
 }
 
 TEST_F(AgentVerbTest, ListNamesTheCatalogue)
@@ -103,7 +151,8 @@ TEST_F(AgentVerbTest, ListNamesTheCatalogue)
     const ProcessRun run = vorlen_.run({QStringLiteral("agent"), QStringLiteral("list")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("get_project                Get project summary\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("get_project                Get project summary\n")))
+        << run.out.toStdString();
 }
 
 } // namespace

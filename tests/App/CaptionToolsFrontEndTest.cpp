@@ -1,7 +1,7 @@
-#include "Agent/ScopedEnvironment.h"
 #include "App/AgentFrontEnds.h"
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
+#include "Core/ScopedEnvironment.h"
 #include "Services/Captions/SpokenFixtures.h"
 
 #include <QDir>

@@ -1,7 +1,8 @@
 #include "Export/Exporter.h"
 
-#include "Core/Settings/Prefs.h"
+#include "Core/ScopedEnvironment.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/Prefs.h"
 #include "Export/ExportComposition.h"
 #include "Export/ExportPreferences.h"
 #include "Export/ExporterFixtures.h"
@@ -71,47 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"notANumberIsWholeTimeline", true, std::nan(""), 3.0, std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
-struct PitchCase {
-    const char* name;
-    const char* value; // null: unset
-    Exporter::PitchAlgorithm expected;
-};
-
-class ExporterPitchTest : public testing::TestWithParam<PitchCase> {};
-
-TEST_P(ExporterPitchTest, ReadsTheEnvironmentExactly)
-{
-    const QByteArray previous = qgetenv("VORLEN_PITCH_ALGO");
-    const bool hadPrevious = qEnvironmentVariableIsSet("VORLEN_PITCH_ALGO");
-    if (GetParam().value != nullptr) {
-        qputenv("VORLEN_PITCH_ALGO", GetParam().value);
-    } else {
-        qunsetenv("VORLEN_PITCH_ALGO");
-    }
-    EXPECT_EQ(Exporter::pitchAlgorithm(), GetParam().expected);
-    if (hadPrevious) {
-        qputenv("VORLEN_PITCH_ALGO", previous);
-    } else {
-        qunsetenv("VORLEN_PITCH_ALGO");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, ExporterPitchTest,
-                         testing::Values(PitchCase{"unset", nullptr, Exporter::PitchAlgorithm::varispeed},
-                                         PitchCase{"timeDomain", "timeDomain", Exporter::PitchAlgorithm::timeDomain},
-                                         PitchCase{"spectral", "spectral", Exporter::PitchAlgorithm::spectral},
-                                         PitchCase{"otherCase", "TimeDomain", Exporter::PitchAlgorithm::varispeed},
-                                         PitchCase{"padded", " spectral", Exporter::PitchAlgorithm::varispeed}),
-                         [](const auto& row) { return std::string(row.param.name); });
-
 // ---- composition set-up
 
 class ExporterCompositionTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ExportDemo::shared().isValid()); }
 
-    static Result<ExportComposition::Built> build(const Project& project, const ExportOptions& options,
-                                                  bool branding, bool watermark)
+    static Result<ExportComposition::Built> build(const Project& project, const ExportOptions& options, bool branding,
+                                                  bool watermark)
     {
         return ExportComposition::make(project, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options,
                                        {QSizeF(320, 200), 30, branding, watermark}, {});
@@ -203,14 +171,15 @@ TEST_P(ExporterWatermarkTest, FollowsTheOptionThenThePreference)
     EXPECT_TRUE(built->context->state().isExport);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExporterWatermarkTest,
-                         testing::Values(WatermarkCase{"unsetFollowsPreferenceOff", std::nullopt, false, true, false, false},
-                                         WatermarkCase{"unsetFollowsPreferenceOn", std::nullopt, true, true, false, true},
-                                         WatermarkCase{"offBeatsPreference", false, true, true, false, false},
-                                         WatermarkCase{"onBeatsPreference", true, false, true, false, true},
-                                         WatermarkCase{"gifFollowsPreference", std::nullopt, true, false, true, true},
-                                         WatermarkCase{"audioNeverHasOne", true, true, false, false, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExporterWatermarkTest,
+    testing::Values(WatermarkCase{"unsetFollowsPreferenceOff", std::nullopt, false, true, false, false},
+                    WatermarkCase{"unsetFollowsPreferenceOn", std::nullopt, true, true, false, true},
+                    WatermarkCase{"offBeatsPreference", false, true, true, false, false},
+                    WatermarkCase{"onBeatsPreference", true, false, true, false, true},
+                    WatermarkCase{"gifFollowsPreference", std::nullopt, true, false, true, true},
+                    WatermarkCase{"audioNeverHasOne", true, true, false, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExporterCompositionTest, BurnCaptionsOverridesTheProjectsSettingAndSpeechReachesTheContext)
 {
@@ -364,6 +333,20 @@ TEST(ExportPreferencesTest, TakesTheBrandingPreferencesIntoTheOptions)
     EXPECT_EQ(options.watermarkStyle, (WatermarkStyle{WatermarkCorner::topRight, 0.1}));
 }
 
+TEST(ExportPreferencesTest, TakesThePitchAlgorithmFromTheEnvironment)
+{
+    ScopedPrefsFile prefs;
+    ExportOptions options;
+    {
+        const ScopedEnvironment spectral("VORLEN_PITCH_ALGO", QByteArray("spectral"));
+        ExportPreferences::apply(options);
+        EXPECT_EQ(options.pitchAlgorithm, PitchAlgorithm::spectral);
+    }
+    const ScopedEnvironment unset("VORLEN_PITCH_ALGO", std::nullopt);
+    ExportPreferences::apply(options);
+    EXPECT_EQ(options.pitchAlgorithm, PitchAlgorithm::varispeed);
+}
+
 // The preferences are read once, before the export: changing them while it draws moves no badge in its frames.
 TEST_F(ExporterRunTest, APreferenceChangedDuringAnExportLeavesItsFramesAlone)
 {
@@ -376,8 +359,8 @@ TEST_F(ExporterRunTest, APreferenceChangedDuringAnExportLeavesItsFramesAlone)
         options.kind = ExportKind::gif;
         options.gifFPS = 10;
         ExportPreferences::apply(options);
-        Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(),
-                          ExportDemo::shared().events(), options);
+        Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(), ExportDemo::shared().events(),
+                          options);
         const auto result = exporter.run(path(name), {}, [&](double fraction) {
             if (changeMidway && fraction < 1.0) {
                 EXPECT_TRUE(Prefs::set(Prefs::exportWatermarkCorner, QStringLiteral("bottomRight")));
@@ -415,9 +398,8 @@ TEST_F(ExporterRunTest, RemovesPartialFilesNoWriterHolds)
 
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(livePath));
-    EXPECT_EQ(folderEntries(folder_.path()),
-              (QStringList{QFileInfo(livePath).fileName(), QStringLiteral("demo.gif"),
-                           QStringLiteral("notes.partial-Ab12Cd.gif")}));
+    EXPECT_EQ(folderEntries(folder_.path()), (QStringList{QFileInfo(livePath).fileName(), QStringLiteral("demo.gif"),
+                                                          QStringLiteral("notes.partial-Ab12Cd.gif")}));
 }
 
 TEST_F(ExporterRunTest, SubtitlesOnAFullDiskFailAndKeepThePreviousFile)

@@ -94,7 +94,8 @@ const QString& source(int channelCount)
 }
 
 // The whole render of ten minutes at speed 1.5 into a new WAV file: decoding, the stretcher, the float file.
-// Argument 0: the engine (0 the default, faster one; 1 VORLEN_PITCH_ALGO=spectral); argument 1: channels.
+// Argument 0: the engine (0 the default, faster one; 1 the finer one, PitchAlgorithm::spectral); argument 1:
+// channels.
 void BM_SpeedTenMinutes(benchmark::State& state)
 {
     if (!sources().ok) {
@@ -103,21 +104,18 @@ void BM_SpeedTenMinutes(benchmark::State& state)
     }
     const bool spectral = state.range(0) == 1;
     const int channelCount = static_cast<int>(state.range(1));
-    if (spectral)
-        qputenv("VORLEN_PITCH_ALGO", "spectral");
-    else
-        qunsetenv("VORLEN_PITCH_ALGO");
+    const PitchAlgorithm algorithm = spectral ? PitchAlgorithm::spectral : PitchAlgorithm::varispeed;
     const QString output = sources().folder.filePath(QStringLiteral("out.wav"));
     for (auto _ : state) {
-        const Result<void> rendered = SpeedAudio::renderSync(source(channelCount), 0, kSourceSeconds, kSpeed, output);
+        const Result<void> rendered =
+            SpeedAudio::renderSync(source(channelCount), 0, kSourceSeconds, kSpeed, output, algorithm);
         if (!rendered)
             state.SkipWithError(rendered.error().message.toStdString().c_str());
     }
-    qunsetenv("VORLEN_PITCH_ALGO");
     QDir().remove(output);
     state.SetLabel(spectral ? "spectral" : "default");
-    state.counters["realtime"] = benchmark::Counter(kSourceSeconds * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(kSourceSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SpeedTenMinutes)
     ->ArgsProduct({{0, 1}, {1, 2}})
@@ -151,8 +149,8 @@ void BM_DecodeTenMinutes(benchmark::State& state)
         if (frames < std::int64_t{kSourceSeconds} * kSampleRate)
             state.SkipWithError("short source");
     }
-    state.counters["realtime"] = benchmark::Counter(kSourceSeconds * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(kSourceSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeTenMinutes)->ArgName("channels")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <vector>
 
-
 namespace vorlen {
 
 QString BridgeFailure::description() const
@@ -55,8 +54,8 @@ BridgeCallResult callSync(const QString& path, const QString& tool, const std::o
 
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (!LocalSocket::writeAll(fd, BridgeProtocol::requestLine(id, tool, arguments), kWriteTimeoutSeconds))
-        return BridgeFailure::broken(QStringLiteral("Could not send the request to the Vorlen app (%1).")
-                                         .arg(LocalSocket::systemText(errno)));
+        return BridgeFailure::broken(
+            QStringLiteral("Could not send the request to the Vorlen app (%1).").arg(LocalSocket::systemText(errno)));
 
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
@@ -74,7 +73,9 @@ BridgeCallResult callSync(const QString& path, const QString& tool, const std::o
                 if (progress && QCoreApplication::instance()) {
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
-                        [progress, fraction = reply->fraction, message = reply->message] { progress(fraction, message); },
+                        [progress, fraction = reply->fraction, message = reply->message] {
+                            progress(fraction, message);
+                        },
                         Qt::QueuedConnection);
                 }
                 continue;
@@ -93,7 +94,8 @@ BridgeCallResult callSync(const QString& path, const QString& tool, const std::o
                 QStringLiteral("The Vorlen app did not answer %1 within %2 s (it may still be working).")
                     .arg(tool)
                     .arg(static_cast<long long>(std::trunc(timeoutSeconds))));
-        const auto waitMs = std::min<long long>(1000, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+        const auto waitMs =
+            std::min<long long>(1000, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
         if (!FileDescriptor::waitReadable(fd, static_cast<int>(waitMs)))
             continue;
         const qsizetype n = socket.readSome(scratch.data(), static_cast<qsizetype>(scratch.size()));
@@ -120,8 +122,10 @@ QCoro::Task<BridgeCallResult> call(QString path, QString tool, std::optional<JSO
                                    double timeoutSeconds, Progress progress)
 {
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
-    QFuture<BridgeCallResult> running = QtConcurrent::run(
-        [path, tool, arguments, timeoutSeconds, progress] { return callSync(path, tool, arguments, timeoutSeconds, progress); });
+    QFuture<BridgeCallResult> running =
+        QtConcurrent::run(&BridgeProtocol::socketWaitPool(), [path, tool, arguments, timeoutSeconds, progress] {
+            return callSync(path, tool, arguments, timeoutSeconds, progress);
+        });
     co_return co_await std::move(running);
 }
 

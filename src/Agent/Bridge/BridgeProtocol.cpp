@@ -17,6 +17,18 @@ QByteArray line(const JSONValue::Object& members)
 
 } // namespace
 
+QThreadPool& socketWaitPool()
+{
+    // Waits, not work: more threads than cores. Never destroyed, so leaving the process does not wait for a slow
+    // reader's write.
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(32);
+        return made;
+    }();
+    return *pool;
+}
+
 double roundFraction(double fraction)
 {
     // std::round rounds halves away from zero.

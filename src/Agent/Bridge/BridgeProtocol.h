@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -40,9 +41,9 @@ double roundFraction(double fraction);
 
 // A request line as the server reads it.
 struct Request {
-    JSONValue id;                            // null when absent or when the line was not JSON
-    std::optional<QString> tool;             // absent: a bad request
-    std::optional<JSONValue> arguments;      // absent when the key is absent
+    JSONValue id;                       // null when absent or when the line was not JSON
+    std::optional<QString> tool;        // absent: a bad request
+    std::optional<JSONValue> arguments; // absent when the key is absent
 
     bool operator==(const Request&) const = default;
 };
@@ -53,16 +54,21 @@ Request parseRequest(const QByteArray& line);
 struct Reply {
     enum class Kind { progress, success, failure };
     Kind kind = Kind::failure;
-    double fraction = 0;                     // progress
-    std::optional<QString> message;          // progress
-    ToolOutput output;                       // success
-    AgentError error;                        // failure, rebuilt from "error" and "kind"
+    double fraction = 0;            // progress
+    std::optional<QString> message; // progress
+    ToolOutput output;              // success
+    AgentError error;               // failure, rebuilt from "error" and "kind"
 
     bool operator==(const Reply&) const = default;
 };
 // Absent for lines that are not JSON objects, or objects with neither a numeric "progress" nor a boolean "ok".
 // A numeric "progress" makes a progress line even when "ok" is present too.
 std::optional<Reply> parseReply(const QByteArray& line);
+
+// Threads for the bridge's blocking socket waits (a client's whole call, a server's slow writes), apart from
+// QThreadPool::globalInstance(), whose threads belong to rendering and other CPU work: a call made in the same
+// process as the server, or a pool busy with an export, must never hold back the reply. Process-wide; any thread.
+QThreadPool& socketWaitPool();
 
 // The server's filter: the line decoded as UTF-8 (absent when not valid UTF-8) and not empty after trimming
 // spaces and tabs.

@@ -41,12 +41,12 @@ public:
     }
 
 private:
-    void kick()  // under mutex_
+    void kick() // under mutex_
     {
         if (draining_)
             return;
         draining_ = true;
-        QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drain(); });
+        BridgeProtocol::socketWaitPool().start([self = shared_from_this()] { self->drain(); });
     }
 
     void drain()
@@ -95,7 +95,8 @@ QCoro::Task<> AgentBridgeServer::handleRequest(std::shared_ptr<const Handler> ha
         writer->send(BridgeProtocol::progressLine(id, fraction, message));
     };
     const AgentResult<ToolOutput> result = co_await (*handler)(*request.tool, request.arguments, progress);
-    writer->send(result ? BridgeProtocol::successLine(id, result.value()) : BridgeProtocol::errorLine(id, result.error()));
+    writer->send(result ? BridgeProtocol::successLine(id, result.value())
+                        : BridgeProtocol::errorLine(id, result.error()));
 }
 
 AgentBridgeServer::AgentBridgeServer(QString path, Handler handler)
@@ -103,7 +104,10 @@ AgentBridgeServer::AgentBridgeServer(QString path, Handler handler)
 {
 }
 
-AgentBridgeServer::~AgentBridgeServer() { stop(); }
+AgentBridgeServer::~AgentBridgeServer()
+{
+    stop();
+}
 
 bool AgentBridgeServer::isRunning() const
 {
@@ -121,7 +125,7 @@ std::size_t AgentBridgeServer::connectionCount() const
     return sockets_.connectionCount();
 }
 
-void AgentBridgeServer::fail(const QString& message)  // under lock_
+void AgentBridgeServer::fail(const QString& message) // under lock_
 {
     lastError_ = message;
     std::fprintf(stderr, "vorlen agent bridge: %s\n", message.toLocal8Bit().constData());
@@ -154,11 +158,9 @@ bool AgentBridgeServer::start()
                  .arg(path_));
         return false;
     }
-    SocketServer::Handler handler{
-        [this](const std::shared_ptr<SocketConnection>& socket, const char* data, qsizetype size) {
-            return received(socket, data, size);
-        },
-        [this](const std::shared_ptr<SocketConnection>& socket) { closed(socket); }};
+    SocketServer::Handler handler{[this](const std::shared_ptr<SocketConnection>& socket, const char* data,
+                                         qsizetype size) { return received(socket, data, size); },
+                                  [this](const std::shared_ptr<SocketConnection>& socket) { closed(socket); }};
     if (const Result<void> started = sockets_.start(path_, std::move(handler)); !started) {
         fail(started.error().message);
         return false;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Agent/Framework/AgentError.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 #include "Services/Waveform.h"
 
 #include <QSizeF>
@@ -32,8 +32,9 @@ public:
     virtual QString bundleURL() const = 0;
     // The current document, as a copy.
     virtual Project project() const = 0;
-    // The recording's cursor samples, clicks and keys; empty when there are none.
-    virtual RecordingEvents events() const = 0;
+    // The recording's cursor samples, clicks and keys; empty when there are none. Fails when the events file is
+    // there but cannot be read or decoded: a tool must not take a damaged file for a recording without events.
+    [[nodiscard]] virtual AgentResult<RecordingEvents> events() const = 0;
     // True when the project is open in an editor window: edits show at once and a playhead exists.
     virtual bool isLive() const = 0;
     // Timeline seconds of the editor's current time; absent when not live.

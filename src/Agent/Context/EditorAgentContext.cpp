@@ -19,7 +19,7 @@ Project EditorAgentContext::project() const
     return model_->project();
 }
 
-RecordingEvents EditorAgentContext::events() const
+AgentResult<RecordingEvents> EditorAgentContext::events() const
 {
     return model_->events();
 }

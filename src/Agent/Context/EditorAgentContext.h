@@ -21,7 +21,7 @@ public:
 
     QString bundleURL() const override;
     Project project() const override;
-    RecordingEvents events() const override;
+    [[nodiscard]] AgentResult<RecordingEvents> events() const override;
     bool isLive() const override { return true; }
     std::optional<double> playhead() const override;
     bool isPlaying() const override;

@@ -14,8 +14,8 @@ namespace {
 
 AgentError readFailure(const QString& bundleURL, const Error& error)
 {
-    return AgentError::failed(QStringLiteral("Could not read %1/project.json: %2")
-                                  .arg(QFileInfo(bundleURL).fileName(), error.message));
+    return AgentError::failed(
+        QStringLiteral("Could not read %1/project.json: %2").arg(QFileInfo(bundleURL).fileName(), error.message));
 }
 
 // The document on disk; nothing when project.json is missing, an error when it is there but unusable.
@@ -42,8 +42,7 @@ AgentResult<std::shared_ptr<FileContext>> FileContext::open(const QString& bundl
 {
     const QString folder = QDir::cleanPath(QFileInfo(bundleURL).absoluteFilePath());
     if (!QFileInfo::exists(ProjectBundle::projectFilePath(folder))) {
-        return AgentError::notFound(
-            QStringLiteral("No project.json in %1 — not a Vorlen project.").arg(folder));
+        return AgentError::notFound(QStringLiteral("No project.json in %1 — not a Vorlen project.").arg(folder));
     }
     auto loaded = ProjectBundle::load(folder);
     if (!loaded.has_value()) {
@@ -52,11 +51,17 @@ AgentResult<std::shared_ptr<FileContext>> FileContext::open(const QString& bundl
     return std::shared_ptr<FileContext>(new FileContext(folder, std::move(loaded).value()));
 }
 
-RecordingEvents FileContext::events() const
+AgentResult<RecordingEvents> FileContext::events() const
 {
     if (!events_) {
-        // TODO: tools cannot report a damaged events file yet (events() cannot fail); they see no events.
-        events_ = ProjectBundle::loadEvents(project_, bundleURL_).value_or(RecordingEvents());
+        Result<RecordingEvents> loaded = ProjectBundle::loadEvents(project_, bundleURL_);
+        if (!loaded) {
+            const QString file = project_.recording && project_.recording->eventsFile ? *project_.recording->eventsFile
+                                                                                      : QStringLiteral("events.json");
+            return AgentError::failed(QStringLiteral("Could not read %1/%2: %3")
+                                          .arg(QFileInfo(bundleURL_).fileName(), file, loaded.error().message));
+        }
+        events_ = std::move(loaded).value();
     }
     return *events_;
 }

@@ -28,9 +28,11 @@ public:
 
     QString bundleURL() const override { return bundleURL_; }
     Project project() const override { return project_; }
-    // Loaded at first use from the recording's events file inside the bundle (empty when there is none or it
-    // does not read), then kept for the life of the context, whatever later edits do.
-    RecordingEvents events() const override;
+    // Loaded at first use from the recording's events file inside the bundle (empty when there is none), then
+    // kept for the life of the context, whatever later edits do. A file that is there but cannot be read or
+    // decoded fails with failed "Could not read <folder name>/<events file>: <reason>", and is tried again by the
+    // next call.
+    [[nodiscard]] AgentResult<RecordingEvents> events() const override;
     bool isLive() const override { return false; }
     std::optional<double> playhead() const override { return std::nullopt; }
     bool isPlaying() const override { return false; }

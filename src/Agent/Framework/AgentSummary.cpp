@@ -3,8 +3,8 @@
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Framework/AgentEnums.h"
 #include "Base/Coding.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,10 +62,8 @@ JSONValue optionalTime(const std::optional<double>& seconds)
 
 JSONValue box(const CGRectCodable& rect, double (*round)(double))
 {
-    return JSONValue::object({{"x", round(rect.x)},
-                              {"y", round(rect.y)},
-                              {"width", round(rect.width)},
-                              {"height", round(rect.height)}});
+    return JSONValue::object(
+        {{"x", round(rect.x)}, {"y", round(rect.y)}, {"width", round(rect.width)}, {"height", round(rect.height)}});
 }
 
 // The printed words of the model's enumerations; scene and grid names come from the tables tools read.
@@ -73,10 +71,14 @@ JSONValue box(const CGRectCodable& rect, double (*round)(double))
 QString name(Overlay::Kind kind)
 {
     switch (kind) {
-    case Overlay::Kind::text: return QStringLiteral("text");
-    case Overlay::Kind::blur: return QStringLiteral("blur");
-    case Overlay::Kind::highlight: return QStringLiteral("spotlight");
-    case Overlay::Kind::image: return QStringLiteral("image");
+    case Overlay::Kind::text:
+        return QStringLiteral("text");
+    case Overlay::Kind::blur:
+        return QStringLiteral("blur");
+    case Overlay::Kind::highlight:
+        return QStringLiteral("spotlight");
+    case Overlay::Kind::image:
+        return QStringLiteral("image");
     }
     return QStringLiteral("text");
 }
@@ -84,10 +86,14 @@ QString name(Overlay::Kind kind)
 QString name(ClickEffect effect)
 {
     switch (effect) {
-    case ClickEffect::none: return QStringLiteral("none");
-    case ClickEffect::ripple: return QStringLiteral("ripple");
-    case ClickEffect::highlight: return QStringLiteral("highlight");
-    case ClickEffect::press: return QStringLiteral("press");
+    case ClickEffect::none:
+        return QStringLiteral("none");
+    case ClickEffect::ripple:
+        return QStringLiteral("ripple");
+    case ClickEffect::highlight:
+        return QStringLiteral("highlight");
+    case ClickEffect::press:
+        return QStringLiteral("press");
     }
     return QStringLiteral("none");
 }
@@ -95,9 +101,12 @@ QString name(ClickEffect effect)
 QString name(CursorKind kind)
 {
     switch (kind) {
-    case CursorKind::macOS: return QStringLiteral("macos");
-    case CursorKind::touch: return QStringLiteral("touch");
-    case CursorKind::dot: return QStringLiteral("dot");
+    case CursorKind::macOS:
+        return QStringLiteral("macos");
+    case CursorKind::touch:
+        return QStringLiteral("touch");
+    case CursorKind::dot:
+        return QStringLiteral("dot");
     }
     return QStringLiteral("macos");
 }
@@ -105,10 +114,14 @@ QString name(CursorKind kind)
 QString name(ShadowLevel level)
 {
     switch (level) {
-    case ShadowLevel::none: return QStringLiteral("none");
-    case ShadowLevel::soft: return QStringLiteral("soft");
-    case ShadowLevel::medium: return QStringLiteral("medium");
-    case ShadowLevel::strong: return QStringLiteral("strong");
+    case ShadowLevel::none:
+        return QStringLiteral("none");
+    case ShadowLevel::soft:
+        return QStringLiteral("soft");
+    case ShadowLevel::medium:
+        return QStringLiteral("medium");
+    case ShadowLevel::strong:
+        return QStringLiteral("strong");
     }
     return QStringLiteral("none");
 }
@@ -131,9 +144,12 @@ QString name(VerticalPosition position)
 QString name(HorizontalAlign align)
 {
     switch (align) {
-    case HorizontalAlign::leading: return QStringLiteral("leading");
-    case HorizontalAlign::center: return QStringLiteral("center");
-    case HorizontalAlign::trailing: return QStringLiteral("trailing");
+    case HorizontalAlign::leading:
+        return QStringLiteral("leading");
+    case HorizontalAlign::center:
+        return QStringLiteral("center");
+    case HorizontalAlign::trailing:
+        return QStringLiteral("trailing");
     }
     return QStringLiteral("center");
 }
@@ -146,10 +162,14 @@ QString name(AudioEnhancement enhancement)
 QString name(CaptionStyle style)
 {
     switch (style) {
-    case CaptionStyle::highlightPill: return QStringLiteral("highlight");
-    case CaptionStyle::karaoke: return QStringLiteral("karaoke");
-    case CaptionStyle::plain: return QStringLiteral("plain");
-    case CaptionStyle::boxed: return QStringLiteral("boxed");
+    case CaptionStyle::highlightPill:
+        return QStringLiteral("highlight");
+    case CaptionStyle::karaoke:
+        return QStringLiteral("karaoke");
+    case CaptionStyle::plain:
+        return QStringLiteral("plain");
+    case CaptionStyle::boxed:
+        return QStringLiteral("boxed");
     }
     return QStringLiteral("boxed");
 }
@@ -157,9 +177,12 @@ QString name(CaptionStyle style)
 QString name(RenderQuality quality)
 {
     switch (quality) {
-    case RenderQuality::fast: return QStringLiteral("fast");
-    case RenderQuality::balanced: return QStringLiteral("balanced");
-    case RenderQuality::best: return QStringLiteral("best");
+    case RenderQuality::fast:
+        return QStringLiteral("fast");
+    case RenderQuality::balanced:
+        return QStringLiteral("balanced");
+    case RenderQuality::best:
+        return QStringLiteral("best");
     }
     return QStringLiteral("balanced");
 }
@@ -167,17 +190,19 @@ QString name(RenderQuality quality)
 QString name(CanvasFitting fitting)
 {
     switch (fitting) {
-    case CanvasFitting::fit: return QStringLiteral("fit");
-    case CanvasFitting::fill: return QStringLiteral("fill");
-    case CanvasFitting::stretch: return QStringLiteral("stretch");
+    case CanvasFitting::fit:
+        return QStringLiteral("fit");
+    case CanvasFitting::fill:
+        return QStringLiteral("fill");
+    case CanvasFitting::stretch:
+        return QStringLiteral("stretch");
     }
     return QStringLiteral("fit");
 }
 
 // These stored raw values are already the printed words.
 template <class E>
-QString name(E value)
-    requires std::is_convertible_v<decltype(RawValues<E>::table[0].second), const char*>
+QString name(E value) requires std::is_convertible_v<decltype(RawValues<E>::table[0].second), const char*>
 {
     return rawValue(value);
 }
@@ -234,14 +259,12 @@ JSONValue motionBlur(const MotionSettings& motion)
         {{"enabled", motion.motionBlur}, {"amount", r3(motion.amount)}, {"quality", name(motion.quality)}});
 }
 
-template <class Event>
-std::int64_t pressCount(const std::vector<Event>& events)
+template <class Event> std::int64_t pressCount(const std::vector<Event>& events)
 {
     return std::count_if(events.begin(), events.end(), [](const Event& event) { return event.isDown; });
 }
 
-template <class Item, class Summarise>
-JSONValue indexedArray(const std::vector<Item>& items, Summarise summarise)
+template <class Item, class Summarise> JSONValue indexedArray(const std::vector<Item>& items, Summarise summarise)
 {
     JSONValue::Array array;
     array.reserve(items.size());
@@ -331,9 +354,13 @@ JSONValue AgentSummary::project(const Project& project, const RecordingEvents& e
     return object.done();
 }
 
-JSONValue AgentSummary::project(const AgentContext& context)
+AgentResult<JSONValue> AgentSummary::project(const AgentContext& context)
 {
-    return project(context.project(), context.events(), context.bundleURL(), context.isLive(), context.playhead());
+    const AgentResult<RecordingEvents> events = context.events();
+    if (!events) {
+        return events.error();
+    }
+    return project(context.project(), events.value(), context.bundleURL(), context.isLive(), context.playhead());
 }
 
 JSONValue AgentSummary::clip(const PlacedClip& placed)
@@ -496,8 +523,8 @@ JSONValue AgentSummary::caption(const CaptionSegment& segment, std::int64_t inde
 
 JSONValue AgentSummary::canvas(const Project& project)
 {
-    const QSizeF source = project.recording ? project.recording->pixelSize()
-                                            : QSizeF(kDefaultSourceWidth, kDefaultSourceHeight);
+    const QSizeF source =
+        project.recording ? project.recording->pixelSize() : QSizeF(kDefaultSourceWidth, kDefaultSourceHeight);
     const QSizeF output = project.canvas.size(source);
     const CanvasSettings& canvas = project.canvas;
     return JSONValue::object({{"preset", name(canvas.preset)},

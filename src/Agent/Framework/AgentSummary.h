@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Agent/Framework/AgentError.h"
 #include "Base/JSONValue.h"
 
 #include <QString>
@@ -54,8 +55,9 @@ public:
     // secretShield, inPoint, outPoint (null when unset), captions (count, the first five lines, style), style
     // (every look group and motionBlur) and events (cursor samples, presses of clicks and keys); "media" when the
     // project has a recording, "playhead" when the context reports one. Arrays are complete except
-    // captions.first. Reads the context's project, events, bundle folder, isLive and playhead once each.
-    static JSONValue project(const AgentContext& context);
+    // captions.first. Reads the context's project, events, bundle folder, isLive and playhead once each. Fails
+    // with the context's error when its events file is damaged.
+    [[nodiscard]] static AgentResult<JSONValue> project(const AgentContext& context);
     // The same from the parts themselves; `bundlePath` is printed as "path".
     static JSONValue project(const Project& project, const RecordingEvents& events, const QString& bundlePath,
                              bool isLive, std::optional<double> playhead);

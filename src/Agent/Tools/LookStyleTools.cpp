@@ -1,18 +1,18 @@
 #include "Agent/Tools/StyleTools.h"
 
 #include "Agent/Context/AgentContext.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/AgentEnums.h"
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Framework/AgentToolbox.h"
-#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/StyleChecks.h"
+#include "Base/Coding.h"
 #include "Core/Document/BackgroundSettings.h"
 #include "Core/Document/CanvasSettings.h"
-#include "Base/Coding.h"
 #include "Core/Document/CursorSettings.h"
 #include "Core/Document/Project.h"
 #include "Core/Document/ScreenStyle.h"
@@ -60,7 +60,7 @@ const Properties& canvasProps()
          ToolSchema::integer(QStringLiteral("Custom canvas height in pixels (sets preset custom)"), 16, 8192)},
         {QStringLiteral("fitting"),
          ToolSchema::string(QStringLiteral("How the screen fills the canvas"),
-                   QStringList{QStringLiteral("fit"), QStringLiteral("fill"), QStringLiteral("stretch")})},
+                            QStringList{QStringLiteral("fit"), QStringLiteral("fill"), QStringLiteral("stretch")})},
         {QStringLiteral("position"),
          ToolSchema::string(QStringLiteral("Anchor of the screen inside the canvas"), gridPositions())},
         {QStringLiteral("letterbox"),
@@ -74,10 +74,10 @@ const Properties& backgroundProps()
     static const Properties properties{
         {QStringLiteral("kind"),
          ToolSchema::string(QStringLiteral("Background type (inferred from the other fields when omitted)"),
-                   QStringList{QStringLiteral("wallpaper"), QStringLiteral("gradient"), QStringLiteral("color"),
-                               QStringLiteral("image"), QStringLiteral("none")})},
-        {QStringLiteral("gradient"),
-         ToolSchema::string(QStringLiteral("Gradient id or name from list_backgrounds (e.g. \"bigsur\", \"midnight\")"))},
+                            QStringList{QStringLiteral("wallpaper"), QStringLiteral("gradient"),
+                                        QStringLiteral("color"), QStringLiteral("image"), QStringLiteral("none")})},
+        {QStringLiteral("gradient"), ToolSchema::string(QStringLiteral(
+                                         "Gradient id or name from list_backgrounds (e.g. \"bigsur\", \"midnight\")"))},
         {QStringLiteral("wallpaper"), ToolSchema::string(QStringLiteral("Wallpaper id or name from list_backgrounds"))},
         {QStringLiteral("color"), colour(QStringLiteral("Solid color"))},
         {QStringLiteral("colors"),
@@ -99,23 +99,27 @@ const Properties& screenProps()
 {
     static const Properties properties{
         {QStringLiteral("cornerStyle"),
-         ToolSchema::string(QStringLiteral("Corner shape"),
-                   QStringList{QStringLiteral("square"), QStringLiteral("rounded"), QStringLiteral("squircle")})},
+         ToolSchema::string(
+             QStringLiteral("Corner shape"),
+             QStringList{QStringLiteral("square"), QStringLiteral("rounded"), QStringLiteral("squircle")})},
         {QStringLiteral("radius"), ToolSchema::number(QStringLiteral("Corner radius (points at 1080p)"), 0, 200)},
-        {QStringLiteral("shadow"),
-         ToolSchema::string(QStringLiteral("Shadow strength"), QStringList{QStringLiteral("none"), QStringLiteral("soft"),
+        {QStringLiteral("shadow"), ToolSchema::string(QStringLiteral("Shadow strength"),
+                                                      QStringList{QStringLiteral("none"), QStringLiteral("soft"),
                                                                   QStringLiteral("medium"), QStringLiteral("strong")})},
         {QStringLiteral("shadowOpacity"), ToolSchema::number(QStringLiteral("Shadow opacity"), 0, 1)},
-        {QStringLiteral("deviceMockup"), ToolSchema::boolean(QStringLiteral("Draw a laptop/device frame around the screen"))},
-        {QStringLiteral("borderWidth"), ToolSchema::number(QStringLiteral("Border width (points at 1080p, 0 = none)"), 0, 40)},
+        {QStringLiteral("deviceMockup"),
+         ToolSchema::boolean(QStringLiteral("Draw a laptop/device frame around the screen"))},
+        {QStringLiteral("borderWidth"),
+         ToolSchema::number(QStringLiteral("Border width (points at 1080p, 0 = none)"), 0, 40)},
         {QStringLiteral("borderColor"), colour(QStringLiteral("Border color"))},
         {QStringLiteral("crop"),
-         ToolSchema::object(QStringLiteral("Crop of the recording, normalized 0–1 (origin top-left)"),
-                   {{QStringLiteral("x"), ToolSchema::number(QStringLiteral("left"), 0, 1)},
-                    {QStringLiteral("y"), ToolSchema::number(QStringLiteral("top"), 0, 1)},
-                    {QStringLiteral("width"), ToolSchema::number(QStringLiteral("width"), 0.05, 1)},
-                    {QStringLiteral("height"), ToolSchema::number(QStringLiteral("height"), 0.05, 1)}},
-                   {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height")})},
+         ToolSchema::object(
+             QStringLiteral("Crop of the recording, normalized 0–1 (origin top-left)"),
+             {{QStringLiteral("x"), ToolSchema::number(QStringLiteral("left"), 0, 1)},
+              {QStringLiteral("y"), ToolSchema::number(QStringLiteral("top"), 0, 1)},
+              {QStringLiteral("width"), ToolSchema::number(QStringLiteral("width"), 0.05, 1)},
+              {QStringLiteral("height"), ToolSchema::number(QStringLiteral("height"), 0.05, 1)}},
+             {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height")})},
         {QStringLiteral("resetCrop"), ToolSchema::boolean(QStringLiteral("Remove the crop"))},
     };
     return properties;
@@ -126,16 +130,20 @@ const Properties& cursorProps()
     static const Properties properties{
         {QStringLiteral("show"), ToolSchema::boolean(QStringLiteral("Show the synthetic cursor"))},
         {QStringLiteral("size"), ToolSchema::number(QStringLiteral("Cursor size multiplier"), 0.3, 6)},
-        {QStringLiteral("smoothing"), ToolSchema::number(QStringLiteral("Movement smoothing (0 raw … 1 very smooth)"), 0, 1)},
-        {QStringLiteral("clickEffect"), ToolSchema::string(QStringLiteral("Click visualization"),
-                                                  QStringList{QStringLiteral("none"), QStringLiteral("ripple"),
-                                                              QStringLiteral("highlight"), QStringLiteral("press")})},
+        {QStringLiteral("smoothing"),
+         ToolSchema::number(QStringLiteral("Movement smoothing (0 raw … 1 very smooth)"), 0, 1)},
+        {QStringLiteral("clickEffect"),
+         ToolSchema::string(QStringLiteral("Click visualization"),
+                            QStringList{QStringLiteral("none"), QStringLiteral("ripple"), QStringLiteral("highlight"),
+                                        QStringLiteral("press")})},
         {QStringLiteral("clickColor"), colour(QStringLiteral("Click effect color"))},
         {QStringLiteral("kind"),
          ToolSchema::string(QStringLiteral("Cursor style"),
-                   QStringList{QStringLiteral("macos"), QStringLiteral("touch"), QStringLiteral("dot")})},
-        {QStringLiteral("hideWhenIdle"), ToolSchema::boolean(QStringLiteral("Fade the cursor out when it stops moving"))},
-        {QStringLiteral("idleDelay"), ToolSchema::number(QStringLiteral("Seconds of stillness before hiding"), 0.2, 30)},
+                            QStringList{QStringLiteral("macos"), QStringLiteral("touch"), QStringLiteral("dot")})},
+        {QStringLiteral("hideWhenIdle"),
+         ToolSchema::boolean(QStringLiteral("Fade the cursor out when it stops moving"))},
+        {QStringLiteral("idleDelay"),
+         ToolSchema::number(QStringLiteral("Seconds of stillness before hiding"), 0.2, 30)},
         {QStringLiteral("loopPosition"),
          ToolSchema::boolean(QStringLiteral("Return the cursor to its start position at the end (for looping GIFs)"))},
     };
@@ -461,7 +469,16 @@ AgentResult<ToolOutput> setCursor(ToolCall& call)
     readNumber(args, QStringLiteral("idleDelay"), working.idleDelay);
     readBool(args, QStringLiteral("loopPosition"), working.loopPosition);
 
+    // Read before the edit, so a damaged events file stops the call before anything is saved.
     const bool shown = working.show;
+    bool hasCursorData = true;
+    if (shown) {
+        const AgentResult<RecordingEvents> events = context.events();
+        if (!events) {
+            return events.error();
+        }
+        hasCursorData = !events.value().cursor.empty();
+    }
     JSONValue groupSummary = AgentSummary::cursor(working);
     AgentResult<ToolOutput> answer =
         commitGroup(context, &Project::cursor, std::move(working), QStringLiteral("Cursor"),
@@ -469,8 +486,8 @@ AgentResult<ToolOutput> setCursor(ToolCall& call)
     if (!answer) {
         return answer;
     }
-    // Read after the edit: the warning describes the settings as they now are, changed or not.
-    if (shown && context.events().cursor.empty()) {
+    // The warning describes the settings as they now are, changed or not.
+    if (!hasCursorData) {
         if (JSONValue::Object* object = answer.value().json.objectValue()) {
             (*object)[QStringLiteral("warning")] = QStringLiteral(
                 "This recording has no cursor data (e.g. an imported movie), so no synthetic cursor is drawn.");

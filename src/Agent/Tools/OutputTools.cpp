@@ -91,8 +91,12 @@ QCoro::Task<AgentResult<ToolOutput>> renderFrame(ToolCall& call)
         }
     }
 
+    const AgentResult<RecordingEvents> events = context->events();
+    if (!events) {
+        co_return events.error();
+    }
     QCoro::Task<AgentResult<std::vector<QImage>>> rendering =
-        AgentRender::frames(project, context->bundleURL(), context->events(), std::vector<double>{time}, int(width));
+        AgentRender::frames(project, context->bundleURL(), events.value(), std::vector<double>{time}, int(width));
     const AgentResult<std::vector<QImage>> images = co_await std::move(rendering);
     if (!images) {
         co_return images.error();
@@ -210,12 +214,16 @@ QCoro::Task<AgentResult<ToolOutput>> renderContactSheet(ToolCall& call)
         }
     }
 
+    const AgentResult<RecordingEvents> events = context->events();
+    if (!events) {
+        co_return events.error();
+    }
     std::vector<QImage> frames;
     for (std::size_t first = 0, batch = 1; first < times.size(); first += kBatchSize, ++batch) {
         std::vector<double> run(times.begin() + std::ptrdiff_t(first),
                                 times.begin() + std::ptrdiff_t(std::min(times.size(), first + kBatchSize)));
         QCoro::Task<AgentResult<std::vector<QImage>>> rendering =
-            AgentRender::frames(project, context->bundleURL(), context->events(), std::move(run), int(frameWidth));
+            AgentRender::frames(project, context->bundleURL(), events.value(), std::move(run), int(frameWidth));
         AgentResult<std::vector<QImage>> images = co_await std::move(rendering);
         if (!images) {
             co_return images.error();
@@ -410,7 +418,7 @@ QString freeName(const QString& folder, const QString& base, const QString& exte
 AgentResult<QString> exportTarget(const std::optional<QString>& path, const Project& project, ExportOptions& options,
                                   bool overwrite)
 {
-    QString base = ProjectBundle::sanitize(ExportNaming::name(project));
+    QString base = ProjectBundle::sanitize(ExportNaming::name(project, ExportPreferences::namingTemplate()));
     if (base.isEmpty()) {
         base = QStringLiteral("Export");
     }
@@ -531,6 +539,10 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
     if (options.kind == ExportKind::subtitles && project.captions.segments.empty()) {
         co_return AgentError::failed(QStringLiteral("The project has no captions to export."));
     }
+    const AgentResult<RecordingEvents> events = context->events();
+    if (!events) {
+        co_return events.error();
+    }
     const bool overwrite = call.args.boolValue(QStringLiteral("overwrite")).value_or(false);
     const AgentResult<QString> target =
         exportTarget(call.args.string(QStringLiteral("path")), project, options, overwrite);
@@ -554,7 +566,7 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
 
     QElapsedTimer clock;
     clock.start();
-    const CancelOnDrop running{std::make_shared<Exporter>(project, context->bundleURL(), context->events(), options)};
+    const CancelOnDrop running{std::make_shared<Exporter>(project, context->bundleURL(), events.value(), options)};
     const CallProgress reporting(call.progress, QStringLiteral("Exporting"));
     std::shared_ptr<Exporter> exporter = running.exporter;
     ExportProgress progress = reporting.reporter();

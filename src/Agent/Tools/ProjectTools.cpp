@@ -4,13 +4,13 @@
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Context/AgentEnvironment.h"
 #include "Agent/Context/AgentHost.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Framework/AgentToolbox.h"
-#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Core/Bundle/ProjectBundle.h"
-#include "Platform/Media/MediaProbe.h"
 #include "Core/Settings/PrefsDefaults.h"
+#include "Platform/Media/MediaProbe.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -106,11 +106,10 @@ JSONValue::Object groups()
         const char* name;
         QStringList tools;
     } table[] = {
-        {"project",
-         {"help", "stat", "list_projects", "get_project", "open_project", "create_project_from_video"}},
+        {"project", {"help", "stat", "list_projects", "get_project", "open_project", "create_project_from_video"}},
         {"timeline",
-         {"split_at", "cut_range", "delete_clip", "trim_clip", "set_clip", "freeze_frame", "set_in_out",
-          "clear_in_out", "trim_to_in_out", "find_silences", "remove_silences"}},
+         {"split_at", "cut_range", "delete_clip", "trim_clip", "set_clip", "freeze_frame", "set_in_out", "clear_in_out",
+          "trim_to_in_out", "find_silences", "remove_silences"}},
         {"zoom", {"list_zooms", "add_zoom", "update_zoom", "remove_zoom", "auto_zoom"}},
         {"markers", {"list_markers", "add_marker", "remove_marker", "chapters"}},
         {"overlays", {"add_text", "add_blur", "add_spotlight", "add_image", "update_overlay", "remove_overlay"}},
@@ -148,7 +147,8 @@ AgentTool help()
     tool.description = QStringLiteral("Overview of the Vorlen tools, units and a recommended editing workflow. Pass "
                                       "`tool` for one tool's arguments.");
     tool.kind = AgentTool::Kind::read;
-    tool.properties = {{QStringLiteral("tool"), ToolSchema::string(QStringLiteral("Optional tool name to describe in detail"))}};
+    tool.properties = {
+        {QStringLiteral("tool"), ToolSchema::string(QStringLiteral("Optional tool name to describe in detail"))}};
     tool.run = [](ToolCall& call) -> QCoro::Task<AgentResult<ToolOutput>> {
         if (const std::optional<QString> name = call.args.string(QStringLiteral("tool"))) {
             const auto found = byName().find(*name);
@@ -165,12 +165,12 @@ AgentTool help()
                                                     {QStringLiteral("inputSchema"), shown.inputSchema()}}),
                                  {}};
         }
-        co_return ToolOutput{JSONValue::object({{QStringLiteral("overview"), overviewText()},
-                                                {QStringLiteral("workflow"), workflow()},
-                                                {QStringLiteral("tools"), groups()},
-                                                {QStringLiteral("toolCount"),
-                                                 static_cast<std::int64_t>(all().size())}}),
-                             {}};
+        co_return ToolOutput{
+            JSONValue::object({{QStringLiteral("overview"), overviewText()},
+                               {QStringLiteral("workflow"), workflow()},
+                               {QStringLiteral("tools"), groups()},
+                               {QStringLiteral("toolCount"), static_cast<std::int64_t>(all().size())}}),
+            {}};
     };
     return tool;
 }
@@ -285,8 +285,8 @@ AgentTool listProjects()
     };
     tool.run = [](ToolCall& call) -> QCoro::Task<AgentResult<ToolOutput>> {
         const std::optional<QString> given = call.args.string(QStringLiteral("folder"));
-        const QString folder = given ? QDir::cleanPath(ProjectResolver::absolute(*given))
-                                     : AgentEnvironment::projectsFolder();
+        const QString folder =
+            given ? QDir::cleanPath(ProjectResolver::absolute(*given)) : AgentEnvironment::projectsFolder();
         const std::int64_t limit = call.args.intValue(QStringLiteral("limit")).value_or(50);
 
         const std::vector<QString> open = call.host.openProjects();
@@ -313,8 +313,7 @@ AgentTool listProjects()
             entries.push_back(projectEntry(bundle, openPaths));
         }
         co_return ToolOutput{JSONValue::object({{QStringLiteral("folder"), folder},
-                                                {QStringLiteral("count"),
-                                                 static_cast<std::int64_t>(candidates.size())},
+                                                {QStringLiteral("count"), static_cast<std::int64_t>(candidates.size())},
                                                 {QStringLiteral("projects"), std::move(entries)}}),
                              {}};
     };
@@ -339,7 +338,11 @@ AgentTool getProject()
         if (!context) {
             co_return context.error();
         }
-        co_return ToolOutput{AgentSummary::project(*context.value()), {}};
+        AgentResult<JSONValue> summary = AgentSummary::project(*context.value());
+        if (!summary) {
+            co_return summary.error();
+        }
+        co_return ToolOutput{std::move(summary).value(), {}};
     };
     return tool;
 }
@@ -414,16 +417,15 @@ QCoro::Task<AgentResult<ToolOutput>> createProject(ToolCall& call)
     }
 
     const std::optional<QString> folderArgument = call.args.string(QStringLiteral("folder"));
-    const QString folder = folderArgument ? ProjectResolver::absolute(*folderArgument)
-                                          : AgentEnvironment::projectsFolder();
+    const QString folder =
+        folderArgument ? ProjectResolver::absolute(*folderArgument) : AgentEnvironment::projectsFolder();
     if (const AgentResult<void> made = makeFolder(folder); !made) {
         co_return made.error();
     }
     call.progress(0.1, QStringLiteral("Copying ") + movieName);
-    QFuture<Result<QString>> importing =
-        QtConcurrent::run([movie, folder, defaults = readNewProjectDefaults(true)] {
-            return ProjectBundle::importMovie(movie, true, folder, defaults);
-        });
+    QFuture<Result<QString>> importing = QtConcurrent::run([movie, folder, defaults = readNewProjectDefaults(true)] {
+        return ProjectBundle::importMovie(movie, true, folder, defaults);
+    });
     const Result<QString> imported = co_await std::move(importing);
     if (!imported) {
         co_return AgentError::fromError(imported.error());
@@ -463,7 +465,8 @@ AgentTool createProjectFromVideo()
         {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Path of the video file (.mov, .mp4, .m4v …)"))},
         {QStringLiteral("folder"),
          ToolSchema::string(QStringLiteral("Folder to create the project in (default: the projects folder)"))},
-        {QStringLiteral("open"), ToolSchema::boolean(QStringLiteral("Open the new project in the editor (app only)"), false)},
+        {QStringLiteral("open"),
+         ToolSchema::boolean(QStringLiteral("Open the new project in the editor (app only)"), false)},
     };
     tool.required = {QStringLiteral("path")};
     tool.run = createProject;

@@ -32,7 +32,7 @@ std::vector<AgentTool::Property> zoomFields()
         {QStringLiteral("scale"), ToolSchema::number(QStringLiteral("Zoom factor (1.5 = 150 %)"), 1, 6, 1.5)},
         {QStringLiteral("focus"),
          ToolSchema::string(QStringLiteral("\"follow\" tracks the cursor, \"fixed\" holds the point x/y"),
-                   QStringList{QStringLiteral("follow"), QStringLiteral("fixed")})},
+                            QStringList{QStringLiteral("follow"), QStringLiteral("fixed")})},
         {QStringLiteral("x"),
          ToolSchema::number(QStringLiteral("Fixed focus x, normalized 0–1 of the screen recording (0 = left)"), 0, 1)},
         {QStringLiteral("y"),
@@ -100,13 +100,14 @@ std::int64_t autoCount(const Project& project)
 AgentResult<ToolOutput> listZooms(ToolCall&, AgentContext& ctx)
 {
     const Project project = ctx.project();
-    return ToolOutput{JSONValue::object({{QStringLiteral("zooms"), zoomSummaries(project)},
-                                         {QStringLiteral("autoZoom"),
-                                          JSONValue::object({{QStringLiteral("enabled"), project.autoZoom.enabled},
-                                                             {QStringLiteral("intensity"),
-                                                              AgentSummary::r3(project.autoZoom.intensity)}})},
-                                         {QStringLiteral("duration"), AgentSummary::r3(project.duration())}}),
-                      {}};
+    return ToolOutput{
+        JSONValue::object(
+            {{QStringLiteral("zooms"), zoomSummaries(project)},
+             {QStringLiteral("autoZoom"),
+              JSONValue::object({{QStringLiteral("enabled"), project.autoZoom.enabled},
+                                 {QStringLiteral("intensity"), AgentSummary::r3(project.autoZoom.intensity)}})},
+             {QStringLiteral("duration"), AgentSummary::r3(project.duration())}}),
+        {}};
 }
 
 AgentResult<ToolOutput> addZoom(ToolCall& call, AgentContext& ctx)
@@ -172,8 +173,8 @@ AgentResult<ToolOutput> addZoom(ToolCall& call, AgentContext& ctx)
     const QString summary = QStringLiteral("Added ") + fmt(zoom.scale) + QStringLiteral("× zoom ") +
                             formatTime(s, true) + QStringLiteral("–") + formatTime(e, true);
     return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
-                     {{QStringLiteral("zoom"), AgentSummary::zoom(zoom, index)},
-                      {QStringLiteral("replaced"), static_cast<std::int64_t>(overlapTexts.size())}});
+                               {{QStringLiteral("zoom"), AgentSummary::zoom(zoom, index)},
+                                {QStringLiteral("replaced"), static_cast<std::int64_t>(overlapTexts.size())}});
 }
 
 AgentResult<ToolOutput> updateZoom(ToolCall& call, AgentContext& ctx)
@@ -225,7 +226,7 @@ AgentResult<ToolOutput> updateZoom(ToolCall& call, AgentContext& ctx)
     const QString summary = QStringLiteral("Updated zoom ") + formatTime(zoom.start, true) + QStringLiteral("–") +
                             formatTime(zoom.end, true);
     return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
-                     {{QStringLiteral("zoom"), AgentSummary::zoom(zoom, index)}});
+                               {{QStringLiteral("zoom"), AgentSummary::zoom(zoom, index)}});
 }
 
 AgentResult<ToolOutput> removeZoom(ToolCall& call, AgentContext& ctx)
@@ -266,7 +267,7 @@ AgentResult<ToolOutput> removeZoom(ToolCall& call, AgentContext& ctx)
     }
     const Project after = ctx.project();
     return ToolHelpers::edited(ctx, QStringLiteral("Removed %1 zoom(s)").arg(count), changed.value(), std::nullopt,
-                     {{QStringLiteral("zooms"), static_cast<std::int64_t>(after.zooms.size())}});
+                               {{QStringLiteral("zooms"), static_cast<std::int64_t>(after.zooms.size())}});
 }
 
 QString motionName(ZoomMotion motion)
@@ -277,6 +278,15 @@ QString motionName(ZoomMotion motion)
         }
     }
     return QStringLiteral("stable");
+}
+
+// The recording's events when `needed`, else none: a damaged events file only stops the calls that use it.
+AgentResult<RecordingEvents> eventsWhen(bool needed, const AgentContext& ctx)
+{
+    if (!needed) {
+        return RecordingEvents();
+    }
+    return ctx.events();
 }
 
 AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
@@ -306,8 +316,12 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
     const bool regenerationPath = enabledArgument || intensityArgument || settings == current;
 
     if (!regenerationPath) {
-        const RecordingEvents events = ctx.events();
         const bool regenerate = current.enabled && settings.keepZoomedIn != current.keepZoomedIn;
+        const AgentResult<RecordingEvents> read = eventsWhen(regenerate, ctx);
+        if (!read) {
+            return read.error();
+        }
+        const RecordingEvents& events = read.value();
         const auto changed = ctx.applyEdit(QStringLiteral("Zoom motion"), [&](Project& edited) -> AgentResult<void> {
             edited.autoZoom = settings;
             if (regenerate) {
@@ -325,36 +339,40 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
                                 QStringLiteral(", camera ") + fmt(settings.cameraScale) +
                                 QStringLiteral("×, snap %1 %").arg(snapPercent);
         return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
-                         {{QStringLiteral("autoZoom"), AgentSummary::autoZoom(ctx.project().autoZoom)}});
+                                   {{QStringLiteral("autoZoom"), AgentSummary::autoZoom(ctx.project().autoZoom)}});
     }
 
     const bool enabled = enabledArgument.value_or(true);
     const double intensity = intensityArgument.value_or(current.intensity);
-    const RecordingEvents events = ctx.events();
+    // Turning auto zoom off needs no events, so a damaged events file does not stand in its way.
+    const AgentResult<RecordingEvents> read = eventsWhen(enabled, ctx);
+    if (!read) {
+        return read.error();
+    }
+    const RecordingEvents& events = read.value();
     if (enabled && events.clicks.empty() && events.keys.empty()) {
         return AgentError::failed(QStringLiteral("This recording has no click or key events, so there is nothing to "
                                                  "auto-zoom on. Add zooms with add_zoom."));
     }
     settings.enabled = enabled;
     settings.intensity = intensity;
-    const auto changed = ctx.applyEdit(enabled ? QStringLiteral("Auto zoom") : QStringLiteral("Auto zoom off"),
-                                       [&](Project& edited) -> AgentResult<void> {
-                                           edited.autoZoom = settings;
-                                           if (enabled) {
-                                               edited.generateAutoZooms(events, intensity, readAutoZoomPreferences());
-                                           } else {
-                                               std::erase_if(edited.zooms,
-                                                             [](const ZoomSegment& z) { return z.isAuto; });
-                                           }
-                                           return {};
-                                       });
+    const auto changed =
+        ctx.applyEdit(enabled ? QStringLiteral("Auto zoom") : QStringLiteral("Auto zoom off"),
+                      [&](Project& edited) -> AgentResult<void> {
+                          edited.autoZoom = settings;
+                          if (enabled) {
+                              edited.generateAutoZooms(events, intensity, readAutoZoomPreferences());
+                          } else {
+                              std::erase_if(edited.zooms, [](const ZoomSegment& z) { return z.isAuto; });
+                          }
+                          return {};
+                      });
     if (!changed) {
         return changed.error();
     }
     const Project after = ctx.project();
     const std::int64_t generated = autoCount(after);
-    JSONValue::Object extra{{QStringLiteral("autoZooms"), generated},
-                            {QStringLiteral("zooms"), zoomSummaries(after)}};
+    JSONValue::Object extra{{QStringLiteral("autoZooms"), generated}, {QStringLiteral("zooms"), zoomSummaries(after)}};
     if (enabled && generated == 0) {
         extra[QStringLiteral("note")] =
             after.zooms.empty()
@@ -362,9 +380,9 @@ AgentResult<ToolOutput> autoZoom(ToolCall& call, AgentContext& ctx)
                 : QStringLiteral("No auto zooms were added: they would overlap the existing manual zooms. Remove "
                                  "those (remove_zoom) to let auto zoom cover these moments.");
     }
-    const QString summary = enabled ? QStringLiteral("Auto zoom on: %1 zoom(s) at ").arg(generated) + fmt(intensity) +
-                                          QStringLiteral("×")
-                                    : QStringLiteral("Auto zoom off");
+    const QString summary =
+        enabled ? QStringLiteral("Auto zoom on: %1 zoom(s) at ").arg(generated) + fmt(intensity) + QStringLiteral("×")
+                : QStringLiteral("Auto zoom off");
     return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt, extra);
 }
 
@@ -374,8 +392,9 @@ std::vector<AgentTool> makeZoomTools()
 {
     std::vector<AgentTool> tools;
 
-    AgentTool list = ItemTools::projectTool("list_zooms", "List zooms", AgentTool::Kind::read,
-                              QStringLiteral("Lists zoom segments (timeline seconds) with scale, focus and easing."));
+    AgentTool list =
+        ItemTools::projectTool("list_zooms", "List zooms", AgentTool::Kind::read,
+                               QStringLiteral("Lists zoom segments (timeline seconds) with scale, focus and easing."));
     list.run = runOnProject<listZooms>;
     tools.push_back(list);
 
@@ -389,8 +408,8 @@ std::vector<AgentTool> makeZoomTools()
     for (const AgentTool::Property& field : zoomFields()) {
         add.properties.push_back(field);
     }
-    add.properties.push_back(
-        {QStringLiteral("replace"), ToolSchema::boolean(QStringLiteral("Remove zooms that overlap the new one"), false)});
+    add.properties.push_back({QStringLiteral("replace"),
+                              ToolSchema::boolean(QStringLiteral("Remove zooms that overlap the new one"), false)});
     add.required = {QStringLiteral("start"), QStringLiteral("end")};
     add.run = runOnProject<addZoom>;
     tools.push_back(add);
@@ -432,11 +451,13 @@ std::vector<AgentTool> makeZoomTools()
         {QStringLiteral("intensity"), ToolSchema::number(QStringLiteral("Zoom factor of the generated zooms"), 1.1, 4)},
         {QStringLiteral("motion"),
          ToolSchema::string(QStringLiteral("Camera motion style"),
-                   QStringList{QStringLiteral("stable"), QStringLiteral("fluid"), QStringLiteral("bouncy")})},
+                            QStringList{QStringLiteral("stable"), QStringLiteral("fluid"), QStringLiteral("bouncy")})},
         {QStringLiteral("keepZoomedIn"), ToolSchema::boolean(QStringLiteral("Stay zoomed in between nearby clicks"))},
-        {QStringLiteral("cameraScale"), ToolSchema::number(QStringLiteral("Webcam size while zoomed (1 = unchanged)"), 0.5, 2)},
+        {QStringLiteral("cameraScale"),
+         ToolSchema::number(QStringLiteral("Webcam size while zoomed (1 = unchanged)"), 0.5, 2)},
         {QStringLiteral("snapToEdge"),
-         ToolSchema::number(QStringLiteral("Snap the zoomed view to the screen edge within this share of its size"), 0, 0.5)},
+         ToolSchema::number(QStringLiteral("Snap the zoomed view to the screen edge within this share of its size"), 0,
+                            0.5)},
     };
     automatic.run = runOnProject<autoZoom>;
     tools.push_back(automatic);

@@ -67,11 +67,11 @@ Error emptyRange()
     return invalid(QStringLiteral("Empty audio range"));
 }
 
-RubberBand::RubberBandStretcher::Options stretcherOptions()
+RubberBand::RubberBandStretcher::Options stretcherOptions(PitchAlgorithm algorithm)
 {
     using Stretcher = RubberBand::RubberBandStretcher;
     Stretcher::Options options = Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever;
-    if (qEnvironmentVariable("VORLEN_PITCH_ALGO") == QLatin1String("spectral"))
+    if (algorithm == PitchAlgorithm::spectral)
         options |= Stretcher::OptionEngineFiner;
     else
         options |= Stretcher::OptionEngineFaster;
@@ -158,9 +158,11 @@ private:
 // Feeds one stretch of the source through the stretcher into the file.
 class StretchRender {
 public:
-    StretchRender(AudioReader& reader, int channelCount, double rate, std::int64_t targetFrames)
+    StretchRender(AudioReader& reader, int channelCount, double rate, std::int64_t targetFrames,
+                  PitchAlgorithm algorithm)
         : reader_(reader), channelCount_(channelCount), targetFrames_(targetFrames),
-          stretcher_(SpeedAudio::kSampleRate, static_cast<size_t>(channelCount), stretcherOptions(), 1.0 / rate, 1.0),
+          stretcher_(SpeedAudio::kSampleRate, static_cast<size_t>(channelCount), stretcherOptions(algorithm),
+                     1.0 / rate, 1.0),
           interleaved_(static_cast<size_t>(kChunkFrames * channelCount)),
           planar_(static_cast<size_t>(channelCount), std::vector<float>(kChunkFrames))
     {
@@ -219,8 +221,8 @@ private:
             const int available = stretcher_.available();
             if (available <= 0)
                 break;
-            const auto got = static_cast<std::int64_t>(
-                stretcher_.retrieve(pointers_.data(), static_cast<size_t>(std::min<std::int64_t>(available, kChunkFrames))));
+            const auto got = static_cast<std::int64_t>(stretcher_.retrieve(
+                pointers_.data(), static_cast<size_t>(std::min<std::int64_t>(available, kChunkFrames))));
             if (got == 0)
                 break;
             const std::int64_t skipped = std::min(framesToSkip_, got);
@@ -258,7 +260,8 @@ Result<AudioReader> openSource(const QString& sourcePath)
     return reader;
 }
 
-Result<void> renderInto(const QString& sourcePath, double start, double end, double speed, const QString& outputPath)
+Result<void> renderInto(const QString& sourcePath, double start, double end, double speed, const QString& outputPath,
+                        PitchAlgorithm algorithm)
 {
     auto reader = openSource(sourcePath);
     if (!reader)
@@ -268,7 +271,7 @@ Result<void> renderInto(const QString& sourcePath, double start, double end, dou
     const int channelCount = reader->channelCount();
     const std::int64_t requestedFrames = std::llround((end - start) * SpeedAudio::kSampleRate);
     const std::int64_t targetFrames = std::llround((end - start) / speed * SpeedAudio::kSampleRate);
-    StretchRender stretch(*reader, channelCount, std::clamp(speed, kMinRate, kMaxRate), targetFrames);
+    StretchRender stretch(*reader, channelCount, std::clamp(speed, kMinRate, kMaxRate), targetFrames, algorithm);
 
     auto firstChunk = requestedFrames > 0 ? stretch.readChunk(requestedFrames) : Result<std::int64_t>(0);
     if (!firstChunk)
@@ -304,7 +307,8 @@ Result<void> renderInto(const QString& sourcePath, double start, double end, dou
 QString SpeedAudio::keyText(const QString& sourcePath, double modificationSeconds, double start, double end,
                             double speed)
 {
-    return QStringList{sourcePath, doubleText(modificationSeconds), doubleText(start), doubleText(end),
+    return QStringList{sourcePath,        doubleText(modificationSeconds),
+                       doubleText(start), doubleText(end),
                        doubleText(speed), QStringLiteral("v3")}
         .join(QLatin1Char('|'));
 }
@@ -316,18 +320,18 @@ QString SpeedAudio::cacheName(const QString& keyText)
 }
 
 Result<void> SpeedAudio::renderSync(const QString& sourcePath, double start, double end, double speed,
-                                    const QString& outputPath)
+                                    const QString& outputPath, PitchAlgorithm algorithm)
 {
     if (auto checked = checkArguments(start, end, speed); !checked)
         return checked;
-    auto rendered = renderInto(sourcePath, start, end, speed, outputPath);
+    auto rendered = renderInto(sourcePath, start, end, speed, outputPath, algorithm);
     if (!rendered)
         QFile::remove(outputPath);
     return rendered;
 }
 
 Result<QString> SpeedAudio::render(const QString& sourcePath, double start, double end, double speed,
-                                   const QString& cacheDir)
+                                   const QString& cacheDir, PitchAlgorithm algorithm)
 {
     if (auto checked = checkArguments(start, end, speed); !checked)
         return checked.error();
@@ -344,8 +348,9 @@ Result<QString> SpeedAudio::render(const QString& sourcePath, double start, doub
         if (isUsableAudioFile(finalPath))
             return finalPath;
         const QString random = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
-        const QString temporaryPath = QDir(folder).filePath(name + QLatin1Char('-') + random + QStringLiteral(".tmp.wav"));
-        if (auto rendered = renderSync(sourcePath, start, end, speed, temporaryPath); !rendered)
+        const QString temporaryPath =
+            QDir(folder).filePath(name + QLatin1Char('-') + random + QStringLiteral(".tmp.wav"));
+        if (auto rendered = renderSync(sourcePath, start, end, speed, temporaryPath, algorithm); !rendered)
             return rendered.error();
         if (auto placed = placeCacheFile(temporaryPath, finalPath); !placed)
             return placed.error();

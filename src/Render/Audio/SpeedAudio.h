@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Render/Audio/PitchAlgorithm.h"
 
 #include <QString>
 
@@ -15,8 +16,8 @@ namespace vorlen {
 // folder ("speed/<name>.wav", the name a hash of the source path, its modification time, the stretch and the speed).
 // Output: 48 kHz 32-bit float WAV with the source's channel count (mono or stereo), exactly
 // round((end − start) ÷ speed × 48000) frames long; audio past the source's end is the stretcher's tail, then silence.
-// The stretcher's engine follows VORLEN_PITCH_ALGO: "spectral" picks the finer (slower) engine, anything else the
-// faster one.
+// The stretcher's engine follows the caller's PitchAlgorithm: spectral picks the finer (slower) engine, the others
+// the faster one. The cache name does not tell the engines apart: a stretch already cached is used as it is.
 // Thread: static functions, any thread; the registry is locked inside.
 struct SpeedAudio {
     static constexpr int kSampleRate = 48000;
@@ -29,12 +30,14 @@ struct SpeedAudio {
     // leaves no file behind. Blocks for the whole render when the file is not cached yet: call it off the main
     // thread.
     [[nodiscard]] static Result<QString> render(const QString& sourcePath, double start, double end, double speed,
-                                                const QString& cacheDir);
+                                                const QString& cacheDir,
+                                                PitchAlgorithm algorithm = PitchAlgorithm::varispeed);
 
     // Renders the stretch into a new file at `outputPath` (replaced if present). Fails like render(); on failure the
     // output file is removed. Blocks for the length of the render.
     [[nodiscard]] static Result<void> renderSync(const QString& sourcePath, double start, double end, double speed,
-                                                 const QString& outputPath);
+                                                 const QString& outputPath,
+                                                 PitchAlgorithm algorithm = PitchAlgorithm::varispeed);
 
     // "path|mtime|start|end|speed|v3", each number in its shortest round-trip form with ".0" after an integral value.
     static QString keyText(const QString& sourcePath, double modificationSeconds, double start, double end,

@@ -1,8 +1,8 @@
 #include "Render/Composition/AudioAssembly.h"
 
 #include "Base/Coding.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Render/Audio/ClipTrackEnvelope.h"
 #include "Render/Audio/SpeedAudio.h"
@@ -52,8 +52,9 @@ RenderWarning missingFileWarning(const QString& storedPath)
 
 } // namespace
 
-Result<void> AudioAssembly::insertAudio(const QString& file, double from, double to, double speed, AudioTrack& into,
-                                        MediaTicks at, const QString& cacheDir, double fileSeconds)
+Result<void> AudioAssembly::insertAudio(const QString& file, double from, double to, double speed,
+                                        PitchAlgorithm pitchAlgorithm, AudioTrack& into, MediaTicks at,
+                                        const QString& cacheDir, double fileSeconds)
 {
     if (!(to - from > 0)) {
         return {};
@@ -66,7 +67,7 @@ Result<void> AudioAssembly::insertAudio(const QString& file, double from, double
         segment.duration = ticksFromSeconds(to - from);
         segment.fileDuration = fileSeconds > 0 ? ticksFromSeconds(fileSeconds) : 0;
     } else {
-        Result<QString> rendered = SpeedAudio::render(file, from, to, speed, cacheDir);
+        Result<QString> rendered = SpeedAudio::render(file, from, to, speed, cacheDir, pitchAlgorithm);
         if (!rendered) {
             return rendered.error();
         }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Core/Document/PlacedClip.h"
 #include "Base/Result.h"
+#include "Core/Document/PlacedClip.h"
 #include "Render/Audio/GainEnvelope.h"
+#include "Render/Audio/PitchAlgorithm.h"
 #include "Render/Composition/Composition.h"
 
 #include <QString>
@@ -49,7 +50,8 @@ public:
 
     // Lays the source span [from, to] seconds of the audio file `file` onto `into` at tick `at`, as played at the
     // clip's `speed`. Within kSpeedTolerance of 1 the source span itself is laid, (to − from) long; otherwise the
-    // span is rendered at that speed into `cacheDir` (SpeedAudio) and the rendered file laid from its start,
+    // span is rendered at that speed with `pitchAlgorithm` into `cacheDir` (SpeedAudio) and the rendered file laid
+    // from its start,
     // lasting the shorter of (to − from) / speed and the rendered audio. Clips are laid in timeline order: a
     // segment already on the track that reaches past `at` is cut there, so the track never plays two spans at
     // once. Nothing is laid for an empty span, or when the rendered file holds no audio. `fileSeconds`, the
@@ -58,8 +60,8 @@ public:
     // Fails with SpeedAudio's error (a missing or unreadable source, no source audio in the span) or the reader's
     // error for the rendered file. Blocks for the whole render when it is not cached yet.
     [[nodiscard]] static Result<void> insertAudio(const QString& file, double from, double to, double speed,
-                                                  AudioTrack& into, MediaTicks at, const QString& cacheDir,
-                                                  double fileSeconds = 0);
+                                                  PitchAlgorithm pitchAlgorithm, AudioTrack& into, MediaTicks at,
+                                                  const QString& cacheDir, double fileSeconds = 0);
 
     // The duck shape of a build, none when the project's audio settings have ducking off. The speech ranges are
     // `storedSpeech` (the render context's); when those are empty and the recording has a microphone file,

@@ -182,8 +182,9 @@ VideoTrack* videoTrackOf(Composition& composition, int trackID)
 class ClipLayer {
 public:
     ClipLayer(const Sources& sources, const RecordingInfo& recording, const Project& project, Composition& composition,
-              const QString& cacheDir)
-        : sources_(sources), recording_(recording), project_(project), composition_(composition), cacheDir_(cacheDir)
+              const QString& cacheDir, PitchAlgorithm pitchAlgorithm)
+        : sources_(sources), recording_(recording), project_(project), composition_(composition), cacheDir_(cacheDir),
+          pitchAlgorithm_(pitchAlgorithm)
     {
     }
 
@@ -228,9 +229,8 @@ private:
                 const double from = std::min(clip.sourceStart, screenEnd);
                 const double to = std::min(clip.sourceEnd, screenEnd);
                 if (to - from > kMinClipLength) {
-                    const MediaTicks scaledTo = std::abs(to - clip.sourceEnd) < kMinClipLength
-                                                    ? length
-                                                    : ticksFromSeconds((to - from) / speed);
+                    const MediaTicks scaledTo =
+                        std::abs(to - clip.sourceEnd) < kMinClipLength ? length : ticksFromSeconds((to - from) / speed);
                     CompositionBuilder::insert(file, screenTrack, from, to, cursor, scaledTo, clipIndex);
                 }
             }
@@ -276,8 +276,8 @@ private:
         if (!(end - clip.sourceStart > kMinClipLength)) {
             return {};
         }
-        return AudioAssembly::insertAudio(source->file, clip.sourceStart, end, speed, *track, cursor, cacheDir_,
-                                          source->endSeconds);
+        return AudioAssembly::insertAudio(source->file, clip.sourceStart, end, speed, pitchAlgorithm_, *track, cursor,
+                                          cacheDir_, source->endSeconds);
     }
 
     Result<void> layMediaClip(const Clip& clip, std::int64_t clipIndex, MediaTicks cursor, MediaTicks length)
@@ -292,8 +292,7 @@ private:
         if (media.videoFile) {
             VideoTrack& screenTrack = *videoTrackOf(composition_, kScreenTrackID);
             const double end = isFreeze ? clip.sourceStart + sources_.frameDuration : clip.sourceEnd;
-            CompositionBuilder::insert(*media.videoFile, screenTrack, clip.sourceStart, end, cursor, length,
-                                       clipIndex);
+            CompositionBuilder::insert(*media.videoFile, screenTrack, clip.sourceStart, end, cursor, length, clipIndex);
         }
         if (isFreeze || clip.muted || !media.audio) {
             return {};
@@ -307,7 +306,7 @@ private:
             return {};
         }
         return AudioAssembly::insertAudio(media.audio->file, clip.sourceStart, end, std::max(clip.speed, kMinSpeed),
-                                          *track, cursor, cacheDir_, media.audio->endSeconds);
+                                          pitchAlgorithm_, *track, cursor, cacheDir_, media.audio->endSeconds);
     }
 
     const Sources& sources_;
@@ -315,6 +314,7 @@ private:
     const Project& project_;
     Composition& composition_;
     const QString& cacheDir_;
+    PitchAlgorithm pitchAlgorithm_;
 };
 
 void addTracks(Composition& composition, const Sources& sources)
@@ -356,9 +356,9 @@ Result<int> CompositionBuilder::wholeFrameRate(double frameRate)
 {
     const double rounded = std::round(frameRate);
     if (!std::isfinite(frameRate) || rounded > double(std::numeric_limits<std::int32_t>::max())) {
-        return Error::make(Error::Code::invalidArgument,
-                           QStringLiteral("The frame rate %1 is not a usable number of frames per second.")
-                               .arg(frameRate));
+        return Error::make(
+            Error::Code::invalidArgument,
+            QStringLiteral("The frame rate %1 is not a usable number of frames per second.").arg(frameRate));
     }
     return std::max(int(std::max(rounded, 1.0)), 1);
 }
@@ -397,15 +397,16 @@ void CompositionBuilder::insert(const QString& file, VideoTrack& into, double fr
         return;
     }
     VideoSegment segment{file, sourceStart, sourceDuration, at, scaledTo, clipIndex};
-    const auto position = std::upper_bound(
-        into.segments.begin(), into.segments.end(), at,
-        [](MediaTicks time, const VideoSegment& existing) { return time < existing.timelineStart; });
+    const auto position =
+        std::upper_bound(into.segments.begin(), into.segments.end(), at,
+                         [](MediaTicks time, const VideoSegment& existing) { return time < existing.timelineStart; });
     into.segments.insert(position, std::move(segment));
 }
 
 Result<Composition> CompositionBuilder::build(const Project& project, const QString& bundle,
                                               std::shared_ptr<RenderContext> context, QSizeF renderSize,
-                                              double frameRate, const AudioAssembly::SpeechLoader& loadSpeech)
+                                              double frameRate, const AudioAssembly::SpeechLoader& loadSpeech,
+                                              PitchAlgorithm pitchAlgorithm)
 {
     if (!context) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("A composition needs a render context."));
@@ -435,7 +436,7 @@ Result<Composition> CompositionBuilder::build(const Project& project, const QStr
     addTracks(composition, sources.value());
 
     const QString cacheDir = ProjectBundle::cacheFolderPath(bundle);
-    ClipLayer layer(sources.value(), recording, project, composition, cacheDir);
+    ClipLayer layer(sources.value(), recording, project, composition, cacheDir, pitchAlgorithm);
     auto end = layer.layClips();
     if (!end) {
         return end.error();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Document/Project.h"
 #include "Base/Result.h"
+#include "Core/Document/Project.h"
 #include "Render/Composition/AudioAssembly.h"
 #include "Render/Composition/Composition.h"
 
@@ -27,7 +27,7 @@ public:
     // and `frameRate` frames per second (rounded half away from zero, at least 1). `context` is shared with the
     // result; its speech ranges are read, never written. With ducking on and no speech ranges in the context,
     // `loadSpeech` supplies the microphone's speech (the waveform lives above this layer); without it the duck
-    // shape lowers nothing.
+    // shape lowers nothing. Clips at a changed speed have their audio rendered with `pitchAlgorithm`.
     //
     // Fails with:
     //   invalidArgument  a frame rate that is not finite or above 2^31 − 1 once rounded; a render size that is not
@@ -43,8 +43,8 @@ public:
     // reads the microphone's waveform; call it off the main thread.
     [[nodiscard]] static Result<Composition> build(const Project& project, const QString& bundle,
                                                    std::shared_ptr<RenderContext> context, QSizeF renderSize,
-                                                   double frameRate,
-                                                   const AudioAssembly::SpeechLoader& loadSpeech = {});
+                                                   double frameRate, const AudioAssembly::SpeechLoader& loadSpeech = {},
+                                                   PitchAlgorithm pitchAlgorithm = PitchAlgorithm::varispeed);
 
     // Lays the source span [from, to] seconds of `file` onto `into` at `at`, stretched or squeezed to last
     // `scaledTo`. Nothing happens when the span (in whole ticks) or `scaledTo` is not positive.

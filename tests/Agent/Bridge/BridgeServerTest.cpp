@@ -1,7 +1,7 @@
-#include "Agent/Context/AgentHost.h"
+#include "Agent/Bridge/BridgeServer.h"
 #include "Agent/Bridge/BridgeClient.h"
 #include "Agent/Bridge/BridgeProtocol.h"
-#include "Agent/Bridge/BridgeServer.h"
+#include "Agent/Context/AgentHost.h"
 #include "Agent/Protocol/LineReader.h"
 #include "Agent/Protocol/MCPTestSupport.h"
 #include "Platform/Ipc/LocalSocket.h"
@@ -13,11 +13,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include <chrono>
@@ -27,9 +30,9 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorlen {
@@ -53,7 +56,7 @@ public:
 struct Calls {
     int started = 0;
     int finished = 0;
-    testing_mcp::Latch gate;  // what "held" waits for
+    testing_mcp::Latch gate; // what "held" waits for
 };
 
 // Tools: get_project (the host's front project), slow (progress, then waits `ms`), held (progress, then waits
@@ -65,7 +68,8 @@ AgentBridgeServer::Handler standInHandler(std::shared_ptr<StandInAppHost> host, 
         ++calls->started;
         if (tool == "get_project") {
             ++calls->finished;
-            co_return ToolOutput{JSONValue::object({{"project", *host->frontmostProject()}, {"app", host->isApp()}}), {}};
+            co_return ToolOutput{JSONValue::object({{"project", *host->frontmostProject()}, {"app", host->isApp()}}),
+                                 {}};
         }
         if (tool == "slow") {
             const auto* ms = arguments ? (*arguments)["ms"] : nullptr;
@@ -173,7 +177,8 @@ TEST_F(BridgeServerTest, StartsOncePrivatelyAndStopsCleanly)
     EXPECT_TRUE(server().start());
     EXPECT_TRUE(server().isRunning());
 
-    struct stat folder {}, socket {};
+    struct stat folder {
+    }, socket{};
     ASSERT_EQ(::stat(QFile::encodeName(dir_.filePath("run")).constData(), &folder), 0);
     ASSERT_EQ(::lstat(QFile::encodeName(socketPath()).constData(), &socket), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
@@ -233,8 +238,8 @@ TEST_F(BridgeServerTest, AnswersEveryKindOfLine)
     ASSERT_TRUE(server().start());
     RawPeer peer(socketPath());
     ASSERT_TRUE(peer.connected());
-    const JSONValue badRequest =
-        JSONValue::object({{"id", JSONValue()}, {"ok", false}, {"error", BridgeProtocol::kBadRequest}, {"kind", "failed"}});
+    const JSONValue badRequest = JSONValue::object(
+        {{"id", JSONValue()}, {"ok", false}, {"error", BridgeProtocol::kBadRequest}, {"kind", "failed"}});
 
     peer.write("\n \t\n[1,2]\n");
     EXPECT_EQ(peer.read(1), std::vector<JSONValue>{badRequest}) << "blank lines get nothing";
@@ -245,12 +250,14 @@ TEST_F(BridgeServerTest, AnswersEveryKindOfLine)
     EXPECT_EQ(peer.read(2), (std::vector<JSONValue>{noTool, badRequest}));
 
     peer.write("{\"tool\":\"get_project\"}\n");
-    EXPECT_EQ(peer.read(1), std::vector<JSONValue>{JSONValue::object(
-                                {{"id", JSONValue()},
-                                 {"ok", true},
-                                 {"result", JSONValue::object({{"images", JSONValue::array()},
-                                                               {"json", JSONValue::object({{"app", true},
-                                                                                           {"project", "/projects/Demo.vorlen"}})}})}})});
+    EXPECT_EQ(
+        peer.read(1),
+        std::vector<JSONValue>{JSONValue::object(
+            {{"id", JSONValue()},
+             {"ok", true},
+             {"result", JSONValue::object(
+                            {{"images", JSONValue::array()},
+                             {"json", JSONValue::object({{"app", true}, {"project", "/projects/Demo.vorlen"}})}})}})});
 
     peer.write("{\"id\":\"u\",\"tool\":\"no_such_tool\"}\n{\"id\":\"i\",\"tool\":\"invalid\"}\n");
     const auto errors = peer.read(2);
@@ -325,12 +332,11 @@ TEST(BridgeClientChild, Run)
         GTEST_SKIP() << "run by BridgeClientTest in a child process";
     const auto arguments = JSONValue::parse(qgetenv("VORLEN_TEST_BRIDGE_ARGUMENTS"));
     int progressReports = 0;
-    const BridgeCallResult result = AgentBridgeClient::callSync(
-        qEnvironmentVariable(kChildSocket), qEnvironmentVariable("VORLEN_TEST_BRIDGE_TOOL"),
-        arguments ? std::optional(arguments.value()) : std::nullopt,
-        qEnvironmentVariable("VORLEN_TEST_BRIDGE_TIMEOUT").toDouble(), [&](double, const std::optional<QString>&) {
-            ++progressReports;
-        });
+    const BridgeCallResult result =
+        AgentBridgeClient::callSync(qEnvironmentVariable(kChildSocket), qEnvironmentVariable("VORLEN_TEST_BRIDGE_TOOL"),
+                                    arguments ? std::optional(arguments.value()) : std::nullopt,
+                                    qEnvironmentVariable("VORLEN_TEST_BRIDGE_TIMEOUT").toDouble(),
+                                    [&](double, const std::optional<QString>&) { ++progressReports; });
     QCoreApplication::processEvents();
     std::printf("RESULT %s\nPROGRESS %d\n", describe(result).constData(), progressReports);
     std::fflush(stdout);
@@ -417,8 +423,43 @@ TEST_F(BridgeClientTest, AsyncCallRelaysProgressOnTheMainThreadInOrder)
     // Reports are queued; let the last ones arrive.
     pumpUntil([&] { return reports.size() >= 2; });
     EXPECT_TRUE(onMainThread);
-    EXPECT_EQ(reports, (std::vector<std::pair<double, std::optional<QString>>>{{0.1235, std::nullopt},
-                                                                                {1, QString("done")}}));
+    EXPECT_EQ(reports,
+              (std::vector<std::pair<double, std::optional<QString>>>{{0.1235, std::nullopt}, {1, QString("done")}}));
+}
+
+// Stores the call's answer where the test looks for it; a plain pointer, as coroutine parameters outlive the caller.
+QCoro::Task<void> callInto(QString path, std::optional<BridgeCallResult>* answer)
+{
+    *answer = co_await AgentBridgeClient::call(path, QStringLiteral("get_project"), std::nullopt, 600);
+}
+
+TEST_F(BridgeClientTest, AnInProcessCallIsAnsweredWhileTheGlobalPoolIsBusy)
+{
+    ASSERT_TRUE(server().start());
+    // Every thread of the global pool held, as by an export's drawing threads, until the call has its answer.
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> holding = 0;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([released, &holding] {
+            ++holding;
+            released.wait();
+        });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return holding.load() == threads; }));
+
+    std::optional<BridgeCallResult> answer;
+    QCoro::Task<void> calling = callInto(socketPath(), &answer);
+    const bool answered = pumpUntil([&] { return answer.has_value(); });
+    release.set_value();
+    // Without its own pool the call runs now; it needs the main loop for the server's answer.
+    EXPECT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+    pool->waitForDone();
+    ASSERT_TRUE(answered) << "the reply waited behind the busy pool";
+    EXPECT_EQ(*answer, BridgeCallResult(
+                           ToolOutput{JSONValue::object({{"app", true}, {"project", "/projects/Demo.vorlen"}}), {}}));
 }
 
 // Peers under another user id. Needs root to switch the child's user; the child uses raw system calls only.
@@ -451,11 +492,12 @@ TEST_F(BridgeClientTest, PeersOfAnotherUserAreRefusedOnBothEnds)
         const int peer = ::accept(fd, nullptr, nullptr);
         char buffer[256];
         const ssize_t n = ::read(peer, buffer, sizeof buffer);
-        ::_exit(n > 0 ? 4 : 0);  // the request must never arrive
+        ::_exit(n > 0 ? 4 : 0); // the request must never arrive
     }
     char byte;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    const BridgeCallResult result = AgentBridgeClient::callSync(shared + "/foreign.sock", "get_project", std::nullopt, 5);
+    const BridgeCallResult result =
+        AgentBridgeClient::callSync(shared + "/foreign.sock", "get_project", std::nullopt, 5);
     ASSERT_TRUE(std::holds_alternative<BridgeFailure>(result));
     EXPECT_EQ(std::get<BridgeFailure>(result).kind, BridgeFailure::Kind::broken);
     int status = 0;
@@ -482,7 +524,7 @@ TEST_F(BridgeClientTest, PeersOfAnotherUserAreRefusedOnBothEnds)
         ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
         char buffer[256];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        ::_exit(n > 0 ? 4 : 0);  // closed without an answer
+        ::_exit(n > 0 ? 4 : 0); // closed without an answer
     }
     int clientStatus = -1;
     EXPECT_TRUE(pumpUntil([&] { return ::waitpid(foreignClient, &clientStatus, WNOHANG) == foreignClient; }));
@@ -511,8 +553,8 @@ TEST_F(BridgeClientTest, NothingListeningIsUnavailableAtOnce)
         ::close(fd);
     });
     EXPECT_EQ(AgentBridgeClient::callSync(dir_.filePath("mute.sock"), "tool", std::nullopt, 60),
-              BridgeCallResult(BridgeFailure::broken(
-                  "The Vorlen app closed the connection while running tool (did it quit?).")));
+              BridgeCallResult(
+                  BridgeFailure::broken("The Vorlen app closed the connection while running tool (did it quit?).")));
     closer.join();
     ::close(listening);
 }

@@ -2,7 +2,7 @@
 
 #include "Core/Settings/Prefs.h"
 
-#include "Agent/ScopedEnvironment.h"
+#include "Core/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>

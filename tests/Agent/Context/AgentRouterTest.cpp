@@ -2,7 +2,7 @@
 
 #include "Agent/Bridge/BridgeServer.h"
 #include "Agent/Tools/RunTool.h"
-#include "Agent/ScopedEnvironment.h"
+#include "Core/ScopedEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -52,7 +52,7 @@ TEST_F(AgentRouterPathTest, RewritesRelativePathsOnly)
         JSONValue expected;
     };
     const std::vector<Row> rows{
-        {"project", "Demo", "Demo"},  // a name, looked up later
+        {"project", "Demo", "Demo"}, // a name, looked up later
         {"project", "Demo.VORLEN", work_ + "/Demo.VORLEN"},
         {"project", "a/b", work_ + "/a/b"},
         {"project", "project.json", work_ + "/project.json"},

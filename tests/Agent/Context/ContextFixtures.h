@@ -24,7 +24,7 @@ public:
     explicit FixedContext(Project project, bool live = false) : project_(std::move(project)), live_(live) {}
     QString bundleURL() const override { return {}; }
     Project project() const override { return project_; }
-    RecordingEvents events() const override { return {}; }
+    AgentResult<RecordingEvents> events() const override { return RecordingEvents(); }
     bool isLive() const override { return live_; }
     std::optional<double> playhead() const override { return std::nullopt; }
     bool isPlaying() const override { return false; }

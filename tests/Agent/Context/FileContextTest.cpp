@@ -88,8 +88,9 @@ TEST_F(FileContextTest, MissingProjectFileIsNotFoundNamingTheWholePath)
     ASSERT_TRUE(QDir().mkpath(empty));
     const auto context = FileContext::open(empty);
     ASSERT_FALSE(context.has_value());
-    EXPECT_EQ(context.error(), AgentError::notFound(QStringLiteral("No project.json in %1 — not a Vorlen project.")
-                                                        .arg(QDir::cleanPath(empty))));
+    EXPECT_EQ(context.error(),
+              AgentError::notFound(
+                  QStringLiteral("No project.json in %1 — not a Vorlen project.").arg(QDir::cleanPath(empty))));
     EXPECT_FALSE(QFileInfo::exists(ProjectBundle::cacheFolderPath(empty)));
 }
 
@@ -174,10 +175,13 @@ TEST_F(FileContextTest, EditAppliesOnTopOfAnotherWritersVersion)
     const auto context = open();
     ASSERT_TRUE(context);
     writeDocument(QStringLiteral("From the app"));
-    ASSERT_TRUE(context->applyEdit(QStringLiteral("Rename"), [](Project& project) -> AgentResult<void> {
-        project.name += QStringLiteral(" and the agent");
-        return {};
-    }).has_value());
+    ASSERT_TRUE(context
+                    ->applyEdit(QStringLiteral("Rename"),
+                                [](Project& project) -> AgentResult<void> {
+                                    project.name += QStringLiteral(" and the agent");
+                                    return {};
+                                })
+                    .has_value());
     EXPECT_EQ(nameOnDisk(), QStringLiteral("From the app and the agent"));
     const auto record = AgentHistory::read(steps(AgentHistory::Stack::undo).back());
     ASSERT_TRUE(record.has_value());
@@ -234,10 +238,9 @@ TEST_F(FileContextTest, AWriteTheDiskRefusesChangesNothingAndSaysWhy)
     ASSERT_TRUE(context->applyEdit(QStringLiteral("Edit A"), rename(QStringLiteral("A"))).has_value());
     const QByteArray before = readRaw();
     const std::vector<QString> undoSteps = steps(AgentHistory::Stack::undo);
-    for (const auto& [step, error, reason] :
-         {std::tuple{AtomicFile::Step::write, ENOSPC, "No space left on device"},
-          std::tuple{AtomicFile::Step::sync, ENOSPC, "No space left on device"},
-          std::tuple{AtomicFile::Step::create, EROFS, "Read-only file system"}}) {
+    for (const auto& [step, error, reason] : {std::tuple{AtomicFile::Step::write, ENOSPC, "No space left on device"},
+                                              std::tuple{AtomicFile::Step::sync, ENOSPC, "No space left on device"},
+                                              std::tuple{AtomicFile::Step::create, EROFS, "Read-only file system"}}) {
         const ScopedAtomicFileFault fault({step, error});
         const auto changed = context->applyEdit(QStringLiteral("Edit B"), rename(QStringLiteral("B")));
         ASSERT_FALSE(changed.has_value()) << reason;
@@ -470,22 +473,25 @@ TEST_F(FileContextTest, EventsComeFromTheRecordingsFileOnceAndStay)
 
     const auto context = open();
     ASSERT_TRUE(context);
-    EXPECT_EQ(context->events(), events);
-    ASSERT_TRUE(context->applyEdit(QStringLiteral("Drop events"), [](Project& edited) -> AgentResult<void> {
-        edited.recording->eventsFile = std::nullopt;
-        return {};
-    }).has_value());
-    EXPECT_EQ(context->events(), events);
+    EXPECT_EQ(context->events().value(), events);
+    ASSERT_TRUE(context
+                    ->applyEdit(QStringLiteral("Drop events"),
+                                [](Project& edited) -> AgentResult<void> {
+                                    edited.recording->eventsFile = std::nullopt;
+                                    return {};
+                                })
+                    .has_value());
+    EXPECT_EQ(context->events().value(), events);
 }
 
 TEST_F(FileContextTest, EventsAreEmptyWithoutARecordingOrItsFile)
 {
-    EXPECT_EQ(open()->events(), RecordingEvents{});
+    EXPECT_EQ(open()->events().value(), RecordingEvents{});
     Project project = *existing_;
     project.recording = RecordingInfo(640, 360, QRectF(0, 0, 640, 360), 2.0);
     project.recording->eventsFile = QStringLiteral("missing.json");
     ASSERT_TRUE(ProjectBundle::save(project, bundle_).has_value());
-    EXPECT_EQ(open()->events(), RecordingEvents{});
+    EXPECT_EQ(open()->events().value(), RecordingEvents{});
 }
 
 TEST_F(FileContextTest, HeadlessHostHasNoEditorAndOpensFileContexts)

@@ -3,7 +3,7 @@
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Context/AgentHost.h"
 #include "Core/Bundle/ProjectBundle.h"
-#include "Agent/ScopedEnvironment.h"
+#include "Core/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -68,8 +68,8 @@ Project projectWithCut()
 Overlay maskOverlay(double sourceStart, double sourceEnd, std::vector<RedactionKey> track)
 {
     Overlay overlay(Overlay::Kind::blur, 0, 1, QRectF(0, 0, 0.1, 0.1));
-    overlay.redaction = Redaction(SecretKind::apiKey, QStringLiteral("sk-••••••••"), QStringLiteral("fp"),
-                                  sourceStart, sourceEnd, std::move(track));
+    overlay.redaction = Redaction(SecretKind::apiKey, QStringLiteral("sk-••••••••"), QStringLiteral("fp"), sourceStart,
+                                  sourceEnd, std::move(track));
     return overlay;
 }
 
@@ -96,15 +96,14 @@ TEST_P(AgentSummaryRoundingTest, RoundsHalfAwayFromZeroAndPrintsWholeValuesBare)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AgentSummaryRoundingTest,
-    testing::Values(RoundingCase{"thousandths", 1.23456, 3, "1.235"},
-                    RoundingCase{"wholeValue", 2.0, 3, "2"},
+    testing::Values(RoundingCase{"thousandths", 1.23456, 3, "1.235"}, RoundingCase{"wholeValue", 2.0, 3, "2"},
                     RoundingCase{"confidence", 0.876, 2, "0.88"},
-                    RoundingCase{"halfUp", 0.0625, 3, "0.063"},        // 62.5 is exact in binary
+                    RoundingCase{"halfUp", 0.0625, 3, "0.063"}, // 62.5 is exact in binary
                     RoundingCase{"halfAwayFromZero", -0.0625, 3, "-0.063"},
                     RoundingCase{"tenThousandths", 0.123456, 4, "0.1235"},
                     RoundingCase{"tenthsOfDecibels", -34.35, 1, "-34.4"},
                     RoundingCase{"notFinite", std::numeric_limits<double>::quiet_NaN(), 3, "null"},
-                    RoundingCase{"hugeStaysFinite", 1e300, 3, "1e+300"}),  // ×1000 would overflow to infinity
+                    RoundingCase{"hugeStaysFinite", 1e300, 3, "1e+300"}), // ×1000 would overflow to infinity
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Items
@@ -227,15 +226,15 @@ TEST(AgentSummaryMaskTest, OverlayListShowsMaskAsNestedObjectOnly)
 TEST(AgentSummaryMaskTest, FullMaskSummaryMapsRecordingSpanToTimeline)
 {
     const Project project = projectWithCut();
-    Overlay overlay = maskOverlay(1, 6, {RedactionKey{1, CGRectCodable(0.1, 0.2, 0.2, 0.1)},
-                                         RedactionKey{6, CGRectCodable(0.5, 0.1, 0.2, 0.4)}});
+    Overlay overlay = maskOverlay(
+        1, 6, {RedactionKey{1, CGRectCodable(0.1, 0.2, 0.2, 0.1)}, RedactionKey{6, CGRectCodable(0.5, 0.1, 0.2, 0.4)}});
     overlay.redaction->confidence = 0.876;
     overlay.redaction->label = QStringLiteral("token");
     const JSONValue summary = AgentSummary::redaction(overlay, 3, project);
 
-    EXPECT_EQ(keysOf(summary), keySet({"index", "id", "kind", "title", "preview", "status", "style", "origin",
-                                       "confidence", "sourceStart", "sourceEnd", "timeline", "onTimeline",
-                                       "keyframes", "sourceBox", "label"}));
+    EXPECT_EQ(keysOf(summary),
+              keySet({"index", "id", "kind", "title", "preview", "status", "style", "origin", "confidence",
+                      "sourceStart", "sourceEnd", "timeline", "onTimeline", "keyframes", "sourceBox", "label"}));
     // recording 1–2 shows at timeline 1–2; recording 5–6 at timeline 2–3
     EXPECT_EQ(textOf(summary, "timeline"), R"([{"end":2,"start":1},{"end":3,"start":2}])");
     EXPECT_EQ(textOf(summary, "onTimeline"), "true");
@@ -294,12 +293,11 @@ TEST_P(AgentSummaryCaptionTest, MapsRecordingSpanToTimeline)
 }
 
 // Recording 0–2 shows at timeline 0–2, recording 5–10 at timeline 2–7.
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AgentSummaryCaptionTest,
-    testing::Values(CaptionCase{"onePiece", 6, 7.5, "3", "4.5", "true", "<absent>"},
-                    CaptionCase{"cutAway", 2.5, 4.5, "null", "null", "false", "<absent>"},
-                    CaptionCase{"splitByCut", 1, 6, "1", "3", "true", "[[1,2],[2,3]]"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, AgentSummaryCaptionTest,
+                         testing::Values(CaptionCase{"onePiece", 6, 7.5, "3", "4.5", "true", "<absent>"},
+                                         CaptionCase{"cutAway", 2.5, 4.5, "null", "null", "false", "<absent>"},
+                                         CaptionCase{"splitByCut", 1, 6, "1", "3", "true", "[[1,2],[2,3]]"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Canvas and look groups
 
@@ -400,12 +398,12 @@ TEST(AgentSummaryProjectTest, HeadlessProjectWithoutRecording)
     for (int index = 0; index < 12; ++index) {
         project.captions.segments.push_back(CaptionSegment(index, index + 0.5, QStringLiteral("line"), {}));
     }
-    const JSONValue summary = AgentSummary::project(project, RecordingEvents{}, QStringLiteral("/p/Bare.vorlen"),
-                                                    false, std::nullopt);
+    const JSONValue summary =
+        AgentSummary::project(project, RecordingEvents{}, QStringLiteral("/p/Bare.vorlen"), false, std::nullopt);
 
-    EXPECT_EQ(keysOf(summary), keySet({"name", "path", "duration", "live", "canvas", "clips", "zooms", "markers",
-                                       "overlays", "scenes", "secretShield", "inPoint", "outPoint", "captions",
-                                       "style", "events"}));
+    EXPECT_EQ(keysOf(summary),
+              keySet({"name", "path", "duration", "live", "canvas", "clips", "zooms", "markers", "overlays", "scenes",
+                      "secretShield", "inPoint", "outPoint", "captions", "style", "events"}));
     EXPECT_EQ(textOf(summary, "live"), "false");
     EXPECT_EQ(textOf(summary, "path"), "\"/p/Bare.vorlen\"");
     EXPECT_EQ(textOf(summary, "duration"), "4");
@@ -417,10 +415,10 @@ TEST(AgentSummaryProjectTest, HeadlessProjectWithoutRecording)
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->size(), 5u);
     EXPECT_EQ(textOf(first->back(), "index"), "4");
-    EXPECT_EQ(textOf(first->back(), "visible"), "false");  // no recording clip shows the captions
+    EXPECT_EQ(textOf(first->back(), "visible"), "false"); // no recording clip shows the captions
     EXPECT_EQ(textOf(summary, "secretShield"), R"({"pending":0,"redactions":0,"scanned":false})");
-    EXPECT_EQ(keysOf(*summary["style"]), keySet({"background", "screen", "cursor", "camera", "keystrokes", "audio",
-                                                 "autoZoom", "motionBlur"}));
+    EXPECT_EQ(keysOf(*summary["style"]),
+              keySet({"background", "screen", "cursor", "camera", "keystrokes", "audio", "autoZoom", "motionBlur"}));
     EXPECT_EQ(textOf(*summary["style"], "motionBlur"), R"({"amount":0.8,"enabled":true,"quality":"balanced"})");
 }
 
@@ -439,8 +437,8 @@ TEST(AgentSummaryProjectTest, LiveProjectWithRecordingItemsAndEvents)
     project.secretScan = SecretScanInfo(QDateTime::currentDateTimeUtc(), 0.5, 10, 10, 2, 1);
     project.inPoint = 1.5;
 
-    const JSONValue summary = AgentSummary::project(project, pressAndRelease(), QStringLiteral("/p/Cut.vorlen"),
-                                                    true, 2.34567);
+    const JSONValue summary =
+        AgentSummary::project(project, pressAndRelease(), QStringLiteral("/p/Cut.vorlen"), true, 2.34567);
 
     EXPECT_EQ(textOf(summary, "live"), "true");
     EXPECT_EQ(textOf(summary, "playhead"), "2.346");
@@ -475,7 +473,7 @@ public:
     }
     QString bundleURL() const override { return QStringLiteral("/fixed/Bundle.vorlen"); }
     Project project() const override { return project_; }
-    RecordingEvents events() const override { return events_; }
+    AgentResult<RecordingEvents> events() const override { return events_; }
     bool isLive() const override { return isLive_; }
     std::optional<double> playhead() const override { return playhead_; }
     bool isPlaying() const override { return false; }
@@ -503,19 +501,19 @@ TEST(AgentSummaryProjectTest, ContextSuppliesEveryPart)
 {
     const Project project = projectWithCut();
     const FixedContext live(project, pressAndRelease(), true, 1.0);
-    EXPECT_EQ(AgentSummary::project(live),
+    EXPECT_EQ(AgentSummary::project(live).value(),
               AgentSummary::project(project, pressAndRelease(), QStringLiteral("/fixed/Bundle.vorlen"), true, 1.0));
     const FixedContext headless(project, RecordingEvents{}, false, std::nullopt);
-    EXPECT_EQ(textOf(AgentSummary::project(headless), "playhead"), "<absent>");
-    EXPECT_EQ(textOf(AgentSummary::project(headless), "path"), "\"/fixed/Bundle.vorlen\"");
+    EXPECT_EQ(textOf(AgentSummary::project(headless).value(), "playhead"), "<absent>");
+    EXPECT_EQ(textOf(AgentSummary::project(headless).value(), "path"), "\"/fixed/Bundle.vorlen\"");
 }
 
 TEST(AgentSummaryProjectTest, DemoProjectEndToEnd)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const Result<QString> bundle = SampleProject::create(folder.path(), QStringLiteral("Demo"), 4.0,
-                                                         QSizeF(160, 90), 10, true, false);
+    const Result<QString> bundle =
+        SampleProject::create(folder.path(), QStringLiteral("Demo"), 4.0, QSizeF(160, 90), 10, true, false);
     ASSERT_TRUE(bundle.has_value()) << bundle.error().message.toStdString();
     const Result<Project> project = ProjectBundle::load(bundle.value());
     ASSERT_TRUE(project.has_value()) << project.error().message.toStdString();
@@ -531,7 +529,7 @@ TEST(AgentSummaryProjectTest, DemoProjectEndToEnd)
     EXPECT_EQ(textOf(summary, "media", "hasCamera"), "true");
     EXPECT_EQ(textOf(summary, "media", "hasMicrophone"), "true");
     EXPECT_EQ(textOf(summary, "canvas", "sourceWidth"), "160");
-    EXPECT_EQ(textOf(summary, "events", "clicks"), "3");  // three clicks, each pressed and released
+    EXPECT_EQ(textOf(summary, "events", "clicks"), "3"); // three clicks, each pressed and released
     EXPECT_EQ(textOf(summary, "captions", "count"), "2");
     const auto* first = summary["captions"]->operator[]("first")->arrayValue();
     ASSERT_EQ(first->size(), 2u);

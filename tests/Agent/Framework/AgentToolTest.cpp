@@ -1,6 +1,6 @@
+#include "Agent/Framework/AgentTool.h"
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Context/AgentHost.h"
-#include "Agent/Framework/AgentTool.h"
 #include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolSchema.h"
@@ -100,20 +100,19 @@ TEST_P(AgentToolHintsTest, AnnotationsFollowKindNameAndFileOutput)
                           }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AgentToolHintsTest,
-    testing::Values(HintCase{"get_project", AgentTool::Kind::read, false, true, false},
-                    HintCase{"set_captions", AgentTool::Kind::edit, false, false, true},
-                    HintCase{"cut_range", AgentTool::Kind::edit, false, false, true},
-                    HintCase{"add_zoom", AgentTool::Kind::edit, false, false, false},
-                    HintCase{"get_playhead", AgentTool::Kind::app, false, false, false},
-                    // a read tool with a destructive edit's name is still read-only
-                    HintCase{"remove_zoom", AgentTool::Kind::read, false, true, false},
-                    // tools that write files are never advertised as read-only, but they replace a file only when
-                    // told to, so writing alone is not destructive
-                    HintCase{"render_frame", AgentTool::Kind::read, true, false, false},
-                    HintCase{"export", AgentTool::Kind::read, true, false, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, AgentToolHintsTest,
+                         testing::Values(HintCase{"get_project", AgentTool::Kind::read, false, true, false},
+                                         HintCase{"set_captions", AgentTool::Kind::edit, false, false, true},
+                                         HintCase{"cut_range", AgentTool::Kind::edit, false, false, true},
+                                         HintCase{"add_zoom", AgentTool::Kind::edit, false, false, false},
+                                         HintCase{"get_playhead", AgentTool::Kind::app, false, false, false},
+                                         // a read tool with a destructive edit's name is still read-only
+                                         HintCase{"remove_zoom", AgentTool::Kind::read, false, true, false},
+                                         // tools that write files are never advertised as read-only, but they replace a
+                                         // file only when told to, so writing alone is not destructive
+                                         HintCase{"render_frame", AgentTool::Kind::read, true, false, false},
+                                         HintCase{"export", AgentTool::Kind::read, true, false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ToolSchemaBuildersTest, FragmentsCarryTheirWordingAndBounds)
 {
@@ -124,9 +123,10 @@ TEST(ToolSchemaBuildersTest, FragmentsCarryTheirWordingAndBounds)
     EXPECT_EQ(ToolSchema::string(QStringLiteral("Mode")), parsed(R"({"type": "string", "description": "Mode"})"));
     EXPECT_EQ(ToolSchema::string(QStringLiteral("Mode"), QStringList{}, QStringLiteral("a")),
               parsed(R"({"type": "string", "description": "Mode", "enum": [], "default": "a"})"));
-    EXPECT_EQ(ToolSchema::project(), parsed(R"j({"type": "string", "description": "Target project: a .vorlen path, a project )j"
-                                   R"j(name, or \"current\". Omit to use the frontmost editor window (app running) or )j"
-                                   R"j(the most recently modified project."})j"));
+    EXPECT_EQ(ToolSchema::project(),
+              parsed(R"j({"type": "string", "description": "Target project: a .vorlen path, a project )j"
+                     R"j(name, or \"current\". Omit to use the frontmost editor window (app running) or )j"
+                     R"j(the most recently modified project."})j"));
     EXPECT_EQ(&ToolSchema::project(), &ToolSchema::project());
 }
 
@@ -146,10 +146,11 @@ TEST(ToolSchemaBuildersTest, RectJoinsThePrefixAndBoundsTheSides)
 TEST(ToolSchemaBuildersTest, ObjectKeepsTheFirstOfANameAndRequiredWhenGiven)
 {
     EXPECT_EQ(ToolSchema::object(QStringLiteral("Box"),
-                        {{QStringLiteral("a"), JSONValue(1)}, {QStringLiteral("a"), JSONValue(2)}}),
+                                 {{QStringLiteral("a"), JSONValue(1)}, {QStringLiteral("a"), JSONValue(2)}}),
               parsed(R"({"type": "object", "description": "Box", "properties": {"a": 1},
                          "additionalProperties": false})"));
-    EXPECT_EQ(*ToolSchema::object(QStringLiteral("Box"), ToolSchema::rect(QStringLiteral("B")), {QStringLiteral("x")})["required"],
+    EXPECT_EQ(*ToolSchema::object(QStringLiteral("Box"), ToolSchema::rect(QStringLiteral("B")),
+                                  {QStringLiteral("x")})["required"],
               parsed(R"(["x"])"));
 }
 
@@ -160,7 +161,7 @@ public:
     explicit FakeContext(QString bundle) : bundle_(std::move(bundle)) {}
     QString bundleURL() const override { return bundle_; }
     Project project() const override { return Project(QStringLiteral("Demo")); }
-    RecordingEvents events() const override { return {}; }
+    AgentResult<RecordingEvents> events() const override { return RecordingEvents(); }
     bool isLive() const override { return false; }
     std::optional<double> playhead() const override { return std::nullopt; }
     bool isPlaying() const override { return false; }
@@ -217,7 +218,7 @@ TEST(ToolCallContextTest, ResolvesTheProjectOncePerCall)
     EXPECT_EQ(first.value(), second.value());
     ASSERT_EQ(host.requested.size(), 1u);
     EXPECT_EQ(host.requested[0], ProjectResolver::canonical(bundle));
-    call.progress(0.5, std::nullopt);  // a call made without progress still takes reports
+    call.progress(0.5, std::nullopt); // a call made without progress still takes reports
 }
 
 TEST(ToolCallContextTest, FailureIsNotKept)

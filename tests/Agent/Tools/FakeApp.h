@@ -23,7 +23,7 @@ public:
 
     QString bundleURL() const override { return bundle_; }
     Project project() const override { return project_; }
-    RecordingEvents events() const override { return {}; }
+    AgentResult<RecordingEvents> events() const override { return RecordingEvents(); }
     bool isLive() const override { return true; }
     std::optional<double> playhead() const override { return playhead_; }
     bool isPlaying() const override { return playing_; }

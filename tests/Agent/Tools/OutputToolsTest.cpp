@@ -1,18 +1,19 @@
 #include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Context/HeadlessAgentHost.h"
-#include "Agent/ScopedEnvironment.h"
+#include "Agent/Framework/AgentRender.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
-#include "Core/Settings/Prefs.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/ScopedEnvironment.h"
+#include "Core/Settings/Prefs.h"
 #include "Platform/Media/MediaProbe.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -135,8 +136,8 @@ TEST_F(OutputToolsTest, RenderFrameDefaultsAndWidthRounding)
 TEST_F(OutputToolsTest, RenderFrameAtTheEndHasNoClipPastIt)
 {
     // Up to a millisecond past the end the last clip still counts; the frame is the last one.
-    const AgentResult<ToolOutput> end = call(QStringLiteral("render_frame"),
-                                             {{QStringLiteral("time"), 4.0}, {QStringLiteral("width"), 64}});
+    const AgentResult<ToolOutput> end =
+        call(QStringLiteral("render_frame"), {{QStringLiteral("time"), 4.0}, {QStringLiteral("width"), 64}});
     ASSERT_TRUE(end.has_value()) << text(end.error().description());
     EXPECT_EQ(numberAt(end.value().json, "time"), 4);
     EXPECT_EQ(numberAt(end.value().json, "clipIndex"), 0);
@@ -150,7 +151,9 @@ TEST_F(OutputToolsTest, RenderFrameRefusals)
         AgentError::Kind kind;
         const char* text;
     } rows[] = {
-        {"pastTheEnd", {{QStringLiteral("time"), 9}}, AgentError::Kind::invalidArgument,
+        {"pastTheEnd",
+         {{QStringLiteral("time"), 9}},
+         AgentError::Kind::invalidArgument,
          "'time' = 9 s is outside the timeline (0\u20264 s)"},
         {"widthBelowSchema", {{QStringLiteral("width"), 10}}, AgentError::Kind::invalidArgument, "width"},
         {"unknownArgument", {{QStringLiteral("height"), 10}}, AgentError::Kind::invalidArgument, "height"},
@@ -228,15 +231,15 @@ TEST_F(OutputToolsTallCanvasTest, OversizedPicturesAreRefusedBeforeRendering)
         << text(frame.text);
 
     // 48 frames in one column 4096 wide.
-    const AgentError sheet = failure(
-        QStringLiteral("render_contact_sheet"),
-        {{QStringLiteral("count"), 48}, {QStringLiteral("columns"), 1}, {QStringLiteral("width"), 4096}});
+    const AgentError sheet =
+        failure(QStringLiteral("render_contact_sheet"),
+                {{QStringLiteral("count"), 48}, {QStringLiteral("columns"), 1}, {QStringLiteral("width"), 4096}});
     EXPECT_EQ(sheet.kind, AgentError::Kind::invalidArgument);
 
     // The smallest frames, 64 wide, are already 64 × 32768: over the side limit.
-    const AgentError tall = failure(
-        QStringLiteral("render_contact_sheet"),
-        {{QStringLiteral("count"), 48}, {QStringLiteral("columns"), 12}, {QStringLiteral("width"), 320}});
+    const AgentError tall =
+        failure(QStringLiteral("render_contact_sheet"),
+                {{QStringLiteral("count"), 48}, {QStringLiteral("columns"), 12}, {QStringLiteral("width"), 320}});
     EXPECT_EQ(tall.kind, AgentError::Kind::invalidArgument);
 }
 
@@ -277,12 +280,44 @@ TEST_F(OutputToolsTest, ContactSheetSamplesMidpointsAndReportsProgress)
     }
 }
 
+// The sheet renders its frames in batches through one composition each; they must be the very frames that
+// rendering each time on its own gives (render_frame's path).
+TEST_F(OutputToolsTest, ContactSheetFramesAreTheFramesRenderedOneByOne)
+{
+    const AgentResult<ToolOutput> result =
+        call(QStringLiteral("render_contact_sheet"),
+             {{QStringLiteral("count"), 8}, {QStringLiteral("width"), 640}, {QStringLiteral("labels"), false}});
+    ASSERT_TRUE(result.has_value()) << text(result.error().description());
+    ASSERT_EQ(result.value().images.size(), 1u);
+    const QImage sheet = QImage::fromData(result.value().images.front().data, "PNG");
+    ASSERT_FALSE(sheet.isNull());
+
+    const Result<Project> project = ProjectBundle::load(bundle_);
+    ASSERT_TRUE(project.has_value());
+    const RecordingEvents events = ProjectBundle::loadEvents(project.value(), bundle_).value();
+    const std::vector<double> times{0.25, 0.75, 1.25, 1.75, 2.25, 2.75, 3.25, 3.75};
+    std::vector<QImage> frames;
+    for (const double time : times) {
+        // Three columns of a 640-pixel sheet: frames 640 / 3 = 213 wide.
+        AgentResult<std::vector<QImage>> one = AgentRender::renderFrames(project.value(), bundle_, events, {time}, 213);
+        ASSERT_TRUE(one.has_value()) << text(one.error().description());
+        ASSERT_EQ(one.value().size(), 1u);
+        frames.push_back(std::move(one.value().front()));
+    }
+    const std::optional<QImage> expected = AgentRender::contactSheet(frames, times, 3, 640, false);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(sheet.convertToFormat(QImage::Format_ARGB32), expected->convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST_F(OutputToolsTest, ContactSheetColumnsAndRange)
 {
-    const AgentResult<ToolOutput> result = call(
-        QStringLiteral("render_contact_sheet"),
-        {{QStringLiteral("count"), 2}, {QStringLiteral("columns"), 12}, {QStringLiteral("width"), 320},
-         {QStringLiteral("start"), 1}, {QStringLiteral("end"), 3}, {QStringLiteral("labels"), false}});
+    const AgentResult<ToolOutput> result =
+        call(QStringLiteral("render_contact_sheet"), {{QStringLiteral("count"), 2},
+                                                      {QStringLiteral("columns"), 12},
+                                                      {QStringLiteral("width"), 320},
+                                                      {QStringLiteral("start"), 1},
+                                                      {QStringLiteral("end"), 3},
+                                                      {QStringLiteral("labels"), false}});
     ASSERT_TRUE(result.has_value()) << text(result.error().description());
     const JSONValue& json = result.value().json;
     EXPECT_EQ(numberAt(json, "columns"), 12) << "reported as asked, before the layout holds it to the count";
@@ -304,7 +339,8 @@ TEST_F(OutputToolsTest, ContactSheetRefusals)
     } rows[] = {
         {"equalEnds", {{QStringLiteral("start"), 2}, {QStringLiteral("end"), 2}}, "end must be after start"},
         {"reversed", {{QStringLiteral("start"), 3}, {QStringLiteral("end"), 1}}, "end must be after start"},
-        {"endPastTimeline", {{QStringLiteral("start"), 5}, {QStringLiteral("end"), 9}},
+        {"endPastTimeline",
+         {{QStringLiteral("start"), 5}, {QStringLiteral("end"), 9}},
          "'start' = 5 s is outside the timeline"},
         {"onlyEndPast", {{QStringLiteral("end"), 9}}, "'end' = 9 s is outside the timeline"},
         {"tooManyFrames", {{QStringLiteral("count"), 49}}, "count"},
@@ -323,9 +359,9 @@ TEST_F(OutputToolsTest, ContactSheetRefusals)
 TEST_F(OutputToolsTest, ContactSheetSavesToPath)
 {
     const QString target = path(QStringLiteral("sheet.png"));
-    const AgentResult<ToolOutput> result = call(
-        QStringLiteral("render_contact_sheet"),
-        {{QStringLiteral("count"), 2}, {QStringLiteral("width"), 320}, {QStringLiteral("path"), target}});
+    const AgentResult<ToolOutput> result =
+        call(QStringLiteral("render_contact_sheet"),
+             {{QStringLiteral("count"), 2}, {QStringLiteral("width"), 320}, {QStringLiteral("path"), target}});
     ASSERT_TRUE(result.has_value()) << text(result.error().description());
     EXPECT_EQ(stringAt(result.value().json, "path"), target);
     EXPECT_EQ(QFileInfo(target).size(), qint64(numberAt(result.value().json, "bytes")));
@@ -400,16 +436,18 @@ TEST_P(ExportFormatTest, WritesAPlayableFileOfTheAskedFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ExportFormatTest,
-    testing::Values(
-        FormatCase{"customIsH264", {}, "mp4", "h264", 320},
-        // Words are read the way validation reads them: "Custom" is custom, "Canvas" is canvas.
-        FormatCase{"customAnyCase", {{QStringLiteral("preset"), "Custom"}}, "mp4", "h264", 320},
-        FormatCase{"formatAfterTheDefault", {{QStringLiteral("format"), "MP4_HEVC"}}, "mp4", "hevc", 320},
-        FormatCase{"presetKeepsItsFormat",
-                   {{QStringLiteral("preset"), "web"}, {QStringLiteral("resolution"), "Canvas"}}, "mp4", "hevc", 320},
-        FormatCase{"presetResolution", {{QStringLiteral("preset"), "draft"}}, "mp4", "h264", 1280},
-        FormatCase{"prores", {{QStringLiteral("format"), "prores"}}, "mov", "prores422", 320},
-        FormatCase{"prores4444", {{QStringLiteral("format"), "prores4444"}}, "mov", "prores4444", 320}),
+    testing::Values(FormatCase{"customIsH264", {}, "mp4", "h264", 320},
+                    // Words are read the way validation reads them: "Custom" is custom, "Canvas" is canvas.
+                    FormatCase{"customAnyCase", {{QStringLiteral("preset"), "Custom"}}, "mp4", "h264", 320},
+                    FormatCase{"formatAfterTheDefault", {{QStringLiteral("format"), "MP4_HEVC"}}, "mp4", "hevc", 320},
+                    FormatCase{"presetKeepsItsFormat",
+                               {{QStringLiteral("preset"), "web"}, {QStringLiteral("resolution"), "Canvas"}},
+                               "mp4",
+                               "hevc",
+                               320},
+                    FormatCase{"presetResolution", {{QStringLiteral("preset"), "draft"}}, "mp4", "h264", 1280},
+                    FormatCase{"prores", {{QStringLiteral("format"), "prores"}}, "mov", "prores422", 320},
+                    FormatCase{"prores4444", {{QStringLiteral("format"), "prores4444"}}, "mov", "prores4444", 320}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(OutputToolsExportTest, DefaultNamesAreNumberedAndProgressArrives)
@@ -439,7 +477,7 @@ TEST_F(OutputToolsExportTest, PathsNeverReplaceAndGetTheRightExtension)
         const char* name;
         const char* path;
         const char* format;
-        const char* expected;  // relative to the projects folder
+        const char* expected; // relative to the projects folder
     } rows[] = {
         {"noExtension", "out/movie", "mp4-h264", "out/movie.mp4"},
         {"wrongExtension", "notes.docx", "mp4-h264", "notes.docx.mp4"},
@@ -463,8 +501,8 @@ TEST_F(OutputToolsExportTest, PathsNeverReplaceAndGetTheRightExtension)
     mov.close();
 
     const qint64 size = QFileInfo(path(QStringLiteral("out/movie.mp4"))).size();
-    const AgentError again = failure(QStringLiteral("export"),
-                                     quick({{QStringLiteral("path"), path(QStringLiteral("out/movie"))}}));
+    const AgentError again =
+        failure(QStringLiteral("export"), quick({{QStringLiteral("path"), path(QStringLiteral("out/movie"))}}));
     EXPECT_EQ(again.kind, AgentError::Kind::invalidArgument);
     EXPECT_TRUE(again.text.contains(QStringLiteral("overwrite: true"))) << text(again.text);
     EXPECT_EQ(QFileInfo(path(QStringLiteral("out/movie.mp4"))).size(), size) << "left untouched";

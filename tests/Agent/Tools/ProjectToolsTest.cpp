@@ -1,14 +1,14 @@
 #include "Agent/Tools/ProjectTools.h"
 
 #include "Agent/Bridge/BridgeServer.h"
-#include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Tools/FakeApp.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/ScopedEnvironment.h"
 #include "Services/SampleProject.h"
-#include "../ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,7 +242,8 @@ TEST_F(ProjectToolsTest, StatInTheAppListsOpenWindowsWithTheirPlayheads)
     const QString front = makeBundle(projects_, QStringLiteral("Front"), 3);
     const QString back = makeBundle(projects_, QStringLiteral("Back"), 1);
     testing_app::AppHost host;
-    auto frontContext = std::make_shared<testing_app::LiveContext>(front, projectWithClips(QStringLiteral("Front title"), 3));
+    auto frontContext =
+        std::make_shared<testing_app::LiveContext>(front, projectWithClips(QStringLiteral("Front title"), 3));
     frontContext->setPlayhead(1.23456, true);
     auto backContext = std::make_shared<testing_app::LiveContext>(back, projectWithClips(QStringLiteral("Back"), 1));
     backContext->setPlayhead(std::nullopt, false);
@@ -256,17 +257,16 @@ TEST_F(ProjectToolsTest, StatInTheAppListsOpenWindowsWithTheirPlayheads)
     EXPECT_EQ(stringAt(answer, "note"),
               QStringLiteral("Edits to projects open in an editor window appear live and are undoable there."));
     EXPECT_EQ(stringAt(answer, "frontmostProject"), front);
-    EXPECT_EQ(*answer["openProjects"],
-              JSONValue::array({JSONValue::object({{QStringLiteral("path"), front},
-                                                   {QStringLiteral("name"), "Front title"},
-                                                   {QStringLiteral("duration"), 3},
-                                                   {QStringLiteral("playhead"), 1.235},
-                                                   {QStringLiteral("playing"), true}}),
-                                JSONValue::object({{QStringLiteral("path"), back},
-                                                   {QStringLiteral("name"), "Back"},
-                                                   {QStringLiteral("duration"), 1},
-                                                   {QStringLiteral("playhead"), JSONValue()},
-                                                   {QStringLiteral("playing"), false}})}));
+    EXPECT_EQ(*answer["openProjects"], JSONValue::array({JSONValue::object({{QStringLiteral("path"), front},
+                                                                            {QStringLiteral("name"), "Front title"},
+                                                                            {QStringLiteral("duration"), 3},
+                                                                            {QStringLiteral("playhead"), 1.235},
+                                                                            {QStringLiteral("playing"), true}}),
+                                                         JSONValue::object({{QStringLiteral("path"), back},
+                                                                            {QStringLiteral("name"), "Back"},
+                                                                            {QStringLiteral("duration"), 1},
+                                                                            {QStringLiteral("playhead"), JSONValue()},
+                                                                            {QStringLiteral("playing"), false}})}));
 }
 
 // The application is found by its bridge, whatever its processes are called.
@@ -277,8 +277,11 @@ TEST(AppPresenceTest, FoundByAnAnsweringBridgeSocket)
     const ScopedEnvironment environment("VORLEN_AGENT_SOCKET", socket.toUtf8());
     EXPECT_FALSE(AgentToolbox::appIsRunning());
     {
-        AgentBridgeServer server(socket, [](QString, std::optional<JSONValue>, AgentBridgeServer::Progress)
-                                             -> QCoro::Task<AgentResult<ToolOutput>> { co_return ToolOutput{}; });
+        AgentBridgeServer server(
+            socket,
+            [](QString, std::optional<JSONValue>, AgentBridgeServer::Progress) -> QCoro::Task<AgentResult<ToolOutput>> {
+                co_return ToolOutput{};
+            });
         ASSERT_TRUE(server.start());
         EXPECT_TRUE(AgentToolbox::appIsRunning());
     }
@@ -319,8 +322,8 @@ TEST_F(ProjectToolsTest, ListProjectsDescribesEachBundleAndMarksDamagedOnes)
     }
     ASSERT_EQ(byPath.count(good), 1u);
     const JSONValue& first = byPath[good];
-    EXPECT_EQ(keys(first), QStringList({"captions", "clips", "duration", "modified", "name", "open", "path", "title",
-                                        "zooms"}));
+    EXPECT_EQ(keys(first),
+              QStringList({"captions", "clips", "duration", "modified", "name", "open", "path", "title", "zooms"}));
     EXPECT_EQ(stringAt(first, "name"), QStringLiteral("Good"));
     EXPECT_EQ(stringAt(first, "title"), QStringLiteral("Good"));
     EXPECT_EQ(numberAt(first, "clips"), 2);
@@ -399,8 +402,8 @@ TEST_F(ProjectToolsTest, GetProjectIsTheProjectSummary)
     EXPECT_EQ(stringAt(answer, "path"), bundle);
     EXPECT_EQ(numberAt(answer, "duration"), 2);
 
-    const AgentResult<ToolOutput> missing =
-        run("get_project", JSONValue::object({{QStringLiteral("project"), root_.filePath(QStringLiteral("No.vorlen"))}}));
+    const AgentResult<ToolOutput> missing = run(
+        "get_project", JSONValue::object({{QStringLiteral("project"), root_.filePath(QStringLiteral("No.vorlen"))}}));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, AgentError::Kind::notFound);
 }
@@ -464,17 +467,18 @@ TEST_F(CreateProjectTest, MakesABundleFromAMovie)
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
 
     // A second import beside the first never replaces it.
-    const JSONValue again = ok("create_project_from_video",
-                               JSONValue::object({{QStringLiteral("path"), movie()}, {QStringLiteral("folder"), destination}}));
+    const JSONValue again =
+        ok("create_project_from_video",
+           JSONValue::object({{QStringLiteral("path"), movie()}, {QStringLiteral("folder"), destination}}));
     EXPECT_EQ(stringAt(again, "summary"), QStringLiteral("Created talk 2.vorlen"));
 }
 
 TEST_F(CreateProjectTest, DefaultsToTheProjectsFolderAndOpensInTheApp)
 {
     testing_app::AppHost host;
-    const JSONValue answer = ok("create_project_from_video",
-                                JSONValue::object({{QStringLiteral("path"), movie()}, {QStringLiteral("open"), true}}),
-                                host);
+    const JSONValue answer =
+        ok("create_project_from_video",
+           JSONValue::object({{QStringLiteral("path"), movie()}, {QStringLiteral("open"), true}}), host);
     const QString bundle = QDir(projects_).filePath(QStringLiteral("talk.vorlen"));
     EXPECT_EQ(stringAt(answer, "path"), bundle);
     EXPECT_EQ(host.opened_, std::vector<QString>({bundle}));

@@ -1,9 +1,9 @@
 #include "Agent/Framework/AgentSummary.h"
-#include "Agent/ScopedEnvironment.h"
 #include "Agent/Tools/ToolFixture.h"
 #include "Core/Document/AudioSettings.h"
 #include "Core/Document/KeystrokeSettings.h"
 #include "Core/Document/MediaItem.h"
+#include "Core/ScopedEnvironment.h"
 #include "Render/Music/MusicGenerator.h"
 #include "Render/Music/MusicGenre.h"
 #include "Render/Music/SoundEffectFile.h"
@@ -318,9 +318,9 @@ TEST_F(GeneratedAudioTest, MusicReportsProgress)
     const MusicTrack track = tracks(MusicGenre::piano)[1];
     cacheShortRendering(track);
     std::vector<double> fractions;
-    const AgentResult<ToolOutput> result = call(
-        QStringLiteral("add_music"), {{QStringLiteral("genre"), QStringLiteral("piano")}, {QStringLiteral("track"), 2}},
-        &fractions);
+    const AgentResult<ToolOutput> result =
+        call(QStringLiteral("add_music"),
+             {{QStringLiteral("genre"), QStringLiteral("piano")}, {QStringLiteral("track"), 2}}, &fractions);
     ASSERT_TRUE(result.has_value()) << text(result.error().description());
     ASSERT_FALSE(fractions.empty());
     EXPECT_EQ(fractions.front(), 0);

@@ -205,7 +205,7 @@ public:
     }
     QString bundleURL() const override { return inner_->bundleURL(); }
     Project project() const override { return inner_->project(); }
-    RecordingEvents events() const override { return inner_->events(); }
+    AgentResult<RecordingEvents> events() const override { return inner_->events(); }
     bool isLive() const override { return false; }
     std::optional<double> playhead() const override { return std::nullopt; }
     bool isPlaying() const override { return false; }

@@ -1,6 +1,7 @@
 #include "Core/Settings/PrefsStore.h"
 
 #include "Core/FileBytes.h"
+#include "Platform/Process/FilledDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +204,75 @@ TEST_F(PrefsStoreTest, UnwritableFolderFailsWithIOError)
     EXPECT_EQ(announcements, 0);
     EXPECT_EQ(store.object(QStringLiteral("a")), std::nullopt);
 }
+
+// When the lock file cannot be made, the message gives the system's reason, never "another program may be writing
+// it", and nothing is written.
+struct LockFailureCase {
+    const char* name;
+    const char* reason;
+    // Prepares the failure; returns the preferences file to write, or an empty string with `whyNot` set to skip.
+    QString (*prepare)(const QString& folder, std::unique_ptr<FilledDisk>& disk, QString& whyNot);
+};
+
+class PrefsStoreLockFailureTest : public testing::TestWithParam<LockFailureCase> {
+protected:
+    QTemporaryDir folder_;
+    std::unique_ptr<FilledDisk> disk_;
+};
+
+TEST_P(PrefsStoreLockFailureTest, NamesTheRealReason)
+{
+    QString whyNot;
+    const QString path = GetParam().prepare(folder_.path(), disk_, whyNot);
+    if (path.isEmpty()) {
+        GTEST_SKIP() << whyNot.toStdString();
+    }
+    PrefsStore store(path);
+    const auto written = store.set(QStringLiteral("a"), 1);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().code, Error::Code::io);
+    EXPECT_TRUE(written.error().message.startsWith(QStringLiteral("Could not save the preferences: ")))
+        << written.error().message.toStdString();
+    EXPECT_TRUE(written.error().message.contains(QString::fromUtf8(GetParam().reason)))
+        << written.error().message.toStdString();
+    EXPECT_FALSE(written.error().message.contains(QStringLiteral("another program")))
+        << written.error().message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PrefsStoreLockFailureTest,
+    testing::Values(LockFailureCase{"lockPathIsAFolder", "Is a directory",
+                                    [](const QString& folder, std::unique_ptr<FilledDisk>&, QString&) {
+                                        const QString path = QDir(folder).filePath(QStringLiteral("preferences.json"));
+                                        EXPECT_TRUE(QDir().mkpath(path + QStringLiteral(".lock")));
+                                        return path;
+                                    }},
+                    // A tmpfs with no inode left: the lock file is the first new file a write needs.
+                    LockFailureCase{"fullDisk", "No space left on device",
+                                    [](const QString&, std::unique_ptr<FilledDisk>& disk, QString& whyNot) {
+                                        disk = std::make_unique<FilledDisk>("size=1m,nr_inodes=1");
+                                        if (!disk->isMounted()) {
+                                            whyNot = disk->whyNot();
+                                            return QString();
+                                        }
+                                        return disk->filePath(QStringLiteral("preferences.json"));
+                                    }},
+                    LockFailureCase{"readOnlyFileSystem", "Read-only file system",
+                                    [](const QString&, std::unique_ptr<FilledDisk>& disk, QString& whyNot) {
+                                        disk = std::make_unique<FilledDisk>();
+                                        if (!disk->isMounted()) {
+                                            whyNot = disk->whyNot();
+                                            return QString();
+                                        }
+                                        if (::mount(nullptr, QFile::encodeName(disk->path()).constData(), nullptr,
+                                                    MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                                            whyNot = QStringLiteral("cannot remount read-only");
+                                            return QString();
+                                        }
+                                        return disk->filePath(QStringLiteral("preferences.json"));
+                                    }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PrefsStoreTest, BatchAnnouncesItsKeysOnce)
 {

@@ -1,5 +1,6 @@
 #include "Render/Audio/SpeedAudio.h"
 
+#include "Core/ScopedEnvironment.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MovieWriter.h"
 
@@ -124,6 +125,35 @@ TEST_F(SpeedAudioTest, KeepsPitchAndScalesDuration)
     }
 }
 
+// The engine is the one passed in, whatever VORLEN_PITCH_ALGO says: the environment is read where an export
+// starts, never here. The two engines give different samples, and each is deterministic.
+TEST_F(SpeedAudioTest, UsesThePitchAlgorithmPassedInNotTheEnvironment)
+{
+    const auto render = [&](const char* name, PitchAlgorithm algorithm) {
+        const QString path = QDir(folder_.path()).filePath(QString::fromLatin1(name));
+        const Result<void> rendered = SpeedAudio::renderSync(source_, 0, 1.5, 1.5, path, algorithm);
+        EXPECT_TRUE(rendered) << rendered.error().message.toStdString();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    QByteArray faster;
+    QByteArray finer;
+    {
+        const ScopedEnvironment unset("VORLEN_PITCH_ALGO", std::nullopt);
+        faster = render("faster.wav", PitchAlgorithm::varispeed);
+        finer = render("finer.wav", PitchAlgorithm::spectral);
+    }
+    ASSERT_FALSE(faster.isEmpty());
+    ASSERT_NE(faster, finer);
+
+    const ScopedEnvironment spectral("VORLEN_PITCH_ALGO", QByteArray("spectral"));
+    EXPECT_EQ(render("varispeed.wav", PitchAlgorithm::varispeed), faster);
+    EXPECT_EQ(render("timeDomain.wav", PitchAlgorithm::timeDomain), faster);
+    const ScopedEnvironment timeDomain("VORLEN_PITCH_ALGO", QByteArray("timeDomain"));
+    EXPECT_EQ(render("spectral.wav", PitchAlgorithm::spectral), finer);
+}
+
 TEST_F(SpeedAudioTest, LengthFollowsTheRequestedSpeed)
 {
     struct Case {
@@ -211,7 +241,8 @@ TEST_F(SpeedAudioTest, RefusesBadArgumentsAndLeavesNoFile)
 
 TEST_F(SpeedAudioTest, MissingSourceFailsWithoutLeavingFiles)
 {
-    const auto result = SpeedAudio::render(QDir(folder_.path()).filePath(QStringLiteral("none.wav")), 0, 1, 2, cacheDir_);
+    const auto result =
+        SpeedAudio::render(QDir(folder_.path()).filePath(QStringLiteral("none.wav")), 0, 1, 2, cacheDir_);
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(speedFiles(cacheDir_).isEmpty());
 }
@@ -222,7 +253,8 @@ TEST_F(SpeedAudioTest, ConcurrentRequestsShareOneFile)
     std::vector<Result<QString>> results(kCallers, Result<QString>(QString()));
     std::vector<std::thread> threads;
     for (int i = 0; i < kCallers; ++i)
-        threads.emplace_back([&, i] { results[static_cast<size_t>(i)] = SpeedAudio::render(source_, 0, 1.5, 0.5, cacheDir_); });
+        threads.emplace_back(
+            [&, i] { results[static_cast<size_t>(i)] = SpeedAudio::render(source_, 0, 1.5, 0.5, cacheDir_); });
     for (auto& thread : threads)
         thread.join();
     for (const auto& result : results) {

@@ -1,7 +1,7 @@
 #include "Render/Composition/AudioAssembly.h"
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 #include "Render/Audio/SpeedAudio.h"
 #include "Render/CompositionAudioFiles.h"
 
@@ -291,7 +291,8 @@ protected:
 
 TEST_F(InsertAudioTest, SpeedWithinToleranceLaysTheSourceSpan)
 {
-    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.5, 1.5, 1.00005, track_, 4800, cacheDir_));
+    ASSERT_TRUE(
+        AudioAssembly::insertAudio(source_, 0.5, 1.5, 1.00005, PitchAlgorithm::varispeed, track_, 4800, cacheDir_));
     ASSERT_EQ(track_.segments.size(), 1u);
     EXPECT_EQ(track_.segments[0], (AudioSegment{source_, 24000, 48000, 4800, 1.0}));
     EXPECT_FALSE(QFileInfo::exists(cacheDir_));
@@ -299,8 +300,9 @@ TEST_F(InsertAudioTest, SpeedWithinToleranceLaysTheSourceSpan)
 
 TEST_F(InsertAudioTest, ChangedSpeedLaysTheRenderedFileCutToTheClipLength)
 {
-    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.5, 1.5, 2.0, track_, 100, cacheDir_));
-    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.0, 1.0, 1.0002, track_, 24100, cacheDir_));
+    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.5, 1.5, 2.0, PitchAlgorithm::varispeed, track_, 100, cacheDir_));
+    ASSERT_TRUE(
+        AudioAssembly::insertAudio(source_, 0.0, 1.0, 1.0002, PitchAlgorithm::varispeed, track_, 24100, cacheDir_));
     ASSERT_EQ(track_.segments.size(), 2u);
     const AudioSegment& fast = track_.segments[0];
     EXPECT_TRUE(fast.file.startsWith(QDir(cacheDir_).filePath(QStringLiteral("speed/"))));
@@ -316,8 +318,8 @@ TEST_F(InsertAudioTest, ChangedSpeedLaysTheRenderedFileCutToTheClipLength)
 
 TEST_F(InsertAudioTest, LaterClipCutsASpanReachingIntoIt)
 {
-    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0, 2, 1, track_, 0, cacheDir_));
-    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.25, 0.5, 1, track_, 48000, cacheDir_));
+    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0, 2, 1, PitchAlgorithm::varispeed, track_, 0, cacheDir_));
+    ASSERT_TRUE(AudioAssembly::insertAudio(source_, 0.25, 0.5, 1, PitchAlgorithm::varispeed, track_, 48000, cacheDir_));
     ASSERT_EQ(track_.segments.size(), 2u);
     EXPECT_EQ(track_.segments[0].timelineEnd(), 48000);
     EXPECT_EQ(track_.segments[1].timelineStart, 48000);
@@ -326,11 +328,11 @@ TEST_F(InsertAudioTest, LaterClipCutsASpanReachingIntoIt)
 
 TEST_F(InsertAudioTest, EmptySpanLaysNothingAndRenderFailureIsAnError)
 {
-    EXPECT_TRUE(AudioAssembly::insertAudio(source_, 1, 1, 2, track_, 0, cacheDir_));
-    EXPECT_TRUE(AudioAssembly::insertAudio(source_, 1, kNaN, 1, track_, 0, cacheDir_));
+    EXPECT_TRUE(AudioAssembly::insertAudio(source_, 1, 1, 2, PitchAlgorithm::varispeed, track_, 0, cacheDir_));
+    EXPECT_TRUE(AudioAssembly::insertAudio(source_, 1, kNaN, 1, PitchAlgorithm::varispeed, track_, 0, cacheDir_));
     EXPECT_TRUE(track_.segments.empty());
     const QString missing = QDir(folder_.path()).filePath(QStringLiteral("gone.wav"));
-    EXPECT_FALSE(AudioAssembly::insertAudio(missing, 0, 1, 2, track_, 0, cacheDir_));
+    EXPECT_FALSE(AudioAssembly::insertAudio(missing, 0, 1, 2, PitchAlgorithm::varispeed, track_, 0, cacheDir_));
     EXPECT_TRUE(track_.segments.empty());
 }
 

@@ -129,7 +129,7 @@ TEST_F(AudioMixerTest, SpeedChangedClipFillsItsTimelineLengthOnly)
                                 [](std::int64_t n, int) { return static_cast<float>(0.5 * std::sin(n * 0.0576)); });
     AudioTrack track{kSystemTrackID, {}, std::nullopt};
     // One source second at twice the speed: half a second of timeline.
-    ASSERT_TRUE(AudioAssembly::insertAudio(tone, 0.5, 1.5, 2.0, track, 0, path("cache")));
+    ASSERT_TRUE(AudioAssembly::insertAudio(tone, 0.5, 1.5, 2.0, PitchAlgorithm::varispeed, track, 0, path("cache")));
     AudioMixer mixer(compositionOf(kSecond, {track}));
     const std::vector<float> mixed = mixer.mix(0.0, 1.0);
     double loudness = 0;
@@ -306,8 +306,9 @@ class AudioMixerCutShortTest : public AudioMixerTest, public ::testing::WithPara
 TEST_P(AudioMixerCutShortTest, AudioEndingInsideThePartInUseIsUnreadable)
 {
     const CutShortCase& row = GetParam();
-    const QString file = row.isM4a ? writeConstantM4a(path("cut.m4a"))
-                                   : audiofixtures::writeConstantWav(folder_.path(), QStringLiteral("cut.wav"), 1, 0.5f);
+    const QString file = row.isM4a
+                             ? writeConstantM4a(path("cut.m4a"))
+                             : audiofixtures::writeConstantWav(folder_.path(), QStringLiteral("cut.wav"), 1, 0.5f);
     AudioSegment segment{file, 0, row.segmentEnd, 0, 1};
     segment.fileDuration = row.fileDuration;
     const Composition composition = compositionOf(2 * kSecond, {AudioTrack{kSystemTrackID, {segment}, {}}});
