@@ -34,7 +34,9 @@ void keepToOneThread()
     omp_set_num_threads(1);
 }
 
-// 8-bit grey with dark text on a light ground, strokes grown by one pixel up and down.
+constexpr int kLargeScreenHeight = 1600;
+
+// 8-bit grey with dark text on a light ground, enlarged for small text, strokes grown by one pixel up and down.
 cv::Mat preparedGrey(const QImage& picture)
 {
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -43,6 +45,11 @@ cv::Mat preparedGrey(const QImage& picture)
     cv::Mat prepared = view.clone();
     if (cv::mean(prepared)[0] < 128) {
         cv::bitwise_not(prepared, prepared);
+    }
+    // The English model reads best with letters about twice as tall as 12–16 px screen text; high-density
+    // screens already draw them that large.
+    if (prepared.rows <= kLargeScreenHeight) {
+        cv::resize(prepared, prepared, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
     }
     cv::erode(prepared, prepared, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 3)));
     return prepared;
@@ -62,6 +69,7 @@ public:
         const cv::Mat grey = preparedGrey(picture);
         const double width = grey.cols;
         const double height = grey.rows;
+
         api_->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
         api_->SetSourceResolution(96);
         if (api_->Recognize(nullptr) != 0) {
@@ -73,29 +81,71 @@ public:
         const auto fractions = [&](int left, int top, int right, int bottom) {
             return QRectF(left / width, top / height, (right - left) / width, (bottom - top) / height);
         };
+        bool joinable = false;
         if (words) {
             do {
+                const bool startsLine = words->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
                 std::unique_ptr<char[]> utf8(words->GetUTF8Text(tesseract::RIL_WORD));
                 int left = 0, top = 0, right = 0, bottom = 0;
                 if (!utf8 || !words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
+                    joinable = false;
                     continue;
                 }
-                if (bottom - top < minimumTextHeight) {
-                    continue;
-                }
-                RecognizedText piece{QString::fromUtf8(utf8.get()).trimmed(), fractions(left, top, right, bottom), {}};
+                RecognizedText piece{QString::fromUtf8(utf8.get()).trimmed(), fractions(left, top, right, bottom),
+                                     {}};
                 if (piece.text.isEmpty()) {
+                    joinable = false;
                     continue;
                 }
                 piece.characterBoxes = symbolBoxes(*words, piece.text, fractions);
+                if (!piece.characterBoxes.empty()) {
+                    // The word box sometimes reaches over the words after it; the symbols do not.
+                    QRectF united;
+                    for (const QRectF& box : piece.characterBoxes) {
+                        united = united.isNull() ? box : united.united(box);
+                    }
+                    piece.box = united;
+                }
+                if (joinable && !startsLine && continuesWord(pieces.back(), piece, width / height)) {
+                    RecognizedText& previous = pieces.back();
+                    previous.text += piece.text;
+                    previous.box = previous.box.united(piece.box);
+                    if (previous.characterBoxes.empty() || piece.characterBoxes.empty()) {
+                        previous.characterBoxes.clear();
+                    } else {
+                        previous.characterBoxes.insert(previous.characterBoxes.end(), piece.characterBoxes.begin(),
+                                                       piece.characterBoxes.end());
+                    }
+                    continue;
+                }
                 pieces.push_back(std::move(piece));
+                joinable = true;
             } while (words->Next(tesseract::RIL_WORD));
+        }
+        std::erase_if(pieces, [&](const RecognizedText& piece) {
+            return piece.box.height() * picture.height() < minimumTextHeight;
+        });
+        for (RecognizedText& piece : pieces) {
+            if (static_cast<qsizetype>(piece.characterBoxes.size()) != GraphemeText(piece.text).size()) {
+                piece.characterBoxes.clear();
+            }
         }
         api_->Clear();
         return pieces;
     }
 
 private:
+    // Tesseract cuts words at the blank that monospaced fonts leave around a hyphen or an underscore
+    // ("xoxb- 2048 -9Tq"); such a cut is much narrower than a real space.
+    static bool continuesWord(const RecognizedText& previous, const RecognizedText& next, double aspect)
+    {
+        static const QString joiners = QStringLiteral("-_./:=@");
+        const bool punctuated = joiners.contains(previous.text.back()) || joiners.contains(next.text.front());
+        const double gap = (next.box.left() - previous.box.right()) * aspect;
+        const double textHeight = std::max(previous.box.height(), next.box.height());
+        return punctuated && gap < 0.3 * textHeight;
+    }
+
     template <typename Fractions>
     static std::vector<QRectF> symbolBoxes(const tesseract::ResultIterator& word, const QString& text,
                                            const Fractions& fractions)

@@ -47,8 +47,9 @@ public:
 };
 
 // Tesseract 5 (LSTM, English data of tesseract-ocr-eng), one engine per recognizer, each using one core.
-// Dark pictures are inverted, and dark strokes are thickened vertically before reading: thin underscores and
-// strokes of 14–16 px screen text survive that way.
+// Dark pictures are inverted, pictures up to 1600 px high are read at twice their size, and dark strokes are
+// thickened vertically before reading: thin underscores and strokes of 12–16 px screen text survive that way.
+// Words that Tesseract cuts at the blank around a hyphen or underscore of a monospaced font are joined again.
 class TesseractRecognizerFactory final : public TextRecognizerFactory {
 public:
     [[nodiscard]] Result<std::unique_ptr<TextRecognizer>> make() const override;

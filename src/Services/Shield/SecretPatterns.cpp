@@ -8,10 +8,9 @@ namespace SecretPatterns {
 
 namespace {
 
-const TextPattern& compiled(const char* pattern)
+QString text(const char* pattern)
 {
-    // Patterns live for the process; each call site keeps its own static.
-    return *new TextPattern(QString::fromUtf8(pattern));
+    return QString::fromUtf8(pattern);
 }
 
 } // namespace
@@ -51,9 +50,11 @@ const std::vector<TokenPattern>& tokenPatterns()
             {"Bearer token", R"((?i)(?<=bearer )[A-Za-z0-9_\-.=+/]{20,})", 0.97},
             {"Credentials in URL", R"((?<=://)[^\s:/@]{1,64}:[^\s:/@]{3,128}(?=@))", 0.97},
         };
+        static std::vector<std::unique_ptr<TextPattern>> owned;
         std::vector<TokenPattern> built;
         for (const Row& row : table) {
-            built.push_back({QString::fromUtf8(row.label), &compiled(row.pattern), row.confidence});
+            owned.push_back(std::make_unique<TextPattern>(text(row.pattern)));
+            built.push_back({QString::fromUtf8(row.label), owned.back().get(), row.confidence});
         }
         return built;
     }();
@@ -63,92 +64,94 @@ const std::vector<TokenPattern>& tokenPatterns()
 const TextPattern& privateKey()
 {
     // PEM (any key type, OpenPGP's block form), PuTTY's key file header, age secret keys.
-    static const TextPattern& pattern = compiled(
-        R"(-----BEGIN ?(?:[A-Z0-9]+ )*PRIVATE KEY(?: BLOCK)?|PuTTY-User-Key-File-|(?<![A-Za-z0-9])AGE-SECRET-KEY-1[A-Z0-9]{20,})");
+    static const TextPattern pattern(text(
+        R"(-----BEGIN ?(?:[A-Z0-9]+ )*PRIVATE KEY(?: BLOCK)?|PuTTY-User-Key-File-|(?<![A-Za-z0-9])AGE-SECRET-KEY-1[A-Z0-9]{20,})"));
     return pattern;
 }
 
 const TextPattern& jwt()
 {
     // "eyJ" is the base64url form of `{"`, the start of every JSON object.
-    static const TextPattern& pattern = compiled(
-        R"((?<![A-Za-z0-9_\-])(?:eyJ[A-Za-z0-9_\-]{8,}\.(?:eyJ[A-Za-z0-9_\-]{4,}\.?[A-Za-z0-9_\-]*|[A-Za-z0-9_\-]{8,})(?:\.[A-Za-z0-9_\-]{4,})?|eyJ[A-Za-z0-9_\-]{24,}))");
+    static const TextPattern pattern(text(
+        R"((?<![A-Za-z0-9_\-])(?:eyJ[A-Za-z0-9_\-]{8,}\.(?:eyJ[A-Za-z0-9_\-]{4,}\.?[A-Za-z0-9_\-]*|[A-Za-z0-9_\-]{8,})(?:\.[A-Za-z0-9_\-]{4,})?|eyJ[A-Za-z0-9_\-]{24,}))"));
     return pattern;
 }
 
 const TextPattern& env()
 {
-    static const TextPattern& pattern = compiled(
-        R"((?:^|[\s;])(?:export\s+|set\s+|\$env:)?([A-Za-z_][A-Za-z0-9_.\-]{1,63})\s*(?:=|:\s|:=|=>)\s*["'`]?([^\s"'`]{4,}))");
+    static const TextPattern pattern(text(
+        R"((?:^|[\s;])(?:export\s+|set\s+|\$env:)?([A-Za-z_][A-Za-z0-9_.\-]{1,63})\s*(?:=|:\s|:=|=>)\s*["'`]?([^\s"'`]{4,}))"));
     return pattern;
 }
 
 const TextPattern& secretName()
 {
-    static const TextPattern& pattern = compiled(
-        R"((?i)(secret|token|passw(or)?d|passwd|pwd|pass$|^pass|private|credential|auth|api[_\-.]?key|access[_\-.]?key|_key$|^key$|dsn|salt|signing|webhook|session|cookie|bearer|license))");
+    static const TextPattern pattern(text(
+        R"((?i)(secret|token|passw(or)?d|passwd|pwd|pass$|^pass|private|credential|auth|api[_\-.]?key|access[_\-.]?key|_key$|^key$|dsn|salt|signing|webhook|session|cookie|bearer|license))"));
     return pattern;
 }
 
 const TextPattern& urlUserInfo()
 {
-    static const TextPattern& pattern = compiled(R"(://[^/\s:@]+:[^/\s@]+@)");
+    static const TextPattern pattern(text(R"(://[^/\s:@]+:[^/\s@]+@)"));
     return pattern;
 }
 
 const TextPattern& email()
 {
-    static const TextPattern& pattern = compiled(
-        R"((?<![A-Za-z0-9._%+\-])[A-Za-z0-9][A-Za-z0-9._%+\-]{0,63}@(?:[A-Za-z0-9](?:[A-Za-z0-9\-]{0,61}[A-Za-z0-9])?\.)+[A-Za-z]{2,24}(?![A-Za-z0-9\-]))");
+    static const TextPattern pattern(text(
+        R"((?<![A-Za-z0-9._%+\-])[A-Za-z0-9][A-Za-z0-9._%+\-]{0,63}@(?:[A-Za-z0-9](?:[A-Za-z0-9\-]{0,61}[A-Za-z0-9])?\.)+[A-Za-z]{2,24}(?![A-Za-z0-9\-]))"));
     return pattern;
 }
 
 const TextPattern& card()
 {
-    static const TextPattern& pattern = compiled(R"((?<![0-9])(?:[0-9][ \-]?){12,18}[0-9](?![0-9]))");
+    static const TextPattern pattern(text(R"((?<![0-9])(?:[0-9][ \-]?){12,18}[0-9](?![0-9]))"));
     return pattern;
 }
 
 const TextPattern& iban()
 {
-    static const TextPattern& pattern = compiled(R"((?<![A-Z0-9])[A-Z]{2}[0-9]{2}(?:[ ]?[A-Z0-9]){11,30}(?![A-Z0-9]))");
+    static const TextPattern pattern(text(R"((?<![A-Z0-9])[A-Z]{2}[0-9]{2}(?:[ ]?[A-Z0-9]){11,30}(?![A-Z0-9]))"));
     return pattern;
 }
 
 const std::vector<const TextPattern*>& phones()
 {
-    static const std::vector<const TextPattern*> patterns{
-        &compiled(R"((?<![\w+])\+[1-9][0-9]{0,2}(?:[ .\-]?\(?[0-9]{1,4}\)?){2,6}(?![\w]))"),
-        &compiled(R"((?<![\w\-.])\(?[2-9][0-9]{2}\)?[ .\-][2-9][0-9]{2}[ .\-][0-9]{4}(?![\w\-]))"),
-        &compiled(R"((?<![\w\-.])0 ?\(?[1-9][0-9]{2}\)? ?[0-9]{3} ?[0-9]{2} ?[0-9]{2}(?![\w\-]))"),
-    };
+    static const TextPattern international(
+        text(R"((?<![\w+])\+[1-9][0-9]{0,2}(?:[ .\-]?\(?[0-9]{1,4}\)?){2,6}(?![\w]))"));
+    static const TextPattern northAmerican(
+        text(R"((?<![\w\-.])\(?[2-9][0-9]{2}\)?[ .\-][2-9][0-9]{2}[ .\-][0-9]{4}(?![\w\-]))"));
+    static const TextPattern national(
+        text(R"((?<![\w\-.])0 ?\(?[1-9][0-9]{2}\)? ?[0-9]{3} ?[0-9]{2} ?[0-9]{2}(?![\w\-]))"));
+    static const std::vector<const TextPattern*> patterns{&international, &northAmerican, &national};
     return patterns;
 }
 
 const TextPattern& datePrefix()
 {
-    static const TextPattern& pattern = compiled(R"(^\d{4}[\-./]\d{1,2}[\-./]\d{1,2})");
+    static const TextPattern pattern(text(R"(^\d{4}[\-./]\d{1,2}[\-./]\d{1,2})"));
     return pattern;
 }
 
 const TextPattern& candidate()
 {
-    static const TextPattern& pattern = compiled(R"([A-Za-z0-9+/_\-]{20,}={0,2})");
+    static const TextPattern pattern(text(R"([A-Za-z0-9+/_\-]{20,}={0,2})"));
     return pattern;
 }
 
 const TextPattern& uuid()
 {
-    static const TextPattern& pattern =
-        compiled(R"(^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$)");
+    static const TextPattern pattern(
+        text(R"(^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$)"));
     return pattern;
 }
 
 const TextPattern& visiblePrefix()
 {
     // Tried in order at the start; the first alternative that matches gives the visible length.
-    static const TextPattern& pattern = compiled(
-        R"(^(?:sk-ant-|sk-proj-|sk-|ghp_|gho_|ghs_|ghu_|github_pat_|glpat-|xox[a-z]-|AKIA|ASIA|AIza|hf_|npm_|eyJ|sk_live_|sk_test_|rk_live_|whsec_))");
+    static const TextPattern pattern(text(
+        R"(^(?:sk-ant-|sk-proj-|sk-|ghp_|gho_|ghs_|ghu_|github_pat_|glpat-|xox[a-z]-|AKIA|ASIA|AIza|hf_|npm_|eyJ|sk_live_|sk_test_|rk_live_|whsec_))"));
     return pattern;
 }
 
