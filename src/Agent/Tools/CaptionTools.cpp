@@ -5,16 +5,15 @@
 #include "Agent/Framework/AgentEnums.h"
 #include "Agent/Context/AgentHost.h"
 #include "Agent/Framework/AgentSummary.h"
-#include "Agent/Framework/ProgressThrottle.h"
 #include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
+#include "Agent/Framework/WorkerProgress.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Document/Project.h"
 #include "Services/Captions/CaptionService.h"
 #include "Services/Captions/SubtitleFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,42 +99,6 @@ AgentResult<std::vector<CaptionSegment>> segments(const QString& text, double st
     return made;
 }
 
-// Progress of a worker, handed to the main thread while the call is still running.
-struct ProgressGate {
-    ToolCall::Progress progress;
-    ProgressThrottle throttle;
-    std::atomic<bool> open{true};
-};
-
-struct Transcription {
-    std::shared_ptr<ProgressGate> gate = std::make_shared<ProgressGate>();
-    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-    // A dropped call stops its workers and hears no more progress.
-    ~Transcription()
-    {
-        gate->open.store(false, std::memory_order_release);
-        cancel->store(true, std::memory_order_relaxed);
-    }
-};
-
-CaptionService::Progress forwarding(std::shared_ptr<ProgressGate> gate)
-{
-    return [gate](double fraction) {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application || !gate->open.load(std::memory_order_acquire) || !gate->throttle.shouldReport(fraction)) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            application,
-            [gate, fraction] {
-                if (gate->open.load(std::memory_order_acquire)) {
-                    gate->progress(fraction, QStringLiteral("Transcribing"));
-                }
-            },
-            Qt::QueuedConnection);
-    };
-}
-
 QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
 {
     const AgentResult<std::shared_ptr<AgentContext>> resolved = call.context();
@@ -166,10 +129,9 @@ QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
     const QString locale = args.string(QStringLiteral("locale")).value_or(project.captions.language);
     const std::int64_t maxWords = args.intValue(QStringLiteral("maxWordsPerLine")).value_or(project.captions.maxWordsPerLine);
 
-    const Transcription running;
-    running.gate->progress = call.progress;
-    const CaptionService::Progress progress = forwarding(running.gate);
-    const std::shared_ptr<std::atomic<bool>> cancel = running.cancel;
+    const WorkerProgress running(call.progress, QStringLiteral("Transcribing"));
+    const CaptionService::Progress progress = running.reporter();
+    const std::shared_ptr<std::atomic<bool>> cancel = running.cancelFlag();
     QFuture<Result<std::vector<CaptionSegment>>> working = QtConcurrent::run([path, locale, maxWords, progress, cancel] {
         return CaptionService::transcribe(path, locale, maxWords, progress, cancel.get());
     });

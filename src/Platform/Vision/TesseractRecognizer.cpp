@@ -91,8 +91,7 @@ public:
                     joinable = false;
                     continue;
                 }
-                RecognizedText piece{QString::fromUtf8(utf8.get()).trimmed(), fractions(left, top, right, bottom),
-                                     {}};
+                RecognizedText piece{QString::fromUtf8(utf8.get()).trimmed(), fractions(left, top, right, bottom), {}};
                 if (piece.text.isEmpty()) {
                     joinable = false;
                     continue;

@@ -30,9 +30,9 @@ ScreenFixture drawScreen(const std::vector<ScreenLine>& lines, int pixelSize, Sc
             const double x0 = left + metrics.horizontalAdvance(line.before);
             const double x1 = left + metrics.horizontalAdvance(line.before + line.secret);
             const QRectF pixels(x0, baseline - metrics.ascent(), x1 - x0, metrics.ascent() + metrics.descent());
-            fixture.secrets.push_back({line.secret, QRectF(pixels.x() / size.width(), pixels.y() / size.height(),
-                                                           pixels.width() / size.width(),
-                                                           pixels.height() / size.height())});
+            fixture.secrets.push_back(
+                {line.secret, QRectF(pixels.x() / size.width(), pixels.y() / size.height(),
+                                     pixels.width() / size.width(), pixels.height() / size.height())});
         }
         baseline += lineHeight;
     }

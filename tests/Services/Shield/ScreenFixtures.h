@@ -11,7 +11,7 @@ namespace vorlen {
 // Screens of text drawn at test time in DejaVu Sans Mono, with the box of every secret planted in them.
 struct PlantedSecret {
     QString text;
-    QRectF box;  // fractions of the picture, origin top left
+    QRectF box; // fractions of the picture, origin top left
 };
 
 struct ScreenFixture {

@@ -14,7 +14,8 @@ const QString kAnthropic = QStringLiteral("sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1
 const QString kGitHub = QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u");
 const QString kAws = QStringLiteral("AKIAIOSFODNN7EXAMPLE");
 const QString kStripe = QStringLiteral("sk_live_4eC39HqLyjWDarjtT1zdp7dc");
-const QString kJwt = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9P");
+const QString kJwt =
+    QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9P");
 
 struct Expected {
     SecretKind kind;
@@ -46,55 +47,72 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DetectCase{"fourCharacters", QStringLiteral("ab@c"), {}},
         // Rows 1 and 2 both match; the stronger Anthropic row survives.
-        DetectCase{"anthropicOverOpenAI", QStringLiteral("key: ") + kAnthropic,
+        DetectCase{"anthropicOverOpenAI",
+                   QStringLiteral("key: ") + kAnthropic,
                    {{SecretKind::apiKey, kAnthropic, QStringLiteral("Anthropic")}}},
-        DetectCase{"gitHubToken", QStringLiteral("token ") + kGitHub,
+        DetectCase{"gitHubToken",
+                   QStringLiteral("token ") + kGitHub,
                    {{SecretKind::apiKey, kGitHub, QStringLiteral("GitHub")}}},
-        DetectCase{"awsKeyWithLowerCaseNeighbours", QStringLiteral("id=x") + kAws + QStringLiteral("y"),
+        DetectCase{"awsKeyWithLowerCaseNeighbours",
+                   QStringLiteral("id=x") + kAws + QStringLiteral("y"),
                    {{SecretKind::apiKey, kAws, QStringLiteral("AWS access key")}}},
-        DetectCase{"stripeKeyTrailingPunctuation", QStringLiteral("charge(") + kStripe + QStringLiteral(").)"),
+        DetectCase{"stripeKeyTrailingPunctuation",
+                   QStringLiteral("charge(") + kStripe + QStringLiteral(").)"),
                    {{SecretKind::apiKey, kStripe, QStringLiteral("Stripe")}}},
         // A token that recognition split at a space is found as one, spanning the space.
-        DetectCase{"tokenSplitBySpace", QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1z Y6bC3dF5gH0jS2aE9u"),
+        DetectCase{"tokenSplitBySpace",
+                   QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1z Y6bC3dF5gH0jS2aE9u"),
                    {{SecretKind::apiKey, QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1z Y6bC3dF5gH0jS2aE9u"),
                      QStringLiteral("GitHub")}}},
         // A Cyrillic "х" inside: found, and the text holds the Latin letter.
-        DetectCase{"confusableLetter", QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u").replace(u'x', QChar(0x0445)),
+        DetectCase{"confusableLetter",
+                   QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u").replace(u'x', QChar(0x0445)),
                    {{SecretKind::apiKey, kGitHub, QStringLiteral("GitHub")}}},
-        DetectCase{"privateKeyMidLine", QStringLiteral("cat id -----BEGIN RSA PRIVATE KEY----- MIIEow"),
+        DetectCase{"privateKeyMidLine",
+                   QStringLiteral("cat id -----BEGIN RSA PRIVATE KEY----- MIIEow"),
                    {{SecretKind::privateKey, QStringLiteral("-----BEGIN RSA PRIVATE KEY----- MIIEow"),
                      QStringLiteral("Private key")}}},
-        DetectCase{"bearerJwtIsAToken", QStringLiteral("Authorization: Bearer ") + kJwt,
+        DetectCase{"bearerJwtIsAToken",
+                   QStringLiteral("Authorization: Bearer ") + kJwt,
                    {{SecretKind::apiKey, kJwt, QStringLiteral("Bearer token")}}},
-        DetectCase{"jwtAssignedToSensitiveName", QStringLiteral("SESSION_TOKEN=") + kJwt,
+        DetectCase{"jwtAssignedToSensitiveName",
+                   QStringLiteral("SESSION_TOKEN=") + kJwt,
                    {{SecretKind::jwt, kJwt, QStringLiteral("JSON Web Token")}}},
-        DetectCase{"envSensitiveName", QStringLiteral("export DB_PASSWORD=\"hunter2x\""),
+        DetectCase{"envSensitiveName",
+                   QStringLiteral("export DB_PASSWORD=\"hunter2x\""),
                    {{SecretKind::envValue, QStringLiteral("hunter2x"), QStringLiteral("DB_PASSWORD")}}},
         DetectCase{"envBenignValue", QStringLiteral("API_KEY=ChangeMe"), {}},
         DetectCase{"envReference", QStringLiteral("API_KEY=${API_KEY_FROM_VAULT}"), {}},
         DetectCase{"envShortNumber", QStringLiteral("SECRET_COUNT=12345"), {}},
-        DetectCase{"envUrlWithUser", QStringLiteral("DATABASE_PASSWORD_URL=postgres://admin:pa55word@db:5432"),
+        DetectCase{"envUrlWithUser",
+                   QStringLiteral("DATABASE_PASSWORD_URL=postgres://admin:pa55word@db:5432"),
                    {{SecretKind::apiKey, QStringLiteral("admin:pa55word"), QStringLiteral("Credentials in URL")}}},
         DetectCase{"envUrlWithoutUser", QStringLiteral("WEBHOOK_URL=https://example.com/hook"), {}},
-        DetectCase{"envValueInCall", QStringLiteral("connect(user, password=hunter2x),"),
+        DetectCase{"envValueInCall",
+                   QStringLiteral("connect(user, password=hunter2x),"),
                    {{SecretKind::envValue, QStringLiteral("hunter2x"), QStringLiteral("password")}}},
-        DetectCase{"email", QStringLiteral("mail jane.doe@example.com now"),
+        DetectCase{"email",
+                   QStringLiteral("mail jane.doe@example.com now"),
                    {{SecretKind::email, QStringLiteral("jane.doe@example.com"), std::nullopt}}},
         DetectCase{"gitRemoteIsNoEmail", QStringLiteral("git@github.com:org/repo.git"), {}},
         DetectCase{"retinaImageIsNoEmail", QStringLiteral("logo@2x.png"), {}},
-        DetectCase{"visaInGroups", QStringLiteral("card 4111 1111 1111 1111 exp"),
+        DetectCase{"visaInGroups",
+                   QStringLiteral("card 4111 1111 1111 1111 exp"),
                    {{SecretKind::creditCard, QStringLiteral("4111 1111 1111 1111"), QStringLiteral("Visa")}}},
         DetectCase{"cardInGroupsOfThree", QStringLiteral("n 411 111 111 111 111 1"), {}},
         // Passes Luhn, but 15 digits starting with 4 belong to no brand.
         DetectCase{"luhnWithoutBrand", QStringLiteral("no 411111111111116"), {}},
-        DetectCase{"ibanWithTrailingLetters", QStringLiteral("IBAN DE89 3704 0044 0532 0130 00 ABC DEF"),
+        DetectCase{"ibanWithTrailingLetters",
+                   QStringLiteral("IBAN DE89 3704 0044 0532 0130 00 ABC DEF"),
                    {{SecretKind::iban, QStringLiteral("DE89 3704 0044 0532 0130 00"), QStringLiteral("DE")}}},
-        DetectCase{"internationalPhone", QStringLiteral("call +1 415 555 2671 today"),
+        DetectCase{"internationalPhone",
+                   QStringLiteral("call +1 415 555 2671 today"),
                    {{SecretKind::phone, QStringLiteral("+1 415 555 2671"), std::nullopt}}},
         DetectCase{"phoneWithTwoDigits", QStringLiteral("call +1 111 111 1111"), {}},
         DetectCase{"uuidIsNotRandom", QStringLiteral("id 123e4567-e89b-12d3-a456-426614174000"), {}},
         DetectCase{"commitIsNotRandom", QStringLiteral("commit 9fceb02d0ae598e95dc970b74767f19372d61af8"), {}},
-        DetectCase{"randomString", QStringLiteral("value Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A"),
+        DetectCase{"randomString",
+                   QStringLiteral("value Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A"),
                    {{SecretKind::highEntropy, QStringLiteral("Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A"), std::nullopt}}},
         DetectCase{"randomPathWithTwoSlashes", QStringLiteral("Zq8vR2xLm4/Tp9Ks7Wb3N/d6Hg1Jf5Cy0Azz"), {}}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -130,7 +148,7 @@ TEST(SecretDetectorTest, ResolveKeepsTheStrongerFindingGrownOverBoth)
     EXPECT_EQ(resolved[0].kind, SecretKind::jwt);
     EXPECT_EQ(resolved[0].rangeStart, 0);
     EXPECT_EQ(resolved[0].rangeEnd, 30);
-    EXPECT_EQ(resolved[1].text, QStringLiteral("a"));  // a tie leaves the first produced
+    EXPECT_EQ(resolved[1].text, QStringLiteral("a")); // a tie leaves the first produced
 }
 
 TEST(SecretDetectorTest, Checks)
@@ -150,11 +168,11 @@ TEST(SecretDetectorTest, Checks)
 
     EXPECT_TRUE(SecretDetector::ibanValid(QStringLiteral("DE89 3704 0044 0532 0130 00")));
     EXPECT_FALSE(SecretDetector::ibanValid(QStringLiteral("DE89 3704 0044 0532 0130 01")));
-    EXPECT_FALSE(SecretDetector::ibanValid(QStringLiteral("DE89370400440532013")));  // 21 characters for DE
+    EXPECT_FALSE(SecretDetector::ibanValid(QStringLiteral("DE89370400440532013"))); // 21 characters for DE
     EXPECT_FALSE(SecretDetector::ibanValid(QStringLiteral("DE8937040044053201300012345678901234")));
 
     EXPECT_FALSE(SecretDetector::isHighEntropy(QStringLiteral("9fceb02d0ae598e95dc970b74767f19372d61af8")));
-    EXPECT_FALSE(SecretDetector::isHighEntropy(QStringLiteral("ABCD1234EFGH5678IJKL")));  // no lower case, < 24
+    EXPECT_FALSE(SecretDetector::isHighEntropy(QStringLiteral("ABCD1234EFGH5678IJKL"))); // no lower case, < 24
     EXPECT_TRUE(SecretDetector::isHighEntropy(QStringLiteral("Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A")));
     EXPECT_TRUE(SecretDetector::isWordLike(QStringLiteral("CamelCaseWords")));
     EXPECT_TRUE(SecretDetector::isWordLike(QStringLiteral("snake_case_words")));
@@ -196,8 +214,8 @@ TEST(SecretDetectorTest, FingerprintIgnoresSpacingKeepsCaseAndIsKeyed)
     EXPECT_EQ(plain, SecretDetector::fingerprint(QStringLiteral("ghp_R8mK2pQ9xL4v N7wT1zY6bC3d\nF5gH0jS2aE9u")));
     EXPECT_NE(plain, SecretDetector::fingerprint(kGitHub.toUpper()));
     // Not the bare hash a holder of the project could compare guesses against.
-    const QString unkeyed = QString::fromLatin1(
-        QCryptographicHash::hash(kGitHub.toUtf8(), QCryptographicHash::Sha256).left(8).toHex());
+    const QString unkeyed =
+        QString::fromLatin1(QCryptographicHash::hash(kGitHub.toUtf8(), QCryptographicHash::Sha256).left(8).toHex());
     EXPECT_NE(plain, unkeyed);
 }
 

@@ -14,8 +14,8 @@ double area(const QRectF& rect)
 
 // Coverage of `box` by the union of the rectangles (measured on a fine grid), and their area within its line.
 struct Cover {
-    double covered = 0;   // fraction of the box covered
-    double maskArea = 0;  // area of the rectangles touching the box
+    double covered = 0;  // fraction of the box covered
+    double maskArea = 0; // area of the rectangles touching the box
 };
 
 Cover cover(const QRectF& box, const std::vector<SecretSighting>& sightings)
