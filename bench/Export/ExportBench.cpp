@@ -88,7 +88,11 @@ const Demo& demo()
         if (!project) {
             std::abort();
         }
-        demo->events = ProjectBundle::loadEvents(*project, demo->bundle);
+        auto events = ProjectBundle::loadEvents(*project, demo->bundle);
+        if (!events) {
+            std::abort();
+        }
+        demo->events = std::move(events).value();
         demo->project = std::move(project).value();
         // The demo's writers leave freed memory with the allocator; give it back so it does not count below.
         malloc_trim(0);

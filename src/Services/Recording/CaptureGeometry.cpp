@@ -40,6 +40,11 @@ int evenAtLeastTwo(double pixels)
 
 } // namespace
 
+int maxLongEdge(const QString& codec)
+{
+    return codec == QStringLiteral("h264") ? 4096 : 5120;
+}
+
 QSize pixelSize(const QSizeF& points, double scale, int maxLongEdge)
 {
     double width = points.width() * scale;

@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
+#include <QString>
 
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Guides {
     std::vector<double> xs;
     std::vector<double> ys;
 };
+
+// The longest edge in pixels a screen movie of `codec` may have: 4096 for "h264", 5120 for any other codec.
+int maxLongEdge(const QString& codec);
 
 // The screen movie's pixel size for `points` at `scale` pixels per point, scaled down so the longer edge is at most
 // `maxLongEdge`, each side rounded down to even and at least 2.

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Base/JSONValue.h"
+#include "Services/Recording/CaptureError.h"
 #include "Services/Recording/CaptureTimeline.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vorlen {
 
@@ -32,6 +34,9 @@ struct FinishedTake {
     CaptureTimeline timeline;
     // The writers' statistics as the self-tests report them; null when unknown.
     JSONValue stats;
+    // Problems met during the take that did not stop it (a camera or audio file that could not be completed),
+    // in the order they happened.
+    std::vector<CaptureError> captureErrors;
 
     bool operator==(const FinishedTake&) const = default;
 };

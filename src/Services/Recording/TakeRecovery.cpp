@@ -1,6 +1,7 @@
 #include "Services/Recording/TakeRecovery.h"
 
 #include "Platform/Media/MediaProbe.h"
+#include "Services/Recording/TakeInputFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,15 +35,23 @@ TakeManifest manifestOf(const QString& workFolder)
 
 } // namespace
 
+void TakeRecovery::keepForLater(const TakeFolder& folder, TakeManifest manifest,
+                                const std::optional<EventNormalizer::RawEvents>& events)
+{
+    manifest.state = TakeManifest::State::saveFailed;
+    (void)folder.write(manifest);
+    if (events) {
+        (void)TakeInputFile::save(*events, folder.filePath(QString::fromLatin1(TakeInputFile::kFileName)));
+    }
+}
+
 Result<RecordingOutput> TakeRecovery::saveAndRemove(TakeFolder& folder, TakeManifest manifest,
                                                     const std::optional<EventNormalizer::RawEvents>& events,
                                                     const FinishedTake& files)
 {
     Result<RecordingOutput> output = TakeSaver::save(manifest, events, files);
     if (!output) {
-        manifest.state = TakeManifest::State::saveFailed;
-        // The media is what matters; a manifest that cannot be marked still lets the take be found again.
-        (void)folder.write(manifest);
+        keepForLater(folder, std::move(manifest), events);
         return output;
     }
     folder.remove();
@@ -101,7 +110,10 @@ Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder)
     files.pixelWidth = video.codedWidth;
     files.pixelHeight = video.codedHeight;
     files.timeline = manifest.timeline;
-    return saveAndRemove(*folder, manifest, std::nullopt, files);
+    // A damaged or missing input file leaves the take without events, not unsaved.
+    Result<EventNormalizer::RawEvents> events =
+        TakeInputFile::load(folder->filePath(QString::fromLatin1(TakeInputFile::kFileName)));
+    return saveAndRemove(*folder, manifest, events ? std::optional(std::move(*events)) : std::nullopt, files);
 }
 
 Result<void> TakeRecovery::discard(const QString& workFolder)

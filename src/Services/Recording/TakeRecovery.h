@@ -29,8 +29,13 @@ struct InterruptedTake {
 namespace TakeRecovery {
 
 // Saves the take (TakeSaver::save) and, once the bundle is complete, deletes the work folder. When saving fails the
-// work folder stays with every file, its manifest marked as a failed save so the take is offered again later, and
-// the error is returned.
+// work folder stays with every file, as keepForLater() leaves it, and the error is returned.
+// Leaves a take that could not be saved for later: its manifest marked as a failed save, so the take is offered
+// again, and its input events (when any were recorded) beside the media. Failures to write are ignored: the media
+// is what matters, and a take without notes is still found.
+void keepForLater(const TakeFolder& folder, TakeManifest manifest,
+                  const std::optional<EventNormalizer::RawEvents>& events);
+
 [[nodiscard]] Result<RecordingOutput> saveAndRemove(TakeFolder& folder, TakeManifest manifest,
                                                     const std::optional<EventNormalizer::RawEvents>& events,
                                                     const FinishedTake& files);
@@ -41,7 +46,7 @@ std::vector<InterruptedTake> interruptedTakes(const QString& projectsFolder);
 
 // Saves an interrupted take as a project from the files it holds: the screen movie's length and size are read
 // from the file (a movie cut short by a crash plays up to its last complete part), pauses, flags and the camera
-// offset from the manifest; input events of the take are not kept across a crash, so events.json is empty. Fails
+// offset from the manifest, input events from what keepForLater() left (a crash keeps none: events.json is empty). Fails
 // with alreadyExists when a running program holds the take, notFound when it holds no screen movie, media when the
 // movie cannot be read, or as TakeSaver::save(); the work folder stays then.
 [[nodiscard]] Result<RecordingOutput> recover(const QString& workFolder);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace vorlen {
+
+// What the display server and sound server under this program can and cannot do for a take, so plans, pickers and
+// permission checks say the truth instead of promising what no source delivers.
+// Thread: a plain value.
+struct CapturePlatform {
+    // Shown in the notes about limits ("X11").
+    QString name;
+    // Whether the system must grant screen recording before the first take. No X client needs to: any client of
+    // the display may read the screen, so there is nothing to ask and no prompt to show.
+    bool screenCaptureNeedsPermission = false;
+    // Whether the camera and microphone must be granted by the system. Without a sandbox they are devices any
+    // program of the user may open; a device that will not open is reported when the take starts.
+    bool devicesNeedPermission = false;
+    // Whether a whole-display or area take can leave chosen windows out. An X11 grab reads the composed screen:
+    // what is on it is recorded.
+    bool excludesWindowsFromDisplay = false;
+    // Whether system audio can leave this program's own sounds out. The sound server's monitor carries everything
+    // played on the output.
+    bool excludesOwnAudio = false;
+    // Whether the system audio of one application alone can be recorded.
+    bool capturesApplicationAudio = false;
+    // Whether phone and tablet screens can be recorded over a cable. No Linux source delivers them.
+    bool recordsDeviceScreens = false;
+
+    // A desktop running X11 with the PulseAudio sound server (or a server speaking its protocol).
+    static CapturePlatform x11();
+};
+
+} // namespace vorlen

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Services/Recording/CameraFileRecorder.h"
+#include "Services/Recording/CaptureError.h"
+#include "Services/Recording/CaptureFileWriter.h"
+#include "Services/Recording/CaptureSamples.h"
+#include "Services/Recording/EventNormalizer.h"
+#include "Services/Recording/FinishedTake.h"
+#include "Services/Recording/RecordingOptions.h"
+#include "Services/Recording/TakeFolder.h"
+#include "Services/Recording/TakeManifest.h"
+#include "Services/Recording/TakeSaver.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+// What tests and offline feeders change about the writer; a live take keeps the defaults.
+struct RecordingEngineTuning {
+    // The host clock of the pacer and of the end of a take dropped while running; CLOCK_MONOTONIC seconds when
+    // empty.
+    std::function<double()> hostClock;
+    // Keeps the grid filled behind real time while no frames come.
+    bool realTimePacer = true;
+    // Appends wait for the encoder instead of dropping what it cannot take at once (faster-than-real-time
+    // feeders only).
+    bool waitsForEncoder = false;
+};
+
+// Runs one take from its first sample to a saved project bundle, and is not reused. It owns the take's work
+// folder and manifest, the writer of the screen movie and audio tracks, the camera's file recorder when one is
+// handed over, and the input events sampled during the take. Sources feed it through plain calls; it captures
+// nothing itself.
+//
+// While the take runs the manifest is rewritten at every pause, resume, mistake flag and region change, so a take
+// whose program dies can be found and saved later. Stopping finishes every file at the stop time and saves them
+// as a bundle; the work folder is deleted only once the bundle is complete. Every failure of the stop keeps the
+// work folder (the user's only copy of the take) marked as a failed save, except a take without a single frame,
+// which holds nothing to keep.
+//
+//   running ──stop()──▶ stopping ──▶ finished (saved, or failed with the work folder kept)
+//      └──────abort()────────────────▶ finished (everything deleted)
+//
+// Thread: the appends come from the sources' threads, any number at once; the controlling calls (pause, resume,
+// flag, setCaptureRegion, attachCamera, stop, abort) from one thread at a time. stop() blocks on the encoder and
+// the disk: run it off the main thread.
+class RecordingEngine {
+public:
+    using Tuning = RecordingEngineTuning;
+
+    // Makes the work folder `options.workFolder` with its manifest and lock, and the writer: the options' codec and
+    // frame rate on the constant-rate grid, system audio unless its source is "none", the microphone when one was
+    // chosen. The region starts as the target's rectangle at 2 pixels per point. Fails with Error::Code::io naming
+    // the folder when it cannot be made or written, alreadyExists when another live take holds it.
+    [[nodiscard]] static Result<std::unique_ptr<RecordingEngine>> create(RecordingOptions options, Tuning tuning = {});
+
+    RecordingEngine(const RecordingEngine&) = delete;
+    RecordingEngine& operator=(const RecordingEngine&) = delete;
+    // A take neither stopped nor aborted is finished at the last moment it recorded and its work folder is left
+    // for recovery, so dropping the engine never loses the media. Slow then (waits for the encoder).
+    ~RecordingEngine();
+
+    const RecordingOptions& options() const { return options_; }
+    const QString& workFolder() const;
+    // Where a camera records its file for this take: "camera.mov" in the work folder.
+    QString cameraFilePath() const;
+    // The take's writer, for its statistics, timeline and first-frame signal.
+    CaptureFileWriter& writer() { return *writer_; }
+    const CaptureFileWriter& writer() const { return *writer_; }
+
+    // True from create() until stop() or abort() begins.
+    bool isRunning() const { return state_.load() == State::running; }
+    // True once stop() has ended (with or without success) or abort() was called.
+    bool isFinished() const { return state_.load() == State::finished; }
+
+    // Called with each problem that does not end the take by itself, as it happens, on the thread that met it: the
+    // first failure of the screen movie (the disk is full, the encoder broke; nothing more is written, what was
+    // written stays, and stop() will report it), and what reportProblem() passes on. Set before samples flow; it
+    // must be quick and must not call this engine.
+    std::function<void(const CaptureError& error)> onProblem;
+
+    // Samples, in host seconds (CLOCK_MONOTONIC). As CaptureFileWriter's appends: true when written.
+    bool appendVideo(const CaptureVideoFrame& frame);
+    void appendIdle(double hostTime);
+    bool appendSystemAudio(const CaptureAudioBuffer& buffer);
+    bool appendMicrophone(const CaptureAudioBuffer& buffer);
+
+    // Input events, with global points (y upward) and the captured area at that moment. Kept only when the options
+    // record events and the target is no device, and only until stop() begins.
+    void appendCursor(const EventNormalizer::RawCursor& sample);
+    void appendClick(const EventNormalizer::RawClick& click);
+    void appendKey(const EventNormalizer::RawKey& key);
+    // A zoom key held from `pressedHost` to `releasedHost`.
+    void appendZoomHold(double pressedHost, double releasedHost);
+    // A focused password field seen at that moment.
+    void appendSecureField(const EventNormalizer::RawSecureField& field);
+
+    // A source's own trouble that the take survives (a microphone gone quiet, a camera lost): kept with the take's
+    // capture errors and passed to onProblem at once.
+    void reportProblem(const CaptureError& error);
+
+    // Pauses and resumes the recording clock (every source keeps running; paused samples are left out) and records
+    // the change in the manifest. A failure to rewrite the manifest is passed to onProblem; the take goes on.
+    void pause(double hostTime);
+    void resume(double hostTime);
+    // A mistake flag at `hostTime`; ignored once the take no longer runs.
+    void flag(double hostTime);
+    // The captured region in global points and its pixels per point, once the screen plan knows them.
+    void setCaptureRegion(const QRectF& rect, double scale);
+    // Hands over the camera recording into cameraFilePath(); it is finished with the take or cancelled with it.
+    // Replaces (and cancels) one handed over before.
+    void attachCamera(std::unique_ptr<CameraFileRecorder> camera);
+
+    // Ends the take at `hostTime`: nothing later is written; the camera and the writer finish their files at that
+    // time; the files, statistics and problems become a FinishedTake saved as a new bundle with the take's events,
+    // pauses and flags. On success the work folder is gone. Fails with the writer's error ("No screen frames were
+    // captured." deletes the empty work folder; any other keeps it with what was written) or the saver's error
+    // (the work folder and all files kept, no bundle left). Call once, on a running take. Slow.
+    [[nodiscard]] Result<RecordingOutput> stop(double hostTime);
+    // Throws the take away: stops the writers and deletes the work folder. Returns at once; cannot fail.
+    void abort();
+
+private:
+    enum class State { running, stopping, finished };
+
+    RecordingEngine(RecordingOptions options, TakeFolder folder, TakeManifest manifest, Tuning tuning);
+
+    bool recordsEvents() const;
+    void rewriteManifest();
+    void noteProblem(const CaptureError& error);
+    FinishedTake finishedTake(const CaptureFileWriter::Result& result, const std::optional<CameraFile>& camera);
+    // Takes the camera out of the engine and finishes it; its failure becomes a capture error.
+    std::optional<CameraFile> finishCamera(double hostTime);
+
+    const RecordingOptions options_;
+    const Tuning tuning_;
+    TakeFolder folder_;
+    std::unique_ptr<CaptureFileWriter> writer_;
+    std::atomic<State> state_{State::running};
+
+    // Guarded by controlMutex_: what the controlling calls change.
+    std::mutex controlMutex_;
+    TakeManifest manifest_;
+    std::unique_ptr<CameraFileRecorder> camera_;
+
+    // Guarded by eventsMutex_:
+    std::mutex eventsMutex_;
+    std::optional<EventNormalizer::RawEvents> events_;
+
+    // Guarded by problemsMutex_:
+    std::mutex problemsMutex_;
+    std::vector<CaptureError> problems_;
+};
+
+} // namespace vorlen

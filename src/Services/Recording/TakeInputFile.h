@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Services/Recording/EventNormalizer.h"
+
+#include <QString>
+
+// The input events of a take (pointer, clicks, keys, held zoom keys, focused password fields, in host seconds of
+// the program that recorded) kept beside its media when the take could not be saved, so that saving it later
+// gives the same events, zooms and masks.
+// Thread: any; blocks on disk.
+namespace vorlen::TakeInputFile {
+
+// The file's name in the take's work folder.
+inline constexpr const char* kFileName = "input.json";
+
+// Writes `events` to `path` atomically. Fails with Error::Code::io naming the file.
+[[nodiscard]] Result<void> save(const EventNormalizer::RawEvents& events, const QString& path);
+// Fails with notFound when there is no file, io when it cannot be read, decoding naming the file when damaged.
+[[nodiscard]] Result<EventNormalizer::RawEvents> load(const QString& path);
+
+} // namespace vorlen::TakeInputFile

@@ -1,0 +1,439 @@
+#include "Services/Recording/RecordingEngine.h"
+
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Platform/WrittenMedia.h"
+#include "Services/Recording/TakeProbe.h"
+#include "Services/Recording/TakeRecovery.h"
+#include "TakeFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+using fixtures::displayTarget;
+using takeprobe::probeStream;
+
+// The scripted take: 30 fps frames and 10 ms audio buffers from host 1000 to 1003, paused from 1001 to 1002, so
+// 2 s are recorded and the clip is cut at recording second 1. System audio has a hole at hosts 1000.4–1000.6.
+// A bright frame and a loud audio buffer both sit at host 1002.5, recording 1.5 s.
+constexpr double kStart = 1000.0;
+constexpr double kPauseHost = 1001.0;
+constexpr double kResumeHost = 1002.0;
+constexpr double kStopHost = 1003.0;
+constexpr double kMarkHost = 1002.5;
+constexpr int kRate = 30;
+constexpr int kSampleRate = 48000;
+constexpr int kBufferFrames = 480; // 10 ms
+
+QImage solidFrame(int grey)
+{
+    QImage image(QSize(64, 36), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(grey, grey, grey));
+    return image;
+}
+
+CaptureAudioBuffer audioAt(double host, float value)
+{
+    auto samples = std::make_shared<std::vector<float>>(std::size_t(kBufferFrames) * 2, value);
+    return CaptureAudioBuffer{host, kSampleRate, 2, std::move(samples)};
+}
+
+// Sets the fake clock, feeds one host-ordered sample, and pauses or resumes when the script reaches that moment.
+struct ScriptedSource {
+    double now = 0;
+
+    void feedTake(RecordingEngine& engine)
+    {
+        std::vector<double> frames;
+        for (int i = 0; i < 3 * kRate; ++i) {
+            frames.push_back(kStart + double(i) / kRate);
+        }
+        std::vector<double> buffers;
+        for (int k = 0; k < 300; ++k) {
+            const double host = kStart + k / 100.0;
+            if (host < 1000.4 - 1e-9 || host >= 1000.6 - 1e-9) {
+                buffers.push_back(host);
+            }
+        }
+        bool paused = false;
+        bool resumed = false;
+        auto frame = frames.begin();
+        auto buffer = buffers.begin();
+        while (frame != frames.end() || buffer != buffers.end()) {
+            const bool takeFrame = buffer == buffers.end() || (frame != frames.end() && *frame <= *buffer);
+            const double host = takeFrame ? *frame : *buffer;
+            now = host;
+            if (!paused && host >= kPauseHost) {
+                engine.pause(kPauseHost);
+                paused = true;
+            }
+            if (!resumed && host >= kResumeHost) {
+                engine.resume(kResumeHost);
+                resumed = true;
+            }
+            const bool isMark = std::abs(host - kMarkHost) < 1e-9;
+            if (takeFrame) {
+                engine.appendVideo(CaptureVideoFrame{solidFrame(isMark ? 220 : 40), host});
+                ++frame;
+            } else {
+                engine.appendSystemAudio(audioAt(host, isMark ? 0.9f : 0.1f));
+                ++buffer;
+            }
+        }
+        now = kStopHost;
+    }
+};
+
+class RecordingEngineTest : public fixtures::TakeTest {
+protected:
+    RecordingOptions optionsFor(const CaptureTarget& target) const
+    {
+        RecordingOptions options(target);
+        options.frameRate = kRate;
+        options.projectsFolder = projects();
+        options.workFolder = TakeFolder::newWorkFolderPath(projects());
+        return options;
+    }
+
+    std::unique_ptr<RecordingEngine> makeEngine(const RecordingOptions& options)
+    {
+        RecordingEngine::Tuning tuning;
+        tuning.hostClock = [this] { return source_.now; };
+        tuning.realTimePacer = false;
+        tuning.waitsForEncoder = true; // fed faster than real time
+        Result<std::unique_ptr<RecordingEngine>> engine = RecordingEngine::create(options, tuning);
+        EXPECT_TRUE(engine) << fixtures::describe(engine.error());
+        if (!engine) {
+            return nullptr;
+        }
+        (*engine)->onProblem = [this](const CaptureError& error) { problems_.push_back(error); };
+        return std::move(*engine);
+    }
+
+    ScriptedSource source_;
+    std::vector<CaptureError> problems_;
+};
+
+// The index of the first sample at or above `level`, or −1.
+std::int64_t firstAbove(const std::vector<float>& samples, float level)
+{
+    const auto found = std::find_if(samples.begin(), samples.end(), [level](float s) { return s >= level; });
+    return found == samples.end() ? -1 : std::int64_t(std::distance(samples.begin(), found));
+}
+
+TEST_F(RecordingEngineTest, ATakeWithAPauseAHoleAndEventsBecomesAnAlignedBundle)
+{
+    const RecordingOptions options = optionsFor(displayTarget());
+    std::unique_ptr<RecordingEngine> engine = makeEngine(options);
+    ASSERT_TRUE(engine);
+    const QRectF area(0, 0, 1512, 982);
+    engine->setCaptureRegion(area, 1.0);
+
+    engine->appendCursor({1000.5, QPointF(756, 491), area, QStringLiteral("arrow")});
+    engine->appendCursor({1001.5, QPointF(10, 10), area, std::nullopt}); // paused: left out
+    engine->appendCursor({1002.25, QPointF(0, 982), area, std::nullopt});
+    engine->appendClick({1000.7, QPointF(756, 491), area, 0, true});
+    engine->appendClick({1000.8, QPointF(756, 491), area, 0, false});
+    engine->appendKey({1002.6, 4, QStringLiteral("h"), 0, true});
+    source_.feedTake(*engine);
+    engine->flag(1002.9);
+
+    // The manifest follows the take: the pause, the flag and the region are on disk before the stop.
+    const Result<TakeManifest> live = TakeManifest::load(QDir(engine->workFolder()).filePath("take.json"));
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->timeline.resumeTimes(), std::vector<double>{1.0});
+    EXPECT_EQ(live->flags, std::vector<double>{1002.9});
+    EXPECT_EQ(live->captureRect, area);
+    EXPECT_EQ(live->scale, 1.0);
+
+    const QString workFolder = engine->workFolder();
+    const Result<RecordingOutput> output = engine->stop(kStopHost);
+    ASSERT_TRUE(output) << fixtures::describe(output.error());
+    EXPECT_TRUE(engine->isFinished());
+    EXPECT_TRUE(problems_.empty());
+    EXPECT_FALSE(QDir(workFolder).exists());
+    EXPECT_EQ(bundles().size(), 1);
+
+    // The writer's real results: 60 slots of 30 fps, 2 s, the hole filled with silence.
+    const FinishedTake& files = output->writer;
+    EXPECT_EQ(files.frameCount, 60);
+    EXPECT_DOUBLE_EQ(files.duration, 2.0);
+    EXPECT_EQ(files.pixelWidth, 64);
+    EXPECT_TRUE(files.captureErrors.empty());
+    ASSERT_TRUE(files.stats["sourceFrames"] && files.stats["system"]);
+    EXPECT_EQ(files.stats["sourceFrames"]->intValue(), 60);
+    EXPECT_EQ((*files.stats["system"])["gaps"]->intValue(), 1);
+
+    // The project loader reads the bundle back: one clip per recorded stretch.
+    const Result<Project> project = ProjectBundle::load(output->url);
+    ASSERT_TRUE(project) << fixtures::describe(project.error());
+    EXPECT_EQ(*project, output->project);
+    ASSERT_TRUE(project->recording);
+    EXPECT_EQ(project->recording->duration, 2.0);
+    EXPECT_EQ(project->recording->frameRate, kRate);
+    EXPECT_EQ(project->recording->systemAudioFile, QStringLiteral("system.m4a"));
+    EXPECT_FALSE(project->recording->microphoneFile);
+    EXPECT_EQ(project->recording->captureRect.rect(), area);
+    EXPECT_EQ(project->recording->scale, 1.0);
+    ASSERT_EQ(project->clips.size(), 2u);
+    EXPECT_EQ(project->clips[0].sourceEnd, 1.0);
+    EXPECT_EQ(project->clips[1].sourceStart, 1.0);
+    EXPECT_EQ(project->clips[1].sourceEnd, 2.0);
+    ASSERT_EQ(project->markers.size(), 1u);
+    EXPECT_NEAR(project->markers[0].flagTime(), 1.9, 1e-9);
+
+    // The probed files end together, and the bright frame and loud buffer of host 1002.5 meet at 1.5 s.
+    const auto screen = probeStream(QDir(output->url).filePath("screen.mov"));
+    const auto audio = probeStream(QDir(output->url).filePath("system.m4a"));
+    ASSERT_TRUE(screen && audio);
+    EXPECT_NEAR(screen->duration, 2.0, 1e-6);
+    EXPECT_NEAR(double(audio->sampleCount) / audio->sampleRate, 2.0, 0.001);
+    ASSERT_EQ(screen->frameBrightness.size(), 60u);
+    const auto brightest = std::max_element(screen->frameBrightness.begin(), screen->frameBrightness.end());
+    const double videoMark = double(std::distance(screen->frameBrightness.begin(), brightest)) / kRate;
+    const double audioMark = double(firstAbove(audio->samples, 0.5f)) / kSampleRate;
+    EXPECT_NEAR(videoMark, 1.5, 1e-9);
+    EXPECT_NEAR(audioMark, 1.5, 0.001);
+    // The hole (recording 0.4–0.6) is written silence; the tone goes on either side of it.
+    EXPECT_NEAR(audio->samples[std::size_t(0.3 * kSampleRate)], 0.1f, 1e-3);
+    EXPECT_EQ(audio->samples[std::size_t(0.5 * kSampleRate)], 0.0f);
+    EXPECT_NEAR(audio->samples[std::size_t(0.7 * kSampleRate)], 0.1f, 1e-3);
+
+    // events.json in recording time, as fractions of the area from its top left; the paused sample is gone.
+    const Result<RecordingEvents> events = RecordingEvents::read(QDir(output->url).filePath("events.json"));
+    ASSERT_TRUE(events);
+    ASSERT_EQ(events->cursor.size(), 2u);
+    EXPECT_EQ(events->cursor[0], (CursorSample{0.5, 0.5, 0.5, QStringLiteral("arrow")}));
+    EXPECT_EQ(events->cursor[1], (CursorSample{1.25, 0.0, 0.0, std::nullopt}));
+    ASSERT_EQ(events->clicks.size(), 2u);
+    EXPECT_NEAR(events->clicks[0].t, 0.7, 1e-9);
+    ASSERT_EQ(events->keys.size(), 1u);
+    EXPECT_NEAR(events->keys[0].t, 1.6, 1e-9);
+    EXPECT_EQ(output->eventCounts, (RecordingOutput::EventCounts{2, 2, 1}));
+}
+
+TEST_F(RecordingEngineTest, AFailingSaveKeepsTheWorkFolderAndLeavesNoBundle)
+{
+    RecordingOptions options = optionsFor(displayTarget());
+    // A plain file where the projects folder should be stops even a privileged user.
+    const QString blocker = root_.filePath(QStringLiteral("blocker"));
+    ASSERT_TRUE(writtenmedia::writeFile(blocker, "x"));
+    options.projectsFolder = QDir(blocker).filePath(QStringLiteral("Projects"));
+    std::unique_ptr<RecordingEngine> engine = makeEngine(options);
+    ASSERT_TRUE(engine);
+    const QRectF area = options.target.rect;
+    engine->appendCursor({1000.5, QPointF(756, 491), area, QStringLiteral("arrow")});
+    engine->appendKey({1002.6, 4, QStringLiteral("h"), 0, true});
+    engine->appendZoomHold(1000.1, 1000.9);
+    source_.feedTake(*engine);
+    const QString workFolder = engine->workFolder();
+
+    const Result<RecordingOutput> output = engine->stop(kStopHost);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().code, Error::Code::io);
+    EXPECT_TRUE(output.error().message.contains(QStringLiteral("blocker"))) << output.error().message.toStdString();
+    EXPECT_TRUE(engine->isFinished());
+    for (const char* name : {"screen.mov", "system.m4a", "take.json", "input.json"}) {
+        EXPECT_TRUE(QFileInfo(QDir(workFolder).filePath(QString::fromLatin1(name))).isFile()) << name;
+    }
+    EXPECT_TRUE(bundles().isEmpty());
+    const Result<TakeManifest> manifest = TakeManifest::load(QDir(workFolder).filePath("take.json"));
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->state, TakeManifest::State::saveFailed);
+
+    // Once the engine is gone and the way is clear, the kept take is offered and saved, pauses included.
+    engine.reset();
+    EXPECT_TRUE(QDir(workFolder).exists());
+    ASSERT_TRUE(QFile::remove(blocker));
+    const std::vector<InterruptedTake> found = TakeRecovery::interruptedTakes(projects());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].hasScreenMovie);
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(found[0].workFolder);
+    ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
+    EXPECT_EQ(recovered->project.clips.size(), 2u);
+    EXPECT_EQ(recovered->eventCounts, (RecordingOutput::EventCounts{1, 0, 1}));
+    ASSERT_EQ(recovered->project.zooms.size(), 1u); // from the held zoom key: 0.1 + 0.3 to 0.9
+    EXPECT_NEAR(recovered->project.zooms[0].start, 0.4, 1e-9);
+    EXPECT_FALSE(QDir(workFolder).exists());
+}
+
+TEST_F(RecordingEngineTest, AMovieFailureIsReportedAtOnceAndTheTakeIsKept)
+{
+    std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget()));
+    ASSERT_TRUE(engine);
+    // A folder where the movie goes makes the first frame fail to open it.
+    ASSERT_TRUE(QDir(engine->workFolder()).mkdir(QStringLiteral("screen.mov")));
+    EXPECT_FALSE(engine->appendVideo(CaptureVideoFrame{solidFrame(40), kStart}));
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_EQ(problems_[0].kind, CaptureError::Kind::writerFailed);
+
+    const QString workFolder = engine->workFolder();
+    const Result<RecordingOutput> output = engine->stop(kStart + 1);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().message, problems_[0].errorDescription());
+    EXPECT_TRUE(QDir(workFolder).exists());
+    EXPECT_TRUE(bundles().isEmpty());
+}
+
+TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecovered)
+{
+    RecordingOptions options = optionsFor(displayTarget());
+    options.systemAudioSource = QStringLiteral("none");
+    std::unique_ptr<RecordingEngine> engine = makeEngine(options);
+    ASSERT_TRUE(engine);
+    std::atomic<int> failures{0};
+    engine->onProblem = [&](const CaptureError&) { ++failures; };
+    const QString workFolder = engine->workFolder();
+    const auto frameAt = [](int slot) {
+        return CaptureVideoFrame{solidFrame(slot % 200), kStart + double(slot) / kRate};
+    };
+    int slot = 0;
+    for (; slot < 2 * kRate; ++slot) {
+        ASSERT_TRUE(engine->appendVideo(frameAt(slot)));
+    }
+    {
+        // No room beyond what the movie holds now: the next fragment no longer fits.
+        const writtenmedia::FileSizeLimit limit(QFileInfo(QDir(workFolder).filePath("screen.mov")).size() + 1);
+        while (slot < 60 * kRate && engine->appendVideo(frameAt(slot))) {
+            ++slot;
+        }
+    }
+    EXPECT_LT(slot, 60 * kRate); // refused once the movie failed, long before the take ended
+    // The writer's thread reports the failure; it may land just after the refused append returns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (failures.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(failures.load(), 1);
+
+    const Result<RecordingOutput> output = engine->stop(kStart + 60);
+    EXPECT_EQ(failures.load(), 1); // reported once, not again at the stop
+    ASSERT_FALSE(output);
+    EXPECT_TRUE(output.error().message.contains(QStringLiteral("screen.mov"))) << output.error().message.toStdString();
+    EXPECT_TRUE(bundles().isEmpty());
+    engine.reset();
+
+    // With room again the kept take is saved from the fragments that reached the disk.
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(workFolder);
+    ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
+    ASSERT_TRUE(recovered->project.recording);
+    EXPECT_GE(recovered->project.recording->duration, 1.0);
+    const auto movie = probeStream(QDir(recovered->url).filePath("screen.mov"));
+    ASSERT_TRUE(movie);
+    EXPECT_GE(movie->frameBrightness.size(), std::size_t(kRate));
+}
+
+TEST_F(RecordingEngineTest, ATakeWithoutFramesLeavesNothing)
+{
+    std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget()));
+    ASSERT_TRUE(engine);
+    const QString workFolder = engine->workFolder();
+    const Result<RecordingOutput> output = engine->stop(kStart);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().message, QStringLiteral("No screen frames were captured."));
+    EXPECT_FALSE(QDir(workFolder).exists());
+    EXPECT_TRUE(bundles().isEmpty());
+    // A second stop is refused, not run again.
+    EXPECT_FALSE(engine->stop(kStart));
+}
+
+TEST_F(RecordingEngineTest, AbortDeletesTheTake)
+{
+    std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget()));
+    ASSERT_TRUE(engine);
+    source_.feedTake(*engine);
+    const QString workFolder = engine->workFolder();
+    engine->abort();
+    EXPECT_TRUE(engine->isFinished());
+    EXPECT_FALSE(QDir(workFolder).exists());
+    EXPECT_TRUE(bundles().isEmpty());
+}
+
+TEST_F(RecordingEngineTest, ADroppedEngineLeavesItsTakeForRecovery)
+{
+    std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget()));
+    ASSERT_TRUE(engine);
+    source_.feedTake(*engine);
+    engine.reset();
+    const std::vector<InterruptedTake> found = TakeRecovery::interruptedTakes(projects());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].hasScreenMovie);
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(found[0].workFolder);
+    ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
+    EXPECT_NEAR(recovered->project.recording->duration, 2.0, 1e-6);
+}
+
+// A camera that recorded a short movie of its own, starting `offset` seconds into the take.
+class FakeCamera : public CameraFileRecorder {
+public:
+    FakeCamera(QString path, Result<std::optional<CameraFile>, CaptureError> answer, bool* cancelled)
+        : path_(std::move(path)), answer_(std::move(answer)), cancelled_(cancelled)
+    {
+    }
+    Result<std::optional<CameraFile>, CaptureError> finish(double) override
+    {
+        fixtures::MovieSpec spec;
+        spec.video->frameRateNumerator = 1;
+        spec.video->frameCount = 1;
+        EXPECT_TRUE(fixtures::writeTestMovie(path_, spec));
+        return answer_;
+    }
+    void cancel() override { *cancelled_ = true; }
+
+private:
+    QString path_;
+    Result<std::optional<CameraFile>, CaptureError> answer_;
+    bool* cancelled_;
+};
+
+TEST_F(RecordingEngineTest, TheCameraFileJoinsTheBundleOrItsFailureIsReported)
+{
+    {
+        std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget()));
+        ASSERT_TRUE(engine);
+        bool cancelled = false;
+        const QString path = engine->cameraFilePath();
+        engine->attachCamera(
+            std::make_unique<FakeCamera>(path, std::optional<CameraFile>(CameraFile{path, 0.25}), &cancelled));
+        source_.feedTake(*engine);
+        const Result<RecordingOutput> output = engine->stop(kStopHost);
+        ASSERT_TRUE(output) << fixtures::describe(output.error());
+        EXPECT_EQ(output->cameraOffset, 0.25);
+        ASSERT_TRUE(output->project.recording);
+        EXPECT_EQ(output->project.recording->cameraFile, QStringLiteral("camera.mov"));
+        EXPECT_TRUE(QFileInfo(QDir(output->url).filePath("camera.mov")).isFile());
+        EXPECT_FALSE(cancelled);
+    }
+    {
+        std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget(QStringLiteral("Other"))));
+        ASSERT_TRUE(engine);
+        bool cancelled = false;
+        const CaptureError lost = CaptureError::writerFailed(QStringLiteral("the camera file could not be completed"));
+        engine->attachCamera(std::make_unique<FakeCamera>(engine->cameraFilePath(), lost, &cancelled));
+        source_.feedTake(*engine);
+        const Result<RecordingOutput> output = engine->stop(kStopHost);
+        ASSERT_TRUE(output) << fixtures::describe(output.error());
+        EXPECT_FALSE(output->cameraOffset);
+        EXPECT_FALSE(output->project.recording->cameraFile);
+        EXPECT_EQ(output->writer.captureErrors, std::vector<CaptureError>{lost});
+        EXPECT_EQ(problems_, std::vector<CaptureError>{lost});
+    }
+}
+
+} // namespace
+} // namespace vorlen
