@@ -3,15 +3,16 @@
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Framework/AgentRender.h"
 #include "Agent/Framework/AgentSummary.h"
+#include "Agent/Framework/CallProgress.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
-#include "Agent/Framework/WorkerProgress.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Document/Project.h"
 #include "Platform/Vision/TextRecognizer.h"
 #include "Services/Shield/SecretDetector.h"
 #include "Services/Shield/SecretShield.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -85,9 +86,11 @@ QCoro::Task<AgentResult<ToolOutput>> scanSecrets(ToolCall& call)
         options.range = std::make_pair(s, e);
     }
 
-    const WorkerProgress running(call.progress, QStringLiteral("Reading frames"));
-    const SecretScanner::Progress progress = running.reporter();
-    const std::shared_ptr<std::atomic<bool>> cancel = running.cancelFlag();
+    const CallProgress reporting(call.progress, QStringLiteral("Reading frames"));
+    const SecretScanner::Progress progress = reporting.reporter();
+    // A dropped call stops the scan at its next frame.
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const auto stopOnDrop = qScopeGuard([cancel] { cancel->store(true, std::memory_order_relaxed); });
     const QString bundle = ctx->bundleURL();
     QFuture<Result<SecretScanResult>> working = QtConcurrent::run([project, bundle, options, progress, cancel] {
         return SecretShield::scan(project, bundle, options, progress, TesseractRecognizerFactory(), cancel.get());
