@@ -199,7 +199,8 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
         lo = std::max(options.range->first, 0.0);
         hi = std::min(options.range->second, duration);
     }
-    Result<VideoReader> opened = VideoReader::open(movie, 0, VideoReader::kStraightThroughThreads);
+    // Decoding is most of a scan of a still recording; frame threads spread it over the cores recognition leaves.
+    Result<VideoReader> opened = VideoReader::open(movie, 0, 4);
     if (!opened) {
         return opened.error();
     }
