@@ -37,10 +37,9 @@ const std::vector<AgentTool>& overlayTools()
     return tools;
 }
 
-// The secret scan and the redaction audit come with the secret shield.
 const std::vector<AgentTool>& privacyTools()
 {
-    static const std::vector<AgentTool> tools;
+    static const std::vector<AgentTool> tools = makePrivacyTools();
     return tools;
 }
 

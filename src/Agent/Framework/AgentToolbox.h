@@ -76,6 +76,7 @@ std::vector<AgentTool> makeTimelineTools();
 std::vector<AgentTool> makeZoomTools();
 std::vector<AgentTool> makeMarkerTools();
 std::vector<AgentTool> makeOverlayTools();
+std::vector<AgentTool> makePrivacyTools();
 std::vector<AgentTool> makeStyleTools();
 std::vector<AgentTool> makeCaptionTools();
 std::vector<AgentTool> makeOutputTools();

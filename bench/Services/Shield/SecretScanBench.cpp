@@ -1,0 +1,109 @@
+// The secret scan of a ten-minute 1080p30 screen recording, as the scan tool runs it (decoding, frame choice,
+// text recognition on three workers, detection, tracking), on movies made once per run.
+//   BM_ScanChangingEvery2s: a terminal and an editor whose text moves every 2 s (300 pictures, each holding
+//       secrets). Goal: ≤ 120 s wall on 8 cores.
+//   BM_ScanStill: one picture for ten minutes. Goal: ≤ 30 s.
+// Counters: frames decoded and frames read.
+
+#include "Platform/Vision/TextRecognizer.h"
+#include "Services/Shield/ScreenFixtures.h"
+#include "Services/Shield/ScreenMovie.h"
+#include "Services/Shield/SecretScanner.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+using namespace vorlen;
+
+constexpr int kFrames = 10 * 60 * 30;
+constexpr double kFps = 30;
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "vorlen_services_bench";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QStandardPaths::setTestModeEnabled(true);
+        new QGuiApplication(argc, argv);
+    }
+}
+
+QTemporaryDir& movieFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+// The movie of `name`, written on first use.
+QString movie(const QString& name, bool changing)
+{
+    const QString path = QDir(movieFolder().path()).filePath(name);
+    if (QFileInfo::exists(path)) {
+        return path;
+    }
+    std::map<int, QImage> pictures;
+    const auto picture = [&](int frame) {
+        const int step = changing ? frame / 60 : 0;
+        auto found = pictures.find(step);
+        if (found == pictures.end()) {
+            pictures.clear();
+            const std::vector<ScreenLine> lines = step % 2 == 0 ? terminalScreen() : codeScreen();
+            found = pictures
+                        .emplace(step, drawScreen(lines, 16, step % 3 == 0 ? ScreenTheme::light : ScreenTheme::dark,
+                                                  QSize(1920, 1080), 60 + (step % 17) * 40)
+                                           .image)
+                        .first;
+        }
+        return found->second;
+    };
+    if (!writeScreenMovie(path, kFrames, kFps, picture)) {
+        return {};
+    }
+    return path;
+}
+
+void scan(benchmark::State& state, const QString& name, bool changing)
+{
+    ensureApplication();
+    const QString path = movie(name, changing);
+    if (path.isEmpty()) {
+        state.SkipWithError("could not write the movie");
+        return;
+    }
+    SecretScanResult last;
+    for (auto _ : state) {
+        const Result<SecretScanResult> result = SecretScanner::scan(path, {}, {}, TesseractRecognizerFactory());
+        if (!result) {
+            state.SkipWithError(result.error().message.toStdString().c_str());
+            return;
+        }
+        last = result.value();
+    }
+    state.counters["framesDecoded"] = static_cast<double>(last.framesDecoded);
+    state.counters["framesRead"] = static_cast<double>(last.framesRead);
+    state.counters["findings"] = static_cast<double>(last.redactions.size());
+}
+
+void BM_ScanChangingEvery2s(benchmark::State& state)
+{
+    scan(state, QStringLiteral("changing.mp4"), true);
+}
+BENCHMARK(BM_ScanChangingEvery2s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_ScanStill(benchmark::State& state)
+{
+    scan(state, QStringLiteral("still.mp4"), false);
+}
+BENCHMARK(BM_ScanStill)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Base/Result.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace vorlen {
+
+// One piece of recognised text (a word) and where it stands.
+// Thread: a plain value.
+struct RecognizedText {
+    QString text;
+    // The piece's box in fractions 0…1 of the picture, origin top left, y down.
+    QRectF box;
+    // One box per character (extended grapheme cluster) of `text`, in the same units; empty when the engine
+    // could not tell where each character stands.
+    std::vector<QRectF> characterBoxes;
+
+    bool operator==(const RecognizedText&) const = default;
+};
+
+// Reads the text shown in a picture (screen content: code, terminals, forms), English, without language
+// correction, so that random-looking strings come back as they are shown.
+// Thread: one thread at a time; a scan gives each worker its own recognizer.
+class TextRecognizer {
+public:
+    virtual ~TextRecognizer() = default;
+    // The pieces of text in `picture` (any format), in the engine's reading order; pieces lower than
+    // `minimumTextHeight` pixels are left out. Fails when the engine cannot read the picture (a null picture,
+    // the engine failing). Slow: around a second for a full-HD screen on one core.
+    [[nodiscard]] virtual Result<std::vector<RecognizedText>> recognize(const QImage& picture,
+                                                                        double minimumTextHeight) = 0;
+};
+
+// Makes recognizers; each scan or audit asks for one per worker.
+// Thread: any thread.
+class TextRecognizerFactory {
+public:
+    virtual ~TextRecognizerFactory() = default;
+    // Fails with "Text recognition is unavailable: …" when the engine or its language data is missing.
+    [[nodiscard]] virtual Result<std::unique_ptr<TextRecognizer>> make() const = 0;
+};
+
+// Tesseract 5 (LSTM, English data of tesseract-ocr-eng), one engine per recognizer, each using one core.
+// Dark pictures are inverted, pictures up to 1600 px high are read at twice their size, and dark strokes are
+// thickened vertically before reading: thin underscores and strokes of 12–16 px screen text survive that way.
+// Words that Tesseract cuts at the blank around a hyphen or underscore of a monospaced font are joined again.
+class TesseractRecognizerFactory final : public TextRecognizerFactory {
+public:
+    [[nodiscard]] Result<std::unique_ptr<TextRecognizer>> make() const override;
+};
+
+} // namespace vorlen

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Core/Document/Redaction.h"
+
+#include <QString>
+
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace vorlen {
+
+class GraphemeText;
+
+// A secret found in one text.
+// Thread: a plain value.
+struct SecretMatch {
+    SecretKind kind = SecretKind::apiKey;
+    // Half-open character positions (extended grapheme clusters) in the text given to detect().
+    qsizetype rangeStart = 0;
+    qsizetype rangeEnd = 0;
+    // The characters the rule matched; for text with look-alike letters, the folded (Latin) characters.
+    QString text;
+    double confidence = 0;        // fixed per rule, 0 to 1
+    std::optional<QString> label; // service, card brand, country code or variable name
+
+    bool operator==(const SecretMatch&) const = default;
+};
+
+// Decides what counts as a secret in one line of text: private keys, known service tokens, web tokens,
+// configuration assignments, e-mail addresses, card numbers, IBANs, phone numbers and random-looking strings,
+// plus the checks behind them, the masked preview and the fingerprint of a finding.
+// Thread: stateless; the constant tables are built once on first use; call from any thread at once.
+namespace SecretDetector {
+
+// The nine kinds the detector can find.
+const std::set<SecretKind>& defaultKinds();
+
+// The findings in `text` of the requested kinds, without overlaps, ordered by start. Never fails; text of fewer
+// than 5 characters or a set without any detectable kind gives nothing.
+std::vector<SecretMatch> detect(const QString& text, const std::set<SecretKind>& kinds);
+
+// `text` with 71 look-alike letters (Cyrillic, Greek, dashes, ...) replaced by their Latin forms; unchanged when
+// every scalar is ASCII.
+QString foldConfusables(const QString& text);
+
+// Checks of the rules.
+bool luhn(const QString& digits);
+std::optional<QString> cardBrand(const QString& digits);
+bool ibanValid(const QString& candidate);
+// The IBAN length of a two-letter country code; nothing for a country outside the table.
+std::optional<int> ibanLength(const QString& country);
+double shannonEntropy(const QString& text); // bits per character
+bool isHighEntropy(const QString& text);
+bool looksRandom(const QString& text);
+bool isWordLike(const QString& text);
+std::vector<QString> splitCamel(const QString& text);
+bool isTokenChar(const QString& character);
+
+// The text with single spaces between random-looking token pieces removed, and for each character of the result
+// its position in the input; nothing when no space was removed.
+struct CollapsedText {
+    QString text;
+    std::vector<qsizetype> positions;
+};
+std::optional<CollapsedText> collapsedTokenSpaces(const GraphemeText& text);
+// `matches` (as character ranges of `text`) of a pattern, plus matches that span single spaces between
+// random-looking pieces (found in the collapsed text and mapped back).
+using CharacterRange = std::pair<qsizetype, qsizetype>;
+// `text` extended over further space-separated random-looking pieces, then trimmed of trailing punctuation.
+CharacterRange extendTokenRun(const GraphemeText& text, CharacterRange range);
+
+// Findings without overlaps: the stronger of two overlapping findings survives, grown to cover both.
+std::vector<SecretMatch> resolve(std::vector<SecretMatch> matches);
+
+// What is shown instead of a secret: a few leading characters, bullets and the last two, or the kind's own
+// short form (card: last four digits; e-mail: first letter and domain; ...).
+QString mask(const QString& text, SecretKind kind);
+
+// 16 lower-case hexadecimal digits identifying a secret across frames and scans, whatever white space it was
+// read with. Keyed with this installation's fingerprint key, so a project's fingerprints cannot be matched
+// against guesses without that key.
+QString fingerprint(const QString& text);
+
+} // namespace SecretDetector
+
+} // namespace vorlen

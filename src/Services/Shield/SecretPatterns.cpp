@@ -1,0 +1,160 @@
+#include "Services/Shield/SecretPatterns.h"
+
+#include <memory>
+
+namespace vorlen {
+
+namespace SecretPatterns {
+
+namespace {
+
+QString text(const char* pattern)
+{
+    return QString::fromUtf8(pattern);
+}
+
+} // namespace
+
+const std::vector<TokenPattern>& tokenPatterns()
+{
+    static const std::vector<TokenPattern> rows = [] {
+        struct Row {
+            const char* label;
+            const char* pattern;
+            double confidence;
+        };
+        // Each row's fixed prefix is the one the service publishes for that credential.
+        static const Row table[] = {
+            {"Anthropic", R"((?<![A-Za-z0-9])sk-ant-[A-Za-z0-9_\-]{20,})", 0.98},
+            {"OpenAI", R"((?<![A-Za-z0-9])sk-(?:proj-|svcacct-|admin-)?[A-Za-z0-9_\-]{20,})", 0.97},
+            {"Stripe", R"((?<![A-Za-z0-9])(?:sk|rk)_(?:live|test)_[A-Za-z0-9]{16,})", 0.97},
+            {"Stripe webhook", R"((?<![A-Za-z0-9])whsec_[A-Za-z0-9]{24,})", 0.97},
+            // Personal access, OAuth, user-to-server, server-to-server and refresh tokens.
+            {"GitHub", R"((?<![A-Za-z0-9])gh[pousr]_[A-Za-z0-9]{30,})", 0.97},
+            {"GitHub", R"((?<![A-Za-z0-9])github_pat_[A-Za-z0-9_]{40,})", 0.97},
+            {"GitLab", R"((?<![A-Za-z0-9])glpat-[A-Za-z0-9_\-]{20,})", 0.97},
+            {"Slack", R"((?<![A-Za-z0-9])xox[abeoprs]-[A-Za-z0-9\-]{10,})", 0.97},
+            {"Slack webhook", R"(hooks\.slack\.com/services/[A-Za-z0-9/]{20,})", 0.97},
+            // Access key, session key, group, user, role and managed policy identifiers.
+            {"AWS access key", R"((?<![A-Z0-9])(?:AKIA|ASIA|AGPA|AIDA|AROA|ANPA)[A-Z0-9]{16}(?![A-Z0-9]))", 0.97},
+            {"Google API key", R"((?<![A-Za-z0-9])AIza[A-Za-z0-9_\-]{35})", 0.97},
+            {"Google OAuth", R"((?<![A-Za-z0-9])ya29\.[A-Za-z0-9_\-]{20,})", 0.97},
+            {"Hugging Face", R"((?<![A-Za-z0-9])hf_[A-Za-z0-9]{30,})", 0.97},
+            {"npm", R"((?<![A-Za-z0-9])npm_[A-Za-z0-9]{36})", 0.97},
+            {"PyPI", R"((?<![A-Za-z0-9])pypi-[A-Za-z0-9_\-]{40,})", 0.97},
+            {"SendGrid", R"((?<![A-Za-z0-9])SG\.[A-Za-z0-9_\-]{16,}\.[A-Za-z0-9_\-]{16,})", 0.97},
+            {"Twilio", R"((?<![A-Za-z0-9])SK[0-9a-f]{32}(?![A-Za-z0-9]))", 0.97},
+            {"Shopify", R"((?<![A-Za-z0-9])shp(?:at|ss|ca|pa)_[0-9a-fA-F]{32})", 0.97},
+            {"DigitalOcean", R"((?<![A-Za-z0-9])do[por]_v1_[0-9a-f]{64})", 0.97},
+            {"Doppler", R"((?<![A-Za-z0-9])dp\.(?:pt|st|sa|ct)\.[A-Za-z0-9]{40,})", 0.97},
+            {"Bearer token", R"((?i)(?<=bearer )[A-Za-z0-9_\-.=+/]{20,})", 0.97},
+            {"Credentials in URL", R"((?<=://)[^\s:/@]{1,64}:[^\s:/@]{3,128}(?=@))", 0.97},
+        };
+        static std::vector<std::unique_ptr<TextPattern>> owned;
+        std::vector<TokenPattern> built;
+        for (const Row& row : table) {
+            owned.push_back(std::make_unique<TextPattern>(text(row.pattern)));
+            built.push_back({QString::fromUtf8(row.label), owned.back().get(), row.confidence});
+        }
+        return built;
+    }();
+    return rows;
+}
+
+const TextPattern& privateKey()
+{
+    // PEM (any key type, OpenPGP's block form), PuTTY's key file header, age secret keys.
+    static const TextPattern pattern(text(
+        R"(-----BEGIN ?(?:[A-Z0-9]+ )*PRIVATE KEY(?: BLOCK)?|PuTTY-User-Key-File-|(?<![A-Za-z0-9])AGE-SECRET-KEY-1[A-Z0-9]{20,})"));
+    return pattern;
+}
+
+const TextPattern& jwt()
+{
+    // "eyJ" is the base64url form of `{"`, the start of every JSON object.
+    static const TextPattern pattern(text(
+        R"((?<![A-Za-z0-9_\-])(?:eyJ[A-Za-z0-9_\-]{8,}\.(?:eyJ[A-Za-z0-9_\-]{4,}\.?[A-Za-z0-9_\-]*|[A-Za-z0-9_\-]{8,})(?:\.[A-Za-z0-9_\-]{4,})?|eyJ[A-Za-z0-9_\-]{24,}))"));
+    return pattern;
+}
+
+const TextPattern& env()
+{
+    static const TextPattern pattern(text(
+        R"((?:^|[\s;])(?:export\s+|set\s+|\$env:)?([A-Za-z_][A-Za-z0-9_.\-]{1,63})\s*(?:=|:\s|:=|=>)\s*["'`]?([^\s"'`]{4,}))"));
+    return pattern;
+}
+
+const TextPattern& secretName()
+{
+    static const TextPattern pattern(text(
+        R"((?i)(secret|token|passw(or)?d|passwd|pwd|pass$|^pass|private|credential|auth|api[_\-.]?key|access[_\-.]?key|_key$|^key$|dsn|salt|signing|webhook|session|cookie|bearer|license))"));
+    return pattern;
+}
+
+const TextPattern& urlUserInfo()
+{
+    static const TextPattern pattern(text(R"(://[^/\s:@]+:[^/\s@]+@)"));
+    return pattern;
+}
+
+const TextPattern& email()
+{
+    static const TextPattern pattern(text(
+        R"((?<![A-Za-z0-9._%+\-])[A-Za-z0-9][A-Za-z0-9._%+\-]{0,63}@(?:[A-Za-z0-9](?:[A-Za-z0-9\-]{0,61}[A-Za-z0-9])?\.)+[A-Za-z]{2,24}(?![A-Za-z0-9\-]))"));
+    return pattern;
+}
+
+const TextPattern& card()
+{
+    static const TextPattern pattern(text(R"((?<![0-9])(?:[0-9][ \-]?){12,18}[0-9](?![0-9]))"));
+    return pattern;
+}
+
+const TextPattern& iban()
+{
+    static const TextPattern pattern(text(R"((?<![A-Z0-9])[A-Z]{2}[0-9]{2}(?:[ ]?[A-Z0-9]){11,30}(?![A-Z0-9]))"));
+    return pattern;
+}
+
+const std::vector<const TextPattern*>& phones()
+{
+    static const TextPattern international(
+        text(R"((?<![\w+])\+[1-9][0-9]{0,2}(?:[ .\-]?\(?[0-9]{1,4}\)?){2,6}(?![\w]))"));
+    static const TextPattern northAmerican(
+        text(R"((?<![\w\-.])\(?[2-9][0-9]{2}\)?[ .\-][2-9][0-9]{2}[ .\-][0-9]{4}(?![\w\-]))"));
+    static const TextPattern national(
+        text(R"((?<![\w\-.])0 ?\(?[1-9][0-9]{2}\)? ?[0-9]{3} ?[0-9]{2} ?[0-9]{2}(?![\w\-]))"));
+    static const std::vector<const TextPattern*> patterns{&international, &northAmerican, &national};
+    return patterns;
+}
+
+const TextPattern& datePrefix()
+{
+    static const TextPattern pattern(text(R"(^\d{4}[\-./]\d{1,2}[\-./]\d{1,2})"));
+    return pattern;
+}
+
+const TextPattern& candidate()
+{
+    static const TextPattern pattern(text(R"([A-Za-z0-9+/_\-]{20,}={0,2})"));
+    return pattern;
+}
+
+const TextPattern& uuid()
+{
+    static const TextPattern pattern(
+        text(R"(^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$)"));
+    return pattern;
+}
+
+const TextPattern& visiblePrefix()
+{
+    // Tried in order at the start; the first alternative that matches gives the visible length.
+    static const TextPattern pattern(text(
+        R"(^(?:sk-ant-|sk-proj-|sk-|ghp_|gho_|ghs_|ghu_|github_pat_|glpat-|xox[a-z]-|AKIA|ASIA|AIza|hf_|npm_|eyJ|sk_live_|sk_test_|rk_live_|whsec_))"));
+    return pattern;
+}
+
+} // namespace SecretPatterns
+
+} // namespace vorlen

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/Text/TextPattern.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace vorlen {
+
+// The constant patterns of the secret detector, compiled once on first use.
+// Thread: immutable after first use; share freely.
+namespace SecretPatterns {
+
+struct TokenPattern {
+    QString label;
+    const TextPattern* regex = nullptr;
+    double confidence = 0;
+};
+
+// The known-token table, in the order the rows are tried.
+const std::vector<TokenPattern>& tokenPatterns();
+const TextPattern& privateKey();
+const TextPattern& jwt();
+const TextPattern& env();
+const TextPattern& secretName();
+const TextPattern& urlUserInfo();
+const TextPattern& email();
+const TextPattern& card();
+const TextPattern& iban();
+const std::vector<const TextPattern*>& phones();
+const TextPattern& datePrefix();
+const TextPattern& candidate();
+const TextPattern& uuid();
+// Anchored: the published prefix a masked preview may keep visible.
+const TextPattern& visiblePrefix();
+
+} // namespace SecretPatterns
+
+} // namespace vorlen

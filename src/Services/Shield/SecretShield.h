@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Core/Document/Project.h"
+#include "Platform/Vision/TextRecognizer.h"
+#include "Services/Shield/SecretScanner.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+// Turns scans of a project's screen recording into its mask overlays, and audits rendered output for secrets
+// still readable. Rectangles of tracks are fractions of the recording frame; overlay rectangles fractions of the
+// canvas; both with the origin at the top left.
+// Thread: stateless; apply() and the other pure functions on any thread (the caller owns the project);
+// scan() and audit() block their caller.
+namespace SecretShield {
+
+// How a merge changed the project's masks.
+struct MergeSummary {
+    int added = 0;   // masks appended for findings that matched none
+    int updated = 0; // masks a finding was merged into
+    int removed = 0; // pending scan masks dropped first (replacePending)
+    int total = 0;   // masks in the project afterwards
+    int pending = 0; // of those, pending review
+
+    bool operator==(const MergeSummary&) const = default;
+};
+
+// The screen recording of `project`: an absolute screenFile as it is, a relative one inside `bundle`. Nothing
+// without a recording, and nothing for a relative path that leads out of the bundle ("../..").
+std::optional<QString> screenPath(const Project& project, const QString& bundle);
+
+// The frame scan of the project's screen recording. Fails with noScreenRecording() when there is no recording
+// or its file is missing; otherwise as SecretScanner::scan.
+[[nodiscard]] Result<SecretScanResult> scan(const Project& project, const QString& bundle,
+                                            const SecretScanOptions& options, const SecretScanner::Progress& progress,
+                                            const TextRecognizerFactory& recognizers,
+                                            const std::atomic<bool>* cancel = nullptr);
+
+// Merges `result` into the project's masks: a finding with the fingerprint of a scan mask whose span overlaps or
+// lies within 0.5 s of it updates that mask (keeping its review status and style); others become new masks
+// (accepted with `autoAccept`). With `replacePending`, pending scan masks are removed first, but only those that
+// lie inside `scannedRange` (source seconds; the whole recording when absent): a scan cannot vouch for what it
+// did not read. Replaces the project's scan record and refreshes mask times. Never fails.
+MergeSummary apply(const SecretScanResult& result, Project& project, bool replacePending, bool autoAccept,
+                   std::optional<std::pair<double, double>> scannedRange = std::nullopt);
+
+// A new blur overlay carrying `redaction`, timed from where its span plays and boxed around its whole track.
+// Not added to the project.
+Overlay overlay(const Redaction& redaction, const Project& project);
+
+// A rectangle of the recording frame as a rectangle of the canvas (unzoomed layout, not clamped); the zero
+// rectangle for a null rectangle or an empty canvas.
+QRectF canvasRect(const QRectF& recordingRect, const Project& project);
+
+// A mask drawn by hand: accepted, kind manual, fingerprint "manual-" and 8 random hex digits.
+Overlay manual(const Project& project, double sourceStart, double sourceEnd, const QRectF& rect, RedactionStyle style);
+
+// A secret still readable in rendered output.
+struct Leak {
+    double time = 0; // timeline seconds of the frame
+    SecretKind kind = SecretKind::apiKey;
+    QString preview; // masked, never the secret
+    QString fingerprint;
+    std::optional<QUuid> overlayID; // the not-rejected mask with this fingerprint, if any
+
+    bool operator==(const Leak&) const = default;
+};
+
+struct AuditReport {
+    std::vector<double> times;
+    std::vector<Leak> leaks;
+    double seconds = 0;
+};
+
+// The timeline times to check: three around every stretch where a not-rejected mask plays, plus every `every`
+// seconds when given; clamped into the timeline, sorted, thinned to > 0.03 s apart.
+std::vector<double> auditTimes(const Project& project, std::optional<double> every);
+
+// Renders output frames at the given timeline times, one picture per time (may return fewer; must not return
+// more than asked for).
+using FrameRenderer = std::function<Result<std::vector<QImage>>(const std::vector<double>& times, int width)>;
+
+// Renders `times` in batches of 8 and reads each frame; every secret read is a leak unless a mask with its
+// fingerprint was allowed (rejected). Fails with the renderer's error, with the recognizer's error when
+// recognition cannot start, and with "Text recognition failed …" when any frame cannot be read: an audit that
+// could not read a frame never reports it as clean. `width` absent: the canvas width, at most 3840.
+[[nodiscard]] Result<AuditReport> audit(const Project& project, const std::vector<double>& times,
+                                        std::optional<int> width, const SecretScanOptions& options,
+                                        const FrameRenderer& render, const TextRecognizerFactory& recognizers);
+
+} // namespace SecretShield
+
+} // namespace vorlen

@@ -1,0 +1,93 @@
+#include "Services/Shield/SecretScanner.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+constexpr double kFrame = 1.0 / 30;
+
+SecretSighting seen(const QString& text, const QRectF& rect)
+{
+    return SecretSighting(SecretKind::apiKey, text, rect, 0.97, QStringLiteral("GitHub"));
+}
+
+const QString kToken = QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u");
+const QRectF kBox(0.1, 0.2, 0.3, 0.03);
+
+TEST(SecretTrackerTest, OneSightingCoversTheRestOfTheScan)
+{
+    const std::vector<Redaction> made = SecretScanner::track({{0, 0, {seen(kToken, kBox)}}}, 0, 10, kFrame, 2);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_DOUBLE_EQ(made[0].sourceStart, 0);
+    EXPECT_DOUBLE_EQ(made[0].sourceEnd, 10); // end + one frame, cut to the scan's end
+    ASSERT_EQ(made[0].track.size(), 1u);
+    EXPECT_EQ(made[0].status, RedactionStatus::pending);
+    EXPECT_EQ(made[0].label, QStringLiteral("GitHub"));
+    EXPECT_TRUE(SecretScanner::track({}, 0, 10, kFrame, 2).empty());
+}
+
+TEST(SecretTrackerTest, ATrackClosesAfterMoreThanMaxMissedFrames)
+{
+    std::vector<ScannedFrame> frames;
+    for (int i = 0; i < 9; ++i) {
+        frames.push_back({i * 1.0, i * 1.0, i <= 5 ? std::vector{seen(kToken, kBox)} : std::vector<SecretSighting>{}});
+    }
+    std::vector<Redaction> made = SecretScanner::track(frames, 0, 9, kFrame, 2);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_DOUBLE_EQ(made[0].sourceEnd, 6 + kFrame); // closed at frame 6, the first frame without it
+
+    frames[8].sightings = {seen(kToken, kBox)}; // gone from frames 6 and 7 only
+    made = SecretScanner::track(frames, 0, 9, kFrame, 2);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_DOUBLE_EQ(made[0].track.back().t, 8);
+}
+
+TEST(SecretTrackerTest, AScrollingTokenIsOneMaskWithKeysAroundEachMove)
+{
+    std::vector<ScannedFrame> frames;
+    for (int i = 0; i < 5; ++i) {
+        const double t = i * 0.5;
+        frames.push_back({t, t - 0.1, {seen(kToken, kBox.translated(0, -0.05 * i))}});
+    }
+    frames[0].changeStart = 0;
+    const std::vector<Redaction> made = SecretScanner::track(frames, 0, 2.5, kFrame, 2);
+    ASSERT_EQ(made.size(), 1u);
+    // Each move adds a key just before the change began (old place) and one at the read (new place).
+    ASSERT_EQ(made[0].track.size(), 9u);
+    EXPECT_NEAR(made[0].track[1].t, 0.399, 1e-9);
+    EXPECT_EQ(made[0].track[1].rect.rect(), kBox);
+    EXPECT_EQ(made[0].track[2].rect.rect(), kBox.translated(0, -0.05));
+}
+
+TEST(SecretTrackerTest, MisreadTextOnTheSameRowContinuesTheTrack)
+{
+    QString misread = kToken;
+    misread[10] = u'Z';
+    const std::vector<ScannedFrame> sameRow{{0, 0, {seen(kToken, kBox)}}, {1, 0.9, {seen(misread, kBox)}}};
+    EXPECT_EQ(SecretScanner::track(sameRow, 0, 2, kFrame, 2).size(), 1u);
+    const std::vector<ScannedFrame> otherRow{{0, 0, {seen(kToken, kBox)}},
+                                             {1, 0.9, {seen(misread, kBox.translated(0, 0.5))}}};
+    EXPECT_EQ(SecretScanner::track(otherRow, 0, 2, kFrame, 0).size(), 2u);
+}
+
+TEST(SecretTrackerTest, TracksOfOneSecretJoinAcrossShortGaps)
+{
+    const auto gapped = [](double reappears) {
+        return std::vector<ScannedFrame>{
+            {0, 0, {seen(kToken, kBox)}}, {1, 1, {}}, {reappears, reappears, {seen(kToken, kBox)}}};
+    };
+    // maxMissed 0 closes the first track at 1 s; the second starts a frame before it reappears.
+    EXPECT_EQ(SecretScanner::track(gapped(1.3 + kFrame), 0, 3, kFrame, 0).size(), 1u);
+    EXPECT_EQ(SecretScanner::track(gapped(1.6 + kFrame), 0, 3, kFrame, 0).size(), 2u);
+}
+
+TEST(SecretTrackerTest, Similarity)
+{
+    EXPECT_DOUBLE_EQ(SecretScanner::similarity(QString(), QString()), 1);
+    EXPECT_DOUBLE_EQ(SecretScanner::similarity(QString(), QStringLiteral("a")), 0);
+    EXPECT_DOUBLE_EQ(SecretScanner::similarity(QStringLiteral("abc"), QStringLiteral("abd")), 2.0 / 3);
+}
+
+} // namespace
+} // namespace vorlen
