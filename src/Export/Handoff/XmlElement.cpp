@@ -15,8 +15,23 @@ bool isAllowed(char32_t code)
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
+bool needsWork(const QString& text)
+{
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit < 0x20 || unit == '&' || unit == '<' || unit == '>' || unit == '"' || unit >= 0xD800) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void appendEscaped(QByteArray& into, const QString& text, bool isAttribute)
 {
+    if (!needsWork(text)) {
+        into.append(text.toUtf8());
+        return;
+    }
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar character : XmlElement::cleaned(text)) {
@@ -47,7 +62,7 @@ void appendEscaped(QByteArray& into, const QString& text, bool isAttribute)
             escaped += character;
         }
     }
-    into += escaped.toUtf8();
+    into.append(escaped.toUtf8());
 }
 
 } // namespace
@@ -96,28 +111,28 @@ QByteArray XmlElement::document(const QString& docType) const
 
 void XmlElement::write(QByteArray& into, int depth) const
 {
-    const QByteArray indent(depth * 4, ' ');
-    into += indent + '<' + name_.toUtf8();
+    const QByteArray name = name_.toUtf8();
+    into.append(qsizetype(depth) * 4, ' ').append('<').append(name);
     for (const auto& [key, value] : attributes_) {
-        into += ' ' + key.toUtf8() + "=\"";
+        into.append(' ').append(key.toUtf8()).append("=\"");
         appendEscaped(into, value, true);
-        into += '"';
+        into.append('"');
     }
     if (hasText_ && !text_.isEmpty()) {
-        into += '>';
+        into.append('>');
         appendEscaped(into, text_, false);
-        into += "</" + name_.toUtf8() + ">\n";
+        into.append("</").append(name).append(">\n");
         return;
     }
     if (children_.empty()) {
-        into += "/>\n";
+        into.append("/>\n");
         return;
     }
-    into += ">\n";
+    into.append(">\n");
     for (const XmlElement& child : children_) {
         child.write(into, depth + 1);
     }
-    into += indent + "</" + name_.toUtf8() + ">\n";
+    into.append(qsizetype(depth) * 4, ' ').append("</").append(name).append(">\n");
 }
 
 QString XmlElement::cleaned(const QString& text)
