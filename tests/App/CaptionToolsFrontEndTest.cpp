@@ -1,3 +1,4 @@
+#include "Agent/ScopedEnvironment.h"
 #include "App/AgentFrontEnds.h"
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
@@ -15,7 +16,6 @@
 
 namespace vorlen {
 namespace {
-
 
 // The caption and subtitle tools answer alike through `vorlen agent` and `vorlen mcp`, transcription included,
 // and each call sees the captions the previous one left.
@@ -48,11 +48,14 @@ TEST(CaptionToolsFrontEndTest, BothFrontEndsGiveTheSameAnswers)
         {{QStringLiteral("transcribe"), JSONValue::object({{"maxWordsPerLine", 3}})}},
         {{QStringLiteral("get_captions"), JSONValue::object({{"includeWords", true}})}},
         {{QStringLiteral("set_captions"),
-          JSONValue::object({{"segments", JSONValue::Array{JSONValue::object({{"start", 0.5}, {"end", 1.5}, {"text", "Hello  there"}}),
-                                                            JSONValue::object({{"start", 2}, {"end", 3}, {"text", "  "}})}}})},
+          JSONValue::object(
+              {{"segments",
+                JSONValue::Array{JSONValue::object({{"start", 0.5}, {"end", 1.5}, {"text", "Hello  there"}}),
+                                 JSONValue::object({{"start", 2}, {"end", 3}, {"text", "  "}})}}})},
          "Invalid argument: segments[1] needs start, end and non-empty text"},
         {{QStringLiteral("set_captions"),
-          JSONValue::object({{"segments", JSONValue::Array{JSONValue::object({{"start", 0.5}, {"end", 1.5}, {"text", "Hello  there"}})}},
+          JSONValue::object({{"segments", JSONValue::Array{JSONValue::object(
+                                              {{"start", 0.5}, {"end", 1.5}, {"text", "Hello  there"}})}},
                              {"replace", false}})},
          {},
          "Added 1 caption(s)"},
@@ -89,10 +92,10 @@ TEST(CaptionToolsFrontEndTest, BothFrontEndsGiveTheSameAnswers)
         }
         EXPECT_LE(segment["wordTimings"]->arrayValue()->size(), 6u);
     }
-    EXPECT_LE(testing::wordErrorRate(testing::plainWords(QStringLiteral(
-                                         "Click the record button to start a new screen recording.")),
-                                     heard),
-              0.2)
+    EXPECT_LE(
+        testing::wordErrorRate(
+            testing::plainWords(QStringLiteral("Click the record button to start a new screen recording.")), heard),
+        0.2)
         << heard.join(QLatin1Char(' ')).toStdString();
     ASSERT_NE(listed["style"], nullptr);
 
@@ -103,6 +106,29 @@ TEST(CaptionToolsFrontEndTest, BothFrontEndsGiveTheSameAnswers)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()), *exported["text"]->stringValue());
     EXPECT_TRUE(exported["text"]->stringValue()->startsWith(QStringLiteral("WEBVTT\n\n")));
+}
+
+// Without the speech model both front ends refuse to transcribe, naming what to install, before any audio is read.
+TEST(CaptionToolsFrontEndTest, MissingSpeechModelIsNamed)
+{
+    const VorlenProcess sealed;
+    QTemporaryDir root;
+    const QString models = QDir(root.path()).filePath(QStringLiteral("models"));
+    ASSERT_TRUE(QDir().mkpath(models));
+    const std::optional<RoadBundles> demo = AgentFrontEnds::demoCopies(root.path(), 2);
+    ASSERT_TRUE(demo.has_value());
+    for (const QString& bundle : {demo->agent, demo->mcp}) {
+        fixtures::changeProject(
+            bundle, [](Project& project) { project.recording->microphoneFile = QStringLiteral("voice.wav"); });
+    }
+    const ScopedEnvironment modelFolder("VORLEN_SPEECH_MODELS", models.toUtf8());
+    const std::vector<FrontEndRow> sequence{
+        {{QStringLiteral("transcribe"), JSONValue::object({{"locale", "en_US"}})},
+         "Speech recognition is not available for en_US on this computer. Install the package pocketsphinx-en-us."},
+        {{QStringLiteral("transcribe"), JSONValue::object({{"locale", "fr-FR"}})},
+         "Speech recognition is not available for fr-FR on this computer."},
+    };
+    AgentFrontEnds(sealed).checkBothRoads(sequence, *demo);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 namespace vorlen {
 
@@ -11,6 +12,9 @@ public:
     // True, remembering it, when ⌊fraction × 100⌋ differs from the last percent reported; false for a non-finite
     // fraction.
     bool shouldReport(double fraction);
+
+    // ⌊fraction × 100⌋, held within ±1,000,000; nothing for a non-finite fraction.
+    static std::optional<int> percentOf(double fraction);
 
 private:
     std::mutex lock_;

@@ -1,12 +1,12 @@
 #include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Context/AgentContext.h"
+#include "Agent/Context/AgentHost.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/AgentEdits.h"
 #include "Agent/Framework/AgentEnums.h"
-#include "Agent/Context/AgentHost.h"
 #include "Agent/Framework/AgentSummary.h"
-#include "Agent/Framework/ProgressThrottle.h"
-#include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/CallProgress.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
@@ -14,7 +14,6 @@
 #include "Services/Captions/CaptionService.h"
 #include "Services/Captions/SubtitleFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,8 +76,7 @@ AgentResult<std::vector<CaptionSegment>> segments(const QString& text, double st
 {
     if (!(start < end)) {
         return AgentError::invalidArgument(QStringLiteral("caption end (") + fmt(end) +
-                                           QStringLiteral(") must be after start (") + fmt(start) +
-                                           QLatin1Char(')'));
+                                           QStringLiteral(") must be after start (") + fmt(start) + QLatin1Char(')'));
     }
     if (source) {
         const QStringList words = wordsOf(text);
@@ -100,41 +98,11 @@ AgentResult<std::vector<CaptionSegment>> segments(const QString& text, double st
     return made;
 }
 
-// Progress of a worker, handed to the main thread while the call is still running.
-struct ProgressGate {
-    ToolCall::Progress progress;
-    ProgressThrottle throttle;
-    std::atomic<bool> open{true};
-};
-
-struct Transcription {
-    std::shared_ptr<ProgressGate> gate = std::make_shared<ProgressGate>();
+// A dropped call stops its workers.
+struct CancelOnDrop {
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-    // A dropped call stops its workers and hears no more progress.
-    ~Transcription()
-    {
-        gate->open.store(false, std::memory_order_release);
-        cancel->store(true, std::memory_order_relaxed);
-    }
+    ~CancelOnDrop() { cancel->store(true, std::memory_order_relaxed); }
 };
-
-CaptionService::Progress forwarding(std::shared_ptr<ProgressGate> gate)
-{
-    return [gate](double fraction) {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application || !gate->open.load(std::memory_order_acquire) || !gate->throttle.shouldReport(fraction)) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            application,
-            [gate, fraction] {
-                if (gate->open.load(std::memory_order_acquire)) {
-                    gate->progress(fraction, QStringLiteral("Transcribing"));
-                }
-            },
-            Qt::QueuedConnection);
-    };
-}
 
 QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
 {
@@ -155,8 +123,8 @@ QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
     } else if (track == QStringLiteral("system")) {
         file = project.recording->systemAudioFile;
     } else {
-        file = project.recording->microphoneFile ? project.recording->microphoneFile
-                                                 : project.recording->systemAudioFile;
+        file =
+            project.recording->microphoneFile ? project.recording->microphoneFile : project.recording->systemAudioFile;
     }
     if (!file || file->isEmpty()) {
         co_return AgentError::fromError(CaptionService::noAudio());
@@ -164,15 +132,17 @@ QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
     // On this system the recogniser needs no permission, so the command line and the app both transcribe.
     const QString path = file->startsWith(QLatin1Char('/')) ? *file : QDir(ctx->bundleURL()).filePath(*file);
     const QString locale = args.string(QStringLiteral("locale")).value_or(project.captions.language);
-    const std::int64_t maxWords = args.intValue(QStringLiteral("maxWordsPerLine")).value_or(project.captions.maxWordsPerLine);
+    const std::int64_t maxWords =
+        args.intValue(QStringLiteral("maxWordsPerLine")).value_or(project.captions.maxWordsPerLine);
 
-    const Transcription running;
-    running.gate->progress = call.progress;
-    const CaptionService::Progress progress = forwarding(running.gate);
+    const CallProgress reporting(call.progress, QStringLiteral("Transcribing"));
+    const CancelOnDrop running;
+    const CaptionService::Progress progress = reporting.reporter();
     const std::shared_ptr<std::atomic<bool>> cancel = running.cancel;
-    QFuture<Result<std::vector<CaptionSegment>>> working = QtConcurrent::run([path, locale, maxWords, progress, cancel] {
-        return CaptionService::transcribe(path, locale, maxWords, progress, cancel.get());
-    });
+    QFuture<Result<std::vector<CaptionSegment>>> working =
+        QtConcurrent::run([path, locale, maxWords, progress, cancel] {
+            return CaptionService::transcribe(path, locale, maxWords, progress, cancel.get());
+        });
     const Result<std::vector<CaptionSegment>> lines = co_await std::move(working);
     if (!lines) {
         co_return AgentError::fromError(lines.error());
@@ -195,9 +165,9 @@ QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
     }
     const Project after = ctx->project();
     co_return ToolHelpers::edited(*ctx, QStringLiteral("Transcribed %1 caption(s)").arg(made.size()), changed.value(),
-                        std::nullopt,
-                        {{QStringLiteral("count"), static_cast<std::int64_t>(after.captions.segments.size())},
-                         {QStringLiteral("first"), firstSummaries(after, 8)}});
+                                  std::nullopt,
+                                  {{QStringLiteral("count"), static_cast<std::int64_t>(after.captions.segments.size())},
+                                   {QStringLiteral("first"), firstSummaries(after, 8)}});
 }
 
 AgentResult<ToolOutput> getCaptions(ToolCall& call, AgentContext& ctx)
@@ -248,10 +218,10 @@ AgentResult<ToolOutput> setCaptions(ToolCall& call, AgentContext& ctx)
         const std::optional<double> end = endValue ? endValue->doubleValue() : std::nullopt;
         const std::optional<QString> text = textValue ? textValue->stringValue() : std::nullopt;
         if (!start || !end || !text || text->trimmed().isEmpty()) {
-            return AgentError::invalidArgument(QStringLiteral("segments[%1] needs start, end and non-empty text").arg(i));
+            return AgentError::invalidArgument(
+                QStringLiteral("segments[%1] needs start, end and non-empty text").arg(i));
         }
-        AgentResult<std::vector<CaptionSegment>> made =
-            segments(*text, *start, *end, source, project);
+        AgentResult<std::vector<CaptionSegment>> made = segments(*text, *start, *end, source, project);
         if (!made) {
             if (made.error().kind == AgentError::Kind::invalidArgument) {
                 return AgentError::invalidArgument(QStringLiteral("segments[%1]: ").arg(i) + made.error().text);
@@ -272,9 +242,9 @@ AgentResult<ToolOutput> setCaptions(ToolCall& call, AgentContext& ctx)
         return changed.error();
     }
     return ToolHelpers::edited(ctx,
-                     (replace ? QStringLiteral("Set ") : QStringLiteral("Added ")) +
-                         QStringLiteral("%1 caption(s)").arg(collected.size()),
-                     changed.value(), std::nullopt, {{QStringLiteral("count"), captionCount(ctx)}});
+                               (replace ? QStringLiteral("Set ") : QStringLiteral("Added ")) +
+                                   QStringLiteral("%1 caption(s)").arg(collected.size()),
+                               changed.value(), std::nullopt, {{QStringLiteral("count"), captionCount(ctx)}});
 }
 
 AgentResult<ToolOutput> editCaption(ToolCall& call, AgentContext& ctx)
@@ -357,9 +327,9 @@ AgentResult<ToolOutput> editCaption(ToolCall& call, AgentContext& ctx)
         extra[QStringLiteral("caption")] =
             AgentSummary::caption(after.captions.segments[static_cast<std::size_t>(j)], j, after);
     }
-    return ToolHelpers::edited(ctx,
-                     QStringLiteral("Caption %1: “").arg(j) + texts.join(QLatin1Char(' ')) + QStringLiteral("”"),
-                     changed.value(), std::nullopt, extra);
+    return ToolHelpers::edited(
+        ctx, QStringLiteral("Caption %1: “").arg(j) + texts.join(QLatin1Char(' ')) + QStringLiteral("”"),
+        changed.value(), std::nullopt, extra);
 }
 
 AgentResult<ToolOutput> removeCaption(ToolCall& call, AgentContext& ctx)
@@ -387,19 +357,19 @@ AgentResult<ToolOutput> removeCaption(ToolCall& call, AgentContext& ctx)
     if (!changed) {
         return changed.error();
     }
-    return ToolHelpers::edited(ctx, QStringLiteral("Removed %1 caption(s)").arg(ids.size()), changed.value(), std::nullopt,
-                     {{QStringLiteral("count"), captionCount(ctx)}});
+    return ToolHelpers::edited(ctx, QStringLiteral("Removed %1 caption(s)").arg(ids.size()), changed.value(),
+                               std::nullopt, {{QStringLiteral("count"), captionCount(ctx)}});
 }
 
 std::vector<AgentTool::Property> captionStyleProps()
 {
     return {
         {QStringLiteral("show"), ToolSchema::boolean(QStringLiteral("Burn captions into the video"))},
-        {QStringLiteral("style"),
-         ToolSchema::string(QStringLiteral("Caption look"), QStringList{QStringLiteral("boxed"), QStringLiteral("highlight"),
-                                                               QStringLiteral("karaoke"), QStringLiteral("plain")})},
-        {QStringLiteral("position"),
-         ToolSchema::string(QStringLiteral("Vertical position"), QStringList{QStringLiteral("top"), QStringLiteral("bottom")})},
+        {QStringLiteral("style"), ToolSchema::string(QStringLiteral("Caption look"),
+                                                     QStringList{QStringLiteral("boxed"), QStringLiteral("highlight"),
+                                                                 QStringLiteral("karaoke"), QStringLiteral("plain")})},
+        {QStringLiteral("position"), ToolSchema::string(QStringLiteral("Vertical position"),
+                                                        QStringList{QStringLiteral("top"), QStringLiteral("bottom")})},
         {QStringLiteral("fontSize"), ToolSchema::number(QStringLiteral("Font size (points at 1080p)"), 10, 200)},
         {QStringLiteral("textColor"), ToolSchema::string(QStringLiteral("Text color, Color as #RRGGBB or #RRGGBBAA"))},
         {QStringLiteral("highlightColor"),
@@ -456,7 +426,7 @@ AgentResult<ToolOutput> setCaptionStyle(ToolCall& call, AgentContext& ctx)
         return changed.error();
     }
     return ToolHelpers::edited(ctx, QStringLiteral("Caption style updated"), changed.value(), std::nullopt,
-                     {{QStringLiteral("style"), AgentSummary::captionStyle(look)}});
+                               {{QStringLiteral("style"), AgentSummary::captionStyle(look)}});
 }
 
 AgentResult<QString> readSubtitleText(const Args& args)
@@ -517,7 +487,8 @@ AgentResult<ToolOutput> importSubtitles(ToolCall& call, AgentContext& ctx)
             continue;
         }
         const double end = std::min(cue.end, duration);
-        if (!(cue.start < duration) || !(end > cue.start) || !ToolHelpers::checkTime(cue.start, project, QStringLiteral("start")) ||
+        if (!(cue.start < duration) || !(end > cue.start) ||
+            !ToolHelpers::checkTime(cue.start, project, QStringLiteral("start")) ||
             !ToolHelpers::checkTime(end, project, QStringLiteral("end"))) {
             ++skipped;
             continue;
@@ -545,9 +516,9 @@ AgentResult<ToolOutput> importSubtitles(ToolCall& call, AgentContext& ctx)
         message += QStringLiteral(", skipped %1 outside the timeline").arg(skipped);
     }
     return ToolHelpers::edited(ctx, message, changed.value(), std::nullopt,
-                     {{QStringLiteral("count"), captionCount(ctx)},
-                      {QStringLiteral("imported"), static_cast<std::int64_t>(kept.size())},
-                      {QStringLiteral("skipped"), skipped}});
+                               {{QStringLiteral("count"), captionCount(ctx)},
+                                {QStringLiteral("imported"), static_cast<std::int64_t>(kept.size())},
+                                {QStringLiteral("skipped"), skipped}});
 }
 
 // Every step checked: a failed write leaves the previous file in place.
@@ -582,8 +553,7 @@ AgentResult<ToolOutput> exportSubtitles(ToolCall& call, AgentContext& ctx)
         text = SubtitleFiles::srt(project.captions.segments, project);
     }
     JSONValue::Object result{{QStringLiteral("format"), format},
-                             {QStringLiteral("segments"),
-                              static_cast<std::int64_t>(project.captions.segments.size())},
+                             {QStringLiteral("segments"), static_cast<std::int64_t>(project.captions.segments.size())},
                              {QStringLiteral("text"), text}};
     if (const auto given = args.string(QStringLiteral("path"))) {
         QString path = ProjectResolver::absolute(*given);
@@ -606,20 +576,21 @@ AgentResult<ToolOutput> exportSubtitles(ToolCall& call, AgentContext& ctx)
 
 JSONValue timeBase()
 {
-    return ToolSchema::string(QStringLiteral("\"timeline\" (default): times are positions on the edited timeline. \"source\": "
-                                    "seconds of the original recording."),
-                     QStringList{QStringLiteral("timeline"), QStringLiteral("source")}, QStringLiteral("timeline"));
+    return ToolSchema::string(
+        QStringLiteral("\"timeline\" (default): times are positions on the edited timeline. \"source\": "
+                       "seconds of the original recording."),
+        QStringList{QStringLiteral("timeline"), QStringLiteral("source")}, QStringLiteral("timeline"));
 }
 
 JSONValue segmentSchema()
 {
-    return ToolSchema::object(QStringLiteral("A caption"),
-                     {{QStringLiteral("start"), ToolSchema::number(QStringLiteral("Start (seconds, see timeBase)"), 0)},
-                      {QStringLiteral("end"), ToolSchema::number(QStringLiteral("End (seconds, see timeBase)"), 0)},
-                      {QStringLiteral("text"), ToolSchema::string(QStringLiteral("Caption text"))}},
-                     {QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("text")});
+    return ToolSchema::object(
+        QStringLiteral("A caption"),
+        {{QStringLiteral("start"), ToolSchema::number(QStringLiteral("Start (seconds, see timeBase)"), 0)},
+         {QStringLiteral("end"), ToolSchema::number(QStringLiteral("End (seconds, see timeBase)"), 0)},
+         {QStringLiteral("text"), ToolSchema::string(QStringLiteral("Caption text"))}},
+        {QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("text")});
 }
-
 
 } // namespace
 
@@ -634,14 +605,15 @@ std::vector<AgentTool> makeCaptionTools()
                        "no punctuation or capitals."));
     transcribing.timeout = 3600;
     transcribing.properties = {
-        {QStringLiteral("track"), ToolSchema::string(QStringLiteral("Audio to transcribe"),
-                                            QStringList{QStringLiteral("auto"), QStringLiteral("mic"),
-                                                        QStringLiteral("system")},
-                                            QStringLiteral("auto"))},
+        {QStringLiteral("track"),
+         ToolSchema::string(QStringLiteral("Audio to transcribe"),
+                            QStringList{QStringLiteral("auto"), QStringLiteral("mic"), QStringLiteral("system")},
+                            QStringLiteral("auto"))},
         {QStringLiteral("locale"),
          ToolSchema::string(QStringLiteral("Language, BCP-47 (default: the project's caption language)"))},
         {QStringLiteral("maxWordsPerLine"), ToolSchema::integer(QStringLiteral("Words per caption line"), 1, 20)},
-        {QStringLiteral("replace"), ToolSchema::boolean(QStringLiteral("Replace existing captions (false = append)"), true)},
+        {QStringLiteral("replace"),
+         ToolSchema::boolean(QStringLiteral("Replace existing captions (false = append)"), true)},
     };
     transcribing.run = &transcribe;
     tools.push_back(std::move(transcribing));
@@ -651,9 +623,11 @@ std::vector<AgentTool> makeCaptionTools()
         QStringLiteral("Lists caption segments with their timeline start/end (and source times), plus the caption "
                        "style. Captions over removed footage are reported with visible: false."));
     get.properties = {
-        {QStringLiteral("offset"), ToolSchema::integer(QStringLiteral("First segment index to return"), 0, std::nullopt, 0)},
+        {QStringLiteral("offset"),
+         ToolSchema::integer(QStringLiteral("First segment index to return"), 0, std::nullopt, 0)},
         {QStringLiteral("limit"), ToolSchema::integer(QStringLiteral("Maximum segments to return"), 1, 2000, 500)},
-        {QStringLiteral("includeWords"), ToolSchema::boolean(QStringLiteral("Include word timings (source seconds)"), false)},
+        {QStringLiteral("includeWords"),
+         ToolSchema::boolean(QStringLiteral("Include word timings (source seconds)"), false)},
     };
     get.run = &runOnProject<&getCaptions>;
     tools.push_back(std::move(get));
@@ -670,7 +644,8 @@ std::vector<AgentTool> makeCaptionTools()
     set.properties = {
         {QStringLiteral("segments"), list},
         {QStringLiteral("timeBase"), timeBase()},
-        {QStringLiteral("replace"), ToolSchema::boolean(QStringLiteral("Replace all captions (false = add to them)"), true)},
+        {QStringLiteral("replace"),
+         ToolSchema::boolean(QStringLiteral("Replace all captions (false = add to them)"), true)},
     };
     set.required = {QStringLiteral("segments")};
     set.run = &runOnProject<&setCaptions>;
@@ -688,9 +663,9 @@ std::vector<AgentTool> makeCaptionTools()
     edit.run = &runOnProject<&editCaption>;
     tools.push_back(std::move(edit));
 
-    AgentTool remove = ItemTools::projectTool(
-        "remove_caption", "Remove caption", AgentTool::Kind::edit,
-        QStringLiteral("Deletes one caption by index/id, or all captions with all: true."));
+    AgentTool remove =
+        ItemTools::projectTool("remove_caption", "Remove caption", AgentTool::Kind::edit,
+                               QStringLiteral("Deletes one caption by index/id, or all captions with all: true."));
     remove.properties = itemTarget();
     remove.properties.push_back({QStringLiteral("all"), ToolSchema::boolean(QStringLiteral("Remove every caption"))});
     remove.run = &runOnProject<&removeCaption>;
@@ -713,7 +688,8 @@ std::vector<AgentTool> makeCaptionTools()
         {QStringLiteral("text"), ToolSchema::string(QStringLiteral("SRT / VTT content"))},
         {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Path of an .srt / .vtt file"))},
         {QStringLiteral("timeBase"), timeBase()},
-        {QStringLiteral("replace"), ToolSchema::boolean(QStringLiteral("Replace existing captions (false = add to them)"), true)},
+        {QStringLiteral("replace"),
+         ToolSchema::boolean(QStringLiteral("Replace existing captions (false = add to them)"), true)},
     };
     importing.run = &runOnProject<&importSubtitles>;
     tools.push_back(std::move(importing));
@@ -723,10 +699,10 @@ std::vector<AgentTool> makeCaptionTools()
         QStringLiteral("Writes the captions as SRT, WebVTT or plain text in timeline time (matching an export of the "
                        "edited video). Returns the text, and writes it to `path` when given."));
     exporting.properties = {
-        {QStringLiteral("format"), ToolSchema::string(QStringLiteral("Subtitle format"),
-                                             QStringList{QStringLiteral("srt"), QStringLiteral("vtt"),
-                                                         QStringLiteral("txt")},
-                                             QStringLiteral("srt"))},
+        {QStringLiteral("format"),
+         ToolSchema::string(QStringLiteral("Subtitle format"),
+                            QStringList{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("txt")},
+                            QStringLiteral("srt"))},
         {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Output file (optional)"))},
     };
     exporting.writesFiles = true;

@@ -2,10 +2,10 @@
 
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Context/AgentEnvironment.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/AgentRender.h"
 #include "Agent/Framework/AgentSummary.h"
-#include "Agent/Framework/ProgressThrottle.h"
-#include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/CallProgress.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -18,7 +18,6 @@
 #include "Services/Captions/SubtitleFiles.h"
 #include "Services/Waveform.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +28,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -45,8 +43,8 @@ AgentTool::Property overwriteProperty()
 {
     return {QStringLiteral("overwrite"),
             ToolSchema::boolean(QStringLiteral("Replace a file already at path (otherwise an existing file is never "
-                                      "replaced)"),
-                       false)};
+                                               "replaced)"),
+                                false)};
 }
 
 // The picture of an answer: the PNG itself when it fits one answer, else a smaller copy (a file written to `path`
@@ -74,7 +72,8 @@ QCoro::Task<AgentResult<ToolOutput>> renderFrame(ToolCall& call)
     const std::shared_ptr<AgentContext> context = resolved.value();
     const Project project = context->project();
     const double time = call.args.doubleValue(QStringLiteral("time")).value_or(context->playhead().value_or(0));
-    if (const AgentResult<void> onTimeline = ToolHelpers::checkTime(time, project, QStringLiteral("time")); !onTimeline) {
+    if (const AgentResult<void> onTimeline = ToolHelpers::checkTime(time, project, QStringLiteral("time"));
+        !onTimeline) {
         co_return onTimeline.error();
     }
     const std::int64_t width = std::clamp<std::int64_t>(call.args.intValue(QStringLiteral("width")).value_or(1280), 2,
@@ -139,7 +138,8 @@ AgentTool renderFrameTool()
     tool.properties = {
         {QStringLiteral("time"), ToolSchema::time(QStringLiteral("Frame time (default: playhead in the app, else 0)"))},
         {QStringLiteral("width"),
-         ToolSchema::integer(QStringLiteral("Output width in pixels (height follows the canvas aspect)"), 64, 3840, 1280)},
+         ToolSchema::integer(QStringLiteral("Output width in pixels (height follows the canvas aspect)"), 64, 3840,
+                             1280)},
         {QStringLiteral("path"), ToolSchema::string(QStringLiteral("Also save the PNG to this path"))},
         overwriteProperty(),
     };
@@ -157,8 +157,8 @@ QCoro::Task<AgentResult<ToolOutput>> renderContactSheet(ToolCall& call)
     }
     const std::shared_ptr<AgentContext> context = resolved.value();
     const Project project = context->project();
-    const std::int64_t count = std::clamp<std::int64_t>(call.args.intValue(QStringLiteral("count")).value_or(12), 1,
-                                                        1000);
+    const std::int64_t count =
+        std::clamp<std::int64_t>(call.args.intValue(QStringLiteral("count")).value_or(12), 1, 1000);
     const double start = call.args.doubleValue(QStringLiteral("start")).value_or(0);
     const double end = call.args.doubleValue(QStringLiteral("end")).value_or(project.duration());
     if (const AgentResult<void> valid = ToolHelpers::checkTime(start, project, QStringLiteral("start")); !valid) {
@@ -190,9 +190,8 @@ QCoro::Task<AgentResult<ToolOutput>> renderContactSheet(ToolCall& call)
     if (const AgentResult<void> fits = AgentRender::checkFrameSize(frameSize, QStringLiteral("width"), width); !fits) {
         co_return fits.error();
     }
-    const QSize sheetSize = AgentRender::contactSheetSize(int(count), frameSize, int(std::min<std::int64_t>(columns,
-                                                                                                     count)),
-                                                          int(width));
+    const QSize sheetSize =
+        AgentRender::contactSheetSize(int(count), frameSize, int(std::min<std::int64_t>(columns, count)), int(width));
     if (sheetSize.isEmpty() || sheetSize.height() > AgentRender::kMaxSheetHeight ||
         std::int64_t(sheetSize.width()) * sheetSize.height() > AgentRender::kMaxSheetPixels) {
         co_return AgentError::invalidArgument(
@@ -272,7 +271,8 @@ AgentTool renderContactSheetTool()
     tool.writesFiles = true;
     tool.properties = {
         {QStringLiteral("count"), ToolSchema::integer(QStringLiteral("Number of frames"), 2, 48, 12)},
-        {QStringLiteral("columns"), ToolSchema::integer(QStringLiteral("Columns (default: automatic)"), 1, 12, std::nullopt)},
+        {QStringLiteral("columns"),
+         ToolSchema::integer(QStringLiteral("Columns (default: automatic)"), 1, 12, std::nullopt)},
         {QStringLiteral("width"), ToolSchema::integer(QStringLiteral("Sheet width in pixels"), 320, 4096, 1600)},
         {QStringLiteral("start"), ToolSchema::time(QStringLiteral("First time to sample (default 0)"))},
         {QStringLiteral("end"), ToolSchema::time(QStringLiteral("Last time to sample (default: end)"))},
@@ -320,12 +320,10 @@ std::optional<ExportResolution> resolutionNamed(const QString& normalized)
 
 std::optional<ExportQuality> qualityNamed(const QString& normalized)
 {
-    static const std::map<QString, ExportQuality> table{{QStringLiteral("studio"), ExportQuality::studio},
-                                                        {QStringLiteral("best"), ExportQuality::best},
-                                                        {QStringLiteral("social"), ExportQuality::social},
-                                                        {QStringLiteral("web"), ExportQuality::web},
-                                                        {QStringLiteral("weblow"), ExportQuality::webLow},
-                                                        {QStringLiteral("draft"), ExportQuality::draft}};
+    static const std::map<QString, ExportQuality> table{
+        {QStringLiteral("studio"), ExportQuality::studio}, {QStringLiteral("best"), ExportQuality::best},
+        {QStringLiteral("social"), ExportQuality::social}, {QStringLiteral("web"), ExportQuality::web},
+        {QStringLiteral("weblow"), ExportQuality::webLow}, {QStringLiteral("draft"), ExportQuality::draft}};
     const auto found = table.find(normalized);
     return found == table.end() ? std::nullopt : std::optional(found->second);
 }
@@ -510,42 +508,11 @@ AgentResult<JSONValue::Object> verify(const QString& path, ExportKind kind)
     return keys;
 }
 
-// Progress from the engine's threads to the call, on the main thread, one report per whole percent; closed when
-// the call ends so that nothing reaches a finished call.
-struct ProgressGate {
-    ToolCall::Progress progress;
-    ProgressThrottle throttle;
-    std::atomic<bool> open{true};
-};
-
-struct CloseGate {
-    std::shared_ptr<ProgressGate> gate;
-    ~CloseGate() { gate->open.store(false, std::memory_order_release); }
-};
-
 // An export whose call is dropped stops; one that already finished ignores it.
 struct CancelOnDrop {
     std::shared_ptr<Exporter> exporter;
     ~CancelOnDrop() { exporter->cancel(); }
 };
-
-ExportProgress forwarding(std::shared_ptr<ProgressGate> gate)
-{
-    return [gate](double fraction) {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application || !gate->open.load(std::memory_order_acquire) || !gate->throttle.shouldReport(fraction)) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            application,
-            [gate, fraction] {
-                if (gate->open.load(std::memory_order_acquire)) {
-                    gate->progress(fraction, QStringLiteral("Exporting"));
-                }
-            },
-            Qt::QueuedConnection);
-    };
-}
 
 QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
 {
@@ -565,8 +532,8 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
         co_return AgentError::failed(QStringLiteral("The project has no captions to export."));
     }
     const bool overwrite = call.args.boolValue(QStringLiteral("overwrite")).value_or(false);
-    const AgentResult<QString> target = exportTarget(call.args.string(QStringLiteral("path")), project, options,
-                                                     overwrite);
+    const AgentResult<QString> target =
+        exportTarget(call.args.string(QStringLiteral("path")), project, options, overwrite);
     if (!target) {
         co_return target.error();
     }
@@ -587,12 +554,10 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
 
     QElapsedTimer clock;
     clock.start();
-    const CancelOnDrop running{
-        std::make_shared<Exporter>(project, context->bundleURL(), context->events(), options)};
-    const CloseGate closing{std::make_shared<ProgressGate>()};
-    closing.gate->progress = call.progress;
+    const CancelOnDrop running{std::make_shared<Exporter>(project, context->bundleURL(), context->events(), options)};
+    const CallProgress reporting(call.progress, QStringLiteral("Exporting"));
     std::shared_ptr<Exporter> exporter = running.exporter;
-    ExportProgress progress = forwarding(closing.gate);
+    ExportProgress progress = reporting.reporter();
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
     QFuture<Result<void>> exporting = QtConcurrent::run(
         [exporter, destination, speech, progress] { return exporter->run(destination, speech, progress); });
@@ -638,24 +603,25 @@ AgentTool exportTool()
     tool.properties = {
         {QStringLiteral("preset"),
          ToolSchema::string(QStringLiteral("Export preset"),
-                   QStringList{QStringLiteral("youtube"), QStringLiteral("social"), QStringLiteral("web"),
-                               QStringLiteral("draft"), QStringLiteral("udemy"), QStringLiteral("coursera"),
-                               QStringLiteral("skillshare"), QStringLiteral("custom")},
-                   QStringLiteral("custom"))},
+                            QStringList{QStringLiteral("youtube"), QStringLiteral("social"), QStringLiteral("web"),
+                                        QStringLiteral("draft"), QStringLiteral("udemy"), QStringLiteral("coursera"),
+                                        QStringLiteral("skillshare"), QStringLiteral("custom")},
+                            QStringLiteral("custom"))},
         {QStringLiteral("format"),
          ToolSchema::string(QStringLiteral("Container / codec"),
-                   QStringList{QStringLiteral("mp4-h264"), QStringLiteral("mp4-hevc"), QStringLiteral("prores"),
-                               QStringLiteral("prores4444"), QStringLiteral("gif"), QStringLiteral("audio"),
-                               QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("txt")})},
+                            QStringList{QStringLiteral("mp4-h264"), QStringLiteral("mp4-hevc"),
+                                        QStringLiteral("prores"), QStringLiteral("prores4444"), QStringLiteral("gif"),
+                                        QStringLiteral("audio"), QStringLiteral("srt"), QStringLiteral("vtt"),
+                                        QStringLiteral("txt")})},
         {QStringLiteral("resolution"),
          ToolSchema::string(QStringLiteral("Output size (short edge); canvas = native canvas size"),
-                   QStringList{QStringLiteral("canvas"), QStringLiteral("720"), QStringLiteral("1080"),
-                               QStringLiteral("1440"), QStringLiteral("2160")})},
+                            QStringList{QStringLiteral("canvas"), QStringLiteral("720"), QStringLiteral("1080"),
+                                        QStringLiteral("1440"), QStringLiteral("2160")})},
         {QStringLiteral("fps"), ToolSchema::integer(QStringLiteral("Frame rate"), 1, 120, std::nullopt)},
         {QStringLiteral("quality"),
          ToolSchema::string(QStringLiteral("Bitrate tier (H.264 / HEVC)"),
-                   QStringList{QStringLiteral("studio"), QStringLiteral("best"), QStringLiteral("social"),
-                               QStringLiteral("web"), QStringLiteral("web-low"), QStringLiteral("draft")})},
+                            QStringList{QStringLiteral("studio"), QStringLiteral("best"), QStringLiteral("social"),
+                                        QStringLiteral("web"), QStringLiteral("web-low"), QStringLiteral("draft")})},
         {QStringLiteral("useInOut"), ToolSchema::boolean(QStringLiteral("Export only In\u2192Out"), false)},
         {QStringLiteral("gifWidth"), ToolSchema::integer(QStringLiteral("GIF width in pixels"), 64, 3840, 960)},
         {QStringLiteral("gifFps"), ToolSchema::integer(QStringLiteral("GIF frame rate"), 1, 50, 15)},

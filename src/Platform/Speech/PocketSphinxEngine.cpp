@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #ifndef VORLEN_POCKETSPHINX_MODELDIR
@@ -46,10 +47,22 @@ ModelFiles filesOf(const QString& folder, const QString& locale)
             dir.filePath(QStringLiteral("cmudict-") + name + QStringLiteral(".dict"))};
 }
 
+// ps_init needs these of the acoustic model; feat.params and the mixture weights have defaults or alternatives.
 bool complete(const ModelFiles& files)
 {
-    return QFileInfo(files.acoustic + QStringLiteral("/mdef")).isFile() && QFileInfo(files.languageModel).isFile() &&
-           QFileInfo(files.dictionary).isFile();
+    for (const char* name : {"mdef", "means", "variances", "transition_matrices", "noisedict"}) {
+        if (!QFileInfo(files.acoustic + QLatin1Char('/') + QLatin1String(name)).isFile()) {
+            return false;
+        }
+    }
+    return QFileInfo(files.languageModel).isFile() && QFileInfo(files.dictionary).isFile();
+}
+
+// The models Debian packages for this engine, by locale.
+const std::map<QString, QString>& packagedModels()
+{
+    static const std::map<QString, QString> packages{{QStringLiteral("en-US"), QStringLiteral("pocketsphinx-en-us")}};
+    return packages;
 }
 
 // "en-us" → "en-US"; other shapes are left as they are.
@@ -170,9 +183,11 @@ Result<std::unique_ptr<SpeechEngine>> PocketSphinxEngines::create(const QString&
     // ps_init fails without saying why on a missing file, so the files are looked at first.
     const ModelFiles files = filesOf(folder_, locale);
     if (!complete(files)) {
-        return Error::make(Error::Code::notFound,
-                           QStringLiteral("No speech model for %1 in %2. Install the package pocketsphinx-%3.")
-                               .arg(locale, QDir::toNativeSeparators(folder_), modelDirectory(locale)));
+        const QString package = modelPackage(locale);
+        return Error::make(
+            Error::Code::notFound,
+            QStringLiteral("No speech model for %1 in %2.").arg(locale, QDir::toNativeSeparators(folder_)) +
+                (package.isEmpty() ? QString() : QStringLiteral(" Install the package %1.").arg(package)));
     }
     const QByteArray acoustic = QFile::encodeName(files.acoustic);
     const QByteArray languageModel = QFile::encodeName(files.languageModel);
@@ -190,11 +205,20 @@ Result<std::unique_ptr<SpeechEngine>> PocketSphinxEngines::create(const QString&
     ps_decoder_t* decoder = ps_init(config);
     if (decoder == nullptr) {
         cmd_ln_free_r(config);
-        return Error::make(Error::Code::decoding,
-                           QStringLiteral("The speech model for %1 in %2 could not be loaded.")
-                               .arg(locale, QDir::toNativeSeparators(files.acoustic)));
+        return Error::make(Error::Code::decoding, QStringLiteral("The speech model for %1 in %2 could not be loaded.")
+                                                      .arg(locale, QDir::toNativeSeparators(files.acoustic)));
     }
     return std::unique_ptr<SpeechEngine>(std::make_unique<PocketSphinxEngine>(config, decoder));
+}
+
+QString PocketSphinxEngines::modelPackage(const QString& identifier) const
+{
+    QStringList packaged;
+    for (const auto& [locale, package] : packagedModels()) {
+        packaged << locale;
+    }
+    const QString locale = matchingLocale(packaged, identifier);
+    return locale.isEmpty() ? QString() : packagedModels().at(locale);
 }
 
 const SpeechEngines& systemSpeechEngines()
@@ -205,9 +229,13 @@ const SpeechEngines& systemSpeechEngines()
 
 QString matchingLocale(const SpeechEngines& engines, const QString& identifier)
 {
+    return matchingLocale(engines.installedLocales(), identifier);
+}
+
+QString matchingLocale(const QStringList& installed, const QString& identifier)
+{
     QString wanted = identifier.trimmed();
     wanted.replace(QLatin1Char('_'), QLatin1Char('-'));
-    const QStringList installed = engines.installedLocales();
     for (const QString& locale : installed) {
         if (locale.compare(wanted, Qt::CaseInsensitive) == 0) {
             return locale;

@@ -17,6 +17,8 @@ public:
 
     QStringList installedLocales() const override;
     [[nodiscard]] Result<std::unique_ptr<SpeechEngine>> create(const QString& locale) const override;
+    // "pocketsphinx-en-us" for US English, the one model Debian packages.
+    QString modelPackage(const QString& identifier) const override;
 
     const QString& modelFolder() const { return folder_; }
 

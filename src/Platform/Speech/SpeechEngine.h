@@ -45,6 +45,13 @@ public:
     // A new engine for `locale` (as installedLocales() spells it). Fails, naming what to install, when the model
     // is missing or does not load. Slow: loads the model (about half a second).
     [[nodiscard]] virtual Result<std::unique_ptr<SpeechEngine>> create(const QString& locale) const = 0;
+    // The system package that installs the model serving `identifier` (matched as matchingLocale() does, against
+    // the models this kind of engine is packaged with); empty when no package is known.
+    virtual QString modelPackage(const QString& identifier) const
+    {
+        Q_UNUSED(identifier);
+        return {};
+    }
 };
 
 // The engines of this machine: pocketsphinx with the models under its model folder (pkg-config's modeldir, or
@@ -54,5 +61,7 @@ const SpeechEngines& systemSpeechEngines();
 // The installed locale that serves `identifier`: "en_US", "EN-us" and "en" all give "en-US" when that is
 // installed. Empty when none does.
 QString matchingLocale(const SpeechEngines& engines, const QString& identifier);
+// The same among `locales` (BCP-47 identifiers, sorted).
+QString matchingLocale(const QStringList& locales, const QString& identifier);
 
 } // namespace vorlen

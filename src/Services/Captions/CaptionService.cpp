@@ -1,6 +1,7 @@
 #include "Services/Captions/CaptionService.h"
 
 #include "Platform/Media/AudioReader.h"
+#include "Services/Captions/SpeechStatusModel.h"
 
 #include <QThread>
 
@@ -137,10 +138,14 @@ bool endsSentence(const QString& text)
 
 } // namespace
 
-Error CaptionService::unavailable(const QString& identifier)
+Error CaptionService::unavailable(const QString& identifier, const QString& package)
 {
-    return Error::make(Error::Code::unsupported, QStringLiteral("Speech recognition is not available for ") +
-                                                     identifier + QStringLiteral(" on this computer."));
+    QString message =
+        QStringLiteral("Speech recognition is not available for ") + identifier + QStringLiteral(" on this computer.");
+    if (!package.isEmpty()) {
+        message += QStringLiteral(" Install the package %1.").arg(package);
+    }
+    return Error::make(Error::Code::unsupported, message);
 }
 
 Error CaptionService::noAudio()
@@ -155,7 +160,8 @@ std::vector<std::size_t> CaptionService::chunkStarts(std::span<const std::int16_
     if (pcm.empty()) {
         return starts;
     }
-    const auto chunk = static_cast<std::size_t>(std::max(chunkSeconds, 2 * kCutSearchSeconds) * SpeechEngine::kSampleRate);
+    const auto chunk =
+        static_cast<std::size_t>(std::max(chunkSeconds, 2 * kCutSearchSeconds) * SpeechEngine::kSampleRate);
     const auto search = static_cast<std::size_t>(kCutSearchSeconds * SpeechEngine::kSampleRate);
     std::size_t start = 0;
     starts.push_back(0);
@@ -211,28 +217,35 @@ Result<std::vector<CaptionSegment>> CaptionService::transcribe(const QString& pa
                                                                const std::atomic<bool>* cancel,
                                                                const SpeechEngines& engines, int workers)
 {
-    const QString installed = matchingLocale(engines, locale);
-    if (installed.isEmpty()) {
-        return unavailable(locale);
+    const SpeechStatus status = SpeechStatusModel::check(locale, engines);
+    if (!status.available) {
+        return unavailable(locale, status.missingPackage);
     }
     const Result<std::vector<std::int16_t>> pcm = speechSamples(path, cancel);
     if (!pcm) {
         return pcm.error();
     }
-    return transcribeSamples(pcm.value(), installed, maxWords, progress, cancel, engines, workers);
+    return recognize(pcm.value(), status.locale, maxWords, progress, cancel, engines, workers, kChunkSeconds);
 }
 
-Result<std::vector<CaptionSegment>> CaptionService::transcribeSamples(std::span<const std::int16_t> pcm,
-                                                                      const QString& locale, std::int64_t maxWords,
-                                                                      const Progress& progress,
-                                                                      const std::atomic<bool>* cancel,
-                                                                      const SpeechEngines& engines, int workers,
-                                                                      double chunkSeconds)
+Result<std::vector<CaptionSegment>>
+CaptionService::transcribeSamples(std::span<const std::int16_t> pcm, const QString& locale, std::int64_t maxWords,
+                                  const Progress& progress, const std::atomic<bool>* cancel,
+                                  const SpeechEngines& engines, int workers, double chunkSeconds)
 {
-    const QString installed = matchingLocale(engines, locale);
-    if (installed.isEmpty()) {
-        return unavailable(locale);
+    const SpeechStatus status = SpeechStatusModel::check(locale, engines);
+    if (!status.available) {
+        return unavailable(locale, status.missingPackage);
     }
+    return recognize(pcm, status.locale, maxWords, progress, cancel, engines, workers, chunkSeconds);
+}
+
+Result<std::vector<CaptionSegment>> CaptionService::recognize(std::span<const std::int16_t> pcm,
+                                                              const QString& installed, std::int64_t maxWords,
+                                                              const Progress& progress, const std::atomic<bool>* cancel,
+                                                              const SpeechEngines& engines, int workers,
+                                                              double chunkSeconds)
+{
     const std::vector<std::size_t> starts = chunkStarts(pcm, chunkSeconds);
     if (starts.empty()) {
         return std::vector<CaptionSegment>{};
@@ -260,8 +273,8 @@ Result<std::vector<CaptionSegment>> CaptionService::transcribeSamples(std::span<
                     return;
                 }
                 if (cancelled()) {
-                    shared.failure = Error::make(Error::Code::cancelled,
-                                                 QStringLiteral("The transcription was cancelled."));
+                    shared.failure =
+                        Error::make(Error::Code::cancelled, QStringLiteral("The transcription was cancelled."));
                     return;
                 }
                 index = shared.next++;
@@ -276,7 +289,8 @@ Result<std::vector<CaptionSegment>> CaptionService::transcribeSamples(std::span<
                 engine = std::move(made.value());
             }
             const std::size_t end = index + 1 < chunks ? starts[index + 1] : pcm.size();
-            Result<std::vector<RecognizedWord>> words = engine->recognize(pcm.subspan(starts[index], end - starts[index]));
+            Result<std::vector<RecognizedWord>> words =
+                engine->recognize(pcm.subspan(starts[index], end - starts[index]));
             const std::scoped_lock hold(shared.lock);
             if (!words) {
                 shared.failure = shared.failure.value_or(words.error());
@@ -286,8 +300,8 @@ Result<std::vector<CaptionSegment>> CaptionService::transcribeSamples(std::span<
             // Progress moves only over chunks finished in order, so it never goes back.
             while (shared.reported < chunks && shared.results[shared.reported] && !shared.failure) {
                 ++shared.reported;
-                const double reached = shared.reported < chunks ? double(starts[shared.reported]) / SpeechEngine::kSampleRate
-                                                                : total;
+                const double reached =
+                    shared.reported < chunks ? double(starts[shared.reported]) / SpeechEngine::kSampleRate : total;
                 if (progress) {
                     progress(std::min(reached / total, 1.0));
                 }

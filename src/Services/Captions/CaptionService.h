@@ -26,8 +26,9 @@ public:
     // How far before a chunk's nominal end the cut may move to find a pause.
     static constexpr double kCutSearchSeconds = 3;
 
-    // "Speech recognition is not available for <identifier> on this computer." (Error::Code::unsupported)
-    static Error unavailable(const QString& identifier);
+    // "Speech recognition is not available for <identifier> on this computer." (Error::Code::unsupported), then
+    // "Install the package <package>." when a package is named.
+    static Error unavailable(const QString& identifier, const QString& package = {});
     // "This recording has no microphone or system audio to transcribe." (Error::Code::notFound); raised by
     // callers that have no file to hand in.
     static Error noAudio();
@@ -40,29 +41,36 @@ public:
     // The audio is cut into chunks of at most 50 s, each cut at the quietest 10 ms of the 3 s before the nominal
     // cut so no word is split; chunks are recognised in parallel on up to `workers` threads (0: one per core)
     // and progress is reported per chunk in order. An empty file gives no lines and no progress.
-    // Fails with unavailable() when no model serves the locale; with the reader's error (naming the file) when
-    // the file is missing, damaged or has no audio; with the engine's error; with Error::Code::cancelled once
-    // `cancel` is set. A failure returns no lines at all.
-    [[nodiscard]] static Result<std::vector<CaptionSegment>> transcribe(
-        const QString& path, const QString& locale, std::int64_t maxWords, const Progress& progress = {},
-        const std::atomic<bool>* cancel = nullptr, const SpeechEngines& engines = systemSpeechEngines(),
-        int workers = 0);
+    // Fails with unavailable() when SpeechStatusModel::check() finds the locale unavailable; with the reader's error
+    // (naming the file) when the file is missing, damaged or has no audio; with the engine's error; with
+    // Error::Code::cancelled once `cancel` is set. A failure returns no lines at all.
+    [[nodiscard]] static Result<std::vector<CaptionSegment>>
+    transcribe(const QString& path, const QString& locale, std::int64_t maxWords, const Progress& progress = {},
+               const std::atomic<bool>* cancel = nullptr, const SpeechEngines& engines = systemSpeechEngines(),
+               int workers = 0);
 
     // The same over 16 kHz mono samples already in memory, in chunks of at most `chunkSeconds` (more than 3 s).
-    [[nodiscard]] static Result<std::vector<CaptionSegment>> transcribeSamples(
-        std::span<const std::int16_t> pcm, const QString& locale, std::int64_t maxWords, const Progress& progress = {},
-        const std::atomic<bool>* cancel = nullptr, const SpeechEngines& engines = systemSpeechEngines(),
-        int workers = 0, double chunkSeconds = kChunkSeconds);
+    [[nodiscard]] static Result<std::vector<CaptionSegment>>
+    transcribeSamples(std::span<const std::int16_t> pcm, const QString& locale, std::int64_t maxWords,
+                      const Progress& progress = {}, const std::atomic<bool>* cancel = nullptr,
+                      const SpeechEngines& engines = systemSpeechEngines(), int workers = 0,
+                      double chunkSeconds = kChunkSeconds);
 
     // The sample positions where chunks start, the first 0, each next at most `chunkSeconds` on, at the middle of
     // the quietest 10 ms frame of the 3 s before that (the latest of equals). Empty for no samples.
-    static std::vector<std::size_t> chunkStarts(std::span<const std::int16_t> pcm,
-                                                double chunkSeconds = kChunkSeconds);
+    static std::vector<std::size_t> chunkStarts(std::span<const std::int16_t> pcm, double chunkSeconds = kChunkSeconds);
 
     // Words in time order to lines: a gap of more than 0.7 s before a word starts a new line; a line closes at
     // 2 × maxWords words (every word alone when maxWords ≤ 0) or after a word ending in ".", "?" or "!". Each
     // line gets a new id, its first word's start, its last word's end and the texts joined with spaces.
     static std::vector<CaptionSegment> group(const std::vector<CaptionWord>& words, std::int64_t maxWords);
+
+private:
+    // transcribeSamples() for `installed`, a locale as the engines spell it.
+    [[nodiscard]] static Result<std::vector<CaptionSegment>>
+    recognize(std::span<const std::int16_t> pcm, const QString& installed, std::int64_t maxWords,
+              const Progress& progress, const std::atomic<bool>* cancel, const SpeechEngines& engines, int workers,
+              double chunkSeconds);
 };
 
 } // namespace vorlen

@@ -1,5 +1,7 @@
 #include "Services/Recording/AudioTrackWriter.h"
 
+#include "Platform/Capture/ChannelMix.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -61,24 +63,7 @@ bool AudioTrackWriter::append(const float* interleaved, std::int64_t frameCount,
     if (!isWriting() || frameCount <= 0 || sourceChannels <= 0) {
         return false;
     }
-    const float* samples = interleaved;
-    if (sourceChannels != channels_) {
-        mixed_.resize(std::size_t(frameCount) * channels_);
-        for (std::int64_t i = 0; i < frameCount; ++i) {
-            const float* in = interleaved + i * sourceChannels;
-            if (channels_ == 1) {
-                float sum = 0;
-                for (int c = 0; c < sourceChannels; ++c) {
-                    sum += in[c];
-                }
-                mixed_[i] = sum / float(sourceChannels);
-            } else {
-                mixed_[2 * i] = in[0];
-                mixed_[2 * i + 1] = sourceChannels > 1 ? in[1] : in[0];
-            }
-        }
-        samples = mixed_.data();
-    }
+    const float* samples = mixChannels(interleaved, frameCount, sourceChannels, channels_, mixed_);
     Result<bool> appended = true;
     if (!waitsForEncoder_) {
         appended = writer_.tryAppendAudio(samples, frameCount);

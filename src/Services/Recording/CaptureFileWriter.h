@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Platform/Capture/CaptureSamples.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Services/Recording/CaptureError.h"
 #include "Services/Recording/CaptureFileWriterStats.h"
-#include "Services/Recording/CaptureSamples.h"
 #include "Services/Recording/CaptureTimeline.h"
 
 #include <QImage>

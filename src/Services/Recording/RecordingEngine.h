@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Platform/Capture/CaptureSamples.h"
 #include "Services/Recording/CameraFileRecorder.h"
 #include "Services/Recording/CaptureError.h"
 #include "Services/Recording/CaptureFileWriter.h"
-#include "Services/Recording/CaptureSamples.h"
 #include "Services/Recording/EventNormalizer.h"
 #include "Services/Recording/FinishedTake.h"
 #include "Services/Recording/RecordingOptions.h"

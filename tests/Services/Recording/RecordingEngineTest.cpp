@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vorlen {
@@ -312,9 +314,15 @@ TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecover
         }
     }
     EXPECT_LT(slot, 60 * kRate); // refused once the movie failed, long before the take ended
+    // The writer's thread reports the failure; it may land just after the refused append returns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (failures.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(failures.load(), 1);
 
     const Result<RecordingOutput> output = engine->stop(kStart + 60);
+    EXPECT_EQ(failures.load(), 1); // reported once, not again at the stop
     ASSERT_FALSE(output);
     EXPECT_TRUE(output.error().message.contains(QStringLiteral("screen.mov"))) << output.error().message.toStdString();
     EXPECT_TRUE(bundles().isEmpty());

@@ -25,10 +25,7 @@ struct CaptureAudioBuffer {
     int channels = 0;
     std::shared_ptr<const std::vector<float>> samples;
 
-    std::int64_t frameCount() const
-    {
-        return samples && channels > 0 ? std::int64_t(samples->size()) / channels : 0;
-    }
+    std::int64_t frameCount() const { return samples && channels > 0 ? std::int64_t(samples->size()) / channels : 0; }
 };
 
 } // namespace vorlen

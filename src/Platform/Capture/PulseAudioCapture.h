@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Platform/Capture/AudioCapture.h"
+#include "Platform/Capture/AudioDevices.h"
+
+#include <memory>
+
+namespace vorlen {
+
+// A capture of one PulseAudio source at 48 kHz float on a thread of its own. Host times advance with the sample
+// count from the earliest the arrivals allow: everything buffered between the server and us is taken off, the
+// device's own latency is left to unstampedLatencySeconds(). The stream never follows its source elsewhere: when the
+// source goes away (unplugged, module unloaded, server gone) the capture warns once and delivers silence in real
+// time until stop.
+// Thread: as AudioCapture.
+class PulseAudioCapture final : public AudioCapture {
+public:
+    // `server` as PulseAudioDevices takes it; `channels` 1 or 2 (the server mixes to it).
+    PulseAudioCapture(QString server, AudioDevice device, int channels);
+    // Stops.
+    ~PulseAudioCapture() override;
+    PulseAudioCapture(const PulseAudioCapture&) = delete;
+    PulseAudioCapture& operator=(const PulseAudioCapture&) = delete;
+
+    [[nodiscard]] Result<void> start(AudioCaptureCallbacks callbacks) override;
+    void stop() override;
+
+    QString description() const override;
+    QString deviceID() const override;
+    int channels() const override;
+    // The stream's latency (pa_stream_get_latency).
+    double latencySeconds() const override;
+    // The source's own latency from the server's timing report (a monitor's less its sink's), 0 when not within
+    // 0 to 0.25 s.
+    double unstampedLatencySeconds() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vorlen

@@ -1,0 +1,116 @@
+#include "Platform/Capture/PulseConnection.h"
+
+#include <pulse/error.h>
+#include <pulse/operation.h>
+#include <pulse/rtclock.h>
+#include <pulse/timeval.h>
+
+namespace vorlen {
+
+namespace {
+
+constexpr double kConnectTimeoutSeconds = 5;
+
+struct Timeout {
+    PulseConnection* connection = nullptr;
+    bool expired = false;
+};
+
+void onContextState(pa_context*, void* userdata)
+{
+    static_cast<PulseConnection*>(userdata)->signal();
+}
+
+} // namespace
+
+void PulseOperationDeleter::operator()(pa_operation* operation) const noexcept
+{
+    if (operation != nullptr) {
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+            pa_operation_cancel(operation);
+        }
+        pa_operation_unref(operation);
+    }
+}
+
+Result<std::unique_ptr<PulseConnection>> PulseConnection::connect(const QString& server, const char* clientName)
+{
+    std::unique_ptr<PulseConnection> connection(new PulseConnection());
+    connection->mainloop_ = pa_threaded_mainloop_new();
+    if (connection->mainloop_ == nullptr) {
+        return Error::make(Error::Code::generic, QStringLiteral("The sound server could not be reached."),
+                           QStringLiteral("pa_threaded_mainloop_new failed"));
+    }
+    pa_threaded_mainloop_set_name(connection->mainloop_, "vorlen-pulse");
+    connection->context_ = pa_context_new(pa_threaded_mainloop_get_api(connection->mainloop_), clientName);
+    if (connection->context_ == nullptr || pa_threaded_mainloop_start(connection->mainloop_) < 0) {
+        return Error::make(Error::Code::generic, QStringLiteral("The sound server could not be reached."),
+                           QStringLiteral("pa_context_new or the loop's thread failed"));
+    }
+    PulseLock lock(*connection);
+    pa_context* context = connection->context_;
+    pa_context_set_state_callback(context, onContextState, connection.get());
+    const QByteArray serverName = server.toUtf8();
+    if (pa_context_connect(context, server.isEmpty() ? nullptr : serverName.constData(), PA_CONTEXT_NOAUTOSPAWN,
+                           nullptr) < 0) {
+        return Error::make(Error::Code::notFound, QStringLiteral("The sound server could not be reached."),
+                           connection->lastError());
+    }
+    const auto settled = [context] {
+        const pa_context_state_t state = pa_context_get_state(context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    };
+    if (!connection->waitLocked(settled, kConnectTimeoutSeconds) || pa_context_get_state(context) != PA_CONTEXT_READY) {
+        return Error::make(Error::Code::notFound, QStringLiteral("The sound server could not be reached."),
+                           connection->lastError());
+    }
+    return connection;
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (mainloop_ == nullptr) {
+        return;
+    }
+    pa_threaded_mainloop_lock(mainloop_);
+    if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+    }
+    pa_threaded_mainloop_unlock(mainloop_);
+    pa_threaded_mainloop_stop(mainloop_);
+    if (context_ != nullptr) {
+        pa_context_unref(context_);
+    }
+    pa_threaded_mainloop_free(mainloop_);
+}
+
+QString PulseConnection::lastError() const
+{
+    return QString::fromUtf8(pa_strerror(context_ != nullptr ? pa_context_errno(context_) : PA_ERR_UNKNOWN));
+}
+
+void PulseConnection::signal() const
+{
+    pa_threaded_mainloop_signal(mainloop_, 0);
+}
+
+bool PulseConnection::waitLocked(const std::function<bool()>& isDone, double timeoutSeconds)
+{
+    Timeout timeout{this, false};
+    pa_time_event* event = pa_context_rttime_new(
+        context_, pa_rtclock_now() + pa_usec_t(timeoutSeconds * PA_USEC_PER_SEC),
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
+            auto* expired = static_cast<Timeout*>(userdata);
+            expired->expired = true;
+            expired->connection->signal();
+        },
+        &timeout);
+    while (!isDone() && !timeout.expired) {
+        pa_threaded_mainloop_wait(mainloop_);
+    }
+    pa_threaded_mainloop_get_api(mainloop_)->time_free(event);
+    return isDone();
+}
+
+} // namespace vorlen

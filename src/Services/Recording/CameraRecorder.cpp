@@ -1,0 +1,180 @@
+#include "Services/Recording/CameraRecorder.h"
+
+#include "Platform/Media/MovieWriter.h"
+#include "Services/Recording/CaptureFileWriter.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlen {
+
+namespace {
+
+// Movie ticks per second: host times keep their microseconds.
+constexpr std::int64_t kTimeScale = 1000000;
+constexpr double kMinimumLastFrameSeconds = 1.0 / 30;
+
+std::int64_t ticks(double seconds)
+{
+    return std::llround(seconds * double(kTimeScale));
+}
+
+} // namespace
+
+CameraRecorder::CameraRecorder(std::unique_ptr<CameraCapture> camera, const CaptureFileWriter& timelineSource,
+                               QString path, double frameRate)
+    : camera_(std::move(camera)), timelineSource_(timelineSource), path_(std::move(path)),
+      frameRate_(frameRate > 0 ? frameRate : 30)
+{
+}
+
+CameraRecorder::~CameraRecorder()
+{
+    if (!isDone_) {
+        cancel();
+    }
+}
+
+std::int64_t CameraRecorder::bitRate(int width, int height, double frameRate)
+{
+    const auto computed = std::int64_t(std::max(24.0, frameRate) * width * height * 0.15);
+    return std::max<std::int64_t>(height >= 1080 ? 8000000 : 4000000, computed);
+}
+
+Result<void> CameraRecorder::start()
+{
+    CameraCaptureCallbacks callbacks;
+    callbacks.onFrame = [this](const CaptureVideoFrame& frame) { place(frame); };
+    callbacks.onEnded = [this](const QString& message) {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (isFinishing_) {
+                return;
+            }
+            isLost_ = true;
+        }
+        if (onWarning) {
+            onWarning(message);
+        }
+    };
+    return camera_->start(std::move(callbacks));
+}
+
+bool CameraRecorder::isDelivering() const
+{
+    return camera_->isDelivering();
+}
+
+bool CameraRecorder::wasLost() const
+{
+    const std::scoped_lock lock(mutex_);
+    return isLost_;
+}
+
+Result<void> CameraRecorder::setupLocked(QSize size, double start)
+{
+    MovieWriterSettings settings;
+    settings.container = MovieWriterSettings::Container::mov;
+    settings.videoCodec = MovieWriterSettings::VideoCodec::h264;
+    settings.width = size.width();
+    settings.height = size.height();
+    settings.frameRate = frameRate_;
+    settings.videoBitrate = bitRate(size.width(), size.height(), frameRate_);
+    settings.keyFrameInterval = int(std::lround(2 * frameRate_));
+    // Real-time pictures: no reordering delay, the fastest preset that keeps the rate's quality.
+    settings.allowFrameReordering = false;
+    settings.preset = MovieWriterSettings::Preset::veryfast;
+    settings.videoTimeScale = kTimeScale;
+    settings.fragmentSeconds = 1;
+    settings.writesInPlace = true;
+    QFile::remove(path_);
+    auto writer = std::make_unique<MovieWriter>();
+    if (auto opened = writer->open(path_, settings); !opened) {
+        return opened;
+    }
+    writer_ = std::move(writer);
+    firstTimeline_ = start;
+    return {};
+}
+
+void CameraRecorder::place(const CaptureVideoFrame& frame)
+{
+    const std::scoped_lock lock(mutex_);
+    if (hasFailed_ || isFinishing_ || !(frame.hostTime <= stopHost_)) {
+        return;
+    }
+    const auto time = timelineSource_.timelineTime(frame.hostTime);
+    if (!time || *time <= lastTimeline_) {
+        return;
+    }
+    if (!writer_) {
+        if (auto opened = setupLocked(frame.image.size(), *time); !opened) {
+            hasFailed_ = true;
+            qWarning().noquote() << "Vorlen: camera writer failed:" << opened.error().message << opened.error().detail;
+            return;
+        }
+    }
+    const auto taken = writer_->tryAppendVideo(frame.image, ticks(*time - *firstTimeline_));
+    if (!taken) {
+        hasFailed_ = true;
+        qWarning().noquote() << "Vorlen: camera writer failed:" << taken.error().message << taken.error().detail;
+        return;
+    }
+    if (*taken) {
+        lastTimeline_ = *time;
+    }
+}
+
+Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double stopHost)
+{
+    std::optional<double> first;
+    double last = -1;
+    bool isLost = false;
+    {
+        const std::scoped_lock lock(mutex_);
+        stopHost_ = std::min(stopHost_, stopHost);
+        isFinishing_ = true;
+        first = firstTimeline_;
+        last = lastTimeline_;
+        isLost = isLost_;
+    }
+    camera_->stop();
+    isDone_ = true;
+    // The camera's thread has ended: the writer is ours alone.
+    if (!writer_ || isCancelled_) {
+        return std::optional<CameraFile>();
+    }
+    if (!first || last < *first) {
+        writer_->cancel();
+        QFile::remove(path_);
+        return std::optional<CameraFile>();
+    }
+    const double lastPictureEnd = last + std::max(kMinimumLastFrameSeconds, 1.0 / frameRate_);
+    const double end = isLost ? lastPictureEnd : std::max(lastPictureEnd, timelineSource_.elapsed(stopHost));
+    if (auto finished = writer_->finish(ticks(end - *first)); !finished) {
+        return CaptureError::writerFailed(QStringLiteral("could not complete the camera movie"),
+                                          finished.error().message + QLatin1Char(' ') + finished.error().detail);
+    }
+    return std::optional<CameraFile>(CameraFile{path_, *first});
+}
+
+void CameraRecorder::cancel()
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        stopHost_ = 0;
+        isFinishing_ = true;
+    }
+    camera_->stop();
+    isDone_ = true;
+    isCancelled_ = true;
+    if (writer_) {
+        writer_->cancel();
+    }
+    QFile::remove(path_);
+}
+
+} // namespace vorlen

@@ -1,0 +1,265 @@
+#include "Platform/Capture/PulseAudioCapture.h"
+
+#include "Platform/Capture/AudioCollector.h"
+#include "Platform/Capture/AudioLevel.h"
+#include "Platform/Capture/PulseAudioDevices.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/SystemAudioMeter.h"
+#include "Platform/Process/HostClock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+// The first channel of consecutive buffers, joined.
+std::vector<float> firstChannel(const std::vector<CaptureAudioBuffer>& buffers, std::size_t from = 0,
+                                std::size_t to = SIZE_MAX)
+{
+    std::vector<float> samples;
+    for (std::size_t i = from; i < std::min(to, buffers.size()); ++i) {
+        const CaptureAudioBuffer& buffer = buffers[i];
+        for (std::int64_t frame = 0; frame < buffer.frameCount(); ++frame) {
+            samples.push_back((*buffer.samples)[std::size_t(frame * buffer.channels)]);
+        }
+    }
+    return samples;
+}
+
+// Frequency from rising zero crossings; the tones here are pure sines, so this is exact to a crossing.
+double frequencyHz(const std::vector<float>& samples)
+{
+    int crossings = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            if (crossings == 0) {
+                first = i;
+            }
+            last = i;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0 : double(crossings - 1) * 48000 / double(last - first);
+}
+
+class PulseAudioCaptureTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QString failure;
+        server_ = test::PulseServer::start(&failure).release();
+        ASSERT_NE(server_, nullptr) << failure.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (server_ == nullptr) {
+            GTEST_SKIP() << "no PulseAudio daemon";
+        }
+    }
+
+    static inline test::PulseServer* server_ = nullptr;
+};
+
+TEST_F(PulseAudioCaptureTest, ListsMicrophonesApartFromMonitorsWithTheDefaults)
+{
+    PulseAudioDevices devices(server_->address());
+    const auto list = devices.list();
+    ASSERT_TRUE(list) << list.error().message.toStdString();
+    std::vector<QString> microphones;
+    for (const AudioDevice& device : list->microphones) {
+        microphones.push_back(device.id);
+        EXPECT_FALSE(device.isMonitor);
+    }
+    std::sort(microphones.begin(), microphones.end());
+    EXPECT_EQ(microphones, (std::vector<QString>{"mic", "usbmic"}));
+    std::vector<QString> monitors;
+    for (const AudioDevice& device : list->monitors) {
+        monitors.push_back(device.id);
+        EXPECT_TRUE(device.isMonitor);
+    }
+    std::sort(monitors.begin(), monitors.end());
+    EXPECT_EQ(monitors,
+              (std::vector<QString>{"micbus.monitor", "sinkhole.monitor", "speakers.monitor", "usbbus.monitor"}));
+    EXPECT_EQ(list->defaultSourceID, "mic");
+    EXPECT_EQ(list->defaultSinkID, "speakers");
+    EXPECT_EQ(list->microphone("default")->description, "Test_Microphone");
+    ASSERT_TRUE(list->systemAudio());
+    EXPECT_EQ(list->systemAudio()->id, "speakers.monitor");
+}
+
+TEST_F(PulseAudioCaptureTest, NoServerIsAClearError)
+{
+    PulseAudioDevices devices(QStringLiteral("unix:/nonexistent/vorlen/native"));
+    const auto list = devices.list();
+    ASSERT_FALSE(list);
+    EXPECT_EQ(list.error().message, "The sound server could not be reached.");
+    EXPECT_FALSE(devices.openMicrophone(QStringLiteral("default"), false));
+}
+
+struct ToneCase {
+    const char* name;
+    const char* microphoneID; // nullptr: system audio
+    int channels;
+    double expectedHz;
+};
+
+class PulseAudioToneTest : public PulseAudioCaptureTest, public testing::WithParamInterface<ToneCase> {};
+
+// The known tone comes through at its frequency and level, and the buffers' host times advance with the sample
+// count and stay behind the clock by no more than the stream's latency.
+TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
+{
+    PulseAudioDevices devices(server_->address());
+    const ToneCase& row = GetParam();
+    auto capture = row.microphoneID != nullptr ? devices.openMicrophone(row.microphoneID, row.channels == 2)
+                                               : devices.openSystemAudio();
+    ASSERT_TRUE(capture) << capture.error().message.toStdString();
+    test::AudioCollector collector;
+    const double started = hostTimeNow();
+    ASSERT_TRUE((*capture)->start(collector.callbacks()));
+    ASSERT_TRUE(collector.waitForSeconds(3.0));
+    const double arrived = hostTimeNow();
+    (*capture)->stop();
+    const auto buffers = collector.buffers();
+    ASSERT_FALSE(buffers.empty());
+    EXPECT_EQ((*capture)->channels(), row.channels);
+
+    std::int64_t frames = 0;
+    double largestStep = 0;
+    double largestSettledStep = 0;
+    std::size_t settled = 0; // the first buffer a second into the capture
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+        EXPECT_EQ(buffers[i].sampleRate, 48000);
+        EXPECT_EQ(buffers[i].channels, row.channels);
+        if (i > 0) {
+            const double expected = buffers[i - 1].hostTime + double(buffers[i - 1].frameCount()) / 48000;
+            const double step = std::abs(buffers[i].hostTime - expected);
+            largestStep = std::max(largestStep, step);
+            if (settled > 0) {
+                largestSettledStep = std::max(largestSettledStep, step);
+            }
+        }
+        frames += buffers[i].frameCount();
+        if (settled == 0 && frames >= 48000) {
+            settled = i + 1;
+        }
+    }
+    // While the first arrivals pin down the stamps they may step by a few milliseconds; afterwards consecutive
+    // buffers follow each other to within a millisecond, also on a loaded machine where a late first second
+    // leaves some settling for later.
+    EXPECT_LT(largestStep, 0.005);
+    EXPECT_LT(largestSettledStep, 0.001);
+    // From then on the stamps drift from the sample count by no more than two milliseconds.
+    ASSERT_LT(settled, buffers.size());
+    std::int64_t settledFrames = 0;
+    for (std::size_t i = settled; i + 1 < buffers.size(); ++i) {
+        settledFrames += buffers[i].frameCount();
+    }
+    EXPECT_NEAR(buffers.back().hostTime - buffers[settled].hostTime, double(settledFrames) / 48000, 0.002);
+    // Stamps lie after the start request and before arrival.
+    EXPECT_GT(buffers.front().hostTime, started - 0.5);
+    const double lastEnd = buffers.back().hostTime + double(buffers.back().frameCount()) / 48000;
+    EXPECT_LT(lastEnd, arrived + 0.005);
+    EXPECT_GT(lastEnd, arrived - 0.5);
+
+    // The middle second, away from the stream's start.
+    const std::vector<float> samples = firstChannel(buffers);
+    ASSERT_GT(samples.size(), 96000u);
+    const std::vector<float> middle(samples.begin() + 48000, samples.begin() + 96000);
+    EXPECT_NEAR(frequencyHz(middle), row.expectedHz, 2.0);
+    const float rms = AudioLevel::rms(middle);
+    EXPECT_GT(rms, 0.05f);
+    EXPECT_LT(rms, 1.0f);
+    const auto levels = collector.levels();
+    ASSERT_GE(levels.size(), 10u);
+    // At most one level per 50 ms over the 3 s.
+    EXPECT_LE(levels.size(), 61u);
+    EXPECT_NEAR(levels[levels.size() / 2], AudioLevel::meterLevel(rms), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PulseAudioToneTest,
+                         testing::Values(ToneCase{"defaultMicrophoneMono", "default", 1, 440},
+                                         ToneCase{"namedMicrophoneStereo", "usbmic", 2, 660},
+                                         ToneCase{"unknownMicrophoneIsTheDefault", "unplugged", 1, 440},
+                                         ToneCase{"systemAudio", nullptr, 2, 1000}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Unloading the microphone mid-take: one warning, then silence that continues the stamps; the stream is not moved
+// to the other microphone (its tone never appears).
+TEST_F(PulseAudioCaptureTest, LostMicrophoneGoesOnWithSilence)
+{
+    PulseAudioDevices devices(server_->address());
+    auto capture = devices.openMicrophone(QStringLiteral("mic"), false);
+    ASSERT_TRUE(capture);
+    test::AudioCollector collector;
+    ASSERT_TRUE((*capture)->start(collector.callbacks()));
+    ASSERT_TRUE(collector.waitForSeconds(0.5));
+    ASSERT_TRUE(server_->unloadModuleOf(QStringLiteral("mic")));
+    ASSERT_TRUE(collector.waitUntil([](const auto&, std::size_t warnings) { return warnings > 0; }));
+    const std::size_t atWarning = collector.buffersAtWarning();
+    ASSERT_TRUE(collector.waitUntil([atWarning](const std::vector<CaptureAudioBuffer>& buffers, std::size_t) {
+        std::int64_t frames = 0;
+        for (std::size_t i = atWarning; i < buffers.size(); ++i) {
+            frames += buffers[i].frameCount();
+        }
+        return frames >= 48000;
+    }));
+    (*capture)->stop();
+    EXPECT_TRUE(server_->restoreMicrophone());
+
+    const auto warnings = collector.warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "The microphone “Test_Microphone” was disconnected; the recording goes on with silence.");
+    const auto buffers = collector.buffers();
+    for (std::size_t i = atWarning; i < buffers.size(); ++i) {
+        const auto& samples = *buffers[i].samples;
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float sample) { return sample == 0; }))
+            << "buffer " << i << " after the loss is not silent";
+        const double expected = buffers[i - 1].hostTime + double(buffers[i - 1].frameCount()) / 48000;
+        EXPECT_NEAR(buffers[i].hostTime, expected, 0.001) << "buffer " << i;
+    }
+}
+
+// The system-audio meter measures the speakers' 1,000 Hz tone, then stops with a final 0 and keeps its counters.
+TEST_F(PulseAudioCaptureTest, SystemAudioMeterMeasuresTheSpeakers)
+{
+    PulseAudioDevices devices(server_->address());
+    SystemAudioMeter meter(devices);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<float> levels;
+    ASSERT_TRUE(meter.start([&](float level) {
+        const std::scoped_lock lock(mutex);
+        levels.push_back(level);
+        changed.notify_all();
+    }));
+    EXPECT_TRUE(meter.isRunning());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return levels.size() >= 5; }));
+    }
+    meter.stop();
+    EXPECT_FALSE(meter.isRunning());
+    const std::scoped_lock lock(mutex);
+    EXPECT_EQ(levels.back(), 0);
+    EXPECT_GT(levels[levels.size() - 2], 0.5f);
+    EXPECT_GE(meter.buffers(), 5);
+    EXPECT_GT(meter.peakRMS(), 0.05f);
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QProcess;
+
+namespace vorlen::test {
+
+// A private PulseAudio daemon for one test binary's suites, on a runtime folder of its own:
+//   sink "speakers" (48 kHz stereo, the default) playing a 1,000 Hz sine (module-sine), its monitor
+//     "speakers.monitor" is the system audio;
+//   source "mic" (the default source, "Test Microphone"): a remap of the monitor of the null sink "micbus", which
+//     plays a 440 Hz sine;
+//   source "usbmic" ("USB_Microphone"): the same over the null sink "usbbus", which plays a 660 Hz sine.
+// Each monitor is read by a loopback into the null sink "sinkhole", which keeps the null sinks rendering in small
+// blocks. (module-sine-source is no stand-in for a microphone: it hands out its first seconds at once.)
+// Losing a microphone is unloadModuleOf("mic").
+class PulseServer {
+public:
+    static constexpr double kMicrophoneHz = 440;
+    static constexpr double kSpeakersHz = 1000;
+    static constexpr double kUSBMicrophoneHz = 660;
+
+    // Starts the daemon and waits (up to 30 s) until it answers; empty with the reason in `failure` otherwise.
+    static std::unique_ptr<PulseServer> start(QString* failure);
+    ~PulseServer();
+
+    // The server address for PulseAudioDevices: "unix:<folder>/native".
+    QString address() const;
+    // Runs pactl against this server; true on exit status 0.
+    bool pactl(const QStringList& arguments, QString* output = nullptr) const;
+    // Unloads the module that made source `sourceName`.
+    bool unloadModuleOf(const QString& sourceName) const;
+    // Loads "mic" again after unloadModuleOf("mic") and makes it the default.
+    bool restoreMicrophone() const;
+
+private:
+    PulseServer() = default;
+    // The environment of pactl and parecord run against this server.
+    QProcessEnvironment clientEnvironment() const;
+    // Reads from `source` until some audio came (up to 30 s).
+    bool readsFrom(const QString& source) const;
+
+    QTemporaryDir folder_;
+    std::unique_ptr<QProcess> daemon_;
+};
+
+} // namespace vorlen::test
