@@ -24,49 +24,33 @@ namespace {
 
 constexpr std::int64_t kChunkFrames = 48000;
 
+// FFmpeg's names of colour primaries, transfers and matrices to their code points (ISO/IEC 23001-8, the numbers
+// FFmpeg's enums carry); 2 ("unspecified") for the rest.
+int colorCode(const QString& name, std::initializer_list<std::pair<const char*, int>> codes)
+{
+    for (const auto& [known, code] : codes) {
+        if (name == QLatin1String(known)) {
+            return code;
+        }
+    }
+    return 2;
+}
+
 int primariesCode(const QString& name)
 {
-    if (name == QLatin1String("bt709"))
-        return 1;
-    if (name == QLatin1String("bt470bg"))
-        return 5;
-    if (name == QLatin1String("smpte170m"))
-        return 6;
-    if (name == QLatin1String("bt2020"))
-        return 9;
-    if (name == QLatin1String("smpte432"))
-        return 12;
-    return 2;
+    return colorCode(name, {{"bt709", 1}, {"bt470bg", 5}, {"smpte170m", 6}, {"bt2020", 9}, {"smpte432", 12}});
 }
 
 int transferCode(const QString& name)
 {
-    if (name == QLatin1String("bt709"))
-        return 1;
-    if (name == QLatin1String("smpte170m"))
-        return 6;
-    if (name == QLatin1String("linear"))
-        return 8;
-    if (name == QLatin1String("iec61966-2-1"))
-        return 13;
-    if (name == QLatin1String("smpte2084"))
-        return 16;
-    if (name == QLatin1String("arib-std-b67"))
-        return 18;
-    return 2;
+    return colorCode(
+        name,
+        {{"bt709", 1}, {"smpte170m", 6}, {"linear", 8}, {"iec61966-2-1", 13}, {"smpte2084", 16}, {"arib-std-b67", 18}});
 }
 
 int matrixCode(const QString& name)
 {
-    if (name == QLatin1String("bt709"))
-        return 1;
-    if (name == QLatin1String("bt470bg"))
-        return 5;
-    if (name == QLatin1String("smpte170m"))
-        return 6;
-    if (name == QLatin1String("bt2020nc"))
-        return 9;
-    return 2;
+    return colorCode(name, {{"bt709", 1}, {"bt470bg", 5}, {"smpte170m", 6}, {"bt2020nc", 9}});
 }
 
 // "1-1-1 (Rec. 709)" for Rec. 709 or untagged files, otherwise the three code points joined by "-".
