@@ -102,6 +102,9 @@ inline const Key<QString> manualZoomKey{QStringLiteral("recording.manualZoomKey"
 inline const Key<double> manualZoomHoldDelay{QStringLiteral("recording.manualZoomHoldDelay"), 0.3};
 inline const Key<bool> recordKeystrokes{QStringLiteral("recording.keystrokes"), true};
 inline const Key<bool> maskPasswordFields{QStringLiteral("recording.maskPasswordFields"), true};
+// Off: keys typed without Ctrl, Alt or Super are kept as a "•" with no key code, so text typed where no password
+// field can be seen (a terminal's password prompt) never reaches a recording.
+inline const Key<bool> recordTypedText{QStringLiteral("recording.keystrokesTypedText"), false};
 // Empty means no camera.
 inline const Key<QString> cameraDeviceID{QStringLiteral("recording.cameraID"), QString()};
 inline const Key<bool> cameraPreview{QStringLiteral("recording.cameraPreview"), true};

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -21,6 +22,16 @@ int replaceWith(const QByteArray& program, char** argv)
 {
     ::execv(program.constData(), argv);
     return errno;
+}
+
+long long currentID()
+{
+    return ::getpid();
+}
+
+bool exists(long long processID)
+{
+    return processID > 0 && (::kill(pid_t(processID), 0) == 0 || errno == EPERM);
 }
 
 } // namespace vorlen::RunningProcess

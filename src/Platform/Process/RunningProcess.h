@@ -12,4 +12,9 @@ QByteArray executablePath();
 // failure, with the system's error number.
 int replaceWith(const QByteArray& program, char** argv);
 
+// This process's ID.
+long long currentID();
+// Whether a process with that ID exists (it may belong to another user); false for IDs below 1.
+bool exists(long long processID);
+
 } // namespace vorlen::RunningProcess

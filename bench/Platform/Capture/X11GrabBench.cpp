@@ -1,0 +1,42 @@
+#include "Platform/Capture/X11ScreenSource.h"
+#include "Platform/Capture/XServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+namespace vorlen {
+namespace {
+
+// Grabbing a 1920x1080 screen whose whole picture changes every frame, 60 times a second for 10 seconds under
+// Xvfb: the mean time one MIT-SHM grab takes and the slots the grabber missed.
+void BM_X11Grab1080p(benchmark::State& state)
+{
+    QString why;
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(60, &why);
+    if (!screen.server) {
+        state.SkipWithError(why.toStdString().c_str());
+        return;
+    }
+    const test::XServer* server = screen.server.get();
+    ScreenSourceCounters counters;
+    for (auto _ : state) {
+        X11ScreenSource source(server->display());
+        if (!source.start({0, std::nullopt, 60}, [](const ScreenFrame&) {}, {})) {
+            state.SkipWithError("the source did not start");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        source.stop();
+        counters = source.counters();
+    }
+    state.counters["grabMs"] = counters.complete > 0 ? counters.grabSeconds * 1000.0 / double(counters.complete) : 0;
+    state.counters["complete"] = double(counters.complete);
+    state.counters["idle"] = double(counters.idle);
+    state.counters["missedSlots"] = double(counters.missedSlots);
+}
+BENCHMARK(BM_X11Grab1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Base/Result.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vorlen {
+
+// One delivery of a screen source at a frame slot. A complete frame carries a new picture (Format_RGB32, opaque,
+// top-left origin, its pixels shared and never written again); an idle one says the screen did not change and
+// carries no picture, so the writer repeats the last one.
+struct ScreenFrame {
+    enum class Status { complete, idle };
+
+    Status status = Status::complete;
+    QImage image;
+    double hostTime = 0; // CLOCK_MONOTONIC seconds when the picture was taken
+};
+
+// What a screen source captures. Pixels in the coordinates of the X screen (origin top left, y downward).
+struct ScreenSourceRequest {
+    // A window (its top-level frame, decorations included) followed as it moves and resizes; 0: the screen.
+    std::uint32_t windowID = 0;
+    // Part of the screen; absent: all of it. Ignored for a window.
+    std::optional<QRect> area;
+    int frameRate = 60;
+};
+
+struct ScreenSourceCounters {
+    std::int64_t complete = 0;
+    std::int64_t idle = 0;
+    // Slots passed without a delivery because a grab ran late.
+    std::int64_t missedSlots = 0;
+    // Time spent taking the complete frames' pictures.
+    double grabSeconds = 0;
+};
+
+// A live screen picture delivered at a fixed frame rate on deadlines of the host clock. Implementations: X11 now,
+// a portal and PipeWire source for Wayland later; tests use a fake.
+// Thread: start, stop and counters from one owner thread; the handlers run on the source's own thread, one call at
+// a time, and must not call start or stop.
+class ScreenSource {
+public:
+    using FrameHandler = std::function<void(const ScreenFrame& frame)>;
+    // The source ended on its own (the window closed, the display server went away); called once, after which no
+    // frame follows.
+    using StopHandler = std::function<void(const Error& error)>;
+
+    virtual ~ScreenSource() = default;
+
+    // Checks the request and starts delivering; the first delivery is a complete frame. Fails without starting
+    // when the server lacks what the request needs, the window does not exist or the area lies outside the
+    // screen; the message says which. Call once.
+    [[nodiscard]] virtual Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame,
+                                             StopHandler onStop) = 0;
+    // Stops delivering; returns after the last handler call has returned. Idempotent.
+    virtual void stop() = 0;
+    virtual ScreenSourceCounters counters() const = 0;
+};
+
+} // namespace vorlen

@@ -1,0 +1,469 @@
+#include "Platform/Capture/X11ScreenSource.h"
+
+#include "Platform/Capture/X11Connection.h"
+#include "Platform/Capture/X11Reply.h"
+#include "Platform/Process/HostClock.h"
+#include "Platform/Process/ThreadName.h"
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vorlen {
+
+namespace {
+
+// Segments that pictures may hold at once: the writer's queue of 8, the one being encoded and a margin.
+constexpr int kMaxSegments = 16;
+
+// Shared-memory segments attached to the X server. A delivered QImage borrows one and gives it back when its last
+// copy is gone, on whatever thread that is; the pool lives until then.
+class SegmentPool : public std::enable_shared_from_this<SegmentPool> {
+public:
+    struct Segment {
+        std::uint32_t id = 0; // the server's name for it
+        std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+    };
+
+    explicit SegmentPool(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
+    ~SegmentPool()
+    {
+        for (const Segment& segment : free_) {
+            release(segment);
+        }
+    }
+
+    // A segment of at least `size` bytes; nullptr when kMaxSegments are out or the system refuses.
+    Segment* take(std::size_t size)
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            while (!free_.empty()) {
+                Segment segment = free_.back();
+                free_.pop_back();
+                if (segment.size >= size) {
+                    ++inUse_;
+                    return new Segment(segment);
+                }
+                release(segment); // left from before a resize
+            }
+            if (inUse_ >= kMaxSegments) {
+                return nullptr;
+            }
+            ++inUse_;
+        }
+        Segment* made = make(size);
+        if (!made) {
+            const std::scoped_lock lock(mutex_);
+            --inUse_;
+        }
+        return made;
+    }
+
+    void give(Segment* segment)
+    {
+        const std::scoped_lock lock(mutex_);
+        free_.push_back(*segment);
+        --inUse_;
+        delete segment;
+    }
+
+    // A picture over `segment`'s pixels that returns the segment when released.
+    QImage image(Segment* segment, int width, int height)
+    {
+        struct Loan {
+            std::shared_ptr<SegmentPool> pool;
+            Segment* segment;
+        };
+        auto* loan = new Loan{shared_from_this(), segment};
+        return QImage(
+            segment->data, width, height, width * 4, QImage::Format_RGB32,
+            [](void* info) {
+                auto* done = static_cast<Loan*>(info);
+                done->pool->give(done->segment);
+                delete done;
+            },
+            loan);
+    }
+
+private:
+    Segment* make(std::size_t size)
+    {
+        const int shmID = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (shmID < 0) {
+            return nullptr;
+        }
+        void* address = shmat(shmID, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(shmID, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        xcb_connection_t* connection = connection_->get();
+        const std::uint32_t id = xcb_generate_id(connection);
+        X11Reply<xcb_generic_error_t> error(
+            xcb_request_check(connection, xcb_shm_attach_checked(connection, id, std::uint32_t(shmID), 0)));
+        // Once the server holds it, the segment can be marked for removal: it then goes away with the last
+        // detach, even when this process dies.
+        shmctl(shmID, IPC_RMID, nullptr);
+        if (error) {
+            shmdt(address);
+            return nullptr;
+        }
+        return new Segment{id, static_cast<std::uint8_t*>(address), size};
+    }
+
+    void release(const Segment& segment)
+    {
+        if (connection_->isAlive()) {
+            xcb_shm_detach(connection_->get(), segment.id);
+            xcb_flush(connection_->get());
+        }
+        shmdt(segment.data);
+    }
+
+    std::shared_ptr<X11Connection> connection_;
+    std::mutex mutex_;
+    // Guarded by mutex_:
+    std::vector<Segment> free_;
+    int inUse_ = 0;
+};
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+std::optional<Geometry> windowGeometry(xcb_connection_t* connection, std::uint32_t window)
+{
+    const X11Reply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!reply) {
+        return std::nullopt;
+    }
+    // A window pixmap includes the border.
+    return Geometry{reply->x, reply->y, reply->width + 2 * reply->border_width,
+                    reply->height + 2 * reply->border_width};
+}
+
+// The child of the root that holds `window`: the window manager's frame, or the window itself without one.
+std::optional<std::uint32_t> topLevel(xcb_connection_t* connection, std::uint32_t root, std::uint32_t window)
+{
+    std::uint32_t current = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        const X11Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr));
+        if (!tree) {
+            return std::nullopt;
+        }
+        if (tree->parent == root || tree->parent == XCB_NONE) {
+            return current;
+        }
+        current = tree->parent;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+struct X11ScreenSource::Grabber {
+    std::shared_ptr<X11Connection> connection;
+    std::shared_ptr<SegmentPool> pool;
+    ScreenSourceRequest request;
+    FrameHandler onFrame;
+    StopHandler onStop;
+
+    std::uint32_t drawable = 0; // the root, or the window's pixmap
+    std::uint32_t window = 0;   // the captured top-level window, 0 for the screen
+    std::uint32_t damage = 0;
+    Geometry area;
+    bool isMapped = true;
+    bool changed = true;
+
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    bool isStopped = false;
+    mutable std::mutex countersMutex;
+    // Guarded by countersMutex:
+    ScreenSourceCounters counters;
+
+    Result<void> prepare();
+    bool nameWindowPixmap();
+    void run();
+    // False when the source must end; `error` then says why.
+    bool handleEvents(std::optional<Error>& error);
+    std::optional<QImage> grab();
+    void release();
+};
+
+Result<void> X11ScreenSource::Grabber::prepare()
+{
+    xcb_connection_t* c = connection->get();
+    if (request.windowID != 0) {
+        if (auto ready =
+                connection->require({X11Extension::sharedMemory, X11Extension::damage, X11Extension::composite},
+                                    QStringLiteral("recording a window"));
+            !ready) {
+            return ready.error();
+        }
+        const auto top = topLevel(c, connection->root(), request.windowID);
+        if (!top) {
+            return Error::make(Error::Code::notFound, QStringLiteral("The window is no longer available."),
+                               QStringLiteral("window 0x%1").arg(request.windowID, 0, 16));
+        }
+        window = *top;
+        // Automatic redirection keeps the window on screen as before while its contents also land in a pixmap of
+        // its own; several clients may ask for it at once.
+        xcb_composite_redirect_window(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &events);
+        if (!nameWindowPixmap()) {
+            return Error::make(Error::Code::notFound,
+                               QStringLiteral("The window cannot be recorded because it is not on screen."));
+        }
+    } else {
+        if (auto ready = connection->require({X11Extension::sharedMemory, X11Extension::damage},
+                                             QStringLiteral("recording the screen"));
+            !ready) {
+            return ready.error();
+        }
+        const QRect screen(0, 0, connection->rootWidth(), connection->rootHeight());
+        const QRect wanted = request.area.value_or(screen).intersected(screen);
+        if (wanted.width() < 2 || wanted.height() < 2) {
+            return Error::make(Error::Code::invalidArgument,
+                               QStringLiteral("The selected area is outside the display."));
+        }
+        drawable = connection->root();
+        area = Geometry{wanted.x(), wanted.y(), wanted.width(), wanted.height()};
+    }
+    damage = xcb_generate_id(c);
+    xcb_damage_create(c, damage, window ? window : connection->root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    xcb_flush(c);
+    return {};
+}
+
+bool X11ScreenSource::Grabber::nameWindowPixmap()
+{
+    xcb_connection_t* c = connection->get();
+    if (drawable != 0) {
+        xcb_free_pixmap(c, drawable);
+        drawable = 0;
+    }
+    const auto geometry = windowGeometry(c, window);
+    if (!geometry) {
+        return false;
+    }
+    const std::uint32_t pixmap = xcb_generate_id(c);
+    X11Reply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap)));
+    if (error) {
+        isMapped = false; // an unmapped window has no pixmap; it gets one when mapped again
+        return false;
+    }
+    drawable = pixmap;
+    area = Geometry{0, 0, geometry->width, geometry->height};
+    isMapped = true;
+    return true;
+}
+
+bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
+{
+    xcb_connection_t* c = connection->get();
+    bool renamePixmap = false;
+    while (X11Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type == connection->damageFirstEvent() + XCB_DAMAGE_NOTIFY) {
+            changed = true;
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+            const int width = configure->width + 2 * configure->border_width;
+            const int height = configure->height + 2 * configure->border_width;
+            if (configure->window == window && (width != area.width || height != area.height)) {
+                renamePixmap = true;
+            }
+        } else if (type == XCB_MAP_NOTIFY) {
+            renamePixmap = true;
+        } else if (type == XCB_UNMAP_NOTIFY) {
+            isMapped = false;
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get());
+            if (destroy->window == window) {
+                error = Error::make(Error::Code::notFound, QStringLiteral("The window is no longer available."));
+                return false;
+            }
+        }
+    }
+    if (!connection->isAlive()) {
+        error = Error::make(Error::Code::io,
+                            QStringLiteral("The X server at %1 went away.").arg(connection->displayName()));
+        return false;
+    }
+    if (renamePixmap && window != 0) {
+        nameWindowPixmap();
+        changed = true;
+    }
+    return true;
+}
+
+std::optional<QImage> X11ScreenSource::Grabber::grab()
+{
+    if (drawable == 0 || !isMapped) {
+        return std::nullopt;
+    }
+    xcb_connection_t* c = connection->get();
+    const std::size_t size = std::size_t(area.width) * std::size_t(area.height) * 4;
+    SegmentPool::Segment* segment = pool->take(size);
+    if (!segment) {
+        return std::nullopt;
+    }
+    xcb_generic_error_t* rawError = nullptr;
+    const X11Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, drawable, std::int16_t(area.x), std::int16_t(area.y), std::uint16_t(area.width),
+                          std::uint16_t(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
+        &rawError));
+    const X11Reply<xcb_generic_error_t> error(rawError);
+    if (!reply || error) {
+        pool->give(segment);
+        return std::nullopt;
+    }
+    return pool->image(segment, area.width, area.height);
+}
+
+void X11ScreenSource::Grabber::run()
+{
+    nameCurrentThread("vorlen-x11-grab");
+    const int frameRate = std::max(1, request.frameRate);
+    const double period = 1.0 / frameRate;
+    const double start = hostTimeNow();
+    std::int64_t slot = 0;
+    bool delivered = false;
+    std::optional<Error> error;
+    while (!stopping.load(std::memory_order_relaxed)) {
+        sleepUntilHostTime(start + double(slot) * period);
+        if (stopping.load(std::memory_order_relaxed)) {
+            break;
+        }
+        if (!handleEvents(error)) {
+            break;
+        }
+        const double now = hostTimeNow();
+        std::optional<QImage> image;
+        if (changed || !delivered) {
+            // Cleared before the grab, so a change during the grab marks the next slot.
+            xcb_damage_subtract(connection->get(), damage, XCB_NONE, XCB_NONE);
+            image = grab();
+            changed = !image.has_value();
+            if (image) {
+                const std::scoped_lock lock(countersMutex);
+                counters.grabSeconds += hostTimeNow() - now;
+            }
+        }
+        if (image) {
+            onFrame(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), now});
+            delivered = true;
+            const std::scoped_lock lock(countersMutex);
+            ++counters.complete;
+        } else if (delivered) {
+            onFrame(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
+            const std::scoped_lock lock(countersMutex);
+            ++counters.idle;
+        }
+        // Late into a later slot's period (a slow grab, a late wake-up): grab for that slot at once, so its frame
+        // still lands in it; only the slots wholly passed are missed.
+        const auto current = std::int64_t(std::floor((hostTimeNow() - start) / period));
+        if (current > slot) {
+            const std::scoped_lock lock(countersMutex);
+            counters.missedSlots += current - slot - 1;
+            slot = current;
+        } else {
+            ++slot;
+        }
+    }
+    if (error && onStop) {
+        onStop(*error);
+    }
+}
+
+void X11ScreenSource::Grabber::release()
+{
+    xcb_connection_t* c = connection->get();
+    if (!connection->isAlive()) {
+        return;
+    }
+    if (damage) {
+        xcb_damage_destroy(c, damage);
+    }
+    if (window) {
+        if (drawable) {
+            xcb_free_pixmap(c, drawable);
+        }
+        xcb_composite_unredirect_window(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    }
+    xcb_flush(c);
+}
+
+X11ScreenSource::X11ScreenSource(QString displayName) : displayName_(std::move(displayName)) {}
+
+X11ScreenSource::~X11ScreenSource()
+{
+    stop();
+}
+
+Result<void> X11ScreenSource::start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop)
+{
+    Q_ASSERT(!grabber_);
+    auto connection = X11Connection::open(displayName_);
+    if (!connection) {
+        return connection.error();
+    }
+    auto grabber = std::make_unique<Grabber>();
+    grabber->connection = std::shared_ptr<X11Connection>(std::move(*connection));
+    grabber->pool = std::make_shared<SegmentPool>(grabber->connection);
+    grabber->request = request;
+    grabber->onFrame = std::move(onFrame);
+    grabber->onStop = std::move(onStop);
+    if (auto prepared = grabber->prepare(); !prepared) {
+        grabber->release();
+        return prepared.error();
+    }
+    grabber_ = std::move(grabber);
+    grabber_->thread = std::thread([grabber = grabber_.get()] { grabber->run(); });
+    return {};
+}
+
+void X11ScreenSource::stop()
+{
+    if (!grabber_ || grabber_->isStopped) {
+        return;
+    }
+    grabber_->isStopped = true;
+    grabber_->stopping = true;
+    if (grabber_->thread.joinable()) {
+        grabber_->thread.join();
+    }
+    grabber_->release();
+}
+
+ScreenSourceCounters X11ScreenSource::counters() const
+{
+    if (!grabber_) {
+        return {};
+    }
+    const std::scoped_lock lock(grabber_->countersMutex);
+    return grabber_->counters;
+}
+
+} // namespace vorlen

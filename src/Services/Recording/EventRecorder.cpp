@@ -1,0 +1,319 @@
+#include "Services/Recording/EventRecorder.h"
+
+#include "Core/Bundle/RecordedEvents.h"
+#include "Core/Input/KeyMapping.h"
+#include "Core/Settings/Prefs.h"
+#include "Platform/Capture/InputSource.h"
+#include "Platform/Capture/SecureFieldProbe.h"
+#include "Platform/Process/HostClock.h"
+#include "Platform/Process/ThreadName.h"
+#include "Services/Recording/CaptureGeometry.h"
+
+#include <QPointF>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vorlen {
+
+namespace {
+
+constexpr double kSamplePeriod = 1.0 / 60.0;
+// The captured area and the pointer shape are looked up at most this often.
+constexpr double kLookupPeriod = 0.1;
+constexpr double kSecurePollPeriod = 0.2;
+// What a masked key shows instead of its characters.
+const QString kTypingMark = QStringLiteral("\u2022");
+
+QPointF globalPoint(const QPoint& point, double primaryHeight)
+{
+    return QPointF(point.x(), primaryHeight - point.y());
+}
+
+} // namespace
+
+EventRecorderOptions EventRecorderOptions::fromPrefs(QRectF rect, std::function<std::optional<QRectF>()> rectProvider,
+                                                     double primaryHeight)
+{
+    EventRecorderOptions options;
+    options.rect = rect;
+    options.rectProvider = std::move(rectProvider);
+    options.primaryHeight = primaryHeight;
+    if (Prefs::value(Prefs::manualZoomHold)) {
+        const QString key = Prefs::value(Prefs::manualZoomKey);
+        options.zoomFlag = key == QStringLiteral("control")   ? KeyEvent::controlMask
+                           : key == QStringLiteral("command") ? KeyEvent::commandMask
+                           : key == QStringLiteral("fn")      ? KeyEvent::functionMask
+                                                              : KeyEvent::optionMask;
+    }
+    options.recordKeys = Prefs::value(Prefs::recordKeystrokes);
+    options.maskPasswordFields = Prefs::value(Prefs::maskPasswordFields);
+    options.recordTypedText = Prefs::value(Prefs::recordTypedText);
+    return options;
+}
+
+struct EventRecorder::State {
+    InputSource& input;
+    SecureFieldProbe* probe;
+    Options options;
+
+    std::thread sampler;
+    std::thread securePoll;
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    bool stopping = false; // guarded by wakeMutex
+    bool isStarted = false;
+    bool isStopped = false;
+    bool holdsKeys = false; // keys wait for the password-field poll
+
+    mutable std::mutex mutex;
+    // Guarded by mutex:
+    EventNormalizer::RawEvents events;
+    QRectF rect;
+    std::vector<EventNormalizer::RawKey> pendingKeys;
+    bool lastPollSawSecure = false;
+    std::optional<double> holdStart;
+
+    State(InputSource& input, SecureFieldProbe* probe, Options options)
+        : input(input), probe(probe), options(std::move(options)), rect(this->options.rect)
+    {
+    }
+
+    void sample();
+    void pollSecureFields();
+    // Keeps or drops the held keys typed before `pollStart`, given what the poll that started then saw.
+    void settlePendingKeysLocked(double pollStart, bool sawSecure);
+    void handle(const InputEvent& event);
+    void handleKey(const InputEvent& event);
+    bool waitUntil(double hostTime);
+};
+
+bool EventRecorder::State::waitUntil(double hostTime)
+{
+    std::unique_lock lock(wakeMutex);
+    const double delay = std::max(0.0, hostTime - hostTimeNow());
+    wake.wait_for(lock, std::chrono::duration<double>(delay), [&] { return stopping; });
+    return !stopping;
+}
+
+void EventRecorder::State::sample()
+{
+    nameCurrentThread("vorlen-events");
+    double lastRectPoll = 0;
+    double lastShapePoll = 0;
+    std::optional<QString> shape;
+    const double start = hostTimeNow();
+    for (std::int64_t tick = 0;; ++tick) {
+        const double now = hostTimeNow();
+        if (options.rectProvider && now - lastRectPoll > kLookupPeriod) {
+            lastRectPoll = now;
+            if (const std::optional<QRectF> current = options.rectProvider()) {
+                const std::scoped_lock lock(mutex);
+                rect = *current;
+            }
+        }
+        if (now - lastShapePoll > kLookupPeriod) {
+            lastShapePoll = now;
+            shape = input.cursorShape();
+        }
+        if (const std::optional<PointerState> pointer = input.pointer()) {
+            const std::uint64_t held = KeyMapping::modifierBitsForX11State(pointer->x11State);
+            const std::scoped_lock lock(mutex);
+            events.cursor.push_back({now, globalPoint(pointer->position, options.primaryHeight), rect, shape});
+            if (options.zoomFlag) {
+                const bool isHeld = (held & *options.zoomFlag) != 0;
+                if (isHeld && !holdStart) {
+                    holdStart = now;
+                } else if (!isHeld && holdStart) {
+                    events.zoomHolds.emplace_back(*holdStart, now);
+                    holdStart.reset();
+                }
+            }
+        }
+        // Absolute deadlines: a slow lookup delays one sample, not all that follow.
+        double next = start + double(tick + 1) * kSamplePeriod;
+        if (next < hostTimeNow()) {
+            tick = std::int64_t((hostTimeNow() - start) / kSamplePeriod);
+            next = start + double(tick + 1) * kSamplePeriod;
+        }
+        if (!waitUntil(next)) {
+            return;
+        }
+    }
+}
+
+void EventRecorder::State::settlePendingKeysLocked(double pollStart, bool sawSecure)
+{
+    auto kept = pendingKeys.begin();
+    for (auto key = pendingKeys.begin(); key != pendingKeys.end(); ++key) {
+        if (key->t >= pollStart) {
+            *kept++ = std::move(*key);
+            continue;
+        }
+        const bool isModifierChange = key->characters.isEmpty() && flagForModifierKeyCode(key->keyCode).has_value();
+        if (isModifierChange || (!lastPollSawSecure && !sawSecure)) {
+            events.keys.push_back(std::move(*key));
+        }
+    }
+    pendingKeys.erase(kept, pendingKeys.end());
+}
+
+void EventRecorder::State::pollSecureFields()
+{
+    nameCurrentThread("vorlen-secure");
+    bool isLast = false;
+    while (!isLast) {
+        const double pollStart = hostTimeNow();
+        const std::optional<QRect> field = probe->focusedSecureField();
+        const double seen = hostTimeNow();
+        {
+            const std::scoped_lock lock(mutex);
+            if (field) {
+                events.secureFields.push_back(
+                    {seen, CaptureGeometry::flippedRect(QRectF(*field), options.primaryHeight), rect});
+            }
+            settlePendingKeysLocked(pollStart, field.has_value());
+            lastPollSawSecure = field.has_value();
+        }
+        // After the stop one more poll settles the keys typed since the last one.
+        isLast = !waitUntil(pollStart + kSecurePollPeriod);
+        if (isLast) {
+            const double finalStart = hostTimeNow();
+            const bool sawSecure = probe->focusedSecureField().has_value();
+            const std::scoped_lock lock(mutex);
+            settlePendingKeysLocked(finalStart + 1.0, sawSecure);
+        }
+    }
+}
+
+void EventRecorder::State::handle(const InputEvent& event)
+{
+    switch (event.kind) {
+    case InputEvent::Kind::buttonDown:
+    case InputEvent::Kind::buttonUp: {
+        // Left 0, right 1, every other button 2.
+        const std::int64_t button = event.button == 1 ? 0 : event.button == 3 ? 1 : 2;
+        const std::scoped_lock lock(mutex);
+        events.clicks.push_back({event.hostTime, globalPoint(event.position, options.primaryHeight), rect, button,
+                                 event.kind == InputEvent::Kind::buttonDown});
+        return;
+    }
+    case InputEvent::Kind::keyDown:
+    case InputEvent::Kind::keyUp:
+        handleKey(event);
+        return;
+    }
+}
+
+void EventRecorder::State::handleKey(const InputEvent& event)
+{
+    const bool isDown = event.kind == InputEvent::Kind::keyDown;
+    if (isDown && event.isRepeat) {
+        return;
+    }
+    const std::uint16_t keyCode =
+        KeyMapping::keyCodeForX11Keycode(event.x11Keycode).value_or(KeyMapping::kUnknownKeyCode);
+    const std::uint64_t modifiers = KeyMapping::modifierBitsForX11State(event.x11State) & 0xFFFF0000u;
+    EventNormalizer::RawKey key{event.hostTime, keyCode, event.characters, modifiers, isDown};
+    if (event.isModifierKey) {
+        const std::optional<std::uint64_t> flag = flagForModifierKeyCode(keyCode);
+        key.characters.clear();
+        key.isDown = flag && (modifiers & *flag) != 0;
+    } else if (!options.recordTypedText && !key.characters.isEmpty() &&
+               (modifiers & (KeyEvent::commandMask | KeyEvent::controlMask | KeyEvent::optionMask)) == 0) {
+        key = EventNormalizer::RawKey{event.hostTime, KeyMapping::kUnknownKeyCode, kTypingMark, 0, isDown};
+    }
+    const std::scoped_lock lock(mutex);
+    if (holdsKeys && !event.isModifierKey) {
+        pendingKeys.push_back(std::move(key));
+    } else {
+        events.keys.push_back(std::move(key));
+    }
+}
+
+EventRecorder::EventRecorder(InputSource& input, SecureFieldProbe* probe, Options options)
+    : state_(std::make_unique<State>(input, probe, std::move(options)))
+{
+}
+
+EventRecorder::~EventRecorder()
+{
+    stop();
+}
+
+Result<void> EventRecorder::start()
+{
+    Q_ASSERT(!state_->isStarted);
+    state_->isStarted = true;
+    State& state = *state_;
+    const bool polls = state.options.maskPasswordFields && state.probe && state.probe->isAvailable();
+    state.holdsKeys = polls && state.options.recordKeys;
+    const Result<void> started =
+        state.input.start([&state](const InputEvent& event) { state.handle(event); }, state.options.recordKeys);
+    state.sampler = std::thread([&state] { state.sample(); });
+    if (polls) {
+        state.securePoll = std::thread([&state] { state.pollSecureFields(); });
+    }
+    return started;
+}
+
+void EventRecorder::stop()
+{
+    State& state = *state_;
+    if (!state.isStarted || state.isStopped) {
+        return;
+    }
+    state.isStopped = true;
+    state.input.stop();
+    {
+        const std::scoped_lock lock(state.wakeMutex);
+        state.stopping = true;
+    }
+    state.wake.notify_all();
+    if (state.sampler.joinable()) {
+        state.sampler.join();
+    }
+    if (state.securePoll.joinable()) {
+        state.securePoll.join();
+    }
+    const std::scoped_lock lock(state.mutex);
+    if (state.holdStart) {
+        state.events.zoomHolds.emplace_back(*state.holdStart, hostTimeNow());
+        state.holdStart.reset();
+    }
+}
+
+EventNormalizer::RawEvents EventRecorder::events() const
+{
+    const std::scoped_lock lock(state_->mutex);
+    return state_->events;
+}
+
+std::optional<std::uint64_t> EventRecorder::flagForModifierKeyCode(std::int64_t keyCode)
+{
+    switch (keyCode) {
+    case 54:
+    case 55:
+        return KeyEvent::commandMask;
+    case 56:
+    case 60:
+        return KeyEvent::shiftMask;
+    case 57:
+        return std::uint64_t(0x10000); // caps lock
+    case 58:
+    case 61:
+        return KeyEvent::optionMask;
+    case 59:
+    case 62:
+        return KeyEvent::controlMask;
+    case 63:
+        return KeyEvent::functionMask;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace vorlen

@@ -1,0 +1,223 @@
+#include "Platform/Capture/X11ScreenSource.h"
+
+#include "Platform/Capture/X11Connection.h"
+#include "Platform/Capture/XServerSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <mutex>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+using test::TestWindow;
+using test::waitUntil;
+using test::XServer;
+
+// What a source delivered, collected from its thread.
+class Deliveries {
+public:
+    ScreenSource::FrameHandler frameHandler()
+    {
+        return [this](const ScreenFrame& frame) {
+            const std::scoped_lock lock(mutex_);
+            frames_.push_back(frame);
+        };
+    }
+    ScreenSource::StopHandler stopHandler()
+    {
+        return [this](const Error& error) {
+            const std::scoped_lock lock(mutex_);
+            stopError_ = error;
+        };
+    }
+    std::vector<ScreenFrame> frames() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return frames_;
+    }
+    std::optional<Error> stopError() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return stopError_;
+    }
+    // True once a complete frame after `after` deliveries satisfies `test`.
+    bool waitForComplete(std::size_t after, const std::function<bool(const QImage&)>& test) const
+    {
+        return waitUntil([&] {
+            const std::scoped_lock lock(mutex_);
+            for (std::size_t i = after; i < frames_.size(); ++i) {
+                if (frames_[i].status == ScreenFrame::Status::complete && test(frames_[i].image)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    std::size_t count() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return frames_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<ScreenFrame> frames_;
+    std::optional<Error> stopError_;
+};
+
+bool isFilledWith(const QImage& image, const QColor& color)
+{
+    if (image.isNull()) {
+        return false;
+    }
+    for (const QPoint point :
+         {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1), QPoint(image.width() / 2, image.height() / 2)}) {
+        if ((image.pixel(point) & 0xFFFFFF) != (color.rgb() & 0xFFFFFF)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+using X11ScreenSourceTest = test::XServerSuite<>;
+
+TEST_F(X11ScreenSourceTest, AreaDeliversTheScreenThenIdleSlotsThenTheChange)
+{
+    TestWindow window(server().display(), QRect(100, 100, 200, 120), Qt::red);
+    X11ScreenSource source(server().display());
+    Deliveries deliveries;
+    ASSERT_TRUE(source.start({0, QRect(100, 100, 200, 120), 60}, deliveries.frameHandler(), deliveries.stopHandler()));
+
+    ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return isFilledWith(image, Qt::red); }));
+    const std::vector<ScreenFrame> first = deliveries.frames();
+    EXPECT_EQ(first.front().status, ScreenFrame::Status::complete);
+    EXPECT_EQ(first.front().image.size(), QSize(200, 120));
+    EXPECT_EQ(first.front().image.format(), QImage::Format_RGB32);
+    // Nothing drawn: the slots that follow are idle.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto frames = deliveries.frames();
+        return std::count_if(frames.begin(), frames.end(),
+                             [](const ScreenFrame& f) { return f.status == ScreenFrame::Status::idle; }) >= 10;
+    }));
+
+    const std::size_t before = deliveries.count();
+    window.fill(Qt::blue);
+    EXPECT_TRUE(deliveries.waitForComplete(before, [](const QImage& image) { return isFilledWith(image, Qt::blue); }));
+    source.stop();
+
+    const std::vector<ScreenFrame> frames = deliveries.frames();
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_GT(frames[i].hostTime, frames[i - 1].hostTime) << "delivery " << i;
+    }
+    const ScreenSourceCounters counters = source.counters();
+    EXPECT_EQ(counters.complete + counters.idle, std::int64_t(frames.size()));
+    EXPECT_FALSE(deliveries.stopError());
+}
+
+TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)
+{
+    TestWindow window(server().display(), QRect(0, 0, 64, 64), Qt::green);
+    QImage kept;
+    {
+        X11ScreenSource source(server().display());
+        Deliveries deliveries;
+        ASSERT_TRUE(source.start({0, QRect(0, 0, 64, 64), 30}, deliveries.frameHandler(), {}));
+        ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return isFilledWith(image, Qt::green); }));
+        kept = deliveries.frames().front().image;
+    }
+    EXPECT_TRUE(isFilledWith(kept, Qt::green));
+}
+
+TEST_F(X11ScreenSourceTest, WindowIsReadEvenWhenCoveredAndFollowsResizes)
+{
+    auto window = std::make_unique<TestWindow>(server().display(), QRect(50, 50, 160, 90), Qt::yellow);
+    const TestWindow cover(server().display(), QRect(0, 0, 400, 300), Qt::black);
+    X11ScreenSource source(server().display());
+    Deliveries deliveries;
+    ASSERT_TRUE(source.start({window->id(), std::nullopt, 60}, deliveries.frameHandler(), deliveries.stopHandler()));
+    ASSERT_TRUE(deliveries.waitForComplete(
+        0, [](const QImage& image) { return image.size() == QSize(160, 90) && isFilledWith(image, Qt::yellow); }));
+
+    std::size_t before = deliveries.count();
+    window->moveResize(QRect(300, 200, 240, 100));
+    window->fill(Qt::cyan);
+    EXPECT_TRUE(deliveries.waitForComplete(
+        before, [](const QImage& image) { return image.size() == QSize(240, 100) && isFilledWith(image, Qt::cyan); }));
+
+    window.reset();
+    ASSERT_TRUE(waitUntil([&] { return deliveries.stopError().has_value(); }));
+    EXPECT_EQ(deliveries.stopError()->message, QStringLiteral("The window is no longer available."));
+    before = deliveries.count();
+    source.stop();
+    EXPECT_EQ(deliveries.count(), before);
+}
+
+struct RefusalCase {
+    const char* name;
+    ScreenSourceRequest request;
+    const char* message;
+};
+
+class X11ScreenSourceRefusalTest : public X11ScreenSourceTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(X11ScreenSourceRefusalTest, RefusesWithoutStarting)
+{
+    X11ScreenSource source(server().display());
+    Deliveries deliveries;
+    const Result<void> started = source.start(GetParam().request, deliveries.frameHandler(), {});
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().message, QString::fromUtf8(GetParam().message));
+    source.stop();
+    EXPECT_EQ(deliveries.count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, X11ScreenSourceRefusalTest,
+    testing::Values(
+        // The test screen is 1280 x 720.
+        RefusalCase{
+            "areaOutsideTheScreen", {0, QRect(1279, 100, 50, 50), 60}, "The selected area is outside the display."},
+        RefusalCase{"missingWindow", {0x3FFFFF, std::nullopt, 60}, "The window is no longer available."}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(X11ConnectionTest, NamesTheUnreachableDisplay)
+{
+    const auto connection = X11Connection::open(QStringLiteral(":987"));
+    ASSERT_FALSE(connection);
+    EXPECT_EQ(connection.error().message, QStringLiteral("The X server at :987 cannot be reached."));
+}
+
+TEST(X11ConnectionTest, NamesTheMissingExtensions)
+{
+    QString why;
+    XServer::Options options;
+    options.disabledExtensions = {QStringLiteral("DAMAGE"), QStringLiteral("Composite")};
+    const auto server = XServer::start(options, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    auto connection = X11Connection::open(server->display());
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE((*connection)->require({X11Extension::sharedMemory, X11Extension::randr}, QStringLiteral("x")));
+    const Result<void> ready =
+        (*connection)
+            ->require({X11Extension::sharedMemory, X11Extension::damage, X11Extension::composite},
+                      QStringLiteral("recording a window"));
+    ASSERT_FALSE(ready);
+    EXPECT_EQ(ready.error().message, QStringLiteral("The X server at %1 lacks DAMAGE and Composite, which "
+                                                    "recording a window needs.")
+                                         .arg(server->display()));
+
+    X11ScreenSource source(server->display());
+    const Result<void> started = source.start({}, [](const ScreenFrame&) {}, {});
+    ASSERT_FALSE(started);
+    EXPECT_TRUE(started.error().message.contains(QStringLiteral("lacks DAMAGE,")));
+}
+
+} // namespace
+} // namespace vorlen

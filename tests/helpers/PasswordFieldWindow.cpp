@@ -1,0 +1,45 @@
+// A window with a plain field and a password field for the accessibility tests. It prints "ready" once shown and
+// then moves the focus as told on standard input: "password", "plain" or "quit", one per line.
+#include <QApplication>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* plain = new QLineEdit;
+    auto* password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(plain);
+    layout->addWidget(password);
+    window.setGeometry(100, 100, 300, 120);
+    window.show();
+    window.activateWindow();
+    plain->setFocus();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        std::string line;
+        if (!std::getline(std::cin, line) || line == "quit") {
+            application.quit();
+            return;
+        }
+        window.activateWindow();
+        (line == "password" ? password : plain)->setFocus();
+        std::printf("focused %s\n", line.c_str());
+        std::fflush(stdout);
+    });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return application.exec();
+}
