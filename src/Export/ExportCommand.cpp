@@ -1,10 +1,11 @@
 #include "Export/ExportCommand.h"
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 #include "Export/ExportPreferences.h"
 #include "Export/Exporter.h"
+#include "Export/Handoff/NLEExporter.h"
 #include "Platform/Process/ConsoleStream.h"
 #include "Platform/Process/StopSignals.h"
 
@@ -204,6 +205,9 @@ void ExportCommand::Stop::request()
     if (exporter_) {
         exporter_->cancel();
     }
+    if (handOff_) {
+        handOff_->cancel();
+    }
 }
 
 bool ExportCommand::Stop::isRequested() const
@@ -221,10 +225,20 @@ void ExportCommand::Stop::attach(Exporter& exporter)
     }
 }
 
+void ExportCommand::Stop::attach(NLEExporter& exporter)
+{
+    const std::scoped_lock lock(mutex_);
+    handOff_ = &exporter;
+    if (requested_) {
+        exporter.cancel();
+    }
+}
+
 void ExportCommand::Stop::detach()
 {
     const std::scoped_lock lock(mutex_);
     exporter_ = nullptr;
+    handOff_ = nullptr;
 }
 
 QString ExportCommand::usageLine()
@@ -321,12 +335,54 @@ int ExportCommand::run(const QStringList& arguments, const Output& output, Stop&
         output.out(usage->line);
         return 2;
     }
-    if (std::holds_alternative<HandOff>(request)) {
-        output.err(QStringLiteral("error: vorlen export: the hand-off to other video editors (--nle, .fcpxml, "
-                                  ".otio) is not available in this build"));
-        return 1;
+    if (const auto* handOff = std::get_if<HandOff>(&request)) {
+        return exportHandOff(*handOff, output, stop);
     }
     return exportFile(std::get<FileExport>(request), output, stop);
+}
+
+int ExportCommand::exportHandOff(const HandOff& request, const Output& output, Stop& stop)
+{
+    const Result<Project> project = ProjectBundle::load(request.projectPath);
+    if (!project) {
+        output.err(QStringLiteral("error: ") + project.error().message);
+        return 1;
+    }
+    NLEOptions options;
+    options.formats.clear();
+    for (const QString& name : request.formats) {
+        if (const std::optional<NLEFormat> format = nleFormat(name)) {
+            options.formats.push_back(*format);
+        }
+    }
+    options.resolution = request.resolution;
+    const bool isFast = project->recording && project->recording->frameRate >= 50;
+    options.frameRate = request.frameRate.value_or(isFast ? 60 : 30);
+    options.useInOut = request.useInOut;
+    options.cursorLayer = request.cursorLayer;
+    options.cameraLayer = request.cameraLayer;
+
+    NLEExporter exporter(*project, request.projectPath, options);
+    int lastTenth = -1;
+    const NLEExporter::Progress progress = [&](double fraction, const QString& label) {
+        const int tenth = int(std::clamp(fraction, 0.0, 1.0) * 10);
+        if (tenth == lastTenth) {
+            return;
+        }
+        lastTenth = tenth;
+        output.err(QString::number(int(std::clamp(fraction, 0.0, 1.0) * 100)) + QStringLiteral("% ") + label);
+    };
+    stop.attach(exporter);
+    const Result<NLEResult> result = exporter.run(request.folderPath, progress);
+    stop.detach();
+    if (!result) {
+        output.err(QStringLiteral("error: ") + result.error().message);
+        return 1;
+    }
+    for (const QString& file : result->files()) {
+        output.out(file);
+    }
+    return 0;
 }
 
 int ExportCommand::exportFile(const FileExport& request, const Output& output, Stop& stop)

@@ -13,6 +13,7 @@
 namespace vorlen {
 
 class Exporter;
+class NLEExporter;
 
 // The `export` verb: exports a project bundle without the application and gives the exit status.
 //
@@ -82,6 +83,7 @@ public:
         // While attached, request() cancels `exporter`, which must stay alive until detach(). Called by the
         // export's thread around Exporter::run().
         void attach(Exporter& exporter);
+        void attach(NLEExporter& exporter);
         void detach();
 
     private:
@@ -89,6 +91,7 @@ public:
         // Guarded by mutex_:
         bool requested_ = false;
         Exporter* exporter_ = nullptr;
+        NLEExporter* handOff_ = nullptr;
     };
 
     // The usage line, printed for fewer than two arguments.
@@ -122,6 +125,7 @@ public:
 
 private:
     static int exportFile(const FileExport& request, const Output& output, Stop& stop);
+    static int exportHandOff(const HandOff& request, const Output& output, Stop& stop);
 };
 
 } // namespace vorlen

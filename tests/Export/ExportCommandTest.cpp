@@ -480,18 +480,22 @@ TEST_F(ExportRunTest, AStopDuringTheExportRemovesThePartialFileAndKeepsAnOlderOn
     EXPECT_EQ(older.readAll(), QByteArray("older"));
 }
 
-TEST_F(ExportRunTest, ArgumentErrorsAndHandOffsReadNothing)
+TEST_F(ExportRunTest, ArgumentErrorsReadNothingAndHandOffsWriteTheirFolder)
 {
     EXPECT_EQ(run({bundle_}), 2);
     EXPECT_EQ(collected_.out(), QStringList{ExportCommand::usageLine()});
     EXPECT_TRUE(collected_.err().isEmpty());
-
-    CollectedOutput handOff;
-    EXPECT_EQ(ExportCommand::run({bundle_, outputPath(QStringLiteral("Cut.fcpxml"))}, handOff.output(), stop_), 1);
-    EXPECT_TRUE(handOff.out().isEmpty());
-    ASSERT_EQ(handOff.err().size(), 1);
-    EXPECT_TRUE(handOff.err().first().startsWith(QStringLiteral("error: ")));
     EXPECT_TRUE(folderEntries(outputFolder_.path()).isEmpty());
+
+    // An output ending in ".fcpxml" names the hand-off folder without its extension.
+    CollectedOutput handOff;
+    EXPECT_EQ(ExportCommand::run({bundle_, outputPath(QStringLiteral("Cut.fcpxml"))}, handOff.output(), stop_), 0);
+    EXPECT_EQ(folderEntries(outputFolder_.path()), QStringList{QStringLiteral("Cut")});
+    ASSERT_FALSE(handOff.out().isEmpty());
+    for (const QString& file : handOff.out()) {
+        EXPECT_TRUE(file.startsWith(outputPath(QStringLiteral("Cut/")))) << file.toStdString();
+    }
+    EXPECT_EQ(handOff.err().last(), QStringLiteral("100% Done"));
 }
 
 // ---- Secret warnings: which line, for which kinds

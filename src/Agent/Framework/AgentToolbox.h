@@ -80,6 +80,8 @@ std::vector<AgentTool> makePrivacyTools();
 std::vector<AgentTool> makeStyleTools();
 std::vector<AgentTool> makeCaptionTools();
 std::vector<AgentTool> makeOutputTools();
+// The hand-off to other video editors (HandoffTool.cpp), last of the output tools.
+AgentTool exportNLETool();
 std::vector<AgentTool> makeHistoryTools();
 
 } // namespace AgentToolbox

@@ -649,7 +649,7 @@ AgentTool exportTool()
 
 std::vector<AgentTool> makeOutputTools()
 {
-    return {renderFrameTool(), renderContactSheetTool(), exportTool()};
+    return {renderFrameTool(), renderContactSheetTool(), exportTool(), exportNLETool()};
 }
 
 } // namespace vorlen::AgentToolbox

@@ -620,5 +620,61 @@ TEST_F(OutputToolsExportTest, ExportLeavesTheProjectAsItWas)
     EXPECT_EQ(after.value(), before.value());
 }
 
+// ---- export_nle
+
+TEST_F(OutputToolsExportTest, HandOffFoldersAreNumberedAndSummarised)
+{
+    const AgentResult<ToolOutput> first =
+        call(QStringLiteral("export_nle"), {{QStringLiteral("formats"), JSONValue::array({"otio", "xml", "XML"})},
+                                            {QStringLiteral("useInOut"), true},
+                                            {QStringLiteral("fps"), 25}});
+    ASSERT_TRUE(first.has_value()) << text(first.error().description());
+    const JSONValue& json = first.value().json;
+    EXPECT_EQ(QFileInfo(stringAt(json, "folder")).fileName(), QStringLiteral("Demo (NLE)"));
+    const JSONValue& timelines = fixtures::memberAt(json, "timelines");
+    EXPECT_TRUE(stringAt(timelines, "otio").endsWith(QStringLiteral("/Demo.otio")));
+    EXPECT_TRUE(stringAt(timelines, "xmeml").endsWith(QStringLiteral("/Demo (Premiere).xml")));
+    EXPECT_EQ(stringAt(timelines, "fcpxml"), QStringLiteral("<absent>"));
+    EXPECT_EQ(stringAt(json, "summary"), QStringLiteral("Exported 2 timeline(s) and 3 media files to Demo (NLE)"));
+    const JSONValue& timeline = fixtures::memberAt(json, "timeline");
+    EXPECT_EQ(numberAt(timeline, "fps"), 25);
+    EXPECT_EQ(numberAt(timeline, "duration"), 1.0);
+    EXPECT_EQ(numberAt(fixtures::memberAt(timeline, "layers"), "Screen"), 1);
+    const JSONValue::Array* files = fixtures::memberAt(json, "files").arrayValue();
+    ASSERT_NE(files, nullptr);
+    bool sawScreen = false;
+    for (const JSONValue& file : *files) {
+        EXPECT_TRUE(QFileInfo(stringAt(file, "path")).isFile());
+        EXPECT_GT(numberAt(file, "bytes"), 0);
+        if (stringAt(file, "layer") == QStringLiteral("Screen (as recorded)")) {
+            sawScreen = true;
+            EXPECT_EQ(fixtures::memberAt(file, "alpha"), JSONValue(false));
+            EXPECT_GT(numberAt(file, "width"), 0);
+        }
+    }
+    EXPECT_TRUE(sawScreen);
+    ASSERT_FALSE(reports_.empty());
+    for (size_t i = 0; i < reports_.size(); ++i) {
+        EXPECT_TRUE(reports_[i].onMainThread);
+        EXPECT_FALSE(reports_[i].message.isEmpty());
+        if (i > 0) {
+            EXPECT_GE(reports_[i].fraction, reports_[i - 1].fraction);
+        }
+    }
+    EXPECT_EQ(reports_.back().fraction, 1.0);
+
+    const AgentResult<ToolOutput> second = call(QStringLiteral("export_nle"), {{QStringLiteral("useInOut"), true}});
+    ASSERT_TRUE(second.has_value()) << text(second.error().description());
+    EXPECT_EQ(QFileInfo(stringAt(second.value().json, "folder")).fileName(), QStringLiteral("Demo (NLE) 2"));
+}
+
+TEST_F(OutputToolsTest, HandOffOfInOutNeedsThePoints)
+{
+    const AgentError error = failure(QStringLiteral("export_nle"), {{QStringLiteral("useInOut"), true}});
+    EXPECT_TRUE(error.description().endsWith(
+        QStringLiteral("useInOut is set but the project has no In/Out points (set_in_out)")))
+        << text(error.description());
+}
+
 } // namespace
 } // namespace vorlen

@@ -1,0 +1,151 @@
+// The hand-off to other video editors.
+//   BM_HandoffTimelines: plan, items and all three timelines (FCPXML, OpenTimelineIO, XMEML) as bytes for a
+//       one-hour project of 2,000 clips (every third sped up) recorded at 29.97 fps, on one thread. Counters: the
+//       bytes written and the process's peak resident memory. Run it alone (--benchmark_filter) for a clean peak.
+//   BM_HandoffStem: a ten-minute 48 kHz mono microphone file to a 24-bit WAV stem, as the hand-off writes it.
+//       Counter: speed as a multiple of real time.
+
+#include "Export/Handoff/FCPXMLWriter.h"
+#include "Export/Handoff/NLEItem.h"
+#include "Export/Handoff/NLEMediaBuilder.h"
+#include "Export/Handoff/OTIOWriter.h"
+#include "Export/Handoff/XMEMLWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace vorlen {
+namespace {
+
+Project hourProject()
+{
+    Project project(QStringLiteral("Hour"));
+    RecordingInfo recording(1920, 1080, QRectF(0, 0, 960, 540), 5400);
+    recording.frameRate = 30000.0 / 1001;
+    recording.microphoneFile = QStringLiteral("mic.wav");
+    project.recording = recording;
+    const double length = 3600.0 / 2000;
+    for (int i = 0; i < 2000; ++i) {
+        Clip clip(i * length * 1.4, i * length * 1.4 + length, RecordingSource{});
+        if (i % 3 == 1) {
+            clip.sourceEnd = clip.sourceStart + length * 1.5;
+            clip.speed = 1.5;
+        }
+        project.clips.push_back(clip);
+    }
+    for (int i = 0; i < 60; ++i) {
+        project.markers.push_back(Marker(i * 60.0, 0, QStringLiteral("A-Roll")));
+        CaptionSegment caption;
+        caption.start = i * 60.0;
+        caption.end = i * 60.0 + 3;
+        caption.text = QStringLiteral("Caption %1").arg(i);
+        project.captions.segments.push_back(caption);
+    }
+    return project;
+}
+
+NLEMedia hourMedia()
+{
+    NLEMedia media;
+    NLEAsset screen;
+    screen.id = QStringLiteral("screen");
+    screen.name = QStringLiteral("Screen (as recorded)");
+    screen.path = QStringLiteral("/handoff/Media/screen.mov");
+    screen.size = QSizeF(1920, 1080);
+    screen.frameRate = 30000.0 / 1001;
+    screen.duration = NLETime(5400, 1);
+    media.screen = screen;
+    NLEAsset mic;
+    mic.id = QStringLiteral("mic");
+    mic.name = QStringLiteral("Microphone");
+    mic.path = QStringLiteral("/handoff/Media/mic.wav");
+    mic.kind = NLEAsset::Kind::audio;
+    mic.hasAudio = true;
+    mic.audioChannels = 1;
+    mic.duration = NLETime(5400, 1);
+    media.mic = mic;
+    return media;
+}
+
+void BM_HandoffTimelines(benchmark::State& state)
+{
+    const Project project = hourProject();
+    const NLEMedia media = hourMedia();
+    NLEOptions options;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const NLEPlan plan = NLEPlan::make(project, options);
+        const std::vector<NLEItem> items = NLEItem::items(plan, media);
+        bytes = FCPXMLWriter::document(plan, media, items).size() + OTIOWriter::timeline(plan, items).pretty().size() +
+                XMEMLWriter::document(plan, items).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["bytes"] = double(bytes);
+    state.counters["peakRSS_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_HandoffTimelines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_HandoffStem(benchmark::State& state)
+{
+    constexpr int kRate = 48000;
+    constexpr int kSeconds = 600;
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("mic.wav"));
+    {
+        QFile file(source);
+        file.open(QIODevice::WriteOnly);
+        const std::uint32_t data = kRate * kSeconds * 2;
+        QByteArray header("RIFF");
+        const auto le = [&](std::uint32_t value, int count) {
+            for (int i = 0; i < count; ++i) {
+                header.append(char((value >> (8 * i)) & 0xFF));
+            }
+        };
+        le(data + 36, 4);
+        header.append("WAVEfmt ");
+        le(16, 4);
+        le(1, 2);
+        le(1, 2);
+        le(kRate, 4);
+        le(kRate * 2, 4);
+        le(2, 2);
+        le(16, 2);
+        header.append("data");
+        le(data, 4);
+        file.write(header);
+        QByteArray second(kRate * 2, 0);
+        for (int i = 0; i < kRate; ++i) {
+            const auto sample = std::int16_t(8000 * std::sin(i * 0.0573));
+            second[2 * i] = char(sample & 0xFF);
+            second[2 * i + 1] = char((sample >> 8) & 0xFF);
+        }
+        for (int s = 0; s < kSeconds; ++s) {
+            file.write(second);
+        }
+    }
+    const QString stem = folder.filePath(QStringLiteral("stem.wav"));
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const Result<NLEAsset> written = NLEMediaBuilder::writeWAV(source, stem, {});
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!written) {
+            state.SkipWithError(written.error().message.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["xRealTime"] = kSeconds / seconds;
+}
+BENCHMARK(BM_HandoffStem)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,223 @@
+#include "Export/Handoff/NLEItem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlen {
+
+namespace {
+
+bool isCropInUse(const QRectF& crop)
+{
+    return std::min(crop.x(), crop.y()) > 0.0005 || crop.width() < 0.9995 || crop.height() < 0.9995;
+}
+
+std::int64_t fadeFrames(double fadeSeconds, double clipSeconds, std::int64_t fps)
+{
+    const double seconds = std::min(std::max(fadeSeconds, 0.0), clipSeconds / 2);
+    return std::int64_t(std::round(seconds * double(fps)));
+}
+
+// The frames a segment can show of an asset: its own length, cut where the source runs out.
+std::int64_t availableFrames(const NLESegment& segment, const NLEAsset& asset, std::int64_t fps)
+{
+    if (segment.isFreeze || asset.kind == NLEAsset::Kind::still) {
+        return segment.frames();
+    }
+    const double remaining = (asset.duration - segment.sourceStart).seconds();
+    if (remaining <= 0) {
+        return 0;
+    }
+    const double frames = remaining / segment.speed.value() * double(fps) + 1e-6;
+    return std::min(segment.frames(), std::int64_t(std::floor(frames)));
+}
+
+NLEItem baseItem(NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset, std::int64_t fps)
+{
+    NLEItem item;
+    item.role = role;
+    item.asset = asset;
+    item.segment = segment.index;
+    item.start = segment.start;
+    item.frames = availableFrames(segment, asset, fps);
+    item.sourceStart = asset.kind == NLEAsset::Kind::still ? NLETime() : segment.sourceStart;
+    item.speed = segment.isFreeze ? NLERatio() : segment.speed;
+    return item;
+}
+
+void addAudio(std::vector<NLEItem>& items, NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset,
+              const QString& name, double volume, bool muted, std::int64_t fps)
+{
+    NLEItem item = baseItem(role, segment, asset, fps);
+    if (item.frames < 1) {
+        return;
+    }
+    item.name = name;
+    item.volume = volume;
+    item.enabled = !muted;
+    const double clipSeconds = segment.clip.timelineDuration();
+    if (segment.firstOfClip) {
+        item.fadeIn = std::min(fadeFrames(segment.clip.fadeIn, clipSeconds, fps), item.frames);
+    }
+    if (segment.lastOfClip) {
+        item.fadeOut = std::min(fadeFrames(segment.clip.fadeOut, clipSeconds, fps), item.frames);
+    }
+    items.push_back(std::move(item));
+}
+
+} // namespace
+
+QString caseName(NLEItem::Role role)
+{
+    switch (role) {
+    case NLEItem::Role::background:
+        return QStringLiteral("background");
+    case NLEItem::Role::shadow:
+        return QStringLiteral("shadow");
+    case NLEItem::Role::screen:
+        return QStringLiteral("screen");
+    case NLEItem::Role::corners:
+        return QStringLiteral("corners");
+    case NLEItem::Role::cursor:
+        return QStringLiteral("cursor");
+    case NLEItem::Role::camera:
+        return QStringLiteral("camera");
+    case NLEItem::Role::title:
+        return QStringLiteral("title");
+    case NLEItem::Role::mic:
+        return QStringLiteral("mic");
+    case NLEItem::Role::system:
+        return QStringLiteral("system");
+    case NLEItem::Role::clipAudio:
+        return QStringLiteral("clipAudio");
+    case NLEItem::Role::music:
+        return QStringLiteral("music");
+    }
+    return {};
+}
+
+QString roleName(NLEItem::Role role)
+{
+    switch (role) {
+    case NLEItem::Role::background:
+        return QStringLiteral("Background");
+    case NLEItem::Role::shadow:
+        return QStringLiteral("Screen Shadow");
+    case NLEItem::Role::screen:
+        return QStringLiteral("Screen");
+    case NLEItem::Role::corners:
+        return QStringLiteral("Screen Corners");
+    case NLEItem::Role::cursor:
+        return QStringLiteral("Cursor");
+    case NLEItem::Role::camera:
+        return QStringLiteral("Camera");
+    case NLEItem::Role::title:
+        return QStringLiteral("Captions");
+    case NLEItem::Role::mic:
+        return QStringLiteral("Microphone");
+    case NLEItem::Role::system:
+        return QStringLiteral("System Audio");
+    case NLEItem::Role::clipAudio:
+        return QStringLiteral("Clip Audio");
+    case NLEItem::Role::music:
+        return QStringLiteral("Music");
+    }
+    return {};
+}
+
+QString NLEItem::trackKey() const
+{
+    return role == Role::music ? QStringLiteral("music-") + QString::number(track) : caseName(role);
+}
+
+QString NLEItem::trackName() const
+{
+    if (role == Role::music && track >= 1) {
+        return QStringLiteral("Music ") + QString::number(track + 1);
+    }
+    return roleName(role);
+}
+
+QString NLEItem::audioRole() const
+{
+    switch (role) {
+    case Role::mic:
+        return QStringLiteral("dialogue.Microphone");
+    case Role::system:
+        return QStringLiteral("effects.System Audio");
+    case Role::music:
+        return QStringLiteral("music.Music");
+    default:
+        return QStringLiteral("dialogue.Clip Audio");
+    }
+}
+
+std::vector<NLEItem> NLEItem::items(const NLEPlan& plan, const NLEMedia& media)
+{
+    std::vector<NLEItem> items;
+    const AudioSettings& audio = plan.project.audio;
+    const QRectF crop = plan.project.screen.crop.rect();
+    for (const NLESegment& segment : plan.segments) {
+        if (segment.scene != CameraScene::Layout::cameraOnly) {
+            const NLEAsset* screen = nullptr;
+            if (segment.isRecording()) {
+                screen = media.screen ? &*media.screen : nullptr;
+            } else if (const auto id = mediaID(segment.clip.source); id && media.mediaVideo.count(*id)) {
+                screen = &media.mediaVideo.at(*id);
+            }
+            if (screen) {
+                NLEItem item = baseItem(Role::screen, segment, *screen, plan.fps);
+                item.name = segment.isFreeze ? QStringLiteral("Freeze Frame") : screen->name;
+                if (item.frames >= 1) {
+                    const QSizeF pixels = screen->size.isEmpty() ? plan.sourceSize : screen->size;
+                    item.keyframes.push_back(
+                        {0, segment.isRecording() ? plan.screenPlacement(pixels) : NLEPlacement{{1, 1}, {0, 0}}});
+                    if (!segment.isRecording()) {
+                        const double fit = std::min(plan.size.width() / std::max(pixels.width(), 1.0),
+                                                    plan.size.height() / std::max(pixels.height(), 1.0));
+                        item.keyframes[0].placement = {{fit, fit}, {plan.size.width() / 2, plan.size.height() / 2}};
+                    }
+                    if (segment.isRecording() && isCropInUse(crop)) {
+                        item.crop = crop;
+                    }
+                    items.push_back(std::move(item));
+                }
+            }
+        }
+        if (segment.isFreeze) {
+            continue;
+        }
+        const Clip& clip = segment.clip;
+        if (segment.isRecording()) {
+            if (media.mic) {
+                addAudio(items, Role::mic, segment, *media.mic, media.mic->name, audio.micVolume * clip.volume,
+                         clip.muted || audio.micMuted, plan.fps);
+            }
+            if (media.system) {
+                addAudio(items, Role::system, segment, *media.system, media.system->name,
+                         audio.systemVolume * clip.volume, clip.muted || audio.systemMuted, plan.fps);
+            }
+        } else if (const auto id = mediaID(clip.source); id && media.mediaAudio.count(*id)) {
+            const NLEAsset& stem = media.mediaAudio.at(*id);
+            const auto video = media.mediaVideo.find(*id);
+            const QString name = video != media.mediaVideo.end() ? video->second.name + QStringLiteral(" Audio")
+                                                                 : QStringLiteral("Clip Audio");
+            addAudio(items, Role::clipAudio, segment, stem, name, clip.volume, clip.muted, plan.fps);
+        }
+    }
+    for (const NLETitle& title : plan.titles) {
+        NLEItem item;
+        item.role = Role::title;
+        item.name = title.kind == NLETitle::Kind::caption ? QStringLiteral("Caption") : QStringLiteral("Text");
+        const NLESegment* segment = plan.segment(title.start);
+        item.segment = segment ? segment->index : 0;
+        item.start = title.start;
+        item.frames = title.end - title.start;
+        item.enabled = title.enabled;
+        item.title = title;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+} // namespace vorlen

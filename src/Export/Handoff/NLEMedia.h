@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Export/Handoff/NLETime.h"
+
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+// One file of the hand-off's "Media" folder as the timelines describe it.
+struct NLEAsset {
+    enum class Kind { video, still, audio };
+    QString id;   // unique within one hand-off: "screen", "mic", "media-3f2a9c10"
+    QString name; // shown in the editors' bins
+    QString path; // absolute
+    Kind kind = Kind::video;
+    QSizeF size; // pixels; empty for audio
+    NLETime duration;
+    double frameRate = 0;
+    bool hasAlpha = false;
+    bool hasAudio = false;
+    int audioChannels = 0;
+    int sampleRate = 48000;
+    QString colorSpace = QStringLiteral("1-1-1 (Rec. 709)");
+
+    bool isAudio() const { return kind == Kind::audio; }
+    bool operator==(const NLEAsset&) const = default;
+};
+
+// The media of one hand-off. Keys of the media maps are the project's media item ids.
+// Thread: a plain value.
+struct NLEMedia {
+    QString folder;
+    std::optional<NLEAsset> screen;
+    std::map<QUuid, NLEAsset> mediaVideo; // copies of played videos and images
+    std::map<QUuid, NLEAsset> mediaAudio; // stems of played media with sound
+    std::optional<NLEAsset> mic;
+    std::optional<NLEAsset> system;
+
+    // Every asset once, in a fixed order: screen, played media by name, mic, system, media stems by name.
+    std::vector<NLEAsset> all() const;
+    // The asset with this id, or none.
+    const NLEAsset* asset(const QString& id) const;
+};
+
+} // namespace vorlen

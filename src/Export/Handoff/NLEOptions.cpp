@@ -1,0 +1,74 @@
+#include "Export/Handoff/NLEOptions.h"
+
+#include <algorithm>
+
+namespace vorlen {
+
+QString rawValue(NLEFormat format)
+{
+    switch (format) {
+    case NLEFormat::fcpxml:
+        return QStringLiteral("fcpxml");
+    case NLEFormat::otio:
+        return QStringLiteral("otio");
+    case NLEFormat::xmeml:
+        return QStringLiteral("xmeml");
+    }
+    return {};
+}
+
+std::optional<NLEFormat> nleFormat(const QString& text)
+{
+    for (const NLEFormat format : {NLEFormat::fcpxml, NLEFormat::otio, NLEFormat::xmeml}) {
+        if (rawValue(format) == text) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+QString title(NLEFormat format)
+{
+    switch (format) {
+    case NLEFormat::fcpxml:
+        return QStringLiteral("FCPXML 1.11");
+    case NLEFormat::otio:
+        return QStringLiteral("OpenTimelineIO");
+    case NLEFormat::xmeml:
+        return QStringLiteral("Premiere XML");
+    }
+    return {};
+}
+
+QString apps(NLEFormat format)
+{
+    switch (format) {
+    case NLEFormat::fcpxml:
+        return QStringLiteral("Final Cut Pro, DaVinci Resolve");
+    case NLEFormat::otio:
+        return QStringLiteral("Premiere Pro 25+, DaVinci Resolve 18.5+");
+    case NLEFormat::xmeml:
+        return QStringLiteral("Premiere Pro, DaVinci Resolve (FCP 7 XML)");
+    }
+    return {};
+}
+
+QString timelineFileName(NLEFormat format, const QString& baseName)
+{
+    switch (format) {
+    case NLEFormat::fcpxml:
+        return baseName + QStringLiteral(".fcpxml");
+    case NLEFormat::otio:
+        return baseName + QStringLiteral(".otio");
+    case NLEFormat::xmeml:
+        return baseName + QStringLiteral(" (Premiere).xml");
+    }
+    return baseName;
+}
+
+bool NLEOptions::has(NLEFormat format) const
+{
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+} // namespace vorlen

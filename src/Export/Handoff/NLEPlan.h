@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Core/Document/CameraScene.h"
+#include "Core/Document/Project.h"
+#include "Export/Handoff/NLEOptions.h"
+#include "Export/Handoff/NLETime.h"
+#include "Render/CanvasLayout.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+// Where a layer sits in the sequence: its size scaled by `scale` (relative to its own pixels) about `center`, in
+// sequence pixels, origin top-left.
+struct NLEPlacement {
+    QSizeF scale{1, 1};
+    QPointF center;
+    bool operator==(const NLEPlacement&) const = default;
+};
+
+struct NLEKeyframe {
+    std::int64_t frame = 0; // from the item's start
+    NLEPlacement placement;
+    bool operator==(const NLEKeyframe&) const = default;
+};
+
+// One piece of the timeline: a placed clip cut at camera-scene boundaries, on the plan's frame grid.
+struct NLESegment {
+    std::int64_t index = 0;
+    Clip clip;
+    std::int64_t start = 0; // timeline frames, end exclusive
+    std::int64_t end = 0;
+    NLETime sourceStart; // on the plan's frame grid
+    NLERatio speed;      // 1/1 for a freeze
+    bool isFreeze = false;
+    CameraScene::Layout scene = CameraScene::Layout::pictureInPicture;
+    bool firstOfClip = false;
+    bool lastOfClip = false;
+
+    std::int64_t frames() const { return end - start; }
+    bool contains(std::int64_t frame) const { return start <= frame && frame < end; }
+    bool isRecording() const { return vorlen::isRecording(clip.source); }
+    bool isRetimed() const { return !isFreeze && !speed.isOne(); }
+};
+
+struct NLEMarker {
+    std::int64_t frame = 0;
+    std::int64_t durationFrames = 1; // at least 1
+    QString name;
+    QString note;
+    bool isChapter = false;
+    QString colorHex;
+    bool operator==(const NLEMarker&) const = default;
+};
+
+struct NLETitle {
+    enum class Kind { caption, text };
+    Kind kind = Kind::caption;
+    std::int64_t start = 0; // frames, end exclusive
+    std::int64_t end = 0;
+    QString text;
+    QPointF center;       // sequence pixels
+    double fontSize = 44; // sequence pixels
+    QString colorHex = QStringLiteral("#FFFFFF");
+    bool enabled = true;
+    bool operator==(const NLETitle&) const = default;
+};
+
+// Everything a hand-off reads, computed once from the project: the frame grid, the sequence size, the segments,
+// markers and titles. The timelines, items and media are all made from one plan, so they agree frame for frame.
+// Thread: a plain value once built.
+struct NLEPlan {
+    QString name;
+    Project project{QString()}; // the working copy: trimmed to In/Out when asked, In/Out cleared
+    std::int64_t fps = 30;
+    QSizeF size{1920, 1080};   // sequence pixels
+    QSizeF canvas{1920, 1080}; // the project's canvas
+    double k = 1;              // sequence pixels per canvas pixel
+    QSizeF sourceSize{1920, 1080};
+    CanvasLayout layout; // the screen's place on the canvas
+    std::int64_t durationFrames = 0;
+    std::vector<NLESegment> segments;
+    std::vector<NLEMarker> markers;
+    std::vector<NLETitle> titles;
+
+    // Builds the plan. Throws NLETimeOverflow for times beyond 64-bit frames (the exporter reports it).
+    static NLEPlan make(const Project& project, const NLEOptions& options);
+
+    NLETime duration() const { return NLETime::frames(durationFrames, fps); }
+    NLETime time(std::int64_t frame) const { return NLETime::frames(frame, fps); }
+    // The nearest frame of a timeline second, halves away from zero.
+    std::int64_t frame(double seconds) const;
+    // The first segment holding `frame`; at durationFrames the last one; else none.
+    const NLESegment* segment(std::int64_t frame) const;
+    // The screen's place in the sequence for a source of `sourcePixels`, scaled relative to its own pixels.
+    NLEPlacement screenPlacement(const QSizeF& sourcePixels) const;
+};
+
+} // namespace vorlen

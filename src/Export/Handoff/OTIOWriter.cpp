@@ -1,0 +1,240 @@
+#include "Export/Handoff/OTIOWriter.h"
+
+#include "Export/Handoff/XmlElement.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace vorlen {
+
+namespace {
+
+using Object = JSONValue::Object;
+using Array = JSONValue::Array;
+
+JSONValue rationalTime(double rate, double value)
+{
+    return Object{{"OTIO_SCHEMA", "RationalTime.1"}, {"rate", rate}, {"value", value}};
+}
+
+JSONValue rationalTime(const NLETime& time, double rate)
+{
+    return rationalTime(rate, time.valueAt(rate));
+}
+
+JSONValue timeRange(JSONValue start, JSONValue duration)
+{
+    return Object{{"OTIO_SCHEMA", "TimeRange.1"}, {"start_time", std::move(start)}, {"duration", std::move(duration)}};
+}
+
+QString markerColor(const NLEMarker& marker)
+{
+    static const std::map<QString, QString> kColors{
+        {"#F5A524", "ORANGE"}, {"#FF5A7A", "PINK"}, {"#2FBF71", "GREEN"},  {"#2F7BF6", "BLUE"},
+        {"#FFD60A", "YELLOW"}, {"#FF3B30", "RED"},  {"#AF52DE", "PURPLE"}, {"#5AC8FA", "CYAN"},
+    };
+    const auto found = kColors.find(marker.colorHex.toUpper());
+    if (found != kColors.end()) {
+        return found->second;
+    }
+    return marker.isChapter ? QStringLiteral("PURPLE") : QStringLiteral("ORANGE");
+}
+
+class OTIOBuild {
+public:
+    explicit OTIOBuild(const NLEPlan& plan) : plan_(plan), fps_(double(plan.fps)) {}
+
+    JSONValue reference(const NLEAsset& asset) const
+    {
+        JSONValue available;
+        if (asset.kind == NLEAsset::Kind::video) {
+            const double rate = asset.frameRate > 0 ? asset.frameRate : fps_;
+            available = timeRange(rationalTime(NLETime(), rate), rationalTime(asset.duration, rate));
+        } else if (asset.isAudio()) {
+            const double rate = double(asset.sampleRate);
+            available = timeRange(rationalTime(NLETime(), rate), rationalTime(asset.duration, rate));
+        }
+        return Object{{"OTIO_SCHEMA", "ExternalReference.1"},
+                      {"name", QFileInfo(asset.path).fileName()},
+                      {"target_url", XmlElement::fileURL(asset.path)},
+                      {"available_image_bounds", nullptr},
+                      {"metadata", Object{}},
+                      {"available_range", available}};
+    }
+
+    Object clip(const NLEItem& item) const
+    {
+        const NLEAsset& asset = *item.asset;
+        Array effects;
+        if (item.isRetimed()) {
+            effects.push_back(Object{{"OTIO_SCHEMA", "LinearTimeWarp.1"},
+                                     {"name", "Speed"},
+                                     {"effect_name", "LinearTimeWarp"},
+                                     {"time_scalar", item.speed.value()},
+                                     {"metadata", Object{}}});
+        }
+        Object metadata{{"layer", caseName(item.role)}};
+        if (!item.isAudio() && item.role != NLEItem::Role::title && !item.keyframes.empty()) {
+            Array placement;
+            for (const NLEKeyframe& keyframe : item.keyframes) {
+                placement.push_back(Object{{"frame", keyframe.frame},
+                                           {"centerX", keyframe.placement.center.x()},
+                                           {"centerY", keyframe.placement.center.y()},
+                                           {"scaleX", keyframe.placement.scale.width()},
+                                           {"scaleY", keyframe.placement.scale.height()}});
+            }
+            metadata["placement"] = placement;
+            metadata["placementUnits"] = "sequence pixels, origin top-left; scale relative to the layer's own pixels";
+        }
+        if (item.crop) {
+            const QRectF crop = item.crop->normalized();
+            metadata["crop"] =
+                Object{{"x", crop.x()}, {"y", crop.y()}, {"width", crop.width()}, {"height", crop.height()}};
+        }
+        if (item.isAudio()) {
+            metadata["volume"] = item.volume;
+            metadata["volumeDB"] = item.volume > 0 ? JSONValue(20 * std::log10(item.volume)) : JSONValue(-96);
+            if (item.fadeIn >= 1) {
+                metadata["fadeInFrames"] = item.fadeIn;
+            }
+            if (item.fadeOut >= 1) {
+                metadata["fadeOutFrames"] = item.fadeOut;
+            }
+        }
+        JSONValue start;
+        if (asset.kind == NLEAsset::Kind::video) {
+            start = rationalTime(item.sourceStart, asset.frameRate > 0 ? asset.frameRate : fps_);
+        } else if (asset.isAudio()) {
+            start = rationalTime(item.sourceStart, fps_);
+        } else {
+            start = rationalTime(fps_, 0);
+        }
+        return Object{{"OTIO_SCHEMA", "Clip.2"},
+                      {"name", item.name},
+                      {"enabled", item.enabled},
+                      {"source_range", timeRange(start, rationalTime(fps_, double(item.frames)))},
+                      {"media_references", Object{{"DEFAULT_MEDIA", reference(asset)}}},
+                      {"active_media_reference_key", "DEFAULT_MEDIA"},
+                      {"effects", effects},
+                      {"markers", Array{}},
+                      {"metadata", Object{{"vorlen", Object(metadata)}}}};
+    }
+
+    JSONValue track(const QString& name, const QString& kind, std::vector<const NLEItem*> items) const
+    {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const NLEItem* a, const NLEItem* b) { return a->start < b->start; });
+        Array children;
+        std::int64_t cursor = 0;
+        for (const NLEItem* item : items) {
+            Object clipObject = clip(*item);
+            if (item->start > cursor) {
+                children.push_back(Object{{"OTIO_SCHEMA", "Gap.1"},
+                                          {"name", ""},
+                                          {"enabled", true},
+                                          {"source_range", timeRange(rationalTime(fps_, 0),
+                                                                     rationalTime(fps_, double(item->start - cursor)))},
+                                          {"effects", Array{}},
+                                          {"markers", Array{}},
+                                          {"metadata", Object{}}});
+            } else if (item->start < cursor) {
+                const std::int64_t remaining = item->frames - (cursor - item->start);
+                if (remaining < 1) {
+                    continue;
+                }
+                Object* range = clipObject["source_range"].objectValue();
+                (*range)["duration"] = rationalTime(fps_, double(remaining));
+            }
+            children.push_back(std::move(clipObject));
+            cursor = item->end();
+        }
+        return Object{{"OTIO_SCHEMA", "Track.1"}, {"name", name},         {"kind", kind},       {"enabled", true},
+                      {"source_range", nullptr},  {"children", children}, {"effects", Array{}}, {"markers", Array{}},
+                      {"metadata", Object{}}};
+    }
+
+    JSONValue marker(const NLEMarker& marker) const
+    {
+        return Object{
+            {"OTIO_SCHEMA", "Marker.2"},
+            {"name", marker.name},
+            {"comment", marker.note},
+            {"color", markerColor(marker)},
+            {"marked_range",
+             timeRange(rationalTime(fps_, double(marker.frame)), rationalTime(fps_, double(marker.durationFrames)))},
+            {"metadata", Object{{"vorlen", Object{{"chapter", marker.isChapter}, {"color", marker.colorHex}}}}}};
+    }
+
+private:
+    const NLEPlan& plan_;
+    double fps_;
+};
+
+} // namespace
+
+JSONValue OTIOWriter::timeline(const NLEPlan& plan, const std::vector<NLEItem>& items)
+{
+    const OTIOBuild build(plan);
+    std::vector<const NLEItem*> kept;
+    for (const NLEItem& item : items) {
+        if (item.asset && item.role != NLEItem::Role::title) {
+            kept.push_back(&item);
+        }
+    }
+    Array tracks;
+    for (const NLEItem::Role role : {NLEItem::Role::background, NLEItem::Role::shadow, NLEItem::Role::screen,
+                                     NLEItem::Role::corners, NLEItem::Role::cursor, NLEItem::Role::camera}) {
+        std::vector<const NLEItem*> ofRole;
+        std::copy_if(kept.begin(), kept.end(), std::back_inserter(ofRole),
+                     [&](const NLEItem* item) { return item->role == role; });
+        if (!ofRole.empty()) {
+            tracks.push_back(build.track(roleName(role), QStringLiteral("Video"), ofRole));
+        }
+    }
+    // Highest lane first: microphone, system audio, clip audio, then music tracks in order.
+    std::map<std::int64_t, std::vector<const NLEItem*>, std::greater<>> audioTracks;
+    for (const NLEItem* item : kept) {
+        if (item->isAudio()) {
+            audioTracks[item->lane()].push_back(item);
+        }
+    }
+    for (const auto& [lane, trackItems] : audioTracks) {
+        tracks.push_back(build.track(trackItems.front()->trackName(), QStringLiteral("Audio"), trackItems));
+    }
+    Array markers;
+    for (const NLEMarker& marker : plan.markers) {
+        markers.push_back(build.marker(marker));
+    }
+    Array captions;
+    for (const NLETitle& title : plan.titles) {
+        if (title.kind == NLETitle::Kind::caption) {
+            captions.push_back(Object{{"start", title.start}, {"end", title.end}, {"text", title.text}});
+        }
+    }
+    const Object vorlen{
+        {"app", "Vorlen"},
+        {"width", std::int64_t(plan.size.width())},
+        {"height", std::int64_t(plan.size.height())},
+        {"fps", plan.fps},
+        {"captions", captions},
+        {"note", "Positions, zoom keyframes, levels and fades are in each clip's metadata.vorlen; the FCPXML / "
+                 "Premiere XML carry them natively."},
+    };
+    return Object{{"OTIO_SCHEMA", "Timeline.1"},
+                  {"name", plan.name},
+                  {"global_start_time", rationalTime(double(plan.fps), 0)},
+                  {"tracks", Object{{"OTIO_SCHEMA", "Stack.1"},
+                                    {"name", "Tracks"},
+                                    {"enabled", true},
+                                    {"source_range", nullptr},
+                                    {"children", tracks},
+                                    {"effects", Array{}},
+                                    {"markers", markers},
+                                    {"metadata", Object{}}}},
+                  {"metadata", Object{{"vorlen", vorlen}}}};
+}
+
+} // namespace vorlen

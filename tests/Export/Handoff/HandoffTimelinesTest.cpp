@@ -1,0 +1,466 @@
+#include "Export/Handoff/FCPXMLWriter.h"
+#include "Export/Handoff/NLEItem.h"
+#include "Export/Handoff/OTIOWriter.h"
+#include "Export/Handoff/XMEMLWriter.h"
+
+#include "Base/JSONValue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace vorlen {
+namespace {
+
+// One clip of a timeline as a writer placed it: where it sits (frames) and the source second it starts from.
+struct Placed {
+    QString track; // role case name
+    std::int64_t start = 0;
+    std::int64_t frames = 0;
+    NLETime sourceStart;
+    bool operator==(const Placed&) const = default;
+    bool operator<(const Placed& other) const { return std::tie(track, start) < std::tie(other.track, other.start); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Placed& placed)
+{
+    return out << placed.track.toStdString() << "@" << placed.start << "+" << placed.frames << " from "
+               << placed.sourceStart.text().toStdString();
+}
+
+// A recording of `clipCount` clips laid end to end over `seconds`, some sped up, one frozen, with markers and a
+// caption; the recording runs at `frameRate`.
+Project makeProject(double frameRate, int clipCount, double seconds, const QString& name)
+{
+    Project project(name);
+    RecordingInfo recording(1920, 1080, QRectF(0, 0, 960, 540), seconds * 2);
+    recording.frameRate = frameRate;
+    recording.microphoneFile = QStringLiteral("mic.wav");
+    recording.systemAudioFile = QStringLiteral("system.wav");
+    project.recording = recording;
+    const double length = seconds / clipCount;
+    for (int i = 0; i < clipCount; ++i) {
+        Clip clip(i * length * 1.5, i * length * 1.5 + length, RecordingSource{});
+        if (i % 3 == 1) {
+            clip.sourceEnd = clip.sourceStart + length * 1.5;
+            clip.speed = 1.5;
+        }
+        if (i == clipCount / 2) {
+            clip.freezeDuration = length;
+        }
+        clip.fadeIn = i == 0 ? 0.5 : 0;
+        project.clips.push_back(clip);
+    }
+    Marker chapter(seconds / 3, 0, QStringLiteral("A-Roll"));
+    chapter.note = QStringLiteral("Intro & <setup>");
+    project.markers.push_back(chapter);
+    project.markers.push_back(Marker(seconds / 2, 1, std::nullopt));
+    CaptionSegment caption;
+    caption.start = 0.5;
+    caption.end = 1.5;
+    caption.text = QStringLiteral("Caption \"one\" & <two>");
+    project.captions.segments.push_back(caption);
+    return project;
+}
+
+NLEMedia makeMedia(const NLEPlan& plan, double frameRate)
+{
+    NLEMedia media;
+    media.folder = QStringLiteral("/hand off/Media");
+    NLEAsset screen;
+    screen.id = QStringLiteral("screen");
+    screen.name = QStringLiteral("Screen (as recorded)");
+    screen.path = QStringLiteral("/hand off/Media/screen.mov");
+    screen.size = QSizeF(1920, 1080);
+    screen.frameRate = frameRate;
+    screen.duration = NLETime::fromSeconds(plan.project.recording->duration, 1000000);
+    media.screen = screen;
+    for (const auto& [id, name] : {std::pair{QStringLiteral("mic"), QStringLiteral("Microphone")},
+                                   std::pair{QStringLiteral("system"), QStringLiteral("System Audio")}}) {
+        NLEAsset stem;
+        stem.id = id;
+        stem.name = name;
+        stem.path = QStringLiteral("/hand off/Media/") + id + QStringLiteral(".wav");
+        stem.kind = NLEAsset::Kind::audio;
+        stem.hasAudio = true;
+        stem.audioChannels = 1;
+        stem.duration = NLETime(std::int64_t(plan.project.recording->duration * 48000), 48000);
+        (id == QLatin1String("mic") ? media.mic : media.system) = stem;
+    }
+    return media;
+}
+
+std::set<Placed> fromItems(const std::vector<NLEItem>& items)
+{
+    std::set<Placed> placed;
+    for (const NLEItem& item : items) {
+        if (item.asset) {
+            placed.insert({caseName(item.role), item.start, item.frames, item.sourceStart});
+        }
+    }
+    return placed;
+}
+
+// A time attribute "a/bs" or "as" as an exact time.
+NLETime parseTime(const QString& text)
+{
+    const QString body = text.chopped(1);
+    const qsizetype slash = body.indexOf(QLatin1Char('/'));
+    return slash < 0 ? NLETime(body.toLongLong(), 1)
+                     : NLETime(body.left(slash).toLongLong(), body.mid(slash + 1).toLongLong());
+}
+
+std::int64_t exactFrames(const NLETime& time, std::int64_t fps)
+{
+    const NLETime frames = time * NLERatio(double(fps));
+    EXPECT_EQ(frames.scale, 1) << time.text().toStdString() << " is not a whole number of frames at " << fps;
+    return frames.value;
+}
+
+// Reads the FCPXML back: checks that every reference resolves, that each gap's connected clips come in lane order
+// and that every time on the sequence is a whole number of frames; returns the clips as placed.
+std::set<Placed> readFCPXML(const QByteArray& document, std::int64_t fps)
+{
+    std::set<QString> ids;
+    std::vector<QString> refs;
+    std::set<Placed> placed;
+    QXmlStreamReader reader(document);
+    std::int64_t gapOffset = 0;
+    std::int64_t lastLaneKey = -1000;
+    int depthInGap = 0;
+    NLETime speedUp(1, 1);
+    std::optional<Placed> pending;
+    const auto flush = [&] {
+        if (pending) {
+            placed.insert(*pending);
+            pending.reset();
+        }
+    };
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("gap")) {
+            flush();
+            depthInGap = 0;
+        }
+        if (!reader.isStartElement()) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const QString element = reader.name().toString();
+        if (attributes.hasAttribute(QStringLiteral("id"))) {
+            ids.insert(attributes.value(QStringLiteral("id")).toString());
+        }
+        for (const char* key : {"ref", "format"}) {
+            if (attributes.hasAttribute(QLatin1String(key)) && element != QLatin1String("sequence") &&
+                element != QLatin1String("asset") && element != QLatin1String("format")) {
+                refs.push_back(attributes.value(QLatin1String(key)).toString());
+            }
+        }
+        if (element == QLatin1String("gap")) {
+            flush();
+            gapOffset = exactFrames(parseTime(attributes.value(QStringLiteral("offset")).toString()), fps);
+            exactFrames(parseTime(attributes.value(QStringLiteral("duration")).toString()), fps);
+            lastLaneKey = -1000;
+            depthInGap = 1;
+            continue;
+        }
+        if (depthInGap && (element == QLatin1String("asset-clip") || element == QLatin1String("title"))) {
+            flush();
+            const std::int64_t lane = attributes.value(QStringLiteral("lane")).toLongLong();
+            const std::int64_t key = lane >= 0 ? lane : 100 - lane;
+            EXPECT_LE(lastLaneKey, key) << "lanes out of order";
+            lastLaneKey = key;
+            const std::int64_t offset =
+                exactFrames(parseTime(attributes.value(QStringLiteral("offset")).toString()), fps);
+            const std::int64_t frames =
+                exactFrames(parseTime(attributes.value(QStringLiteral("duration")).toString()), fps);
+            if (element == QLatin1String("title")) {
+                continue;
+            }
+            const QString track = lane == 2    ? QStringLiteral("screen")
+                                  : lane == -1 ? QStringLiteral("mic")
+                                               : QStringLiteral("system");
+            pending = Placed{track, gapOffset + offset, frames,
+                             parseTime(attributes.value(QStringLiteral("start")).toString())};
+        }
+        if (pending && element == QLatin1String("timept") &&
+            attributes.value(QStringLiteral("time")) != QLatin1String("0s")) {
+            // A retimed clip's start is in the time map's input: map it back to source time.
+            const NLETime input = parseTime(attributes.value(QStringLiteral("time")).toString());
+            const NLETime output = parseTime(attributes.value(QStringLiteral("value")).toString());
+            const double ratio = output.seconds() / input.seconds();
+            pending->sourceStart = pending->sourceStart * NLERatio(ratio);
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    for (const QString& ref : refs) {
+        EXPECT_TRUE(ids.count(ref)) << "unresolved reference " << ref.toStdString();
+    }
+    return placed;
+}
+
+std::set<Placed> readXMEML(const QByteArray& document, std::int64_t fps)
+{
+    std::set<Placed> placed;
+    QXmlStreamReader reader(document);
+    std::map<QString, QString> fileNames;
+    QString currentFile;
+    std::optional<Placed> clip;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("clipitem")) {
+            const QString name = fileNames[currentFile];
+            clip->track = name.startsWith(QLatin1String("screen")) ? QStringLiteral("screen")
+                                                                   : name.section(QLatin1Char('.'), 0, 0);
+            placed.insert(*clip);
+            clip.reset();
+        }
+        if (!reader.isStartElement()) {
+            continue;
+        }
+        const QString element = reader.name().toString();
+        if (element == QLatin1String("clipitem")) {
+            clip = Placed{};
+        } else if (clip && element == QLatin1String("file")) {
+            currentFile = reader.attributes().value(QStringLiteral("id")).toString();
+        } else if (clip && element == QLatin1String("name") && !currentFile.isEmpty() &&
+                   !fileNames.count(currentFile)) {
+            fileNames[currentFile] = reader.readElementText();
+        } else if (clip && !clip->frames &&
+                   (element == QLatin1String("start") || element == QLatin1String("end") ||
+                    element == QLatin1String("in"))) {
+            const std::int64_t value = reader.readElementText().toLongLong();
+            if (element == QLatin1String("start")) {
+                clip->start = value;
+            } else if (element == QLatin1String("end")) {
+                clip->frames = value - clip->start;
+            }
+        } else if (clip && element == QLatin1String("in")) {
+            clip->sourceStart = NLETime::frames(reader.readElementText().toLongLong(), fps);
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return placed;
+}
+
+std::set<Placed> readOTIO(const JSONValue& timeline)
+{
+    std::set<Placed> placed;
+    const JSONValue::Array& tracks = *(*timeline[QStringLiteral("tracks")])[QStringLiteral("children")]->arrayValue();
+    for (const JSONValue& track : tracks) {
+        std::int64_t cursor = 0;
+        for (const JSONValue& child : *track[QStringLiteral("children")]->arrayValue()) {
+            const JSONValue& range = *child[QStringLiteral("source_range")];
+            const JSONValue& duration = *range[QStringLiteral("duration")];
+            const std::int64_t frames = std::llround(*duration[QStringLiteral("value")]->doubleValue());
+            if (child[QStringLiteral("OTIO_SCHEMA")]->stringValue() == QStringLiteral("Clip.2")) {
+                const JSONValue& start = *range[QStringLiteral("start_time")];
+                const double rate = *start[QStringLiteral("rate")]->doubleValue();
+                const double value = *start[QStringLiteral("value")]->doubleValue();
+                const QString layer =
+                    *(*(*child[QStringLiteral("metadata")])[QStringLiteral("vorlen")])[QStringLiteral("layer")]
+                         ->stringValue();
+                placed.insert({layer, cursor, frames, NLETime::fromSeconds(value / rate, 1000000)});
+            }
+            cursor += frames;
+        }
+    }
+    return placed;
+}
+
+// OTIO source starts carry six decimals: compare them to the microsecond.
+std::set<Placed> toMicroseconds(std::set<Placed> placed)
+{
+    std::set<Placed> out;
+    for (Placed clip : placed) {
+        clip.sourceStart = NLETime::fromSeconds(clip.sourceStart.seconds(), 1000000);
+        out.insert(clip);
+    }
+    return out;
+}
+
+struct PlanCase {
+    const char* name;
+    double frameRate;
+    int clips;
+    double seconds;
+};
+
+class HandoffTimelines : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(HandoffTimelines, AllThreeAgreeWithTheItemsFrameForFrame)
+{
+    const PlanCase& row = GetParam();
+    NLEOptions options;
+    options.frameRate = std::round(row.frameRate);
+    const NLEPlan plan =
+        NLEPlan::make(makeProject(row.frameRate, row.clips, row.seconds, QStringLiteral("Plan")), options);
+    const NLEMedia media = makeMedia(plan, row.frameRate);
+    const std::vector<NLEItem> items = NLEItem::items(plan, media);
+
+    // No drift: the segments tile the timeline and the last one ends where the project does.
+    ASSERT_FALSE(plan.segments.empty());
+    for (size_t i = 1; i < plan.segments.size(); ++i) {
+        ASSERT_EQ(plan.segments[i].start, plan.segments[i - 1].end);
+    }
+    EXPECT_EQ(plan.durationFrames, plan.frame(plan.project.duration()));
+
+    const std::set<Placed> expected = fromItems(items);
+    EXPECT_EQ(readFCPXML(FCPXMLWriter::document(plan, media, items), plan.fps), expected);
+    EXPECT_EQ(readXMEML(XMEMLWriter::document(plan, items), plan.fps), expected);
+    EXPECT_EQ(readOTIO(OTIOWriter::timeline(plan, items)), toMicroseconds(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandoffTimelines,
+                         testing::Values(PlanCase{"short30", 30, 7, 12},
+                                         PlanCase{"hourAt2997", 30000.0 / 1001, 2000, 3600},
+                                         PlanCase{"hourAt5994", 60000.0 / 1001, 2000, 3600}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The timelines written to files with awkward names, then checked by tools of their own: xmllint for the XML
+// documents and a JSON Schema of the OpenTimelineIO objects (ajv) for the .otio file.
+class HandoffFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        NLEOptions options;
+        Project project = makeProject(30, 5, 10, QStringLiteral("Caf\u00E9 & <\"quotes\"> 'n' a/b:c"));
+        plan_ = NLEPlan::make(project, options);
+        media_ = makeMedia(plan_, 30);
+        items_ = NLEItem::items(plan_, media_);
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = folder_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir folder_;
+    NLEPlan plan_;
+    NLEMedia media_;
+    std::vector<NLEItem> items_;
+};
+
+TEST_F(HandoffFiles, XMLDocumentsAreWellFormedForXmllint)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty()) {
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    }
+    const QStringList files{write(QStringLiteral("t.fcpxml"), FCPXMLWriter::document(plan_, media_, items_)),
+                            write(QStringLiteral("t.xml"), XMEMLWriter::document(plan_, items_))};
+    QProcess process;
+    process.start(xmllint, QStringList{QStringLiteral("--noout")} + files);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+TEST_F(HandoffFiles, OTIOFileMatchesTheSchema)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString data = qEnvironmentVariable("VORLEN_TEST_DATA");
+    if (node.isEmpty() || data.isEmpty()) {
+        GTEST_SKIP() << "node or the test data folder is missing";
+    }
+    const QString otio = write(QStringLiteral("t.otio"), OTIOWriter::timeline(plan_, items_).pretty());
+    QProcess process;
+    process.start(node, {QDir(data).filePath(QStringLiteral("handoff/check-otio.mjs")),
+                         QDir(data).filePath(QStringLiteral("handoff/otio.schema.json")), otio});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    if (process.exitCode() == 77) {
+        GTEST_SKIP() << "ajv is not installed (npm ci in tests/sdk)";
+    }
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString()
+                                     << process.readAllStandardError().toStdString();
+    // The JSON keeps slashes and the name as typed.
+    QFile file(otio);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("\"target_url\": \"file:///hand%20off/Media/screen.mov\""))
+        << bytes.left(2000).toStdString();
+    EXPECT_EQ(*(*JSONValue::parse(bytes))[QStringLiteral("name")]->stringValue(), plan_.name);
+}
+
+TEST(HandoffSchema, RejectsAMalformedTimeline)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString data = qEnvironmentVariable("VORLEN_TEST_DATA");
+    if (node.isEmpty() || data.isEmpty()) {
+        GTEST_SKIP() << "node or the test data folder is missing";
+    }
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("bad.otio")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // A clip without its source range, in a track of an unknown kind.
+    file.write(R"({"OTIO_SCHEMA": "Timeline.1", "name": "x", "global_start_time": null, "metadata": {},
+      "tracks": {"OTIO_SCHEMA": "Stack.1", "name": "Tracks", "enabled": true, "source_range": null, "effects": [],
+      "markers": [], "metadata": {}, "children": [{"OTIO_SCHEMA": "Track.1", "name": "V", "kind": "Picture",
+      "enabled": true, "source_range": null, "effects": [], "markers": [], "metadata": {}, "children": [
+      {"OTIO_SCHEMA": "Clip.2", "name": "c", "enabled": true, "effects": [], "markers": [], "metadata": {},
+       "media_references": {}, "active_media_reference_key": "DEFAULT_MEDIA"}]}]}})");
+    file.close();
+    QProcess process;
+    process.start(node, {QDir(data).filePath(QStringLiteral("handoff/check-otio.mjs")),
+                         QDir(data).filePath(QStringLiteral("handoff/otio.schema.json")), file.fileName()});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    if (process.exitCode() == 77) {
+        GTEST_SKIP() << "ajv is not installed (npm ci in tests/sdk)";
+    }
+    EXPECT_EQ(process.exitCode(), 1);
+}
+
+TEST(HandoffPlan, MarkersTitlesAndSegmentsFollowTheProject)
+{
+    NLEOptions options;
+    const NLEPlan plan = NLEPlan::make(makeProject(30, 4, 8, QStringLiteral("P")), options);
+    ASSERT_EQ(plan.markers.size(), 2u);
+    EXPECT_TRUE(plan.markers[0].isChapter);
+    EXPECT_EQ(plan.markers[0].name, QStringLiteral("Intro & <setup>"));
+    EXPECT_EQ(plan.markers[0].note, QStringLiteral("A-Roll"));
+    EXPECT_EQ(plan.markers[1].name, QStringLiteral("Marker"));
+    EXPECT_EQ(plan.markers[1].durationFrames, 30);
+    ASSERT_EQ(plan.titles.size(), 1u);
+    EXPECT_EQ(plan.titles[0].start, 15);
+    EXPECT_EQ(plan.titles[0].end, 45);
+    // The freeze clip holds its source frame at speed 1; the sped-up clip keeps its exact ratio.
+    EXPECT_TRUE(plan.segments[2].isFreeze);
+    EXPECT_TRUE(plan.segments[2].speed.isOne());
+    EXPECT_EQ(plan.segments[1].speed, NLERatio(1.5));
+}
+
+TEST(HandoffPlan, InOutTrimsTheTimelineAndScenesCutSegments)
+{
+    Project project = makeProject(30, 2, 10, QStringLiteral("P"));
+    project.scenes.push_back(CameraScene(2, 3, CameraScene::Layout::cameraOnly));
+    project.inPoint = 1;
+    project.outPoint = 6;
+    NLEOptions options;
+    NLEPlan whole = NLEPlan::make(project, options);
+    ASSERT_EQ(whole.segments.size(), 4u); // 0–60, 60–90 (camera only), 90–150, 150–300
+    EXPECT_EQ(whole.segments[1].scene, CameraScene::Layout::cameraOnly);
+    EXPECT_EQ(whole.segments[2].sourceStart, NLETime(3, 1));
+    EXPECT_FALSE(whole.project.inPoint.has_value());
+    options.useInOut = true;
+    const NLEPlan trimmed = NLEPlan::make(project, options);
+    EXPECT_EQ(trimmed.durationFrames, 150);
+    // A camera-only stretch has no screen clip.
+    const std::vector<NLEItem> items = NLEItem::items(whole, makeMedia(whole, 30));
+    for (const NLEItem& item : items) {
+        EXPECT_FALSE(item.role == NLEItem::Role::screen && item.segment == 1);
+    }
+}
+
+} // namespace
+} // namespace vorlen
