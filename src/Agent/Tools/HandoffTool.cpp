@@ -6,6 +6,7 @@
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Framework/ProgressThrottle.h"
 #include "Agent/Framework/ToolSchema.h"
+#include "Export/ExportPreferences.h"
 #include "Export/Handoff/NLEExporter.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ struct CloseProgress {
 QString freeFolder(const Project& project)
 {
     const QDir folder(AgentEnvironment::projectsFolder());
-    const QString base = NLEExporter::folderName(project);
+    const QString base = NLEExporter::folderName(project, ExportPreferences::namingTemplate());
     QString candidate = folder.filePath(base);
     for (std::int64_t counter = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++counter) {
         candidate = folder.filePath(base + QLatin1Char(' ') + QString::number(counter));

@@ -207,7 +207,11 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
     if (verify && project.recording) {
         const std::vector<double> times = SecretShield::auditTimes(project, args.doubleValue(QStringLiteral("every")));
         const QString bundle = ctx->bundleURL();
-        const RecordingEvents events = ctx->events();
+        const AgentResult<RecordingEvents> loaded = ctx->events();
+        if (!loaded) {
+            co_return loaded.error();
+        }
+        const RecordingEvents events = loaded.value();
         std::optional<int> width;
         if (const std::optional<std::int64_t> given = args.intValue(QStringLiteral("width"))) {
             width = static_cast<int>(*given);

@@ -72,9 +72,9 @@ NLEExporter::NLEExporter(Project project, QString bundlePath, NLEOptions options
 {
 }
 
-QString NLEExporter::folderName(const Project& project)
+QString NLEExporter::folderName(const Project& project, const QString& namingTemplate)
 {
-    return baseName(ExportNaming::name(project)) + QStringLiteral(" (NLE)");
+    return baseName(ExportNaming::name(project, namingTemplate)) + QStringLiteral(" (NLE)");
 }
 
 Result<NLEResult> NLEExporter::run(const QString& folder, const Progress& progress)

@@ -44,8 +44,8 @@ public:
 
     NLEExporter(Project project, QString bundlePath, NLEOptions options);
 
-    // "<name> (NLE)": the export name of the project made file-safe.
-    static QString folderName(const Project& project);
+    // "<name> (NLE)": the export name of the project (after `namingTemplate`, see ExportNaming) made file-safe.
+    static QString folderName(const Project& project, const QString& namingTemplate);
 
     // Fails, in this order, when: the project has no recording ("Project has no recording"); no format is chosen
     // ("Choose at least one timeline format."); the timeline is empty ("Nothing to export — the timeline is
