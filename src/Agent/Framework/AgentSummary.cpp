@@ -437,6 +437,11 @@ JSONValue AgentSummary::marker(const Marker& marker, std::int64_t index)
                               {"color", marker.colorHex}});
 }
 
+QString AgentSummary::overlayKindName(const Overlay& overlay)
+{
+    return name(overlay.kind);
+}
+
 JSONValue AgentSummary::overlay(const Overlay& overlay, std::int64_t index)
 {
     Members object;

@@ -72,6 +72,8 @@ public:
     static JSONValue marker(const Marker& marker, std::int64_t index);
     // The overlay object; a masked blur overlay carries a short nested "redaction" object.
     static JSONValue overlay(const Overlay& overlay, std::int64_t index);
+    // The overlay kind as agents read it ("text", "blur", "spotlight", "image").
+    static QString overlayKindName(const Overlay& overlay);
     // For a mask overlay the full mask object (kind, title, preview, review state, where its recording span is
     // shown on the timeline, its key count and key bounding box); for any other overlay overlay(overlay, index).
     static JSONValue redaction(const Overlay& overlay, std::int64_t index, const Project& project);

@@ -38,21 +38,6 @@ constexpr double kBoxEdgeTolerance = 1.0001;
 
 const QString kOverlay = QStringLiteral("overlay");
 
-QString kindName(Overlay::Kind kind)
-{
-    switch (kind) {
-    case Overlay::Kind::text:
-        return QStringLiteral("text");
-    case Overlay::Kind::blur:
-        return QStringLiteral("blur");
-    case Overlay::Kind::highlight:
-        return QStringLiteral("spotlight");
-    case Overlay::Kind::image:
-        return QStringLiteral("image");
-    }
-    return QStringLiteral("text");
-}
-
 QString statusName(RedactionStatus status)
 {
     switch (status) {
@@ -359,7 +344,7 @@ AgentResult<ToolOutput> updateOverlay(ToolCall& call, AgentContext& ctx)
         return reviewRedaction(ctx, args, std::move(overlay), *position);
     }
 
-    const QString kind = kindName(overlay.kind);
+    const QString kind = AgentSummary::overlayKindName(overlay);
     if (args.has(QStringLiteral("status")) || args.has(QStringLiteral("style"))) {
         return AgentError::invalidArgument(
             QStringLiteral("status/style only apply to Secret Shield redactions (this overlay is ") + kind +
