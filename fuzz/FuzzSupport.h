@@ -31,8 +31,7 @@ inline void require(bool condition)
 
 // The document of type T the bytes hold, as the readers of stored documents decode it, or nothing. What decodes
 // must be written (pretty, as files are) and read back as the same value.
-template <class T>
-std::optional<T> decodedDocument(const QByteArray& bytes)
+template <class T> std::optional<T> decodedDocument(const QByteArray& bytes)
 {
     const auto json = JSONValue::parse(bytes);
     if (!json) {

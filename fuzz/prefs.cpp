@@ -1,8 +1,8 @@
 // The preferences file: whatever bytes it holds, the store reads it without harm, and every typed reader
 // (preferences, the remembered look, the shortcuts) falls back to its default where the entry is unusable.
+#include "Core/Settings/Prefs.h"
 #include "Core/Input/KeyCombo.h"
 #include "Core/Settings/NewRecordingLook.h"
-#include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "FuzzSupport.h"
 

@@ -1,6 +1,6 @@
 // SubRip and WebVTT reading: any text gives caption lines with finite times, whose plain text can be written.
-#include "Services/Captions/SubtitleFiles.h"
 #include "FuzzSupport.h"
+#include "Services/Captions/SubtitleFiles.h"
 
 #include <cmath>
 

@@ -5,15 +5,15 @@
 //   BM_GetProject1000Clips: one headless get_project call through AgentToolbox::execute on the demo project whose
 //       timeline was cut into 1000 clips: reading project.json, the summary, the answer. Goal: 20 ms.
 
-#include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Context/HeadlessAgentHost.h"
+#include "Agent/Framework/AgentToolbox.h"
 #include "Base/Coding.h"
 #include "Base/JSONValue.h"
 #include "Services/SampleProject.h"
 
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>

@@ -10,11 +10,11 @@
 //       the peak resident memory of the process while it runs, sampled every 20 ms. Run it alone in a fresh
 //       process (--benchmark_filter) so nothing before it raised the figures.
 
-#include "Export/ExportOptions.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportComposition.h"
+#include "Export/ExportOptions.h"
 #include "Export/Exporter.h"
 #include "Export/VideoExport.h"
-#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Render/Composition/AudioMixer.h"
@@ -172,8 +172,8 @@ double exportSeconds(const Project& project, const ExportOptions& options, const
 
 void BM_ExportVsEncoder(benchmark::State& state)
 {
-    const ExportFormat format = std::array{ExportFormat::mp4H264, ExportFormat::mp4HEVC,
-                                           ExportFormat::movProRes}[std::size_t(state.range(0))];
+    const ExportFormat format =
+        std::array{ExportFormat::mp4H264, ExportFormat::mp4HEVC, ExportFormat::movProRes}[std::size_t(state.range(0))];
     const ExportOptions options = bestOptions(format);
     const QString extension = options.fileExtension();
     QTemporaryDir folder;
@@ -185,9 +185,11 @@ void BM_ExportVsEncoder(benchmark::State& state)
     double exportCPU = 0;
     for (auto _ : state) {
         const double cpu0 = processCPUSeconds();
-        const double encoder = encoderSeconds(options, frameCount, folder.filePath(QStringLiteral("alone.") + extension));
+        const double encoder =
+            encoderSeconds(options, frameCount, folder.filePath(QStringLiteral("alone.") + extension));
         const double cpu1 = processCPUSeconds();
-        const double exported = exportSeconds(*demo().project, options, folder.filePath(QStringLiteral("export.") + extension));
+        const double exported =
+            exportSeconds(*demo().project, options, folder.filePath(QStringLiteral("export.") + extension));
         encoderCPU += cpu1 - cpu0;
         exportCPU += processCPUSeconds() - cpu1;
         state.SetIterationTime(exported);
@@ -220,13 +222,21 @@ void BM_RenderOnly(benchmark::State& state)
         }
     }
     state.counters["rss_peak_MB"] = double(peak) / 1e6;
-    state.counters["fps"] = benchmark::Counter(kDemoSeconds * kFrameRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fps"] =
+        benchmark::Counter(kDemoSeconds * kFrameRate, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["process_cpu_ms_per_frame"] =
         (processCPUSeconds() - cpu0) * 1000 / (kDemoSeconds * kFrameRate * double(state.iterations()));
 }
 BENCHMARK(BM_RenderOnly)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 
-BENCHMARK(BM_ExportVsEncoder)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ExportVsEncoder)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // Resident memory in bytes, from /proc.
 std::int64_t residentBytes()

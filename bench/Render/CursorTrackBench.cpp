@@ -104,5 +104,5 @@ void BM_ActiveClicksHour(benchmark::State& state)
 }
 BENCHMARK(BM_ActiveClicksHour);
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

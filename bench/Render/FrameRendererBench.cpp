@@ -1,7 +1,7 @@
 #include "Render/FrameRenderer.h"
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
 #include "Render/RenderState.h"
@@ -160,8 +160,7 @@ void BM_BaseLayer(benchmark::State& bench)
     input.screen = &inputs().screen;
     input.src = 5;
     input.drawCursor = true;
-    input.camera =
-        ZoomCamera::cameraState(project, state.cursor, kSource, state.layout, 5, 5, &project.clips.front());
+    input.camera = ZoomCamera::cameraState(project, state.cursor, kSource, state.layout, 5, 5, &project.clips.front());
     for (auto _ : bench) {
         benchmark::DoNotOptimize(renderer.baseLayer().draw(input));
     }

@@ -90,8 +90,8 @@ void BM_MeasureAacMinute(benchmark::State& state)
         }
         benchmark::DoNotOptimize(envelope.data());
     }
-    state.counters["realTime"] = benchmark::Counter(60.0 * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realTime"] =
+        benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeasureAacMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -217,8 +217,8 @@ void BM_RecordingTenMinutes(benchmark::State& state)
         benchmark::DoNotOptimize(silent.data());
         benchmark::DoNotOptimize(speech.data());
     }
-    state.counters["realTime"] = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realTime"] =
+        benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RecordingTenMinutes)->ArgName("system")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -70,7 +70,7 @@ public:
 
 private:
     std::optional<ChildProcess> process_;
-    QByteArray startError_;  // "cannot start <path>: <reason>"
+    QByteArray startError_; // "cannot start <path>: <reason>"
     ChildProcess::Exit exit_;
 };
 
@@ -273,8 +273,7 @@ MCPFront::Reply MCPFront::reply(const QByteArray& line)
     JSONValue result;
     if (method == QLatin1String("initialize")) {
         const JSONValue* requestedMember = params["protocolVersion"];
-        const QString requested =
-            requestedMember ? requestedMember->stringValue().value_or(QString()) : QString();
+        const QString requested = requestedMember ? requestedMember->stringValue().value_or(QString()) : QString();
         JSONValue answer = initializeResult_;
         (*answer.objectValue())[QStringLiteral("protocolVersion")] =
             versions_.contains(requested) ? requested : versions_.front();

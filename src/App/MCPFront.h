@@ -12,11 +12,11 @@
 
 namespace vorlen {
 
-// The lean front of `vorlen mcp`, on the same JSON-RPC core (JSONRPC.h, LineReader.h) as the server. It answers the opening of a protocol session ("initialize", "tools/list",
-// "ping") from the catalogue the engine wrote at build time (MCPServer::frontDescription()), while the engine's
-// own server, the worker `vorlen-engine mcp`, starts beside it. At the first line it cannot be sure to answer
-// exactly as the worker would, it hands the session over and copies that line and every byte after it to the
-// worker, raw.
+// The lean front of `vorlen mcp`, on the same JSON-RPC core (JSONRPC.h, LineReader.h) as the server. It answers the
+// opening of a protocol session ("initialize", "tools/list", "ping") from the catalogue the engine wrote at build time
+// (MCPServer::frontDescription()), while the engine's own server, the worker `vorlen-engine mcp`, starts beside it. At
+// the first line it cannot be sure to answer exactly as the worker would, it hands the session over and copies that
+// line and every byte after it to the worker, raw.
 //
 //   answering --(a line it is unsure of, an overlong line)--> forwarding (for good)
 //
@@ -27,7 +27,7 @@ public:
     enum class Outcome { answered, ignored, forward };
     struct Reply {
         Outcome outcome = Outcome::forward;
-        QByteArray line;  // the answer without its line feed, when answered
+        QByteArray line; // the answer without its line feed, when answered
     };
 
     // Reads a description written by MCPServer::frontDescription(); fails on anything else.

@@ -34,13 +34,12 @@ namespace vorlen {
 
 // Thrown inside decoding only; decodeDocument() turns it into an Error.
 struct DecodingError {
-    QString path;     // "clips[2].sourceStart"; empty for the root
-    QString problem;  // "key not found", "expected a number", ...
+    QString path;    // "clips[2].sourceStart"; empty for the root
+    QString problem; // "key not found", "expected a number", ...
     QString sentence() const;
 };
 
-template <class T>
-struct Coder;
+template <class T> struct Coder;
 
 // Specialise for an enum with raw values:
 //   template <> struct RawValues<BackgroundKind> {
@@ -48,16 +47,23 @@ struct Coder;
 //       "wallpaper"}, ...}};
 //   };
 // or, for integer raw values, a table of std::pair<E, std::int64_t>.
-template <class E>
-struct RawValues;
+template <class E> struct RawValues;
 
 template <class E>
-concept HasRawValues = requires { RawValues<E>::table; };
+concept HasRawValues = requires
+{
+    RawValues<E>::table;
+};
 
 template <class T>
-concept SelfCoding = requires(const T& value, const class DecodeNode& node) {
-    { value.toJSON() } -> std::convertible_to<JSONValue>;
-    { T::fromJSON(node) } -> std::convertible_to<T>;
+concept SelfCoding = requires(const T& value, const class DecodeNode& node)
+{
+    {
+        value.toJSON()
+        } -> std::convertible_to<JSONValue>;
+    {
+        T::fromJSON(node)
+        } -> std::convertible_to<T>;
 };
 
 // One JSON value being decoded, with its coding path. Cheap to copy; borrows the value, which must outlive it.
@@ -79,18 +85,9 @@ public:
     // Throws "expected an object" unless the value is one.
     const JSONValue::Object& object() const;
 
-    template <class T>
-    T as() const
-    {
-        return Coder<T>::decode(*this);
-    }
-    template <class T>
-    T get(const char* key) const
-    {
-        return required(key).as<T>();
-    }
-    template <class T>
-    std::optional<T> getOptional(const char* key) const
+    template <class T> T as() const { return Coder<T>::decode(*this); }
+    template <class T> T get(const char* key) const { return required(key).as<T>(); }
+    template <class T> std::optional<T> getOptional(const char* key) const
     {
         const auto member = optional(key);
         if (!member) {
@@ -99,8 +96,7 @@ public:
         return member->as<T>();
     }
     // Tolerant read: a missing or null key gives `fallback`; a present value of the wrong kind still fails.
-    template <class T>
-    T getOr(const char* key, T fallback) const
+    template <class T> T getOr(const char* key, T fallback) const
     {
         const auto member = optional(key);
         return member ? member->as<T>() : std::move(fallback);
@@ -116,14 +112,12 @@ private:
 // Builds the object of one record, in declared order.
 class EncodeObject {
 public:
-    template <class T>
-    EncodeObject& set(const char* key, const T& value)
+    template <class T> EncodeObject& set(const char* key, const T& value)
     {
         members_[QString::fromUtf8(key)] = Coder<T>::encode(value);
         return *this;
     }
-    template <class T>
-    EncodeObject& setOptional(const char* key, const std::optional<T>& value)
+    template <class T> EncodeObject& setOptional(const char* key, const std::optional<T>& value)
     {
         if (value) {
             set(key, *value);
@@ -148,8 +142,7 @@ QDateTime parseDateText(const QString& text);
 QDateTime nowWholeSeconds();
 
 // Decodes a whole document; a DecodingError becomes Error::Code::decoding with the path in the message.
-template <class T>
-Result<T> decodeDocument(const JSONValue& json)
+template <class T> Result<T> decodeDocument(const JSONValue& json)
 {
     try {
         return Coder<T>::decode(DecodeNode(json, QString()));
@@ -160,59 +153,49 @@ Result<T> decodeDocument(const JSONValue& json)
 
 // Encodes a value to its JSON tree; refuses NaN and infinities anywhere with Error::Code::encoding naming the
 // path of the first one.
-template <class T>
-Result<JSONValue> encodeDocument(const T& value);
+template <class T> Result<JSONValue> encodeDocument(const T& value);
 
 // The first non-finite number in a tree, as a coding path, or nothing when all numbers are finite.
 std::optional<QString> firstNonFinitePath(const JSONValue& json);
 
 // ---- Coders of the basic kinds ----
 
-template <>
-struct Coder<bool> {
+template <> struct Coder<bool> {
     static JSONValue encode(bool value) { return value; }
     static bool decode(const DecodeNode& node);
 };
-template <>
-struct Coder<double> {
+template <> struct Coder<double> {
     static JSONValue encode(double value) { return value; }
     static double decode(const DecodeNode& node);
 };
 // Integral JSON numbers only; 1.5 fails, 2.0 reads as 2.
-template <>
-struct Coder<std::int64_t> {
+template <> struct Coder<std::int64_t> {
     static JSONValue encode(std::int64_t value) { return value; }
     static std::int64_t decode(const DecodeNode& node);
 };
-template <>
-struct Coder<int> {
+template <> struct Coder<int> {
     static JSONValue encode(int value) { return value; }
     static int decode(const DecodeNode& node);
 };
-template <>
-struct Coder<QString> {
+template <> struct Coder<QString> {
     static JSONValue encode(const QString& value) { return value; }
     static QString decode(const DecodeNode& node);
 };
-template <>
-struct Coder<QUuid> {
+template <> struct Coder<QUuid> {
     static JSONValue encode(const QUuid& value) { return uuidText(value); }
     static QUuid decode(const DecodeNode& node);
 };
-template <>
-struct Coder<QDateTime> {
+template <> struct Coder<QDateTime> {
     static JSONValue encode(const QDateTime& value) { return dateText(value); }
     static QDateTime decode(const DecodeNode& node);
 };
 // Raw JSON kept as it is (for fields whose content is free-form).
-template <>
-struct Coder<JSONValue> {
+template <> struct Coder<JSONValue> {
     static JSONValue encode(const JSONValue& value) { return value; }
     static JSONValue decode(const DecodeNode& node) { return node.value(); }
 };
 
-template <class T>
-struct Coder<std::vector<T>> {
+template <class T> struct Coder<std::vector<T>> {
     static JSONValue encode(const std::vector<T>& values)
     {
         JSONValue::Array array;
@@ -234,14 +217,12 @@ struct Coder<std::vector<T>> {
     }
 };
 
-template <SelfCoding T>
-struct Coder<T> {
+template <SelfCoding T> struct Coder<T> {
     static JSONValue encode(const T& value) { return value.toJSON(); }
     static T decode(const DecodeNode& node) { return T::fromJSON(node); }
 };
 
-template <HasRawValues E>
-struct Coder<E> {
+template <HasRawValues E> struct Coder<E> {
     static JSONValue encode(E value)
     {
         for (const auto& [candidate, raw] : RawValues<E>::table) {
@@ -275,14 +256,12 @@ struct Coder<E> {
 };
 
 // Raw value of an enum as text (for enums with string raw values).
-template <HasRawValues E>
-QString rawValue(E value)
+template <HasRawValues E> QString rawValue(E value)
 {
     return Coder<E>::encode(value).stringValue().value_or(QString());
 }
 // The enum case whose raw value is `text`, if any.
-template <HasRawValues E>
-std::optional<E> fromRawValue(const QString& text)
+template <HasRawValues E> std::optional<E> fromRawValue(const QString& text)
 {
     for (const auto& [candidate, raw] : RawValues<E>::table) {
         if constexpr (std::is_convertible_v<decltype(raw), const char*>) {
@@ -294,8 +273,7 @@ std::optional<E> fromRawValue(const QString& text)
     return std::nullopt;
 }
 
-template <class T>
-Result<JSONValue> encodeDocument(const T& value)
+template <class T> Result<JSONValue> encodeDocument(const T& value)
 {
     JSONValue json = Coder<T>::encode(value);
     if (const auto path = firstNonFinitePath(json)) {

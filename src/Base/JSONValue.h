@@ -31,7 +31,7 @@ public:
     // Deepest nesting of arrays and objects the reader accepts; deeper input fails instead of exhausting the stack.
     static constexpr int kDefaultMaxDepth = 256;
 
-    JSONValue() = default;  // null
+    JSONValue() = default; // null
     JSONValue(std::nullptr_t) {}
     JSONValue(bool value) : storage_(value) {}
     JSONValue(double value) : storage_(value) {}

@@ -7,9 +7,8 @@ namespace vorlen {
 Result<ExportSink::Plan> AudioSink::plan() const
 {
     Plan plan;
-    plan.composition = ExportComposition::Request{
-        QSizeF(AudioExport::kCompositionSide, AudioExport::kCompositionSide), AudioExport::kCompositionFrameRate,
-        false, false};
+    plan.composition = ExportComposition::Request{QSizeF(AudioExport::kCompositionSide, AudioExport::kCompositionSide),
+                                                  AudioExport::kCompositionFrameRate, false, false};
     plan.usesSpeech = true;
     plan.takesAudio = true;
     plan.needsAudio = true;

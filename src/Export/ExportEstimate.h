@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
 #include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 #include "Export/ExportOptions.h"
 
 #include <QString>

@@ -16,8 +16,7 @@ double wholeEven(double value)
 
 bool isUsableCanvas(const QSizeF& canvas)
 {
-    return std::isfinite(canvas.width()) && std::isfinite(canvas.height()) && canvas.width() > 0 &&
-           canvas.height() > 0;
+    return std::isfinite(canvas.width()) && std::isfinite(canvas.height()) && canvas.width() > 0 && canvas.height() > 0;
 }
 
 double codecCap(ExportFormat format)

@@ -117,14 +117,14 @@ std::int64_t wholeBytes(double bytes)
 
 } // namespace
 
-ExportProfile ExportProfile::make(QString name, ExportFormat format, ExportQuality quality,
-                                  ExportResolution resolution, double frameRate, std::int64_t audioBitrate,
-                                  ExportColor color, std::optional<std::int64_t> videoBitrate,
-                                  std::optional<double> maxBytes, bool needs16x9, std::optional<QString> note)
+ExportProfile ExportProfile::make(QString name, ExportFormat format, ExportQuality quality, ExportResolution resolution,
+                                  double frameRate, std::int64_t audioBitrate, ExportColor color,
+                                  std::optional<std::int64_t> videoBitrate, std::optional<double> maxBytes,
+                                  bool needs16x9, std::optional<QString> note)
 {
-    return ExportProfile{std::move(name), rawValue(format), rawValue(quality),       rawValue(resolution),
-                         frameRate,       audioBitrate,     color,                   videoBitrate,
-                         maxBytes,        needs16x9,        std::move(note)};
+    return ExportProfile{
+        std::move(name), rawValue(format), rawValue(quality), rawValue(resolution), frameRate, audioBitrate, color,
+        videoBitrate,    maxBytes,         needs16x9,         std::move(note)};
 }
 
 ExportProfile ExportProfile::from(QString name, const ExportOptions& options)
@@ -136,14 +136,14 @@ ExportProfile ExportProfile::from(QString name, const ExportOptions& options)
 const std::vector<ExportProfile>& ExportProfile::builtIn()
 {
     static const std::vector<ExportProfile> profiles{
-        make(QStringLiteral("YouTube"), ExportFormat::mp4H264, ExportQuality::best, ExportResolution::p2160, 60,
-             256000, ExportColor::rec709),
+        make(QStringLiteral("YouTube"), ExportFormat::mp4H264, ExportQuality::best, ExportResolution::p2160, 60, 256000,
+             ExportColor::rec709),
         make(QStringLiteral("Social"), ExportFormat::mp4H264, ExportQuality::social, ExportResolution::p1080, 30,
              256000, ExportColor::rec709),
         make(QStringLiteral("Web"), ExportFormat::mp4HEVC, ExportQuality::web, ExportResolution::p1080, 30, 256000,
              ExportColor::rec709),
-        make(QStringLiteral("Draft"), ExportFormat::mp4H264, ExportQuality::draft, ExportResolution::p720, 30,
-             256000, ExportColor::srgb),
+        make(QStringLiteral("Draft"), ExportFormat::mp4H264, ExportQuality::draft, ExportResolution::p720, 30, 256000,
+             ExportColor::srgb),
     };
     return profiles;
 }
@@ -265,10 +265,10 @@ QStringList ExportProfile::warnings(double estimatedBytes, const QSizeF& canvas)
 {
     QStringList messages;
     if (maxBytes && estimatedBytes > *maxBytes) {
-        messages.append(QStringLiteral("About %1 \u2014 %2 accepts files up to %3. Split the lesson, or export at a "
-                                       "lower quality.")
-                            .arg(byteCountText(wholeBytes(estimatedBytes)), name,
-                                 byteCountText(wholeBytes(*maxBytes))));
+        messages.append(
+            QStringLiteral("About %1 \u2014 %2 accepts files up to %3. Split the lesson, or export at a "
+                           "lower quality.")
+                .arg(byteCountText(wholeBytes(estimatedBytes)), name, byteCountText(wholeBytes(*maxBytes))));
     }
     if (needs16x9 && canvas.height() > 0 && std::abs(canvas.width() / canvas.height() - 16.0 / 9.0) > 0.02) {
         messages.append(

@@ -4,25 +4,20 @@
 
 namespace vorlen {
 
-MovieSink::MovieSink(const Project& project, ExportOptions options) : project_(project), options_(std::move(options))
-{
-}
+MovieSink::MovieSink(const Project& project, ExportOptions options) : project_(project), options_(std::move(options)) {}
 
 Result<ExportSink::Plan> MovieSink::plan() const
 {
     // Without a recording the builder refuses the project; any valid size lets it say so.
     const QSizeF recordingSize = project_.recording ? project_.recording->pixelSize() : QSizeF(1920, 1080);
     Plan plan;
-    plan.composition =
-        ExportComposition::Request{options_.outputSize(project_.canvas.size(recordingSize)), options_.frameRate, true,
-                                   false};
+    plan.composition = ExportComposition::Request{options_.outputSize(project_.canvas.size(recordingSize)),
+                                                  options_.frameRate, true, false};
     plan.usesSpeech = true;
     plan.frameCount = [](const ExportRange& range, const Composition& composition) {
         return VideoExport::frameCount(range.duration, composition.frameRate);
     };
-    plan.frameOffset = [](std::int64_t index, const Composition& composition) {
-        return composition.frameTime(index);
-    };
+    plan.frameOffset = [](std::int64_t index, const Composition& composition) { return composition.frameTime(index); };
     plan.emptyRange = Error::make(Error::Code::generic,
                                   QStringLiteral("The project's timeline is empty; there is nothing to export."));
     plan.progressByFrameTime = true;

@@ -39,8 +39,7 @@ MovieWriterSettings::Container VideoExport::container(const ExportOptions& optio
     return !isProRes(options.format) && !options.movContainer ? Settings::Container::mp4 : Settings::Container::mov;
 }
 
-MovieWriterSettings VideoExport::writerSettings(const ExportOptions& options, QSize size, int frameRate,
-                                                bool hasAudio)
+MovieWriterSettings VideoExport::writerSettings(const ExportOptions& options, QSize size, int frameRate, bool hasAudio)
 {
     Settings settings;
     settings.container = container(options);
@@ -57,8 +56,7 @@ MovieWriterSettings VideoExport::writerSettings(const ExportOptions& options, QS
         } else if (const auto tierQuality = vorlen::constantQuality(options.quality)) {
             settings.quality = *tierQuality;
         } else {
-            const double bitsPerPixel =
-                bpp(options.quality) * (options.format == ExportFormat::mp4HEVC ? 0.8 : 1.0);
+            const double bitsPerPixel = bpp(options.quality) * (options.format == ExportFormat::mp4HEVC ? 0.8 : 1.0);
             settings.videoBitrate = std::int64_t(bitsPerPixel * rate * size.width() * size.height());
         }
         if (options.videoBitrate) {

@@ -28,8 +28,7 @@ public:
     //     (at least 1); frame reordering except for draft; encoder preset slow for studio, veryfast for draft,
     //     medium otherwise;
     //   - audio: 16-bit PCM beside ProRes, otherwise AAC at options.audioBitrate; 48 kHz stereo.
-    static MovieWriterSettings writerSettings(const ExportOptions& options, QSize size, int frameRate,
-                                              bool hasAudio);
+    static MovieWriterSettings writerSettings(const ExportOptions& options, QSize size, int frameRate, bool hasAudio);
 
     // Whether any audio track of `composition` has a segment; without one the movie gets no audio track.
     static bool hasAudio(const Composition& composition);

@@ -26,8 +26,7 @@ struct ByteBudgetCacheStats {
 // Values are handed out as copies, so `Value` should share its data on copy (QImage, say).
 // Thread: any thread, locked inside. Callers make values outside the lock: two threads that miss on one key both
 // make it, and the later store wins.
-template <typename Key, typename Value, typename Cost, typename Hash = std::hash<Key>>
-class ByteBudgetCache {
+template <typename Key, typename Value, typename Cost, typename Hash = std::hash<Key>> class ByteBudgetCache {
 public:
     using Stats = ByteBudgetCacheStats;
 

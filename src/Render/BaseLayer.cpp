@@ -109,12 +109,11 @@ CoverageSplit splitAround(const QRect& area, const QRect& inner)
     if (core.isEmpty()) {
         return CoverageSplit{QRect(), {area, QRect(), QRect(), QRect()}};
     }
-    return CoverageSplit{
-        core,
-        {QRect(area.left(), area.top(), area.width(), core.top() - area.top()),
-         QRect(area.left(), core.bottom() + 1, area.width(), area.bottom() - core.bottom()),
-         QRect(area.left(), core.top(), core.left() - area.left(), core.height()),
-         QRect(core.right() + 1, core.top(), area.right() - core.right(), core.height())}};
+    return CoverageSplit{core,
+                         {QRect(area.left(), area.top(), area.width(), core.top() - area.top()),
+                          QRect(area.left(), core.bottom() + 1, area.width(), area.bottom() - core.bottom()),
+                          QRect(area.left(), core.top(), core.left() - area.left(), core.height()),
+                          QRect(core.right() + 1, core.top(), area.right() - core.right(), core.height())}};
 }
 
 // The mask part under `area` (frame pixels) of a mask placed at its origin; empty when the mask does not hold it.
@@ -145,8 +144,8 @@ QImage backdropAround(const QImage& backdrop, const std::optional<QTransform>& z
     if (zoom) {
         const QRectF window = zoom->inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(size)));
         for (const QRect& edge : split.edges) {
-            if (!edge.isEmpty() && !resamplePart(constImageView(backdrop), window, size, edge, to.sub(edge),
-                                                 ResampleQuality::fast)) {
+            if (!edge.isEmpty() &&
+                !resamplePart(constImageView(backdrop), window, size, edge, to.sub(edge), ResampleQuality::fast)) {
                 return QImage();
             }
         }
@@ -298,13 +297,13 @@ std::optional<BaseLayer::ShadowShape> BaseLayer::shadowShape(ShadowLevel level)
 
 QString BaseLayer::shadowKey(const QRectF& screen, double radius, ShadowLevel level, double opacity, double height)
 {
-    return QStringList{number(screen.x()), number(screen.y()), number(screen.width()), number(screen.height()),
-                       number(radius), QString::number(int(level)), number(opacity), number(height)}
+    return QStringList{number(screen.x()), number(screen.y()),          number(screen.width()), number(screen.height()),
+                       number(radius),     QString::number(int(level)), number(opacity),        number(height)}
         .join(QLatin1Char('|'));
 }
 
-std::optional<QImage> BaseLayer::screenShadow(const QRectF& screen, double radius, ShadowLevel level,
-                                              double opacity, double ku, double height)
+std::optional<QImage> BaseLayer::screenShadow(const QRectF& screen, double radius, ShadowLevel level, double opacity,
+                                              double ku, double height)
 {
     const std::optional<ShadowShape> shape = shadowShape(level);
     if (!shape || !hasArea(screen) || !std::isfinite(ku)) {
@@ -370,8 +369,7 @@ void BaseLayer::fillRoundedRect(QImage& frame, const QRectF& rect, double radius
     }
 }
 
-void BaseLayer::drawDeviceFrame(QImage& frame, const QRectF& rect, double radius, double unit,
-                                const QTransform& zoom)
+void BaseLayer::drawDeviceFrame(QImage& frame, const QRectF& rect, double radius, double unit, const QTransform& zoom)
 {
     const double bezel = unit * kBezelUnits;
     const double rim = bezel + kRimUnits * unit;
@@ -490,8 +488,7 @@ std::optional<BaseLayer::ScreenPlan> BaseLayer::planScreen(const BaseLayerInput&
     // Exports reduce with exact area averages; an enlargement (a zoom past the recording's own pixels) is
     // sampled bilinearly, as the zoom transform itself samples, in the preview and on export alike.
     const bool reduces = perX > 1 || perY > 1;
-    const ResampleQuality quality =
-        input.state->isExport && reduces ? ResampleQuality::high : ResampleQuality::fast;
+    const ResampleQuality quality = input.state->isExport && reduces ? ResampleQuality::high : ResampleQuality::fast;
     // Pixels wholly inside the rounded rectangle go over as they are; only the strips along its edges need
     // the coverage.
     const double r = radius > 0.5 ? radius * zoom.m11() : 0;
@@ -585,8 +582,7 @@ void BaseLayer::returnScratch(QImage scratch)
     }
 }
 
-void BaseLayer::drawBorder(QImage& frame, const QRectF& zoomedScreen, double radius, double width,
-                           const QColor& color)
+void BaseLayer::drawBorder(QImage& frame, const QRectF& zoomedScreen, double radius, double width, const QColor& color)
 {
     const QRect area = touchedPixels(zoomedScreen, frame.rect());
     if (area.isEmpty()) {
@@ -596,9 +592,9 @@ void BaseLayer::drawBorder(QImage& frame, const QRectF& zoomedScreen, double rad
     const bool hasInner = inner.width() > 0 && inner.height() > 0;
     const double innerRadius = std::max(radius - width, 0.0);
     // The ring is zero wholly inside the inner rectangle's straight-edged core.
-    const QRect core = hasInner ? wholePixels(inner.adjusted(innerRadius, innerRadius, -innerRadius, -innerRadius),
-                                              frame.rect())
-                                : QRect();
+    const QRect core =
+        hasInner ? wholePixels(inner.adjusted(innerRadius, innerRadius, -innerRadius, -innerRadius), frame.rect())
+                 : QRect();
     const CoverageSplit split = splitAround(area, core);
     const ImageView view = imageView(frame);
     const double margin = 2 * radius + 2;
@@ -669,8 +665,8 @@ QImage BaseLayer::backdrop(const BaseLayerInput& input, bool showsScreen, Render
     const ScreenStyle& style = project.screen;
     const QRectF screenRect = screenRectIn(input);
     const double radius = cornerRadius(style, screenRect, input.k * input.layout.unit);
-    std::optional<QImage> shadow = screenShadow(screenRect, radius, style.shadow, style.shadowOpacity,
-                                                input.k * input.layout.unit, size.height());
+    std::optional<QImage> shadow =
+        screenShadow(screenRect, radius, style.shadow, style.shadowOpacity, input.k * input.layout.unit, size.height());
     if (!shadow) {
         return backdrop;
     }
@@ -695,8 +691,8 @@ QImage BaseLayer::draw(const BaseLayerInput& input, RenderWarnings* warnings)
     const QSize size = input.size;
     const double k = input.k;
 
-    const bool showsScreen = input.scene != CameraScene::Layout::cameraOnly && input.screen != nullptr &&
-                             !input.screen->isNull();
+    const bool showsScreen =
+        input.scene != CameraScene::Layout::cameraOnly && input.screen != nullptr && !input.screen->isNull();
     const QImage backdrop = this->backdrop(input, showsScreen, warnings);
     const ScreenStyle& style = project.screen;
     const double ku = k * input.layout.unit;

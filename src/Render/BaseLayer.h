@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Document/BackgroundSettings.h"
 #include "Base/CGRectCodable.h"
+#include "Core/Document/BackgroundSettings.h"
 #include "Core/Document/CameraScene.h"
 #include "Core/Document/GridPosition.h"
 #include "Core/Document/MotionSettings.h"
@@ -37,12 +37,12 @@ struct BaseLayerInput {
     CanvasLayout layout;                // the layout of the camera scene in force
     double k = 1;                       // output pixels per canvas unit
     CameraScene::Layout scene = CameraScene::Layout::pictureInPicture;
-    const QImage* screen = nullptr;     // the source screen picture; null when there is none
-    bool isRecordingFrame = true;       // masks are painted only on frames of the recording
-    double src = 0;                     // source seconds
+    const QImage* screen = nullptr; // the source screen picture; null when there is none
+    bool isRecordingFrame = true;   // masks are painted only on frames of the recording
+    double src = 0;                 // source seconds
     bool drawCursor = false;
-    bool smooth = true;                 // the cursor follows the smoothed path
-    std::optional<CameraState> camera;  // none in the camera-only scene
+    bool smooth = true;                // the cursor follows the smoothed path
+    std::optional<CameraState> camera; // none in the camera-only scene
     // Every pixel of `screen` is opaque (a picture decoded without alpha): the backdrop beneath the screen's
     // straight-edged core is then never drawn. Leave false when unsure.
     bool isScreenOpaque = false;
@@ -174,10 +174,10 @@ private:
     // straight-edged core covers outright.
     struct ScreenPlan {
         QImage source;
-        QRectF window;  // source pixels shown by `area`
-        QRectF target;  // the zoomed screen rectangle
-        QRect area;     // frame pixels the screen touches
-        QRect core;     // frame pixels wholly inside the rounded rectangle
+        QRectF window; // source pixels shown by `area`
+        QRectF target; // the zoomed screen rectangle
+        QRect area;    // frame pixels the screen touches
+        QRect core;    // frame pixels wholly inside the rounded rectangle
         double radius = 0;
         ResampleQuality quality = ResampleQuality::fast;
         bool isOpaque = false; // every pixel of `source` has alpha 255

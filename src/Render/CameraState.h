@@ -10,8 +10,8 @@ namespace vorlen {
 // of the output. Canvas coordinates: pixels, origin top-left, y downward.
 // Thread: a plain value.
 struct CameraState {
-    double scale = 1;  // magnification; 1 is no zoom
-    QPointF center;    // canvas point shown at the centre of the output
+    double scale = 1; // magnification; 1 is no zoom
+    QPointF center;   // canvas point shown at the centre of the output
     // (segment scale − 1) × the change of `amount` over the next 1/60 s; drives the zoom motion blur.
     double velocity = 0;
     // Eased weight of the zoom in use: 0 not zoomed, 1 fully at the segment's scale.
@@ -41,4 +41,4 @@ struct CameraState {
     }
 };
 
-}  // namespace vorlen
+} // namespace vorlen

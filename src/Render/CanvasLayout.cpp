@@ -59,7 +59,7 @@ bool sameRect(const QRectF& a, const QRectF& b)
            first.height() == second.height();
 }
 
-}  // namespace
+} // namespace
 
 CanvasPlacement CanvasPlacement::of(const Project& project)
 {
@@ -130,4 +130,4 @@ bool CanvasLayout::operator==(const CanvasLayout& other) const
            sameRect(screenRect, other.screenRect) && sameRect(sourceCrop, other.sourceCrop);
 }
 
-}  // namespace vorlen
+} // namespace vorlen

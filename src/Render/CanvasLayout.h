@@ -15,8 +15,8 @@ struct Project;
 // The four project settings that place the recording on the canvas.
 // Thread: a plain value.
 struct CanvasPlacement {
-    CGRectCodable crop{0, 0, 1, 1};  // screen.crop: fractions of the recording, origin top-left
-    double padding = 0;              // background.padding: fraction of the canvas's shorter side
+    CGRectCodable crop{0, 0, 1, 1}; // screen.crop: fractions of the recording, origin top-left
+    double padding = 0;             // background.padding: fraction of the canvas's shorter side
     CanvasFitting fitting = CanvasFitting::fit;
     GridPosition position = GridPosition::center;
 
@@ -33,7 +33,7 @@ struct CanvasLayout {
     // Canvas sides are held to [1, kMaxCanvasSide]; a NaN side counts as 1.
     static constexpr double kMaxCanvasSide = 16384;
 
-    QSizeF canvas{1920, 1080};  // output canvas in pixels
+    QSizeF canvas{1920, 1080}; // output canvas in pixels
     // Rectangle of the canvas the cropped recording fills; in fill mode it may reach beyond the canvas.
     QRectF screenRect{0, 0, 1920, 1080};
     // The part of the recording shown, in source pixels; at least 1 pixel on each side.
@@ -62,4 +62,4 @@ struct CanvasLayout {
     bool operator==(const CanvasLayout& other) const;
 };
 
-}  // namespace vorlen
+} // namespace vorlen

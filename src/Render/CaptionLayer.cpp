@@ -184,8 +184,8 @@ std::vector<CaptionWord> CaptionLayer::captionWords(const CaptionSegment& segmen
     std::vector<CaptionWord> words;
     words.reserve(size_t(pieces.size()));
     for (qsizetype index = 0; index < pieces.size(); ++index) {
-        words.push_back(CaptionWord{segment.start + double(index) * step, segment.start + double(index + 1) * step,
-                                    pieces[index]});
+        words.push_back(
+            CaptionWord{segment.start + double(index) * step, segment.start + double(index + 1) * step, pieces[index]});
     }
     return words;
 }
@@ -202,8 +202,8 @@ std::optional<CaptionLayer::CaptionLine> CaptionLayer::captionLineAt(const Capti
     if (words.empty()) {
         return std::nullopt;
     }
-    const auto started = std::find_if(words.rbegin(), words.rend(),
-                                      [src](const CaptionWord& word) { return word.start <= src; });
+    const auto started =
+        std::find_if(words.rbegin(), words.rend(), [src](const CaptionWord& word) { return word.start <= src; });
     const std::int64_t active = started == words.rend() ? 0 : std::int64_t(words.rend() - started) - 1;
     const std::int64_t perLine = std::max<std::int64_t>(track.maxWordsPerLine, 1);
     const std::int64_t first = active / perLine * perLine;

@@ -74,8 +74,8 @@ double smootherstep(double q)
 
 } // namespace
 
-void drawCursor(QImage& frame, const RenderState& state, const CanvasLayout& layout, double src, double k,
-                bool smooth, const QTransform& zoom)
+void drawCursor(QImage& frame, const RenderState& state, const CanvasLayout& layout, double src, double k, bool smooth,
+                const QTransform& zoom)
 {
     if (frame.isNull() || frame.format() != QImage::Format_ARGB32_Premultiplied) {
         return;

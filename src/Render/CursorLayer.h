@@ -27,8 +27,8 @@ namespace CursorLayer {
 // zoomed; a uniform scale plus a shift) and the sprite and marks are drawn at their zoomed size, sharp.
 // `smooth` follows the smoothed path, else the raw one. Draws nothing for an empty track or a fully faded
 // cursor; a sprite or mark that cannot be painted is left out. Never fails.
-void drawCursor(QImage& frame, const RenderState& state, const CanvasLayout& layout, double src, double k,
-                bool smooth, const QTransform& zoom = {});
+void drawCursor(QImage& frame, const RenderState& state, const CanvasLayout& layout, double src, double k, bool smooth,
+                const QTransform& zoom = {});
 
 // The cursor's share of an export base layer's cache key at `src`: none for an empty track or a fully faded
 // cursor. Equal keys (with equal layout, size and camera) mean drawCursor draws the same pixels.

@@ -112,7 +112,7 @@ std::vector<CursorShapeChange> shapeChanges(const std::vector<TimedPoint>& sorte
     return changes;
 }
 
-}  // namespace
+} // namespace
 
 CursorTrack::CursorTrack(const std::vector<CursorSample>& samples, double smoothing, ZoomMotion motion, double rate)
 {
@@ -345,4 +345,4 @@ bool CursorTrack::operator==(const CursorTrack& other) const
            samePoints(camera(), other.camera()) && shapes() == other.shapes();
 }
 
-}  // namespace vorlen
+} // namespace vorlen

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Document/AutoZoomSettings.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/AutoZoomSettings.h"
 
 #include <QPointF>
 #include <QString>
@@ -17,7 +17,7 @@ struct CursorSettings;
 
 // A source time at which the recorded cursor takes on a new shape name.
 struct CursorShapeChange {
-    double t = 0;  // source seconds
+    double t = 0; // source seconds
     QString shape;
 
     bool operator==(const CursorShapeChange&) const = default;
@@ -26,7 +26,7 @@ struct CursorShapeChange {
 // A button press still animating at a source time.
 struct ActiveClick {
     ClickEvent click;
-    double age = 0;  // seconds since the press, in [0, CursorTrack::kClickSeconds)
+    double age = 0; // seconds since the press, in [0, CursorTrack::kClickSeconds)
 
     bool operator==(const ActiveClick&) const = default;
 };
@@ -75,7 +75,7 @@ public:
                 std::vector<QPointF> camera, std::vector<CursorShapeChange> shapes);
 
     double rate() const { return rate_; }
-    double start() const { return start_; }  // source seconds of path sample 0
+    double start() const { return start_; } // source seconds of path sample 0
     const std::vector<QPointF>& raw() const;
     const std::vector<QPointF>& smooth() const;
     const std::vector<QPointF>& camera() const;
@@ -124,7 +124,7 @@ private:
 
     double rate_ = 60;
     double start_ = 0;
-    std::shared_ptr<const Paths> paths_;  // null for the empty track
+    std::shared_ptr<const Paths> paths_; // null for the empty track
 };
 
-}  // namespace vorlen
+} // namespace vorlen

@@ -22,7 +22,7 @@ double smoothInside(double x)
     return x * x * x * (x * (6 * x - 15) + 10);
 }
 
-}  // namespace
+} // namespace
 
 double smooth(double progress)
 {
@@ -64,4 +64,4 @@ double zoomOut(double progress, ZoomMotion motion)
     return x;
 }
 
-}  // namespace vorlen::Easing
+} // namespace vorlen::Easing

@@ -15,4 +15,4 @@ double zoomIn(double progress, ZoomMotion motion);
 // stable: 1 − (1 − x)^2.2; fluid and bouncy: smooth.
 double zoomOut(double progress, ZoomMotion motion);
 
-}  // namespace vorlen::Easing
+} // namespace vorlen::Easing

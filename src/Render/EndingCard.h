@@ -14,8 +14,8 @@
 #include <vector>
 
 // The two finishing layers laid over a frame after the captions and before the final crop: the watermark badge (a
-// dark pill with the application icon and the word "Vorlen" in the corner the render state's watermark style names) and the ending
-// card (the frame darkened and blurred under the icon and the line "Made with Vorlen").
+// dark pill with the application icon and the word "Vorlen" in the corner the render state's watermark style names) and
+// the ending card (the frame darkened and blurred under the icon and the line "Made with Vorlen").
 namespace vorlen {
 
 struct RenderState;
@@ -56,10 +56,10 @@ public:
 
 // Where the badge goes on a W × H output.
 struct WatermarkPlacement {
-    int fontSize = 9;       // round(min(W, H) × 0.0145), at least 9
-    double margin = 0;      // min(W, H) × 0.028, to the edge of the badge bitmap
+    int fontSize = 9;  // round(min(W, H) × 0.0145), at least 9
+    double margin = 0; // min(W, H) × 0.028, to the edge of the badge bitmap
     WatermarkCorner corner = WatermarkCorner::bottomLeft;
-    double opacity = 1;     // 0.1 … 1
+    double opacity = 1; // 0.1 … 1
 
     bool operator==(const WatermarkPlacement&) const = default;
 

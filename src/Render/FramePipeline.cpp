@@ -20,8 +20,7 @@ namespace {
 
 // A bounded first-in first-out hand-over between threads: fetching runs at most a few frames ahead of drawing.
 // Thread: any number of producers and consumers.
-template <class T>
-class BoundedQueue {
+template <class T> class BoundedQueue {
 public:
     explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
 

@@ -52,9 +52,10 @@ FrameRenderer::FrameTime FrameRenderer::frameTime(const RenderState& state, doub
     return FrameTime{chosen, src, isRecording(clip.source)};
 }
 
-std::optional<FrameRenderer::BubblePlacement> FrameRenderer::bubblePlacement(
-    const Project& project, CameraScene::Layout scene, const std::optional<CameraState>& camera, QSize size,
-    double unit)
+std::optional<FrameRenderer::BubblePlacement> FrameRenderer::bubblePlacement(const Project& project,
+                                                                             CameraScene::Layout scene,
+                                                                             const std::optional<CameraState>& camera,
+                                                                             QSize size, double unit)
 {
     const double width = size.width();
     const double height = size.height();
@@ -196,8 +197,8 @@ void FrameRenderer::forgetBaseOfOtherProject(const RenderState& state)
 {
     {
         const std::scoped_lock lock(mutex_);
-        const bool sameProject = baseProject_ != nullptr &&
-                                 (baseProject_ == state.project || *baseProject_ == *state.project);
+        const bool sameProject =
+            baseProject_ != nullptr && (baseProject_ == state.project || *baseProject_ == *state.project);
         if (sameProject && baseEvents_ == state.events) {
             return;
         }

@@ -33,7 +33,7 @@ constexpr double kPictureOversampling = 1.5;
 // A rounded rectangle's coverage limited to what a frame can show.
 struct VisibleMask {
     RoundedRectMask mask;
-    QRect visible; // frame pixels the mask covers
+    QRect visible;      // frame pixels the mask covers
     ConstMaskView view; // the mask's part over `visible`
 };
 
@@ -237,9 +237,15 @@ void OverlayLayer::drawImage(QImage& frame, const Overlay& overlay, const QRectF
 
     // The picture as it lands on this frame, scaled and cornered, is kept too: an overlay that holds still
     // costs one composite per frame.
-    const QString layerKey = QStringList{QStringLiteral("drawn"), pictureKey, number(drawn.x()), number(drawn.y()),
-                                         number(drawn.width()), number(drawn.height()), number(radius),
-                                         QString::number(frame.width()), QString::number(frame.height())}
+    const QString layerKey = QStringList{QStringLiteral("drawn"),
+                                         pictureKey,
+                                         number(drawn.x()),
+                                         number(drawn.y()),
+                                         number(drawn.width()),
+                                         number(drawn.height()),
+                                         number(radius),
+                                         QString::number(frame.width()),
+                                         QString::number(frame.height())}
                                  .join(QLatin1Char(':'));
     const VisibleMask shape = visibleMask(drawn, radius, frame.rect());
     if (shape.visible.isEmpty()) {

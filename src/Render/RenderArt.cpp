@@ -258,16 +258,18 @@ std::optional<QImage> RenderArt::captionLine(const QStringList& words, std::opti
     for (const QString& word : words) {
         lengths.append(QString::number(word.size()));
     }
-    const QString key = QStringList{QStringLiteral("cap"), QString::number(activeIndex.value_or(-1)),
-                                    style.keyText(), linePill ? linePill->keyText() : QStringLiteral("-"),
+    const QString key = QStringList{QStringLiteral("cap"),
+                                    QString::number(activeIndex.value_or(-1)),
+                                    style.keyText(),
+                                    linePill ? linePill->keyText() : QStringLiteral("-"),
                                     wordPill ? wordPill->keyText() : QStringLiteral("-"),
                                     spokenHex ? quoted(*spokenHex) : QString(),
-                                    QString::number(spokenUpTo.value_or(-1)), lengths.join(QLatin1Char(',')),
+                                    QString::number(spokenUpTo.value_or(-1)),
+                                    lengths.join(QLatin1Char(',')),
                                     words.join(QLatin1Char(' '))}
                             .join(QLatin1Char(':'));
-    return cached(key, [&] {
-        return drawCaption(words, activeIndex, style, linePill, wordPill, spokenHex, spokenUpTo);
-    });
+    return cached(key,
+                  [&] { return drawCaption(words, activeIndex, style, linePill, wordPill, spokenHex, spokenUpTo); });
 }
 
 void RenderArt::resetForTesting()
@@ -384,8 +386,8 @@ QFont RenderArt::font(const TextStyle& style)
 {
     // No rounded face is pinned, so the plain face serves, as a missing rounded design would.
     QFont result(style.mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("Inter"));
-    result.setPixelSize(std::max(1, int(std::lround(std::isfinite(style.fontSize) ? std::min(style.fontSize, 4096.0)
-                                                                                   : 1.0))));
+    result.setPixelSize(
+        std::max(1, int(std::lround(std::isfinite(style.fontSize) ? std::min(style.fontSize, 4096.0) : 1.0))));
     result.setWeight(style.weight);
     result.setHintingPreference(QFont::PreferNoHinting);
     result.setStyleStrategy(QFont::PreferAntialias);

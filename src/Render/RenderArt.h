@@ -76,8 +76,8 @@ public:
     // One caption line (drawCaption), cached.
     std::optional<QImage> captionLine(const QStringList& words, std::optional<int> activeIndex, const TextStyle& style,
                                       const std::optional<PillStyle>& linePill,
-                                      const std::optional<PillStyle>& wordPill,
-                                      const std::optional<QString>& spokenHex, std::optional<int> spokenUpTo);
+                                      const std::optional<PillStyle>& wordPill, const std::optional<QString>& spokenHex,
+                                      std::optional<int> spokenUpTo);
 
     // Drops every cached image (tests use it on shared()).
     void resetForTesting();

@@ -107,8 +107,7 @@ void RenderContext::setSpeechRanges(std::vector<TimeRange> ranges)
     speech_ = std::move(ranges);
 }
 
-RenderState RenderContext::makeState(const Project& project, const RecordingEvents& events,
-                                     const RenderState* previous)
+RenderState RenderContext::makeState(const Project& project, const RecordingEvents& events, const RenderState* previous)
 {
     RenderState state;
     state.sourceSize = project.recording ? project.recording->pixelSize() : QSizeF(1920, 1080);
@@ -145,11 +144,10 @@ std::vector<RenderState::KeyLabel> RenderContext::keyLabels(const std::vector<Ke
             presses.push_back(&key);
         }
     }
-    std::stable_sort(presses.begin(), presses.end(),
-                     [](const KeyEvent* a, const KeyEvent* b) { return a->t < b->t; });
+    std::stable_sort(presses.begin(), presses.end(), [](const KeyEvent* a, const KeyEvent* b) { return a->t < b->t; });
 
     std::vector<RenderState::KeyLabel> labels;
-    int lastLength = 0; // characters of labels.back().text
+    int lastLength = 0;          // characters of labels.back().text
     bool lastHasCommand = false; // labels.back() shows a shortcut
     bool lastEndsInName = false; // labels.back() ends in a key's name ("Enter"), so typing goes after a space
     for (const KeyEvent* press : presses) {
@@ -164,8 +162,8 @@ std::vector<RenderState::KeyLabel> RenderContext::keyLabels(const std::vector<Ke
             continue;
         }
         const bool extends = !hasCommand && !labels.empty() && press->t - labels.back().t < kRunSeconds &&
-                             !lastHasCommand && characterCount(press->characters) == 1 &&
-                             lastLength < kMaxRunLength && !breaksRun(press->keyCode);
+                             !lastHasCommand && characterCount(press->characters) == 1 && lastLength < kMaxRunLength &&
+                             !breaksRun(press->keyCode);
         if (extends) {
             const QString separator = lastEndsInName ? QStringLiteral(" ") : QString();
             labels.push_back({press->t, labels.back().text + separator + press->characters});

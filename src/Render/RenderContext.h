@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/KeystrokeSettings.h"
 #include "Core/Document/PlacedClip.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
 #include "Render/RenderState.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/PlacedClip.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
 #include "Render/WatermarkStyle.h"
@@ -30,7 +30,7 @@ struct RenderState {
         bool operator==(const KeyLabel&) const = default;
     };
 
-    std::shared_ptr<const Project> project = emptyProject(); // never null
+    std::shared_ptr<const Project> project = emptyProject();                                   // never null
     std::shared_ptr<const RecordingEvents> events = std::make_shared<const RecordingEvents>(); // never null
     CursorTrack cursor;
     // The recording's pixel size, or 1920 × 1080 without a recording.

@@ -9,7 +9,7 @@ namespace {
 // Share of the canvas width the screen gets beside the camera.
 constexpr double kSideBySideScreenShare = 0.64;
 
-}  // namespace
+} // namespace
 
 CanvasLayout sceneLayout(const Project& project, const CanvasLayout& layout, const QSizeF& sourceSize,
                          CameraScene::Layout scene)
@@ -25,4 +25,4 @@ CanvasLayout sceneLayout(const Project& project, const CanvasLayout& layout, con
     return narrow;
 }
 
-}  // namespace vorlen
+} // namespace vorlen

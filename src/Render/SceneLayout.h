@@ -17,4 +17,4 @@ struct Project;
 CanvasLayout sceneLayout(const Project& project, const CanvasLayout& layout, const QSizeF& sourceSize,
                          CameraScene::Layout scene);
 
-}  // namespace vorlen
+} // namespace vorlen

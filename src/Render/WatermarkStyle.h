@@ -12,8 +12,7 @@ namespace vorlen {
 // The badge corner, stored in the preferences as its raw value.
 enum class WatermarkCorner { topLeft, topRight, bottomLeft, bottomRight };
 
-template <>
-struct RawValues<WatermarkCorner> {
+template <> struct RawValues<WatermarkCorner> {
     static constexpr std::array<std::pair<WatermarkCorner, const char*>, 4> table{{
         {WatermarkCorner::topLeft, "topLeft"},
         {WatermarkCorner::topRight, "topRight"},

@@ -64,7 +64,7 @@ double heldInside(double center, double canvasSide, double scale)
     return std::min(std::max(center, half), canvasSide - half);
 }
 
-}  // namespace
+} // namespace
 
 bool isActive(const ZoomSegment& segment, double t)
 {
@@ -121,4 +121,4 @@ CameraState cameraState(const Project& project, const CursorTrack& cursor, const
                        (segmentScale - 1) * std::abs(nextAmount - amount), amount};
 }
 
-}  // namespace vorlen::ZoomCamera
+} // namespace vorlen::ZoomCamera

@@ -41,5 +41,5 @@ double weight(const ZoomSegment& segment, ZoomMotion motion, double t);
 CameraState cameraState(const Project& project, const CursorTrack& cursor, const QSizeF& sourceSize,
                         const CanvasLayout& layout, double t, double src, const Clip* clip);
 
-}  // namespace ZoomCamera
-}  // namespace vorlen
+} // namespace ZoomCamera
+} // namespace vorlen

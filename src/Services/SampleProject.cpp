@@ -1,9 +1,9 @@
 #include "Services/SampleProject.h"
 
-#include "Core/Document/BackgroundSettings.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/StagedBundle.h"
+#include "Core/Document/BackgroundSettings.h"
+#include "Core/Document/Project.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QDir>
@@ -156,7 +156,8 @@ namespace {
 
 // An H.264 movie of `duration` seconds at `fps`, each frame drawn by `draw(frame, index)`.
 Result<void> writeDrawnMovie(const QString& path, const QSize& size, int fps, double duration,
-                             std::optional<std::int64_t> videoBitrate, const std::function<void(QImage&, std::int64_t)>& draw)
+                             std::optional<std::int64_t> videoBitrate,
+                             const std::function<void(QImage&, std::int64_t)>& draw)
 {
     MovieWriterSettings settings;
     settings.container = MovieWriterSettings::Container::mov;

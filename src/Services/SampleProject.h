@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Core/Document/NewProjectDefaults.h"
-#include "Core/Document/CaptionTrack.h"
-#include "Core/Bundle/RecordedEvents.h"
 #include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/CaptionTrack.h"
+#include "Core/Document/NewProjectDefaults.h"
 
 #include <QImage>
 #include <QSize>

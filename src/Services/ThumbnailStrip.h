@@ -15,8 +15,8 @@ namespace vorlen {
 class ThumbnailStrip {
 public:
     struct Frame {
-        double time = 0;  // source seconds; also the frame's identity
-        QImage image;     // Format_ARGB32_Premultiplied
+        double time = 0; // source seconds; also the frame's identity
+        QImage image;    // Format_ARGB32_Premultiplied
 
         bool operator==(const Frame&) const = default;
     };

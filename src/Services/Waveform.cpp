@@ -189,8 +189,8 @@ std::optional<std::vector<TimeRange>> Waveform::microphoneSpeech(const QString& 
     return waveform->speechRanges();
 }
 
-std::optional<Waveform> Waveform::load(const std::optional<QString>& micPath,
-                                       const std::optional<QString>& systemPath, const QString& cacheDir)
+std::optional<Waveform> Waveform::load(const std::optional<QString>& micPath, const std::optional<QString>& systemPath,
+                                       const QString& cacheDir)
 {
     const std::optional<WaveformCacheContents> cached = readWaveformCache(cacheDir);
     // Starts as the cache was, so envelopes of files not asked for this time survive a rewrite.

@@ -21,7 +21,7 @@ struct Waveform {
     // The envelopes that peak() reads.
     enum class Channel { both, mic, system };
 
-    static constexpr int rate = 100;  // values per second
+    static constexpr int rate = 100; // values per second
 
     // Value i is the largest magnitude of the file's audio in 10 ms window i, at most 1.0; empty without a file.
     std::vector<float> mic;

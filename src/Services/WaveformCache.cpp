@@ -118,10 +118,9 @@ std::optional<AudioFileStamp> AudioFileStamp::of(const QString& path)
     if (error) {
         return std::nullopt;
     }
-    const std::int64_t sinceEpoch =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::file_clock::to_sys(modified).time_since_epoch())
-            .count();
+    const std::int64_t sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::file_clock::to_sys(modified).time_since_epoch())
+                                        .count();
     // Floor division, so times before 1970 keep their nanoseconds in 0 ..< 1e9.
     std::int64_t seconds = sinceEpoch / kNanosecondsPerSecond;
     std::int64_t nanoseconds = sinceEpoch % kNanosecondsPerSecond;
@@ -139,9 +138,9 @@ QByteArray encodeWaveformCache(const WaveformCacheContents& contents)
     bytes.append("{\"mic\":");
     appendEnvelope(contents.mic.envelope, bytes);
     bytes.append(",\"sources\":");
-    bytes.append(JSONValue::object({{"mic", stampJSON(contents.mic.source)},
-                                    {"system", stampJSON(contents.system.source)}})
-                     .compact());
+    bytes.append(
+        JSONValue::object({{"mic", stampJSON(contents.mic.source)}, {"system", stampJSON(contents.system.source)}})
+            .compact());
     bytes.append(",\"system\":");
     appendEnvelope(contents.system.envelope, bytes);
     bytes.append('}');

@@ -13,10 +13,10 @@ namespace vorlen {
 // is left out, so a bundle that is moved or copied keeps its cache; a file replaced or rewritten in place changes
 // its size or time and so is measured again.
 struct AudioFileStamp {
-    QString name;  // file name without folders
+    QString name; // file name without folders
     std::int64_t sizeBytes = 0;
-    std::int64_t modifiedSeconds = 0;      // since 1970-01-01 UTC
-    std::int64_t modifiedNanoseconds = 0;  // 0 to 999 999 999, as fine as the file system keeps it
+    std::int64_t modifiedSeconds = 0;     // since 1970-01-01 UTC
+    std::int64_t modifiedNanoseconds = 0; // 0 to 999 999 999, as fine as the file system keeps it
 
     bool operator==(const AudioFileStamp&) const = default;
 

@@ -33,29 +33,29 @@ struct FrontEndCall {
 
 // What a front end answered to one call, in one form for both roads.
 struct FrontEndAnswer {
-    bool answered = false;  // the front end produced an answer at all
-    bool isError = false;   // a tool error (exit status 1 / isError true) or a protocol error
-    bool protocolError = false;  // `mcp` answered with a JSON-RPC error (an unknown tool, say)
-    QString error;          // the error sentence, without the protocol's "Error: " prefix
-    JSONValue json;         // the result's JSON (null for errors)
-    int images = 0;         // pictures that came back (image files for `agent`, image content for `mcp`)
+    bool answered = false;      // the front end produced an answer at all
+    bool isError = false;       // a tool error (exit status 1 / isError true) or a protocol error
+    bool protocolError = false; // `mcp` answered with a JSON-RPC error (an unknown tool, say)
+    QString error;              // the error sentence, without the protocol's "Error: " prefix
+    JSONValue json;             // the result's JSON (null for errors)
+    int images = 0;             // pictures that came back (image files for `agent`, image content for `mcp`)
 };
 
 // How the two roads' answers to one call compare.
 enum class SameAnswer {
-    exactly,     // the same JSON and the same error
-    withoutIDs,  // the same JSON but for "id" members (new items get fresh ids on each road)
-    no,          // not compared (the answer names the road's own bundle or process)
+    exactly,    // the same JSON and the same error
+    withoutIDs, // the same JSON but for "id" members (new items get fresh ids on each road)
+    no,         // not compared (the answer names the road's own bundle or process)
 };
 
 // What one call must answer on both roads.
 struct FrontEndRow {
     FrontEndCall call;
-    QString error;      // a refusal's whole error sentence (its beginning with `errorStart`); empty for a success
-    QString summary;    // the success's "summary", when given
-    std::map<QString, JSONValue> members;  // members the success holds with these values (null: only there)
-    int images = -1;    // pictures the success brings back, when not -1
-    std::optional<SameAnswer> same;  // how the roads compare, when not as the run says
+    QString error;   // a refusal's whole error sentence (its beginning with `errorStart`); empty for a success
+    QString summary; // the success's "summary", when given
+    std::map<QString, JSONValue> members; // members the success holds with these values (null: only there)
+    int images = -1;                      // pictures the success brings back, when not -1
+    std::optional<SameAnswer> same;       // how the roads compare, when not as the run says
     bool errorStart = false;
 };
 
@@ -97,8 +97,8 @@ public:
         std::vector<FrontEndAnswer> answers;
         for (const FrontEndCall& call : calls) {
             const JSONValue arguments = withProject(call, bundle);
-            const ProcessRun run = sealed_.run(
-                {QStringLiteral("agent"), call.tool, QString::fromUtf8(arguments.compact())}, 600000);
+            const ProcessRun run =
+                sealed_.run({QStringLiteral("agent"), call.tool, QString::fromUtf8(arguments.compact())}, 600000);
             FrontEndAnswer answer;
             const Result<JSONValue> parsed = JSONValue::parse(run.out.toUtf8());
             answer.answered = run.finished && parsed.has_value() && (run.status == 0 || run.status == 1);
@@ -136,26 +136,28 @@ public:
             ADD_FAILURE() << "vorlen mcp did not start";
             return answers;
         }
-        send(process, JSONValue::object({{QStringLiteral("jsonrpc"), "2.0"},
-                                         {QStringLiteral("id"), 0},
-                                         {QStringLiteral("method"), "initialize"},
-                                         {QStringLiteral("params"),
-                                          JSONValue::object({{QStringLiteral("protocolVersion"), "2025-06-18"},
-                                                             {QStringLiteral("capabilities"), JSONValue::object()},
-                                                             {QStringLiteral("clientInfo"),
-                                                              JSONValue::object({{QStringLiteral("name"), "test"},
-                                                                                 {QStringLiteral("version"), "1"}})}})}}));
+        send(process,
+             JSONValue::object({{QStringLiteral("jsonrpc"), "2.0"},
+                                {QStringLiteral("id"), 0},
+                                {QStringLiteral("method"), "initialize"},
+                                {QStringLiteral("params"),
+                                 JSONValue::object({{QStringLiteral("protocolVersion"), "2025-06-18"},
+                                                    {QStringLiteral("capabilities"), JSONValue::object()},
+                                                    {QStringLiteral("clientInfo"),
+                                                     JSONValue::object({{QStringLiteral("name"), "test"},
+                                                                        {QStringLiteral("version"), "1"}})}})}}));
         readAnswer(process, 0);
-        send(process, JSONValue::object(
-                          {{QStringLiteral("jsonrpc"), "2.0"}, {QStringLiteral("method"), "notifications/initialized"}}));
+        send(process, JSONValue::object({{QStringLiteral("jsonrpc"), "2.0"},
+                                         {QStringLiteral("method"), "notifications/initialized"}}));
         int id = 1;
         for (const FrontEndCall& call : calls) {
-            send(process, JSONValue::object({{QStringLiteral("jsonrpc"), "2.0"},
-                                             {QStringLiteral("id"), id},
-                                             {QStringLiteral("method"), "tools/call"},
-                                             {QStringLiteral("params"),
-                                              JSONValue::object({{QStringLiteral("name"), call.tool},
-                                                                 {QStringLiteral("arguments"), withProject(call, bundle)}})}}));
+            send(process,
+                 JSONValue::object({{QStringLiteral("jsonrpc"), "2.0"},
+                                    {QStringLiteral("id"), id},
+                                    {QStringLiteral("method"), "tools/call"},
+                                    {QStringLiteral("params"),
+                                     JSONValue::object({{QStringLiteral("name"), call.tool},
+                                                        {QStringLiteral("arguments"), withProject(call, bundle)}})}}));
             const JSONValue reply = readAnswer(process, id++);
             FrontEndAnswer answer;
             if (const JSONValue* error = reply["error"]) {

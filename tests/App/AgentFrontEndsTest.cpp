@@ -1,7 +1,7 @@
 #include "App/AgentFrontEnds.h"
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,13 @@ TEST(AgentFrontEndsTest, BothRoadsAnswerAlike)
         EXPECT_EQ(answers[0].json["name"]->stringValue(), QStringLiteral("Roads"));
         EXPECT_TRUE(answers[1].isError);
         EXPECT_TRUE(answers[2].isError);
-        EXPECT_TRUE(answers[2].error.startsWith(QStringLiteral("Invalid argument: "))) << answers[2].error.toStdString();
+        EXPECT_TRUE(answers[2].error.startsWith(QStringLiteral("Invalid argument: ")))
+            << answers[2].error.toStdString();
     }
     // An unknown tool is a tool error on the command line and a protocol error over the protocol.
     EXPECT_FALSE(agent[1].protocolError);
-    EXPECT_TRUE(agent[1].error.startsWith(QStringLiteral("Unknown tool 'no_such_tool'."))) << agent[1].error.toStdString();
+    EXPECT_TRUE(agent[1].error.startsWith(QStringLiteral("Unknown tool 'no_such_tool'.")))
+        << agent[1].error.toStdString();
     EXPECT_TRUE(mcp[1].protocolError);
     EXPECT_EQ(mcp[1].error, QStringLiteral("Unknown tool: no_such_tool"));
     EXPECT_EQ(agent[2].error, mcp[2].error);

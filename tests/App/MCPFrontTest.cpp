@@ -89,12 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         FrontCase{"integralFractionID", R"({"jsonrpc":"2.0","id":7.0,"method":"ping"})", Outcome::answered},
         FrontCase{"hugeID", R"({"jsonrpc":"2.0","id":12345678901234567890,"method":"ping"})", Outcome::answered},
         FrontCase{"negativeExponentID", R"({"jsonrpc":"2.0","id":-25e-1,"method":"ping"})", Outcome::answered},
-        FrontCase{"repeatedIDKeepsTheLast", R"({"jsonrpc":"2.0","id":1,"id":"b","method":"ping"})",
-                  Outcome::answered},
+        FrontCase{"repeatedIDKeepsTheLast", R"({"jsonrpc":"2.0","id":1,"id":"b","method":"ping"})", Outcome::answered},
         FrontCase{"toolsList", R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{}})", Outcome::answered},
-        FrontCase{"initializeOlderVersion",
-                  R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
-                  Outcome::answered},
+        FrontCase{
+            "initializeOlderVersion",
+            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})",
+            Outcome::answered},
         FrontCase{"initializeUnknownVersion",
                   R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2099-01-01"}})",
                   Outcome::answered},
@@ -107,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrontCase{"blank", " \t\r", Outcome::ignored},
         FrontCase{"initializedNotification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
                   Outcome::ignored},
-        FrontCase{"cancelOfNothing",
-                  R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
+        FrontCase{"cancelOfNothing", R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})",
                   Outcome::ignored},
         FrontCase{"notificationWithNumberParams", R"({"jsonrpc":"2.0","method":"x","params":3})", Outcome::forward},
         FrontCase{"adoptSessionFromTheClient", R"({"jsonrpc":"2.0","method":"vorlen/adoptSession","params":{}})",
@@ -127,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrontCase{"resourcesList", R"({"jsonrpc":"2.0","id":3,"method":"resources/list"})", Outcome::forward},
         FrontCase{"unknownMethod", R"({"jsonrpc":"2.0","id":3,"method":"no/such"})", Outcome::forward},
         FrontCase{"batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", Outcome::forward},
-        FrontCase{"topLevelNumber", "3", Outcome::forward},
-        FrontCase{"malformed", "{not json", Outcome::forward},
+        FrontCase{"topLevelNumber", "3", Outcome::forward}, FrontCase{"malformed", "{not json", Outcome::forward},
         FrontCase{"trailingGarbage", R"({"jsonrpc":"2.0","id":1,"method":"ping"} x)", Outcome::forward},
         FrontCase{"invalidUTF8", "{\"jsonrpc\":\"2.0\",\"id\":\"\xC3\x28\",\"method\":\"ping\"}", Outcome::forward},
         FrontCase{"loneSurrogate", R"({"jsonrpc":"2.0","id":"\ud800","method":"ping"})", Outcome::forward},
@@ -150,9 +148,10 @@ TEST_F(MCPFrontTest, OverlongLineIsForwarded)
 TEST_F(MCPFrontTest, HandoverCarriesTheLastInitialize)
 {
     EXPECT_FALSE(front_.handoverLine().has_value());
-    ASSERT_EQ(front_.reply(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})")
-                  .outcome,
-              Outcome::answered);
+    ASSERT_EQ(
+        front_.reply(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})")
+            .outcome,
+        Outcome::answered);
     const QByteArray last =
         R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":"2024-11-05","clientInfo":{"name":"t","version":"\u00e9"}}})";
     ASSERT_EQ(front_.reply(last).outcome, Outcome::answered);
@@ -176,11 +175,10 @@ TEST_F(MCPFrontTest, HandoverCarriesTheLastInitialize)
 
 TEST(MCPFrontDescriptionTest, RefusesWhatIsNoDescription)
 {
-    for (const char* text : {"", "{", "[]", R"({"initialize":{},"tools":{}})",
-                             R"({"initialize":{},"tools":{},"versions":[]})",
-                             R"({"initialize":{},"tools":{},"versions":[7]})",
-                             R"({"initialize":[],"tools":{},"versions":["v"]})",
-                             R"({"initialize":{},"tools":"x","versions":["v"]})"}) {
+    for (const char* text :
+         {"", "{", "[]", R"({"initialize":{},"tools":{}})", R"({"initialize":{},"tools":{},"versions":[]})",
+          R"({"initialize":{},"tools":{},"versions":[7]})", R"({"initialize":[],"tools":{},"versions":["v"]})",
+          R"({"initialize":{},"tools":"x","versions":["v"]})"}) {
         EXPECT_FALSE(MCPFront::fromDescription(QByteArray(text)).has_value()) << text;
     }
     EXPECT_TRUE(MCPFront::fromDescription(R"({"initialize":{},"tools":{},"versions":["v"]})").has_value());

@@ -2,8 +2,8 @@
 
 #include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Protocol/JSONRPC.h"
-#include "Agent/Protocol/MCPServer.h"
 #include "Agent/Protocol/MCPResources.h"
+#include "Agent/Protocol/MCPServer.h"
 #include "Agent/Protocol/StdioTransport.h"
 #include "Base/JSONValue.h"
 #include "Services/SampleProject.h"
@@ -75,21 +75,22 @@ JSONValue parsed(const QByteArray& line)
 TEST_F(MCPProcessTest, AnswersEveryLineAndExitsAtEndOfInput)
 {
     start();
-    process_.write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"
-                   "\n"
-                   "\n"
-                   R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
-                   "\n"
-                   R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
-                   "\n"
-                   R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_project","arguments":{"project":"missing/Nothing.vorlen"}}})"
-                   "\n"
-                   R"({"jsonrpc":"2.0","id":4,"method":"ping"})"
-                   "\n"
-                   R"({"jsonrpc":"2.0","id":5,"method":"no/such"})"
-                   "\n"
-                   "{not json\n"
-                   R"({"jsonrpc":"2.0","id":6,"method":"ping"})");  // the last line has no line feed
+    process_.write(
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"
+        "\n"
+        "\n"
+        R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_project","arguments":{"project":"missing/Nothing.vorlen"}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":4,"method":"ping"})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":5,"method":"no/such"})"
+        "\n"
+        "{not json\n"
+        R"({"jsonrpc":"2.0","id":6,"method":"ping"})"); // the last line has no line feed
     int status = -1;
     const QList<QByteArray> lines = finish(&status);
     EXPECT_EQ(status, 0);
@@ -499,14 +500,14 @@ TEST_F(MCPProcessTest, StrayOutputLandsOnStandardError)
 // engine's failures can be seen from outside. The script finds in $VORLEN_TEST_CAPTURE a file to write to.
 struct LauncherCase {
     const char* name;
-    const char* engineScript;  // nullptr: no engine beside the launcher
+    const char* engineScript; // nullptr: no engine beside the launcher
     QStringList arguments;
-    QByteArray input;  // "%OVERLONG%" stands for a line longer than the limit, without its line feed
+    QByteArray input; // "%OVERLONG%" stands for a line longer than the limit, without its line feed
     int status;
-    QByteArray out;  // what standard output starts with
+    QByteArray out; // what standard output starts with
     int outLines;
-    QByteArray err;  // "%ENGINE%" stands for the engine's path
-    std::optional<QByteArray> captured;  // what the engine read; "%OVERLONG%" as in `input`
+    QByteArray err;                     // "%ENGINE%" stands for the engine's path
+    std::optional<QByteArray> captured; // what the engine read; "%OVERLONG%" as in `input`
 };
 
 class LauncherTest : public testing::TestWithParam<LauncherCase> {};
@@ -567,34 +568,80 @@ TEST_P(LauncherTest, HandsOverToTheEngine)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LauncherTest,
-    testing::Values(
-        LauncherCase{"otherVerbsRunTheEngineWithTheirArguments",
-                     R"(printf '%s\n' "$@" > "$VORLEN_TEST_CAPTURE"; exit 7)",
-                     {QStringLiteral("export"), QStringLiteral("a b"), QStringLiteral("")}, {}, 7, {}, 0, {},
-                     QByteArray("export\na b\n\n")},
-        LauncherCase{"mcpWithMoreArgumentsIsTheEngines", R"(printf '%s\n' "$@" > "$VORLEN_TEST_CAPTURE")",
-                     {QStringLiteral("mcp"), QStringLiteral("--describe")}, kPing + '\n', 0, {}, 0, {},
-                     QByteArray("mcp\n--describe\n")},
-        LauncherCase{"theEngineGetsTheSessionAndTheRestRaw", R"(cat > "$VORLEN_TEST_CAPTURE")",
-                     {QStringLiteral("mcp")},
-                     kPing + "\n\n" + kInitialize + "\r\n" +
-                         R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + '\n' + kToolCall + "\n\n" +
-                         kPing + "\n{partial",
-                     0, kPingAnswer + '\n' + R"({"id":2,"jsonrpc":"2.0","result":{"capabilities":)", 2, {},
-                     kHandover + '\n' + kToolCall + "\n\n" + kPing + "\n{partial"},
-        LauncherCase{"anOverlongLineGoesToTheEngine", R"(cat > "$VORLEN_TEST_CAPTURE")", {QStringLiteral("mcp")},
-                     kPing + "\n%OVERLONG%\n" + kPing + '\n', 0, kPingAnswer + '\n', 1, {},
-                     "%OVERLONG%\n" + kPing + '\n'},
-        LauncherCase{"theEnginesStatusIsTheFronts", "cat > /dev/null; exit 3", {QStringLiteral("mcp")}, kPing + '\n',
-                     3, kPingAnswer + '\n', 1, {}, std::nullopt},
-        LauncherCase{"anEngineKilledIsTold", "kill -KILL $$", {QStringLiteral("mcp")}, kPing + '\n' + kToolCall + '\n',
-                     1, kPingAnswer + '\n', 1, "vorlen mcp: the engine stopped: signal 9 (Killed)\n", std::nullopt},
-        LauncherCase{"noEngineForAVerb", nullptr, {QStringLiteral("--help")}, {}, 1, {}, 0,
-                     "vorlen: cannot start %ENGINE%: No such file or directory\n", std::nullopt},
-        LauncherCase{"noEngineForTheProtocol", nullptr, {QStringLiteral("mcp")}, kPing + '\n' + kToolCall + '\n', 1,
-                     kPingAnswer + '\n', 1,
-                     "vorlen mcp: the engine stopped: cannot start %ENGINE%: No such file or directory\n",
-                     std::nullopt}),
+    testing::Values(LauncherCase{"otherVerbsRunTheEngineWithTheirArguments",
+                                 R"(printf '%s\n' "$@" > "$VORLEN_TEST_CAPTURE"; exit 7)",
+                                 {QStringLiteral("export"), QStringLiteral("a b"), QStringLiteral("")},
+                                 {},
+                                 7,
+                                 {},
+                                 0,
+                                 {},
+                                 QByteArray("export\na b\n\n")},
+                    LauncherCase{"mcpWithMoreArgumentsIsTheEngines",
+                                 R"(printf '%s\n' "$@" > "$VORLEN_TEST_CAPTURE")",
+                                 {QStringLiteral("mcp"), QStringLiteral("--describe")},
+                                 kPing + '\n',
+                                 0,
+                                 {},
+                                 0,
+                                 {},
+                                 QByteArray("mcp\n--describe\n")},
+                    LauncherCase{"theEngineGetsTheSessionAndTheRestRaw",
+                                 R"(cat > "$VORLEN_TEST_CAPTURE")",
+                                 {QStringLiteral("mcp")},
+                                 kPing + "\n\n" + kInitialize + "\r\n" +
+                                     R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + '\n' + kToolCall +
+                                     "\n\n" + kPing + "\n{partial",
+                                 0,
+                                 kPingAnswer + '\n' + R"({"id":2,"jsonrpc":"2.0","result":{"capabilities":)",
+                                 2,
+                                 {},
+                                 kHandover + '\n' + kToolCall + "\n\n" + kPing + "\n{partial"},
+                    LauncherCase{"anOverlongLineGoesToTheEngine",
+                                 R"(cat > "$VORLEN_TEST_CAPTURE")",
+                                 {QStringLiteral("mcp")},
+                                 kPing + "\n%OVERLONG%\n" + kPing + '\n',
+                                 0,
+                                 kPingAnswer + '\n',
+                                 1,
+                                 {},
+                                 "%OVERLONG%\n" + kPing + '\n'},
+                    LauncherCase{"theEnginesStatusIsTheFronts",
+                                 "cat > /dev/null; exit 3",
+                                 {QStringLiteral("mcp")},
+                                 kPing + '\n',
+                                 3,
+                                 kPingAnswer + '\n',
+                                 1,
+                                 {},
+                                 std::nullopt},
+                    LauncherCase{"anEngineKilledIsTold",
+                                 "kill -KILL $$",
+                                 {QStringLiteral("mcp")},
+                                 kPing + '\n' + kToolCall + '\n',
+                                 1,
+                                 kPingAnswer + '\n',
+                                 1,
+                                 "vorlen mcp: the engine stopped: signal 9 (Killed)\n",
+                                 std::nullopt},
+                    LauncherCase{"noEngineForAVerb",
+                                 nullptr,
+                                 {QStringLiteral("--help")},
+                                 {},
+                                 1,
+                                 {},
+                                 0,
+                                 "vorlen: cannot start %ENGINE%: No such file or directory\n",
+                                 std::nullopt},
+                    LauncherCase{"noEngineForTheProtocol",
+                                 nullptr,
+                                 {QStringLiteral("mcp")},
+                                 kPing + '\n' + kToolCall + '\n',
+                                 1,
+                                 kPingAnswer + '\n',
+                                 1,
+                                 "vorlen mcp: the engine stopped: cannot start %ENGINE%: No such file or directory\n",
+                                 std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Clients are told to configure the launcher, not the engine it runs.

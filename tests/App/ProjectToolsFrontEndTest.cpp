@@ -1,6 +1,6 @@
 #include "App/AgentFrontEnds.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 
 #include <QDir>
 
@@ -43,7 +43,8 @@ TEST(ProjectToolsFrontEndTest, ProjectAndHistoryToolsAnswerAlikeOnBothRoads)
         holds({QStringLiteral("list_projects"), JSONValue::object({{QStringLiteral("folder"), "Listed"}}), false},
               "count", 1),
         holds({QStringLiteral("get_project")}, "duration", 2.5, SameAnswer::no),
-        refuses({QStringLiteral("undo")}, QStringLiteral("Nothing to undo (no agent edits recorded for this project).")),
+        refuses({QStringLiteral("undo")},
+                QStringLiteral("Nothing to undo (no agent edits recorded for this project).")),
         holds({QStringLiteral("save")}, "summary", "Saved Demo.vorlen", SameAnswer::no),
         refuses({QStringLiteral("seek"), JSONValue::object({{QStringLiteral("time"), 1}})},
                 QStringLiteral("seek") + appRequired),

@@ -1,8 +1,8 @@
 #include "Services/SampleProject.h"
 
 #include "App/VorlenProcess.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Render/Music/MusicGenre.h"
 

@@ -1,7 +1,7 @@
 #include "App/AgentFrontEnds.h"
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(TimelineToolsFrontEndTest, EditsAndRefusalsAreAlikeOnBothRoads)
          QStringLiteral("Clip 1 now shows source 1.2–2 s"),
          {{QStringLiteral("duration"), 1.6}},
          -1,
-         SameAnswer::withoutIDs},  // the split gave the clip a fresh id on each road
+         SameAnswer::withoutIDs}, // the split gave the clip a fresh id on each road
         {{QStringLiteral("freeze_frame"), args({{QStringLiteral("time"), 0.6}, {QStringLiteral("duration"), 1}})},
          {},
          {},

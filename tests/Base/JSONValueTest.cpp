@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"largestDouble", "1.7976931348623157e308", 1.7976931348623157e308},
                     ParseCase{"byteOrderMarkIgnored", "\xEF\xBB\xBF{}", JSONValue::object()},
                     // Only before the text: inside a string U+FEFF is a character, raw or escaped, value or key.
-                    ParseCase{"byteOrderMarksInAStringKept", "\"\xEF\xBB\xBF\xEF\xBB\xBF" "a\"",
+                    ParseCase{"byteOrderMarksInAStringKept",
+                              "\"\xEF\xBB\xBF\xEF\xBB\xBF"
+                              "a\"",
                               QString(2, QChar(0xFEFF)) + QStringLiteral("a")},
                     ParseCase{"escapedByteOrderMarkKept", R"("\ufeff")", QString(QChar(0xFEFF))},
                     ParseCase{"byteOrderMarkKeyKept", "{\"\xEF\xBB\xBF\":1,\"\":2}",

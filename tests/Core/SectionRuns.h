@@ -9,8 +9,7 @@ namespace vorlen {
 
 // The sections of Command::allCases() as they come, each with the number of commands in a row that carry it; a
 // section split in two shows up twice.
-template <class Command>
-std::vector<std::pair<QString, int>> sectionRuns()
+template <class Command> std::vector<std::pair<QString, int>> sectionRuns()
 {
     std::vector<std::pair<QString, int>> runs;
     for (const Command command : Command::allCases()) {

@@ -50,14 +50,12 @@ TEST_P(AudioExportContainerTest, ExtensionChoosesTheContainer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, AudioExportContainerTest, testing::Values(
-    ContainerCase{"wav", "/tmp/mix.wav", true},
-    ContainerCase{"wavInCapitals", "/tmp/MIX.WAV", true},
-    ContainerCase{"wavMixedCase", "/tmp/mix.Wav", true},
-    ContainerCase{"m4a", "/tmp/mix.m4a", false},
-    ContainerCase{"aiffIsM4a", "/tmp/mix.aiff", false},
-    ContainerCase{"noExtension", "/tmp/mix", false},
-    ContainerCase{"wavFolderOnly", "/tmp/take.wav/mix", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AudioExportContainerTest,
+    testing::Values(ContainerCase{"wav", "/tmp/mix.wav", true}, ContainerCase{"wavInCapitals", "/tmp/MIX.WAV", true},
+                    ContainerCase{"wavMixedCase", "/tmp/mix.Wav", true}, ContainerCase{"m4a", "/tmp/mix.m4a", false},
+                    ContainerCase{"aiffIsM4a", "/tmp/mix.aiff", false}, ContainerCase{"noExtension", "/tmp/mix", false},
+                    ContainerCase{"wavFolderOnly", "/tmp/take.wav/mix", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct ProgressCase {
@@ -75,14 +73,14 @@ TEST_P(AudioExportProgressTest, FractionOfTheRange)
                      GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, AudioExportProgressTest, testing::Values(
-    ProgressCase{"start", 0, 2, 0},
-    ProgressCase{"half", 1, 2, 0.5},
-    ProgressCase{"cappedBelowOne", 2, 2, 0.999},
-    ProgressCase{"shortRangeCountsAsTenMilliseconds", 0.004, 0.005, 0.4},  // 0.004 ÷ 0.01
-    ProgressCase{"shortRangeCapped", 0.009, 0.005, 0.9},                  // 0.009 ÷ 0.01
-    ProgressCase{"neverNegative", -1, 2, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, AudioExportProgressTest,
+                         testing::Values(ProgressCase{"start", 0, 2, 0}, ProgressCase{"half", 1, 2, 0.5},
+                                         ProgressCase{"cappedBelowOne", 2, 2, 0.999},
+                                         ProgressCase{"shortRangeCountsAsTenMilliseconds", 0.004, 0.005,
+                                                      0.4},                                   // 0.004 ÷ 0.01
+                                         ProgressCase{"shortRangeCapped", 0.009, 0.005, 0.9}, // 0.009 ÷ 0.01
+                                         ProgressCase{"neverNegative", -1, 2, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- exports of the demo project ----
 
@@ -185,8 +183,8 @@ TEST_F(AudioExportTest, WavHoldsTheWholeMixAsSixteenBitStereo)
     EXPECT_EQ(written.track.codecName, QStringLiteral("pcm_s16le"));
     EXPECT_EQ(written.track.sampleRate, 48000);
     EXPECT_EQ(written.track.channels, 2);
-    EXPECT_EQ(written.frames, 96000);  // 2 s × 48 kHz, to the sample
-    EXPECT_GT(written.peak, 0.01f);    // the demo's tones are in it
+    EXPECT_EQ(written.frames, 96000); // 2 s × 48 kHz, to the sample
+    EXPECT_GT(written.peak, 0.01f);   // the demo's tones are in it
     expectCompletedProgress(progress.values());
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("mix.WAV")});
 }
@@ -222,7 +220,7 @@ TEST_F(AudioExportTest, InAndOutPointsCutTheMixToTheSample)
     Exporter exporter(project, demo.bundle(), demo.events(), options);
     const Result<void> exported = exporter.run(path("range.wav"), {}, {});
     ASSERT_TRUE(exported) << exported.error().message.toStdString();
-    EXPECT_EQ(readBack(path("range.wav")).frames, 36000);  // 0.75 s × 48 kHz
+    EXPECT_EQ(readBack(path("range.wav")).frames, 36000); // 0.75 s × 48 kHz
 }
 
 TEST_F(AudioExportTest, AProjectWithoutAudioFailsAndWritesNothing)

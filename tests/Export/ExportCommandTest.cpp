@@ -1,8 +1,8 @@
 #include "Export/ExportCommand.h"
 
+#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Overlay.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Redaction.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Services/SampleProject.h"

@@ -94,21 +94,21 @@ TEST_P(ExportResolutionSizeTest, ScalesTheShorterSideToTheTarget)
 }
 INSTANTIATE_TEST_SUITE_P(
     Rows, ExportResolutionSizeTest,
-    testing::Values(TierCase{"landscape720", ExportResolution::p720, {1920, 1080}, {1280, 720}},
-                    TierCase{"portrait720", ExportResolution::p720, {1080, 1920}, {720, 1280}},
-                    TierCase{"wide1080", ExportResolution::p1080, {2560, 1600}, {1728, 1080}},
-                    // 1705 × 0.72 = 1227.6, truncated to 1227, made even
-                    TierCase{"oddProduct", ExportResolution::p720, {1705, 1000}, {1226, 720}},
-                    // 1248 × (720 ÷ 1248) is 719.99… in doubles: 719, then even
-                    TierCase{"shortSideHairBelow", ExportResolution::p720, {2048, 1248}, {1180, 718}},
-                    TierCase{"shortSideHairBelow1080", ExportResolution::p1080, {1902, 1070}, {1918, 1078}},
-                    TierCase{"square", ExportResolution::p1440, {1000, 1000}, {1440, 1440}},
-                    TierCase{"canvasKeepsOddSizes", ExportResolution::canvas, {1001, 777}, {1001, 777}},
-                    TierCase{"canvasKeepsFractions", ExportResolution::canvas, {1001.5, 777.25}, {1001.5, 777.25}},
-                    TierCase{"zeroCanvas", ExportResolution::p720, {0, 0}, {0, 0}},
-                    TierCase{"negativeCanvas", ExportResolution::canvas, {-10, 20}, {0, 0}},
-                    TierCase{"infiniteCanvas", ExportResolution::p1080,
-                             {std::numeric_limits<double>::infinity(), 1080}, {0, 0}}),
+    testing::Values(
+        TierCase{"landscape720", ExportResolution::p720, {1920, 1080}, {1280, 720}},
+        TierCase{"portrait720", ExportResolution::p720, {1080, 1920}, {720, 1280}},
+        TierCase{"wide1080", ExportResolution::p1080, {2560, 1600}, {1728, 1080}},
+        // 1705 × 0.72 = 1227.6, truncated to 1227, made even
+        TierCase{"oddProduct", ExportResolution::p720, {1705, 1000}, {1226, 720}},
+        // 1248 × (720 ÷ 1248) is 719.99… in doubles: 719, then even
+        TierCase{"shortSideHairBelow", ExportResolution::p720, {2048, 1248}, {1180, 718}},
+        TierCase{"shortSideHairBelow1080", ExportResolution::p1080, {1902, 1070}, {1918, 1078}},
+        TierCase{"square", ExportResolution::p1440, {1000, 1000}, {1440, 1440}},
+        TierCase{"canvasKeepsOddSizes", ExportResolution::canvas, {1001, 777}, {1001, 777}},
+        TierCase{"canvasKeepsFractions", ExportResolution::canvas, {1001.5, 777.25}, {1001.5, 777.25}},
+        TierCase{"zeroCanvas", ExportResolution::p720, {0, 0}, {0, 0}},
+        TierCase{"negativeCanvas", ExportResolution::canvas, {-10, 20}, {0, 0}},
+        TierCase{"infiniteCanvas", ExportResolution::p1080, {std::numeric_limits<double>::infinity(), 1080}, {0, 0}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct OutputCase {
@@ -132,29 +132,37 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ExportOutputSizeTest,
     testing::Values(
         OutputCase{"h264Capped", ExportFormat::mp4H264, ExportResolution::canvas, {5120, 2880}, {4096, 2304}, true},
-        OutputCase{"hevcUnderItsCap", ExportFormat::mp4HEVC, ExportResolution::canvas, {5120, 2880}, {5120, 2880},
-                   false},
+        OutputCase{
+            "hevcUnderItsCap", ExportFormat::mp4HEVC, ExportResolution::canvas, {5120, 2880}, {5120, 2880}, false},
         OutputCase{"hevc4KWide", ExportFormat::mp4HEVC, ExportResolution::p2160, {2560, 1080}, {5120, 2160}, false},
         OutputCase{"h2644KWide", ExportFormat::mp4H264, ExportResolution::p2160, {2560, 1080}, {4096, 1728}, true},
-        OutputCase{"h264SquareJustOver", ExportFormat::mp4H264, ExportResolution::canvas, {4097, 4097},
-                   {4096, 4096}, true},
+        OutputCase{
+            "h264SquareJustOver", ExportFormat::mp4H264, ExportResolution::canvas, {4097, 4097}, {4096, 4096}, true},
         // 4552 × (4096 ÷ 4552) is 4095.99… in doubles: 4095, then even
-        OutputCase{"h264CapHairBelow", ExportFormat::mp4H264, ExportResolution::canvas, {4552, 2560}, {4094, 2302},
-                   true},
-        OutputCase{"proResUnder8K", ExportFormat::movProRes4444, ExportResolution::canvas, {8192, 4320},
-                   {8192, 4320}, false},
-        OutputCase{"proResOver8K", ExportFormat::movProRes, ExportResolution::canvas, {10000, 5000}, {8192, 4096},
-                   true},
+        OutputCase{
+            "h264CapHairBelow", ExportFormat::mp4H264, ExportResolution::canvas, {4552, 2560}, {4094, 2302}, true},
+        OutputCase{
+            "proResUnder8K", ExportFormat::movProRes4444, ExportResolution::canvas, {8192, 4320}, {8192, 4320}, false},
+        OutputCase{
+            "proResOver8K", ExportFormat::movProRes, ExportResolution::canvas, {10000, 5000}, {8192, 4096}, true},
         // 4:2:0 encoders refuse odd sides: the canvas tier is evened for them, and that is no clamping
-        OutputCase{"h264OddCanvasEvened", ExportFormat::mp4H264, ExportResolution::canvas, {1001, 777}, {1000, 776},
+        OutputCase{
+            "h264OddCanvasEvened", ExportFormat::mp4H264, ExportResolution::canvas, {1001, 777}, {1000, 776}, false},
+        OutputCase{"hevcFractionalCanvas",
+                   ExportFormat::mp4HEVC,
+                   ExportResolution::canvas,
+                   {1001.5, 777.9},
+                   {1000, 776},
                    false},
-        OutputCase{"hevcFractionalCanvas", ExportFormat::mp4HEVC, ExportResolution::canvas, {1001.5, 777.9},
-                   {1000, 776}, false},
         // 4:2:2 needs an even width only; 4:4:4 takes any whole size
-        OutputCase{"proRes422OddWidth", ExportFormat::movProRes, ExportResolution::canvas, {1001, 777}, {1000, 777},
+        OutputCase{
+            "proRes422OddWidth", ExportFormat::movProRes, ExportResolution::canvas, {1001, 777}, {1000, 777}, false},
+        OutputCase{"proRes4444KeepsOdd",
+                   ExportFormat::movProRes4444,
+                   ExportResolution::canvas,
+                   {1001.6, 777},
+                   {1001, 777},
                    false},
-        OutputCase{"proRes4444KeepsOdd", ExportFormat::movProRes4444, ExportResolution::canvas, {1001.6, 777},
-                   {1001, 777}, false},
         OutputCase{"emptyCanvas", ExportFormat::mp4H264, ExportResolution::p1080, {0, 1080}, {0, 0}, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -193,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"proRes4444", ExportKind::video, ExportFormat::movProRes4444, {}, {1920, 1080}, 10, 280256000},
         // (10 × 5000000 + 10 × 256000) ÷ 8
         EstimateCase{"fixedBitrate", ExportKind::video, ExportFormat::mp4H264, 5000000, {1920, 1080}, 10, 6570000},
-        EstimateCase{"proResIgnoresBitrate", ExportKind::video, ExportFormat::movProRes, 5000000, {1920, 1080}, 10,
-                     186944000},
+        EstimateCase{
+            "proResIgnoresBitrate", ExportKind::video, ExportFormat::movProRes, 5000000, {1920, 1080}, 10, 186944000},
         // 10 × 15 × 0.35 × 960 × 540
         EstimateCase{"gifScaledDown", ExportKind::gif, ExportFormat::mp4HEVC, {}, {1920, 1080}, 10, 27216000},
         // narrower than 960: 10 × 15 × 0.35 × 640 × 480

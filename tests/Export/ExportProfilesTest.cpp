@@ -1,7 +1,7 @@
 #include "Export/ExportProfiles.h"
 
-#include "Core/Settings/PrefsStore.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,8 @@ protected:
 
 TEST(ExportProfilePresets, ListTheGeneralAndCoursePresetsInOrder)
 {
-    EXPECT_EQ(namesOf(ExportProfile::builtIn()),
-              (QStringList{QStringLiteral("YouTube"), QStringLiteral("Social"), QStringLiteral("Web"),
-                           QStringLiteral("Draft")}));
+    EXPECT_EQ(namesOf(ExportProfile::builtIn()), (QStringList{QStringLiteral("YouTube"), QStringLiteral("Social"),
+                                                              QStringLiteral("Web"), QStringLiteral("Draft")}));
     EXPECT_EQ(namesOf(ExportProfile::coursePlatforms()),
               (QStringList{QStringLiteral("Udemy"), QStringLiteral("Coursera"), QStringLiteral("Skillshare")}));
     const ExportProfile& skillshare = ExportProfile::coursePlatforms()[2];
@@ -93,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                                ExportColor::rec709, std::nullopt},
                     PresetCase{"skillshare", "skillshare", ExportFormat::mp4H264, ExportQuality::best,
                                ExportResolution::p1080, 30, ExportColor::rec709, 5000000},
-                    PresetCase{"custom", "custom", ExportFormat::mp4HEVC, ExportQuality::best,
-                               ExportResolution::canvas, 30, ExportColor::srgb, std::nullopt},
+                    PresetCase{"custom", "custom", ExportFormat::mp4HEVC, ExportQuality::best, ExportResolution::canvas,
+                               30, ExportColor::srgb, std::nullopt},
                     PresetCase{"empty", "", ExportFormat::mp4HEVC, ExportQuality::best, ExportResolution::canvas, 30,
                                ExportColor::srgb, std::nullopt},
                     PresetCase{"paddedNameIsNotTrimmed", " Draft", ExportFormat::mp4HEVC, ExportQuality::best,
@@ -193,15 +192,15 @@ TEST_F(ExportProfileStoreTest, AnUndecodableEntryIsSkippedOnReadAndKeptOnWrite)
     ASSERT_TRUE(ExportProfile::save(userProfile(QStringLiteral("New"))).has_value());
     EXPECT_EQ(namesOf(ExportProfile::saved()), (QStringList{QStringLiteral("Good"), QStringLiteral("New")}));
     const JSONValue::Array stored = *PrefsStore::standard().object(kProfilesKey)->arrayValue();
-    EXPECT_EQ(stored, (JSONValue::Array{damaged, good, badColour, JSONValue(42),
-                                         userProfile(QStringLiteral("New")).toJSON()}));
+    EXPECT_EQ(stored,
+              (JSONValue::Array{damaged, good, badColour, JSONValue(42), userProfile(QStringLiteral("New")).toJSON()}));
 
     // The user can still get rid of a damaged entry by its name, or replace it by saving under that name.
     ASSERT_TRUE(ExportProfile::deleteNamed(QStringLiteral("damaged")).has_value());
     ASSERT_TRUE(ExportProfile::save(userProfile(QStringLiteral("Colour"))).has_value());
     const JSONValue::Array after = *PrefsStore::standard().object(kProfilesKey)->arrayValue();
     EXPECT_EQ(after, (JSONValue::Array{good, JSONValue(42), userProfile(QStringLiteral("New")).toJSON(),
-                                        userProfile(QStringLiteral("Colour")).toJSON()}));
+                                       userProfile(QStringLiteral("Colour")).toJSON()}));
 
     // Replacing the list keeps what could not be read.
     ASSERT_TRUE(ExportProfile::setSaved({}).has_value());
@@ -224,8 +223,8 @@ TEST(ExportProfileJSON, NeedsEveryRequiredKeyAndAKnownColour)
 {
     const JSONValue json = ExportProfile::coursePlatforms()[2].toJSON();
     EXPECT_EQ(decodeDocument<ExportProfile>(json).value(), ExportProfile::coursePlatforms()[2]);
-    for (const char* key : {"name", "format", "quality", "resolution", "frameRate", "audioBitrate", "color",
-                            "needs16x9"}) {
+    for (const char* key :
+         {"name", "format", "quality", "resolution", "frameRate", "audioBitrate", "color", "needs16x9"}) {
         JSONValue without = json;
         without.objectValue()->erase(QString::fromUtf8(key));
         EXPECT_FALSE(decodeDocument<ExportProfile>(without).has_value()) << key;
@@ -368,17 +367,14 @@ TEST_P(ByteCountTextTest, UsesDecimalUnits)
 {
     EXPECT_EQ(byteCountText(GetParam().bytes), QString::fromUtf8(GetParam().expected));
 }
-INSTANTIATE_TEST_SUITE_P(Rows, ByteCountTextTest,
-                         testing::Values(ByteCase{"zero", 0, "Zero KB"}, ByteCase{"one", 1, "1 byte"},
-                                         ByteCase{"bytes", 999, "999 bytes"}, ByteCase{"kilobytes", 12345, "12 KB"},
-                                         ByteCase{"megabytes", 1234567, "1.2 MB"},
-                                         ByteCase{"wholeMegabytes", 5000000, "5 MB"},
-                                         ByteCase{"gigabytes", 2150000000, "2.15 GB"},
-                                         ByteCase{"justOverTwoGB", 2000000001, "2 GB"},
-                                         ByteCase{"roundsUpAUnit", 999960000, "1 GB"},
-                                         ByteCase{"terabytes", 4000000000000, "4 TB"},
-                                         ByteCase{"negative", -1500000, "-1.5 MB"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ByteCountTextTest,
+    testing::Values(ByteCase{"zero", 0, "Zero KB"}, ByteCase{"one", 1, "1 byte"}, ByteCase{"bytes", 999, "999 bytes"},
+                    ByteCase{"kilobytes", 12345, "12 KB"}, ByteCase{"megabytes", 1234567, "1.2 MB"},
+                    ByteCase{"wholeMegabytes", 5000000, "5 MB"}, ByteCase{"gigabytes", 2150000000, "2.15 GB"},
+                    ByteCase{"justOverTwoGB", 2000000001, "2 GB"}, ByteCase{"roundsUpAUnit", 999960000, "1 GB"},
+                    ByteCase{"terabytes", 4000000000000, "4 TB"}, ByteCase{"negative", -1500000, "-1.5 MB"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen

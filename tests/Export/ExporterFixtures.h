@@ -3,9 +3,9 @@
 // The demo project at a small size, made once per test program for the exporter tests: 320 × 200, 2 s, 30 fps,
 // screen and both tones, no camera; its canvas follows the recording, so movies come out at 320 × 200.
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 #include "Export/Exporter.h"
 #include "Services/SampleProject.h"
 
@@ -51,8 +51,8 @@ public:
 private:
     ExportDemo()
     {
-        const auto made = SampleProject::create(root_.path(), QStringLiteral("Demo"), kSeconds,
-                                                QSizeF(kWidth, kHeight), 30, false, false);
+        const auto made = SampleProject::create(root_.path(), QStringLiteral("Demo"), kSeconds, QSizeF(kWidth, kHeight),
+                                                30, false, false);
         if (!made) {
             ADD_FAILURE() << made.error().message.toStdString();
             return;

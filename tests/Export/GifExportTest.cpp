@@ -46,16 +46,17 @@ TEST_P(GifFrameSizeTest, NeverWiderThanTheCanvasAndEven)
     EXPECT_EQ(GifExport::frameSize(GetParam().canvas, GetParam().gifWidth), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GifFrameSizeTest, testing::Values(
-    FrameSizeCase{"defaultWidth", {1920, 1080}, 960, {960, 540}},
-    FrameSizeCase{"narrower", {1920, 1080}, 640, {640, 360}},
-    // 481 becomes 480; 1080 × 481 ÷ 1920 = 270.56 becomes 270.
-    FrameSizeCase{"oddWidthAndFractionalHeight", {1920, 1080}, 481, {480, 270}},
-    FrameSizeCase{"widerThanTheCanvasKeepsTheCanvas", {1001, 777}, 2000, {1000, 776}},
-    // 1080 × 301 ÷ 1920 = 169.3 becomes 169, then 168.
-    FrameSizeCase{"oddHeightDropsOne", {1920, 1080}, 301, {300, 168}},
-    FrameSizeCase{"portrait", {1080, 1920}, 540, {540, 960}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GifFrameSizeTest,
+                         testing::Values(FrameSizeCase{"defaultWidth", {1920, 1080}, 960, {960, 540}},
+                                         FrameSizeCase{"narrower", {1920, 1080}, 640, {640, 360}},
+                                         // 481 becomes 480; 1080 × 481 ÷ 1920 = 270.56 becomes 270.
+                                         FrameSizeCase{"oddWidthAndFractionalHeight", {1920, 1080}, 481, {480, 270}},
+                                         FrameSizeCase{
+                                             "widerThanTheCanvasKeepsTheCanvas", {1001, 777}, 2000, {1000, 776}},
+                                         // 1080 × 301 ÷ 1920 = 169.3 becomes 169, then 168.
+                                         FrameSizeCase{"oddHeightDropsOne", {1920, 1080}, 301, {300, 168}},
+                                         FrameSizeCase{"portrait", {1080, 1920}, 540, {540, 960}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct FrameCountCase {
     const char* name;
@@ -71,20 +72,20 @@ TEST_P(GifFrameCountTest, CoversTheRange)
     EXPECT_EQ(GifExport::frameCount(ticksFromSeconds(GetParam().seconds), GetParam().fps), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GifFrameCountTest, testing::Values(
-    FrameCountCase{"tenSecondsAtFifteen", 10, 15, 150},
-    FrameCountCase{"partFrameRoundsUp", 0.75, 15, 12},  // 11.25
-    FrameCountCase{"zeroLengthHasOne", 0, 15, 1},
-    FrameCountCase{"fractionalRate", 2, 12.5, 25}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GifFrameCountTest,
+                         testing::Values(FrameCountCase{"tenSecondsAtFifteen", 10, 15, 150},
+                                         FrameCountCase{"partFrameRoundsUp", 0.75, 15, 12}, // 11.25
+                                         FrameCountCase{"zeroLengthHasOne", 0, 15, 1},
+                                         FrameCountCase{"fractionalRate", 2, 12.5, 25}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(GifFrameOffsetTest, FrameTimesDoNotDrift)
 {
     EXPECT_EQ(GifExport::frameOffset(0, 15), 0);
-    EXPECT_EQ(GifExport::frameOffset(1, 15), 3200);       // 48000 ÷ 15
-    EXPECT_EQ(GifExport::frameOffset(150, 15), 480000);   // exactly 10 s
-    EXPECT_EQ(GifExport::frameOffset(1, 7), 6857);        // 6857.14 rounded
-    EXPECT_EQ(GifExport::frameOffset(7, 7), 48000);       // not 7 × 6857
+    EXPECT_EQ(GifExport::frameOffset(1, 15), 3200);     // 48000 ÷ 15
+    EXPECT_EQ(GifExport::frameOffset(150, 15), 480000); // exactly 10 s
+    EXPECT_EQ(GifExport::frameOffset(1, 7), 6857);      // 6857.14 rounded
+    EXPECT_EQ(GifExport::frameOffset(7, 7), 48000);     // not 7 × 6857
 }
 
 struct OptionsCase {
@@ -105,21 +106,15 @@ TEST_P(GifOptionsTest, RefusesRatesAndWidthsOutsideTheLimits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GifOptionsTest, testing::Values(
-    OptionsCase{"defaults", 960, 15, true},
-    OptionsCase{"lowestRate", 960, 1, true},
-    OptionsCase{"highestRate", 960, 50, true},
-    OptionsCase{"fractionalRate", 960, 12.5, true},
-    OptionsCase{"zeroRate", 960, 0, false},
-    OptionsCase{"belowOne", 960, 0.5, false},
-    OptionsCase{"aboveFifty", 960, 50.5, false},
-    OptionsCase{"negativeRate", 960, -15, false},
-    OptionsCase{"nanRate", 960, kNaN, false},
-    OptionsCase{"infiniteRate", 960, kInfinity, false},
-    OptionsCase{"smallestWidth", 2, 15, true},
-    OptionsCase{"widthBelowTwo", 1.5, 15, false},
-    OptionsCase{"nanWidth", kNaN, 15, false},
-    OptionsCase{"infiniteWidth", kInfinity, 15, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GifOptionsTest,
+    testing::Values(OptionsCase{"defaults", 960, 15, true}, OptionsCase{"lowestRate", 960, 1, true},
+                    OptionsCase{"highestRate", 960, 50, true}, OptionsCase{"fractionalRate", 960, 12.5, true},
+                    OptionsCase{"zeroRate", 960, 0, false}, OptionsCase{"belowOne", 960, 0.5, false},
+                    OptionsCase{"aboveFifty", 960, 50.5, false}, OptionsCase{"negativeRate", 960, -15, false},
+                    OptionsCase{"nanRate", 960, kNaN, false}, OptionsCase{"infiniteRate", 960, kInfinity, false},
+                    OptionsCase{"smallestWidth", 2, 15, true}, OptionsCase{"widthBelowTwo", 1.5, 15, false},
+                    OptionsCase{"nanWidth", kNaN, 15, false}, OptionsCase{"infiniteWidth", kInfinity, 15, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- exports of the demo project ----
@@ -174,15 +169,15 @@ TEST_F(GifExportTest, LoopsEndlesslyWithDelaysAddingUpToTheDuration)
     EXPECT_EQ(gif->width, 160);
     EXPECT_EQ(gif->height, 100);
     EXPECT_EQ(gif->loopCount, 0);
-    EXPECT_EQ(gif->imageCount, 30);  // 2 s × 15
+    EXPECT_EQ(gif->imageCount, 30); // 2 s × 15
     ASSERT_EQ(gif->delays.size(), 30u);
-    EXPECT_EQ(sum(gif->delays), 200);  // 2 s; each delay 6 or 7 cs, never 7 throughout
+    EXPECT_EQ(sum(gif->delays), 200); // 2 s; each delay 6 or 7 cs, never 7 throughout
     for (const int delay : gif->delays) {
         EXPECT_TRUE(delay == 6 || delay == 7) << delay;
     }
 
     const std::vector<double> values = progress.values();
-    ASSERT_EQ(values.size(), 31u);  // one per frame, then 1.0
+    ASSERT_EQ(values.size(), 31u); // one per frame, then 1.0
     for (std::size_t i = 0; i + 1 < values.size(); ++i) {
         // Frame k of 30 done: (k + 1) ÷ 30, the last one held at 0.999 until the file is complete.
         EXPECT_NEAR(values[i], std::min(double(i + 1) / 30, Exporter::kMaxProgressWhileEncoding), 1e-12) << i;
@@ -246,7 +241,7 @@ TEST_F(GifExportTest, CancellingStopsAndLeavesNoFile)
     EXPECT_TRUE(ExportError::isCancelled(exported.error()));
     EXPECT_EQ(exported.error().message, QStringLiteral("Export cancelled"));
     const std::vector<double> values = progress.values();
-    EXPECT_EQ(values.size(), 3u);  // stops before the next frame
+    EXPECT_EQ(values.size(), 3u); // stops before the next frame
     EXPECT_EQ(std::count(values.begin(), values.end(), 1.0), 0);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
@@ -278,7 +273,7 @@ TEST_F(GifExportTest, AScreenMovieTheCompositorCannotReadFailsTheExport)
         QFile file(screen);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        ASSERT_EQ(bytes.count("avc1"), 1);  // the sample description's codec
+        ASSERT_EQ(bytes.count("avc1"), 1); // the sample description's codec
         bytes.replace("avc1", "qqqq");
         ASSERT_TRUE(file.seek(0));
         ASSERT_EQ(file.write(bytes), bytes.size());

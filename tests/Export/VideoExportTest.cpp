@@ -40,8 +40,8 @@ ExportOptions optionsFor(ExportFormat format, ExportQuality quality)
 
 TEST(VideoExportSettingsTest, H264BestUsesTheTiersQualityAndTwoSecondKeyFrames)
 {
-    const Settings settings =
-        VideoExport::writerSettings(optionsFor(ExportFormat::mp4H264, ExportQuality::best), QSize(1920, 1080), 30, true);
+    const Settings settings = VideoExport::writerSettings(optionsFor(ExportFormat::mp4H264, ExportQuality::best),
+                                                          QSize(1920, 1080), 30, true);
     EXPECT_EQ(settings.container, Settings::Container::mp4);
     EXPECT_EQ(settings.videoCodec, Settings::VideoCodec::h264);
     EXPECT_EQ(settings.width, 1920);
@@ -61,8 +61,8 @@ TEST(VideoExportSettingsTest, H264BestUsesTheTiersQualityAndTwoSecondKeyFrames)
 
 TEST(VideoExportSettingsTest, HEVCDraftGetsAnAverageBitRateAndNoReordering)
 {
-    const Settings settings =
-        VideoExport::writerSettings(optionsFor(ExportFormat::mp4HEVC, ExportQuality::draft), QSize(1280, 720), 30, true);
+    const Settings settings = VideoExport::writerSettings(optionsFor(ExportFormat::mp4HEVC, ExportQuality::draft),
+                                                          QSize(1280, 720), 30, true);
     EXPECT_EQ(settings.videoCodec, Settings::VideoCodec::hevc);
     // whole part of 0.035 × 0.8 × 30 × 1280 × 720 = 774144
     EXPECT_EQ(settings.videoBitrate, std::int64_t(774144));
@@ -142,10 +142,10 @@ TEST(VideoExportSettingsTest, MovContainerKeepsAACAndKeyFramesFollowTheAskedRate
 TEST(VideoExportSettingsTest, FrameCountCoversTheRange)
 {
     EXPECT_EQ(VideoExport::frameCount(0, 30), 0);
-    EXPECT_EQ(VideoExport::frameCount(96000, 30), 60);   // 2 s
-    EXPECT_EQ(VideoExport::frameCount(96001, 30), 61);   // a tick more needs one more frame
-    EXPECT_EQ(VideoExport::frameCount(1600, 30), 1);     // exactly one frame
-    EXPECT_EQ(VideoExport::frameCount(240, 30), 1);      // 5 ms
+    EXPECT_EQ(VideoExport::frameCount(96000, 30), 60); // 2 s
+    EXPECT_EQ(VideoExport::frameCount(96001, 30), 61); // a tick more needs one more frame
+    EXPECT_EQ(VideoExport::frameCount(1600, 30), 1);   // exactly one frame
+    EXPECT_EQ(VideoExport::frameCount(240, 30), 1);    // 5 ms
 }
 
 // ---- exports of the demo project
@@ -223,19 +223,18 @@ TEST_P(VideoExportFormatTest, WritesTheMovieTheOptionsAskFor)
     EXPECT_NEAR(double(media->audio->decodedFrames) / 48000, ExportDemo::kSeconds, 1.0 / 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, VideoExportFormatTest,
-    testing::Values(FormatCase{"h264Mp4", ExportFormat::mp4H264, false, ExportColor::srgb, "isom", "h264", "avc1",
-                               "High", "iec61966-2-1", "aac"},
-                    FormatCase{"hevcMp4", ExportFormat::mp4HEVC, false, ExportColor::rec709, "isom", "hevc", "hvc1",
-                               "Main", "bt709", "aac"},
-                    FormatCase{"h264InMov", ExportFormat::mp4H264, true, ExportColor::rec709, "qt  ", "h264", "avc1",
-                               "High", "bt709", "aac"},
-                    FormatCase{"proRes422", ExportFormat::movProRes, false, ExportColor::rec709, "qt  ", "prores",
-                               "apcn", "Standard", "bt709", "pcm_s16le"},
-                    FormatCase{"proRes4444", ExportFormat::movProRes4444, false, ExportColor::srgb, "qt  ", "prores",
-                               "ap4h", "4444", "iec61966-2-1", "pcm_s16le"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, VideoExportFormatTest,
+                         testing::Values(FormatCase{"h264Mp4", ExportFormat::mp4H264, false, ExportColor::srgb, "isom",
+                                                    "h264", "avc1", "High", "iec61966-2-1", "aac"},
+                                         FormatCase{"hevcMp4", ExportFormat::mp4HEVC, false, ExportColor::rec709,
+                                                    "isom", "hevc", "hvc1", "Main", "bt709", "aac"},
+                                         FormatCase{"h264InMov", ExportFormat::mp4H264, true, ExportColor::rec709,
+                                                    "qt  ", "h264", "avc1", "High", "bt709", "aac"},
+                                         FormatCase{"proRes422", ExportFormat::movProRes, false, ExportColor::rec709,
+                                                    "qt  ", "prores", "apcn", "Standard", "bt709", "pcm_s16le"},
+                                         FormatCase{"proRes4444", ExportFormat::movProRes4444, false, ExportColor::srgb,
+                                                    "qt  ", "prores", "ap4h", "4444", "iec61966-2-1", "pcm_s16le"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Mean difference of the colour channels, 0 to 255.
 double meanDifference(const QImage& a, const QImage& b)

@@ -107,7 +107,7 @@ QImage screenLikePicture(const VideoSpec& spec, int index)
         const int shade = 60 + 80 * y / std::max(1, height);
         std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), width, qRgb(30, shade / 2 + 20, shade + 40));
     }
-    const int unit = std::max(1, height / 54);  // 20 px at 1080p
+    const int unit = std::max(1, height / 54); // 20 px at 1080p
     // A document window that scrolls two units every frame.
     const QRect window(width / 12, height / 14, width * 7 / 12, height * 4 / 5);
     fill(image, window, qRgb(250, 250, 250));
@@ -180,7 +180,7 @@ Error failure(const QString& path, const QString& step, int averror)
 struct Output {
     AVStream* stream = nullptr;
     CodecContextPtr encoder;
-    int64_t nextPts = 0;  // in the encoder's time base
+    int64_t nextPts = 0; // in the encoder's time base
     int64_t endPts = 0;
     bool finished = false;
 };
@@ -377,7 +377,7 @@ private:
                 return failure(path_, QStringLiteral("encoding"), result);
             }
             if (packet->duration == 0 && &output == &video_) {
-                packet->duration = 1;  // libx264 leaves it out; MOV then loses the last frame's length
+                packet->duration = 1; // libx264 leaves it out; MOV then loses the last frame's length
             }
             av_packet_rescale_ts(packet.get(), output.encoder->time_base, output.stream->time_base);
             packet->stream_index = output.stream->index;
@@ -472,7 +472,7 @@ private:
     int64_t holeEnd_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::string describe(const Error& error)
 {
@@ -514,7 +514,7 @@ int readFrameNumber(const QImage& image)
         }
         const int64_t mean = sum / count;
         if (mean > 80 && mean < 176) {
-            return -1;  // neither black nor white: not a numbered cell
+            return -1; // neither black nor white: not a numbered cell
         }
         if (mean >= 176) {
             bits |= 1 << cell;
@@ -574,4 +574,4 @@ std::vector<int64_t> clickPositions(const AudioSpec& spec)
     return positions;
 }
 
-}  // namespace vorlen::fixtures
+} // namespace vorlen::fixtures

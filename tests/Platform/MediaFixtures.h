@@ -28,46 +28,46 @@
 namespace vorlen::fixtures {
 
 enum class VideoCodec {
-    h264,        // libx264, yuv420p, B-frames and a fixed GOP
-    prores4444,  // prores_ks 4444 with alpha, yuva444p10le
-    png,         // rgba, every frame a key frame
-    qtrle,       // QuickTime animation, argb
+    h264,       // libx264, yuv420p, B-frames and a fixed GOP
+    prores4444, // prores_ks 4444 with alpha, yuva444p10le
+    png,        // rgba, every frame a key frame
+    qtrle,      // QuickTime animation, argb
 };
 
 // How the YUV pictures of h264 are converted and tagged.
 enum class ColorTagging {
-    bt709Limited,  // BT.709 matrix, primaries and transfer, limited range, tagged
-    bt709Full,     // the same in full range
-    bt601Limited,  // BT.601 (smpte170m), limited range, tagged
-    untagged,      // no tags; converted with the matrix readers assume by size (BT.709 from 1280 wide or above
-                   // 576 high, BT.601 below), limited range
+    bt709Limited, // BT.709 matrix, primaries and transfer, limited range, tagged
+    bt709Full,    // the same in full range
+    bt601Limited, // BT.601 (smpte170m), limited range, tagged
+    untagged,     // no tags; converted with the matrix readers assume by size (BT.709 from 1280 wide or above
+                  // 576 high, BT.601 below), limited range
 };
 
 enum class FrameContent {
-    numbered,    // the index grid, colour patch and alpha band described above
-    screenLike,  // desktop-like pictures with motion, for benchmarks
+    numbered,   // the index grid, colour patch and alpha band described above
+    screenLike, // desktop-like pictures with motion, for benchmarks
 };
 
 enum class AudioCodec {
-    aac,     // lossy: use sine or clicks
-    pcmS16,  // lossless: every pattern, exactly; packets of 20 ms, so Matroska's millisecond times stay exact
+    aac,    // lossy: use sine or clicks
+    pcmS16, // lossless: every pattern, exactly; packets of 20 ms, so Matroska's millisecond times stay exact
 };
 
 enum class AudioPattern {
-    sine,    // amplitude 0.5 at `frequency`
-    clicks,  // silence with a one-sample pulse of 0.9 at clickOffset + k × clickInterval
-    ramp,    // sample n = ((n mod 32768) − 16384) / 32768, exactly representable in 16 bits; see rampValue()
+    sine,   // amplitude 0.5 at `frequency`
+    clicks, // silence with a one-sample pulse of 0.9 at clickOffset + k × clickInterval
+    ramp,   // sample n = ((n mod 32768) − 16384) / 32768, exactly representable in 16 bits; see rampValue()
 };
 
 struct VideoSpec {
-    int width = 160;  // even for h264 and ProRes
+    int width = 160; // even for h264 and ProRes
     int height = 90;
     int frameRateNumerator = 30;
     int frameRateDenominator = 1;
-    int frameCount = 30;  // at most 4096 for numbered content
+    int frameCount = 30; // at most 4096 for numbered content
     VideoCodec codec = VideoCodec::h264;
-    int gopSize = 12;  // h264: key frame interval
-    int bFrames = 2;   // h264: B-frames between references
+    int gopSize = 12; // h264: key frame interval
+    int bFrames = 2;  // h264: B-frames between references
     ColorTagging colors = ColorTagging::bt709Limited;
     FrameContent content = FrameContent::numbered;
     // Clockwise turn for display, written as the track's display matrix (0, 90, 180 or 270).
@@ -82,7 +82,7 @@ struct AudioSpec {
     AudioCodec codec = AudioCodec::aac;
     AudioPattern pattern = AudioPattern::sine;
     double frequency = 440;
-    int64_t clickOffset = 1000;  // samples at the file's own rate
+    int64_t clickOffset = 1000; // samples at the file's own rate
     int64_t clickInterval = 12000;
     // The audio starts this long after MovieSpec::startSeconds (the pictures do not move); negative: before.
     double delaySeconds = 0;
@@ -127,4 +127,4 @@ float audioSample(const AudioSpec& spec, int64_t n, int channel);
 // The click positions of `spec`, in samples at the file's own rate, below its length.
 std::vector<int64_t> clickPositions(const AudioSpec& spec);
 
-}  // namespace vorlen::fixtures
+} // namespace vorlen::fixtures

@@ -47,8 +47,8 @@ void expectProbes(const QImage& frame, const std::vector<Probe>& probes)
     ASSERT_EQ(frame.format(), QImage::Format_ARGB32_Premultiplied);
     for (const Probe& probe : probes) {
         const QRgb actual = frame.pixel(probe.at);
-        EXPECT_TRUE(near(actual, probe.expected)) << probe.name << " at (" << probe.at.x() << ", " << probe.at.y()
-                                                  << ") is " << describe(actual);
+        EXPECT_TRUE(near(actual, probe.expected))
+            << probe.name << " at (" << probe.at.x() << ", " << probe.at.y() << ") is " << describe(actual);
     }
 }
 
@@ -147,12 +147,11 @@ TEST_F(BaseLayerDrawTest, ZoomDrawsTheCanvasWindowAroundTheCameraCentre)
     const CameraState camera{2, QPointF(96, 54), 0, 1};
     for (const bool isExport : {false, true}) {
         SCOPED_TRACE(isExport ? "export" : "preview");
-        expectProbes(drawBase(layer, plainProject(), isExport, camera),
-                     {{"centre", {160, 90}, kRed},
-                      {"below right", {300, 170}, kWhite},
-                      {"top-left padding", {5, 5}, grey},
-                      {"left edge of screen", {33, 60}, kRed},
-                      {"padding left of screen", {30, 60}, grey}});
+        expectProbes(drawBase(layer, plainProject(), isExport, camera), {{"centre", {160, 90}, kRed},
+                                                                         {"below right", {300, 170}, kWhite},
+                                                                         {"top-left padding", {5, 5}, grey},
+                                                                         {"left edge of screen", {33, 60}, kRed},
+                                                                         {"padding left of screen", {30, 60}, grey}});
     }
 }
 
@@ -273,26 +272,24 @@ TEST_P(OpaqueScreenTest, DrawsTheSameFrameAsWithTheWholeBackdrop)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OpaqueScreenTest,
-    testing::Values(OpaqueCase{"noZoom", std::nullopt},
-                    OpaqueCase{"noZoomRoundedGradient", std::nullopt, CornerStyle::rounded, 150, false, false},
-                    OpaqueCase{"zoomIn", CameraState{1.37, QPointF(151.3, 77.9), 0, 1}},
-                    OpaqueCase{"zoomInGradient", CameraState{1.21, QPointF(171.7, 95.2), 0, 1}, CornerStyle::square, 0,
-                               false, false},
-                    OpaqueCase{"zoomInLargeCorners", CameraState{1.37, QPointF(151.3, 77.9), 0, 1},
-                               CornerStyle::squircle, 400},
-                    // Scale 2.6: the screen reaches past every side of the frame and no backdrop shows.
-                    OpaqueCase{"screenLargerThanTheFrame", CameraState{2.6, QPointF(161.1, 88.4), 0, 1}},
-                    OpaqueCase{"screenLargerWithCornersInView", CameraState{2.2, QPointF(60.2, 40.7), 0, 1},
-                               CornerStyle::rounded, 200},
-                    OpaqueCase{"deviceMockup", CameraState{1.15, QPointF(158.4, 92.6), 0, 1}, CornerStyle::rounded,
-                               90, true},
-                    OpaqueCase{"deviceMockupNoZoom", std::nullopt, CornerStyle::rounded, 90, true, false},
-                    OpaqueCase{"borderAndZoomBlur", CameraState{1.5, QPointF(140.9, 70.1), 0.4, 1},
-                               CornerStyle::rounded, 60, false, false, 18},
-                    OpaqueCase{"reducedRounded", std::nullopt, CornerStyle::rounded, 120, false, false, 0,
-                               QSize(671, 383)},
-                    OpaqueCase{"reducedAndZoomed", CameraState{1.21, QPointF(171.7, 95.2), 0, 1},
-                               CornerStyle::squircle, 90, false, false, 0, QSize(671, 383)}),
+    testing::Values(
+        OpaqueCase{"noZoom", std::nullopt},
+        OpaqueCase{"noZoomRoundedGradient", std::nullopt, CornerStyle::rounded, 150, false, false},
+        OpaqueCase{"zoomIn", CameraState{1.37, QPointF(151.3, 77.9), 0, 1}},
+        OpaqueCase{"zoomInGradient", CameraState{1.21, QPointF(171.7, 95.2), 0, 1}, CornerStyle::square, 0, false,
+                   false},
+        OpaqueCase{"zoomInLargeCorners", CameraState{1.37, QPointF(151.3, 77.9), 0, 1}, CornerStyle::squircle, 400},
+        // Scale 2.6: the screen reaches past every side of the frame and no backdrop shows.
+        OpaqueCase{"screenLargerThanTheFrame", CameraState{2.6, QPointF(161.1, 88.4), 0, 1}},
+        OpaqueCase{"screenLargerWithCornersInView", CameraState{2.2, QPointF(60.2, 40.7), 0, 1}, CornerStyle::rounded,
+                   200},
+        OpaqueCase{"deviceMockup", CameraState{1.15, QPointF(158.4, 92.6), 0, 1}, CornerStyle::rounded, 90, true},
+        OpaqueCase{"deviceMockupNoZoom", std::nullopt, CornerStyle::rounded, 90, true, false},
+        OpaqueCase{"borderAndZoomBlur", CameraState{1.5, QPointF(140.9, 70.1), 0.4, 1}, CornerStyle::rounded, 60, false,
+                   false, 18},
+        OpaqueCase{"reducedRounded", std::nullopt, CornerStyle::rounded, 120, false, false, 0, QSize(671, 383)},
+        OpaqueCase{"reducedAndZoomed", CameraState{1.21, QPointF(171.7, 95.2), 0, 1}, CornerStyle::squircle, 90, false,
+                   false, 0, QSize(671, 383)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(BaseLayerDrawTest, AScreenWithTransparencyShowsTheBackdropThroughIt)
@@ -382,10 +379,10 @@ TEST_P(CheckerSquareTest, SquareFollowsTheShorterSide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CheckerSquareTest,
-                         testing::Values(CheckerCase{"fullHD", {1920, 1080}, 18},   // 1080 / 60
+                         testing::Values(CheckerCase{"fullHD", {1920, 1080}, 18}, // 1080 / 60
                                          CheckerCase{"uhd", {3840, 2160}, 36},
                                          CheckerCase{"portrait", {1080, 1920}, 18},
-                                         CheckerCase{"under510", {900, 509}, 8},    // 8.48 rounds to 8
+                                         CheckerCase{"under510", {900, 509}, 8}, // 8.48 rounds to 8
                                          CheckerCase{"tiny", {10, 10}, 8},
                                          CheckerCase{"halfRoundsUp", {1000, 570}, 10}), // 9.5 goes to 10
                          [](const auto& row) { return std::string(row.param.name); });
@@ -516,9 +513,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, SourceCropTest,
     testing::Values(CropCase{"whole", {0, 0, 1, 1}, {0, 0, 64, 36}},
                     CropCase{"quarter", {0.5, 0, 0.5, 0.5}, {32, 0, 32, 18}},
-                    CropCase{"zeroSize", {0.25, 0.5, 0, 0}, {16, 18, 1, 1}},             // one pixel at least
-                    CropCase{"pastTheEdge", {1.5, 0.5, 0.5, 1}, {63, 18, 1, 18}},        // pulled back inside
-                    CropCase{"negativeSize", {0.5, 0.5, -0.5, -0.5}, {0, 0, 32, 18}},    // standardised
+                    CropCase{"zeroSize", {0.25, 0.5, 0, 0}, {16, 18, 1, 1}},          // one pixel at least
+                    CropCase{"pastTheEdge", {1.5, 0.5, 0.5, 1}, {63, 18, 1, 18}},     // pulled back inside
+                    CropCase{"negativeSize", {0.5, 0.5, -0.5, -0.5}, {0, 0, 32, 18}}, // standardised
                     CropCase{"notANumber", {std::nan(""), 0, 1, 1}, {0, 0, 64, 36}}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -158,7 +158,7 @@ TEST(CanvasLayoutTest, UnusableCanvasSidesAreHeldToAPixelAndTheLimit)
 TEST(CanvasLayoutTest, ProjectFormTakesTheCanvasSizeAndTheFourSettings)
 {
     Project project(QStringLiteral("layout"));
-    project.canvas.preset = AspectPreset::square;  // 1920 x 1920 for a 1080p recording
+    project.canvas.preset = AspectPreset::square; // 1920 x 1920 for a 1080p recording
     project.canvas.position = GridPosition::top;
     project.background.padding = 0.06;
     project.screen.crop = CGRectCodable(0, 0, 1, 1);
@@ -210,5 +210,5 @@ TEST(CanvasLayoutTest, EqualityIsExactAndStandardizesRectangles)
     EXPECT_NE(otherCrop, layout);
 }
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

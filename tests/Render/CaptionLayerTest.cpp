@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // age 0.1: fading in gives 0.1 ÷ 0.12, fading out (0.2 − 0.1) × 4 = 0.4
                     LabelTimingCase{"shortDurationOverlapsTheFades", kOneLabel, 0.2, 1.1, QStringLiteral("A"), 0.4},
                     // the newer label starts over from transparent: 0.05 ÷ 0.12
-                    LabelTimingCase{"newerLabelReplacesOlder", kTwoLabels, 1.5, 1.35, QStringLiteral("B"),
-                                    0.05 / 0.12},
+                    LabelTimingCase{"newerLabelReplacesOlder", kTwoLabels, 1.5, 1.35, QStringLiteral("B"), 0.05 / 0.12},
                     LabelTimingCase{"olderLabelBeforeTheNewer", kTwoLabels, 1.5, 1.2, QStringLiteral("A"), 1}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -111,11 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         // width max(40, 50 + 0.6 × 40) = 74
         PillRectCase{"leadingBottom", VerticalPosition::bottom, HorizontalAlign::leading, 1, 50, {10, 130, 74, 40}},
         PillRectCase{"centerTop", VerticalPosition::top, HorizontalAlign::center, 1, 50, {123, 10, 74, 40}},
-        PillRectCase{"trailingBottom", VerticalPosition::bottom, HorizontalAlign::trailing, 1, 50,
-                     {236, 130, 74, 40}},
+        PillRectCase{"trailingBottom", VerticalPosition::bottom, HorizontalAlign::trailing, 1, 50, {236, 130, 74, 40}},
         // 10 + 24 is narrower than high: a square pill
-        PillRectCase{"narrowTextTrailingTop", VerticalPosition::top, HorizontalAlign::trailing, 1, 10,
-                     {270, 10, 40, 40}},
+        PillRectCase{
+            "narrowTextTrailingTop", VerticalPosition::top, HorizontalAlign::trailing, 1, 10, {270, 10, 40, 40}},
         // h 80, margin 20, width max(80, 50 + 48)
         PillRectCase{"unitTwo", VerticalPosition::top, HorizontalAlign::leading, 2, 50, {20, 20, 98, 80}}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -135,8 +133,8 @@ protected:
     QImage draw(const QImage& base, double src)
     {
         QImage frame = base;
-        CaptionLayer::keystrokeOverlay(frame, stateWith(project_, {{1.0, QStringLiteral("K")}}), src, kFrameSize,
-                                       1.0, art_);
+        CaptionLayer::keystrokeOverlay(frame, stateWith(project_, {{1.0, QStringLiteral("K")}}), src, kFrameSize, 1.0,
+                                       art_);
         return frame;
     }
 
@@ -299,11 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
                         Line{{"a0", "a1", "a2"}, 1}},
         CaptionLineCase{"zeroWordsPerLineMeansOne", {numberedSegment(0, 3)}, 0, 1.5, Line{{"w1"}, 0}},
         CaptionLineCase{"negativeWordsPerLineMeansOne", {numberedSegment(0, 3)}, -4, 2.5, Line{{"w2"}, 0}},
-        CaptionLineCase{"secondLineOfSix", {numberedSegment(0, 14)}, 6, 8.5,
-                        Line{{"w6", "w7", "w8", "w9", "w10", "w11"}, 2}},
+        CaptionLineCase{
+            "secondLineOfSix", {numberedSegment(0, 14)}, 6, 8.5, Line{{"w6", "w7", "w8", "w9", "w10", "w11"}, 2}},
         CaptionLineCase{"shortLastLine", {numberedSegment(0, 14)}, 6, 13.5, Line{{"w12", "w13"}, 1}},
-        CaptionLineCase{"blankTextWithoutWords", {CaptionSegment(0, 2, QStringLiteral("  "), {})}, 6, 1,
-                        std::nullopt}),
+        CaptionLineCase{"blankTextWithoutWords", {CaptionSegment(0, 2, QStringLiteral("  "), {})}, 6, 1, std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- The caption on the frame

@@ -95,13 +95,13 @@ public:
     static std::shared_ptr<const Composition> unreadable()
     {
         Composition broken;
-        broken.videoTracks.push_back(VideoTrack{
-            kScreenTrackID, {VideoSegment{QStringLiteral("/nonexistent/a.mov"), 0, 48000, 0, 48000, 0}}});
+        broken.videoTracks.push_back(
+            VideoTrack{kScreenTrackID, {VideoSegment{QStringLiteral("/nonexistent/a.mov"), 0, 48000, 0, 48000, 0}}});
         broken.clipSpans.push_back(ClipSpan{0, 0, 48000});
         broken.duration = 48000;
         broken.renderSize = QSize(64, 36);
-        broken.context = RenderContext::make(project({clip(0, 1)}), RecordingEvents{}, std::nullopt, false, false,
-                                             std::nullopt);
+        broken.context =
+            RenderContext::make(project({clip(0, 1)}), RecordingEvents{}, std::nullopt, false, false, std::nullopt);
         return std::make_shared<const Composition>(broken);
     }
 

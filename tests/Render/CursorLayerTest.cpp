@@ -127,12 +127,12 @@ TEST(CursorLayerTest, HotSpotLandsOnTheSampledPositionUnderZoom)
     // Raw (0.375, 0.625) → source (720, 675) → canvas (40 + 240 × 240 / 960, 20 + 405 × 135 / 540) = (100, 121.25).
     // Smooth (0.5, 0.5) → source (960, 540) → canvas (160, 87.5).
     scene.track = stillTrack(QPointF(0.375, 0.625), QPointF(0.5, 0.5));
-    const QTransform zoom(2, 0, 0, 2, -60, -150);  // 2× about a point: (100, 121.25) → (140, 92.5)
+    const QTransform zoom(2, 0, 0, 2, -60, -150); // 2× about a point: (100, 121.25) → (140, 92.5)
 
     const Blob zoomedRaw = dot(scene.draw(1.0, 1, false, zoom), QRect(0, 0, 320, 180));
     EXPECT_NEAR(zoomedRaw.centre.x(), 140, 1.25);
     EXPECT_NEAR(zoomedRaw.centre.y(), 92.5, 1.25);
-    EXPECT_NEAR(zoomedRaw.box.width(), 24, 1.5);  // a dot half the 48-pixel zoomed cursor wide: drawn, not stretched
+    EXPECT_NEAR(zoomedRaw.box.width(), 24, 1.5); // a dot half the 48-pixel zoomed cursor wide: drawn, not stretched
 
     // Sprites are placed on whole pixels, and a sprite's side is truncated at its top: up to a pixel off.
     const Blob unzoomedSmooth = dot(scene.draw(1.0, 1, true), QRect(0, 0, 320, 180));
@@ -145,7 +145,7 @@ TEST(CursorLayerTest, ArrowTipSitsOnThePosition)
 {
     Scene scene;
     scene.project.cursor.kind = CursorKind::macOS;
-    scene.track = stillTrack(QPointF(0.5, 0.5), QPointF(0.5, 0.5));  // (160, 90)
+    scene.track = stillTrack(QPointF(0.5, 0.5), QPointF(0.5, 0.5)); // (160, 90)
     const QImage frame = scene.draw(1.0);
     // The arrow's opaque body starts right at the hot spot and runs down and to the right of it.
     const Blob arrow = blob(frame, frame.rect(), 200);
@@ -183,10 +183,10 @@ TEST_P(CursorHeightTest, DotIsHalfTheCursorHeight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CursorHeightTest,
-                         testing::Values(HeightCase{"recordedAtTwo", 2.0, 1, 1, 1, 24},   // 48 tall
+                         testing::Values(HeightCase{"recordedAtTwo", 2.0, 1, 1, 1, 24}, // 48 tall
                                          HeightCase{"noRecordingCountsAsTwo", std::nullopt, 1, 1, 1, 24},
-                                         HeightCase{"recordedAtOne", 1.0, 1, 1, 1, 12},   // 24 tall
-                                         HeightCase{"sizeTwo", 2.0, 2, 1, 1, 48},        // 96 tall
+                                         HeightCase{"recordedAtOne", 1.0, 1, 1, 1, 12}, // 24 tall
+                                         HeightCase{"sizeTwo", 2.0, 2, 1, 1, 48},       // 96 tall
                                          HeightCase{"doubleK", 2.0, 1, 2, 1, 48},
                                          HeightCase{"zoomedTwice", 2.0, 1, 1, 2, 48}),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -221,7 +221,7 @@ struct MarkCase {
     const char* name;
     ClickEffect effect;
     ClickEvent click;
-    double expectedWidth;  // 0: no mark
+    double expectedWidth; // 0: no mark
     int expectedPeakAlpha;
 };
 
@@ -233,7 +233,7 @@ TEST_P(ClickMarkTest, MarkSizeAndFadeFollowTheClickAge)
     scene.project.cursor.clickEffect = GetParam().effect;
     scene.clicks = {GetParam().click};
     const QImage frame = scene.draw(1.0);
-    const Blob mark = blob(frame, QRect(100, 0, 220, 180), 4);  // right of the cursor at (32, 18)
+    const Blob mark = blob(frame, QRect(100, 0, 220, 180), 4); // right of the cursor at (32, 18)
     if (GetParam().expectedWidth == 0) {
         EXPECT_TRUE(mark.box.isEmpty()) << mark.box.width();
         return;
@@ -247,18 +247,18 @@ TEST_P(ClickMarkTest, MarkSizeAndFadeFollowTheClickAge)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClickMarkTest,
-    testing::Values(
-        MarkCase{"rippleAtThePress", ClickEffect::ripple, press(1.0, 0.7, 0.5), 36.9, 229},  // D 38.4
-        MarkCase{"rippleHalfway", ClickEffect::ripple, press(0.725, 0.7, 0.5), 110.6, 115},  // e 0.5, D 115.2
-        MarkCase{"rightButtonToo", ClickEffect::ripple, press(1.0, 0.7, 0.5, 1), 36.9, 229},
-        MarkCase{"rippleSpentAfter055", ClickEffect::ripple, press(0.43, 0.7, 0.5), 0, 0},  // alpha 0
-        MarkCase{"goneAt06", ClickEffect::ripple, press(0.4, 0.7, 0.5), 0, 0},
-        MarkCase{"releaseMakesNone", ClickEffect::ripple, press(0.9, 0.7, 0.5, 0, false), 0, 0},
-        MarkCase{"laterClickMakesNone", ClickEffect::ripple, press(1.1, 0.7, 0.5), 0, 0},
-        MarkCase{"highlightAtThePress", ClickEffect::highlight, press(1.0, 0.7, 0.5), 134.4, 89},  // 0.35
-        MarkCase{"highlightHalfway", ClickEffect::highlight, press(0.7, 0.7, 0.5), 134.4, 45},     // 0.175
-        MarkCase{"pressHasNoMark", ClickEffect::press, press(0.9, 0.7, 0.5), 0, 0},
-        MarkCase{"noneHasNoMark", ClickEffect::none, press(0.9, 0.7, 0.5), 0, 0}),
+    testing::Values(MarkCase{"rippleAtThePress", ClickEffect::ripple, press(1.0, 0.7, 0.5), 36.9, 229}, // D 38.4
+                    MarkCase{"rippleHalfway", ClickEffect::ripple, press(0.725, 0.7, 0.5), 110.6,
+                             115}, // e 0.5, D 115.2
+                    MarkCase{"rightButtonToo", ClickEffect::ripple, press(1.0, 0.7, 0.5, 1), 36.9, 229},
+                    MarkCase{"rippleSpentAfter055", ClickEffect::ripple, press(0.43, 0.7, 0.5), 0, 0}, // alpha 0
+                    MarkCase{"goneAt06", ClickEffect::ripple, press(0.4, 0.7, 0.5), 0, 0},
+                    MarkCase{"releaseMakesNone", ClickEffect::ripple, press(0.9, 0.7, 0.5, 0, false), 0, 0},
+                    MarkCase{"laterClickMakesNone", ClickEffect::ripple, press(1.1, 0.7, 0.5), 0, 0},
+                    MarkCase{"highlightAtThePress", ClickEffect::highlight, press(1.0, 0.7, 0.5), 134.4, 89}, // 0.35
+                    MarkCase{"highlightHalfway", ClickEffect::highlight, press(0.7, 0.7, 0.5), 134.4, 45},    // 0.175
+                    MarkCase{"pressHasNoMark", ClickEffect::press, press(0.9, 0.7, 0.5), 0, 0},
+                    MarkCase{"noneHasNoMark", ClickEffect::none, press(0.9, 0.7, 0.5), 0, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CursorLayerTest, LaterClickMarkLiesOnTop)
@@ -349,7 +349,7 @@ TEST(CursorKeyTest, KeyHoldsPositionFadeShapeAndClickTime)
     ASSERT_TRUE(later.has_value());
     EXPECT_EQ(later->position, QPointF(0.2, 0.3));
     EXPECT_EQ(later->shape, QStringLiteral("ibeam"));
-    EXPECT_EQ(later->clickTime, std::optional<double>(1.59));  // every frame of the animation has its own key
+    EXPECT_EQ(later->clickTime, std::optional<double>(1.59)); // every frame of the animation has its own key
 
     EXPECT_EQ(CursorLayer::cursorKey(state, 1.6, true)->clickTime, std::nullopt);
 }

@@ -120,7 +120,7 @@ TEST(CursorTrackTest, ResamplesLinearlyAtTheRate)
                  {QPointF(0.32, 0.36), QPointF(0.44, 0.12), QPointF(0.5, 0.0)});
     // Half-way between points 10 and 11: (0.32, 0.36) and (0.332, 0.336).
     expectPoint(track.position(1.105, false), 0.326, 0.348, 1e-9);
-    expectPoint(track.position(1.2, false), 0.44, 0.12, 1e-9);  // start + 20 / rate is point 20
+    expectPoint(track.position(1.2, false), 0.44, 0.12, 1e-9); // start + 20 / rate is point 20
 }
 
 TEST(CursorTrackTest, TimesOutsideTheTrackClampToItsEnds)
@@ -211,7 +211,7 @@ TEST(CursorTrackTest, DeadZoneAnchorTrailsByTheRadius)
 struct CameraStepCase {
     const char* name;
     ZoomMotion motion;
-    double firstStep;  // position after one step from (0, 0) toward (1, 1) at 100 per second
+    double firstStep; // position after one step from (0, 0) toward (1, 1) at 100 per second
 };
 
 class CameraPathTest : public testing::TestWithParam<CameraStepCase> {};
@@ -261,7 +261,7 @@ TEST(CursorTrackTest, BouncyCameraOvershootsAStepAndSettles)
 TEST(CursorTrackTest, SpeedIsMeasuredOverATenthOfASecond)
 {
     const CursorTrack track({at(0, 0, 0), at(1, 0.3, 0.4)}, 0.6, ZoomMotion::stable, 100);
-    EXPECT_NEAR(track.speed(0.5), 0.5, 1e-9);  // |(0.3, 0.4)| per second
+    EXPECT_NEAR(track.speed(0.5), 0.5, 1e-9); // |(0.3, 0.4)| per second
     // At the start the earlier sample clamps to the first point: |(0.015, 0.02)| / 0.1.
     EXPECT_NEAR(track.speed(0), 0.25, 1e-9);
     EXPECT_EQ(track.speed(3), 0);
@@ -355,20 +355,20 @@ TEST(CursorTrackTest, ActiveClicksArePressesOfTheLastSixTenths)
         }
         return result;
     };
-    EXPECT_EQ(ages(1.0), std::vector<double>{0.0});  // a press exactly at the frame counts
-    ASSERT_EQ(ages(1.3).size(), 1u);                 // the release at 1.1 makes no mark of its own
+    EXPECT_EQ(ages(1.0), std::vector<double>{0.0}); // a press exactly at the frame counts
+    ASSERT_EQ(ages(1.3).size(), 1u);                // the release at 1.1 makes no mark of its own
     EXPECT_NEAR(ages(1.3)[0], 0.3, 1e-12);
-    EXPECT_TRUE(ages(1.7).empty());    // 0.7 s after the press
-    ASSERT_EQ(ages(2.55).size(), 2u);  // in the given order; the right button counts too
+    EXPECT_TRUE(ages(1.7).empty());   // 0.7 s after the press
+    ASSERT_EQ(ages(2.55).size(), 2u); // in the given order; the right button counts too
     EXPECT_NEAR(ages(2.55)[0], 0.55, 1e-12);
     EXPECT_NEAR(ages(2.55)[1], 0.05, 1e-12);
     EXPECT_EQ(CursorTrack::activeClicks(clicks, 2.55)[0].click, clicks[2]);
 
     EXPECT_EQ(CursorTrack::clickTime(clicks, 2.55), 2.55);
     EXPECT_EQ(CursorTrack::clickTime(clicks, 1.7), std::nullopt);
-    EXPECT_EQ(CursorTrack::clickTime(clicks, 0.9), std::nullopt);  // the press is still to come
+    EXPECT_EQ(CursorTrack::clickTime(clicks, 0.9), std::nullopt); // the press is still to come
     EXPECT_EQ(CursorTrack::clickTime({}, 1.0), std::nullopt);
 }
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

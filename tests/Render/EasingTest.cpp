@@ -123,5 +123,5 @@ INSTANTIATE_TEST_SUITE_P(EveryCurve, EasingEndsTest,
                                          CurveAndMotion{"zoomOutBouncy", Curve::zoomOut, ZoomMotion::bouncy}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

@@ -1,7 +1,7 @@
 #include "Render/EndingCard.h"
 
-#include "Core/Settings/Prefs.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/Prefs.h"
 #include "Render/RenderState.h"
 
 #include "PictureFiles.h"
@@ -109,14 +109,12 @@ TEST_P(WatermarkSizeTest, FontSizeAndMarginFollowTheShorterSide)
     EXPECT_NEAR(placement.margin, row.margin, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WatermarkSizeTest,
-                         testing::Values(SizeCase{"hd", {1920, 1080}, 16, 30.24},
-                                         SizeCase{"uhd", {3840, 2160}, 31, 60.48},
-                                         SizeCase{"portrait", {1080, 1920}, 16, 30.24},
-                                         SizeCase{"short655", {1000, 655}, 9, 18.34},
-                                         SizeCase{"short656", {656, 1000}, 10, 18.368},
-                                         SizeCase{"tiny", {64, 36}, 9, 1.008}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WatermarkSizeTest,
+    testing::Values(SizeCase{"hd", {1920, 1080}, 16, 30.24}, SizeCase{"uhd", {3840, 2160}, 31, 60.48},
+                    SizeCase{"portrait", {1080, 1920}, 16, 30.24}, SizeCase{"short655", {1000, 655}, 9, 18.34},
+                    SizeCase{"short656", {656, 1000}, 10, 18.368}, SizeCase{"tiny", {64, 36}, 9, 1.008}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 TEST_F(WatermarkTest, DefaultsToOpaqueBottomLeft)
 {
@@ -167,8 +165,7 @@ TEST_F(WatermarkTest, SitsInTheStylesCorner)
 TEST_F(WatermarkTest, UnknownCornerTextGoesBottomLeft)
 {
     for (const char* text : {"center", "TopLeft", "top left"}) {
-        EXPECT_EQ(WatermarkStyle::fromStored(QString::fromLatin1(text), 1).corner, WatermarkCorner::bottomLeft)
-            << text;
+        EXPECT_EQ(WatermarkStyle::fromStored(QString::fromLatin1(text), 1).corner, WatermarkCorner::bottomLeft) << text;
     }
     EXPECT_EQ(WatermarkStyle::fromStored(QStringLiteral("topRight"), 1).corner, WatermarkCorner::topRight);
 }
@@ -344,7 +341,7 @@ TEST(EndingScreen, IconAboveTheMiddleAndTheLineBelowIt)
     EXPECT_GT(iconMiddle.red(), 200); // the red dot at the icon's centre
     EXPECT_LT(iconMiddle.green(), 120);
     const QColor tile = frame.pixelColor(960 - 60, 603 - 90 - 60);
-    EXPECT_GT(tile.blue(), 120); // the tile's colour
+    EXPECT_GT(tile.blue(), 120);                 // the tile's colour
     EXPECT_EQ(frame.pixelColor(960, 400), veil); // above the icon: the veil only
     EXPECT_EQ(frame.pixelColor(800, 513), veil); // left of the tile
 

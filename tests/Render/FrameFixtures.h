@@ -2,8 +2,8 @@
 
 // Small projects, states and pictures for the frame renderer and base layer tests.
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
 #include "Render/RenderState.h"

@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OrderCase{"forwardOneDrawer", 1, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7}},
                     OrderCase{"forwardThreeDrawers", 3, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1}},
                     // A contact sheet's times may jump back and forth.
-                    OrderCase{"jumping", 3, {1.5, 0.2, 1.9, 0.0, 0.7, 0.7}},
-                    OrderCase{"single", 2, {1.0}}),
+                    OrderCase{"jumping", 3, {1.5, 0.2, 1.9, 0.0, 0.7, 0.7}}, OrderCase{"single", 2, {1.0}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FramePipelineTest, NothingToDrawSucceedsWithoutTakingAFrame)

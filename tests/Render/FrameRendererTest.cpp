@@ -66,11 +66,10 @@ TEST_P(FrameTimeTest, PicksTheClipAndSourceTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FrameTimeTest,
-                         testing::Values(TimeCase{"start", 0, 0, 0},
-                                         TimeCase{"insideFirst", 1.5, 0, 1.5},
+                         testing::Values(TimeCase{"start", 0, 0, 0}, TimeCase{"insideFirst", 1.5, 0, 1.5},
                                          TimeCase{"atFirstEndTakesNext", 2, 1, 10},
-                                         TimeCase{"speedTwo", 3, 1, 12},           // 10 + 1 s × 2
-                                         TimeCase{"atSecondEnd", 4, 2, 20},        // the freeze clip
+                                         TimeCase{"speedTwo", 3, 1, 12},    // 10 + 1 s × 2
+                                         TimeCase{"atSecondEnd", 4, 2, 20}, // the freeze clip
                                          TimeCase{"insideFreeze", 4.9, 2, 20},
                                          TimeCase{"afterTheLastFreeze", 9, 2, 20}), // last clip, held
                          [](const auto& row) { return std::string(row.param.name); });
@@ -111,14 +110,14 @@ TEST_P(OutputSizeTest, ClampsAbsurdSizes)
     EXPECT_EQ(FrameRenderer::clampedOutputSize(GetParam().requested), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, OutputSizeTest,
-    testing::Values(SizeCase{"ordinary", {1920, 1080}, {1920, 1080}}, SizeCase{"empty", {0, 0}, {1, 1}},
-                    SizeCase{"negative", {-5, 100}, {1, 100}}, SizeCase{"tooWide", {20000, 10}, {16384, 10}},
-                    // 2^28 pixels shrunk by √½ on both sides: 11585 × 11585 ≤ 2^27.
-                    SizeCase{"tooManyPixels", {16384, 16384}, {11585, 11585}},
-                    SizeCase{"intMax", {std::numeric_limits<int>::max(), 2}, {16384, 2}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, OutputSizeTest,
+                         testing::Values(SizeCase{"ordinary", {1920, 1080}, {1920, 1080}},
+                                         SizeCase{"empty", {0, 0}, {1, 1}}, SizeCase{"negative", {-5, 100}, {1, 100}},
+                                         SizeCase{"tooWide", {20000, 10}, {16384, 10}},
+                                         // 2^28 pixels shrunk by √½ on both sides: 11585 × 11585 ≤ 2^27.
+                                         SizeCase{"tooManyPixels", {16384, 16384}, {11585, 11585}},
+                                         SizeCase{"intMax", {std::numeric_limits<int>::max(), 2}, {16384, 2}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct BubbleCase {
     const char* name;

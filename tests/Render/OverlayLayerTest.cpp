@@ -70,15 +70,14 @@ TEST_P(OverlayTextPlacementTest, CentresTheTextOnTheBox)
     EXPECT_NEAR((pill.top() + pill.bottom() + 1) / 2.0, GetParam().expectedCentre.y(), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, OverlayTextPlacementTest,
-                         testing::Values(TextPlacementCase{"topLeft", QRectF(0.05, 0.1, 0.2, 0.2), QPointF(48, 36)},
-                                         TextPlacementCase{"topRight", QRectF(0.75, 0.1, 0.2, 0.2), QPointF(272, 36)},
-                                         TextPlacementCase{"bottomRight", QRectF(0.7, 0.7, 0.25, 0.2),
-                                                           QPointF(264, 144)},
-                                         // Drawn at its own size, not squeezed into the box.
-                                         TextPlacementCase{"narrowBoxSpills", QRectF(0.5, 0.5, 0.01, 0.01),
-                                                           QPointF(161.6, 90.9)}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OverlayTextPlacementTest,
+    testing::Values(TextPlacementCase{"topLeft", QRectF(0.05, 0.1, 0.2, 0.2), QPointF(48, 36)},
+                    TextPlacementCase{"topRight", QRectF(0.75, 0.1, 0.2, 0.2), QPointF(272, 36)},
+                    TextPlacementCase{"bottomRight", QRectF(0.7, 0.7, 0.25, 0.2), QPointF(264, 144)},
+                    // Drawn at its own size, not squeezed into the box.
+                    TextPlacementCase{"narrowBoxSpills", QRectF(0.5, 0.5, 0.01, 0.01), QPointF(161.6, 90.9)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(OverlayTextTest, SizesTheTextInUnits)
 {
@@ -343,16 +342,15 @@ TEST_P(OverlayRefusedPictureTest, LeavesTheFrameAloneAndWarnsOnce)
     EXPECT_TRUE(warnings.items()[0].message.contains(storedPath));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, OverlayRefusedPictureTest,
-    testing::Values(RefusedPictureCase{"climbsOutOfTheBundle", "../outside.png", true},
-                    RefusedPictureCase{"climbsOutAfterADetour", "media/../../outside.png", true},
-                    RefusedPictureCase{"linksOutOfTheBundle", "media/link.png", true},
-                    RefusedPictureCase{"relativeWithoutBundle", "media/pic.png", false},
-                    RefusedPictureCase{"missingFile", "media/missing.png", true},
-                    RefusedPictureCase{"absurdSize", "media/huge.ppm", true},
-                    RefusedPictureCase{"notAPicture", "media/broken.png", true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, OverlayRefusedPictureTest,
+                         testing::Values(RefusedPictureCase{"climbsOutOfTheBundle", "../outside.png", true},
+                                         RefusedPictureCase{"climbsOutAfterADetour", "media/../../outside.png", true},
+                                         RefusedPictureCase{"linksOutOfTheBundle", "media/link.png", true},
+                                         RefusedPictureCase{"relativeWithoutBundle", "media/pic.png", false},
+                                         RefusedPictureCase{"missingFile", "media/missing.png", true},
+                                         RefusedPictureCase{"absurdSize", "media/huge.ppm", true},
+                                         RefusedPictureCase{"notAPicture", "media/broken.png", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen

@@ -138,8 +138,8 @@ class RedactionWindowTest : public testing::TestWithParam<WindowCase> {};
 TEST_P(RedactionWindowTest, PaintsAndListsExactlyTheActiveMasks)
 {
     const QRectF rect(0.25, 0.25, 0.5, 0.5);
-    const Project project =
-        projectWith({mask(2.0, 3.0, {RedactionKey{2.0, CGRectCodable(rect)}}, RedactionStyle::blur, GetParam().status)});
+    const Project project = projectWith(
+        {mask(2.0, 3.0, {RedactionKey{2.0, CGRectCodable(rect)}}, RedactionStyle::blur, GetParam().status)});
     const QImage original = noisePicture(64, 36);
     QImage screen = original;
     Redactions::applyRedactions(screen, project, GetParam().src);
@@ -157,7 +157,8 @@ TEST_P(RedactionWindowTest, PaintsAndListsExactlyTheActiveMasks)
 INSTANTIATE_TEST_SUITE_P(Rows, RedactionWindowTest,
                          testing::Values(WindowCase{"atTheEnd", RedactionStatus::accepted, 3.0, true},
                                          WindowCase{"justAfterTheEnd", RedactionStatus::accepted, 3.000002, false},
-                                         WindowCase{"withinSlackBeforeStart", RedactionStatus::accepted, 1.9999995, true},
+                                         WindowCase{"withinSlackBeforeStart", RedactionStatus::accepted, 1.9999995,
+                                                    true},
                                          WindowCase{"wellBefore", RedactionStatus::accepted, 1.5, false},
                                          WindowCase{"pending", RedactionStatus::pending, 2.5, true},
                                          WindowCase{"rejected", RedactionStatus::rejected, 2.5, false},
@@ -167,19 +168,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, RedactionWindowTest,
 TEST(RedactionsTest, BetweenTwoKeysThePatchCoversBothPositions)
 {
     // Key at 1 s over columns 0…16, key at 2 s over columns 32…48; at 1.5 s the union, 0…48.
-    const Project project = projectWith({mask(0, 5,
-                                              {RedactionKey{1, CGRectCodable(0, 0.25, 0.25, 0.25)},
-                                               RedactionKey{2, CGRectCodable(0.5, 0.25, 0.25, 0.25)}},
-                                              RedactionStyle::solid)});
+    const Project project = projectWith({mask(
+        0, 5,
+        {RedactionKey{1, CGRectCodable(0, 0.25, 0.25, 0.25)}, RedactionKey{2, CGRectCodable(0.5, 0.25, 0.25, 0.25)}},
+        RedactionStyle::solid)});
     const QImage original = noisePicture(64, 36);
     const auto changedAt = [&](double src) {
         QImage screen = original;
         Redactions::applyRedactions(screen, project, src);
         return changedArea(original, screen);
     };
-    EXPECT_EQ(changedAt(0.5), QRect(0, 9, 16, 9));   // before the first key: the first key's box
-    EXPECT_EQ(changedAt(1.5), QRect(0, 9, 48, 9));   // union, no interpolation
-    EXPECT_EQ(changedAt(4.0), QRect(32, 9, 16, 9));  // after the last key: the last key's box
+    EXPECT_EQ(changedAt(0.5), QRect(0, 9, 16, 9));  // before the first key: the first key's box
+    EXPECT_EQ(changedAt(1.5), QRect(0, 9, 48, 9));  // union, no interpolation
+    EXPECT_EQ(changedAt(4.0), QRect(32, 9, 16, 9)); // after the last key: the last key's box
 }
 
 TEST(RedactionsTest, MasksOutsideTheFrameAreListedButPaintNothing)
@@ -190,7 +191,7 @@ TEST(RedactionsTest, MasksOutsideTheFrameAreListedButPaintNothing)
     QImage screen = noisePicture(64, 36);
     const qint64 keyBefore = screen.cacheKey();
     Redactions::applyRedactions(screen, project, 1.0);
-    EXPECT_EQ(screen.cacheKey(), keyBefore);  // not even detached
+    EXPECT_EQ(screen.cacheKey(), keyBefore); // not even detached
     EXPECT_EQ(Redactions::maskRects(project, 1.0), (std::vector<QRectF>{outside, tooThin}));
 }
 
@@ -265,7 +266,7 @@ TEST(RedactedPatchTest, StrengthScalesTheBlurOnlyAboveTwentyFour)
     const QImage strong = Redactions::redactedPatch(picture, box, RedactionStyle::blur, 48);
     const QImage notANumber = Redactions::redactedPatch(picture, box, RedactionStyle::blur, std::nan(""));
     EXPECT_EQ(weak, normal);
-    EXPECT_EQ(notANumber, normal);  // never left merely pixellated
+    EXPECT_EQ(notANumber, normal); // never left merely pixellated
     EXPECT_LT(variance(strong), variance(normal));
     EXPECT_EQ(Redactions::redactedPatch(picture, box, RedactionStyle::pixelate, 0),
               Redactions::redactedPatch(picture, box, RedactionStyle::pixelate, 96));
@@ -273,7 +274,8 @@ TEST(RedactedPatchTest, StrengthScalesTheBlurOnlyAboveTwentyFour)
 
 TEST(RedactedPatchTest, SolidIsTheDarkerGreyerMeanEverywhere)
 {
-    const QImage patch = Redactions::redactedPatch(halvesPicture(64, 36), QRect(0, 0, 20, 10), RedactionStyle::solid, 5);
+    const QImage patch =
+        Redactions::redactedPatch(halvesPicture(64, 36), QRect(0, 0, 20, 10), RedactionStyle::solid, 5);
     ASSERT_EQ(patch.size(), QSize(20, 10));
     expectColorNear(patch.pixel(0, 0), QColor(136, 76, 46), 1, "corner");
     EXPECT_EQ(patch.pixel(19, 9), patch.pixel(0, 0));
@@ -297,18 +299,18 @@ TEST(RedactionsTest, MaskFollowsTheRecordingThroughTimelineEdits)
     project.overlays = {mask(4, 6, {RedactionKey{4, CGRectCodable(rect)}})};
     project.syncRedactionTimes();
 
-    project.setSpeed(2, project.clips[0].id);  // timeline 0…5
-    ASSERT_TRUE(project.split(1.0));            // cut at source 2
-    project.deleteClips({project.clips[0].id}, true);  // source 2…10 now plays from timeline 0 at 2×
+    project.setSpeed(2, project.clips[0].id);         // timeline 0…5
+    ASSERT_TRUE(project.split(1.0));                  // cut at source 2
+    project.deleteClips({project.clips[0].id}, true); // source 2…10 now plays from timeline 0 at 2×
     project.syncRedactionTimes();
 
     const auto masksAtTimeline = [&](double t) {
         const std::optional<ClipSourceTime> shown = project.sourceTime(t);
         return shown ? Redactions::maskRects(project, shown->time) : std::vector<QRectF>{};
     };
-    EXPECT_EQ(masksAtTimeline(1.5), std::vector<QRectF>{rect});  // source 5
-    EXPECT_TRUE(masksAtTimeline(0.5).empty());                    // source 3
-    EXPECT_TRUE(masksAtTimeline(2.5).empty());                    // source 7
+    EXPECT_EQ(masksAtTimeline(1.5), std::vector<QRectF>{rect}); // source 5
+    EXPECT_TRUE(masksAtTimeline(0.5).empty());                  // source 3
+    EXPECT_TRUE(masksAtTimeline(2.5).empty());                  // source 7
     // The overlay's own timeline span was recomputed and now reads 1…2.
     EXPECT_NEAR(project.overlays[0].start, 1.0, 1e-9);
     EXPECT_NEAR(project.overlays[0].end, 2.0, 1e-9);

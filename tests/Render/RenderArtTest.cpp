@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, RenderArtCursorTest,
     testing::Values(CursorCase{"arrow", CursorKind::macOS, "arrow", 48, 81, 20.64, 19.68}, // 16.8 + 0.08 h, + 0.06 h
                     CursorCase{"unknownShapeIsArrow", CursorKind::macOS, "crosshair", 48, 81, 20.64, 19.68},
-                    CursorCase{"ibeam", CursorKind::macOS, "ibeam", 48, 81, 26.4, 40.8},      // + 0.2 h, + 0.5 h
+                    CursorCase{"ibeam", CursorKind::macOS, "ibeam", 48, 81, 26.4, 40.8},       // + 0.2 h, + 0.5 h
                     CursorCase{"pointer", CursorKind::macOS, "pointer", 48, 81, 35.04, 19.68}, // + 0.38 h, + 0.06 h
-                    CursorCase{"touch", CursorKind::touch, "arrow", 48, 81, 36.0, 36.0},      // + 0.4 h
-                    CursorCase{"dot", CursorKind::dot, "ibeam", 48, 81, 28.8, 28.8},          // + 0.25 h
+                    CursorCase{"touch", CursorKind::touch, "arrow", 48, 81, 36.0, 36.0},       // + 0.4 h
+                    CursorCase{"dot", CursorKind::dot, "ibeam", 48, 81, 28.8, 28.8},           // + 0.25 h
                     CursorCase{"roundsToEvenHeight", CursorKind::macOS, "arrow", 47.3, 81, 20.64, 19.68},
                     // h = 8 at least: pad 2.8, side 13.6 → 13, hot spot 2.8 + 0.64, 2.8 + 0.48.
                     CursorCase{"tinyHeightIsEight", CursorKind::macOS, "arrow", 3, 13, 3.44, 3.28}),
@@ -284,8 +284,8 @@ int columnsWith(const QImage& image, QRgb colour)
 TEST(RenderArtCaptionTest, EmptyLineIsAsTallAsTheFontPlusPadding)
 {
     RenderArt::TextStyle style(30);
-    const QImage empty = *RenderArt::drawCaption({}, std::nullopt, style, std::nullopt, std::nullopt, std::nullopt,
-                                                 std::nullopt);
+    const QImage empty =
+        *RenderArt::drawCaption({}, std::nullopt, style, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     const QImage words = *RenderArt::drawCaption({QStringLiteral("Hello"), QStringLiteral("there")}, 0, style,
                                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(empty.height(), words.height());
@@ -300,10 +300,10 @@ TEST(RenderArtCaptionTest, SpokenWordsTakeTheSpokenColourOnlyWhenBothAreGiven)
     const QStringList words{QStringLiteral("aa"), QStringLiteral("bb"), QStringLiteral("cc"), QStringLiteral("dd")};
     const QRgb red = qRgba(255, 0, 0, 255);
     const QRgb white = qRgba(255, 255, 255, 255);
-    const QImage upToTwo = *RenderArt::drawCaption(words, std::nullopt, style, std::nullopt, std::nullopt,
-                                                   QStringLiteral("#FF0000"), 2);
-    const QImage upToZero = *RenderArt::drawCaption(words, std::nullopt, style, std::nullopt, std::nullopt,
-                                                    QStringLiteral("#FF0000"), 0);
+    const QImage upToTwo =
+        *RenderArt::drawCaption(words, std::nullopt, style, std::nullopt, std::nullopt, QStringLiteral("#FF0000"), 2);
+    const QImage upToZero =
+        *RenderArt::drawCaption(words, std::nullopt, style, std::nullopt, std::nullopt, QStringLiteral("#FF0000"), 0);
     const QImage noColour =
         *RenderArt::drawCaption(words, std::nullopt, style, std::nullopt, std::nullopt, std::nullopt, 2);
     EXPECT_GT(columnsWith(upToTwo, red), 2 * columnsWith(upToZero, red));
@@ -341,14 +341,13 @@ TEST(RenderArtCaptionTest, CachedByEveryInput)
     RenderArt art;
     const RenderArt::TextStyle style(20);
     const QStringList words{QStringLiteral("a"), QStringLiteral("b")};
-    const qint64 plain = art.captionLine(words, 0, style, std::nullopt, std::nullopt, std::nullopt, std::nullopt)
-                             ->cacheKey();
+    const qint64 plain =
+        art.captionLine(words, 0, style, std::nullopt, std::nullopt, std::nullopt, std::nullopt)->cacheKey();
     EXPECT_EQ(art.captionLine(words, 0, style, std::nullopt, std::nullopt, std::nullopt, std::nullopt)->cacheKey(),
               plain);
     EXPECT_NE(art.captionLine(words, 1, style, std::nullopt, std::nullopt, std::nullopt, std::nullopt)->cacheKey(),
               plain);
-    EXPECT_NE(art.captionLine({QStringLiteral("a b")}, 0, style, std::nullopt, std::nullopt, std::nullopt,
-                              std::nullopt)
+    EXPECT_NE(art.captionLine({QStringLiteral("a b")}, 0, style, std::nullopt, std::nullopt, std::nullopt, std::nullopt)
                   ->cacheKey(),
               plain);
     EXPECT_EQ(art.statsForTesting().entries, 3);

@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <functional>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {{2, "Ctrl+Alt+Shift+Super+K"}}},
         KeyLabelCase{"shortcutsShiftAloneIsNoShortcut", KeystrokeMode::shortcuts, {press(0, "A", kShift)}, {}},
         KeyLabelCase{"shortcutsPlainTypingShowsNothing", KeystrokeMode::shortcuts, typed("hello", 0, 0.1), {}},
-        KeyLabelCase{"shortcutsNamedKey", KeystrokeMode::shortcuts, {press(0, "\r", kControl, 36)}, {{0, "Super+Enter"}}},
+        KeyLabelCase{
+            "shortcutsNamedKey", KeystrokeMode::shortcuts, {press(0, "\r", kControl, 36)}, {{0, "Super+Enter"}}},
         KeyLabelCase{"shortcutsUnnamedKeyShowsItsCode",
                      KeystrokeMode::shortcuts,
                      {press(0, QString(QChar(0x01)), kCommand, 200)},
@@ -141,9 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {press(0, "a"), press(0.1, "\t", 0, 48), press(0.2, "b"), press(0.3, QString(QChar(0x7F)), 0, 51),
                       press(0.4, "c"), press(0.5, QString(QChar(0x1B)), 0, 53), press(0.6, "d"),
                       press(0.7, "\u0003", 0, 76), press(0.8, "e"), press(0.9, "x", 0, 123), press(1.0, "x", 0, 126)},
-                     {{0, "A"}, {0.1, "Tab"}, {0.2, "Tab b"}, {0.3, "Backspace"}, {0.4, "Backspace c"}, {0.5, "Esc"},
+                     {{0, "A"},
+                      {0.1, "Tab"},
+                      {0.2, "Tab b"},
+                      {0.3, "Backspace"},
+                      {0.4, "Backspace c"},
+                      {0.5, "Esc"},
                       {0.6, "Esc d"},
-                      {0.7, "Enter"}, {0.8, "Enter e"}, {0.9, "←"}, {1.0, "↑"}}},
+                      {0.7, "Enter"},
+                      {0.8, "Enter e"},
+                      {0.9, "←"},
+                      {1.0, "↑"}}},
         KeyLabelCase{"allKeysSpaceInsideAndOpening",
                      KeystrokeMode::allKeys,
                      {press(0, " ", 0, 49), press(0.2, "a"), press(0.4, " ", 0, 49), press(0.6, "b")},
@@ -336,8 +345,8 @@ TEST(RenderContext, StartsWithTheCreatorsFlagsAndNothingElse)
     EXPECT_EQ(context->bundle(), QStringLiteral("/tmp/Fixture.vorlen"));
     EXPECT_EQ(context->renderer().bundle(), QStringLiteral("/tmp/Fixture.vorlen"));
 
-    const auto synthetic = RenderContext::make(sampleProject(), RecordingEvents(), std::nullopt, false, false,
-                                               std::nullopt);
+    const auto synthetic =
+        RenderContext::make(sampleProject(), RecordingEvents(), std::nullopt, false, false, std::nullopt);
     EXPECT_FALSE(synthetic->bundle().has_value());
     EXPECT_FALSE(synthetic->renderer().bundle().has_value());
     EXPECT_FALSE(synthetic->state().isExport);

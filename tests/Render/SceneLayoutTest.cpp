@@ -65,12 +65,12 @@ TEST(SceneLayoutTest, OtherScenesKeepTheLayout)
 {
     const Project project = projectWith(0.06, CanvasFitting::fit, GridPosition::center);
     CanvasLayout layout(QSizeF(1920, 1080), project, kSource);
-    layout.screenRect = QRectF(1, 2, 3, 4);  // not one the project would give: the layout is passed through
+    layout.screenRect = QRectF(1, 2, 3, 4); // not one the project would give: the layout is passed through
     for (const auto scene :
          {CameraScene::Layout::pictureInPicture, CameraScene::Layout::cameraOnly, CameraScene::Layout::screenOnly}) {
         EXPECT_EQ(sceneLayout(project, layout, kSource, scene), layout);
     }
 }
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

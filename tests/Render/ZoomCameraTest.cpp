@@ -99,16 +99,15 @@ TEST_P(ZoomWeightTest, IsTheSmallerOfTheTwoEases)
 // A segment from 2 to 6 s.
 INSTANTIATE_TEST_SUITE_P(
     Rows, ZoomWeightTest,
-    testing::Values(WeightCase{"halfwayIn", ZoomMotion::stable, 1, 0.5, 2.5, 0.875},       // 1 − 0.5³
-                    WeightCase{"halfwayOut", ZoomMotion::stable, 1, 0.5, 5.75, 0.782362},  // 1 − 0.5^2.2
+    testing::Values(WeightCase{"halfwayIn", ZoomMotion::stable, 1, 0.5, 2.5, 0.875},      // 1 − 0.5³
+                    WeightCase{"halfwayOut", ZoomMotion::stable, 1, 0.5, 5.75, 0.782362}, // 1 − 0.5^2.2
                     WeightCase{"betweenTheEases", ZoomMotion::stable, 1, 0.5, 4, 1},
-                    WeightCase{"beforeTheStart", ZoomMotion::stable, 1, 0.5, 1.9995, 0},         // progress below 0
-                    WeightCase{"afterTheEnd", ZoomMotion::stable, 1, 0.5, 6.0005, 0},            // time left below 0
-                    WeightCase{"fluidQuarterIn", ZoomMotion::fluid, 1, 0.5, 2.25, 0.103515625},  // smooth(0.25)
+                    WeightCase{"beforeTheStart", ZoomMotion::stable, 1, 0.5, 1.9995, 0},        // progress below 0
+                    WeightCase{"afterTheEnd", ZoomMotion::stable, 1, 0.5, 6.0005, 0},           // time left below 0
+                    WeightCase{"fluidQuarterIn", ZoomMotion::fluid, 1, 0.5, 2.25, 0.103515625}, // smooth(0.25)
                     // The bouncy zoom-in overshoots to 1.0529 at progress 7/11, but the zoom-out factor is 1 there.
                     WeightCase{"bouncyOvershootIsCut", ZoomMotion::bouncy, 1, 0.5, 2 + 7.0 / 11, 1},
-                    WeightCase{"bouncyZoomOutIsSmooth", ZoomMotion::bouncy, 1, 0.5, 5.875,
-                               0.103515625},  // smooth(0.25)
+                    WeightCase{"bouncyZoomOutIsSmooth", ZoomMotion::bouncy, 1, 0.5, 5.875, 0.103515625}, // smooth(0.25)
                     WeightCase{"withoutEasesFullEvenOutside", ZoomMotion::stable, 0, 0, 100, 1},
                     WeightCase{"nonFiniteEasesCountAsNone", ZoomMotion::stable, kNaN, kNaN, 4, 1}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -358,7 +357,7 @@ TEST(CameraStateTest, EqualityIsExact)
 {
     const CameraState state{2, QPointF(600, 400), 0.5, 1};
     CameraState nudged = state;
-    nudged.center.setX(600 + 1e-10);  // within QPointF's fuzzy tolerance
+    nudged.center.setX(600 + 1e-10); // within QPointF's fuzzy tolerance
     EXPECT_NE(nudged, state);
     nudged = state;
     nudged.amount = std::nextafter(1.0, 2.0);
@@ -366,5 +365,5 @@ TEST(CameraStateTest, EqualityIsExact)
     EXPECT_EQ(CameraState(state), state);
 }
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

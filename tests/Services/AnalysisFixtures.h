@@ -27,8 +27,8 @@ inline void writeWav(const QString& path, const std::vector<float>& interleaved,
     settings.audioChannels = channels;
     MovieWriter writer;
     ASSERT_TRUE(writer.open(path, settings).has_value());
-    ASSERT_TRUE(writer.appendAudio(interleaved.data(), static_cast<std::int64_t>(interleaved.size()) / channels)
-                    .has_value());
+    ASSERT_TRUE(
+        writer.appendAudio(interleaved.data(), static_cast<std::int64_t>(interleaved.size()) / channels).has_value());
     const Result<void> finished = writer.finish();
     ASSERT_TRUE(finished.has_value()) << finished.error().message.toStdString();
 }

@@ -49,14 +49,16 @@ TEST_P(PeakEnvelopeBuilderTest, TakesThePeakOfEachWindow)
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P(Rows, PeakEnvelopeBuilderTest, testing::Values(
-    BuilderCase{"magnitudes", {0.1f, -0.4f, 0.2f, 0.0f, 0.3f, -0.05f}, 1, 3, {0.4f, 0.3f}},
-    BuilderCase{"partialLastWindowDropped", {0.1f, 0.2f, 0.9f}, 1, 2, {0.2f}},
-    BuilderCase{"cappedAtOne", {1.5f, -2.0f, 0.5f, 0.25f}, 1, 2, {1.0f, 0.5f}},
-    // Frames (0.8, 0.2) and (0.5, −0.5) mix to 0.5 and 0; (−0.6, −0.2) to −0.4.
-    BuilderCase{"stereoMixesToTheMean", {0.8f, 0.2f, 0.5f, -0.5f, -0.6f, -0.2f, 0.0f, 0.0f}, 2, 2, {0.5f, 0.4f}},
-    BuilderCase{"nanIsSilence", {kNaN, 0.25f, kNaN, kNaN}, 1, 2, {0.25f, 0.0f}},
-    BuilderCase{"nothing", {}, 1, 480, {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PeakEnvelopeBuilderTest,
+    testing::Values(
+        BuilderCase{"magnitudes", {0.1f, -0.4f, 0.2f, 0.0f, 0.3f, -0.05f}, 1, 3, {0.4f, 0.3f}},
+        BuilderCase{"partialLastWindowDropped", {0.1f, 0.2f, 0.9f}, 1, 2, {0.2f}},
+        BuilderCase{"cappedAtOne", {1.5f, -2.0f, 0.5f, 0.25f}, 1, 2, {1.0f, 0.5f}},
+        // Frames (0.8, 0.2) and (0.5, −0.5) mix to 0.5 and 0; (−0.6, −0.2) to −0.4.
+        BuilderCase{"stereoMixesToTheMean", {0.8f, 0.2f, 0.5f, -0.5f, -0.6f, -0.2f, 0.0f, 0.0f}, 2, 2, {0.5f, 0.4f}},
+        BuilderCase{"nanIsSilence", {kNaN, 0.25f, kNaN, kNaN}, 1, 2, {0.25f, 0.0f}},
+        BuilderCase{"nothing", {}, 1, 480, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- measuring files ----
@@ -75,7 +77,7 @@ TEST_F(MeasurePeakEnvelopeTest, KnownPeaksAtKnownTimes)
     writeWav(file, pulses(1.0, {{10 * 480 + 100, 0.5f},      // window 10
                                 {50 * 480, -0.75f},          // window 50, first sample: the magnitude counts
                                 {50 * 480 + 479, 0.25f},     // same window, smaller
-                                {99 * 480 + 479, 0.125f}}));  // the very last sample
+                                {99 * 480 + 479, 0.125f}})); // the very last sample
     const std::vector<float> values = measurePeakEnvelope(file);
     ASSERT_EQ(values.size(), 100u);
     for (size_t i = 0; i < values.size(); ++i) {

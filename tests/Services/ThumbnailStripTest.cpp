@@ -24,7 +24,7 @@ struct SamplingCase {
     const char* name;
     double durationSeconds;
     std::optional<double> intervalSeconds;
-    QString folder;  // at height 120
+    QString folder; // at height 120
     size_t count;
     QString firstFile;
     QString lastFile;
@@ -45,19 +45,23 @@ TEST_P(ThumbnailSamplingTest, NamesFolderAndFiles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ThumbnailSamplingTest, testing::Values(
-    SamplingCase{"shortMovieEveryHalfSecond", 30, std::nullopt, "thumbs-120-50", 60, "00000.00.jpg", "00029.50.jpg"},
-    SamplingCase{"longMovieAbout120Frames", 600, std::nullopt, "thumbs-120-500", 120, "00000.00.jpg",
-                 "00595.00.jpg"},
-    // 0.1 added up ten times is 0.9999999999999999, still below 1: eleven frames.
-    SamplingCase{"addedUpTimes", 1, 0.1, "thumbs-120-10", 11, "00000.00.jpg", "00001.00.jpg"},
-    SamplingCase{"givenInterval", 10, 2.0, "thumbs-120-200", 5, "00000.00.jpg", "00008.00.jpg"},
-    // 100 / 120 s truncates to 83 hundredths. Added up 120 times the step stays a hair below 100, so a 121st
-    // time is sampled; the movie has no frame there and it is left out when generating.
-    SamplingCase{"stepTruncatedInTheName", 100, std::nullopt, "thumbs-120-83", 121, "00000.00.jpg", "00100.00.jpg"},
-    SamplingCase{"noDuration", 0, std::nullopt, "thumbs-120-50", 0, "", ""},
-    SamplingCase{"zeroIntervalGivesNothing", 10, 0.0, "thumbs-120-0", 0, "", ""},
-    SamplingCase{"endlessDurationGivesNothing", INFINITY, std::nullopt, "thumbs-120-1000000000000000000", 0, "", ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ThumbnailSamplingTest,
+    testing::Values(SamplingCase{"shortMovieEveryHalfSecond", 30, std::nullopt, "thumbs-120-50", 60, "00000.00.jpg",
+                                 "00029.50.jpg"},
+                    SamplingCase{"longMovieAbout120Frames", 600, std::nullopt, "thumbs-120-500", 120, "00000.00.jpg",
+                                 "00595.00.jpg"},
+                    // 0.1 added up ten times is 0.9999999999999999, still below 1: eleven frames.
+                    SamplingCase{"addedUpTimes", 1, 0.1, "thumbs-120-10", 11, "00000.00.jpg", "00001.00.jpg"},
+                    SamplingCase{"givenInterval", 10, 2.0, "thumbs-120-200", 5, "00000.00.jpg", "00008.00.jpg"},
+                    // 100 / 120 s truncates to 83 hundredths. Added up 120 times the step stays a hair below 100, so a
+                    // 121st time is sampled; the movie has no frame there and it is left out when generating.
+                    SamplingCase{"stepTruncatedInTheName", 100, std::nullopt, "thumbs-120-83", 121, "00000.00.jpg",
+                                 "00100.00.jpg"},
+                    SamplingCase{"noDuration", 0, std::nullopt, "thumbs-120-50", 0, "", ""},
+                    SamplingCase{"zeroIntervalGivesNothing", 10, 0.0, "thumbs-120-0", 0, "", ""},
+                    SamplingCase{"endlessDurationGivesNothing", INFINITY, std::nullopt,
+                                 "thumbs-120-1000000000000000000", 0, "", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ThumbnailStripTest, FileNames)
@@ -95,7 +99,7 @@ protected:
         for (size_t i = 0; i < frames.size(); ++i) {
             EXPECT_DOUBLE_EQ(frames[i].time, times[i]);
             const QImage& image = frames[i].image;
-            EXPECT_EQ(image.size(), QSize(53, 30));  // 160 × 90 scaled to height 30
+            EXPECT_EQ(image.size(), QSize(53, 30)); // 160 × 90 scaled to height 30
             EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
             const int expectedGrey = greyLevel(static_cast<int>(std::lround(times[i] * 10)));
             EXPECT_NEAR(qGray(image.pixel(26, 15)), expectedGrey, 4) << "frame at " << times[i];
@@ -141,8 +145,7 @@ TEST_F(ThumbnailGenerateTest, MissingOrDamagedFilesAreMadeAgain)
 TEST_F(ThumbnailGenerateTest, FramesThatCannotBeReadAreLeftOut)
 {
     // Asked for 4 s of a 2 s movie: the times from 2 s on have no frame.
-    const std::vector<ThumbnailStrip::Frame> frames =
-        ThumbnailStrip::generate(moviePath(), 4.0, cacheDir(), 0.5, 30);
+    const std::vector<ThumbnailStrip::Frame> frames = ThumbnailStrip::generate(moviePath(), 4.0, cacheDir(), 0.5, 30);
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_DOUBLE_EQ(frames.back().time, 1.5);
     EXPECT_TRUE(ThumbnailStrip::generate(bundle_.filePath(QStringLiteral("missing.mp4")), 2.0,
@@ -171,11 +174,12 @@ TEST_P(ThumbnailSizeTest, FitsWithinThreeTimesTheHeightByTheHeight)
     EXPECT_EQ(frames.front().image.size(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ThumbnailSizeTest, testing::Values(
-    SizeCase{"wideMovieLimitedByWidth", 320, 36, 30, QSize(90, 10)},  // scale 90 / 320
-    SizeCase{"tallMovieLimitedByHeight", 64, 128, 32, QSize(16, 32)},
-    SizeCase{"neverEnlarged", 160, 90, 120, QSize(160, 90)}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, ThumbnailSizeTest,
+                         testing::Values(SizeCase{"wideMovieLimitedByWidth", 320, 36, 30,
+                                                  QSize(90, 10)}, // scale 90 / 320
+                                         SizeCase{"tallMovieLimitedByHeight", 64, 128, 32, QSize(16, 32)},
+                                         SizeCase{"neverEnlarged", 160, 90, 120, QSize(160, 90)}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen

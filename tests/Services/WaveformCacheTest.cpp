@@ -134,32 +134,34 @@ TEST_P(WaveformInvalidationTest, MeasuresAgainWhenTheFileChanged)
     EXPECT_EQ(cached->mic.envelope, again->mic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WaveformInvalidationTest, testing::Values(
-    ChangeCase{"longerRecording",
-               [](const QString& mic) {
-                   writeWav(mic, pulses(0.7, {{60 * 480, 0.75f}}));
-                   return mic;
-               }},
-    // Same length, so the same size: only the modification time tells.
-    ChangeCase{"sameSizeNewTime",
-               [](const QString& mic) {
-                   const QDateTime before = QFileInfo(mic).lastModified();
-                   writeWav(mic, pulses(0.5, {{30 * 480, 0.75f}}));
-                   QFile file(mic);
-                   EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-                   EXPECT_TRUE(file.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
-                   return mic;
-               }},
-    // A copy with the same size and time under another name is another file.
-    ChangeCase{"otherName",
-               [](const QString& mic) {
-                   const QString other = QFileInfo(mic).dir().filePath(QStringLiteral("take2.wav"));
-                   EXPECT_TRUE(QFile::copy(mic, other));
-                   QFile file(other);
-                   EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-                   EXPECT_TRUE(file.setFileTime(QFileInfo(mic).lastModified(), QFileDevice::FileModificationTime));
-                   return other;
-               }}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WaveformInvalidationTest,
+    testing::Values(ChangeCase{"longerRecording",
+                               [](const QString& mic) {
+                                   writeWav(mic, pulses(0.7, {{60 * 480, 0.75f}}));
+                                   return mic;
+                               }},
+                    // Same length, so the same size: only the modification time tells.
+                    ChangeCase{"sameSizeNewTime",
+                               [](const QString& mic) {
+                                   const QDateTime before = QFileInfo(mic).lastModified();
+                                   writeWav(mic, pulses(0.5, {{30 * 480, 0.75f}}));
+                                   QFile file(mic);
+                                   EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+                                   EXPECT_TRUE(file.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
+                                   return mic;
+                               }},
+                    // A copy with the same size and time under another name is another file.
+                    ChangeCase{"otherName",
+                               [](const QString& mic) {
+                                   const QString other = QFileInfo(mic).dir().filePath(QStringLiteral("take2.wav"));
+                                   EXPECT_TRUE(QFile::copy(mic, other));
+                                   QFile file(other);
+                                   EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+                                   EXPECT_TRUE(file.setFileTime(QFileInfo(mic).lastModified(),
+                                                                QFileDevice::FileModificationTime));
+                                   return other;
+                               }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(WaveformLoadTest, TheFirstCallerNoLongerDecidesForTheOthers)
@@ -200,19 +202,20 @@ TEST_P(WaveformCorruptCacheTest, CountsAsAbsentAndIsReplaced)
 
 const QByteArray kNullSources = R"("sources":{"mic":null,"system":null})";
 
-INSTANTIATE_TEST_SUITE_P(Rows, WaveformCorruptCacheTest, testing::Values(
-    CorruptCase{"empty", ""},
-    CorruptCase{"truncated", R"({"mic":[0.5,0.2],"sources":{"mic":null,"sys)"},
-    CorruptCase{"notAnObject", "[0.5]"},
-    // As written before the sources were recorded: what it was measured from is unknown.
-    CorruptCase{"withoutSources", R"({"mic":[0.125,0.875],"system":[]})"},
-    CorruptCase{"missingSystem", "{\"mic\":[0.5]," + kNullSources + "}"},
-    CorruptCase{"textValue", "{\"mic\":[\"0.5\"],\"system\":[]," + kNullSources + "}"},
-    CorruptCase{"valueAboveOne", "{\"mic\":[1.5],\"system\":[]," + kNullSources + "}"},
-    CorruptCase{"negativeValue", "{\"mic\":[-0.5],\"system\":[]," + kNullSources + "}"},
-    CorruptCase{"sourceWithoutSize",
-                R"({"mic":[],"system":[],"sources":{"mic":{"name":"mic.wav","modifiedSeconds":1,)"
-                R"("modifiedNanoseconds":0},"system":null}})"}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WaveformCorruptCacheTest,
+    testing::Values(CorruptCase{"empty", ""},
+                    CorruptCase{"truncated", R"({"mic":[0.5,0.2],"sources":{"mic":null,"sys)"},
+                    CorruptCase{"notAnObject", "[0.5]"},
+                    // As written before the sources were recorded: what it was measured from is unknown.
+                    CorruptCase{"withoutSources", R"({"mic":[0.125,0.875],"system":[]})"},
+                    CorruptCase{"missingSystem", "{\"mic\":[0.5]," + kNullSources + "}"},
+                    CorruptCase{"textValue", "{\"mic\":[\"0.5\"],\"system\":[]," + kNullSources + "}"},
+                    CorruptCase{"valueAboveOne", "{\"mic\":[1.5],\"system\":[]," + kNullSources + "}"},
+                    CorruptCase{"negativeValue", "{\"mic\":[-0.5],\"system\":[]," + kNullSources + "}"},
+                    CorruptCase{"sourceWithoutSize",
+                                R"({"mic":[],"system":[],"sources":{"mic":{"name":"mic.wav","modifiedSeconds":1,)"
+                                R"("modifiedNanoseconds":0},"system":null}})"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(WaveformLoadTest, NothingToMeasureGivesNoneAndWritesNothing)
@@ -222,8 +225,8 @@ TEST_F(WaveformLoadTest, NothingToMeasureGivesNoneAndWritesNothing)
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
-    EXPECT_FALSE(Waveform::load(garbage.fileName(), bundle_.filePath(QStringLiteral("missing.wav")), cacheDir())
-                     .has_value());
+    EXPECT_FALSE(
+        Waveform::load(garbage.fileName(), bundle_.filePath(QStringLiteral("missing.wav")), cacheDir()).has_value());
     EXPECT_FALSE(QFileInfo::exists(cacheDir()));
 }
 
@@ -251,8 +254,8 @@ TEST(WaveformCacheCodingTest, RoundTripsShortestFloats)
 TEST(WaveformCacheWriteTest, AFailedWriteKeepsThePreviousCache)
 {
     QTemporaryDir folder;
-    const WaveformCacheContents first{{std::vector<float>(20, 0.5f), AudioFileStamp{QStringLiteral("mic.m4a"), 1, 0, 0}},
-                                      {{}, std::nullopt}};
+    const WaveformCacheContents first{
+        {std::vector<float>(20, 0.5f), AudioFileStamp{QStringLiteral("mic.m4a"), 1, 0, 0}}, {{}, std::nullopt}};
     ASSERT_TRUE(writeWaveformCache(folder.path(), first));
     WaveformCacheContents second = first;
     second.mic.envelope.assign(20, 0.25f);

@@ -50,8 +50,7 @@ struct Sandbox {
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(root.path());
         process.start(QStringLiteral(VORLEN_ENGINE_BINARY), arguments);
-        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 };
 

@@ -13,10 +13,10 @@ RecordingEvents hourOfEvents()
     events.cursor.reserve(samples);
     for (int i = 0; i < samples; ++i) {
         const double t = RecordingEvents::roundedToFourDecimals(i / 60.0);
-        events.cursor.push_back(CursorSample{t, RecordingEvents::roundedToFourDecimals((i % 997) / 997.0),
-                                             RecordingEvents::roundedToFourDecimals((i % 331) / 331.0),
-                                             i % 50 == 0 ? std::optional<QString>(QStringLiteral("arrow"))
-                                                         : std::nullopt});
+        events.cursor.push_back(
+            CursorSample{t, RecordingEvents::roundedToFourDecimals((i % 997) / 997.0),
+                         RecordingEvents::roundedToFourDecimals((i % 331) / 331.0),
+                         i % 50 == 0 ? std::optional<QString>(QStringLiteral("arrow")) : std::nullopt});
         if (i % 180 == 0) {
             events.clicks.push_back(ClickEvent{t, 0.5, 0.5, 0, true});
             events.keys.push_back(KeyEvent{t, 0, QStringLiteral("a"), 0, true});

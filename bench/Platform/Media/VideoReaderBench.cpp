@@ -158,4 +158,4 @@ void BM_OpenAndFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

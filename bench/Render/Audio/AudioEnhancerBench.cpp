@@ -14,7 +14,7 @@ namespace vorlen {
 namespace {
 
 constexpr double kRate = 48000;
-constexpr std::size_t kBlock = 1024;  // frames per process() call, a typical mixer buffer
+constexpr std::size_t kBlock = 1024; // frames per process() call, a typical mixer buffer
 
 // Ten seconds of speech-like mono input: a buzz gated on and off, with quiet noise between the bursts.
 std::vector<float> voiceLikeInput()
@@ -57,8 +57,9 @@ void runBlocks(benchmark::State& state, const std::vector<float>& input, int cha
 void enhanceVoice(benchmark::State& state, AudioEnhancement mode)
 {
     AudioEnhancer enhancer(mode);
-    runBlocks(state, voiceLikeInput(), 1,
-              [&](const AudioBufferView& view, std::size_t frames, double) { enhancer.process({&view, 1}, frames); });
+    runBlocks(state, voiceLikeInput(), 1, [&](const AudioBufferView& view, std::size_t frames, double) {
+        enhancer.process({&view, 1}, frames);
+    });
 }
 
 BENCHMARK_CAPTURE(enhanceVoice, noiseReduction, AudioEnhancement::noiseReduction)->Unit(benchmark::kMillisecond);
@@ -75,7 +76,9 @@ void enhanceLongSilence(benchmark::State& state)
     const AudioBufferView silentView{silence.data(), 1, silence.size()};
     enhancer.process({&silentView, 1}, silence.size());
     runBlocks(state, std::vector<float>(static_cast<std::size_t>(10 * kRate), 0.0f), 1,
-              [&](const AudioBufferView& view, std::size_t frames, double) { enhancer.process({&view, 1}, frames); });
+              [&](const AudioBufferView& view, std::size_t frames, double) {
+                  enhancer.process({&view, 1}, frames);
+              });
 }
 
 BENCHMARK(enhanceLongSilence)->Unit(benchmark::kMillisecond);
@@ -114,7 +117,9 @@ void tapUnityTrack(benchmark::State& state)
     AudioTrackTap tap(envelope, std::nullopt);
     tap.prepare(kRate, 2, kBlock);
     runBlocks(state, std::vector<float>(static_cast<std::size_t>(20 * kRate), 0.25f), 2,
-              [&](const AudioBufferView& view, std::size_t frames, double t0) { tap.process({&view, 1}, frames, t0); });
+              [&](const AudioBufferView& view, std::size_t frames, double t0) {
+                  tap.process({&view, 1}, frames, t0);
+              });
 }
 
 BENCHMARK(tapUnityTrack)->Unit(benchmark::kMillisecond);

@@ -52,7 +52,6 @@ std::optional<LongSpeech> longSpeech(double seconds)
     return all;
 }
 
-
 // A WAV file of `seconds` of speech transcribed from disk (decode, resampling, recognition, grouping) on
 // `workers` threads (0: one per core). Counters: the real-time factor of wall time and the word error rate.
 void transcribeFile(benchmark::State& state, double seconds, int workers)
@@ -66,8 +65,8 @@ void transcribeFile(benchmark::State& state, double seconds, int workers)
     }
     double wer = 0;
     for (auto _ : state) {
-        const auto lines = CaptionService::transcribe(path, QStringLiteral("en-US"), 6, {}, nullptr,
-                                                      systemSpeechEngines(), workers);
+        const auto lines =
+            CaptionService::transcribe(path, QStringLiteral("en-US"), 6, {}, nullptr, systemSpeechEngines(), workers);
         if (!lines) {
             state.SkipWithError(lines.error().message.toUtf8().constData());
             return;

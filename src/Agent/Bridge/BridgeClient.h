@@ -18,11 +18,11 @@ namespace vorlen {
 // Thread: a plain value.
 struct BridgeFailure {
     enum class Kind {
-        unavailable,  // nothing accepts the connection: the router runs the tool headless instead
-        broken,       // the call broke after it was sent, or the peer is not trusted: never retried
+        unavailable, // nothing accepts the connection: the router runs the tool headless instead
+        broken,      // the call broke after it was sent, or the peer is not trusted: never retried
     };
     Kind kind = Kind::unavailable;
-    QString message;  // broken: the sentence shown; unavailable: empty
+    QString message; // broken: the sentence shown; unavailable: empty
 
     static BridgeFailure unavailable() { return {Kind::unavailable, {}}; }
     static BridgeFailure broken(QString message) { return {Kind::broken, std::move(message)}; }

@@ -19,8 +19,8 @@
 namespace vorlen {
 
 // The running application's end of the agent bridge: listens on a local socket (Platform's SocketServer) and runs
-// each request line a command-line or protocol process sends (see BridgeProtocol.h) as a tool call on the main thread, sending
-// progress lines and one reply back.
+// each request line a command-line or protocol process sends (see BridgeProtocol.h) as a tool call on the main thread,
+// sending progress lines and one reply back.
 //
 // The socket's folder is created 0700 (existing folders keep theirs), the socket is 0600, and only peers running
 // under this process's user id are served; others are closed without a word. A leftover socket from an earlier
@@ -39,7 +39,7 @@ public:
                                                                        Progress progress)>;
 
     AgentBridgeServer(QString path, Handler handler);
-    ~AgentBridgeServer();  // stops
+    ~AgentBridgeServer(); // stops
     AgentBridgeServer(const AgentBridgeServer&) = delete;
     AgentBridgeServer& operator=(const AgentBridgeServer&) = delete;
 
@@ -74,7 +74,7 @@ private:
     const QString path_;
     const std::shared_ptr<const Handler> handler_;
 
-    mutable std::mutex lock_;  // lastError_, start and stop
+    mutable std::mutex lock_; // lastError_, start and stop
     std::optional<QString> lastError_;
     // The socket server's thread's own while it runs; emptied by stop() after that. Declared before the
     // server, whose end may still report closed connections.

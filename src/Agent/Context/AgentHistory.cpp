@@ -117,9 +117,8 @@ Result<QString> AgentHistory::commit(const QString& pendingFile)
     const QString path = nextURL(folder(Stack::undo));
     QFile file(pendingFile);
     if (!file.rename(path)) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("The agent history step %1 cannot be moved into place: %2.")
-                               .arg(quotedForMessage(pendingFile), file.errorString()));
+        return Error::make(Error::Code::io, QStringLiteral("The agent history step %1 cannot be moved into place: %2.")
+                                                .arg(quotedForMessage(pendingFile), file.errorString()));
     }
     // Only now that the step is safe: a failed write keeps the redo stack.
     QDir(folder(Stack::redo)).removeRecursively();

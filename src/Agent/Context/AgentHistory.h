@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Base/Coding.h"
-#include "Core/Document/Project.h"
 #include "Base/Result.h"
+#include "Core/Document/Project.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Agent/Context/AgentRouter.h"
 
-#include "Agent/Context/AgentEnvironment.h"
 #include "Agent/Bridge/BridgeClient.h"
+#include "Agent/Context/AgentEnvironment.h"
 #include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Framework/AgentToolbox.h"
 
@@ -65,8 +65,7 @@ std::optional<JSONValue> absolutizingPaths(const std::optional<JSONValue>& argum
     return rewritten;
 }
 
-QCoro::Task<AgentResult<ToolOutput>> call(QString name, std::optional<JSONValue> arguments,
-                                          ToolCall::Progress progress)
+QCoro::Task<AgentResult<ToolOutput>> call(QString name, std::optional<JSONValue> arguments, ToolCall::Progress progress)
 {
     std::optional<JSONValue> rewritten = absolutizingPaths(arguments);
     AgentResult<AgentToolbox::CheckedCall> checked = AgentToolbox::check(name, rewritten);

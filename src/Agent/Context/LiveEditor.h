@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 #include "Services/Waveform.h"
 
 #include <QString>
@@ -54,10 +54,10 @@ class LiveEditorWindows {
 public:
     // One editor as the application's router holds it.
     struct Editor {
-        QString key;         // the bundle URL under which the editor was opened
-        QString projectURL;  // the bundle folder it shows
+        QString key;        // the bundle URL under which the editor was opened
+        QString projectURL; // the bundle folder it shows
         std::shared_ptr<LiveEditor> model;
-        int window = 0;      // the window's identity in windowOrder() and keyWindow()
+        int window = 0; // the window's identity in windowOrder() and keyWindow()
     };
 
     virtual ~LiveEditorWindows() = default;

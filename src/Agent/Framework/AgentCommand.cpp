@@ -4,8 +4,8 @@
 #include "Agent/Context/AgentRouter.h"
 #include "Agent/Framework/AgentToolbox.h"
 #include "Core/Bundle/ProjectBundle.h"
-#include "Platform/Process/ConsoleStream.h"
 #include "Platform/Process/AtomicFile.h"
+#include "Platform/Process/ConsoleStream.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -72,9 +72,8 @@ AgentResult<JSONValue> writeImages(const QString& toolName, const std::vector<Ag
     const QString safeName = ProjectBundle::sanitize(toolName);
     JSONValue::Array paths;
     for (std::size_t index = 0; index < images.size(); ++index) {
-        const QString name = QStringLiteral("vorlen-%1-%2-%3.png")
-                                 .arg(safeName, QUuid::createUuid().toString(QUuid::Id128))
-                                 .arg(index);
+        const QString name =
+            QStringLiteral("vorlen-%1-%2-%3.png").arg(safeName, QUuid::createUuid().toString(QUuid::Id128)).arg(index);
         const QString path = folder.isValid() ? folder.filePath(name) : QDir(parent).filePath(name);
         if (folder.isValid()) {
             if (const auto written = AtomicFile::write(path, images[index].data); !written) {

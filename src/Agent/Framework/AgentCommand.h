@@ -35,7 +35,7 @@ public:
 
     // What main() works with; tests replace every part.
     struct Setup {
-        std::vector<AgentTool> tools;  // the catalogue, in listing order
+        std::vector<AgentTool> tools; // the catalogue, in listing order
         Caller call;
         Writer out;
         Writer err;

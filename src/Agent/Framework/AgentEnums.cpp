@@ -28,22 +28,18 @@ constexpr std::array<std::pair<GridPosition, const char*>, 9> kGridNames{{
     {GridPosition::bottomRight, "bottom-right"},
 }};
 
-template <class E>
-struct Alias {
-    const char* word;  // already normalised
+template <class E> struct Alias {
+    const char* word; // already normalised
     E value;
 };
 
 constexpr std::array<Alias<AspectPreset>, 19> kAspectAliases{{
-    {"youtube", AspectPreset::youtube},     {"wide", AspectPreset::youtube},
-    {"landscape", AspectPreset::youtube},   {"desktop", AspectPreset::youtube},
-    {"vertical", AspectPreset::reels},      {"reels", AspectPreset::reels},
-    {"shorts", AspectPreset::reels},        {"tiktok", AspectPreset::reels},
-    {"story", AspectPreset::reels},         {"portrait916", AspectPreset::reels},
-    {"square", AspectPreset::square},       {"classic", AspectPreset::slides},
-    {"slides", AspectPreset::slides},       {"tall", AspectPreset::tablet},
-    {"tablet", AspectPreset::tablet},       {"portrait", AspectPreset::portrait},
-    {"instagram", AspectPreset::portrait},  {"ultrawide", AspectPreset::ultrawide},
+    {"youtube", AspectPreset::youtube},   {"wide", AspectPreset::youtube},       {"landscape", AspectPreset::youtube},
+    {"desktop", AspectPreset::youtube},   {"vertical", AspectPreset::reels},     {"reels", AspectPreset::reels},
+    {"shorts", AspectPreset::reels},      {"tiktok", AspectPreset::reels},       {"story", AspectPreset::reels},
+    {"portrait916", AspectPreset::reels}, {"square", AspectPreset::square},      {"classic", AspectPreset::slides},
+    {"slides", AspectPreset::slides},     {"tall", AspectPreset::tablet},        {"tablet", AspectPreset::tablet},
+    {"portrait", AspectPreset::portrait}, {"instagram", AspectPreset::portrait}, {"ultrawide", AspectPreset::ultrawide},
     {"cinema", AspectPreset::ultrawide},
 }};
 
@@ -96,8 +92,7 @@ std::optional<E> lookUpNames(const std::array<std::pair<E, const char*>, N>& tab
     return std::nullopt;
 }
 
-template <class E, std::size_t N>
-QString nameOf(const std::array<std::pair<E, const char*>, N>& table, E value)
+template <class E, std::size_t N> QString nameOf(const std::array<std::pair<E, const char*>, N>& table, E value)
 {
     for (const auto& [candidate, name] : table) {
         if (candidate == value) {

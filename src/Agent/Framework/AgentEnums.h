@@ -30,8 +30,7 @@ QString gridName(GridPosition position);
 // validation makes against a schema's "enum", so every word it lets through is understood ("st-retch" is
 // "stretch", "Wall_paper" is "wallpaper"). Nothing when no case matches.
 template <class E>
-    requires HasRawValues<E>
-std::optional<E> stored(const QString& word)
+requires HasRawValues<E> std::optional<E> stored(const QString& word)
 {
     const QString wanted = AgentTool::normalize(word);
     for (const auto& [value, raw] : RawValues<E>::table) {

@@ -129,11 +129,9 @@ QCoro::Task<AgentResult<std::vector<QImage>>> frames(Project project, QString bu
     const CancelOnDrop guard{std::make_shared<std::atomic<bool>>(false)};
     std::shared_ptr<std::atomic<bool>> cancel = guard.flag;
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
-    QFuture<AgentResult<std::vector<QImage>>> running =
-        QtConcurrent::run([project = std::move(project), bundle = std::move(bundle), events = std::move(events),
-                           times = std::move(times), width, cancel] {
-            return renderFrames(project, bundle, events, times, width, cancel.get());
-        });
+    QFuture<AgentResult<std::vector<QImage>>> running = QtConcurrent::run(
+        [project = std::move(project), bundle = std::move(bundle), events = std::move(events), times = std::move(times),
+         width, cancel] { return renderFrames(project, bundle, events, times, width, cancel.get()); });
     co_return co_await std::move(running);
 }
 
@@ -178,8 +176,7 @@ std::optional<SheetLayout> layout(int count, QSize frameSize, int columns, int w
 void drawLabel(QPainter& painter, const QString& text, const QRectF& cell, const QFont& font)
 {
     const QRectF bounds = QFontMetricsF(font).tightBoundingRect(text);
-    const QRectF box(cell.left() + kLabelInset,
-                     cell.bottom() - kLabelInset - (bounds.height() + 2 * kLabelMargin),
+    const QRectF box(cell.left() + kLabelInset, cell.bottom() - kLabelInset - (bounds.height() + 2 * kLabelMargin),
                      bounds.width() + 2 * kLabelMargin, bounds.height() + 2 * kLabelMargin);
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
@@ -206,8 +203,8 @@ std::optional<QImage> contactSheet(const std::vector<QImage>& frames, const std:
     if (frames.empty() || times.size() < frames.size()) {
         return std::nullopt;
     }
-    const std::optional<SheetLayout> sheet = layout(static_cast<int>(frames.size()), frames.front().size(), columns,
-                                                    width);
+    const std::optional<SheetLayout> sheet =
+        layout(static_cast<int>(frames.size()), frames.front().size(), columns, width);
     if (!sheet || sheet->height > kMaxSheetHeight || std::int64_t(width) * sheet->height > kMaxSheetPixels) {
         return std::nullopt;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Agent/Framework/AgentError.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 
 #include <QByteArray>
 #include <QImage>

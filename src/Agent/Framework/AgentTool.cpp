@@ -10,7 +10,7 @@ namespace {
 
 // Edit tools that remove or replace what the user made; only the protocol annotations use this list.
 constexpr std::array<const char*, 8> kDestructiveEdits{
-    "cut_range",   "delete_clip",    "remove_silences", "trim_to_in_out",
+    "cut_range",    "delete_clip",    "remove_silences", "trim_to_in_out",
     "set_captions", "remove_overlay", "remove_zoom",     "remove_marker",
 };
 
@@ -56,7 +56,7 @@ JSONValue AgentTool::inputSchema() const
         declared[QStringLiteral("project")] = ToolSchema::project();
     }
     for (const Property& property : properties) {
-        declared[property.first] = property.second;  // a later one of a name replaces the earlier
+        declared[property.first] = property.second; // a later one of a name replaces the earlier
     }
     JSONValue schema = JSONValue::object({
         {QStringLiteral("type"), "object"},

@@ -30,15 +30,15 @@ struct AgentTool {
     // The tool's work, on the main thread. The call outlives the returned task.
     using Handler = std::function<QCoro::Task<AgentResult<ToolOutput>>(ToolCall& call)>;
 
-    QString name;         // lower-case ASCII with underscores ("cut_range"), unique in the catalogue
-    QString title;        // short human title ("Cut range (ripple)")
-    QString description;  // for clients and models
+    QString name;        // lower-case ASCII with underscores ("cut_range"), unique in the catalogue
+    QString title;       // short human title ("Cut range (ripple)")
+    QString description; // for clients and models
     Kind kind = Kind::read;
     // The tool acts on one project: "project" is offered and accepted, and the handler gets it from
     // ToolCall::context(). Never listed in `properties`.
     bool needsProject = false;
-    std::vector<Property> properties;  // the tool's own arguments, in declaration order
-    QStringList required;              // required argument names, in order; never "project"
+    std::vector<Property> properties; // the tool's own arguments, in declaration order
+    QStringList required;             // required argument names, in order; never "project"
     // Seconds a caller in another process waits for the result; running the tool does not enforce it.
     double timeout = 60;
     // The tool may create or replace files outside the project (exports, pictures, subtitle files). Such a tool

@@ -86,7 +86,7 @@ const std::map<QString, AgentTool>& byName()
     static const std::map<QString, AgentTool> tools = [] {
         std::map<QString, AgentTool> map;
         for (const AgentTool& tool : all()) {
-            map.emplace(tool.name, tool);  // emplace keeps the first of two equal names
+            map.emplace(tool.name, tool); // emplace keeps the first of two equal names
         }
         return map;
     }();
@@ -159,9 +159,9 @@ std::vector<AgentTool::Property> itemTarget()
                             {QStringLiteral("description"),
                              QStringLiteral("0-based index (see the matching list tool / get_project)")},
                             {QStringLiteral("minimum"), 0}})},
-        {QStringLiteral("id"), JSONValue::object({{QStringLiteral("type"), QStringLiteral("string")},
-                                                  {QStringLiteral("description"),
-                                                   QStringLiteral("Item id (UUID); alternative to index")}})},
+        {QStringLiteral("id"),
+         JSONValue::object({{QStringLiteral("type"), QStringLiteral("string")},
+                            {QStringLiteral("description"), QStringLiteral("Item id (UUID); alternative to index")}})},
     };
 }
 

@@ -41,7 +41,7 @@ QString jsonTypeName(const JSONValue& value)
     case JSONValue::Kind::number: {
         const double number = *value.doubleValue();
         return std::isfinite(number) && std::trunc(number) == number ? QStringLiteral("integer")
-                                                                      : QStringLiteral("number");
+                                                                     : QStringLiteral("number");
     }
     case JSONValue::Kind::string:
         return QStringLiteral("string");
@@ -153,7 +153,7 @@ AgentResult<void> checkObject(const JSONValue& value, const JSONValue& schema, c
         const auto found = declared->find(key);
         if (found == declared->end()) {
             QStringList names;
-            for (const auto& entry : *declared) {  // the map keeps them sorted
+            for (const auto& entry : *declared) { // the map keeps them sorted
                 names.push_back(entry.first);
             }
             return AgentError::invalidArgument(QStringLiteral("unknown field '") + path + QLatin1Char('.') + key +
@@ -196,7 +196,7 @@ AgentResult<void> AgentTool::validate(const JSONValue::Object& arguments) const
     declaredList.insert(declaredList.end(), properties.begin(), properties.end());
     std::map<QString, const JSONValue*> lookup;
     for (const Property& property : declaredList) {
-        lookup.emplace(property.first, &property.second);  // the first of a name wins
+        lookup.emplace(property.first, &property.second); // the first of a name wins
     }
 
     for (const auto& [key, value] : arguments) {
@@ -298,8 +298,7 @@ AgentError AgentTool::typeError(const QString& path, const QString& expected, co
 {
     return AgentError::invalidArgument(quoted(path) + QStringLiteral(" must be ") + expected +
                                        QStringLiteral(" (got ") + jsonTypeName(got) + QLatin1Char(' ') +
-                                       leading(QString::fromUtf8(got.compact()), kTypeErrorExcerpt) +
-                                       QLatin1Char(')'));
+                                       leading(QString::fromUtf8(got.compact()), kTypeErrorExcerpt) + QLatin1Char(')'));
 }
 
 QString AgentTool::normalize(const QString& text)
@@ -313,7 +312,7 @@ QString fmt(double value)
 {
     std::array<char, 64> buffer{};
     if (std::trunc(value) == value && std::fabs(value) < 1e12) {
-        const auto whole = static_cast<std::int64_t>(value);  // -0.0 becomes 0
+        const auto whole = static_cast<std::int64_t>(value); // -0.0 becomes 0
         const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), whole);
         return QString::fromLatin1(buffer.data(), written.ptr - buffer.data());
     }

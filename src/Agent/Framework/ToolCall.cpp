@@ -8,9 +8,7 @@
 namespace vorlen {
 
 ToolCall::ToolCall(AgentTool tool, Args args, AgentHost& host, Progress progress)
-    : tool(std::move(tool)),
-      args(std::move(args)),
-      host(host),
+    : tool(std::move(tool)), args(std::move(args)), host(host),
       progress(progress ? std::move(progress) : Progress([](double, const std::optional<QString>&) {}))
 {
 }

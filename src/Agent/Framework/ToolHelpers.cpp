@@ -32,11 +32,12 @@ AgentResult<PlacedClip> clip(const Args& args, const Project& project)
         if (*index >= 0 && *index < count) {
             return placed[static_cast<std::size_t>(*index)];
         }
-        return AgentError::invalidArgument(QStringLiteral("clip index %1 is out of range (the timeline has %2 clip(s): 0%3%4)")
-                                               .arg(*index)
-                                               .arg(count)
-                                               .arg(kEllipsis)
-                                               .arg(count - 1));
+        return AgentError::invalidArgument(
+            QStringLiteral("clip index %1 is out of range (the timeline has %2 clip(s): 0%3%4)")
+                .arg(*index)
+                .arg(count)
+                .arg(kEllipsis)
+                .arg(count - 1));
     }
     return AgentError::invalidArgument(QStringLiteral("pass the clip 'index' (0-based) or 'id'"));
 }

@@ -41,8 +41,7 @@ Result<AgentImage> AgentImage::png(const QImage& image, qsizetype maxBytes)
         if (current.width() == 1 && current.height() == 1) {
             break;
         }
-        const double scale =
-            std::clamp(std::sqrt(double(maxBytes) / double(bytes.size())) * 0.9, 0.05, 0.95);
+        const double scale = std::clamp(std::sqrt(double(maxBytes) / double(bytes.size())) * 0.9, 0.05, 0.95);
         const int width = std::max(1, int(std::floor(current.width() * scale)));
         const int height = std::max(1, int(std::floor(current.height() * scale)));
         current = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -87,9 +86,8 @@ ToolOutput ToolOutput::fromWire(const JSONValue& wire)
         if (!text) {
             continue;
         }
-        auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(),
-                                                      QByteArray::Base64Encoding |
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::Base64Encoding |
+                                                                            QByteArray::AbortOnBase64DecodingErrors);
         // toLatin1 maps characters beyond Latin-1 to '?', which the decoder refuses as it should.
         if (!decoded) {
             continue;

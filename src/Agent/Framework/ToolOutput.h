@@ -15,8 +15,8 @@ namespace vorlen {
 // One encoded picture a tool returns beside its JSON.
 // Thread: a plain value.
 struct AgentImage {
-    QByteArray data;    // the encoded file, e.g. PNG
-    QString mimeType;   // its media type, e.g. "image/png"
+    QByteArray data;  // the encoded file, e.g. PNG
+    QString mimeType; // its media type, e.g. "image/png"
 
     bool operator==(const AgentImage&) const = default;
 

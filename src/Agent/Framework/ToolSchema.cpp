@@ -139,7 +139,7 @@ JSONValue object(const QString& description, const std::vector<AgentTool::Proper
 {
     JSONValue::Object members;
     for (const AgentTool::Property& property : properties) {
-        members.emplace(property.first, property.second);  // emplace keeps the first of a name
+        members.emplace(property.first, property.second); // emplace keeps the first of a name
     }
     JSONValue schema = JSONValue::object({{QStringLiteral("type"), "object"},
                                           {QStringLiteral("description"), description},

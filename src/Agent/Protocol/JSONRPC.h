@@ -39,16 +39,16 @@ JSONValue overlongLineError();
 // One decoded message after the envelope checks.
 struct Message {
     enum class Kind {
-        request,       // method and id: answered
-        notification,  // method without id: never answered
-        response,      // a client's answer to a request of ours: dropped
-        invalid,       // `answer` holds the error to send
+        request,      // method and id: answered
+        notification, // method without id: never answered
+        response,     // a client's answer to a request of ours: dropped
+        invalid,      // `answer` holds the error to send
     };
     Kind kind = Kind::invalid;
     QString method;
-    JSONValue id;      // null for a notification
-    JSONValue params;  // null, an object or an array
-    JSONValue answer;  // invalid: the error answer
+    JSONValue id;     // null for a notification
+    JSONValue params; // null, an object or an array
+    JSONValue answer; // invalid: the error answer
 };
 
 // Checks, in order: an object ("Invalid Request: expected a JSON-RPC object"), "jsonrpc" absent or "2.0", a text

@@ -15,8 +15,8 @@ class LineReader {
 public:
     // What becomes of a line beyond the limit.
     enum class Overlong {
-        stop,  // reading stops: append() returns false and hands out no more lines; the bytes stay in rest()
-        skip,  // its bytes are dropped and it comes out as one overlong entry when its line feed arrives
+        stop, // reading stops: append() returns false and hands out no more lines; the bytes stay in rest()
+        skip, // its bytes are dropped and it comes out as one overlong entry when its line feed arrives
     };
 
     // One line without its line feed; an overlong one (skip) has no bytes.
@@ -41,8 +41,8 @@ public:
     QByteArray takeRest();
 
 private:
-    QByteArray buffer_;      // the unfinished line (skip: empty while dropping)
-    qsizetype scanned_ = 0;  // bytes of buffer_ known to hold no line feed
+    QByteArray buffer_;     // the unfinished line (skip: empty while dropping)
+    qsizetype scanned_ = 0; // bytes of buffer_ known to hold no line feed
     const qsizetype maxLineBytes_;
     const Overlong overlong_;
     bool stopped_ = false;

@@ -379,8 +379,7 @@ QString youtubeChapters(const MCPPrompt::Arguments& arguments)
 {
     return lines({
         "Create YouTube chapters for " + target(arguments) + ".",
-        QString(available({"get_captions", "transcribe"}) ? "Use get_captions (transcribe if needed) and "
-                                                            : "Use ") +
+        QString(available({"get_captions", "transcribe"}) ? "Use get_captions (transcribe if needed) and " : "Use ") +
             QStringLiteral("render_contact_sheet to find topic changes, add_marker at each section start with a short "
                            "note as title (first at 0), then call chapters and give me the text."),
     });

@@ -66,16 +66,16 @@ JSONValue toolResult(const ToolOutput& output)
                                              {QStringLiteral("mimeType"), image.mimeType},
                                              {QStringLiteral("type"), "image"}}));
     }
-    return JSONValue::object({{QStringLiteral("content"), JSONValue(std::move(content))},
-                              {QStringLiteral("isError"), false}});
+    return JSONValue::object(
+        {{QStringLiteral("content"), JSONValue(std::move(content))}, {QStringLiteral("isError"), false}});
 }
 
 JSONValue toolFailure(const QString& description)
 {
-    return JSONValue::object(
-        {{QStringLiteral("content"), JSONValue::array({JSONValue::object({{QStringLiteral("text"), "Error: " + description},
-                                                                          {QStringLiteral("type"), "text"}})})},
-         {QStringLiteral("isError"), true}});
+    return JSONValue::object({{QStringLiteral("content"),
+                               JSONValue::array({JSONValue::object({{QStringLiteral("text"), "Error: " + description},
+                                                                    {QStringLiteral("type"), "text"}})})},
+                              {QStringLiteral("isError"), true}});
 }
 
 } // namespace
@@ -144,8 +144,7 @@ QCoro::Task<std::optional<QByteArray>> MCPServer::handle(QByteArray line)
     }
     Result<JSONValue> parsed = JSONValue::parse(line);
     if (!parsed) {
-        co_return JSONRPC::error(JSONValue(), JSONRPC::parseError, "Parse error: " + parsed.error().message)
-            .compact();
+        co_return JSONRPC::error(JSONValue(), JSONRPC::parseError, "Parse error: " + parsed.error().message).compact();
     }
     if (const JSONValue::Array* batch = parsed.value().arrayValue()) {
         if (batch->empty()) {
@@ -291,9 +290,10 @@ JSONValue MCPServer::initializeResult(const QString& version)
                              {QStringLiteral("tools"), JSONValue::object({{QStringLiteral("listChanged"), false}})}})},
          {QStringLiteral("instructions"), kInstructions},
          {QStringLiteral("protocolVersion"), version},
-         {QStringLiteral("serverInfo"), JSONValue::object({{QStringLiteral("name"), "vorlen"},
-                                                           {QStringLiteral("title"), "Vorlen"},
-                                                           {QStringLiteral("version"), AgentEnvironment::version()}})}});
+         {QStringLiteral("serverInfo"),
+          JSONValue::object({{QStringLiteral("name"), "vorlen"},
+                             {QStringLiteral("title"), "Vorlen"},
+                             {QStringLiteral("version"), AgentEnvironment::version()}})}});
 }
 
 JSONValue MCPServer::frontDescription() const
@@ -381,8 +381,9 @@ ToolCall::Progress MCPServer::progressFunction(const JSONValue& token, std::shar
             return;
         }
         gate->lastSent = percent;
-        JSONValue params = JSONValue::object(
-            {{QStringLiteral("progress"), percent}, {QStringLiteral("progressToken"), token}, {QStringLiteral("total"), 100}});
+        JSONValue params = JSONValue::object({{QStringLiteral("progress"), percent},
+                                              {QStringLiteral("progressToken"), token},
+                                              {QStringLiteral("total"), 100}});
         if (message) {
             (*params.objectValue())[QStringLiteral("message")] = *message;
         }

@@ -5,8 +5,8 @@
 #include "Agent/Protocol/JSONRPC.h"
 #include "Agent/Protocol/LineReader.h"
 #include "Agent/Protocol/MCPServer.h"
-#include "Platform/Process/FileDescriptor.h"
 #include "Platform/Process/AtomicFile.h"
+#include "Platform/Process/FileDescriptor.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -19,7 +19,7 @@ public:
 
 private:
     const int fd_;
-    std::mutex lock_;  // guards writes to fd_
+    std::mutex lock_; // guards writes to fd_
 };
 
 // The protocol server of the `mcp` verb on standard input and output. Only protocol lines reach standard output:

@@ -25,18 +25,18 @@ const std::vector<AgentTool::Property>& keystrokeProps()
         {QStringLiteral("show"), ToolSchema::boolean(QStringLiteral("Show pressed keys"))},
         {QStringLiteral("style"),
          ToolSchema::string(QStringLiteral("Look"), QStringList{QStringLiteral("flat"), QStringLiteral("glass")})},
-        {QStringLiteral("mode"),
-         ToolSchema::string(QStringLiteral("Which keys"), QStringList{QStringLiteral("shortcuts"), QStringLiteral("all")})},
+        {QStringLiteral("mode"), ToolSchema::string(QStringLiteral("Which keys"),
+                                                    QStringList{QStringLiteral("shortcuts"), QStringLiteral("all")})},
         {QStringLiteral("duration"), ToolSchema::number(QStringLiteral("Seconds each key stays visible"), 0.2, 10)},
         {QStringLiteral("size"), ToolSchema::number(QStringLiteral("Key size (points at 1080p)"), 16, 300)},
         {QStringLiteral("padding"),
          ToolSchema::number(QStringLiteral("Distance from the canvas edge (points at 1080p)"), 0, 400)},
         {QStringLiteral("opacity"), ToolSchema::number(QStringLiteral("Background opacity"), 0, 1)},
-        {QStringLiteral("position"),
-         ToolSchema::string(QStringLiteral("Vertical position"), QStringList{QStringLiteral("top"), QStringLiteral("bottom")})},
-        {QStringLiteral("align"),
-         ToolSchema::string(QStringLiteral("Horizontal alignment"),
-                   QStringList{QStringLiteral("leading"), QStringLiteral("center"), QStringLiteral("trailing")})},
+        {QStringLiteral("position"), ToolSchema::string(QStringLiteral("Vertical position"),
+                                                        QStringList{QStringLiteral("top"), QStringLiteral("bottom")})},
+        {QStringLiteral("align"), ToolSchema::string(QStringLiteral("Horizontal alignment"),
+                                                     QStringList{QStringLiteral("leading"), QStringLiteral("center"),
+                                                                 QStringLiteral("trailing")})},
     };
     return props;
 }
@@ -44,17 +44,19 @@ const std::vector<AgentTool::Property>& keystrokeProps()
 const std::vector<AgentTool::Property>& audioProps()
 {
     static const std::vector<AgentTool::Property> props{
-        {QStringLiteral("systemVolume"), ToolSchema::number(QStringLiteral("System audio volume (1 = unchanged)"), 0, 2)},
+        {QStringLiteral("systemVolume"),
+         ToolSchema::number(QStringLiteral("System audio volume (1 = unchanged)"), 0, 2)},
         {QStringLiteral("micVolume"), ToolSchema::number(QStringLiteral("Microphone volume (1 = unchanged)"), 0, 2)},
         {QStringLiteral("systemMuted"), ToolSchema::boolean(QStringLiteral("Mute system audio"))},
         {QStringLiteral("micMuted"), ToolSchema::boolean(QStringLiteral("Mute the microphone"))},
         {QStringLiteral("enhance"), ToolSchema::boolean(QStringLiteral("Enhance the microphone (on-device DSP)"))},
         {QStringLiteral("enhancement"),
          ToolSchema::string(QStringLiteral("Enhancement mode"),
-                   QStringList{QStringLiteral("noise_reduction"), QStringLiteral("studio")})},
+                            QStringList{QStringLiteral("noise_reduction"), QStringLiteral("studio")})},
         {QStringLiteral("ducking"), ToolSchema::boolean(QStringLiteral("Lower system audio / music while you speak"))},
         {QStringLiteral("duckDip"), ToolSchema::number(QStringLiteral("How much to lower (0.7 = to 30 %)"), 0, 1)},
-        {QStringLiteral("duckRelease"), ToolSchema::number(QStringLiteral("Seconds to come back up after speech"), 0, 5)},
+        {QStringLiteral("duckRelease"),
+         ToolSchema::number(QStringLiteral("Seconds to come back up after speech"), 0, 5)},
     };
     return props;
 }

@@ -9,9 +9,9 @@
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Agent/Tools/StyleChecks.h"
+#include "Base/Coding.h"
 #include "Core/Document/CameraScene.h"
 #include "Core/Document/CameraSettings.h"
-#include "Base/Coding.h"
 #include "Core/Document/TimeText.h"
 #include "Platform/Vision/PersonSegmenter.h"
 #include "Render/RenderWarnings.h"
@@ -35,14 +35,15 @@ const std::vector<AgentTool::Property>& cameraProps()
          ToolSchema::number(QStringLiteral("Bubble width as a fraction of the canvas width"), 0.03, 0.8)},
         {QStringLiteral("shape"),
          ToolSchema::string(QStringLiteral("Bubble shape"),
-                   QStringList{QStringLiteral("wide"), QStringLiteral("rect"), QStringLiteral("tall"),
-                               QStringLiteral("square"), QStringLiteral("circle")})},
+                            QStringList{QStringLiteral("wide"), QStringLiteral("rect"), QStringLiteral("tall"),
+                                        QStringLiteral("square"), QStringLiteral("circle")})},
         {QStringLiteral("roundness"), ToolSchema::number(QStringLiteral("Corner roundness (points at 1080p)"), 0, 400)},
         {QStringLiteral("opacity"), ToolSchema::number(QStringLiteral("Opacity"), 0, 1)},
-        {QStringLiteral("borderColor"), ToolSchema::string(QStringLiteral("Border Color as #RRGGBB or #RRGGBBAA, or \"none\""))},
+        {QStringLiteral("borderColor"),
+         ToolSchema::string(QStringLiteral("Border Color as #RRGGBB or #RRGGBBAA, or \"none\""))},
         {QStringLiteral("borderWidth"), ToolSchema::number(QStringLiteral("Border width (points at 1080p)"), 0, 40)},
-        {QStringLiteral("shadow"),
-         ToolSchema::string(QStringLiteral("Shadow strength"), QStringList{QStringLiteral("none"), QStringLiteral("soft"),
+        {QStringLiteral("shadow"), ToolSchema::string(QStringLiteral("Shadow strength"),
+                                                      QStringList{QStringLiteral("none"), QStringLiteral("soft"),
                                                                   QStringLiteral("medium"), QStringLiteral("strong")})},
         {QStringLiteral("shadowOpacity"), ToolSchema::number(QStringLiteral("Shadow opacity"), 0, 1)},
         {QStringLiteral("mirror"), ToolSchema::boolean(QStringLiteral("Mirror the camera horizontally"))},
@@ -219,7 +220,7 @@ AgentResult<ToolOutput> addCameraScene(ToolCall& call, AgentContext& target)
         QStringLiteral("%1 from %2 to %3")
             .arg(AgentEnums::sceneName(*layout), formatTime(clampedStart, true), formatTime(clampedEnd, true));
     return ToolHelpers::edited(target, summary, changed.value(), std::nullopt,
-                     {{QStringLiteral("scenes"), sceneList(target.project().scenes)}});
+                               {{QStringLiteral("scenes"), sceneList(target.project().scenes)}});
 }
 
 AgentResult<ToolOutput> removeCameraScene(ToolCall& call, AgentContext& target)
@@ -253,7 +254,8 @@ AgentResult<ToolOutput> removeCameraScene(ToolCall& call, AgentContext& target)
     if (!changed) {
         return changed.error();
     }
-    return ToolHelpers::edited(target, QStringLiteral("Removed %1 scene(s)").arg(chosen.size()), changed.value(), std::nullopt);
+    return ToolHelpers::edited(target, QStringLiteral("Removed %1 scene(s)").arg(chosen.size()), changed.value(),
+                               std::nullopt);
 }
 
 } // namespace
@@ -286,8 +288,8 @@ AgentTool addCameraSceneTool()
         {QStringLiteral("end"), ToolSchema::time(QStringLiteral("Scene end"))},
         {QStringLiteral("layout"),
          ToolSchema::string(QStringLiteral("Camera layout"),
-                   QStringList{QStringLiteral("pip"), QStringLiteral("camera_only"), QStringLiteral("screen_only"),
-                               QStringLiteral("side_by_side")})},
+                            QStringList{QStringLiteral("pip"), QStringLiteral("camera_only"),
+                                        QStringLiteral("screen_only"), QStringLiteral("side_by_side")})},
     };
     tool.required = {QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("layout")};
     tool.run = ItemTools::runOnProject<addCameraScene>;

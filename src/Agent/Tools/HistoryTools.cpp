@@ -46,9 +46,9 @@ QCoro::Task<AgentResult<ToolOutput>> step(ToolCall& call, bool forward)
     if (!label) {
         co_return label.error();
     }
-    co_return ToolHelpers::edited(project, (forward ? QStringLiteral("Redid ") : QStringLiteral("Undid ")) + label.value(),
-                        true, before,
-                        {{QStringLiteral("canUndo"), project.canUndo()}, {QStringLiteral("canRedo"), project.canRedo()}});
+    co_return ToolHelpers::edited(
+        project, (forward ? QStringLiteral("Redid ") : QStringLiteral("Undid ")) + label.value(), true, before,
+        {{QStringLiteral("canUndo"), project.canUndo()}, {QStringLiteral("canRedo"), project.canRedo()}});
 }
 
 // undo and redo differ only in direction and wording.
@@ -130,7 +130,8 @@ AgentTool seek()
         if (!time) {
             co_return time.error();
         }
-        if (const AgentResult<void> onTimeline = ToolHelpers::checkTime(time.value(), project.project(), QStringLiteral("time"));
+        if (const AgentResult<void> onTimeline =
+                ToolHelpers::checkTime(time.value(), project.project(), QStringLiteral("time"));
             !onTimeline) {
             co_return onTimeline.error();
         }

@@ -28,8 +28,7 @@ namespace vorlen::ItemTools {
 AgentTool projectTool(const char* name, const char* title, AgentTool::Kind kind, const QString& description);
 
 // A handler that never suspends, run as a finished task (a plain function keeps the task free of captured state).
-template <AgentResult<ToolOutput> (*Handler)(ToolCall&)>
-QCoro::Task<AgentResult<ToolOutput>> run(ToolCall& call)
+template <AgentResult<ToolOutput> (*Handler)(ToolCall&)> QCoro::Task<AgentResult<ToolOutput>> run(ToolCall& call)
 {
     co_return Handler(call);
 }
@@ -47,8 +46,7 @@ QCoro::Task<AgentResult<ToolOutput>> runOnProject(ToolCall& call)
 }
 
 // The position of the item whose id is `id`, or nothing.
-template <class Item>
-std::optional<std::int64_t> positionOf(const std::vector<Item>& items, const QUuid& id)
+template <class Item> std::optional<std::int64_t> positionOf(const std::vector<Item>& items, const QUuid& id)
 {
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (items[index].id == id) {
@@ -99,7 +97,8 @@ AgentResult<ToolOutput> removeAll(AgentContext& context, const Project& before, 
     if (!changed) {
         return changed.error();
     }
-    return ToolHelpers::edited(context, QStringLiteral("Removed %1 %2(s)").arg(count).arg(noun), changed.value(), std::nullopt);
+    return ToolHelpers::edited(context, QStringLiteral("Removed %1 %2(s)").arg(count).arg(noun), changed.value(),
+                               std::nullopt);
 }
 
 } // namespace vorlen::ItemTools

@@ -81,8 +81,8 @@ AgentResult<ToolOutput> addMarker(ToolCall& call, AgentContext& ctx)
     }
 
     const auto changed = ctx.applyEdit(QStringLiteral("Add marker"), [&](Project& edited) -> AgentResult<void> {
-        if (marker.tag && std::find(edited.markerTags.begin(), edited.markerTags.end(), *marker.tag) ==
-                              edited.markerTags.end()) {
+        if (marker.tag &&
+            std::find(edited.markerTags.begin(), edited.markerTags.end(), *marker.tag) == edited.markerTags.end()) {
             edited.markerTags.push_back(*marker.tag);
         }
         edited.markers.push_back(marker);
@@ -98,7 +98,7 @@ AgentResult<ToolOutput> addMarker(ToolCall& call, AgentContext& ctx)
         summary += QStringLiteral(" ") + quoted(marker.note);
     }
     return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
-                     {{QStringLiteral("marker"), AgentSummary::marker(marker, index)}});
+                               {{QStringLiteral("marker"), AgentSummary::marker(marker, index)}});
 }
 
 AgentResult<ToolOutput> removeMarker(ToolCall& call, AgentContext& ctx)
@@ -121,9 +121,9 @@ AgentResult<ToolOutput> removeMarker(ToolCall& call, AgentContext& ctx)
     if (!changed) {
         return changed.error();
     }
-    return ToolHelpers::edited(ctx, QStringLiteral("Removed marker at ") + formatTime(marker.time, true), changed.value(),
-                     std::nullopt,
-                     {{QStringLiteral("markers"), static_cast<std::int64_t>(ctx.project().markers.size())}});
+    return ToolHelpers::edited(ctx, QStringLiteral("Removed marker at ") + formatTime(marker.time, true),
+                               changed.value(), std::nullopt,
+                               {{QStringLiteral("markers"), static_cast<std::int64_t>(ctx.project().markers.size())}});
 }
 
 // "mm:ss" below an hour, "h:mm:ss" from there on, of the whole seconds.
@@ -219,14 +219,16 @@ std::vector<AgentTool> makeMarkerTools()
 {
     std::vector<AgentTool> tools;
 
-    AgentTool list = ItemTools::projectTool("list_markers", "List markers", AgentTool::Kind::read,
-                              QStringLiteral("Lists markers (time, duration, tag, note) and the available tags."));
+    AgentTool list =
+        ItemTools::projectTool("list_markers", "List markers", AgentTool::Kind::read,
+                               QStringLiteral("Lists markers (time, duration, tag, note) and the available tags."));
     list.run = runOnProject<listMarkers>;
     tools.push_back(list);
 
-    AgentTool add = ItemTools::projectTool("add_marker", "Add marker", AgentTool::Kind::edit,
-                             QStringLiteral("Adds a marker at `time` (optionally a range with `duration`). The note "
-                                            "becomes the chapter title in `chapters`."));
+    AgentTool add =
+        ItemTools::projectTool("add_marker", "Add marker", AgentTool::Kind::edit,
+                               QStringLiteral("Adds a marker at `time` (optionally a range with `duration`). The note "
+                                              "becomes the chapter title in `chapters`."));
     add.properties = {
         {QStringLiteral("time"), ToolSchema::time(QStringLiteral("Marker position"))},
         {QStringLiteral("duration"),
@@ -239,8 +241,9 @@ std::vector<AgentTool> makeMarkerTools()
     add.run = runOnProject<addMarker>;
     tools.push_back(add);
 
-    AgentTool remove = ItemTools::projectTool("remove_marker", "Remove marker", AgentTool::Kind::edit,
-                                QStringLiteral("Removes a marker by index/id, or every marker with all: true."));
+    AgentTool remove =
+        ItemTools::projectTool("remove_marker", "Remove marker", AgentTool::Kind::edit,
+                               QStringLiteral("Removes a marker by index/id, or every marker with all: true."));
     remove.properties = itemTarget();
     remove.properties.push_back({QStringLiteral("all"), ToolSchema::boolean(QStringLiteral("Remove every marker"))});
     remove.run = runOnProject<removeMarker>;
@@ -252,8 +255,8 @@ std::vector<AgentTool> makeMarkerTools()
                        "notes, then tags. Adds an Intro at 00:00 when the first marker is later, and warns when "
                        "YouTube's rules (≥ 3 chapters, each ≥ 10 s) are not met."));
     chapter.properties = {
-        {QStringLiteral("introTitle"),
-         ToolSchema::string(QStringLiteral("Title for the automatic 00:00 chapter"), std::nullopt, QStringLiteral("Intro"))},
+        {QStringLiteral("introTitle"), ToolSchema::string(QStringLiteral("Title for the automatic 00:00 chapter"),
+                                                          std::nullopt, QStringLiteral("Intro"))},
         {QStringLiteral("tag"), ToolSchema::string(QStringLiteral("Only use markers with this tag"))},
     };
     chapter.run = runOnProject<chapters>;

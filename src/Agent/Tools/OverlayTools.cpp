@@ -1,16 +1,16 @@
 #include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Context/AgentContext.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/AgentEnums.h"
 #include "Agent/Framework/AgentSummary.h"
-#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Bundle/FileCopy.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Overlay.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Redaction.h"
 #include "Core/Document/TimeText.h"
 
@@ -53,18 +53,20 @@ QString statusName(RedactionStatus status)
 
 std::vector<AgentTool::Property> overlayTiming()
 {
-    return {{QStringLiteral("start"), ToolSchema::time(QStringLiteral("When the overlay appears (default: playhead or 0)"))},
+    return {{QStringLiteral("start"),
+             ToolSchema::time(QStringLiteral("When the overlay appears (default: playhead or 0)"))},
             {QStringLiteral("end"), ToolSchema::time(QStringLiteral("When it disappears (default: start + 3 s)"))}};
 }
 
 std::vector<AgentTool::Property> textFields()
 {
-    return {{QStringLiteral("fontSize"), ToolSchema::number(QStringLiteral("Font size in points at 1080p"), 8, 400, 64)},
-            {QStringLiteral("color"), ToolSchema::string(QStringLiteral("Text color, Color as #RRGGBB or #RRGGBBAA"),
-                                                std::nullopt, QStringLiteral("#FFFFFF"))},
-            {QStringLiteral("background"),
-             ToolSchema::string(QStringLiteral("Pill background Color as #RRGGBB or #RRGGBBAA, or \"none\""), std::nullopt,
-                       QStringLiteral("#000000AA"))}};
+    return {
+        {QStringLiteral("fontSize"), ToolSchema::number(QStringLiteral("Font size in points at 1080p"), 8, 400, 64)},
+        {QStringLiteral("color"), ToolSchema::string(QStringLiteral("Text color, Color as #RRGGBB or #RRGGBBAA"),
+                                                     std::nullopt, QStringLiteral("#FFFFFF"))},
+        {QStringLiteral("background"),
+         ToolSchema::string(QStringLiteral("Pill background Color as #RRGGBB or #RRGGBBAA, or \"none\""), std::nullopt,
+                            QStringLiteral("#000000AA"))}};
 }
 
 void append(std::vector<AgentTool::Property>& to, const std::vector<AgentTool::Property>& more)
@@ -141,8 +143,8 @@ AgentResult<ToolOutput> addOverlay(AgentContext& ctx, const Args& args, Overlay:
     end = std::min(end, duration);
     if (end - start < kMinimumOverlaySeconds) {
         return AgentError::invalidArgument(QStringLiteral("'end' must be at least ") + fmt(kMinimumOverlaySeconds) +
-                                           QStringLiteral(" s after 'start' (got ") + fmt(start) +
-                                           QStringLiteral("…") + fmt(end) + QStringLiteral(")"));
+                                           QStringLiteral(" s after 'start' (got ") + fmt(start) + QStringLiteral("…") +
+                                           fmt(end) + QStringLiteral(")"));
     }
     start = std::max(start, 0.0);
     const auto box = overlayRect(args, defaultBox);
@@ -166,7 +168,7 @@ AgentResult<ToolOutput> addOverlay(AgentContext& ctx, const Args& args, Overlay:
     const QString summary =
         label + QStringLiteral(" ") + formatTime(start, true) + QStringLiteral("–") + formatTime(end, true);
     return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
-                     {{kOverlay, AgentSummary::overlay(overlay, index)}});
+                               {{kOverlay, AgentSummary::overlay(overlay, index)}});
 }
 
 AgentResult<ToolOutput> addText(ToolCall& call)
@@ -262,8 +264,8 @@ AgentResult<ToolOutput> addImage(ToolCall& call, AgentContext& ctx)
     }
     // The copy is made last, after timing and box passed, so a refused call leaves no file behind.
     const QString bundle = ctx.bundleURL();
-    return addOverlay(ctx, call.args, Overlay::Kind::image, CGRectCodable(0.25, 0.2, 0.5, 0.6),
-                      QStringLiteral("Image"), [&bundle, &source](Overlay& overlay) -> AgentResult<void> {
+    return addOverlay(ctx, call.args, Overlay::Kind::image, CGRectCodable(0.25, 0.2, 0.5, 0.6), QStringLiteral("Image"),
+                      [&bundle, &source](Overlay& overlay) -> AgentResult<void> {
                           const auto stored = copyIntoMedia(bundle, source);
                           if (!stored) {
                               return stored.error();
@@ -325,10 +327,10 @@ AgentResult<ToolOutput> reviewRedaction(AgentContext& ctx, const Args& args, Ove
     const Project after = ctx.project();
     const auto found = positionOf(after.overlays, overlay.id);
     const Overlay& shown = found ? after.overlays[static_cast<std::size_t>(*found)] : overlay;
-    return ToolHelpers::edited(ctx, QStringLiteral("Redaction %1 is ").arg(index) + statusName(mask.status), changed.value(),
-                     std::nullopt,
-                     {{kOverlay, AgentSummary::redaction(shown, found.value_or(index), after)},
-                      {QStringLiteral("pending"), after.pendingRedactionCount()}});
+    return ToolHelpers::edited(ctx, QStringLiteral("Redaction %1 is ").arg(index) + statusName(mask.status),
+                               changed.value(), std::nullopt,
+                               {{kOverlay, AgentSummary::redaction(shown, found.value_or(index), after)},
+                                {QStringLiteral("pending"), after.pendingRedactionCount()}});
 }
 
 AgentResult<ToolOutput> updateOverlay(ToolCall& call, AgentContext& ctx)
@@ -385,7 +387,7 @@ AgentResult<ToolOutput> updateOverlay(ToolCall& call, AgentContext& ctx)
     }
     const std::int64_t index = positionOf(ctx.project().overlays, overlay.id).value_or(*position);
     return ToolHelpers::edited(ctx, QStringLiteral("Updated ") + kind + QStringLiteral(" overlay"), changed.value(),
-                     std::nullopt, {{kOverlay, AgentSummary::overlay(overlay, index)}});
+                               std::nullopt, {{kOverlay, AgentSummary::overlay(overlay, index)}});
 }
 
 AgentResult<ToolOutput> removeOverlay(ToolCall& call, AgentContext& ctx)
@@ -405,8 +407,9 @@ AgentResult<ToolOutput> removeOverlay(ToolCall& call, AgentContext& ctx)
     if (!changed) {
         return changed.error();
     }
-    return ToolHelpers::edited(ctx, QStringLiteral("Removed overlay %1").arg(*position), changed.value(), std::nullopt,
-                     {{QStringLiteral("overlays"), static_cast<std::int64_t>(ctx.project().overlays.size())}});
+    return ToolHelpers::edited(
+        ctx, QStringLiteral("Removed overlay %1").arg(*position), changed.value(), std::nullopt,
+        {{QStringLiteral("overlays"), static_cast<std::int64_t>(ctx.project().overlays.size())}});
 }
 
 } // namespace
@@ -466,18 +469,20 @@ std::vector<AgentTool> makeOverlayTools()
     update.properties = itemTarget();
     append(update.properties, overlayTiming());
     append(update.properties, ToolSchema::rect(QStringLiteral("Box")));
-    update.properties.push_back({QStringLiteral("text"), ToolSchema::string(QStringLiteral("New text (text overlays)"))});
+    update.properties.push_back(
+        {QStringLiteral("text"), ToolSchema::string(QStringLiteral("New text (text overlays)"))});
     append(update.properties, textFields());
     update.properties.push_back(
         {QStringLiteral("radius"), ToolSchema::number(QStringLiteral("Blur radius (blur overlays)"), 1, 200)});
     update.properties.push_back(
         {QStringLiteral("status"),
-         ToolSchema::string(QStringLiteral("Redaction review: accepted (masked), rejected (not sensitive → visible), pending"),
-                   QStringList{QStringLiteral("pending"), QStringLiteral("accepted"), QStringLiteral("rejected")})});
+         ToolSchema::string(
+             QStringLiteral("Redaction review: accepted (masked), rejected (not sensitive → visible), pending"),
+             QStringList{QStringLiteral("pending"), QStringLiteral("accepted"), QStringLiteral("rejected")})});
     update.properties.push_back(
         {QStringLiteral("style"),
          ToolSchema::string(QStringLiteral("Redaction look"),
-                   QStringList{QStringLiteral("blur"), QStringLiteral("pixelate"), QStringLiteral("solid")})});
+                            QStringList{QStringLiteral("blur"), QStringLiteral("pixelate"), QStringLiteral("solid")})});
     update.run = runOnProject<updateOverlay>;
     tools.push_back(update);
 

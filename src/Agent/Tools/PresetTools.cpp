@@ -65,8 +65,8 @@ AgentResult<ToolOutput> applyStylePreset(ToolCall& call)
     }
     const Project after = target.project();
     return ToolHelpers::edited(target, QStringLiteral("Applied “%1”").arg(look->name), changed.value(), std::nullopt,
-                     {{QStringLiteral("background"), AgentSummary::background(after.background)},
-                      {QStringLiteral("canvas"), AgentSummary::canvas(after)}});
+                               {{QStringLiteral("background"), AgentSummary::background(after.background)},
+                                {QStringLiteral("canvas"), AgentSummary::canvas(after)}});
 }
 
 AgentResult<ToolOutput> setMotionBlur(ToolCall& call)
@@ -146,7 +146,7 @@ AgentTool setMotionBlurTool()
         {QStringLiteral("amount"), ToolSchema::number(QStringLiteral("Blur amount"), 0, 2)},
         {QStringLiteral("quality"),
          ToolSchema::string(QStringLiteral("Render quality"),
-                   QStringList{QStringLiteral("fast"), QStringLiteral("balanced"), QStringLiteral("best")})},
+                            QStringList{QStringLiteral("fast"), QStringLiteral("balanced"), QStringLiteral("best")})},
     };
     tool.run = ItemTools::run<setMotionBlur>;
     return tool;

@@ -37,15 +37,16 @@ std::vector<AgentTool::Property> silenceProps()
         {QStringLiteral("minDuration"),
          ToolSchema::number(QStringLiteral("Shortest silence to report, in timeline seconds"), 0.1, 60.0, 0.8)},
         {QStringLiteral("threshold"),
-         ToolSchema::number(QStringLiteral("Peak level (0–1) below which audio counts as silent; default automatic (3× the "
-                                  "noise floor, ≥ 0.02 ≈ −34 dBFS)"),
-                   0.0001, 1.0)},
+         ToolSchema::number(
+             QStringLiteral("Peak level (0–1) below which audio counts as silent; default automatic (3× the "
+                            "noise floor, ≥ 0.02 ≈ −34 dBFS)"),
+             0.0001, 1.0)},
         {QStringLiteral("thresholdDb"),
          ToolSchema::number(QStringLiteral("Same as threshold in dBFS (e.g. -40); overrides threshold"), -100.0, 0.0)},
         {QStringLiteral("track"), ToolSchema::string(QStringLiteral("Audio to analyse"),
-                                            QStringList{QStringLiteral("auto"), QStringLiteral("mic"),
-                                                        QStringLiteral("system"), QStringLiteral("mix")},
-                                            QStringLiteral("auto"))},
+                                                     QStringList{QStringLiteral("auto"), QStringLiteral("mic"),
+                                                                 QStringLiteral("system"), QStringLiteral("mix")},
+                                                     QStringLiteral("auto"))},
     };
 }
 

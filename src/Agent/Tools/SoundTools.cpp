@@ -6,9 +6,9 @@
 #include "Agent/Framework/ToolCall.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
-#include "Core/Document/AudioSettings.h"
 #include "Base/Coding.h"
 #include "Core/Bundle/MediaImport.h"
+#include "Core/Document/AudioSettings.h"
 #include "Core/Document/MediaItem.h"
 #include "Render/Music/MusicGenerator.h"
 #include "Render/Music/MusicGenre.h"
@@ -136,7 +136,8 @@ QCoro::Task<AgentResult<ToolOutput>> addMusic(ToolCall& call)
                                                       {QStringLiteral("genre"), rawValue(*genre)},
                                                       {QStringLiteral("duration"), AgentSummary::r3(length)},
                                                       {QStringLiteral("volume"), AgentSummary::r3(volume)}});
-    co_return ToolHelpers::edited(*context, summary, changed.value(), std::nullopt, {{QStringLiteral("track"), trackSummary}});
+    co_return ToolHelpers::edited(*context, summary, changed.value(), std::nullopt,
+                                  {{QStringLiteral("track"), trackSummary}});
 }
 
 QCoro::Task<AgentResult<ToolOutput>> addSoundEffect(ToolCall& call)

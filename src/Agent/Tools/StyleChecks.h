@@ -5,8 +5,8 @@
 #include "Agent/Framework/Args.h"
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolOutput.h"
-#include "Core/Document/GridPosition.h"
 #include "Base/JSONValue.h"
+#include "Core/Document/GridPosition.h"
 #include "Core/Document/Project.h"
 
 #include <QString>

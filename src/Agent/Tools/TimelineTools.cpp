@@ -125,9 +125,10 @@ AgentResult<ToolOutput> splitAt(ToolCall& call, AgentContext& context)
             break;
         }
     }
-    return ToolHelpers::edited(context, QStringLiteral("Split at %1 → %2 clips").arg(formatTime(t, true)).arg(after.clips.size()),
-                     changed.value(), std::nullopt,
-                     {{QStringLiteral("clips"), clipCount(after)}, {QStringLiteral("newClipIndex"), newClipIndex}});
+    return ToolHelpers::edited(
+        context, QStringLiteral("Split at %1 → %2 clips").arg(formatTime(t, true)).arg(after.clips.size()),
+        changed.value(), std::nullopt,
+        {{QStringLiteral("clips"), clipCount(after)}, {QStringLiteral("newClipIndex"), newClipIndex}});
 }
 
 // ---- cut_range
@@ -286,10 +287,10 @@ AgentResult<ToolOutput> trimClip(ToolCall& call, AgentContext& context)
     }
     const std::optional<PlacedClip> after = placedWithID(context.project(), id);
     return ToolHelpers::edited(context,
-                     QStringLiteral("Clip %1 now shows source %2%3%4 s")
-                         .arg(QString::number(placed.index), fmt(newStart), kEnDash, fmt(end)),
-                     changed.value(), project.duration(),
-                     {{QStringLiteral("clip"), after ? AgentSummary::clip(*after) : JSONValue()}});
+                               QStringLiteral("Clip %1 now shows source %2%3%4 s")
+                                   .arg(QString::number(placed.index), fmt(newStart), kEnDash, fmt(end)),
+                               changed.value(), project.duration(),
+                               {{QStringLiteral("clip"), after ? AgentSummary::clip(*after) : JSONValue()}});
 }
 
 // ---- set_clip
@@ -407,7 +408,7 @@ AgentResult<ToolOutput> setClip(ToolCall& call, AgentContext& context)
     const QString summary = targets.size() == 1 ? QStringLiteral("Updated clip %1").arg(targets.front().index)
                                                 : QStringLiteral("Updated %1 clips").arg(targets.size());
     return ToolHelpers::edited(context, summary, changed.value(), project.duration(),
-                     {{QStringLiteral("clips"), JSONValue(std::move(listed))}});
+                               {{QStringLiteral("clips"), JSONValue(std::move(listed))}});
 }
 
 // ---- freeze_frame
@@ -435,9 +436,9 @@ AgentResult<ToolOutput> freezeFrame(ToolCall& call, AgentContext& context)
     if (!changed) {
         return changed.error();
     }
-    return ToolHelpers::edited(context,
-                     QStringLiteral("Inserted a %1 s freeze frame at %2").arg(fmt(seconds), formatTime(t, true)),
-                     changed.value(), project.duration(), {{QStringLiteral("clips"), clipCount(context.project())}});
+    return ToolHelpers::edited(
+        context, QStringLiteral("Inserted a %1 s freeze frame at %2").arg(fmt(seconds), formatTime(t, true)),
+        changed.value(), project.duration(), {{QStringLiteral("clips"), clipCount(context.project())}});
 }
 
 // ---- set_in_out, clear_in_out, trim_to_in_out
@@ -485,10 +486,10 @@ AgentResult<ToolOutput> setInOut(ToolCall& call, AgentContext& context)
         return changed.error();
     }
     const Project after = context.project();
-    return ToolHelpers::edited(context, QStringLiteral("In %1 · Out %2").arg(pointText(in), pointText(out)), changed.value(),
-                     std::nullopt,
-                     {{QStringLiteral("inPoint"), pointValue(after.inPoint)},
-                      {QStringLiteral("outPoint"), pointValue(after.outPoint)}});
+    return ToolHelpers::edited(context, QStringLiteral("In %1 · Out %2").arg(pointText(in), pointText(out)),
+                               changed.value(), std::nullopt,
+                               {{QStringLiteral("inPoint"), pointValue(after.inPoint)},
+                                {QStringLiteral("outPoint"), pointValue(after.outPoint)}});
 }
 
 AgentResult<ToolOutput> clearInOut(ToolCall&, AgentContext& context)
@@ -535,8 +536,9 @@ AgentResult<ToolOutput> trimToInOut(ToolCall& call, AgentContext& context)
     if (!changed) {
         return changed.error();
     }
-    return ToolHelpers::edited(context, QStringLiteral("Kept %1%2%3").arg(formatTime(*in, true), kEnDash, formatTime(*out, true)),
-                     changed.value(), project.duration());
+    return ToolHelpers::edited(
+        context, QStringLiteral("Kept %1%2%3").arg(formatTime(*in, true), kEnDash, formatTime(*out, true)),
+        changed.value(), project.duration());
 }
 
 // ---- The entries
@@ -567,10 +569,11 @@ std::vector<AgentTool> clipTools()
         QStringLiteral("Sets a clip's source range (seconds of the recording / media, not the timeline). Shrinking "
                        "removes footage from the clip's head/tail and ripples later items; extending reveals more "
                        "footage."),
-        withClipTarget({{QStringLiteral("sourceStart"),
-                         ToolSchema::number(QStringLiteral("New start inside the source media (seconds)"), 0.0, std::nullopt)},
-                        {QStringLiteral("sourceEnd"),
-                         ToolSchema::number(QStringLiteral("New end inside the source media (seconds)"), 0.0, std::nullopt)}}),
+        withClipTarget(
+            {{QStringLiteral("sourceStart"),
+              ToolSchema::number(QStringLiteral("New start inside the source media (seconds)"), 0.0, std::nullopt)},
+             {QStringLiteral("sourceEnd"),
+              ToolSchema::number(QStringLiteral("New end inside the source media (seconds)"), 0.0, std::nullopt)}}),
         {}));
     tools.push_back(editTool<setClip>(
         QStringLiteral("set_clip"), QStringLiteral("Set clip properties"),
@@ -585,7 +588,8 @@ std::vector<AgentTool> clipTools()
             {QStringLiteral("muted"), ToolSchema::boolean(QStringLiteral("Mute the clip's audio"))},
             {QStringLiteral("fadeIn"), ToolSchema::number(QStringLiteral("Audio fade-in seconds"), 0.0, 30.0)},
             {QStringLiteral("fadeOut"), ToolSchema::number(QStringLiteral("Audio fade-out seconds"), 0.0, 30.0)},
-            {QStringLiteral("hideCursor"), ToolSchema::boolean(QStringLiteral("Hide the synthetic cursor during this clip"))},
+            {QStringLiteral("hideCursor"),
+             ToolSchema::boolean(QStringLiteral("Hide the synthetic cursor during this clip"))},
             {QStringLiteral("disableSmoothCursor"),
              ToolSchema::boolean(QStringLiteral("Use the raw (unsmoothed) cursor during this clip"))},
             {QStringLiteral("freezeDuration"),

@@ -2,16 +2,16 @@
 
 #include "Agent/Framework/AgentCommand.h"
 #include "Agent/Protocol/StdioTransport.h"
-#include "Services/SampleProject.h"
 #include "Base/Coding.h"
-#include "Core/Input/EditorCommand.h"
 #include "Base/JSONValue.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Input/EditorCommand.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsDefaults.h"
-#include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportCommand.h"
 #include "Render/Music/MusicGenerator.h"
 #include "Render/Music/MusicGenre.h"
+#include "Services/SampleProject.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

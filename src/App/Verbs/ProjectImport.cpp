@@ -1,11 +1,11 @@
 #include "App/Verbs/ProjectImport.h"
 
-#include "Core/Bundle/StagedBundle.h"
-#include "Core/Bundle/FileCopy.h"
 #include "Base/JSONValue.h"
-#include "Core/Document/Project.h"
+#include "Core/Bundle/FileCopy.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Bundle/StagedBundle.h"
+#include "Core/Document/Project.h"
 #include "Core/Settings/PrefsDefaults.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Core/Document/CaptionTrack.h"
 #include "Core/Document/RecordingInfo.h"
-#include "Base/Result.h"
 #include "Platform/Media/MediaProbe.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Document/MediaItem.h"
 #include "Base/Result.h"
+#include "Core/Document/MediaItem.h"
 
 #include <QString>
 

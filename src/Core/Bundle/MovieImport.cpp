@@ -55,7 +55,8 @@ Result<void> fillBundle(const QString& bundle, const QString& movie, const Media
     if (!copied) {
         return copied.error();
     }
-    Project project = ProjectBundle::makeProject(importedRecordingInfo(info, screenFile, name.name), name.name, defaults);
+    Project project =
+        ProjectBundle::makeProject(importedRecordingInfo(info, screenFile, name.name), name.name, defaults);
     project.cursor.show = false;
     project.camera.show = false;
     return ProjectBundle::save(project, bundle);

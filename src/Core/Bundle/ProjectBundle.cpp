@@ -197,7 +197,8 @@ Result<QString> ProjectBundle::create(const QString& name, const QString& parent
     const QString extension = QLatin1Char('.') + QLatin1String(fileExtension);
     QString bundle;
     for (qint64 number = 1;; ++number) {
-        const QString candidate = number == 1 ? base + extension : QStringLiteral("%1 %2%3").arg(base).arg(number).arg(extension);
+        const QString candidate =
+            number == 1 ? base + extension : QStringLiteral("%1 %2%3").arg(base).arg(number).arg(extension);
         // mkdir fails when anything exists under the name, which makes the choice and the creation one step.
         if (parentDir.mkdir(candidate)) {
             bundle = parentDir.filePath(candidate);
@@ -205,8 +206,9 @@ Result<QString> ProjectBundle::create(const QString& name, const QString& parent
         }
         const QFileInfo taken(parentDir.filePath(candidate));
         if (!taken.exists() && !taken.isSymLink()) {
-            return Error::make(Error::Code::io, QStringLiteral("The project folder %1 cannot be created.")
-                                                    .arg(parentDir.filePath(candidate)));
+            return Error::make(
+                Error::Code::io,
+                QStringLiteral("The project folder %1 cannot be created.").arg(parentDir.filePath(candidate)));
         }
     }
     for (const char* folder : {mediaFolder, cacheFolder}) {
@@ -229,8 +231,8 @@ std::vector<QString> ProjectBundle::list(const QString& folder)
         QDateTime modified;
     };
     std::vector<Entry> entries;
-    const auto infos = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                         QDir::Unsorted);
+    const auto infos =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& info : infos) {
         if (info.suffix() == QLatin1String(fileExtension)) {
             entries.push_back({info.filePath(), info.lastModified()});
@@ -281,10 +283,10 @@ Result<void> ProjectBundle::save(const Project& project, const QString& bundle)
     if (existing.exists() || existing.isSymLink()) {
         // What cannot be read may be a newer format or someone's data: never replace it unseen.
         if (const auto previous = load(bundle); !previous) {
-            return Error::make(Error::Code::alreadyExists,
-                               QStringLiteral("The project file %1 exists but cannot be read, so it is not replaced.")
-                                   .arg(path),
-                               previous.error().message);
+            return Error::make(
+                Error::Code::alreadyExists,
+                QStringLiteral("The project file %1 exists but cannot be read, so it is not replaced.").arg(path),
+                previous.error().message);
         }
     }
     // A save that died before its rename left its temporary file here; nobody else would remove it.
@@ -293,7 +295,7 @@ Result<void> ProjectBundle::save(const Project& project, const QString& bundle)
 }
 
 Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString& name,
-                                  const NewProjectDefaults& defaults)
+                                   const NewProjectDefaults& defaults)
 {
     Project project(name);
     project.recording = recording;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/NewProjectDefaults.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/RecordingInfo.h"
-#include "Base/Result.h"
 
 #include <QImage>
 #include <QString>
@@ -93,8 +93,7 @@ public:
     // over the whole take, the camera shown when there is a camera file, the defaults' auto-zoom intensity, their
     // look (canvas kept) and otherwise, when they ask for it, a random built-in gradient, ducking, voice
     // enhancement when there is a microphone file, and the caption settings.
-    static Project makeProject(const RecordingInfo& recording, const QString& name,
-                               const NewProjectDefaults& defaults);
+    static Project makeProject(const RecordingInfo& recording, const QString& name, const NewProjectDefaults& defaults);
 
     // Makes a complete new bundle in `folder` from the movie or audio file `movie`: named after the file without
     // its last extension (create()), holding a copy of the file as "screen.<extension>" ("screen.mov" without

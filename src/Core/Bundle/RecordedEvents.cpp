@@ -30,8 +30,7 @@ std::uint64_t decodeModifiers(const DecodeNode& node)
 
 // Collects one list while reading: drops entries at unusable times and keeps at most the cap, so a hostile file
 // cannot make the list grow past it.
-template <class T>
-class BoundedList {
+template <class T> class BoundedList {
 public:
     BoundedList(std::vector<T>& into, const EventsReadLimits& limits) : into_(into), limits_(limits) { into_.clear(); }
     void add(T&& value)
@@ -52,8 +51,7 @@ private:
     const EventsReadLimits& limits_;
 };
 
-template <class T>
-std::vector<T> decodeList(const DecodeNode& node, const char* key)
+template <class T> std::vector<T> decodeList(const DecodeNode& node, const char* key)
 {
     std::vector<T> values;
     const EventsReadLimits limits;
@@ -146,8 +144,7 @@ private:
 
     // One of the three lists. A value that is valid JSON but not a valid list fails the file only if no later
     // member of the same name replaces it; bad JSON fails it at once.
-    template <class T>
-    void readMember(const QString& key, std::vector<T>& into, std::optional<DecodingError>& problem)
+    template <class T> void readMember(const QString& key, std::vector<T>& into, std::optional<DecodingError>& problem)
     {
         const qsizetype start = position_;
         try {
@@ -161,8 +158,7 @@ private:
         }
     }
 
-    template <class T>
-    void readList(const QString& key, std::vector<T>& into)
+    template <class T> void readList(const QString& key, std::vector<T>& into)
     {
         if (!consume('[')) {
             parsePiece(valueEnd());
@@ -296,10 +292,7 @@ private:
         throw DecodingError{QString(), QStringLiteral("invalid JSON at byte %1").arg(position_)};
     }
 
-    [[noreturn]] static void failAt(const QString& path, const QString& problem)
-    {
-        throw DecodingError{path, problem};
-    }
+    [[noreturn]] static void failAt(const QString& path, const QString& problem) { throw DecodingError{path, problem}; }
 
     static void requirePresent(bool present, const char* key)
     {
@@ -380,8 +373,7 @@ private:
         }
     }
 
-    template <class PathOfKey>
-    bool number(const char* prefix, double value, const PathOfKey& path, const char* key)
+    template <class PathOfKey> bool number(const char* prefix, double value, const PathOfKey& path, const char* key)
     {
         if (!std::isfinite(value)) {
             failedPath = path(key);
@@ -392,8 +384,7 @@ private:
         return true;
     }
 
-    template <class Integer>
-    void integer(const char* prefix, Integer value)
+    template <class Integer> void integer(const char* prefix, Integer value)
     {
         char buffer[24];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -653,8 +644,9 @@ Result<QByteArray> RecordingEvents::encode() const
     bytes.reserve(qsizetype(cursor.size() * 56 + clicks.size() * 72 + keys.size() * 80 + 32));
     EventsWriter writer(bytes);
     if (!writer.write(*this)) {
-        return Error::make(Error::Code::encoding,
-                           QStringLiteral("The number at %1 is not finite and cannot be written.").arg(writer.failedPath));
+        return Error::make(
+            Error::Code::encoding,
+            QStringLiteral("The number at %1 is not finite and cannot be written.").arg(writer.failedPath));
     }
     return bytes;
 }

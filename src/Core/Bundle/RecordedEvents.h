@@ -44,8 +44,8 @@ struct ClickEvent {
     double t = 0;
     double x = 0;
     double y = 0;
-    std::int64_t button = 0;  // 0 left (primary), 1 right, 2 any other
-    bool isDown = true;       // false for a release
+    std::int64_t button = 0; // 0 left (primary), 1 right, 2 any other
+    bool isDown = true;      // false for a release
 
     bool operator==(const ClickEvent&) const = default;
 
@@ -89,8 +89,8 @@ struct KeyEvent {
     bool isModifierKey() const { return keyCode >= firstModifierKeyCode && keyCode <= lastModifierKeyCode; }
 
     // Fixed names for return, tab, space, delete, escape, the navigation and arrow keys ("Enter", "Space", "PgUp",
-    // "Backspace", "←" ...); any other key shows `characters` without leading and trailing control and format characters, in
-    // upper case, or "#" and the key code when nothing is left.
+    // "Backspace", "←" ...); any other key shows `characters` without leading and trailing control and format
+    // characters, in upper case, or "#" and the key code when nothing is left.
     static QString displayName(std::int64_t keyCode, const QString& characters);
 
     JSONValue toJSON() const;

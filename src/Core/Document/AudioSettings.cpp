@@ -5,11 +5,7 @@ namespace vorlen {
 JSONValue ExtraAudioTrack::toJSON() const
 {
     EncodeObject object;
-    object.set("id", id)
-        .set("mediaID", mediaID)
-        .set("start", start)
-        .set("volume", volume)
-        .set("loop", loop);
+    object.set("id", id).set("mediaID", mediaID).set("start", start).set("volume", volume).set("loop", loop);
     return std::move(object).done();
 }
 

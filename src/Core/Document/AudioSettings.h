@@ -14,8 +14,7 @@ namespace vorlen {
 
 enum class AudioEnhancement { noiseReduction, studio };
 
-template <>
-struct RawValues<AudioEnhancement> {
+template <> struct RawValues<AudioEnhancement> {
     static constexpr std::array<std::pair<AudioEnhancement, const char*>, 2> table{{
         {AudioEnhancement::noiseReduction, "Noise Reduction"},
         {AudioEnhancement::studio, "Studio"},
@@ -26,9 +25,9 @@ struct RawValues<AudioEnhancement> {
 struct ExtraAudioTrack {
     QUuid id = QUuid::createUuid();
     QUuid mediaID;
-    double start = 0;     // timeline seconds
-    double volume = 0.4;  // gain
-    bool loop = true;     // repeat until the end of the timeline
+    double start = 0;    // timeline seconds
+    double volume = 0.4; // gain
+    bool loop = true;    // repeat until the end of the timeline
 
     ExtraAudioTrack() = default;
     // A bed for `mediaID` with a fresh id and the defaults.
@@ -42,15 +41,15 @@ struct ExtraAudioTrack {
 };
 
 struct AudioSettings {
-    double systemVolume = 1;  // gain
-    double micVolume = 1;     // gain
+    double systemVolume = 1; // gain
+    double micVolume = 1;    // gain
     bool systemMuted = false;
     bool micMuted = false;
     bool enhance = false;
     AudioEnhancement enhancement = AudioEnhancement::noiseReduction;
     bool ducking = false;
-    double duckDip = 0.7;       // 0.7 lowers to 30 percent while speaking
-    double duckRelease = 0.45;  // seconds to come back up
+    double duckDip = 0.7;      // 0.7 lowers to 30 percent while speaking
+    double duckRelease = 0.45; // seconds to come back up
     std::vector<ExtraAudioTrack> extraTracks;
 
     bool operator==(const AudioSettings&) const = default;

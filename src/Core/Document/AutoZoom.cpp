@@ -1,8 +1,8 @@
 #include "Core/Document/AutoZoom.h"
 
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/PlacedClip.h"
 #include "Core/Document/Project.h"
-#include "Core/Bundle/RecordedEvents.h"
 
 #include <QTextBoundaryFinder>
 

@@ -10,11 +10,11 @@ namespace vorlen {
 // The preferences the generator follows, with the store's defaults.
 // Thread: a plain value.
 struct AutoZoomPreferences {
-    bool manualZoomHold = false;                       // "recording.manualZoomHold": manual mode on
-    QString manualZoomKey = QStringLiteral("option");  // "recording.manualZoomKey": "control", "command", "fn",
-                                                       // anything else option
-    double manualZoomHoldDelay = 0.3;                  // "recording.manualZoomHoldDelay", seconds
-    bool autoZoomTyping = false;                       // "recording.autoZoomTyping": typing bursts zoom
+    bool manualZoomHold = false;                      // "recording.manualZoomHold": manual mode on
+    QString manualZoomKey = QStringLiteral("option"); // "recording.manualZoomKey": "control", "command", "fn",
+                                                      // anything else option
+    double manualZoomHoldDelay = 0.3;                 // "recording.manualZoomHoldDelay", seconds
+    bool autoZoomTyping = false;                      // "recording.autoZoomTyping": typing bursts zoom
 
     // readAutoZoomPreferences() (Core/Settings/PrefsDefaults.h) gives the preference store's values.
 

@@ -24,8 +24,7 @@ QString summary(ZoomMotion motion)
     case ZoomMotion::fluid:
         return QStringLiteral("Animation is more fluid. Great for creative content not focused on reading.");
     case ZoomMotion::bouncy:
-        return QStringLiteral(
-            "Animation has a quick bounce. Use for energetic demos where overshoot adds character.");
+        return QStringLiteral("Animation has a quick bounce. Use for energetic demos where overshoot adds character.");
     }
     return {};
 }

@@ -13,8 +13,7 @@ namespace vorlen {
 
 enum class ZoomMotion { stable, fluid, bouncy };
 
-template <>
-struct RawValues<ZoomMotion> {
+template <> struct RawValues<ZoomMotion> {
     static constexpr std::array<std::pair<ZoomMotion, const char*>, 3> table{{
         {ZoomMotion::stable, "stable"},
         {ZoomMotion::fluid, "fluid"},
@@ -31,9 +30,9 @@ struct AutoZoomSettings {
     bool enabled = false;
     double intensity = 1.5;    // zoom factor of generated zooms
     double cameraScale = 1;    // camera bubble size factor while zoomed in
-    bool keepZoomedIn = false;  // pan between nearby clicks instead of zooming out and back in
+    bool keepZoomedIn = false; // pan between nearby clicks instead of zooming out and back in
     ZoomMotion motion = ZoomMotion::stable;
-    double snapToEdge = 0.25;  // share of the zoomed view's size within which it sits on the edge
+    double snapToEdge = 0.25; // share of the zoomed view's size within which it sits on the edge
 
     bool operator==(const AutoZoomSettings&) const = default;
 

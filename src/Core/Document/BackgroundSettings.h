@@ -15,8 +15,7 @@ namespace vorlen {
 
 enum class BackgroundKind { wallpaper, gradient, color, image, none };
 
-template <>
-struct RawValues<BackgroundKind> {
+template <> struct RawValues<BackgroundKind> {
     static constexpr std::array<std::pair<BackgroundKind, const char*>, 5> table{{
         {BackgroundKind::wallpaper, "wallpaper"},
         {BackgroundKind::gradient, "gradient"},
@@ -35,11 +34,11 @@ struct BackgroundSettings {
     // A built-in gradient's id; "custom" selects customGradient.
     QString gradientID = QStringLiteral("bigsur");
     std::vector<QString> customGradient{QStringLiteral("#FF5F6D"), QStringLiteral("#FFC371")};
-    double gradientAngle = defaultGradientAngle;  // degrees
+    double gradientAngle = defaultGradientAngle; // degrees
     QString colorHex = QStringLiteral("#1C1C1E");
     std::optional<QString> imagePath;
-    double padding = 0.06;  // fraction of the canvas's shorter side
-    double blur = 0;        // points at 1080
+    double padding = 0.06; // fraction of the canvas's shorter side
+    double blur = 0;       // points at 1080
 
     bool operator==(const BackgroundSettings&) const = default;
 

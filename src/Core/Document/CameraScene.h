@@ -35,8 +35,7 @@ struct CameraScene {
     static CameraScene fromJSON(const DecodeNode& node);
 };
 
-template <>
-struct RawValues<CameraScene::Layout> {
+template <> struct RawValues<CameraScene::Layout> {
     static constexpr std::array<std::pair<CameraScene::Layout, const char*>, 4> table{{
         {CameraScene::Layout::pictureInPicture, "Picture in picture"},
         {CameraScene::Layout::cameraOnly, "Camera only"},

@@ -16,8 +16,7 @@ namespace vorlen {
 
 enum class CameraShape { wide, rect, tall, square, circle, custom };
 
-template <>
-struct RawValues<CameraShape> {
+template <> struct RawValues<CameraShape> {
     static constexpr std::array<std::pair<CameraShape, const char*>, 6> table{{
         {CameraShape::wide, "wide"},
         {CameraShape::rect, "rect"},
@@ -31,20 +30,20 @@ struct RawValues<CameraShape> {
 struct CameraSettings {
     bool show = true;
     GridPosition position = GridPosition::bottomRight;
-    double size = 0.11;  // bubble width as a fraction of the canvas width
+    double size = 0.11; // bubble width as a fraction of the canvas width
     CameraShape shape = CameraShape::square;
-    double roundness = 18;  // corner radius in points at 1080; a circle ignores it
+    double roundness = 18; // corner radius in points at 1080; a circle ignores it
     double opacity = 1;
-    std::optional<QString> borderHex;  // no colour, no border
-    double borderWidth = 4;            // points at 1080
+    std::optional<QString> borderHex; // no colour, no border
+    double borderWidth = 4;           // points at 1080
     ShadowLevel shadow = ShadowLevel::soft;
-    double shadowRadius = 10;  // 10 is the standard shadow size
+    double shadowRadius = 10; // 10 is the standard shadow size
     double shadowOpacity = 0.5;
     bool mirror = false;
     bool removeBackground = false;
     bool centerOnFace = false;
     bool skinSmoothing = false;
-    double margin = 0.03;  // fraction of the canvas's shorter side
+    double margin = 0.03; // fraction of the canvas's shorter side
     // Free position from dragging, a unit point of the grid's space ((0, 0) top-left, (1, 1) bottom-right);
     // when present it takes the place of position. Stored as the array [x, y].
     std::optional<QPointF> anchor;

@@ -20,8 +20,7 @@ enum class AspectPreset { automatic, youtube, square, slides, reels, tablet, por
 
 enum class CanvasFitting { fit, fill, stretch };
 
-template <>
-struct RawValues<AspectPreset> {
+template <> struct RawValues<AspectPreset> {
     static constexpr std::array<std::pair<AspectPreset, const char*>, 9> table{{
         {AspectPreset::automatic, "auto"},
         {AspectPreset::youtube, "16:9"},
@@ -35,8 +34,7 @@ struct RawValues<AspectPreset> {
     }};
 };
 
-template <>
-struct RawValues<CanvasFitting> {
+template <> struct RawValues<CanvasFitting> {
     static constexpr std::array<std::pair<CanvasFitting, const char*>, 3> table{{
         {CanvasFitting::fit, "Fit"},
         {CanvasFitting::fill, "Fill"},
@@ -57,8 +55,8 @@ struct CanvasSettings {
     static constexpr std::int64_t kMaxSide = 8192;
 
     AspectPreset preset = AspectPreset::youtube;
-    std::int64_t customWidth = 1920;   // pixels, used when preset is custom
-    std::int64_t customHeight = 1080;  // pixels, used when preset is custom
+    std::int64_t customWidth = 1920;  // pixels, used when preset is custom
+    std::int64_t customHeight = 1080; // pixels, used when preset is custom
     CanvasFitting fitting = CanvasFitting::fit;
     GridPosition position = GridPosition::center;
     bool letterbox = false;

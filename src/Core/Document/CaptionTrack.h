@@ -20,8 +20,7 @@ namespace vorlen {
 //   boxed: near-black text on a box of highlightHex.
 enum class CaptionStyle { highlightPill, karaoke, plain, boxed };
 
-template <>
-struct RawValues<CaptionStyle> {
+template <> struct RawValues<CaptionStyle> {
     static constexpr std::array<std::pair<CaptionStyle, const char*>, 4> table{{
         {CaptionStyle::highlightPill, "Highlight"},
         {CaptionStyle::karaoke, "Karaoke"},
@@ -68,10 +67,10 @@ struct CaptionSegment {
 // Thread: a plain value.
 struct CaptionTrack {
     std::vector<CaptionSegment> segments;
-    QString language = QStringLiteral("en-US");  // BCP-47
-    bool show = true;                            // burned into the video
+    QString language = QStringLiteral("en-US"); // BCP-47
+    bool show = true;                           // burned into the video
     VerticalPosition position = VerticalPosition::bottom;
-    double fontSize = 44;  // points at 1080
+    double fontSize = 44; // points at 1080
     QString textHex = QStringLiteral("#FFFFFF");
     QString highlightHex = QStringLiteral("#2FBF71");
     CaptionStyle style = CaptionStyle::boxed;

@@ -37,8 +37,7 @@ inline std::optional<QUuid> mediaID(const ClipSource& source)
 }
 size_t qHash(const ClipSource& source, size_t seed = 0) noexcept;
 
-template <>
-struct Coder<ClipSource> {
+template <> struct Coder<ClipSource> {
     static JSONValue encode(const ClipSource& source);
     // Exactly one of the keys "recording" and "media" (others are ignored); the payload must be an object, and
     // "media" needs its "_0" UUID.
@@ -51,14 +50,14 @@ struct Coder<ClipSource> {
 struct Clip {
     QUuid id = QUuid::createUuid();
     ClipSource source = RecordingSource{};
-    double sourceStart = 0;  // source seconds
-    double sourceEnd = 0;    // source seconds
-    double speed = 1.0;      // 2 shows two source seconds per timeline second
+    double sourceStart = 0; // source seconds
+    double sourceEnd = 0;   // source seconds
+    double speed = 1.0;     // 2 shows two source seconds per timeline second
     // Present for a freeze frame: the frame at sourceStart held for this many timeline seconds.
     std::optional<double> freezeDuration;
-    double volume = 1.0;  // linear gain
-    double fadeIn = 0;    // seconds
-    double fadeOut = 0;   // seconds
+    double volume = 1.0; // linear gain
+    double fadeIn = 0;   // seconds
+    double fadeOut = 0;  // seconds
     bool muted = false;
     bool hideCursor = false;
     bool disableSmoothCursor = false;

@@ -15,8 +15,7 @@ enum class ClickEffect { none, ripple, highlight, press };
 
 enum class CursorKind { macOS, touch, dot };
 
-template <>
-struct RawValues<ClickEffect> {
+template <> struct RawValues<ClickEffect> {
     static constexpr std::array<std::pair<ClickEffect, const char*>, 4> table{{
         {ClickEffect::none, "None"},
         {ClickEffect::ripple, "Ripple"},
@@ -26,8 +25,7 @@ struct RawValues<ClickEffect> {
 };
 
 // "macOS" is a stored id of the arrow look, kept as the file format has it.
-template <>
-struct RawValues<CursorKind> {
+template <> struct RawValues<CursorKind> {
     static constexpr std::array<std::pair<CursorKind, const char*>, 3> table{{
         {CursorKind::macOS, "macOS"},
         {CursorKind::touch, "Touch"},
@@ -40,13 +38,13 @@ struct CursorSettings {
     static constexpr const char* highlightYellow = "#FFD60A";
 
     bool show = true;
-    double size = 1.6;       // multiplier of the cursor image
-    double smoothing = 0.6;  // 0 follows the raw samples, 1 is very smooth
+    double size = 1.6;      // multiplier of the cursor image
+    double smoothing = 0.6; // 0 follows the raw samples, 1 is very smooth
     ClickEffect clickEffect = ClickEffect::ripple;
     QString clickColorHex = QStringLiteral("#FFFFFF");
     CursorKind kind = CursorKind::macOS;
     bool hideWhenIdle = false;
-    double idleDelay = 2;  // seconds of stillness before the fade
+    double idleDelay = 2; // seconds of stillness before the fade
     bool loopPosition = false;
 
     // True for ripple and highlight, which are drawn in clickColorHex.

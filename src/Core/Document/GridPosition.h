@@ -27,8 +27,7 @@ enum class GridPosition {
 
 enum class ShadowLevel { none = 0, soft = 1, medium = 2, strong = 3 };
 
-template <>
-struct RawValues<GridPosition> {
+template <> struct RawValues<GridPosition> {
     static constexpr std::array<std::pair<GridPosition, std::int64_t>, 9> table{{
         {GridPosition::topLeft, 0},
         {GridPosition::top, 1},
@@ -42,8 +41,7 @@ struct RawValues<GridPosition> {
     }};
 };
 
-template <>
-struct RawValues<ShadowLevel> {
+template <> struct RawValues<ShadowLevel> {
     static constexpr std::array<std::pair<ShadowLevel, std::int64_t>, 4> table{{
         {ShadowLevel::none, 0},
         {ShadowLevel::soft, 1},

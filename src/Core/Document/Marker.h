@@ -18,8 +18,8 @@ struct Marker {
     static constexpr QLatin1String mistakeColor{"#E5484D"};
 
     QUuid id = QUuid::createUuid();
-    double time = 0;      // timeline seconds; a range's start
-    double duration = 0;  // seconds; 0 for a point
+    double time = 0;     // timeline seconds; a range's start
+    double duration = 0; // seconds; 0 for a point
     std::optional<QString> tag;
     QString note;
     QString colorHex = QStringLiteral("#F5A524");

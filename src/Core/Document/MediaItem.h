@@ -21,7 +21,7 @@ struct MediaItem {
     QString path;
     bool isReference = false;
     Kind kind = Kind::video;
-    double duration = 0;  // seconds
+    double duration = 0; // seconds
     QString folder = QStringLiteral("Imported");
 
     MediaItem() = default;
@@ -35,8 +35,7 @@ struct MediaItem {
     static MediaItem fromJSON(const DecodeNode& node);
 };
 
-template <>
-struct RawValues<MediaItem::Kind> {
+template <> struct RawValues<MediaItem::Kind> {
     static constexpr std::array<std::pair<MediaItem::Kind, const char*>, 3> table{{
         {MediaItem::Kind::video, "video"},
         {MediaItem::Kind::audio, "audio"},

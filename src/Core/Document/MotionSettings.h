@@ -13,8 +13,7 @@ namespace vorlen {
 // fast blurs a half-size copy, balanced does one full-size pass, best two.
 enum class RenderQuality { fast = 0, balanced = 1, best = 2 };
 
-template <>
-struct RawValues<RenderQuality> {
+template <> struct RawValues<RenderQuality> {
     static constexpr std::array<std::pair<RenderQuality, std::int64_t>, 3> table{{
         {RenderQuality::fast, 0},
         {RenderQuality::balanced, 1},

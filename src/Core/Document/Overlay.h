@@ -29,11 +29,11 @@ struct Overlay {
     double end = 0;
     CGRectCodable rect;
     QString text = QStringLiteral("Text");
-    double fontSize = 64;  // points at 1080
+    double fontSize = 64; // points at 1080
     QString colorHex = QStringLiteral("#FFFFFF");
     // The pill behind a text; absent for none.
     std::optional<QString> backgroundHex = QStringLiteral("#000000AA");
-    double blurRadius = 24;  // points at 1080
+    double blurRadius = 24; // points at 1080
     // Relative to the bundle folder, or absolute when it begins with "/"; resolved when drawn.
     std::optional<QString> imagePath;
     std::optional<Redaction> redaction;
@@ -54,8 +54,7 @@ struct Overlay {
     static Overlay fromJSON(const DecodeNode& node);
 };
 
-template <>
-struct RawValues<Overlay::Kind> {
+template <> struct RawValues<Overlay::Kind> {
     static constexpr std::array<std::pair<Overlay::Kind, const char*>, 4> table{{
         {Overlay::Kind::text, "text"},
         {Overlay::Kind::blur, "blur"},

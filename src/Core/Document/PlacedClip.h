@@ -11,10 +11,10 @@ namespace vorlen {
 // gaps, overlaps or parallel tracks. Made on demand by Project::placedClips(); never stored.
 // Thread: a plain value.
 struct PlacedClip {
-    std::int64_t index = 0;  // position of the clip in Project::clips
-    Clip clip;               // a copy of that clip
-    double start = 0;        // timeline second at which the clip begins
-    double end = 0;          // start + the clip's timeline length
+    std::int64_t index = 0; // position of the clip in Project::clips
+    Clip clip;              // a copy of that clip
+    double start = 0;       // timeline second at which the clip begins
+    double end = 0;         // start + the clip's timeline length
 
     bool operator==(const PlacedClip&) const = default;
 };
@@ -30,7 +30,7 @@ struct TimeRange {
 // The clip under a timeline time and the source second it shows there.
 struct ClipSourceTime {
     Clip clip;
-    double time = 0;  // source seconds
+    double time = 0; // source seconds
 
     bool operator==(const ClipSourceTime&) const = default;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Coding.h"
 #include "Core/Document/CameraScene.h"
 #include "Core/Document/CaptionTrack.h"
 #include "Core/Document/Clip.h"
-#include "Base/Coding.h"
 #include "Core/Document/LookSettings.h"
 #include "Core/Document/Marker.h"
 #include "Core/Document/MediaItem.h"
@@ -34,10 +34,10 @@ struct RecordingEvents;
 // changed. The record enforces nothing and sorts nothing.
 // Thread: a plain value; hand copies to other threads freely.
 struct Project {
-    std::int64_t version = 1;  // read and written back as it stands; no migration
+    std::int64_t version = 1; // read and written back as it stands; no migration
     QUuid id = QUuid::createUuid();
     QString name;
-    QDateTime createdAt;  // UTC
+    QDateTime createdAt; // UTC
     std::optional<RecordingInfo> recording;
     std::vector<MediaItem> media;
     std::vector<Clip> clips;
@@ -56,9 +56,9 @@ struct Project {
     AudioSettings audio;
     AutoZoomSettings autoZoom;
     MotionSettings motion;
-    std::optional<double> inPoint;        // timeline seconds
-    std::optional<double> outPoint;       // timeline seconds
-    std::optional<double> thumbnailTime;  // timeline seconds of the cover picture
+    std::optional<double> inPoint;       // timeline seconds
+    std::optional<double> outPoint;      // timeline seconds
+    std::optional<double> thumbnailTime; // timeline seconds of the cover picture
     std::optional<SecretScanInfo> secretScan;
 
     // A new document: a fresh id, created now (to the whole second, so it equals its own saved and reloaded copy),

@@ -26,9 +26,9 @@ struct RecordingInfo {
     double cameraOffset = 0;
     std::int64_t pixelWidth = 0;
     std::int64_t pixelHeight = 0;
-    double scale = 2.0;         // pixels per point of the captured screen
-    CGRectCodable captureRect;  // screen points
-    double duration = 0;        // seconds
+    double scale = 2.0;        // pixels per point of the captured screen
+    CGRectCodable captureRect; // screen points
+    double duration = 0;       // seconds
     double frameRate = 60.0;
     // "display", "window", "area", "device" or "import"; any text is accepted.
     QString sourceKind = QStringLiteral("display");

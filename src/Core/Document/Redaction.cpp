@@ -107,12 +107,8 @@ RedactionKey RedactionKey::fromJSON(const DecodeNode& node)
 
 Redaction::Redaction(SecretKind kind, QString preview, QString fingerprint, double sourceStart, double sourceEnd,
                      std::vector<RedactionKey> track)
-    : kind(kind),
-      preview(std::move(preview)),
-      fingerprint(std::move(fingerprint)),
-      sourceStart(sourceStart),
-      sourceEnd(sourceEnd),
-      track(std::move(track))
+    : kind(kind), preview(std::move(preview)), fingerprint(std::move(fingerprint)), sourceStart(sourceStart),
+      sourceEnd(sourceEnd), track(std::move(track))
 {
     sortTrack(this->track);
 }
@@ -206,12 +202,8 @@ Redaction Redaction::fromJSON(const DecodeNode& node)
 
 SecretScanInfo::SecretScanInfo(QDateTime date, double interval, std::int64_t framesDecoded, std::int64_t framesRead,
                                std::int64_t findings, double seconds)
-    : date(std::move(date)),
-      interval(interval),
-      framesDecoded(framesDecoded),
-      framesRead(framesRead),
-      findings(findings),
-      seconds(seconds)
+    : date(std::move(date)), interval(interval), framesDecoded(framesDecoded), framesRead(framesRead),
+      findings(findings), seconds(seconds)
 {
 }
 

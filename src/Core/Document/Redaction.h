@@ -30,8 +30,7 @@ enum class SecretKind {
     manual,
 };
 
-template <>
-struct RawValues<SecretKind> {
+template <> struct RawValues<SecretKind> {
     static constexpr std::array<std::pair<SecretKind, const char*>, 11> table{{
         {SecretKind::apiKey, "apiKey"},
         {SecretKind::jwt, "jwt"},
@@ -55,8 +54,7 @@ QString symbol(SecretKind kind);
 // Review state; a rejected mask is not painted.
 enum class RedactionStatus { pending, accepted, rejected };
 
-template <>
-struct RawValues<RedactionStatus> {
+template <> struct RawValues<RedactionStatus> {
     static constexpr std::array<std::pair<RedactionStatus, const char*>, 3> table{{
         {RedactionStatus::pending, "pending"},
         {RedactionStatus::accepted, "accepted"},
@@ -67,8 +65,7 @@ struct RawValues<RedactionStatus> {
 // How the masked area is hidden.
 enum class RedactionStyle { blur, pixelate, solid };
 
-template <>
-struct RawValues<RedactionStyle> {
+template <> struct RawValues<RedactionStyle> {
     static constexpr std::array<std::pair<RedactionStyle, const char*>, 3> table{{
         {RedactionStyle::blur, "blur"},
         {RedactionStyle::pixelate, "pixelate"},
@@ -78,8 +75,8 @@ struct RawValues<RedactionStyle> {
 
 // One keyframe of a mask: its rectangle at a source time.
 struct RedactionKey {
-    double t = 0;        // source seconds
-    CGRectCodable rect;  // fractions of the source frame, origin top left, y down
+    double t = 0;       // source seconds
+    CGRectCodable rect; // fractions of the source frame, origin top left, y down
 
     bool operator==(const RedactionKey&) const = default;
 
@@ -95,15 +92,15 @@ struct Redaction {
     enum class Origin { scan, manual, recording };
 
     SecretKind kind = SecretKind::manual;
-    QString preview;      // display text of the finding
-    QString fingerprint;  // identity of the finding across scans
+    QString preview;     // display text of the finding
+    QString fingerprint; // identity of the finding across scans
     std::optional<QString> label;
     RedactionStatus status = RedactionStatus::pending;
     RedactionStyle style = RedactionStyle::blur;
-    double confidence = 1.0;  // 0 to 1
+    double confidence = 1.0; // 0 to 1
     Origin origin = Origin::scan;
-    double sourceStart = 0;  // first source second in which the mask is active
-    double sourceEnd = 0;    // last source second in which the mask is active
+    double sourceStart = 0; // first source second in which the mask is active
+    double sourceEnd = 0;   // last source second in which the mask is active
     // Ascending by t; keys with equal t keep their order.
     std::vector<RedactionKey> track;
 
@@ -133,8 +130,7 @@ struct Redaction {
     static Redaction fromJSON(const DecodeNode& node);
 };
 
-template <>
-struct RawValues<Redaction::Origin> {
+template <> struct RawValues<Redaction::Origin> {
     static constexpr std::array<std::pair<Redaction::Origin, const char*>, 3> table{{
         {Redaction::Origin::scan, "scan"},
         {Redaction::Origin::manual, "manual"},
@@ -145,12 +141,12 @@ struct RawValues<Redaction::Origin> {
 // Statistics of the last completed secret scan (Project::secretScan).
 // Thread: a plain value.
 struct SecretScanInfo {
-    QDateTime date;               // when the result was applied
-    double interval = 0;          // sampling interval, source seconds
+    QDateTime date;      // when the result was applied
+    double interval = 0; // sampling interval, source seconds
     std::int64_t framesDecoded = 0;
-    std::int64_t framesRead = 0;  // frames text recognition ran on
+    std::int64_t framesRead = 0; // frames text recognition ran on
     std::int64_t findings = 0;
-    double seconds = 0;           // how long the scan took
+    double seconds = 0; // how long the scan took
 
     SecretScanInfo() = default;
     SecretScanInfo(QDateTime date, double interval, std::int64_t framesDecoded, std::int64_t framesRead,

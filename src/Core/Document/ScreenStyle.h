@@ -15,8 +15,7 @@ namespace vorlen {
 
 enum class CornerStyle { square, rounded, squircle };
 
-template <>
-struct RawValues<CornerStyle> {
+template <> struct RawValues<CornerStyle> {
     static constexpr std::array<std::pair<CornerStyle, const char*>, 3> table{{
         {CornerStyle::square, "square"},
         {CornerStyle::rounded, "rounded"},
@@ -26,11 +25,11 @@ struct RawValues<CornerStyle> {
 
 struct ScreenStyle {
     CornerStyle cornerStyle = CornerStyle::rounded;
-    double radius = 12;  // points at 1080
+    double radius = 12; // points at 1080
     ShadowLevel shadow = ShadowLevel::medium;
     double shadowOpacity = 0.55;
     bool deviceMockup = false;
-    double borderWidth = 0;  // points at 1080; 0 draws none
+    double borderWidth = 0; // points at 1080; 0 draws none
     QString borderHex = QStringLiteral("#FFFFFF33");
     // The part of the recording shown, in fractions of its width and height, origin top-left. Not checked to lie
     // inside the unit square.

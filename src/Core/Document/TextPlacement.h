@@ -12,16 +12,14 @@ enum class VerticalPosition { top, bottom };
 
 enum class HorizontalAlign { leading, center, trailing };
 
-template <>
-struct RawValues<VerticalPosition> {
+template <> struct RawValues<VerticalPosition> {
     static constexpr std::array<std::pair<VerticalPosition, const char*>, 2> table{{
         {VerticalPosition::top, "Top"},
         {VerticalPosition::bottom, "Bottom"},
     }};
 };
 
-template <>
-struct RawValues<HorizontalAlign> {
+template <> struct RawValues<HorizontalAlign> {
     static constexpr std::array<std::pair<HorizontalAlign, const char*>, 3> table{{
         {HorizontalAlign::leading, "leading"},
         {HorizontalAlign::center, "center"},

@@ -39,8 +39,7 @@ bool isMask(const CameraScene&)
 }
 
 // Applies `edit(item)` to every item and drops those for which it answers false, keeping the order of the rest.
-template <class Item, class Edit>
-void editAndKeep(std::vector<Item>& items, const Edit& edit)
+template <class Item, class Edit> void editAndKeep(std::vector<Item>& items, const Edit& edit)
 {
     auto kept = items.begin();
     for (auto item = items.begin(); item != items.end(); ++item) {
@@ -56,8 +55,7 @@ void editAndKeep(std::vector<Item>& items, const Edit& edit)
 
 // Applies `edit(start, end)` to the span of every zoom, scene and overlay, dropping those for which it answers
 // false. Masks are left alone: their span follows their recording time.
-template <class Edit>
-void editAllSpans(Project& project, const Edit& edit)
+template <class Edit> void editAllSpans(Project& project, const Edit& edit)
 {
     const auto editSpan = [&](auto& item) { return isMask(item) || edit(item.start, item.end); };
     editAndKeep(project.zooms, editSpan);

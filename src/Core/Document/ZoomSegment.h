@@ -23,8 +23,7 @@ struct FixedFocus {
 // Coded as {"followCursor":{}} or {"fixed":{"x":…,"y":…}}.
 using ZoomFocus = std::variant<FollowCursorFocus, FixedFocus>;
 
-template <>
-struct Coder<ZoomFocus> {
+template <> struct Coder<ZoomFocus> {
     static JSONValue encode(const ZoomFocus& focus);
     // Exactly one of "followCursor" and "fixed" (others are ignored); keys inside "followCursor" are ignored,
     // "fixed" needs both "x" and "y".
@@ -38,11 +37,11 @@ struct ZoomSegment {
     QUuid id = QUuid::createUuid();
     double start = 0;
     double end = 0;
-    double scale = 1.5;  // magnification at full strength; 1 is none
+    double scale = 1.5; // magnification at full strength; 1 is none
     ZoomFocus focus = FollowCursorFocus{};
-    double easeIn = 0.6;   // seconds of ramp up from start; 0 or less: none
-    double easeOut = 0.6;  // seconds of ramp down to end; 0 or less: none
-    bool isAuto = false;   // made by the automatic zoom generator
+    double easeIn = 0.6;  // seconds of ramp up from start; 0 or less: none
+    double easeOut = 0.6; // seconds of ramp down to end; 0 or less: none
+    bool isAuto = false;  // made by the automatic zoom generator
 
     ZoomSegment() = default;
     // A fresh id, eases of 0.6 s, made by hand.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Core/Input/EditorCommand.h"
 #include "Core/Input/GlobalCommand.h"
 #include "Core/Input/KeyCombo.h"
-#include "Base/Result.h"
 
 #include <QByteArray>
 #include <QObject>

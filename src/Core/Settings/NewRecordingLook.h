@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/Settings/Prefs.h"
 #include "Base/Result.h"
 #include "Core/Document/StylePreset.h"
+#include "Core/Settings/Prefs.h"
 
 #include <optional>
 

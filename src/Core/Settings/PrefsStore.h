@@ -56,7 +56,8 @@ public:
 
     // Stores `value` under `key`, replacing what was there. Non-finite numbers are refused (invalidArgument).
     // Fails with Error::Code::io, naming the file and the reason (another program holds the lock, the disk is full
-    // or read-only), when the file cannot be locked, read or written; nothing changes then. Blocks for the write (and up to a few seconds for another process's lock).
+    // or read-only), when the file cannot be locked, read or written; nothing changes then. Blocks for the write (and
+    // up to a few seconds for another process's lock).
     [[nodiscard]] Result<void> set(const QString& key, JSONValue value);
     // Removes the entry, so readers get their defaults. Failures as set().
     [[nodiscard]] Result<void> remove(const QString& key);

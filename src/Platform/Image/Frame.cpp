@@ -79,8 +79,7 @@ QImage blockPicture(QSize size, QImage::Format format, qsizetype bytesPerLine)
         delete block;
         return {};
     }
-    QImage image(static_cast<uchar*>(block->data), size.width(), size.height(), bytesPerLine, format, giveBack,
-                 block);
+    QImage image(static_cast<uchar*>(block->data), size.width(), size.height(), bytesPerLine, format, giveBack, block);
     if (image.isNull()) {
         giveBack(block);
     }
@@ -111,8 +110,9 @@ Result<void> ownFrame(QImage& frame)
     if (own.isNull()) {
         own = frame.copy();
         if (own.isNull()) {
-            return Error::make(Error::Code::generic,
-                               QStringLiteral("There is not enough memory for a %1 picture.").arg(sizeText(frame.size())));
+            return Error::make(
+                Error::Code::generic,
+                QStringLiteral("There is not enough memory for a %1 picture.").arg(sizeText(frame.size())));
         }
     } else {
         const auto rowBytes = std::size_t(std::min(frame.bytesPerLine(), own.bytesPerLine()));

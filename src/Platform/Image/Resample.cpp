@@ -163,8 +163,7 @@ void filterRow(const uchar* in, const AxisWeights& columns, int outputs, float* 
 cv::v_int32x4 roundedPixel(const cv::v_float32x4& sum)
 {
     const cv::v_float32x4 zero = cv::v_setzero_f32();
-    const cv::v_float32x4 alpha =
-        cv::v_min(cv::v_max(cv::v_broadcast_element<3>(sum), zero), cv::v_setall_f32(255.0f));
+    const cv::v_float32x4 alpha = cv::v_min(cv::v_max(cv::v_broadcast_element<3>(sum), zero), cv::v_setall_f32(255.0f));
     // The alpha lane is clamped to itself.
     const cv::v_float32x4 pixel = cv::v_min(cv::v_max(sum, zero), alpha);
     return cv::v_trunc(pixel + cv::v_setall_f32(0.5f));
@@ -337,10 +336,10 @@ inline cv::v_int32x4 gatheredPixelSum(const uchar* in, const FixedColumns& colum
     cv::v_int32x4 sum = cv::v_setzero_s32();
     for (int g = 0; g < columns.groups; ++g, offsets += 4) {
         // (t0, t2) and (t1, t3) zip to (t0, t1), (t2, t3): the order the gathered pairs are stored in.
-        const cv::v_uint8x16 low(cv::v_reinterpret_as_u8(
-            cv::v_uint32x4(pixelWord(in, offsets[0]), pixelWord(in, offsets[2]), 0, 0)));
-        const cv::v_uint8x16 high(cv::v_reinterpret_as_u8(
-            cv::v_uint32x4(pixelWord(in, offsets[1]), pixelWord(in, offsets[3]), 0, 0)));
+        const cv::v_uint8x16 low(
+            cv::v_reinterpret_as_u8(cv::v_uint32x4(pixelWord(in, offsets[0]), pixelWord(in, offsets[2]), 0, 0)));
+        const cv::v_uint8x16 high(
+            cv::v_reinterpret_as_u8(cv::v_uint32x4(pixelWord(in, offsets[1]), pixelWord(in, offsets[3]), 0, 0)));
         sum += weightedQuad(low, high, pairs + 2 * g);
     }
     return sum;
@@ -352,8 +351,8 @@ void filterRowFixed(const uchar* in, const FixedColumns& columns, int outputs, i
 {
     int x = 0;
     for (; x + 2 <= outputs; x += 2) {
-        cv::v_store(out + size_t(x) * 4, cv::v_rshr_pack<kWeightBits - kRowBits>(pixelSum(in, columns, x),
-                                                                                pixelSum(in, columns, x + 1)));
+        cv::v_store(out + size_t(x) * 4,
+                    cv::v_rshr_pack<kWeightBits - kRowBits>(pixelSum(in, columns, x), pixelSum(in, columns, x + 1)));
     }
     if (x < outputs) {
         const cv::v_int32x4 sum = pixelSum(in, columns, x);
@@ -390,14 +389,14 @@ __attribute__((target("avx2"))) inline __m256i toRowBits(__m256i sum)
 
 // filterRowFixed for adjacent taps in one group of four, two output pixels per 256-bit step; the same bytes as
 // the 128-bit form.
-__attribute__((target("avx2"))) void filterRowAdjacentAvx2(const uchar* in, const FixedColumns& columns,
-                                                            int outputs, int16_t* out)
+__attribute__((target("avx2"))) void filterRowAdjacentAvx2(const uchar* in, const FixedColumns& columns, int outputs,
+                                                           int16_t* out)
 {
     int x = 0;
     for (; x + 4 <= outputs; x += 4) {
         // The pack leaves lanes (x, x + 2 | x + 1, x + 3); the permute puts them in order.
-        const __m256i packed =
-            _mm256_packs_epi32(toRowBits(twoAdjacentSums(in, columns, x)), toRowBits(twoAdjacentSums(in, columns, x + 2)));
+        const __m256i packed = _mm256_packs_epi32(toRowBits(twoAdjacentSums(in, columns, x)),
+                                                  toRowBits(twoAdjacentSums(in, columns, x + 2)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(x) * 4),
                             _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
     }
@@ -681,8 +680,8 @@ void warpAffinePart(const cv::Mat& source, const cv::Matx23d& map, const QRect& 
                     const int sy = (y0 + columnY[size_t(i)]) >> (kPositionBits - cv::INTER_BITS);
                     xy[2 * i] = cv::saturate_cast<short>(sx >> cv::INTER_BITS);
                     xy[2 * i + 1] = cv::saturate_cast<short>(sy >> cv::INTER_BITS);
-                    fraction[i] = ushort((sy & (cv::INTER_TAB_SIZE - 1)) * cv::INTER_TAB_SIZE +
-                                         (sx & (cv::INTER_TAB_SIZE - 1)));
+                    fraction[i] =
+                        ushort((sy & (cv::INTER_TAB_SIZE - 1)) * cv::INTER_TAB_SIZE + (sx & (cv::INTER_TAB_SIZE - 1)));
                 }
             }
             cv::Mat rowsOut = target.rowRange(first, first + rows);

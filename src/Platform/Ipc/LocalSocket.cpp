@@ -18,12 +18,15 @@ namespace vorlen::LocalSocket {
 
 namespace {
 
-Error ioError(QString message) { return Error::make(Error::Code::io, std::move(message)); }
+Error ioError(QString message)
+{
+    return Error::make(Error::Code::io, std::move(message));
+}
 
 // The address for a checked path; the length passed to bind/connect covers the whole structure.
 sockaddr_un addressOf(const QByteArray& utf8)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, utf8.constData(), static_cast<size_t>(utf8.size()));
     return address;
@@ -31,16 +34,20 @@ sockaddr_un addressOf(const QByteArray& utf8)
 
 } // namespace
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 Result<void> checkPath(const QString& path)
 {
     const QByteArray utf8 = path.toUtf8();
     if (utf8.size() > kMaxPathBytes || utf8.isEmpty())
-        return Error::make(Error::Code::invalidArgument, QStringLiteral("socket path is too long (%1 bytes, max %2): %3")
-                                                             .arg(utf8.size())
-                                                             .arg(kMaxPathBytes)
-                                                             .arg(path));
+        return Error::make(Error::Code::invalidArgument,
+                           QStringLiteral("socket path is too long (%1 bytes, max %2): %3")
+                               .arg(utf8.size())
+                               .arg(kMaxPathBytes)
+                               .arg(path));
     return {};
 }
 
@@ -72,8 +79,8 @@ bool writeAll(int fd, const QByteArray& data, double timeoutSeconds)
     qsizetype written = 0;
     while (written < data.size()) {
         // MSG_NOSIGNAL: a closed peer is an error here, never a signal that ends the process.
-        const ssize_t n = ::send(fd, data.constData() + written, static_cast<size_t>(data.size() - written),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, data.constData() + written, static_cast<size_t>(data.size() - written), MSG_NOSIGNAL);
         if (n > 0) {
             written += n;
             continue;
@@ -87,9 +94,9 @@ bool writeAll(int fd, const QByteArray& data, double timeoutSeconds)
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero())
             return false;
-        const auto waitMs = std::min<long long>(
-            1000, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
-        pollfd entry {fd, POLLOUT, 0};
+        const auto waitMs =
+            std::min<long long>(1000, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+        pollfd entry{fd, POLLOUT, 0};
         ::poll(&entry, 1, static_cast<int>(waitMs));
     }
     return true;
@@ -97,14 +104,17 @@ bool writeAll(int fd, const QByteArray& data, double timeoutSeconds)
 
 std::optional<unsigned> peerUserID(int fd)
 {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t length = sizeof credentials;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
         return std::nullopt;
     return static_cast<unsigned>(credentials.uid);
 }
 
-unsigned ownUserID() { return static_cast<unsigned>(::geteuid()); }
+unsigned ownUserID()
+{
+    return static_cast<unsigned>(::geteuid());
+}
 
 Result<void> makePrivateFolder(const QString& folder)
 {

@@ -123,7 +123,7 @@ void SocketServer::serve(const FileDescriptor& listening, const FileDescriptor& 
             return;
         }
         if (watched[0].revents != 0) {
-            return;  // stop() woke us
+            return; // stop() woke us
         }
         if (watched[1].revents & POLLIN) {
             while (const std::optional<int> accepted = LocalSocket::accept(listening.get())) {
@@ -158,7 +158,7 @@ void SocketServer::serve(const FileDescriptor& listening, const FileDescriptor& 
                 if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                     break;
                 }
-                closing = true;  // the peer closed, or reading failed
+                closing = true; // the peer closed, or reading failed
                 break;
             }
             if (closing) {

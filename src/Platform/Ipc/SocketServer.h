@@ -60,7 +60,7 @@ public:
 private:
     void serve(const FileDescriptor& listening, const FileDescriptor& wake);
 
-    mutable std::mutex lock_;  // everything below but connections_ (the server's thread's own while it runs)
+    mutable std::mutex lock_; // everything below but connections_ (the server's thread's own while it runs)
     QString path_;
     Handler handler_;
     FileDescriptor listening_;

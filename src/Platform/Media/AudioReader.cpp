@@ -47,7 +47,7 @@ Error outOfMemory()
     return ffmpegError(Error::Code::media, QStringLiteral("Out of memory."), AVERROR(ENOMEM));
 }
 
-}  // namespace
+} // namespace
 
 struct AudioReader::State {
     QString path;
@@ -70,7 +70,7 @@ struct AudioReader::State {
 
     // Output frames not read yet; the first unread one is frame `position`.
     std::vector<float> pending;
-    size_t pendingOffset = 0;  // in floats
+    size_t pendingOffset = 0; // in floats
     int64_t position = 0;
     // Until the first decoded frame after opening or seeking places the samples on the timeline.
     bool aligned = false;
@@ -267,10 +267,9 @@ struct AudioReader::State {
 
     int seekInput(double seconds, bool toStart)
     {
-        const int64_t timestamp =
-            toStart ? 0
-                    : startTimestamp + std::llround(seconds * stream->time_base.den /
-                                                    static_cast<double>(stream->time_base.num));
+        const int64_t timestamp = toStart ? 0
+                                          : startTimestamp + std::llround(seconds * stream->time_base.den /
+                                                                          static_cast<double>(stream->time_base.num));
         return seekStream(decoding(), timestamp, toStart);
     }
 
@@ -303,7 +302,7 @@ struct AudioReader::State {
                 return decoded.error();
             }
             if (!*decoded) {
-                return {};  // past the end of the track
+                return {}; // past the end of the track
             }
             const bool landedLate = framePosition(*frame) > static_cast<double>(target) + 0.5;
             const bool isFirst =
@@ -453,4 +452,4 @@ Result<std::vector<float>> AudioReader::readAll(double maxSeconds)
     }
 }
 
-}  // namespace vorlen
+} // namespace vorlen

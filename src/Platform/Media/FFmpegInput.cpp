@@ -47,7 +47,7 @@ double streamDurationSeconds(const AVFormatContext& input, const AVStream& strea
                                                                   : 0.0;
 }
 
-}  // namespace
+} // namespace
 
 VideoTrackInfo videoTrackInfo(const AVFormatContext& input, int index)
 {
@@ -205,9 +205,8 @@ Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path,
     int result = avcodec_parameters_to_context(context.get(), stream.codecpar);
     if (result >= 0) {
         context->pkt_timebase = stream.time_base;
-        context->thread_count = threadCount < 0 ? straightThroughThreads(stream.codecpar->width,
-                                                                         stream.codecpar->height)
-                                                : threadCount;
+        context->thread_count =
+            threadCount < 0 ? straightThroughThreads(stream.codecpar->width, stream.codecpar->height) : threadCount;
         context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         result = avcodec_open2(context.get(), codec, nullptr);
     }
@@ -327,7 +326,8 @@ int seekStream(const StreamDecoding& decoding, int64_t timestamp, bool toStart)
     int result = 0;
     if (toStart) {
         const int64_t first = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-        result = avformat_seek_file(&decoding.input, stream.index, std::numeric_limits<int64_t>::min(), first, first, 0);
+        result =
+            avformat_seek_file(&decoding.input, stream.index, std::numeric_limits<int64_t>::min(), first, first, 0);
     } else {
         result = av_seek_frame(&decoding.input, stream.index, timestamp, AVSEEK_FLAG_BACKWARD);
     }
@@ -336,4 +336,4 @@ int seekStream(const StreamDecoding& decoding, int64_t timestamp, bool toStart)
     return result;
 }
 
-}  // namespace vorlen
+} // namespace vorlen

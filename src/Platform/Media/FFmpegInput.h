@@ -84,4 +84,4 @@ int decodeNextFrame(const StreamDecoding& decoding, AVFrame& frame);
 // frame when `toStart`, and empties the decoder; clears `drainSent`. The result of the seek: negative on failure.
 int seekStream(const StreamDecoding& decoding, int64_t timestamp, bool toStart);
 
-}  // namespace vorlen
+} // namespace vorlen

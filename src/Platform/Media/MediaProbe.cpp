@@ -34,4 +34,4 @@ Result<MediaInfo> probeMedia(const QString& path)
     return info;
 }
 
-}  // namespace vorlen
+} // namespace vorlen

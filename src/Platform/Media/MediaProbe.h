@@ -10,7 +10,7 @@ namespace vorlen {
 
 // One video track of a media file. Cover pictures of audio files are not video tracks.
 struct VideoTrackInfo {
-    int streamIndex = -1;  // the container's stream number
+    int streamIndex = -1; // the container's stream number
     // The stored picture size in pixels.
     int codedWidth = 0;
     int codedHeight = 0;
@@ -25,8 +25,8 @@ struct VideoTrackInfo {
     // Frames counted over the track's length; 0 when unknown.
     double averageFrameRate = 0;
     double durationSeconds = 0;
-    QString codecName;    // FFmpeg's short codec name: "h264", "hevc", "prores", "png", "qtrle"
-    QString pixelFormat;  // FFmpeg's pixel format name: "yuv420p", "yuva444p12le", "rgba"
+    QString codecName;   // FFmpeg's short codec name: "h264", "hevc", "prores", "png", "qtrle"
+    QString pixelFormat; // FFmpeg's pixel format name: "yuv420p", "yuva444p12le", "rgba"
     // Colour tags in FFmpeg's wording ("bt709", "smpte170m", "bt2020nc", "iec61966-2-1"; range "tv" or "pc");
     // empty when the file leaves them unspecified.
     QString colorPrimaries;
@@ -40,9 +40,9 @@ struct VideoTrackInfo {
 
 struct AudioTrackInfo {
     int streamIndex = -1;
-    int sampleRate = 0;  // Hz
+    int sampleRate = 0; // Hz
     int channels = 0;
-    QString codecName;  // "aac", "pcm_s16le", "mp3", "opus"
+    QString codecName; // "aac", "pcm_s16le", "mp3", "opus"
     double durationSeconds = 0;
 
     bool operator==(const AudioTrackInfo&) const = default;
@@ -50,8 +50,8 @@ struct AudioTrackInfo {
 
 struct MediaInfo {
     double durationSeconds = 0;
-    std::vector<VideoTrackInfo> videoTracks;  // in container order
-    std::vector<AudioTrackInfo> audioTracks;  // in container order
+    std::vector<VideoTrackInfo> videoTracks; // in container order
+    std::vector<AudioTrackInfo> audioTracks; // in container order
 
     bool operator==(const MediaInfo&) const = default;
 };
@@ -62,4 +62,4 @@ struct MediaInfo {
 // Thread: any.
 [[nodiscard]] Result<MediaInfo> probeMedia(const QString& path);
 
-}  // namespace vorlen
+} // namespace vorlen

@@ -264,7 +264,8 @@ Result<void> validate(const QString& path, const Settings& settings)
     }
     if (hasAudio) {
         if (settings.audioSampleRate < 8000 || settings.audioSampleRate > 192000) {
-            return cannotWrite(path, QStringLiteral("a sample rate of %1 Hz is not supported").arg(settings.audioSampleRate));
+            return cannotWrite(path,
+                               QStringLiteral("a sample rate of %1 Hz is not supported").arg(settings.audioSampleRate));
         }
         if (settings.audioChannels < 1 || settings.audioChannels > kMaxAudioChannels) {
             return cannotWrite(path, QStringLiteral("%1 audio channels are not supported").arg(settings.audioChannels));
@@ -498,8 +499,8 @@ Result<void> MovieWriter::Impl::openVideoEncoder(const VideoEncoderProfile& prof
     video->height = settings.height;
     video->pix_fmt = pixelFormat;
     video->time_base = settings.videoTimeScale > 0 ? AVRational{1, int(settings.videoTimeScale)} : av_inv_q(rate);
-    framePeriodTicks = std::max<std::int64_t>(1, std::llround(double(video->time_base.den) /
-                                                              (double(video->time_base.num) * settings.frameRate)));
+    framePeriodTicks = std::max<std::int64_t>(
+        1, std::llround(double(video->time_base.den) / (double(video->time_base.num) * settings.frameRate)));
     video->framerate = rate;
     video->sample_aspect_ratio = AVRational{1, 1};
     video->color_primaries = AVCOL_PRI_BT709;
@@ -922,9 +923,8 @@ Result<bool> MovieWriter::Impl::enqueue(QueueItem item, int videoFrameCount, std
     {
         std::unique_lock lock(mutex);
         if (wait) {
-            queueChanged.wait(lock, [&] {
-                return failure || aborting || hasRoomLocked(videoFrameCount, audioFrameCount);
-            });
+            queueChanged.wait(lock,
+                              [&] { return failure || aborting || hasRoomLocked(videoFrameCount, audioFrameCount); });
         }
         if (failure) {
             return *failure;

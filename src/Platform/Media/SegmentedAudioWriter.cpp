@@ -25,9 +25,9 @@ extern "C" {
 namespace vorlen {
 namespace {
 
-constexpr std::int64_t kFrameSize = 1024;            // AAC-LC samples per frame
-constexpr std::int64_t kPreRoll = 4 * kFrameSize;    // coded before a stretch so its first kept frame has history
-constexpr std::int64_t kPostRoll = 4 * kFrameSize;   // coded past a stretch so its last kept frame has look-ahead
+constexpr std::int64_t kFrameSize = 1024;          // AAC-LC samples per frame
+constexpr std::int64_t kPreRoll = 4 * kFrameSize;  // coded before a stretch so its first kept frame has history
+constexpr std::int64_t kPostRoll = 4 * kFrameSize; // coded past a stretch so its last kept frame has look-ahead
 constexpr std::int64_t kShortestStretch = 10 * SegmentedAudioWriter::kSampleRate;
 constexpr int kMaxChannels = 8;
 
@@ -75,8 +75,7 @@ public:
         context_->bit_rate = bitRate_;
         context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER; // M4A keeps the decoder set-up in the header
         for (const auto& [key, value] : profile.options) {
-            if (const int status = av_opt_set(context_->priv_data, key.constData(), value.constData(), 0);
-                status < 0) {
+            if (const int status = av_opt_set(context_->priv_data, key.constData(), value.constData(), 0); status < 0) {
                 return cannotWrite(path_, QStringLiteral("the AAC encoder refused its settings"),
                                    Error::Code::unsupported, status);
             }
@@ -209,8 +208,7 @@ Result<void> writePackets(const QString& path, const AVCodecContext& encoder,
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
     if (const int copied = avcodec_parameters_from_context(stream->codecpar, &encoder); copied < 0) {
-        return cannotWrite(destination, QStringLiteral("the audio track could not be set up"), Error::Code::io,
-                           copied);
+        return cannotWrite(destination, QStringLiteral("the audio track could not be set up"), Error::Code::io, copied);
     }
     stream->time_base = encoder.time_base;
     Dictionary options;
@@ -223,8 +221,7 @@ Result<void> writePackets(const QString& path, const AVCodecContext& encoder,
             packet->stream_index = stream->index;
             av_packet_rescale_ts(packet.get(), encoder.time_base, stream->time_base);
             if (const int written = av_write_frame(format.get(), packet.get()); written < 0) {
-                return cannotWrite(destination, QStringLiteral("writing to the disk failed"), Error::Code::io,
-                                   written);
+                return cannotWrite(destination, QStringLiteral("writing to the disk failed"), Error::Code::io, written);
             }
         }
         stretch.clear();

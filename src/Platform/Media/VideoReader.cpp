@@ -119,7 +119,7 @@ cv::Mat matOf(QImage& image)
 
 void noFree(void*, uint8_t*) {}
 
-}  // namespace
+} // namespace
 
 struct VideoReader::State {
     QString path;
@@ -208,10 +208,7 @@ struct VideoReader::State {
         nextSyntheticPts = pts + frame.pkt_duration;
     }
 
-    StreamDecoding decoding()
-    {
-        return StreamDecoding{*input, *stream, *decoder, *packet, drainSent, &lastPacketDts};
-    }
+    StreamDecoding decoding() { return StreamDecoding{*input, *stream, *decoder, *packet, drainSent, &lastPacketDts}; }
 
     // The next frame in presentation order; null at the end of the track.
     Result<FramePtr> decodeFrame()
@@ -313,7 +310,7 @@ struct VideoReader::State {
         } else if (!queued.empty()) {
             position = queued.front()->pts;
         } else if (!drainSent && lastPacketDts == AV_NOPTS_VALUE) {
-            return true;  // freshly opened or seeked: at the start
+            return true; // freshly opened or seeked: at the start
         } else {
             return false;
         }
@@ -589,4 +586,4 @@ Result<std::optional<VideoFrame>> VideoReader::frameAt(double seconds, QSize out
     return std::optional<VideoFrame>(std::move(*picture));
 }
 
-}  // namespace vorlen
+} // namespace vorlen

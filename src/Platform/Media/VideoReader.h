@@ -14,7 +14,7 @@ namespace vorlen {
 
 // One decoded picture of a video track.
 struct VideoFrame {
-    QImage image;  // Format_ARGB32_Premultiplied, at the reader's output size, display rotation applied
+    QImage image; // Format_ARGB32_Premultiplied, at the reader's output size, display rotation applied
     // When the frame comes on screen, in seconds from the start of the file (the earliest first timestamp of its
     // audio and video tracks), and how long it stays.
     double timeSeconds = 0;
@@ -79,4 +79,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace vorlen
+} // namespace vorlen

@@ -56,9 +56,10 @@ const char* stepName(AtomicFile::Step step)
 
 Error writeFailure(const QString& path, AtomicFile::Step step, int code)
 {
-    return Error::make(Error::Code::io,
-                       QStringLiteral("The file %1 cannot be written: %2.").arg(quotedForMessage(path), reasonText(code)),
-                       QString::fromLatin1(stepName(step)));
+    return Error::make(
+        Error::Code::io,
+        QStringLiteral("The file %1 cannot be written: %2.").arg(quotedForMessage(path), reasonText(code)),
+        QString::fromLatin1(stepName(step)));
 }
 
 // The umask, read without changing it (umask() would race with other threads creating files).
@@ -168,9 +169,9 @@ void AtomicFile::setFaultForTesting(std::optional<Fault> fault)
 Result<void> AtomicFile::write(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty()) {
-        return Error::make(Error::Code::invalidArgument,
-                           QStringLiteral("The file %1 cannot be written: the path names no file.")
-                               .arg(quotedForMessage(path)));
+        return Error::make(
+            Error::Code::invalidArgument,
+            QStringLiteral("The file %1 cannot be written: the path names no file.").arg(quotedForMessage(path)));
     }
     const QString destination = destinationOf(path);
     const QFileInfo destinationInfo(destination);
@@ -192,9 +193,8 @@ Result<void> AtomicFile::write(const QString& path, const QByteArray& bytes)
     };
 
     struct stat existing {};
-    const mode_t mode = ::stat(QFile::encodeName(destination).constData(), &existing) == 0
-                            ? (existing.st_mode & 07777)
-                            : (0666 & ~currentUmask());
+    const mode_t mode = ::stat(QFile::encodeName(destination).constData(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                                                           : (0666 & ~currentUmask());
     ::fchmod(file.get(), mode);
 
     if (!writeAll(file.get(), bytes, error)) {
@@ -217,8 +217,8 @@ Result<void> AtomicFile::write(const QString& path, const QByteArray& bytes)
     }
     // The rename itself lasts only once the folder is on disk; the content is already safe, so a failure here
     // changes nothing the caller could act on.
-    Descriptor folder(::open(QFile::encodeName(destinationInfo.absolutePath()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(
+        ::open(QFile::encodeName(destinationInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) {
         ::fsync(folder.get());
     }

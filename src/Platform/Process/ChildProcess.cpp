@@ -24,8 +24,9 @@ QByteArray ChildProcess::Exit::description() const
 Result<ChildProcess> ChildProcess::start(const QByteArray& program, const QList<QByteArray>& arguments)
 {
     const auto failure = [&program](int error) {
-        return Error::make(Error::Code::io, QStringLiteral("cannot start %1: %2")
-                                                .arg(QString::fromLocal8Bit(program), FileDescriptor::systemText(error)));
+        return Error::make(Error::Code::io,
+                           QStringLiteral("cannot start %1: %2")
+                               .arg(QString::fromLocal8Bit(program), FileDescriptor::systemText(error)));
     };
     Result<std::pair<FileDescriptor, FileDescriptor>> pipe = FileDescriptor::pipe();
     if (!pipe) {

@@ -19,7 +19,7 @@ class ChildProcess {
 public:
     // How the child ended.
     struct Exit {
-        bool signalled = false;  // ended by a signal (`code` is the signal's number), or by exit (`code` its status)
+        bool signalled = false; // ended by a signal (`code` is the signal's number), or by exit (`code` its status)
         int code = 0;
 
         // "exit status <n>" or "signal <n> (<name>)".

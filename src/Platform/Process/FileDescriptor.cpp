@@ -105,8 +105,8 @@ Result<FileDescriptor> takeOutput()
 {
     const int kept = ::fcntl(kOutput, F_DUPFD_CLOEXEC, 0);
     if (kept < 0) {
-        return Error::make(Error::Code::io, QStringLiteral("cannot keep standard output: ") +
-                                                FileDescriptor::systemText(errno));
+        return Error::make(Error::Code::io,
+                           QStringLiteral("cannot keep standard output: ") + FileDescriptor::systemText(errno));
     }
     FileDescriptor output(kept);
     if (::dup2(kError, kOutput) < 0) {

@@ -10,7 +10,7 @@ namespace vorlen {
 struct AudioBufferView {
     float* data = nullptr;
     int channelCount = 1;
-    std::size_t sampleCapacity = 0;  // floats available at `data`
+    std::size_t sampleCapacity = 0; // floats available at `data`
 };
 
 } // namespace vorlen

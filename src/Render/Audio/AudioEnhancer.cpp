@@ -12,8 +12,8 @@ constexpr double kDefaultSampleRate = 48000;
 
 constexpr float kNoiseFloorKeep = 0.99995f;
 constexpr float kNoiseFloorFollow = 5e-5f;
-constexpr float kNoiseFloorReach = 4;   // the floor follows only levels below this multiple of it
-constexpr float kGateThreshold = 3.2f;  // × noise floor
+constexpr float kNoiseFloorReach = 4;  // the floor follows only levels below this multiple of it
+constexpr float kGateThreshold = 3.2f; // × noise floor
 constexpr float kGateFloor = 0.08f;
 constexpr float kLimiterKnee = 0.95f;
 

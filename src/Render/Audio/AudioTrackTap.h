@@ -52,9 +52,9 @@ private:
     std::vector<GainEnvelope::Point> points_;
     std::optional<AudioEnhancer> enhancer_;
     double sampleRate_ = 48000;
-    std::size_t cursor_ = 0;  // index of the envelope segment used last
+    std::size_t cursor_ = 0; // index of the envelope segment used last
     std::optional<double> nextTime_;
-    std::vector<float> gains_;  // scratch: one gain per frame of a pass
+    std::vector<float> gains_; // scratch: one gain per frame of a pass
 };
 
 } // namespace vorlen

@@ -23,9 +23,10 @@ Result<void> placeCacheFile(const QString& temporaryPath, const QString& finalPa
 {
     const auto moveFailed = [&](const QString& detail) {
         QFile::remove(temporaryPath);
-        return Error::make(Error::Code::io, QStringLiteral("Could not move the audio file into the cache at %1.")
-                                                .arg(quotedForMessage(finalPath)),
-                           detail);
+        return Error::make(
+            Error::Code::io,
+            QStringLiteral("Could not move the audio file into the cache at %1.").arg(quotedForMessage(finalPath)),
+            detail);
     };
     if (isUsableAudioFile(finalPath)) {
         QFile::remove(temporaryPath);

@@ -8,14 +8,14 @@ namespace vorlen {
 
 namespace {
 
-constexpr double kThinning = 1e-5;   // breakpoints closer than this to the previous one are dropped
-constexpr double kStepWidth = 1e-6;  // width of the step that stands for a jump
+constexpr double kThinning = 1e-5;  // breakpoints closer than this to the previous one are dropped
+constexpr double kStepWidth = 1e-6; // width of the step that stands for a jump
 // A point closer than this to the last one replaces it. Half the step width: b − (b − 1e-6) comes out a hair below
 // 1e-6 for some b (2.0, 10.0), and a full-width tolerance would then swallow the step and turn the jump into a
 // ramp over the whole preceding span.
 constexpr double kSamePoint = kStepWidth / 2;
-constexpr float kJump = 0.0005f;  // a larger difference between the two sides of a breakpoint is a jump
-constexpr float kBend = 0.004f;   // midpoint tolerance of the refinement
+constexpr float kJump = 0.0005f; // a larger difference between the two sides of a breakpoint is a jump
+constexpr float kBend = 0.004f;  // midpoint tolerance of the refinement
 constexpr double kShortestSpan = 0.004;
 constexpr int kDeepestRefinement = 4;
 constexpr float kLargestGain = 4;

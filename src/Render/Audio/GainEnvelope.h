@@ -14,8 +14,8 @@ namespace vorlen {
 // Thread: an immutable value once built; share freely.
 struct GainEnvelope {
     struct Point {
-        double t = 0;  // timeline seconds
-        float g = 0;   // linear gain
+        double t = 0; // timeline seconds
+        float g = 0;  // linear gain
         bool operator==(const Point&) const = default;
     };
 
@@ -64,10 +64,10 @@ struct GainEnvelope {
 // 1 − `dip`, stays there through the range and rises back to 1 over `release` after it.
 // Thread: an immutable value once built; share freely.
 struct DuckShape {
-    std::vector<TimeRange> ranges;  // timeline seconds, sorted by lower bound
+    std::vector<TimeRange> ranges; // timeline seconds, sorted by lower bound
     double dip = 0;
-    double attack = 0.12;   // seconds
-    double release = 0.02;  // seconds, never below 0.02
+    double attack = 0.12;  // seconds
+    double release = 0.02; // seconds, never below 0.02
 
     DuckShape() = default;
     // Sorts the ranges by lower bound (stable) and keeps `dip` as given (not clamped to [0, 1]); the release is at

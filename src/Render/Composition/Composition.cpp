@@ -11,12 +11,10 @@ namespace {
 // Far beyond any timeline, yet exactly convertible to seconds and safe to add twice.
 constexpr MediaTicks kMaxTicks = MediaTicks(1) << 60;
 
-template <typename Item>
-const Item* findByTime(const std::vector<Item>& items, MediaTicks t)
+template <typename Item> const Item* findByTime(const std::vector<Item>& items, MediaTicks t)
 {
-    const auto after = std::upper_bound(items.begin(), items.end(), t, [](MediaTicks time, const Item& item) {
-        return time < item.timelineStart;
-    });
+    const auto after = std::upper_bound(items.begin(), items.end(), t,
+                                        [](MediaTicks time, const Item& item) { return time < item.timelineStart; });
     if (after == items.begin()) {
         return nullptr;
     }

@@ -30,22 +30,22 @@ inline double secondsFromTicks(MediaTicks ticks)
 }
 
 // Fixed track numbers of a composition.
-inline constexpr int kScreenTrackID = 1;      // video: the screen recording and the picture of every media clip
-inline constexpr int kCameraTrackID = 2;      // video: the camera recording
-inline constexpr int kSystemTrackID = 3;      // audio: system audio of recording clips
-inline constexpr int kMicrophoneTrackID = 4;  // audio: microphone of recording clips
-inline constexpr int kMediaAudioTrackID = 5;  // audio: audio of media clips
-inline constexpr int kExtraTrackBaseID = 10;  // audio: extra track i of AudioSettings::extraTracks is 10 + i
+inline constexpr int kScreenTrackID = 1;     // video: the screen recording and the picture of every media clip
+inline constexpr int kCameraTrackID = 2;     // video: the camera recording
+inline constexpr int kSystemTrackID = 3;     // audio: system audio of recording clips
+inline constexpr int kMicrophoneTrackID = 4; // audio: microphone of recording clips
+inline constexpr int kMediaAudioTrackID = 5; // audio: audio of media clips
+inline constexpr int kExtraTrackBaseID = 10; // audio: extra track i of AudioSettings::extraTracks is 10 + i
 
 // A span of a source file's video laid on the timeline. The source span [sourceStart, sourceStart +
 // sourceDuration) plays stretched or squeezed over [timelineStart, timelineStart + timelineDuration).
 // Thread: a plain value.
 struct VideoSegment {
-    QString file;  // resolved absolute path
+    QString file; // resolved absolute path
     MediaTicks sourceStart = 0;
-    MediaTicks sourceDuration = 0;  // > 0
+    MediaTicks sourceDuration = 0; // > 0
     MediaTicks timelineStart = 0;
-    MediaTicks timelineDuration = 0;  // > 0
+    MediaTicks timelineDuration = 0; // > 0
     // Position in Project::clips of the clip that laid it.
     std::int64_t clipIndex = -1;
 
@@ -72,9 +72,9 @@ struct VideoTrack {
 // [timelineStart, timelineStart + duration).
 // Thread: a plain value.
 struct AudioSegment {
-    QString file;  // resolved absolute path: the source, or its speed-changed copy in the bundle's cache
+    QString file; // resolved absolute path: the source, or its speed-changed copy in the bundle's cache
     MediaTicks sourceStart = 0;
-    MediaTicks duration = 0;  // > 0
+    MediaTicks duration = 0; // > 0
     MediaTicks timelineStart = 0;
     // The clip speed `file` was rendered at; 1 when `file` is the source itself.
     double speed = 1;
@@ -108,7 +108,7 @@ struct AudioTrack {
 // Where a clip of the project lies on the composition's timeline. Clips too short to be laid (0.0005 s or less)
 // have none.
 struct ClipSpan {
-    std::int64_t clipIndex = 0;  // position in Project::clips
+    std::int64_t clipIndex = 0; // position in Project::clips
     MediaTicks timelineStart = 0;
     MediaTicks timelineDuration = 0;
 

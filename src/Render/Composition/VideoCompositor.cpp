@@ -25,8 +25,7 @@ constexpr double kFrameLookupSlack = 1e-6;
 
 } // namespace
 
-VideoCompositor::VideoCompositor(std::shared_ptr<const Composition> composition)
-    : composition_(std::move(composition))
+VideoCompositor::VideoCompositor(std::shared_ptr<const Composition> composition) : composition_(std::move(composition))
 {
     Q_ASSERT(composition_ && composition_->context);
 }
@@ -65,8 +64,8 @@ void VideoCompositor::warmUp(const Composition& composition, MediaTicks time)
 {
     const VideoTrack* screenTrack = composition.videoTrack(composition.instruction.screenTrackID);
     const bool withScreen = screenTrack != nullptr && screenTrack->segmentAt(time) != nullptr;
-    composition.context->renderer().warmUp(composition.context->state(), secondsFromTicks(time),
-                                           composition.renderSize, withScreen);
+    composition.context->renderer().warmUp(composition.context->state(), secondsFromTicks(time), composition.renderSize,
+                                           withScreen);
 }
 
 QImage VideoCompositor::renderFrame(std::int64_t frameIndex)
@@ -149,8 +148,8 @@ std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks
         // the file was cut short after the build: noted, so an export does not pass the blank stretch as whole.
         const VideoTrackInfo& info = reader->track();
         const double frameSeconds = 1.0 / (info.nominalFrameRate > 0 ? info.nominalFrameRate : 30.0);
-        const double expectedEnd = std::min(
-            secondsFromTicks(segment->sourceStart + segment->sourceDuration), info.durationSeconds);
+        const double expectedEnd =
+            std::min(secondsFromTicks(segment->sourceStart + segment->sourceDuration), info.durationSeconds);
         if (info.durationSeconds > 0 && source < expectedEnd - frameSeconds) {
             warnings_.add({RenderWarning::Kind::unreadableVideo, segment->file,
                            QStringLiteral("Frames of %1 could not be read; they are left out.")

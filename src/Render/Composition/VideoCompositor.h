@@ -95,7 +95,7 @@ public:
 
 private:
     struct LastPicture {
-        double time = 0;  // timeline seconds it was fetched for
+        double time = 0; // timeline seconds it was fetched for
         QImage image;
         double sourceSeconds = 0;
         std::int64_t clipIndex = -1;

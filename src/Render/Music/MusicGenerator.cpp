@@ -141,8 +141,7 @@ void MusicGenerator::Mix::add(const std::vector<Placement>& placements)
         const std::int64_t to = length * (std::int64_t(stretch) + 1) / stretches;
         for (const Placement& placement : placements) {
             mixChannel(left, placement.samples, placement.start, leftGain(placement.gain, placement.pan), from, to);
-            mixChannel(right, placement.samples, placement.start, rightGain(placement.gain, placement.pan), from,
-                       to);
+            mixChannel(right, placement.samples, placement.start, rightGain(placement.gain, placement.pan), from, to);
         }
     });
 }
@@ -350,8 +349,8 @@ std::vector<float> MusicGenerator::ePiano(double frequency, double duration, See
         const double t = static_cast<double>(i) / kRate;
         const double r = n - static_cast<double>(i);
         const double theta = omega * delta * t;
-        const double env = lin(t / 0.004) * lin(4 * r / kRate) * (1 + 0.08 * std::sin(kTwoPi * 4.5 * t)) *
-                           std::exp(-t / 1.2);
+        const double env =
+            lin(t / 0.004) * lin(4 * r / kRate) * (1 + 0.08 * std::sin(kTwoPi * 4.5 * t)) * std::exp(-t / 1.2);
         const double tone = std::sin(theta) + 0.35 * std::sin(2 * theta) * std::exp(-t / 0.4) +
                             0.08 * std::sin(3.98 * theta) * std::exp(-t / 0.15);
         out[i] = static_cast<float>(env) * static_cast<float>(tone);

@@ -88,8 +88,7 @@ struct MusicGenerator {
 
     private:
         int take(const std::string& name);
-        template <class Make>
-        std::span<const float> voice(const std::string& key, Make make);
+        template <class Make> std::span<const float> voice(const std::string& key, Make make);
 
         bool planning_ = false;
         std::vector<std::pair<std::string, std::function<std::vector<float>()>>> planned_;
@@ -99,8 +98,8 @@ struct MusicGenerator {
     };
 
     struct Chord {
-        int root = 0;            // MIDI note
-        std::vector<int> tones;  // MIDI notes, ascending, within 55…72
+        int root = 0;           // MIDI note
+        std::vector<int> tones; // MIDI notes, ascending, within 55…72
         bool operator==(const Chord&) const = default;
     };
 

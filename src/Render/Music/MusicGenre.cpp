@@ -34,7 +34,7 @@ const GenreInfo& info(MusicGenre genre)
 }
 
 constexpr std::array<std::int64_t, 3> kCatalogueBars{48, 56, 40};
-constexpr double kLargestExactSeed = 9007199254740992.0;  // 2^53
+constexpr double kLargestExactSeed = 9007199254740992.0; // 2^53
 
 std::uint64_t decodeSeed(const DecodeNode& node)
 {

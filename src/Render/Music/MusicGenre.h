@@ -17,8 +17,7 @@ namespace vorlen {
 
 enum class MusicGenre { lofi, ambient, instrumental, electronic, cinematic, corporate, piano, jazz, upbeat };
 
-template <>
-struct RawValues<MusicGenre> {
+template <> struct RawValues<MusicGenre> {
     static constexpr std::array<std::pair<MusicGenre, const char*>, 9> table{{
         {MusicGenre::lofi, "lofi"},
         {MusicGenre::ambient, "ambient"},
@@ -34,8 +33,8 @@ struct RawValues<MusicGenre> {
 
 // Every genre, in catalogue order.
 inline constexpr std::array<MusicGenre, 9> kMusicGenres{
-    MusicGenre::lofi, MusicGenre::ambient, MusicGenre::instrumental, MusicGenre::electronic, MusicGenre::cinematic,
-    MusicGenre::corporate, MusicGenre::piano, MusicGenre::jazz, MusicGenre::upbeat,
+    MusicGenre::lofi,      MusicGenre::ambient, MusicGenre::instrumental, MusicGenre::electronic, MusicGenre::cinematic,
+    MusicGenre::corporate, MusicGenre::piano,   MusicGenre::jazz,         MusicGenre::upbeat,
 };
 
 // One generated piece: its style, name, the seed of its random generator and its length in bars of four beats.

@@ -50,8 +50,7 @@ constexpr std::size_t kEPianoFade = 2400;
 
 } // namespace
 
-template <class Make>
-std::span<const float> MusicGenerator::VoiceCache::voice(const std::string& key, Make make)
+template <class Make> std::span<const float> MusicGenerator::VoiceCache::voice(const std::string& key, Make make)
 {
     auto found = voices_.find(key);
     if (found != voices_.end()) {
@@ -209,8 +208,7 @@ std::span<const float> MusicGenerator::VoiceCache::ePiano(int note, double durat
 
 std::span<const float> MusicGenerator::VoiceCache::pluck(int note, double duration, double brightness)
 {
-    const std::string key =
-        "pl" + std::to_string(note) + "|" + twoDecimals(duration) + "|" + twoDecimals(brightness);
+    const std::string key = "pl" + std::to_string(note) + "|" + twoDecimals(duration) + "|" + twoDecimals(brightness);
     return voice(key, [=] {
         SeededRNG rng = keyGenerator(key);
         return MusicGenerator::pluck(frequency(note), duration, brightness, rng);

@@ -47,7 +47,7 @@ float noise(SeededRNG& rng)
 struct Sweep {
     std::size_t count;
     double seconds;
-    double peak;  // position of the loudest point, 0…1
+    double peak; // position of the loudest point, 0…1
     double (*cutoff)(double progress);
 };
 
@@ -101,7 +101,7 @@ std::vector<float> notification()
 {
     const std::vector<float> low = MusicGenerator::bell(MusicGenerator::frequency(84), 0.9);
     const std::vector<float> high = MusicGenerator::bell(MusicGenerator::frequency(91), 1.2);
-    constexpr std::size_t kHighStart = 5760;  // 0.12 s
+    constexpr std::size_t kHighStart = 5760; // 0.12 s
     std::vector<float> out = low;
     if (out.size() < high.size() + kHighStart) {
         out.resize(high.size() + kHighStart, 0.0f);

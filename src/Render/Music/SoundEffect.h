@@ -16,8 +16,7 @@ namespace vorlen {
 // Thread: pure; any thread.
 enum class SoundEffect { whoosh, swoosh, pop, click, ding, success, typing, notification, impact, riser };
 
-template <>
-struct RawValues<SoundEffect> {
+template <> struct RawValues<SoundEffect> {
     static constexpr std::array<std::pair<SoundEffect, const char*>, 10> table{{
         {SoundEffect::whoosh, "whoosh"},
         {SoundEffect::swoosh, "swoosh"},
@@ -34,7 +33,7 @@ struct RawValues<SoundEffect> {
 
 // Every effect, in catalogue order.
 inline constexpr std::array<SoundEffect, 10> kSoundEffects{
-    SoundEffect::whoosh, SoundEffect::swoosh, SoundEffect::pop,          SoundEffect::click,  SoundEffect::ding,
+    SoundEffect::whoosh,  SoundEffect::swoosh, SoundEffect::pop,          SoundEffect::click,  SoundEffect::ding,
     SoundEffect::success, SoundEffect::typing, SoundEffect::notification, SoundEffect::impact, SoundEffect::riser,
 };
 

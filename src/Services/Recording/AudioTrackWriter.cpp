@@ -20,9 +20,10 @@ constexpr double kFragmentSeconds = 1;
 
 } // namespace
 
-Result<std::unique_ptr<AudioTrackWriter>, CaptureError>
-AudioTrackWriter::create(const QString& path, int sourceRate, int sourceChannels, std::optional<int> forcedChannels,
-                         bool waitsForEncoder)
+Result<std::unique_ptr<AudioTrackWriter>, CaptureError> AudioTrackWriter::create(const QString& path, int sourceRate,
+                                                                                 int sourceChannels,
+                                                                                 std::optional<int> forcedChannels,
+                                                                                 bool waitsForEncoder)
 {
     std::unique_ptr<AudioTrackWriter> track(new AudioTrackWriter());
     track->waitsForEncoder_ = waitsForEncoder;

@@ -38,7 +38,8 @@ public:
     bool isWriting() const;
 
     // Appends `frameCount` frames of interleaved samples with `sourceChannels` channels (mixed down or spread to
-    // the track's channels). Never blocks (unless made to wait for the encoder): false, with nothing written, when the encoder is busy or has failed.
+    // the track's channels). Never blocks (unless made to wait for the encoder): false, with nothing written, when the
+    // encoder is busy or has failed.
     bool append(const float* interleaved, std::int64_t frameCount, int sourceChannels);
 
     // Writes digital silence from recording time `from` towards `to` (at most 600 s at once), in chunks of at most

@@ -114,9 +114,10 @@ std::optional<CaptureError> CaptureFileWriter::setupVideoLocked(const QImage& im
     // H.264 and HEVC need even sizes; an odd frame is scaled into the even size below it.
     const int width = std::max(2, image.width() & ~1);
     const int height = std::max(2, image.height() & ~1);
-    MovieWriterSettings settings = settingsOverride             ? *settingsOverride
-                                   : options_.videoSettingsOverride ? *options_.videoSettingsOverride
-                                                                    : videoSettings(options_.codec, width, height, rate);
+    MovieWriterSettings settings = settingsOverride ? *settingsOverride
+                                   : options_.videoSettingsOverride
+                                       ? *options_.videoSettingsOverride
+                                       : videoSettings(options_.codec, width, height, rate);
     settings.container = MovieWriterSettings::Container::mov;
     settings.width = width;
     settings.height = height;
@@ -210,9 +211,8 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
         if (image.width() != pixelWidth_ || image.height() != pixelHeight_) {
             image = image.scaled(pixelWidth_, pixelHeight_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
-        const auto appended = options_.waitsForEncoder
-                                  ? appendedOrError(videoWriter_->appendVideo(image, pts))
-                                  : videoWriter_->tryAppendVideo(image, pts);
+        const auto appended = options_.waitsForEncoder ? appendedOrError(videoWriter_->appendVideo(image, pts))
+                                                       : videoWriter_->tryAppendVideo(image, pts);
         if (!appended) {
             recordFailure(movieFailure(appended.error()));
             return false;
@@ -293,7 +293,8 @@ void CaptureFileWriter::startPacerLocked()
     if (!isGridMode() || !options_.realTimePacer || pacer_) {
         return;
     }
-    const std::function<double()> clock = options_.hostClock ? options_.hostClock : std::function<double()>(hostTimeNow);
+    const std::function<double()> clock =
+        options_.hostClock ? options_.hostClock : std::function<double()>(hostTimeNow);
     // The pacer is stopped before the writer goes away (finish, cancel, destructor), so `this` outlives it.
     pacer_ = std::make_unique<CapturePacer>(1.0 / effectiveFrameRate(),
                                             [this, clock] { appendIdle(clock() - kPacerLagSeconds); });
@@ -374,7 +375,7 @@ bool CaptureFileWriter::appendAudio(const CaptureAudioBuffer& buffer, bool isMic
     std::unique_ptr<AudioTrackWriter>& track = isMic ? mic_ : system_;
     if (!track) {
         const QString path = QDir(options_.folder).filePath(isMic ? options_.microphoneFile : options_.systemAudioFile);
-        const std::optional<int> forcedChannels = !isMic ? std::optional<int>(2)
+        const std::optional<int> forcedChannels = !isMic               ? std::optional<int>(2)
                                                   : options_.micStereo ? std::nullopt
                                                                        : std::optional<int>(1);
         auto created = AudioTrackWriter::create(path, buffer.sampleRate, buffer.channels, forcedChannels,
@@ -590,7 +591,8 @@ vorlen::Result<CaptureFileWriter::Result, CaptureError> CaptureFileWriter::finis
             endPts = std::max<std::int64_t>(std::llround(end * double(kFreeTimeScale)), lastFreePts_ + 1);
             for (const auto* track : {system_.get(), mic_.get()}) {
                 if (track != nullptr && track->lastEnd > 0) {
-                    endPts = std::max<std::int64_t>(endPts, std::llround(std::ceil(track->lastEnd * double(kFreeTimeScale))));
+                    endPts = std::max<std::int64_t>(endPts,
+                                                    std::llround(std::ceil(track->lastEnd * double(kFreeTimeScale))));
                 }
             }
             endSeconds = double(endPts) / double(kFreeTimeScale);

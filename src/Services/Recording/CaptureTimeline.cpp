@@ -180,8 +180,8 @@ JSONValue CaptureTimeline::toJSON() const
 {
     JSONValue::Array list;
     for (const Pause& pause : pauses) {
-        list.push_back(JSONValue::object(
-            {{QStringLiteral("start"), pause.start}, {QStringLiteral("end"), pause.end ? JSONValue(*pause.end) : JSONValue()}}));
+        list.push_back(JSONValue::object({{QStringLiteral("start"), pause.start},
+                                          {QStringLiteral("end"), pause.end ? JSONValue(*pause.end) : JSONValue()}}));
     }
     return JSONValue::object(
         {{QStringLiteral("start"), start ? JSONValue(*start) : JSONValue()}, {QStringLiteral("pauses"), list}});

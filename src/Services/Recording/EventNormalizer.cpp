@@ -33,8 +33,7 @@ double limitFor(std::optional<double> duration)
     return duration ? *duration + kDurationSlack : std::numeric_limits<double>::infinity();
 }
 
-template <class T>
-void sortByTime(std::vector<T>& items)
+template <class T> void sortByTime(std::vector<T>& items)
 {
     std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.t < b.t; });
 }
@@ -50,8 +49,7 @@ QPointF normalize(const QPointF& point, const QRectF& rect)
 }
 
 RecordingEvents build(const std::vector<RawCursor>& cursor, const std::vector<RawClick>& clicks,
-                      const std::vector<RawKey>& keys, const CaptureTimeline& timeline,
-                      std::optional<double> duration)
+                      const std::vector<RawKey>& keys, const CaptureTimeline& timeline, std::optional<double> duration)
 {
     RecordingEvents events;
     if (!timeline.start) {
@@ -66,7 +64,8 @@ RecordingEvents build(const std::vector<RawCursor>& cursor, const std::vector<Ra
             continue;
         }
         const QPointF position = normalize(sample.point, sample.rect);
-        events.cursor.push_back(CursorSample{rounded(*time), rounded(position.x()), rounded(position.y()), sample.shape});
+        events.cursor.push_back(
+            CursorSample{rounded(*time), rounded(position.x()), rounded(position.y()), sample.shape});
         lastTaken = *time;
     }
     for (const RawClick& click : clicks) {
@@ -106,9 +105,8 @@ std::vector<ZoomSegment> zoomSegments(const std::vector<std::pair<double, double
     return segments;
 }
 
-std::vector<Redaction> secureFieldRedactions(const std::vector<RawSecureField>& fields,
-                                             const CaptureTimeline& timeline, double duration, double poll,
-                                             double gap)
+std::vector<Redaction> secureFieldRedactions(const std::vector<RawSecureField>& fields, const CaptureTimeline& timeline,
+                                             double duration, double poll, double gap)
 {
     std::vector<std::vector<RedactionKey>> tracks;
     const double limit = duration + kDurationSlack;
@@ -118,9 +116,11 @@ std::vector<Redaction> secureFieldRedactions(const std::vector<RawSecureField>& 
             continue;
         }
         const QPointF topLeft = normalize(QPointF(field.frame.x(), field.frame.y() + field.frame.height()), field.rect);
-        const QPointF bottomRight = normalize(QPointF(field.frame.x() + field.frame.width(), field.frame.y()), field.rect);
+        const QPointF bottomRight =
+            normalize(QPointF(field.frame.x() + field.frame.width(), field.frame.y()), field.rect);
         const QRectF grown(topLeft.x() - kMaskGrowth, topLeft.y() - kMaskGrowth,
-                           bottomRight.x() - topLeft.x() + 2 * kMaskGrowth, bottomRight.y() - topLeft.y() + 2 * kMaskGrowth);
+                           bottomRight.x() - topLeft.x() + 2 * kMaskGrowth,
+                           bottomRight.y() - topLeft.y() + 2 * kMaskGrowth);
         const QRectF visible = grown.intersected(QRectF(0, 0, 1, 1));
         if (!(visible.width() > 0 && visible.height() > 0)) {
             continue;

@@ -82,8 +82,7 @@ struct RawEvents {
 // The events of a take. Cursor samples keep input order and drop every sample whose recording time is not
 // strictly later than the last one taken; clicks and keys are stable-sorted by time.
 RecordingEvents build(const std::vector<RawCursor>& cursor, const std::vector<RawClick>& clicks,
-                      const std::vector<RawKey>& keys, const CaptureTimeline& timeline,
-                      std::optional<double> duration);
+                      const std::vector<RawKey>& keys, const CaptureTimeline& timeline, std::optional<double> duration);
 
 // The point as fractions of `rect` (origin top left, y downward); (0, 0) for an empty rectangle.
 QPointF normalize(const QPointF& point, const QRectF& rect);
@@ -97,8 +96,7 @@ std::vector<ZoomSegment> zoomSegments(const std::vector<std::pair<double, double
 // One accepted solid mask per run of sightings (a new run after a gap longer than `gap` seconds or a change of
 // width or height of 0.02 or more), from `poll` before its first sighting to `poll` after its last, within the
 // recording. Fingerprints "secure-field-0", "secure-field-1" ... in run order.
-std::vector<Redaction> secureFieldRedactions(const std::vector<RawSecureField>& fields,
-                                             const CaptureTimeline& timeline, double duration, double poll,
-                                             double gap);
+std::vector<Redaction> secureFieldRedactions(const std::vector<RawSecureField>& fields, const CaptureTimeline& timeline,
+                                             double duration, double poll, double gap);
 
 } // namespace vorlen::EventNormalizer

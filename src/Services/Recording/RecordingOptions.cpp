@@ -51,7 +51,8 @@ RecordingOptions RecordingOptions::fromPrefs(const CaptureTarget& target, bool f
     RecordingOptions options(target);
     options.codec = Prefs::value(Prefs::captureCodec);
     const std::int64_t frameRate = Prefs::value(Prefs::captureFrameRate);
-    options.frameRate = std::find(kFrameRates.begin(), kFrameRates.end(), frameRate) != kFrameRates.end() ? frameRate : 60;
+    options.frameRate =
+        std::find(kFrameRates.begin(), kFrameRates.end(), frameRate) != kFrameRates.end() ? frameRate : 60;
     options.systemAudioSource = forceSystemAudio ? QStringLiteral("all") : Prefs::value(Prefs::systemAudioSource);
     options.microphoneID = chosenDevice(Prefs::value(Prefs::microphoneDeviceID), access.microphone);
     options.micStereo = Prefs::value(Prefs::recordMicStereo);
@@ -67,17 +68,20 @@ RecordingOptions RecordingOptions::fromPrefs(const CaptureTarget& target, bool f
 
 JSONValue RecordingOptions::toJSON() const
 {
-    const auto optionalText = [](const std::optional<QString>& value) { return value ? JSONValue(*value) : JSONValue(); };
+    const auto optionalText = [](const std::optional<QString>& value) {
+        return value ? JSONValue(*value) : JSONValue();
+    };
     const JSONValue rect = JSONValue::object({{QStringLiteral("x"), target.rect.x()},
                                               {QStringLiteral("y"), target.rect.y()},
                                               {QStringLiteral("width"), target.rect.width()},
                                               {QStringLiteral("height"), target.rect.height()}});
-    const JSONValue targetJSON = JSONValue::object({{QStringLiteral("kind"), CaptureTarget::rawValue(target.kind)},
-                                                    {QStringLiteral("displayID"), static_cast<double>(target.displayID)},
-                                                    {QStringLiteral("windowID"), static_cast<double>(target.windowID)},
-                                                    {QStringLiteral("rect"), rect},
-                                                    {QStringLiteral("name"), target.name},
-                                                    {QStringLiteral("deviceID"), target.deviceID}});
+    const JSONValue targetJSON =
+        JSONValue::object({{QStringLiteral("kind"), CaptureTarget::rawValue(target.kind)},
+                           {QStringLiteral("displayID"), static_cast<double>(target.displayID)},
+                           {QStringLiteral("windowID"), static_cast<double>(target.windowID)},
+                           {QStringLiteral("rect"), rect},
+                           {QStringLiteral("name"), target.name},
+                           {QStringLiteral("deviceID"), target.deviceID}});
     return JSONValue::object({{QStringLiteral("target"), targetJSON},
                               {QStringLiteral("codec"), codec},
                               {QStringLiteral("frameRate"), frameRate},

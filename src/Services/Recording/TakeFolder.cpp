@@ -45,7 +45,8 @@ QString TakeFolder::takesFolder(const QString& projectsFolder)
 QString TakeFolder::newWorkFolderPath(const QString& projectsFolder)
 {
     return QDir(takesFolder(projectsFolder))
-        .filePath(QString::fromLatin1(kWorkFolderPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        .filePath(QString::fromLatin1(kWorkFolderPrefix) +
+                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 Result<TakeFolder> TakeFolder::create(const TakeManifest& manifest)

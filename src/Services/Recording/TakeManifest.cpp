@@ -108,7 +108,8 @@ Result<void> TakeManifest::save(const QString& path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(toJSON().pretty()) < 0 || !file.commit()) {
-        return Error::make(Error::Code::io, QStringLiteral("The take's notes %1 cannot be written.").arg(quotedForMessage(path)),
+        return Error::make(Error::Code::io,
+                           QStringLiteral("The take's notes %1 cannot be written.").arg(quotedForMessage(path)),
                            file.errorString());
     }
     return {};
@@ -118,25 +119,30 @@ Result<TakeManifest> TakeManifest::load(const QString& path)
 {
     QFile file(path);
     if (!file.exists()) {
-        return Error::make(Error::Code::notFound, QStringLiteral("The take's notes %1 are missing.").arg(quotedForMessage(path)));
+        return Error::make(Error::Code::notFound,
+                           QStringLiteral("The take's notes %1 are missing.").arg(quotedForMessage(path)));
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        return Error::make(Error::Code::io, QStringLiteral("The take's notes %1 cannot be read.").arg(quotedForMessage(path)),
+        return Error::make(Error::Code::io,
+                           QStringLiteral("The take's notes %1 cannot be read.").arg(quotedForMessage(path)),
                            file.errorString());
     }
     // A manifest is a few kilobytes; anything far larger is not one.
     constexpr qint64 kMaxBytes = qint64(64) << 20;
     if (file.size() > kMaxBytes) {
-        return Error::make(Error::Code::decoding, QStringLiteral("The take's notes %1 are too large.").arg(quotedForMessage(path)));
+        return Error::make(Error::Code::decoding,
+                           QStringLiteral("The take's notes %1 are too large.").arg(quotedForMessage(path)));
     }
     const Result<JSONValue> parsed = JSONValue::parse(file.readAll());
     if (!parsed) {
-        return Error::make(Error::Code::decoding, QStringLiteral("The take's notes %1 are damaged.").arg(quotedForMessage(path)),
+        return Error::make(Error::Code::decoding,
+                           QStringLiteral("The take's notes %1 are damaged.").arg(quotedForMessage(path)),
                            parsed.error().message);
     }
     Result<TakeManifest> manifest = fromJSON(*parsed);
     if (!manifest) {
-        return Error::make(Error::Code::decoding, QStringLiteral("The take's notes %1 are damaged.").arg(quotedForMessage(path)),
+        return Error::make(Error::Code::decoding,
+                           QStringLiteral("The take's notes %1 are damaged.").arg(quotedForMessage(path)),
                            manifest.error().message);
     }
     return manifest;

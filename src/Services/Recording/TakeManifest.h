@@ -19,9 +19,9 @@ namespace vorlen {
 // Thread: a plain value.
 struct TakeManifest {
     enum class State {
-        recording,   // the take is running, or was when the program stopped
-        stopping,    // the sources were stopped; the writers were finishing or the take was being saved
-        saveFailed,  // the files are complete, but saving them as a project failed
+        recording,  // the take is running, or was when the program stopped
+        stopping,   // the sources were stopped; the writers were finishing or the take was being saved
+        saveFailed, // the files are complete, but saving them as a project failed
     };
 
     RecordingOptions options{CaptureTarget{}};

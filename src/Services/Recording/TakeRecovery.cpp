@@ -22,7 +22,8 @@ std::optional<QString> existing(const TakeFolder& folder, const QString& name)
 
 TakeManifest manifestOf(const QString& workFolder)
 {
-    Result<TakeManifest> manifest = TakeManifest::load(QDir(workFolder).filePath(QString::fromLatin1(TakeFolder::kManifestFile)));
+    Result<TakeManifest> manifest =
+        TakeManifest::load(QDir(workFolder).filePath(QString::fromLatin1(TakeFolder::kManifestFile)));
     if (manifest) {
         return *manifest;
     }
@@ -62,8 +63,8 @@ std::vector<InterruptedTake> TakeRecovery::interruptedTakes(const QString& proje
 {
     std::vector<InterruptedTake> takes;
     const QDir folder(TakeFolder::takesFolder(projectsFolder));
-    const QStringList names =
-        folder.entryList({QString::fromLatin1(TakeFolder::kWorkFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
+    const QStringList names = folder.entryList({QString::fromLatin1(TakeFolder::kWorkFolderPrefix) + QLatin1Char('*')},
+                                               QDir::Dirs | QDir::Hidden);
     for (const QString& name : names) {
         const QString path = folder.filePath(name);
         // Claiming and releasing at once only asks whether a live program holds the take.
@@ -86,16 +87,18 @@ Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder)
     }
     const std::optional<QString> screen = existing(*folder, kScreenFile);
     if (!screen) {
-        return Error::make(Error::Code::notFound, QStringLiteral("The interrupted recording in %1 holds no screen movie.")
-                                                      .arg(quotedForMessage(workFolder)));
+        return Error::make(
+            Error::Code::notFound,
+            QStringLiteral("The interrupted recording in %1 holds no screen movie.").arg(quotedForMessage(workFolder)));
     }
     const Result<MediaInfo> info = probeMedia(*screen);
     if (!info) {
         return info.error();
     }
     if (info->videoTracks.empty() || !(info->videoTracks.front().durationSeconds > 0 || info->durationSeconds > 0)) {
-        return Error::make(Error::Code::media, QStringLiteral("The interrupted recording %1 holds no video that can be played.")
-                                                   .arg(quotedForMessage(*screen)));
+        return Error::make(Error::Code::media,
+                           QStringLiteral("The interrupted recording %1 holds no video that can be played.")
+                               .arg(quotedForMessage(*screen)));
     }
     const VideoTrackInfo& video = info->videoTracks.front();
     const TakeManifest manifest = manifestOf(workFolder);

@@ -46,9 +46,9 @@ std::vector<InterruptedTake> interruptedTakes(const QString& projectsFolder);
 
 // Saves an interrupted take as a project from the files it holds: the screen movie's length and size are read
 // from the file (a movie cut short by a crash plays up to its last complete part), pauses, flags and the camera
-// offset from the manifest, input events from what keepForLater() left (a crash keeps none: events.json is empty). Fails
-// with alreadyExists when a running program holds the take, notFound when it holds no screen movie, media when the
-// movie cannot be read, or as TakeSaver::save(); the work folder stays then.
+// offset from the manifest, input events from what keepForLater() left (a crash keeps none: events.json is empty).
+// Fails with alreadyExists when a running program holds the take, notFound when it holds no screen movie, media when
+// the movie cannot be read, or as TakeSaver::save(); the work folder stays then.
 [[nodiscard]] Result<RecordingOutput> recover(const QString& workFolder);
 
 // Deletes an interrupted take. Fails with alreadyExists when a running program holds it.

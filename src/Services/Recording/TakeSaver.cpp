@@ -158,7 +158,7 @@ Project TakeSaver::buildProject(const TakeManifest& take, const std::optional<Ev
     }
     if (events && !events->secureFields.empty()) {
         for (Redaction& mask : EventNormalizer::secureFieldRedactions(events->secureFields, timeline, files.duration,
-                                                                       kSecureFieldPoll, kSecureFieldGap)) {
+                                                                      kSecureFieldPoll, kSecureFieldGap)) {
             project.overlays.push_back(maskOverlay(std::move(mask)));
         }
         // Moves each mask to where the timeline shows its recording span.

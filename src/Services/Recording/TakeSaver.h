@@ -72,17 +72,16 @@ Project buildProject(const TakeManifest& take, const std::optional<EventNormaliz
                      const FinishedTake& files, const RecordingInfo& recording, const QString& name,
                      const Settings& settings);
 
-// Saves the take described by `take` (options, start date, region, flags) with Settings::read(), its recorded input (absent when no
-// event recorder ran) and its finished files as a new bundle in the options' projects folder, or the preferences'
-// one. The bundle is built under a hidden name and appears complete or not at all; the media files are hard-linked
-// into it (copied where the file system cannot link), so the take's work folder stays whole until the caller
-// removes it after success. Fails, leaving no bundle behind and the work folder untouched, when the projects folder
-// or the bundle cannot be made or written (Error::Code::io naming the file), when the screen movie is missing or
+// Saves the take described by `take` (options, start date, region, flags) with Settings::read(), its recorded input
+// (absent when no event recorder ran) and its finished files as a new bundle in the options' projects folder, or the
+// preferences' one. The bundle is built under a hidden name and appears complete or not at all; the media files are
+// hard-linked into it (copied where the file system cannot link), so the take's work folder stays whole until the
+// caller removes it after success. Fails, leaving no bundle behind and the work folder untouched, when the projects
+// folder or the bundle cannot be made or written (Error::Code::io naming the file), when the screen movie is missing or
 // cannot be placed ("Could not write the recording: could not move screen.mov into the project"), or when an
 // audio or camera file that exists cannot be placed. Slow: blocks on disk (a copy when linking is impossible).
-[[nodiscard]] Result<RecordingOutput> save(const TakeManifest& take,
-                                           const std::optional<EventNormalizer::RawEvents>& events,
-                                           const FinishedTake& files);
+[[nodiscard]] Result<RecordingOutput>
+save(const TakeManifest& take, const std::optional<EventNormalizer::RawEvents>& events, const FinishedTake& files);
 
 } // namespace TakeSaver
 

@@ -18,7 +18,8 @@ TEST(BridgeProtocolTest, ProgressRoundsHalfAwayFromZeroAtFourDecimals)
 
 TEST(BridgeProtocolTest, LinesAreCompactSortedAndEndInOneLineFeed)
 {
-    EXPECT_EQ(requestLine("A-1", "get_project", std::nullopt), "{\"arguments\":{},\"id\":\"A-1\",\"tool\":\"get_project\"}\n");
+    EXPECT_EQ(requestLine("A-1", "get_project", std::nullopt),
+              "{\"arguments\":{},\"id\":\"A-1\",\"tool\":\"get_project\"}\n");
     EXPECT_EQ(progressLine(JSONValue(7), 0.123456, std::nullopt), "{\"id\":7,\"progress\":0.1235}\n");
     EXPECT_EQ(progressLine(JSONValue(), 0.5, QString("half")), "{\"id\":null,\"message\":\"half\",\"progress\":0.5}\n");
     EXPECT_EQ(successLine("x", ToolOutput{JSONValue(1), {}}),

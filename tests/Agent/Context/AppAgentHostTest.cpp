@@ -134,12 +134,12 @@ TEST_F(AppAgentHostTest, WindowOrderAndKeyWindowDecideTheFront)
 {
     open("A.vorlen", 1);
     open("B.vorlen", 2);
-    open("C.vorlen", 3);  // its window is not in the window list
+    open("C.vorlen", 3); // its window is not in the window list
     windows_->order = {9, 2, 1};
     const std::vector<QString> expected{bundle("B.vorlen"), bundle("A.vorlen"), bundle("C.vorlen")};
     EXPECT_EQ(host_->openProjects(), expected);
 
-    windows_->key = 9;  // a settings window, say
+    windows_->key = 9; // a settings window, say
     EXPECT_EQ(host_->frontmostProject(), bundle("B.vorlen"));
     windows_->key = 1;
     EXPECT_EQ(host_->frontmostProject(), bundle("A.vorlen"));
@@ -197,10 +197,11 @@ TEST_F(AppAgentHostTest, AgentEditIsOneSavedUndoStepOfItsOwn)
     EXPECT_EQ(model->saves, 1);
     EXPECT_EQ(model->flashes, std::vector<QString>{QStringLiteral("Agent: Rename")});
 
-    const AgentResult<bool> failing = context.applyEdit(QStringLiteral("Fail"), [](Project& project) -> AgentResult<void> {
-        project.name = QStringLiteral("Half");
-        return AgentError::invalidArgument(QStringLiteral("no"));
-    });
+    const AgentResult<bool> failing =
+        context.applyEdit(QStringLiteral("Fail"), [](Project& project) -> AgentResult<void> {
+            project.name = QStringLiteral("Half");
+            return AgentError::invalidArgument(QStringLiteral("no"));
+        });
     ASSERT_FALSE(failing.has_value());
     EXPECT_EQ(model->project().name, QStringLiteral("New"));
     EXPECT_EQ(model->undoStack().size(), 1u);

@@ -15,7 +15,7 @@ namespace {
 struct ParseCase {
     const char* name;
     QStringList arguments;
-    const char* expectedJSON;  // compact; empty when the parse fails
+    const char* expectedJSON; // compact; empty when the parse fails
     const char* expectedError = "";
 };
 
@@ -43,14 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The shell argument name='"3"' keeps its quotes: a text; without them a number.
         ParseCase{"quotedNumberStaysText", {R"(name="3")"}, R"({"name":"3"})"},
         ParseCase{"bareNumber", {"name=3"}, R"({"name":3})"},
-        ParseCase{"jsonValues", {"a=true", "b=null", "c=[1,2]", R"(d={"a":1})"},
+        ParseCase{"jsonValues",
+                  {"a=true", "b=null", "c=[1,2]", R"(d={"a":1})"},
                   R"({"a":true,"b":null,"c":[1,2],"d":{"a":1}})"},
         ParseCase{"unparsableAndEmptyAreText", {"a=Demo", "b="}, R"({"a":"Demo","b":""})"},
         ParseCase{"furtherEqualsStayInValue", {"expr=a=b"}, R"({"expr":"a=b"})"},
         ParseCase{"lastKeyWins", {"a=1", "a=2"}, R"({"a":2})"},
         ParseCase{"wholeObject", {" \t{\"project\": \"Demo\", \"time\": 2}"}, R"({"project":"Demo","time":2})"},
         ParseCase{"singlePair", {"project=Demo"}, R"({"project":"Demo"})"},
-        ParseCase{"objectAmongSeveralNeedsEquals", {R"({"a":1})", "b=2"}, "",
+        ParseCase{"objectAmongSeveralNeedsEquals",
+                  {R"({"a":1})", "b=2"},
+                  "",
                   "Invalid argument: expected key=value, got \"{\"a\":1}\""},
         ParseCase{"objectWithEqualsAmongSeveral", {R"({"a":"x=y"})", "b=2"}, R"({"b":2,"{\"a\":\"x":"y\"}"})"},
         ParseCase{"missingEquals", {"Demo"}, "", "Invalid argument: expected key=value, got \"Demo\""},
@@ -67,7 +70,7 @@ TEST(ParseArgumentsTest, BrokenJSONFailsWithTheReadersMessage)
 TEST(AgentCommandTextTest, UsageColumnsAndProgressLines)
 {
     const QStringList lines = AgentCommand::usageText().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 9);  // eight lines, each ending in a line feed
+    ASSERT_EQ(lines.size(), 9); // eight lines, each ending in a line feed
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("key=value \u2026]")));
     EXPECT_EQ(lines[1].indexOf(QStringLiteral("all tools")), 41);
     EXPECT_EQ(lines[2].indexOf(QStringLiteral("a tool's JSON Schema")), 41);

@@ -7,14 +7,12 @@
 namespace vorlen {
 namespace {
 
-template <class E>
-struct WordCase {
+template <class E> struct WordCase {
     const char* word;
     std::optional<E> expected;
 };
 
-template <class E>
-std::string rowName(const testing::TestParamInfo<WordCase<E>>& info)
+template <class E> std::string rowName(const testing::TestParamInfo<WordCase<E>>& info)
 {
     std::string name;
     for (const char c : std::string(info.param.word)) {
@@ -29,16 +27,14 @@ TEST_P(GridWordTest, ReadsTheWord)
 {
     EXPECT_EQ(AgentEnums::grid(QString::fromUtf8(GetParam().word)), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, GridWordTest,
-                         testing::Values(GridCase{"Top Left", GridPosition::topLeft},
-                                         GridCase{"top_left", GridPosition::topLeft},
-                                         GridCase{"TOP-LEFT", GridPosition::topLeft},
-                                         GridCase{"topleft", GridPosition::topLeft},
-                                         GridCase{"middle", GridPosition::center},
-                                         GridCase{"Centre", GridPosition::center},
-                                         GridCase{"bottom right", GridPosition::bottomRight},
-                                         GridCase{"top-centre", std::nullopt}, GridCase{"", std::nullopt}),
-                         rowName<GridPosition>);
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GridWordTest,
+    testing::Values(GridCase{"Top Left", GridPosition::topLeft}, GridCase{"top_left", GridPosition::topLeft},
+                    GridCase{"TOP-LEFT", GridPosition::topLeft}, GridCase{"topleft", GridPosition::topLeft},
+                    GridCase{"middle", GridPosition::center}, GridCase{"Centre", GridPosition::center},
+                    GridCase{"bottom right", GridPosition::bottomRight}, GridCase{"top-centre", std::nullopt},
+                    GridCase{"", std::nullopt}),
+    rowName<GridPosition>);
 
 using SceneCase = WordCase<CameraScene::Layout>;
 class SceneWordTest : public testing::TestWithParam<SceneCase> {};
@@ -62,11 +58,10 @@ TEST_P(AspectWordTest, ReadsTheWord)
     EXPECT_EQ(AgentEnums::aspect(QString::fromUtf8(GetParam().word)), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, AspectWordTest,
-                         testing::Values(AspectCase{"9 : 16", AspectPreset::reels},      // raw value, spaces removed
-                                         AspectCase{"Portrait-916", AspectPreset::reels},  // alias after normalising
-                                         AspectCase{"portrait 9:16", std::nullopt},        // the colon stays
-                                         AspectCase{"16x9", std::nullopt},
-                                         AspectCase{"AUTO", AspectPreset::automatic},
+                         testing::Values(AspectCase{"9 : 16", AspectPreset::reels},       // raw value, spaces removed
+                                         AspectCase{"Portrait-916", AspectPreset::reels}, // alias after normalising
+                                         AspectCase{"portrait 9:16", std::nullopt},       // the colon stays
+                                         AspectCase{"16x9", std::nullopt}, AspectCase{"AUTO", AspectPreset::automatic},
                                          AspectCase{"Custom", AspectPreset::custom},
                                          AspectCase{"square", AspectPreset::square},
                                          AspectCase{"Ultra-Wide", AspectPreset::ultrawide},
@@ -77,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AspectWordTest,
 TEST(AgentEnumsTest, ReadsShadowCaptionAndQualityWords)
 {
     EXPECT_EQ(AgentEnums::shadow(QStringLiteral("Heavy")), ShadowLevel::strong);
-    EXPECT_EQ(AgentEnums::shadow(QStringLiteral("off")), ShadowLevel::none);  // a value, not a failed lookup
+    EXPECT_EQ(AgentEnums::shadow(QStringLiteral("off")), ShadowLevel::none); // a value, not a failed lookup
     EXPECT_EQ(AgentEnums::shadow(QStringLiteral("huge")), std::nullopt);
     EXPECT_EQ(AgentEnums::captionStyle(QStringLiteral("pill")), CaptionStyle::highlightPill);
     EXPECT_EQ(AgentEnums::captionStyle(QStringLiteral("Highlight Pill")), CaptionStyle::highlightPill);
@@ -105,7 +100,7 @@ TEST(AgentEnumsTest, PrintedNamesReadBack)
 struct HexCase {
     const char* name;
     const char* value;
-    const char* expected;  // the canonical colour, or the error text
+    const char* expected; // the canonical colour, or the error text
 };
 
 class HexColorArgumentTest : public testing::TestWithParam<HexCase> {};
@@ -122,20 +117,17 @@ TEST_P(HexColorArgumentTest, CanonicalisesOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HexColorArgumentTest,
-    testing::Values(HexCase{"shorthand", "#abc", "#AABBCC"}, HexCase{"spacesAround", "  1c1c1e ", "#1C1C1E"},
-                    HexCase{"tabsAround", "\t#123456\t", "#123456"}, HexCase{"withAlpha", "#000000aa", "#000000AA"},
-                    HexCase{"twoHashes", "##123456",
-                            "'color' must be a hex color like #1C1C1E or #000000AA (got \"##123456\")"},
-                    HexCase{"fiveDigits", "#12345",
-                            "'color' must be a hex color like #1C1C1E or #000000AA (got \"#12345\")"},
-                    HexCase{"fourDigits", "#abcd",
-                            "'color' must be a hex color like #1C1C1E or #000000AA (got \"#abcd\")"},
-                    HexCase{"notHex", " #GGGGGG  ",
-                            "'color' must be a hex color like #1C1C1E or #000000AA (got \" #GGGGGG  \")"},
-                    HexCase{"lineBreakNotTrimmed", "#123456\n",
-                            "'color' must be a hex color like #1C1C1E or #000000AA (got \"#123456\n\")"},
-                    HexCase{"percentSignsStayLiteral", "%1%2",
-                            "'color' must be a hex color like #1C1C1E or #000000AA (got \"%1%2\")"}),
+    testing::Values(
+        HexCase{"shorthand", "#abc", "#AABBCC"}, HexCase{"spacesAround", "  1c1c1e ", "#1C1C1E"},
+        HexCase{"tabsAround", "\t#123456\t", "#123456"}, HexCase{"withAlpha", "#000000aa", "#000000AA"},
+        HexCase{"twoHashes", "##123456", "'color' must be a hex color like #1C1C1E or #000000AA (got \"##123456\")"},
+        HexCase{"fiveDigits", "#12345", "'color' must be a hex color like #1C1C1E or #000000AA (got \"#12345\")"},
+        HexCase{"fourDigits", "#abcd", "'color' must be a hex color like #1C1C1E or #000000AA (got \"#abcd\")"},
+        HexCase{"notHex", " #GGGGGG  ", "'color' must be a hex color like #1C1C1E or #000000AA (got \" #GGGGGG  \")"},
+        HexCase{"lineBreakNotTrimmed", "#123456\n",
+                "'color' must be a hex color like #1C1C1E or #000000AA (got \"#123456\n\")"},
+        HexCase{"percentSignsStayLiteral", "%1%2",
+                "'color' must be a hex color like #1C1C1E or #000000AA (got \"%1%2\")"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -150,8 +150,8 @@ TEST(AgentRenderTest, PNGRoundTripsAndNullFails)
 
 struct WriteCase {
     const char* name;
-    const char* path;      // relative to the temporary folder
-    const char* expected;  // the file written, relative to it
+    const char* path;     // relative to the temporary folder
+    const char* expected; // the file written, relative to it
 };
 
 class WritePNGTest : public testing::TestWithParam<WriteCase> {};
@@ -226,8 +226,8 @@ TEST(AgentRenderTest, RenderFramesClampsTimesToTheLastFrame)
     ASSERT_TRUE(project.has_value());
     const RecordingEvents events = ProjectBundle::loadEvents(project.value(), demo.bundle()).value();
     // 4 s at 30 fps: the last frame asked for is at 4 − 1/30 s.
-    const AgentResult<std::vector<QImage>> images = AgentRender::renderFrames(
-        project.value(), demo.bundle(), events, {0.0, 4.0 - 1.0 / 30, 4.0, 99.0, -5.0}, 161);
+    const AgentResult<std::vector<QImage>> images =
+        AgentRender::renderFrames(project.value(), demo.bundle(), events, {0.0, 4.0 - 1.0 / 30, 4.0, 99.0, -5.0}, 161);
     ASSERT_TRUE(images.has_value()) << text(images.error().description());
     ASSERT_EQ(images.value().size(), 5u);
     for (const QImage& image : images.value()) {

@@ -7,8 +7,8 @@
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Tools/ToolFixture.h"
 #include "Base/Coding.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -106,7 +106,8 @@ TEST(AgentToolboxTest, AbsentAndNullArgumentsRunAsAnEmptyObject)
     ASSERT_TRUE(ProjectBundle::save(threeClips(), bundle).has_value());
     // get_project needs its project: with no arguments at all the handler is reached and reports the project
     // it cannot resolve, not an argument error.
-    for (const std::optional<JSONValue>& arguments : {std::optional<JSONValue>(), std::optional<JSONValue>(JSONValue())}) {
+    for (const std::optional<JSONValue>& arguments :
+         {std::optional<JSONValue>(), std::optional<JSONValue>(JSONValue())}) {
         const AgentResult<ToolOutput> result = runTool(QStringLiteral("get_project"), arguments);
         if (!result) {
             EXPECT_NE(result.error().kind, AgentError::Kind::invalidArgument) << text(result.error().description());
@@ -124,8 +125,9 @@ TEST(AgentToolboxTest, RequireAnyNamesEveryListedArgument)
     const std::vector<AgentTool::Property> properties{{QStringLiteral("color"), JSONValue()},
                                                       {QStringLiteral("padding"), JSONValue()}};
     EXPECT_TRUE(AgentToolbox::requireAny({{QStringLiteral("padding"), 0}}, properties).has_value());
-    for (const JSONValue::Object& args : {JSONValue::Object{}, JSONValue::Object{{QStringLiteral("color"), JSONValue()}},
-                                          JSONValue::Object{{QStringLiteral("other"), 1}}}) {
+    for (const JSONValue::Object& args :
+         {JSONValue::Object{}, JSONValue::Object{{QStringLiteral("color"), JSONValue()}},
+          JSONValue::Object{{QStringLiteral("other"), 1}}}) {
         const AgentResult<void> result = AgentToolbox::requireAny(args, properties);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), AgentError::invalidArgument(QStringLiteral("pass at least one of: color, padding")));
@@ -139,7 +141,7 @@ TEST(ToolHelpersTest, ClipIsFoundByIdFirstThenByIndex)
     const QChar ellipsis(0x2026);
     const struct {
         JSONValue::Object args;
-        std::optional<std::int64_t> index;  // the clip found, or an error
+        std::optional<std::int64_t> index; // the clip found, or an error
         AgentError::Kind kind;
         QString message;
     } cases[] = {
@@ -148,13 +150,22 @@ TEST(ToolHelpersTest, ClipIsFoundByIdFirstThenByIndex)
         // The id wins even with an index out of range; lower case matches the upper-case canonical text.
         {{{QStringLiteral("id"), secondID}, {QStringLiteral("index"), 9}}, 1, {}, {}},
         {{{QStringLiteral("id"), QStringLiteral("  ") + secondID + QStringLiteral(" ")}}, 1, {}, {}},
-        {{{QStringLiteral("id"), QStringLiteral("nope")}, {QStringLiteral("index"), 0}}, std::nullopt,
-         AgentError::Kind::notFound, QStringLiteral("No clip with id nope. get_project lists clip ids.")},
-        {{{QStringLiteral("index"), 3}}, std::nullopt, AgentError::Kind::invalidArgument,
-         QStringLiteral("clip index 3 is out of range (the timeline has 3 clip(s): 0") + ellipsis + QStringLiteral("2)")},
-        {{{QStringLiteral("index"), 1.5}}, std::nullopt, AgentError::Kind::invalidArgument,
+        {{{QStringLiteral("id"), QStringLiteral("nope")}, {QStringLiteral("index"), 0}},
+         std::nullopt,
+         AgentError::Kind::notFound,
+         QStringLiteral("No clip with id nope. get_project lists clip ids.")},
+        {{{QStringLiteral("index"), 3}},
+         std::nullopt,
+         AgentError::Kind::invalidArgument,
+         QStringLiteral("clip index 3 is out of range (the timeline has 3 clip(s): 0") + ellipsis +
+             QStringLiteral("2)")},
+        {{{QStringLiteral("index"), 1.5}},
+         std::nullopt,
+         AgentError::Kind::invalidArgument,
          QStringLiteral("pass the clip 'index' (0-based) or 'id'")},
-        {{{QStringLiteral("id"), QStringLiteral("   ")}}, std::nullopt, AgentError::Kind::invalidArgument,
+        {{{QStringLiteral("id"), QStringLiteral("   ")}},
+         std::nullopt,
+         AgentError::Kind::invalidArgument,
          QStringLiteral("pass the clip 'index' (0-based) or 'id'")},
     };
     for (const auto& row : cases) {
@@ -189,7 +200,9 @@ TEST(ToolHelpersTest, ItemMessagesNameTheNoun)
         {2, {{QStringLiteral("index"), 1}}, 1, {}},
         {2, {{QStringLiteral("id"), uuidText(markers[1].id).toLower()}}, 1, {}},
         {0, {{QStringLiteral("index"), 0}}, std::nullopt, QStringLiteral("there are no markers")},
-        {2, {{QStringLiteral("index"), 2}}, std::nullopt,
+        {2,
+         {{QStringLiteral("index"), 2}},
+         std::nullopt,
          QStringLiteral("marker index 2 is out of range (0") + ellipsis + QStringLiteral("1)")},
         {2, {{QStringLiteral("id"), QStringLiteral("abc")}}, std::nullopt, QStringLiteral("No marker with id abc.")},
         {2, {}, std::nullopt, QStringLiteral("pass the marker 'index' (0-based) or 'id'")},
@@ -209,13 +222,13 @@ TEST(ToolHelpersTest, ItemMessagesNameTheNoun)
 
 TEST(ToolHelpersTest, CheckTimeAllowsAMillisecondPastTheEnd)
 {
-    const Project project = threeClips();  // 6 s
+    const Project project = threeClips(); // 6 s
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         double t;
         bool accepted;
-    } cases[] = {{0, true}, {-0.0000005, true}, {6.0009, true}, {3, true},
-                 {-0.00001, false}, {6.002, false}, {nan, false}};
+    } cases[] = {{0, true},         {-0.0000005, true}, {6.0009, true}, {3, true},
+                 {-0.00001, false}, {6.002, false},     {nan, false}};
     for (const auto& row : cases) {
         EXPECT_EQ(ToolHelpers::checkTime(row.t, project, QStringLiteral("at")).has_value(), row.accepted) << row.t;
     }
@@ -229,13 +242,13 @@ TEST(ToolHelpersTest, FourCharacterCodes)
 {
     EXPECT_EQ(ToolHelpers::fourCC(0x61766331u), QStringLiteral("avc1"));
     EXPECT_EQ(ToolHelpers::fourCC(0x6C706376u), QStringLiteral("lpcv"));
-    EXPECT_EQ(ToolHelpers::fourCC(0x61616320u), QStringLiteral("aac"));  // trailing blank trimmed
+    EXPECT_EQ(ToolHelpers::fourCC(0x61616320u), QStringLiteral("aac")); // trailing blank trimmed
     EXPECT_EQ(ToolHelpers::fourCC(0x80616263u), QStringLiteral("2153865827"));
 }
 
 TEST(ToolHelpersTest, EditedAnswer)
 {
-    const fixtures::FixedContext context(threeClips(), true);  // 6 s, live
+    const fixtures::FixedContext context(threeClips(), true); // 6 s, live
     const ToolOutput changed =
         ToolHelpers::edited(context, QStringLiteral("Cut 1–2"), true, 7.00049, {{QStringLiteral("removed"), 1}});
     EXPECT_EQ(changed.json, JSONValue::object({{QStringLiteral("summary"), QStringLiteral("Cut 1–2")},
@@ -247,7 +260,7 @@ TEST(ToolHelpersTest, EditedAnswer)
     EXPECT_TRUE(changed.images.empty());
 
     const ToolOutput same = ToolHelpers::edited(context, QStringLiteral("Nothing"), false, 6.0004,
-                                      {{QStringLiteral("summary"), QStringLiteral("replaced")}});
+                                                {{QStringLiteral("summary"), QStringLiteral("replaced")}});
     EXPECT_EQ(same.json, JSONValue::object({{QStringLiteral("summary"), QStringLiteral("replaced")},
                                             {QStringLiteral("changed"), false},
                                             {QStringLiteral("duration"), 6},
@@ -262,8 +275,15 @@ TEST(ProgressThrottleTest, ReportsOnlyWholePercentChanges)
     const struct {
         double fraction;
         bool reported;
-    } steps[] = {{0, true},   {0.001, false}, {0.0099, false}, {0.01, true},
-                 {0.019, false}, {0.5, true}, {std::numeric_limits<double>::infinity(), false}, {1, true}, {1, false}};
+    } steps[] = {{0, true},
+                 {0.001, false},
+                 {0.0099, false},
+                 {0.01, true},
+                 {0.019, false},
+                 {0.5, true},
+                 {std::numeric_limits<double>::infinity(), false},
+                 {1, true},
+                 {1, false}};
     for (const auto& step : steps) {
         EXPECT_EQ(throttle.shouldReport(step.fraction), step.reported) << step.fraction;
     }

@@ -33,7 +33,7 @@ struct CheckCase {
     const char* name;
     const char* schema;
     const char* value;
-    const char* expected;  // "ok" or the message
+    const char* expected; // "ok" or the message
 };
 
 class CheckValueTest : public testing::TestWithParam<CheckCase> {};
@@ -57,21 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"numberGotString", R"({"type": "number"})", R"("2x")", "'n' must be a number (got string \"2x\")"},
         CheckCase{"minimumToleranceAccepts", R"({"type": "number", "minimum": 0})", R"(-5e-10)", "ok"},
         CheckCase{"minimumRejects", R"({"type": "number", "minimum": 0})", R"(-1e-6)",
-                  "'n' must be ≥ 0 (got -0.)"},  // fmt(-0.000001): "%.3f" is -0.000, trailing zeros dropped
+                  "'n' must be ≥ 0 (got -0.)"}, // fmt(-0.000001): "%.3f" is -0.000, trailing zeros dropped
         CheckCase{"minimumBeforeMaximum", R"({"type": "number", "minimum": 5, "maximum": 1})", R"(3)",
                   "'n' must be ≥ 5 (got 3)"},
         CheckCase{"nonNumericBoundsIgnored", R"({"type": "number", "minimum": "5"})", R"(3)", "ok"},
         CheckCase{"integerAsWholeDouble", R"({"type": "integer"})", R"(3.0)", "ok"},
         CheckCase{"integerGotFraction", R"({"type": "integer"})", R"(3.5)", "'n' must be an integer (got number 3.5)"},
         CheckCase{"integerGotString", R"({"type": "integer"})", R"("3")", "'n' must be an integer (got string \"3\")"},
-        CheckCase{"integerTooLarge", R"({"type": "integer"})", R"(1e15)",
-                  "'n' must be an integer (got integer 1e+15)"},
+        CheckCase{"integerTooLarge", R"({"type": "integer"})", R"(1e15)", "'n' must be an integer (got integer 1e+15)"},
         CheckCase{"integerRange", R"({"type": "integer", "minimum": 1})", R"(0)", "'n' must be ≥ 1 (got 0)"},
         CheckCase{"enumMatchesNormalised", R"({"type": "string", "enum": ["picture_in_picture", "side_by_side"]})",
                   R"("Side By Side")", "ok"},
-        CheckCase{"enumListsWordsAsWritten",
-                  R"({"type": "string", "enum": ["picture_in_picture", 3, "side_by_side"]})", R"("grid")",
-                  "'n' must be one of picture_in_picture, side_by_side (got \"grid\")"},
+        CheckCase{"enumListsWordsAsWritten", R"({"type": "string", "enum": ["picture_in_picture", 3, "side_by_side"]})",
+                  R"("grid")", "'n' must be one of picture_in_picture, side_by_side (got \"grid\")"},
         CheckCase{"emptyEnumRejectsEverything", R"({"type": "string", "enum": []})", R"("a")",
                   "'n' must be one of  (got \"a\")"},
         CheckCase{"nonArrayEnumAcceptsAll", R"({"type": "string", "enum": "a"})", R"("b")", "ok"},
@@ -87,13 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"nestedPathsCompose",
                   R"({"type": "array", "items": {"type": "object", "properties": {"text": {"type": "string"}}}})",
                   R"([{}, {}, {"text": 4}])", "'n[2].text' must be a string (got integer 4)"},
-        CheckCase{"unknownFieldListsSortedNames",
-                  R"({"type": "object", "properties": {"y": {}, "x": {}, "B": {}}})", R"({"z": 1})",
-                  "unknown field 'n.z'. Valid fields: B, x, y"},
+        CheckCase{"unknownFieldListsSortedNames", R"({"type": "object", "properties": {"y": {}, "x": {}, "B": {}}})",
+                  R"({"z": 1})", "unknown field 'n.z'. Valid fields: B, x, y"},
         CheckCase{"unknownFieldWithNoFields", R"({"type": "object", "properties": {}})", R"({"z": 1})",
                   "unknown field 'n.z'. Valid fields: "},
-        CheckCase{"objectWithoutPropertiesIgnoresRequired", R"({"type": "object", "required": ["a"]})",
-                  R"({"b": 1})", "ok"},
+        CheckCase{"objectWithoutPropertiesIgnoresRequired", R"({"type": "object", "required": ["a"]})", R"({"b": 1})",
+                  "ok"},
         CheckCase{"objectRequiredMember", R"({"type": "object", "properties": {"a": {}, "b": {}}, "required": ["a"]})",
                   R"({"a": null, "b": 1})", "'n.a' is required"},
         CheckCase{"nullMemberSkipped", R"({"type": "object", "properties": {"a": {"type": "number"}}})",
@@ -113,11 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckValueTest, NonFiniteNumberIsRefused)
 {
     const JSONValue schema = parsed(R"({"type": "number", "minimum": 0})");
-    EXPECT_EQ(outcome(AgentTool::check(JSONValue(std::numeric_limits<double>::infinity()), schema,
-                                       QStringLiteral("n"))),
-              "'n' must be finite");
-    EXPECT_EQ(outcome(AgentTool::check(JSONValue(std::nan("")), schema, QStringLiteral("n"))),
-              "'n' must be finite");
+    EXPECT_EQ(
+        outcome(AgentTool::check(JSONValue(std::numeric_limits<double>::infinity()), schema, QStringLiteral("n"))),
+        "'n' must be finite");
+    EXPECT_EQ(outcome(AgentTool::check(JSONValue(std::nan("")), schema, QStringLiteral("n"))), "'n' must be finite");
 }
 
 TEST(CheckValueTest, TypeErrorKeepsSurrogatePairsWhole)
@@ -144,8 +140,8 @@ AgentTool toolWith(bool needsProject, std::vector<AgentTool::Property> propertie
 struct ValidateCase {
     const char* name;
     bool needsProject;
-    bool declaresTime;     // "time": number ≥ 0
-    bool requiresStart;    // "start": number, required
+    bool declaresTime;  // "time": number ≥ 0
+    bool requiresStart; // "start": number, required
     const char* arguments;
     const char* expected;
 };
@@ -181,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"nullRequiredIsMissing", false, false, true, R"({"start": null})", "'start' is required for t"},
         ValidateCase{"emptyObjectMissesRequired", true, true, true, R"({})", "'start' is required for t"},
         ValidateCase{"nullOptionalUnchecked", false, true, false, R"({"time": null})", "ok"},
-        ValidateCase{"typeCheckedBeforeRequired", false, true, true, R"({"time": -1})",
-                     "'time' must be ≥ 0 (got -1)"},
+        ValidateCase{"typeCheckedBeforeRequired", false, true, true, R"({"time": -1})", "'time' must be ≥ 0 (got -1)"},
         ValidateCase{"unknownReportedBeforeRequired", false, false, true, R"({"zzz": 1})",
                      "unknown argument 'zzz' for t. Valid arguments: start"},
         ValidateCase{"allGood", true, true, true, R"({"project": "current", "time": 2.5, "start": 0})", "ok"}),
@@ -223,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FmtTest,
                          testing::Values(FmtCase{"whole", 60, "60"}, FmtCase{"negativeWhole", -2, "-2"},
                                          FmtCase{"negativeZero", -0.0, "0"}, FmtCase{"quarter", 0.25, "0.25"},
                                          FmtCase{"third", 1.0 / 3.0, "0.333"}, FmtCase{"roundsUp", 0.1236, "0.124"},
-                                         FmtCase{"pointKept", 2.0004, "2."},
-                                         FmtCase{"tinyNegative", -0.0004, "-0."},
+                                         FmtCase{"pointKept", 2.0004, "2."}, FmtCase{"tinyNegative", -0.0004, "-0."},
                                          FmtCase{"trillionKeepsPoint", 1e12, "1000000000000."}),
                          [](const auto& row) { return std::string(row.param.name); });
 

@@ -113,7 +113,7 @@ TEST(AgentImagePNGTest, LargePictureShrinksUnderTheLimit)
     const QImage decoded = QImage::fromData(image->data, "PNG");
     ASSERT_FALSE(decoded.isNull());
     EXPECT_LT(decoded.width(), 320);
-    EXPECT_GT(decoded.width(), 100);  // it shrinks by about sqrt(40/170), not to a thumbnail
+    EXPECT_GT(decoded.width(), 100); // it shrinks by about sqrt(40/170), not to a thumbnail
     EXPECT_NEAR(double(decoded.width()) / decoded.height(), 320.0 / 180.0, 0.05);
 }
 

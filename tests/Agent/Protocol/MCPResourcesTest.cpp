@@ -231,11 +231,11 @@ TEST_F(MCPResourcesTest, ReadAsksGetProjectForTheDecodedPath)
         const JSONValue summary = JSONValue::object({{"project", row.project}});
         EXPECT_EQ(ran_, (std::vector<ToolRun>{{"get_project", summary}})) << row.uri;
         // The content's uri is the text as requested, escapes included.
-        EXPECT_EQ(got, JSONRPC::result(
-                           4, JSONValue::object({{"contents", JSONValue::array({JSONValue::object(
-                                                                  {{"mimeType", "application/json"},
-                                                                   {"text", QString::fromUtf8(summary.pretty())},
-                                                                   {"uri", row.uri}})})}})))
+        EXPECT_EQ(got,
+                  JSONRPC::result(4, JSONValue::object({{"contents", JSONValue::array({JSONValue::object(
+                                                                         {{"mimeType", "application/json"},
+                                                                          {"text", QString::fromUtf8(summary.pretty())},
+                                                                          {"uri", row.uri}})})}})))
             << row.uri;
     }
 }

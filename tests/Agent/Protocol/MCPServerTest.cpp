@@ -26,11 +26,12 @@ using testing_mcp::waitUntil;
 class MCPServerTest : public testing::Test {
 protected:
     MCPServerTest()
-        : server_({tool("echo"), tool("fail"), tool("vanish"), tool("slow")},
-                  [this](QString name, std::optional<JSONValue> arguments, ToolCall::Progress progress) {
-                      return run(std::move(name), std::move(arguments), std::move(progress));
-                  },
-                  [this](const QByteArray& line) { sent_.push_back(QString::fromUtf8(line)); })
+        : server_(
+              {tool("echo"), tool("fail"), tool("vanish"), tool("slow")},
+              [this](QString name, std::optional<JSONValue> arguments, ToolCall::Progress progress) {
+                  return run(std::move(name), std::move(arguments), std::move(progress));
+              },
+              [this](const QByteArray& line) { sent_.push_back(QString::fromUtf8(line)); })
     {
     }
 
@@ -87,7 +88,7 @@ protected:
 struct LineCase {
     const char* name;
     const char* line;
-    const char* expected;  // nullptr: nothing is sent
+    const char* expected; // nullptr: nothing is sent
 };
 
 class MCPServerLineTest : public MCPServerTest, public testing::WithParamInterface<LineCase> {};
@@ -110,35 +111,46 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"withoutJsonrpc", R"({"id":"a","method":"ping"})", R"({"id":"a","jsonrpc":"2.0","result":{}})"},
         LineCase{"emptyBatch", "[]",
                  R"({"error":{"code":-32600,"message":"Invalid Request: empty batch"},"id":null,"jsonrpc":"2.0"})"},
-        LineCase{"topLevelNumber", "3",
-                 R"({"error":{"code":-32600,"message":"Invalid Request: expected a JSON-RPC object"},"id":null,"jsonrpc":"2.0"})"},
-        LineCase{"batchInOrder",
-                 R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","method":"notifications/initialized"},"x",{"jsonrpc":"2.0","id":2,"method":"ping"}])",
-                 R"([{"id":1,"jsonrpc":"2.0","result":{}},{"error":{"code":-32600,"message":"Invalid Request: expected a JSON-RPC object"},"id":null,"jsonrpc":"2.0"},{"id":2,"jsonrpc":"2.0","result":{}}])"},
+        LineCase{
+            "topLevelNumber", "3",
+            R"({"error":{"code":-32600,"message":"Invalid Request: expected a JSON-RPC object"},"id":null,"jsonrpc":"2.0"})"},
+        LineCase{
+            "batchInOrder",
+            R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","method":"notifications/initialized"},"x",{"jsonrpc":"2.0","id":2,"method":"ping"}])",
+            R"([{"id":1,"jsonrpc":"2.0","result":{}},{"error":{"code":-32600,"message":"Invalid Request: expected a JSON-RPC object"},"id":null,"jsonrpc":"2.0"},{"id":2,"jsonrpc":"2.0","result":{}}])"},
         LineCase{"batchOfNotifications", R"([{"jsonrpc":"2.0","method":"a"},{"method":"b"}])", nullptr},
-        LineCase{"nullID", R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
-                 R"({"error":{"code":-32600,"message":"Invalid Request: id must be a string or number"},"id":null,"jsonrpc":"2.0"})"},
-        LineCase{"wrongJsonrpc", R"({"jsonrpc":"1.0","id":true})",
-                 R"({"error":{"code":-32600,"message":"Invalid Request: jsonrpc must be \"2.0\""},"id":true,"jsonrpc":"2.0"})"},
+        LineCase{
+            "nullID", R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
+            R"({"error":{"code":-32600,"message":"Invalid Request: id must be a string or number"},"id":null,"jsonrpc":"2.0"})"},
+        LineCase{
+            "wrongJsonrpc", R"({"jsonrpc":"1.0","id":true})",
+            R"({"error":{"code":-32600,"message":"Invalid Request: jsonrpc must be \"2.0\""},"id":true,"jsonrpc":"2.0"})"},
         LineCase{"emptyObject", "{}",
                  R"({"error":{"code":-32600,"message":"Invalid Request: missing method"},"id":null,"jsonrpc":"2.0"})"},
         LineCase{"clientAnswerDropped", R"({"jsonrpc":"2.0","id":4,"result":{}})", nullptr},
-        LineCase{"notificationWithNumberParams", R"({"jsonrpc":"2.0","method":"x","params":3})",
-                 R"({"error":{"code":-32600,"message":"Invalid Request: params must be an object"},"id":null,"jsonrpc":"2.0"})"},
+        LineCase{
+            "notificationWithNumberParams", R"({"jsonrpc":"2.0","method":"x","params":3})",
+            R"({"error":{"code":-32600,"message":"Invalid Request: params must be an object"},"id":null,"jsonrpc":"2.0"})"},
         LineCase{"unknownMethod", R"({"jsonrpc":"2.0","id":5,"method":"tools/lost"})",
                  R"({"error":{"code":-32601,"message":"Method not found: tools/lost"},"id":5,"jsonrpc":"2.0"})"},
-        LineCase{"argumentsArray", R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"echo","arguments":[]}})",
-                 R"({"error":{"code":-32602,"message":"Invalid params: `arguments` must be an object"},"id":6,"jsonrpc":"2.0"})"},
-        LineCase{"paramsArray", R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":["echo"]})",
-                 R"({"error":{"code":-32602,"message":"Invalid params: tools/call needs a tool `name`"},"id":7,"jsonrpc":"2.0"})"},
+        LineCase{
+            "argumentsArray",
+            R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"echo","arguments":[]}})",
+            R"({"error":{"code":-32602,"message":"Invalid params: `arguments` must be an object"},"id":6,"jsonrpc":"2.0"})"},
+        LineCase{
+            "paramsArray", R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":["echo"]})",
+            R"({"error":{"code":-32602,"message":"Invalid params: tools/call needs a tool `name`"},"id":7,"jsonrpc":"2.0"})"},
         LineCase{"unknownTool", R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"nope"}})",
                  R"({"error":{"code":-32602,"message":"Unknown tool: nope"},"id":8,"jsonrpc":"2.0"})"},
         LineCase{"runnerSaysUnknown", R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"vanish"}})",
                  R"({"error":{"code":-32602,"message":"Unknown tool: vanish"},"id":9,"jsonrpc":"2.0"})"},
-        LineCase{"toolFails", R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":"fail"}})",
-                 R"({"id":10,"jsonrpc":"2.0","result":{"content":[{"text":"Error: Invalid argument: 'x' must be a number","type":"text"}],"isError":true}})"},
-        LineCase{"toolSucceeds", R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"name":"echo","arguments":{"a":1}}})",
-                 R"({"id":11,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"a\": 1\n}","type":"text"},{"data":"UE5H","mimeType":"image/png","type":"image"}],"isError":false}})"}),
+        LineCase{
+            "toolFails", R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":"fail"}})",
+            R"({"id":10,"jsonrpc":"2.0","result":{"content":[{"text":"Error: Invalid argument: 'x' must be a number","type":"text"}],"isError":true}})"},
+        LineCase{
+            "toolSucceeds",
+            R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"name":"echo","arguments":{"a":1}}})",
+            R"({"id":11,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"a\": 1\n}","type":"text"},{"data":"UE5H","mimeType":"image/png","type":"image"}],"isError":false}})"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MCPServerTest, ParseErrorHasNullID)
@@ -166,7 +178,8 @@ TEST_F(MCPServerTest, InitializeNegotiatesVersion)
     for (const Row& row : {Row{R"({"protocolVersion":"2024-11-05","clientInfo":{"name":"c"}})", "2024-11-05"},
                            Row{R"({"protocolVersion":"2099-01-01"})", "2025-06-18"},
                            Row{R"({"protocolVersion":7})", "2025-06-18"}, Row{"{}", "2025-06-18"}}) {
-        const QByteArray line = QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":)") + row.params + "}";
+        const QByteArray line =
+            QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":)") + row.params + "}";
         const Result<JSONValue> got = JSONValue::parse(*QCoro::waitFor(server_.handle(line)));
         ASSERT_TRUE(got.has_value());
         const JSONValue& result = *got.value()["result"];
@@ -185,19 +198,19 @@ TEST_F(MCPServerTest, AdoptedSessionIsRecordedSilently)
     struct Row {
         const char* params;
         const char* version;
-        const char* clientInfo;  // nullptr: none
+        const char* clientInfo; // nullptr: none
     };
-    for (const Row& row : {Row{R"({"protocolVersion":"2024-11-05","clientInfo":{"name":"c","version":"2"}})",
-                               "2024-11-05", R"({"name":"c","version":"2"})"},
-                           Row{R"({"protocolVersion":"2099-01-01"})", "2025-06-18", nullptr},
-                           Row{"null", "2025-06-18", nullptr}}) {
+    for (const Row& row :
+         {Row{R"({"protocolVersion":"2024-11-05","clientInfo":{"name":"c","version":"2"}})", "2024-11-05",
+              R"({"name":"c","version":"2"})"},
+          Row{R"({"protocolVersion":"2099-01-01"})", "2025-06-18", nullptr}, Row{"null", "2025-06-18", nullptr}}) {
         const QByteArray line =
             QByteArray(R"({"jsonrpc":"2.0","method":"vorlen/adoptSession","params":)") + row.params + "}";
         EXPECT_FALSE(answer(line.constData()).has_value()) << row.params;
         EXPECT_EQ(server_.negotiatedVersion(), QString::fromLatin1(row.version)) << row.params;
-        EXPECT_EQ(server_.clientInfo(), row.clientInfo ? std::optional<JSONValue>(JSONValue::parse(QByteArray(
-                                                             row.clientInfo)).value())
-                                                       : std::nullopt)
+        EXPECT_EQ(server_.clientInfo(),
+                  row.clientInfo ? std::optional<JSONValue>(JSONValue::parse(QByteArray(row.clientInfo)).value())
+                                 : std::nullopt)
             << row.params;
     }
     receive(R"({"jsonrpc":"2.0","method":"vorlen/adoptSession","params":{"protocolVersion":"2025-03-26"}})");
@@ -249,15 +262,19 @@ TEST_F(MCPServerTest, BlankLineSendsNothing)
 
 TEST_F(MCPServerTest, ProgressIsAPercentageThatOnlyRises)
 {
-    reports_ = {0.1234, 0.1};  // the second would go backwards
+    reports_ = {0.1234, 0.1}; // the second would go backwards
     receive(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow","_meta":{"progressToken":"t"}}})");
     latch_.release();
     ASSERT_TRUE(waitUntil([&] { return server_.inFlight() == 0; }));
     ASSERT_EQ(sent_.size(), 3u);
-    EXPECT_EQ(sent_[0], QStringLiteral(
-        R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"progress":12.3,"progressToken":"t","total":100}})"));
-    EXPECT_EQ(sent_[1], QStringLiteral(
-        R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"message":"done","progress":100,"progressToken":"t","total":100}})"));
+    EXPECT_EQ(
+        sent_[0],
+        QStringLiteral(
+            R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"progress":12.3,"progressToken":"t","total":100}})"));
+    EXPECT_EQ(
+        sent_[1],
+        QStringLiteral(
+            R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"message":"done","progress":100,"progressToken":"t","total":100}})"));
     EXPECT_TRUE(sent_[2].startsWith(QStringLiteral(R"({"id":1,)")));
     // A report that arrives after the answer is dropped.
     lastProgress_(1, std::nullopt);
@@ -296,7 +313,7 @@ TEST_F(MCPServerTest, CancelledCallsAreNotAnswered)
     receive(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"slow","_meta":{"progressToken":1}}})");
     receive(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"echo"}})");
     receive(R"({"jsonrpc":"2.0","id":"1","method":"tools/call","params":{"name":"echo"}})");
-    ASSERT_TRUE(waitUntil([&] { return sent_.size() == 1; }));  // the first progress report
+    ASSERT_TRUE(waitUntil([&] { return sent_.size() == 1; })); // the first progress report
     receive(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})");
     receive(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
     receive(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":99}})");

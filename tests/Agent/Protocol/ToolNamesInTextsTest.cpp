@@ -21,18 +21,72 @@ namespace {
 // The whole family of tool names the editor's agent interface uses, shipped or not.
 const std::set<QString>& familyOfToolNames()
 {
-    static const std::set<QString> names{
-        "help", "stat", "list_projects", "get_project", "open_project", "create_project_from_video", "split_at",
-        "cut_range", "delete_clip", "trim_clip", "set_clip", "freeze_frame", "set_in_out", "clear_in_out",
-        "trim_to_in_out", "find_silences", "remove_silences", "list_zooms", "add_zoom", "update_zoom",
-        "remove_zoom", "auto_zoom", "list_markers", "add_marker", "remove_marker", "chapters", "add_text",
-        "add_blur", "add_spotlight", "add_image", "update_overlay", "remove_overlay", "scan_secrets",
-        "audit_redactions", "set_canvas", "set_background", "list_backgrounds", "set_screen", "set_cursor",
-        "set_camera", "add_camera_scene", "remove_camera_scene", "set_keystrokes", "set_audio", "add_music",
-        "add_sound_effect", "apply_style_preset", "set_motion_blur", "transcribe", "get_captions", "set_captions",
-        "edit_caption", "remove_caption", "set_caption_style", "import_subtitles", "export_subtitles",
-        "render_frame", "render_contact_sheet", "export", "export_nle", "undo", "redo", "save", "seek",
-        "get_playhead", "show_export"};
+    static const std::set<QString> names{"help",
+                                         "stat",
+                                         "list_projects",
+                                         "get_project",
+                                         "open_project",
+                                         "create_project_from_video",
+                                         "split_at",
+                                         "cut_range",
+                                         "delete_clip",
+                                         "trim_clip",
+                                         "set_clip",
+                                         "freeze_frame",
+                                         "set_in_out",
+                                         "clear_in_out",
+                                         "trim_to_in_out",
+                                         "find_silences",
+                                         "remove_silences",
+                                         "list_zooms",
+                                         "add_zoom",
+                                         "update_zoom",
+                                         "remove_zoom",
+                                         "auto_zoom",
+                                         "list_markers",
+                                         "add_marker",
+                                         "remove_marker",
+                                         "chapters",
+                                         "add_text",
+                                         "add_blur",
+                                         "add_spotlight",
+                                         "add_image",
+                                         "update_overlay",
+                                         "remove_overlay",
+                                         "scan_secrets",
+                                         "audit_redactions",
+                                         "set_canvas",
+                                         "set_background",
+                                         "list_backgrounds",
+                                         "set_screen",
+                                         "set_cursor",
+                                         "set_camera",
+                                         "add_camera_scene",
+                                         "remove_camera_scene",
+                                         "set_keystrokes",
+                                         "set_audio",
+                                         "add_music",
+                                         "add_sound_effect",
+                                         "apply_style_preset",
+                                         "set_motion_blur",
+                                         "transcribe",
+                                         "get_captions",
+                                         "set_captions",
+                                         "edit_caption",
+                                         "remove_caption",
+                                         "set_caption_style",
+                                         "import_subtitles",
+                                         "export_subtitles",
+                                         "render_frame",
+                                         "render_contact_sheet",
+                                         "export",
+                                         "export_nle",
+                                         "undo",
+                                         "redo",
+                                         "save",
+                                         "seek",
+                                         "get_playhead",
+                                         "show_export"};
     return names;
 }
 
@@ -85,8 +139,8 @@ TEST(ToolNamesInTextsTest, PromptsNameOnlyShippedTools)
             EXPECT_EQ(joined(missingTools(prompt.text(arguments))), "") << prompt.name.toStdString();
         }
         for (const QString& tool : prompt.tools) {
-            EXPECT_TRUE(AgentToolbox::tool(tool).has_value()) << prompt.name.toStdString() << " needs "
-                                                               << tool.toStdString();
+            EXPECT_TRUE(AgentToolbox::tool(tool).has_value())
+                << prompt.name.toStdString() << " needs " << tool.toStdString();
         }
     }
 }

@@ -2,9 +2,9 @@
 
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Tools/ToolFixture.h"
+#include "Base/Coding.h"
 #include "Core/Document/CameraScene.h"
 #include "Core/Document/CameraSettings.h"
-#include "Base/Coding.h"
 
 #include <QUuid>
 

@@ -2,8 +2,8 @@
 
 // The demo project made once per test program at a small size, and copies of it for each test to change.
 
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 #include "Services/SampleProject.h"
 
 #include <QDir>
@@ -58,7 +58,7 @@ public:
         int width = 320;
         int height = 180;
         int fps = 10;
-        std::function<void(Project&)> adjust;  // a change saved into the demo once, after it is made
+        std::function<void(Project&)> adjust; // a change saved into the demo once, after it is made
     };
 
     explicit DemoBundle(const Shape& shape)
@@ -118,8 +118,8 @@ inline const DemoBundle& itemsDemo()
 // (320 × 180).
 inline const DemoBundle& outputDemo()
 {
-    static const DemoBundle demo(
-        {QStringLiteral("Demo"), 4.0, 320, 180, 10, [](Project& project) { project.canvas.preset = AspectPreset::automatic; }});
+    static const DemoBundle demo({QStringLiteral("Demo"), 4.0, 320, 180, 10,
+                                  [](Project& project) { project.canvas.preset = AspectPreset::automatic; }});
     return demo;
 }
 

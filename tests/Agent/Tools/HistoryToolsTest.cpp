@@ -1,10 +1,10 @@
 #include "Agent/Framework/AgentToolbox.h"
 
-#include "Agent/Framework/AgentSummary.h"
 #include "Agent/Context/ContextFixtures.h"
 #include "Agent/Context/FileContext.h"
 #include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Context/ProjectResolver.h"
+#include "Agent/Framework/AgentSummary.h"
 #include "Agent/Tools/FakeApp.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -253,8 +253,8 @@ TEST_F(LiveHistoryToolsTest, SeekMovesThePlayheadWithinTheTimeline)
     };
     for (const auto& row : accepted) {
         const JSONValue answer = ok("seek", {{QStringLiteral("time"), row.time}}, host_);
-        EXPECT_EQ(answer, JSONValue::object({{QStringLiteral("summary"), row.summary},
-                                             {QStringLiteral("playhead"), row.playhead}}))
+        EXPECT_EQ(answer, JSONValue::object(
+                              {{QStringLiteral("summary"), row.summary}, {QStringLiteral("playhead"), row.playhead}}))
             << answer.compact().constData();
     }
     expectFailure("seek", {{QStringLiteral("time"), 71}}, AgentError::Kind::invalidArgument,
@@ -270,13 +270,17 @@ TEST_F(LiveHistoryToolsTest, GetPlayheadReportsTheClipAndSourceTime)
         JSONValue expected;
     } cases[] = {
         {3, true,
-         JSONValue::object({{QStringLiteral("time"), 3}, {QStringLiteral("duration"), 70},
-                            {QStringLiteral("playing"), true}, {QStringLiteral("clipIndex"), 1},
+         JSONValue::object({{QStringLiteral("time"), 3},
+                            {QStringLiteral("duration"), 70},
+                            {QStringLiteral("playing"), true},
+                            {QStringLiteral("clipIndex"), 1},
                             {QStringLiteral("sourceTime"), 1}})},
         // At the very end the last clip still counts.
         {70, false,
-         JSONValue::object({{QStringLiteral("time"), 70}, {QStringLiteral("duration"), 70},
-                            {QStringLiteral("playing"), false}, {QStringLiteral("clipIndex"), 2},
+         JSONValue::object({{QStringLiteral("time"), 70},
+                            {QStringLiteral("duration"), 70},
+                            {QStringLiteral("playing"), false},
+                            {QStringLiteral("clipIndex"), 2},
                             {QStringLiteral("sourceTime"), 1}})},
     };
     for (const auto& row : cases) {
@@ -296,8 +300,8 @@ TEST_F(LiveHistoryToolsTest, GetPlayheadOfAnEmptyTimelineHasNoClip)
     auto empty = std::make_shared<testing_app::LiveContext>(bundle_, Project(QStringLiteral("Empty")));
     host.show(bundle_, empty);
     EXPECT_EQ(ok("get_playhead", {}, host),
-              JSONValue::object({{QStringLiteral("time"), 0}, {QStringLiteral("duration"), 0},
-                                 {QStringLiteral("playing"), false}}));
+              JSONValue::object(
+                  {{QStringLiteral("time"), 0}, {QStringLiteral("duration"), 0}, {QStringLiteral("playing"), false}}));
 }
 
 TEST_F(LiveHistoryToolsTest, EditorUndoRedoAndExportSheet)

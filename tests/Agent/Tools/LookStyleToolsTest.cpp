@@ -1,9 +1,9 @@
 #include "Agent/Tools/StyleTools.h"
 
 #include "Agent/Context/AgentContext.h"
+#include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Framework/AgentToolbox.h"
-#include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -355,8 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "Background: color", "Background"},
         // Padding and blur never pick a kind.
-        EditCase{"backgroundPaddingKeepsKind", "set_background",
-                 JSONValue::object({{"padding", 0.2}, {"blur", 12.5}}),
+        EditCase{"backgroundPaddingKeepsKind", "set_background", JSONValue::object({{"padding", 0.2}, {"blur", 12.5}}),
                  [](Project& p) {
                      p.background.padding = 0.2;
                      p.background.blur = 12.5;
@@ -416,8 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                      p.cursor.loopPosition = true;
                  },
                  "Cursor updated", "Cursor"},
-        EditCase{"cursorHyphenatedKind", "set_cursor",
-                 JSONValue::object({{"kind", "do-t"}, {"clickEffect", "no_ne"}}),
+        EditCase{"cursorHyphenatedKind", "set_cursor", JSONValue::object({{"kind", "do-t"}, {"clickEffect", "no_ne"}}),
                  [](Project& p) {
                      p.cursor.kind = CursorKind::dot;
                      p.cursor.clickEffect = ClickEffect::none;

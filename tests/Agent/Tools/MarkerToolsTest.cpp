@@ -53,10 +53,9 @@ TEST_F(ItemToolsTest, AddMarkerKeepsTheNoteAndSortsStably)
     EXPECT_TRUE(flag(answer, "changed"));
     const QString first = string(*answer["marker"], "id");
 
-    answer = ok(QStringLiteral("add_marker"),
-                {{"time", 2}, {"duration", 1.5}, {"tag", "a-roll"}, {"color", "f00"}});
+    answer = ok(QStringLiteral("add_marker"), {{"time", 2}, {"duration", 1.5}, {"tag", "a-roll"}, {"color", "f00"}});
     EXPECT_EQ(string(answer, "summary"), QStringLiteral("Marker at 0:02.00"));
-    EXPECT_EQ(number(*answer["marker"], "index"), 1);  // after the one at the same time
+    EXPECT_EQ(number(*answer["marker"], "index"), 1); // after the one at the same time
 
     answer = ok(QStringLiteral("add_marker"), {{"time", 0.5}, {"tag", "a-roll"}});
     EXPECT_EQ(number(*answer["marker"], "index"), 0);
@@ -65,7 +64,7 @@ TEST_F(ItemToolsTest, AddMarkerKeepsTheNoteAndSortsStably)
     ASSERT_EQ(after.markers.size(), 3u);
     EXPECT_EQ(uuidText(after.markers[1].id), first);
     EXPECT_EQ(after.markers[1].note, QStringLiteral("  Intro  "));
-    EXPECT_FALSE(after.markers[1].tag.has_value());  // a blank tag is none
+    EXPECT_FALSE(after.markers[1].tag.has_value()); // a blank tag is none
     EXPECT_EQ(after.markers[1].colorHex, QStringLiteral("#F5A524"));
     EXPECT_EQ(after.markers[2].colorHex, QStringLiteral("#FF0000"));
     EXPECT_DOUBLE_EQ(after.markers[2].duration, 1.5);
@@ -135,7 +134,7 @@ TEST_F(ItemToolsTest, RemoveMarkerOneOrAll)
     EXPECT_EQ(number(answer, "markers"), 2);
     Project after = project();
     EXPECT_DOUBLE_EQ(after.markers[1].time, 3);
-    EXPECT_EQ(after.markerTags.back(), QStringLiteral("Mine"));  // tags stay
+    EXPECT_EQ(after.markerTags.back(), QStringLiteral("Mine")); // tags stay
     EXPECT_EQ(undo(), QStringLiteral("Remove marker"));
 
     answer = ok(QStringLiteral("remove_marker"), {{"all", true}});
@@ -152,7 +151,7 @@ TEST_F(ItemToolsTest, RemoveMarkerOneOrAll)
 struct ChaptersCase {
     const char* name;
     std::vector<Marker> markers;
-    double duration;  // the clip's source end is moved so that the timeline lasts this long
+    double duration; // the clip's source end is moved so that the timeline lasts this long
     const char* arguments;
     const char* text;
     std::vector<double> times;
@@ -189,39 +188,73 @@ TEST_P(ChaptersTest, BuildsTheChapterText)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ChaptersTest,
-    testing::Values(
-        ChaptersCase{"noMarkers", {}, 5, "{}", "00:00 Intro", {0},
-                     {"YouTube needs at least 3 chapters (add markers with add_marker).",
-                      "Chapter “Intro” is shorter than 10 s."}},
-        ChaptersCase{"titlesFromNotesTagsAndPositions",
-                     {markerAt(40, QStringLiteral("B-Roll"), QStringLiteral(" \t ")), markerAt(12.3456),
-                      markerAt(25, std::nullopt, QStringLiteral("Setup"))},
-                     60, R"({"introTitle": "  Welcome "})",
-                     "00:00 Welcome\n00:12 Chapter 1\n00:25 Setup\n00:40 B-Roll", {0, 12.346, 25, 40}, {}},
-        ChaptersCase{"firstMarkerNearTheStartBecomesZero",
-                     {markerAt(0.4, std::nullopt, QStringLiteral("Hello")), markerAt(20), markerAt(40)}, 60, "{}",
-                     "00:00 Hello\n00:20 Chapter 2\n00:40 Chapter 3", {0, 20, 40}, {}},
-        ChaptersCase{"firstMarkerLaterGetsAnIntro",
-                     {markerAt(0.6, std::nullopt, QStringLiteral("Hello")), markerAt(20), markerAt(40)}, 60, "{}",
-                     "00:00 Intro\n00:00 Hello\n00:20 Chapter 2\n00:40 Chapter 3", {0, 0.6, 20, 40},
-                     {"Chapter “Intro” is shorter than 10 s."}},
-        ChaptersCase{"hourStamps", {markerAt(3599.9), markerAt(3600)}, 3700, "{}",
-                     "00:00 Intro\n59:59 Chapter 1\n1:00:00 Chapter 2", {0, 3599.9, 3600},
-                     {"Chapter “Chapter 1” is shorter than 10 s."}},
-        ChaptersCase{"sameTimeGivesAnEmptyChapter", {markerAt(20), markerAt(20), markerAt(40)}, 60, "{}",
-                     "00:00 Intro\n00:20 Chapter 1\n00:20 Chapter 2\n00:40 Chapter 3", {0, 20, 20, 40},
-                     {"Chapter “Chapter 1” is shorter than 10 s."}},
-        ChaptersCase{"tagFilterIgnoresCase",
-                     {markerAt(20, QStringLiteral("A-Roll"), QStringLiteral("One")), markerAt(30),
-                      markerAt(40, QStringLiteral("a-roll"))},
-                     60, R"({"tag": "A-ROLL"})", "00:00 Intro\n00:20 One\n00:40 a-roll", {0, 20, 40}, {}},
-        ChaptersCase{"tagFilterMatchingNothing", {markerAt(20, QStringLiteral("A-Roll"))}, 60,
-                     R"({"tag": "B-Roll"})", "00:00 Intro", {0},
-                     {"YouTube needs at least 3 chapters (add markers with add_marker)."}},
-        // A note over two lines would break the one-line-per-chapter text.
-        ChaptersCase{"lineBreaksInANote",
-                     {markerAt(20, std::nullopt, QStringLiteral("Part one\nand two")), markerAt(40)}, 60, "{}",
-                     "00:00 Intro\n00:20 Part one and two\n00:40 Chapter 2", {0, 20, 40}, {}}),
+    testing::Values(ChaptersCase{"noMarkers",
+                                 {},
+                                 5,
+                                 "{}",
+                                 "00:00 Intro",
+                                 {0},
+                                 {"YouTube needs at least 3 chapters (add markers with add_marker).",
+                                  "Chapter “Intro” is shorter than 10 s."}},
+                    ChaptersCase{"titlesFromNotesTagsAndPositions",
+                                 {markerAt(40, QStringLiteral("B-Roll"), QStringLiteral(" \t ")), markerAt(12.3456),
+                                  markerAt(25, std::nullopt, QStringLiteral("Setup"))},
+                                 60,
+                                 R"({"introTitle": "  Welcome "})",
+                                 "00:00 Welcome\n00:12 Chapter 1\n00:25 Setup\n00:40 B-Roll",
+                                 {0, 12.346, 25, 40},
+                                 {}},
+                    ChaptersCase{"firstMarkerNearTheStartBecomesZero",
+                                 {markerAt(0.4, std::nullopt, QStringLiteral("Hello")), markerAt(20), markerAt(40)},
+                                 60,
+                                 "{}",
+                                 "00:00 Hello\n00:20 Chapter 2\n00:40 Chapter 3",
+                                 {0, 20, 40},
+                                 {}},
+                    ChaptersCase{"firstMarkerLaterGetsAnIntro",
+                                 {markerAt(0.6, std::nullopt, QStringLiteral("Hello")), markerAt(20), markerAt(40)},
+                                 60,
+                                 "{}",
+                                 "00:00 Intro\n00:00 Hello\n00:20 Chapter 2\n00:40 Chapter 3",
+                                 {0, 0.6, 20, 40},
+                                 {"Chapter “Intro” is shorter than 10 s."}},
+                    ChaptersCase{"hourStamps",
+                                 {markerAt(3599.9), markerAt(3600)},
+                                 3700,
+                                 "{}",
+                                 "00:00 Intro\n59:59 Chapter 1\n1:00:00 Chapter 2",
+                                 {0, 3599.9, 3600},
+                                 {"Chapter “Chapter 1” is shorter than 10 s."}},
+                    ChaptersCase{"sameTimeGivesAnEmptyChapter",
+                                 {markerAt(20), markerAt(20), markerAt(40)},
+                                 60,
+                                 "{}",
+                                 "00:00 Intro\n00:20 Chapter 1\n00:20 Chapter 2\n00:40 Chapter 3",
+                                 {0, 20, 20, 40},
+                                 {"Chapter “Chapter 1” is shorter than 10 s."}},
+                    ChaptersCase{"tagFilterIgnoresCase",
+                                 {markerAt(20, QStringLiteral("A-Roll"), QStringLiteral("One")), markerAt(30),
+                                  markerAt(40, QStringLiteral("a-roll"))},
+                                 60,
+                                 R"({"tag": "A-ROLL"})",
+                                 "00:00 Intro\n00:20 One\n00:40 a-roll",
+                                 {0, 20, 40},
+                                 {}},
+                    ChaptersCase{"tagFilterMatchingNothing",
+                                 {markerAt(20, QStringLiteral("A-Roll"))},
+                                 60,
+                                 R"({"tag": "B-Roll"})",
+                                 "00:00 Intro",
+                                 {0},
+                                 {"YouTube needs at least 3 chapters (add markers with add_marker)."}},
+                    // A note over two lines would break the one-line-per-chapter text.
+                    ChaptersCase{"lineBreaksInANote",
+                                 {markerAt(20, std::nullopt, QStringLiteral("Part one\nand two")), markerAt(40)},
+                                 60,
+                                 "{}",
+                                 "00:00 Intro\n00:20 Part one and two\n00:40 Chapter 2",
+                                 {0, 20, 40},
+                                 {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

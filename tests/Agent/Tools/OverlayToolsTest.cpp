@@ -54,8 +54,8 @@ TEST_F(ItemToolsTest, OverlayCatalogueIsDeclaredInOrder)
         EXPECT_EQ(tool.kind, AgentTool::Kind::edit);
         EXPECT_TRUE(tool.needsProject);
     }
-    EXPECT_EQ(names, (QStringList{"add_text", "add_blur", "add_spotlight", "add_image", "update_overlay",
-                                  "remove_overlay"}));
+    EXPECT_EQ(names,
+              (QStringList{"add_text", "add_blur", "add_spotlight", "add_image", "update_overlay", "remove_overlay"}));
     QStringList properties;
     const AgentTool update = *AgentToolbox::tool(QStringLiteral("update_overlay"));
     for (const auto& [name, schema] : update.properties) {
@@ -112,36 +112,37 @@ TEST_P(AddOverlayTest, AppendsTheOverlay)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AddOverlayTest,
-    testing::Values(
-        AddCase{"textLooks", "add_text",
-                R"({"text": "Title", "start": 1, "end": 2.5, "color": " abc ", "background": "#00000080",
+    testing::Values(AddCase{"textLooks", "add_text",
+                            R"({"text": "Title", "start": 1, "end": 2.5, "color": " abc ", "background": "#00000080",
                     "fontSize": 90, "x": 0.5, "width": 0.50005})",
-                "Text 0:01.00–0:02.50",
-                [](const Overlay& o) {
-                    EXPECT_EQ(o.colorHex, QStringLiteral("#AABBCC"));
-                    EXPECT_EQ(o.backgroundHex, QStringLiteral("#00000080"));
-                    EXPECT_DOUBLE_EQ(o.fontSize, 90);
-                    EXPECT_DOUBLE_EQ(o.rect.width, 0.50005);  // within the edge tolerance, not clamped
-                }},
-        AddCase{"noPill", "add_text", R"({"text": "Title", "background": "TRANSPARENT"})", "Text 0:00.00–0:03.00",
-                [](const Overlay& o) { EXPECT_FALSE(o.backgroundHex.has_value()); }},
-        AddCase{"noneIsNoPill", "add_text", R"({"text": "Title", "background": "None"})", "Text 0:00.00–0:03.00",
-                [](const Overlay& o) { EXPECT_FALSE(o.backgroundHex.has_value()); }},
-        AddCase{"blurRadiusAndEndAtTheTimelineEnd", "add_blur", R"({"start": 4, "end": 5.0008, "radius": 30})",
-                "Blur 0:04.00–0:05.00",
-                [](const Overlay& o) {
-                    EXPECT_EQ(o.kind, Overlay::Kind::blur);
-                    EXPECT_DOUBLE_EQ(o.end, 5);
-                    EXPECT_DOUBLE_EQ(o.blurRadius, 30);
-                    EXPECT_EQ(o.rect, CGRectCodable(0.3, 0.3, 0.4, 0.3));
-                }},
-        AddCase{"defaultEndIsCutToTheTimeline", "add_spotlight", R"({"start": 3.5, "y": 0.1})",
-                "Spotlight 0:03.50–0:05.00",
-                [](const Overlay& o) {
-                    EXPECT_EQ(o.kind, Overlay::Kind::highlight);
-                    EXPECT_DOUBLE_EQ(o.end, 5);
-                    EXPECT_EQ(o.rect, CGRectCodable(0.3, 0.1, 0.4, 0.3));
-                }}),
+                            "Text 0:01.00–0:02.50",
+                            [](const Overlay& o) {
+                                EXPECT_EQ(o.colorHex, QStringLiteral("#AABBCC"));
+                                EXPECT_EQ(o.backgroundHex, QStringLiteral("#00000080"));
+                                EXPECT_DOUBLE_EQ(o.fontSize, 90);
+                                EXPECT_DOUBLE_EQ(o.rect.width, 0.50005); // within the edge tolerance, not clamped
+                            }},
+                    AddCase{"noPill", "add_text", R"({"text": "Title", "background": "TRANSPARENT"})",
+                            "Text 0:00.00–0:03.00",
+                            [](const Overlay& o) { EXPECT_FALSE(o.backgroundHex.has_value()); }},
+                    AddCase{"noneIsNoPill", "add_text", R"({"text": "Title", "background": "None"})",
+                            "Text 0:00.00–0:03.00",
+                            [](const Overlay& o) { EXPECT_FALSE(o.backgroundHex.has_value()); }},
+                    AddCase{"blurRadiusAndEndAtTheTimelineEnd", "add_blur",
+                            R"({"start": 4, "end": 5.0008, "radius": 30})", "Blur 0:04.00–0:05.00",
+                            [](const Overlay& o) {
+                                EXPECT_EQ(o.kind, Overlay::Kind::blur);
+                                EXPECT_DOUBLE_EQ(o.end, 5);
+                                EXPECT_DOUBLE_EQ(o.blurRadius, 30);
+                                EXPECT_EQ(o.rect, CGRectCodable(0.3, 0.3, 0.4, 0.3));
+                            }},
+                    AddCase{"defaultEndIsCutToTheTimeline", "add_spotlight", R"({"start": 3.5, "y": 0.1})",
+                            "Spotlight 0:03.50–0:05.00",
+                            [](const Overlay& o) {
+                                EXPECT_EQ(o.kind, Overlay::Kind::highlight);
+                                EXPECT_DOUBLE_EQ(o.end, 5);
+                                EXPECT_EQ(o.rect, CGRectCodable(0.3, 0.1, 0.4, 0.3));
+                            }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct OverlayFailureCase {
@@ -252,7 +253,7 @@ TEST_F(OverlayToolsTest, RemoveOneOrAll)
     answer = ok(QStringLiteral("remove_overlay"), {{"all", true}});
     EXPECT_EQ(string(answer, "summary"), QStringLiteral("Removed 4 overlay(s)"));
     EXPECT_FALSE(answer["overlays"]);
-    EXPECT_TRUE(project().overlays.empty());  // masks too
+    EXPECT_TRUE(project().overlays.empty()); // masks too
     EXPECT_EQ(undo(), QStringLiteral("Remove overlays"));
     EXPECT_EQ(project().overlays.size(), 4u);
 }

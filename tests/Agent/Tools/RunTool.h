@@ -2,8 +2,8 @@
 
 // Running catalogue tools from tests, and reading members of their answers.
 
-#include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Context/HeadlessAgentHost.h"
+#include "Agent/Framework/AgentToolbox.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -19,15 +19,13 @@ inline std::string text(const QString& value)
 }
 
 // QCoro::waitFor needs a default-constructible result, so the result travels in an optional.
-template <typename T>
-QCoro::Task<std::optional<T>> optionalResult(QCoro::Task<T> task)
+template <typename T> QCoro::Task<std::optional<T>> optionalResult(QCoro::Task<T> task)
 {
     co_return co_await std::move(task);
 }
 
 // The result of `task`, waited for on this thread's event loop.
-template <typename T>
-T waitForResult(QCoro::Task<T> task)
+template <typename T> T waitForResult(QCoro::Task<T> task)
 {
     return *QCoro::waitFor(optionalResult(std::move(task)));
 }

@@ -185,8 +185,7 @@ TEST_F(TimelineToolsTest, CutRemovesTheRangeAsOneUndoableStep)
     project.zooms = {ZoomSegment(7, 9, 2, FollowCursorFocus{})};
     write(project);
 
-    const JSONValue json =
-        ok(QStringLiteral("cut_range"), {{QStringLiteral("start"), 2}, {QStringLiteral("end"), 4}});
+    const JSONValue json = ok(QStringLiteral("cut_range"), {{QStringLiteral("start"), 2}, {QStringLiteral("end"), 4}});
 
     EXPECT_EQ(string(json, "summary"), QStringLiteral("Removed 2 s (0:02.00–0:04.00)"));
     EXPECT_EQ(number(json, "removed"), 2);
@@ -213,7 +212,7 @@ TEST_F(TimelineToolsTest, DeleteFindsTheClipByIDBeforeIndex)
     write(project);
     const JSONValue json =
         ok(QStringLiteral("delete_clip"),
-               {{QStringLiteral("index"), 0}, {QStringLiteral("id"), uuidText(project.clips[1].id).toLower()}});
+           {{QStringLiteral("index"), 0}, {QStringLiteral("id"), uuidText(project.clips[1].id).toLower()}});
     EXPECT_EQ(string(json, "summary"), QStringLiteral("Deleted clip 1 (0:02.00–0:05.00)"));
     EXPECT_EQ(number(json, "removed"), 3);
     EXPECT_EQ(number(json, "clips"), 3);

@@ -7,8 +7,8 @@
 #include "Agent/Context/AgentContext.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -77,7 +77,7 @@ TEST_F(ZoomToolsTest, ListShowsZoomsAutoZoomAndDuration)
 struct ZoomFailureCase {
     const char* name;
     const char* tool;
-    const char* arguments;  // JSON object
+    const char* arguments; // JSON object
     const char* error;
 };
 
@@ -132,7 +132,7 @@ struct AddZoomCase {
     double start;
     double end;
     double scale;
-    std::optional<FixedFocus> fixed;  // nothing: follows the cursor
+    std::optional<FixedFocus> fixed; // nothing: follows the cursor
     double easeIn;
     double easeOut;
     std::int64_t index;
@@ -177,20 +177,20 @@ TEST_P(AddZoomTest, AddsOneSortedZoom)
 INSTANTIATE_TEST_SUITE_P(
     Rows, AddZoomTest,
     testing::Values(
-        AddZoomCase{"touchingIsNoOverlap", R"({"start": 1.5, "end": 2.5})", 1.5, 2.5, 1.5, std::nullopt, 0.5, 0.5, 1,
-                    0, "Added 1.5× zoom 0:01.50–0:02.50"},  // eases 0.6 + 0.6 refit to the 1 s zoom
+        AddZoomCase{"touchingIsNoOverlap", R"({"start": 1.5, "end": 2.5})", 1.5, 2.5, 1.5, std::nullopt, 0.5, 0.5, 1, 0,
+                    "Added 1.5× zoom 0:01.50–0:02.50"}, // eases 0.6 + 0.6 refit to the 1 s zoom
         AddZoomCase{"justLongEnough", R"({"start": 2, "end": 2.4, "scale": 2})", 2, 2.4, 2, std::nullopt, 0.2, 0.2, 1,
                     0, "Added 2× zoom 0:02.00–0:02.40"},
-        AddZoomCase{"endWithinToleranceIsTheEnd", R"({"start": 4.6, "end": 5.0009})", 4.6, 5, 1.5, std::nullopt,
-                    0.2, 0.2, 3, 0, "Added 1.5× zoom 0:04.60–0:05.00"},
-        AddZoomCase{"replaceRemovesBoth", R"({"start": 2.4, "end": 4.6, "replace": true, "easeIn": 1})", 2.4, 4.6,
-                    1.5, std::nullopt, 1, 0.6, 1, 2, "Added 1.5× zoom 0:02.40–0:04.60"},
+        AddZoomCase{"endWithinToleranceIsTheEnd", R"({"start": 4.6, "end": 5.0009})", 4.6, 5, 1.5, std::nullopt, 0.2,
+                    0.2, 3, 0, "Added 1.5× zoom 0:04.60–0:05.00"},
+        AddZoomCase{"replaceRemovesBoth", R"({"start": 2.4, "end": 4.6, "replace": true, "easeIn": 1})", 2.4, 4.6, 1.5,
+                    std::nullopt, 1, 0.6, 1, 2, "Added 1.5× zoom 0:02.40–0:04.60"},
         AddZoomCase{"xAloneFixesTheFocus", R"({"start": 1.5, "end": 2.5, "x": 0.2, "easeIn": 0.3, "easeOut": 0.1})",
                     1.5, 2.5, 1.5, FixedFocus{0.2, 0.5}, 0.3, 0.1, 1, 0, "Added 1.5× zoom 0:01.50–0:02.50"},
-        AddZoomCase{"followWinsOverX", R"({"start": 1.5, "end": 2.5, "focus": "fol-low", "x": 0.2})", 1.5, 2.5,
-                    1.5, std::nullopt, 0.5, 0.5, 1, 0, "Added 1.5× zoom 0:01.50–0:02.50"},
-        AddZoomCase{"fixedWordAloneAimsAtTheCentre", R"({"start": 1.5, "end": 2.5, "focus": "FIXED", "y": 0.9})",
-                    1.5, 2.5, 1.5, FixedFocus{0.5, 0.9}, 0.5, 0.5, 1, 0, "Added 1.5× zoom 0:01.50–0:02.50"},
+        AddZoomCase{"followWinsOverX", R"({"start": 1.5, "end": 2.5, "focus": "fol-low", "x": 0.2})", 1.5, 2.5, 1.5,
+                    std::nullopt, 0.5, 0.5, 1, 0, "Added 1.5× zoom 0:01.50–0:02.50"},
+        AddZoomCase{"fixedWordAloneAimsAtTheCentre", R"({"start": 1.5, "end": 2.5, "focus": "FIXED", "y": 0.9})", 1.5,
+                    2.5, 1.5, FixedFocus{0.5, 0.9}, 0.5, 0.5, 1, 0, "Added 1.5× zoom 0:01.50–0:02.50"},
         // 0.8 + 0.8 on a 1 s zoom keep their proportion: 0.5 each.
         AddZoomCase{"easesRefit", R"({"start": 1.5, "end": 2.5, "easeIn": 0.8, "easeOut": 0.8})", 1.5, 2.5, 1.5,
                     std::nullopt, 0.5, 0.5, 1, 0, "Added 1.5× zoom 0:01.50–0:02.50"},
@@ -272,7 +272,7 @@ TEST_F(ItemToolsTest, AutoZoomWithoutArgumentsSwitchesOnAndRegenerates)
 {
     change([](Project& project) {
         project.autoZoom.enabled = false;
-        project.zooms = {manualZoom(4.6, 4.9, true)};  // a stale auto zoom the generator replaces
+        project.zooms = {manualZoom(4.6, 4.9, true)}; // a stale auto zoom the generator replaces
     });
     const JSONValue answer = ok(QStringLiteral("auto_zoom"));
     const Project after = project();
@@ -280,7 +280,7 @@ TEST_F(ItemToolsTest, AutoZoomWithoutArgumentsSwitchesOnAndRegenerates)
     ASSERT_FALSE(after.zooms.empty());
     for (const ZoomSegment& zoom : after.zooms) {
         EXPECT_TRUE(zoom.isAuto);
-        EXPECT_NE(zoom.start, 4.6);  // made from the clicks; the stale one is gone
+        EXPECT_NE(zoom.start, 4.6); // made from the clicks; the stale one is gone
     }
     const auto count = static_cast<std::int64_t>(after.zooms.size());
     EXPECT_EQ(number(answer, "autoZooms"), count);

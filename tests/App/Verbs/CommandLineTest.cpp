@@ -2,8 +2,8 @@
 
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Project.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -84,8 +84,7 @@ TEST_P(UnavailableVerbTest, SaysSoInOneLineAndFails)
     EXPECT_EQ(run.err, QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest,
-                         ::testing::Values("ask", "selftest", "make-icon"),
+INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest, ::testing::Values("ask", "selftest", "make-icon"),
                          [](const auto& row) {
                              std::string name = row.param;
                              std::erase(name, '-');

@@ -1,12 +1,12 @@
 #include "App/Verbs/ProjectImport.h"
 
 #include "App/Verbs/CommandLine.h"
-#include "Core/Bundle/StagedBundle.h"
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Bundle/StagedBundle.h"
+#include "Core/Document/Project.h"
 #include "Platform/MediaFixtures.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/FileBytes.h"
-#include "Platform/MediaFixtures.h"
 #include "Core/SourceMovies.h"
+#include "Platform/MediaFixtures.h"
 
 #include <QDir>
 #include <QFile>

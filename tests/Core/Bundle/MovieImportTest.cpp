@@ -1,11 +1,11 @@
 #include "Core/Bundle/MovieImport.h"
 
 #include "Core/Bundle/ProjectBundle.h"
-#include "Core/Settings/PrefsDefaults.h"
 #include "Core/FileBytes.h"
-#include "Platform/MediaFixtures.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsDefaults.h"
 #include "Core/SourceMovies.h"
+#include "Platform/MediaFixtures.h"
 
 #include <QDir>
 #include <QFile>

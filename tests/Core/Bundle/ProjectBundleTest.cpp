@@ -1,10 +1,10 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/PrefsDefaults.h"
 
-#include "Core/Settings/NewRecordingLook.h"
-#include "Core/Settings/Prefs.h"
 #include "Core/FileBytes.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/NewRecordingLook.h"
+#include "Core/Settings/Prefs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,7 +36,8 @@ Project richProject()
 {
     Project project(QStringLiteral("Rich ünïcode \"name\""));
     project.recording = recordingInfo();
-    project.media.push_back(MediaItem(QStringLiteral("Song"), QStringLiteral("media/Song.m4a"), MediaItem::Kind::audio));
+    project.media.push_back(
+        MediaItem(QStringLiteral("Song"), QStringLiteral("media/Song.m4a"), MediaItem::Kind::audio));
     project.clips = {Clip(0, 5, RecordingSource{}), Clip(5, 12.5, RecordingSource{})};
     project.clips[1].speed = 1.5;
     project.clips[1].freezeDuration = 0.1;
@@ -66,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ProjectBundleSanitizeTest,
     testing::Values(SanitizeCase{"separators", QStringLiteral("a/b:c"), QStringLiteral("a-b-c")},
                     SanitizeCase{"percent", QStringLiteral("50%"), QStringLiteral("50-")},
-                    SanitizeCase{"everyReservedCharacter", QStringLiteral("/\\:?%*|\"<>"), QStringLiteral("----------")},
+                    SanitizeCase{"everyReservedCharacter", QStringLiteral("/\\:?%*|\"<>"),
+                                 QStringLiteral("----------")},
                     SanitizeCase{"consecutiveGiveConsecutiveHyphens", QStringLiteral("a::b"), QStringLiteral("a--b")},
                     SanitizeCase{"leadingSlash", QStringLiteral("/x"), QStringLiteral("-x")},
                     SanitizeCase{"spacesTrimmed", QStringLiteral("  Demo  "), QStringLiteral("Demo")},
                     SanitizeCase{"replaceBeforeTrim", QStringLiteral(" a/b "), QStringLiteral("a-b")},
                     // U+00A0 and U+3000 are space separators; tabs go too.
-                    SanitizeCase{"unicodeSpacesAndTabs", QStringLiteral("\t\u00A0x y\u3000\t"),
-                                 QStringLiteral("x y")},
+                    SanitizeCase{"unicodeSpacesAndTabs", QStringLiteral("\t\u00A0x y\u3000\t"), QStringLiteral("x y")},
                     SanitizeCase{"lineBreaksKept", QStringLiteral("a\nb\n"), QStringLiteral("a\nb\n")},
                     SanitizeCase{"caseAndOtherCharactersKept", QStringLiteral("Été.mov"), QStringLiteral("Été.mov")},
                     SanitizeCase{"emptyStaysEmpty", QString(), QString()},
@@ -98,7 +99,8 @@ TEST(ProjectBundleCreate, AFileOrADanglingLinkTakesTheName)
 {
     QTemporaryDir parent;
     writeBytes(parent.filePath(QStringLiteral("Demo.vorlen")), "not a folder");
-    ASSERT_TRUE(QFile::link(parent.filePath(QStringLiteral("nowhere")), parent.filePath(QStringLiteral("Demo 2.vorlen"))));
+    ASSERT_TRUE(
+        QFile::link(parent.filePath(QStringLiteral("nowhere")), parent.filePath(QStringLiteral("Demo 2.vorlen"))));
     const auto bundle = ProjectBundle::create(QStringLiteral("Demo"), parent.path());
     ASSERT_TRUE(bundle.has_value()) << bundle.error().message.toStdString();
     EXPECT_EQ(*bundle, parent.filePath(QStringLiteral("Demo 3.vorlen")));
@@ -185,8 +187,8 @@ TEST_F(ProjectBundleFileTest, WrittenReadAndWrittenAgainIsByteIdentical)
 
     ASSERT_TRUE(ProjectBundle::save(*loaded, bundle_).has_value());
     EXPECT_EQ(readBytes(projectFile()), first);
-    EXPECT_EQ(entriesOf(bundle_), (QStringList{QStringLiteral("cache"), QStringLiteral("media"),
-                                               QStringLiteral("project.json")}));
+    EXPECT_EQ(entriesOf(bundle_),
+              (QStringList{QStringLiteral("cache"), QStringLiteral("media"), QStringLiteral("project.json")}));
 }
 
 TEST_F(ProjectBundleFileTest, WritesPrettySortedKeys)
@@ -194,7 +196,7 @@ TEST_F(ProjectBundleFileTest, WritesPrettySortedKeys)
     ASSERT_TRUE(ProjectBundle::save(Project(QStringLiteral("A")), bundle_).has_value());
     const QByteArray text = readBytes(projectFile());
     EXPECT_TRUE(text.startsWith("{\n  \"audio\""));
-    EXPECT_LT(text.indexOf("\"markerTags\""), text.indexOf("\"markers\""));  // byte order: 'T' < 's'
+    EXPECT_LT(text.indexOf("\"markerTags\""), text.indexOf("\"markers\"")); // byte order: 'T' < 's'
     EXPECT_LT(text.indexOf("\"version\""), text.lastIndexOf('}'));
 }
 
@@ -218,28 +220,29 @@ TEST_P(ProjectBundleNonFiniteTest, SaveFailsAndKeepsThePreviousFile)
     EXPECT_EQ(saved.error().code, Error::Code::encoding);
     EXPECT_TRUE(saved.error().message.contains(QLatin1String(GetParam().path))) << saved.error().message.toStdString();
     EXPECT_EQ(readBytes(projectFile()), before);
-    EXPECT_EQ(entriesOf(bundle_), (QStringList{QStringLiteral("cache"), QStringLiteral("media"),
-                                               QStringLiteral("project.json")}));
+    EXPECT_EQ(entriesOf(bundle_),
+              (QStringList{QStringLiteral("cache"), QStringLiteral("media"), QStringLiteral("project.json")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ProjectBundleNonFiniteTest,
-    testing::Values(
-        NonFiniteCase{"nanClipEnd", [](Project& p) { p.clips[0].sourceEnd = std::numeric_limits<double>::quiet_NaN(); },
-                      "clips[0].sourceEnd"},
-        NonFiniteCase{"infiniteInPoint", [](Project& p) { p.inPoint = std::numeric_limits<double>::infinity(); },
-                      "inPoint"},
-        NonFiniteCase{"negativeInfinityPadding",
-                      [](Project& p) { p.background.padding = -std::numeric_limits<double>::infinity(); },
-                      "background.padding"},
-        NonFiniteCase{"nanRecordingDuration",
-                      [](Project& p) { p.recording->duration = std::numeric_limits<double>::quiet_NaN(); },
-                      "recording.duration"}),
+    testing::Values(NonFiniteCase{"nanClipEnd",
+                                  [](Project& p) { p.clips[0].sourceEnd = std::numeric_limits<double>::quiet_NaN(); },
+                                  "clips[0].sourceEnd"},
+                    NonFiniteCase{"infiniteInPoint",
+                                  [](Project& p) { p.inPoint = std::numeric_limits<double>::infinity(); }, "inPoint"},
+                    NonFiniteCase{"negativeInfinityPadding",
+                                  [](Project& p) { p.background.padding = -std::numeric_limits<double>::infinity(); },
+                                  "background.padding"},
+                    NonFiniteCase{"nanRecordingDuration",
+                                  [](Project& p) { p.recording->duration = std::numeric_limits<double>::quiet_NaN(); },
+                                  "recording.duration"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProjectBundleFileTest, SaveNeverReplacesAProjectFileThatDoesNotDecode)
 {
-    for (const QByteArray& unreadable : {QByteArray("{\"version\": 2, \"future\": tru"), QByteArray("{\"version\": 9}")}) {
+    for (const QByteArray& unreadable :
+         {QByteArray("{\"version\": 2, \"future\": tru"), QByteArray("{\"version\": 9}")}) {
         writeBytes(projectFile(), unreadable);
         const auto saved = ProjectBundle::save(richProject(), bundle_);
         ASSERT_FALSE(saved.has_value());
@@ -258,7 +261,8 @@ TEST_F(ProjectBundleFileTest, SaveReplacesAProjectFileThatDecodes)
 TEST(ProjectBundleSave, FailsIntoAMissingBundle)
 {
     QTemporaryDir parent;
-    const auto saved = ProjectBundle::save(Project(QStringLiteral("A")), parent.filePath(QStringLiteral("gone.vorlen")));
+    const auto saved =
+        ProjectBundle::save(Project(QStringLiteral("A")), parent.filePath(QStringLiteral("gone.vorlen")));
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().code, Error::Code::io);
 }
@@ -274,8 +278,8 @@ TEST_F(ProjectBundleFileTest, LoadFailsWithoutProjectFile)
 
 struct LoadErrorCase {
     const char* name;
-    const char* key;        // top-level key to change
-    JSONValue replacement;  // null removes the key
+    const char* key;       // top-level key to change
+    JSONValue replacement; // null removes the key
     const char* expectedInMessage;
 };
 
@@ -301,12 +305,11 @@ TEST_P(ProjectBundleLoadErrorTest, NamesTheKeyPath)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ProjectBundleLoadErrorTest,
-    testing::Values(
-        LoadErrorCase{"missingMarkerTags", "markerTags", JSONValue(), "markerTags"},
-        LoadErrorCase{"clipFieldOfWrongKind", "clips",
-                      JSONValue::array({JSONValue::object({{"sourceStart", "zero"}})}), "clips[0]"},
-        LoadErrorCase{"dateWithFraction", "createdAt", "2024-05-01T10:20:30.5Z", "createdAt"},
-        LoadErrorCase{"fractionalVersion", "version", 1.5, "version"}),
+    testing::Values(LoadErrorCase{"missingMarkerTags", "markerTags", JSONValue(), "markerTags"},
+                    LoadErrorCase{"clipFieldOfWrongKind", "clips",
+                                  JSONValue::array({JSONValue::object({{"sourceStart", "zero"}})}), "clips[0]"},
+                    LoadErrorCase{"dateWithFraction", "createdAt", "2024-05-01T10:20:30.5Z", "createdAt"},
+                    LoadErrorCase{"fractionalVersion", "version", 1.5, "version"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProjectBundleFileTest, LoadRejectsTextThatIsNoJSON)
@@ -339,8 +342,9 @@ TEST(ProjectBundleList, ListsBundlesNewestFirst)
     QTemporaryDir folder;
     const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
     // Plain files named *.vorlen count as bundles too, which lets the test set their times.
-    const QStringList names{QStringLiteral("old.vorlen"), QStringLiteral("new.vorlen"), QStringLiteral(".hidden.vorlen"),
-                            QStringLiteral("A.VORLEN"), QStringLiteral("B.txt"), QStringLiteral("vorlen")};
+    const QStringList names{QStringLiteral("old.vorlen"),     QStringLiteral("new.vorlen"),
+                            QStringLiteral(".hidden.vorlen"), QStringLiteral("A.VORLEN"),
+                            QStringLiteral("B.txt"),          QStringLiteral("vorlen")};
     for (const QString& name : names) {
         writeBytes(folder.filePath(name), "x");
     }
@@ -351,17 +355,17 @@ TEST(ProjectBundleList, ListsBundlesNewestFirst)
     ASSERT_TRUE(ProjectBundle::create(QStringLiteral("Fresh"), folder.path()).has_value());
 
     const auto bundles = ProjectBundle::list(folder.path());
-    const std::vector<QString> expected{folder.filePath(QStringLiteral("Fresh.vorlen")),
-                                        folder.filePath(QStringLiteral("new.vorlen")),
-                                        folder.filePath(QStringLiteral(".hidden.vorlen")),
-                                        folder.filePath(QStringLiteral("old.vorlen"))};
+    const std::vector<QString> expected{
+        folder.filePath(QStringLiteral("Fresh.vorlen")), folder.filePath(QStringLiteral("new.vorlen")),
+        folder.filePath(QStringLiteral(".hidden.vorlen")), folder.filePath(QStringLiteral("old.vorlen"))};
     EXPECT_EQ(bundles, expected);
 }
 
 TEST(ProjectBundleList, UnreadableDatesSortLastAndMissingFoldersListNothing)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("nowhere")), folder.filePath(QStringLiteral("dangling.vorlen"))));
+    ASSERT_TRUE(
+        QFile::link(folder.filePath(QStringLiteral("nowhere")), folder.filePath(QStringLiteral("dangling.vorlen"))));
     writeBytes(folder.filePath(QStringLiteral("real.vorlen")), "x");
     setModified(folder.filePath(QStringLiteral("real.vorlen")), QDateTime::fromSecsSinceEpoch(0, Qt::UTC).addYears(1));
     const auto bundles = ProjectBundle::list(folder.path());
@@ -378,7 +382,7 @@ TEST(ProjectBundleList, UnreadableDatesSortLastAndMissingFoldersListNothing)
 struct ResolveCase {
     const char* name;
     QString stored;
-    QString expectedRelative;  // empty: refused
+    QString expectedRelative; // empty: refused
 };
 
 class ProjectBundleResolveTest : public ProjectBundleFileTest, public testing::WithParamInterface<ResolveCase> {
@@ -431,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProjectBundleFileTest, ResolveKeepsAbsolutePathsAndNeedsTheBundle)
 {
-    EXPECT_EQ(*ProjectBundle::resolve(bundle_, QStringLiteral("/srv/media//a.mov")), QStringLiteral("/srv/media/a.mov"));
+    EXPECT_EQ(*ProjectBundle::resolve(bundle_, QStringLiteral("/srv/media//a.mov")),
+              QStringLiteral("/srv/media/a.mov"));
     const auto missing = ProjectBundle::resolve(parent_.filePath(QStringLiteral("gone.vorlen")), QStringLiteral("a"));
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().code, Error::Code::notFound);
@@ -471,8 +476,7 @@ TEST_F(ProjectBundleFileTest, LoadEventsFailsOnADamagedFile)
 
 class ProjectBundleMakeProjectTest : public testing::Test {
 protected:
-    template <class T>
-    static void set(const Prefs::Key<T>& key, const T& value)
+    template <class T> static void set(const Prefs::Key<T>& key, const T& value)
     {
         ASSERT_TRUE(Prefs::set(key, value).has_value());
     }
@@ -492,12 +496,12 @@ protected:
 
     static bool isBuiltInGradient(const QString& id)
     {
-        static const QSet<QString> ids{
-            QStringLiteral("bigsur"), QStringLiteral("monterey"), QStringLiteral("ventura"), QStringLiteral("sonoma"),
-            QStringLiteral("sequoia"), QStringLiteral("ocean"), QStringLiteral("sunset"), QStringLiteral("aurora"),
-            QStringLiteral("midnight"), QStringLiteral("peach"), QStringLiteral("lime"), QStringLiteral("graphite"),
-            QStringLiteral("violet"), QStringLiteral("flamingo"), QStringLiteral("mint"), QStringLiteral("dusk"),
-            QStringLiteral("royal"), QStringLiteral("candy")};
+        static const QSet<QString> ids{QStringLiteral("bigsur"), QStringLiteral("monterey"), QStringLiteral("ventura"),
+                                       QStringLiteral("sonoma"), QStringLiteral("sequoia"),  QStringLiteral("ocean"),
+                                       QStringLiteral("sunset"), QStringLiteral("aurora"),   QStringLiteral("midnight"),
+                                       QStringLiteral("peach"),  QStringLiteral("lime"),     QStringLiteral("graphite"),
+                                       QStringLiteral("violet"), QStringLiteral("flamingo"), QStringLiteral("mint"),
+                                       QStringLiteral("dusk"),   QStringLiteral("royal"),    QStringLiteral("candy")};
         return ids.contains(id);
     }
 
@@ -515,12 +519,12 @@ TEST_F(ProjectBundleMakeProjectTest, BuildsOneClipOverTheTakeWithDefaultPreferen
     EXPECT_EQ(project.clips[0].sourceStart, 0);
     EXPECT_EQ(project.clips[0].sourceEnd, 12.5);
     EXPECT_EQ(project.clips[0].speed, 1);
-    EXPECT_FALSE(project.camera.show);  // no camera file
+    EXPECT_FALSE(project.camera.show); // no camera file
     EXPECT_EQ(project.autoZoom.intensity, 1.5);
     EXPECT_EQ(project.background.kind, BackgroundKind::gradient);
     EXPECT_TRUE(isBuiltInGradient(project.background.gradientID)) << project.background.gradientID.toStdString();
     EXPECT_FALSE(project.audio.ducking);
-    EXPECT_TRUE(project.audio.enhance);  // a microphone file and the default "noiseReduction"
+    EXPECT_TRUE(project.audio.enhance); // a microphone file and the default "noiseReduction"
     EXPECT_EQ(project.audio.enhancement, AudioEnhancement::noiseReduction);
     EXPECT_TRUE(project.captions.show);
     EXPECT_EQ(project.captions.language, QStringLiteral("en-US"));
@@ -534,12 +538,15 @@ TEST_F(ProjectBundleMakeProjectTest, PicksRandomGradientsOnlyWhenAsked)
 {
     QSet<QString> seen;
     for (int i = 0; i < 60; ++i) {
-        seen.insert(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false)).background.gradientID);
+        seen.insert(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false))
+                        .background.gradientID);
     }
-    EXPECT_GT(seen.size(), 1);  // 60 draws from 18 presets all alike: 18^-59
+    EXPECT_GT(seen.size(), 1); // 60 draws from 18 presets all alike: 18^-59
 
     set(Prefs::randomBackground, false);
-    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false)).background, BackgroundSettings());
+    EXPECT_EQ(
+        ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false)).background,
+        BackgroundSettings());
 }
 
 TEST_F(ProjectBundleMakeProjectTest, FollowsTheProjectPreferences)
@@ -549,7 +556,8 @@ TEST_F(ProjectBundleMakeProjectTest, FollowsTheProjectPreferences)
     set(Prefs::captionBurnIn, false);
     set(Prefs::captionLanguage, QStringLiteral("de-DE"));
     set(Prefs::captionMaxWords, std::int64_t(3));
-    const Project project = ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true));
+    const Project project =
+        ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true));
     EXPECT_EQ(project.autoZoom.intensity, 2.25);
     EXPECT_TRUE(project.audio.ducking);
     EXPECT_FALSE(project.captions.show);
@@ -559,7 +567,7 @@ TEST_F(ProjectBundleMakeProjectTest, FollowsTheProjectPreferences)
 
 struct EnhancementCase {
     const char* name;
-    const char* preference;  // nullptr: not stored
+    const char* preference; // nullptr: not stored
     bool hasMicrophone;
     bool expectedEnhance;
     AudioEnhancement expectedMode;
@@ -601,34 +609,39 @@ TEST_F(ProjectBundleMakeProjectTest, AppliesTheRememberedLookButNotItsCanvas)
     info.cameraFile = QStringLiteral("camera.mov");
 
     const Project project = ProjectBundle::makeProject(info, QStringLiteral("T"), readNewProjectDefaults(true));
-    EXPECT_EQ(project.background, rememberedLook().background);  // no random gradient over it
+    EXPECT_EQ(project.background, rememberedLook().background); // no random gradient over it
     EXPECT_EQ(project.screen.radius, 30);
     EXPECT_EQ(project.camera.size, 0.3);
-    EXPECT_TRUE(project.camera.show);  // from the camera file, not the look
+    EXPECT_TRUE(project.camera.show); // from the camera file, not the look
     EXPECT_EQ(project.canvas, CanvasSettings());
-    EXPECT_EQ(project.autoZoom.intensity, 2.0);  // the look has no auto-zoom part
+    EXPECT_EQ(project.autoZoom.intensity, 2.0); // the look has no auto-zoom part
 
     StylePreset withAutoZoom = rememberedLook();
     withAutoZoom.autoZoom = AutoZoomSettings();
     withAutoZoom.autoZoom->intensity = 3.0;
     ASSERT_TRUE(NewRecordingLook::setSaved(withAutoZoom).has_value());
-    EXPECT_EQ(ProjectBundle::makeProject(info, QStringLiteral("T"), readNewProjectDefaults(true)).autoZoom.intensity, 3.0);
+    EXPECT_EQ(ProjectBundle::makeProject(info, QStringLiteral("T"), readNewProjectDefaults(true)).autoZoom.intensity,
+              3.0);
 }
 
 TEST_F(ProjectBundleMakeProjectTest, IgnoresTheRememberedLookWhenNotAskedOrSwitchedOff)
 {
     ASSERT_TRUE(NewRecordingLook::setSaved(rememberedLook()).has_value());
     set(Prefs::randomBackground, false);
-    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false)).background, BackgroundSettings());
+    EXPECT_EQ(
+        ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(false)).background,
+        BackgroundSettings());
 
     set(Prefs::rememberLook, false);
-    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true)).background, BackgroundSettings());
+    EXPECT_EQ(ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true)).background,
+              BackgroundSettings());
 }
 
 TEST_F(ProjectBundleMakeProjectTest, AnUndecodableLookCountsAsNone)
 {
     set(NewRecordingLook::savedKey, JSONValue::object({{"name", "Last look"}}));
-    const Project project = ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true));
+    const Project project =
+        ProjectBundle::makeProject(recordingInfo(), QStringLiteral("T"), readNewProjectDefaults(true));
     EXPECT_TRUE(isBuiltInGradient(project.background.gradientID));
     EXPECT_EQ(project.screen, ScreenStyle());
 }

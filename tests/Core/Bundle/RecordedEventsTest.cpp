@@ -105,7 +105,7 @@ TEST(RecordedEventsCoding, IgnoresUnknownKeysAndAcceptsAnyLayout)
 struct MalformedCase {
     const char* name;
     const char* text;
-    const char* pathInMessage;  // empty when the fault is in the JSON grammar
+    const char* pathInMessage; // empty when the fault is in the JSON grammar
 };
 
 class RecordedEventsMalformedTest : public testing::TestWithParam<MalformedCase> {};
@@ -144,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"numberForShape", R"({"cursor":[{"t":1,"x":0,"y":0,"shape":3}],"clicks":[],"keys":[]})",
                       "cursor[0].shape"},
         MalformedCase{"elementNotObject", R"({"cursor":[1],"clicks":[],"keys":[]})", "cursor[0]"},
-        MalformedCase{"topLevelArray", "[]", ""},
-        MalformedCase{"empty", "", ""},
+        MalformedCase{"topLevelArray", "[]", ""}, MalformedCase{"empty", "", ""},
         MalformedCase{"truncated", R"({"cursor":[{"t":1,"x":0,"y":0})", ""},
         MalformedCase{"unterminatedString", R"({"cursor":[],"clicks":[],"keys":[],"a":"x)", ""},
         MalformedCase{"trailingGarbage", R"({"cursor":[],"clicks":[],"keys":[]} x)", ""},
@@ -185,15 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AgreementCase{"leadingByteOrderMark", "\xEF\xBB\xBF {\"cursor\":[],\"clicks\":[],\"keys\":[]}", true},
         AgreementCase{"byteOrderMarkBeforeAnUnknownScalar",
-                      "{\"cursor\":[],\"clicks\":[],\"keys\":[],\"other\":\xEF\xBB\xBF" "5}", false},
+                      "{\"cursor\":[],\"clicks\":[],\"keys\":[],\"other\":\xEF\xBB\xBF"
+                      "5}",
+                      false},
         AgreementCase{"byteOrderMarkBeforeAList", "{\"cursor\":\xEF\xBB\xBF[],\"clicks\":[],\"keys\":[]}", false},
         // A repeated key keeps its last value.
         AgreementCase{"badFirstClicksReplaced",
                       R"({"cursor":[],"clicks":[{"t":"soon"}],"keys":[],"clicks":[{"t":1,"x":0,"y":0,"button":0,)"
                       R"("isDown":true}]})",
                       true},
-        AgreementCase{"goodFirstClicksReplacedByBad",
-                      R"({"cursor":[],"clicks":[],"keys":[],"clicks":{"t":1}})", false},
+        AgreementCase{"goodFirstClicksReplacedByBad", R"({"cursor":[],"clicks":[],"keys":[],"clicks":{"t":1}})", false},
         AgreementCase{"badJSONInAReplacedValue", R"({"cursor":[],"clicks":[1,,2],"keys":[],"clicks":[]})", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -225,7 +225,7 @@ TEST(RecordedEventsBounds, DropsEntriesAtNegativeOrAbsurdTimes)
                                                 R"("keys":[{"t":1e20,"keyCode":1,"characters":"s","modifiers":0,)"
                                                 R"("isDown":true}]})");
     ASSERT_TRUE(events.has_value()) << events.error().message.toStdString();
-    ASSERT_EQ(events->cursor.size(), 2u);  // 24 h exactly is still inside
+    ASSERT_EQ(events->cursor.size(), 2u); // 24 h exactly is still inside
     EXPECT_EQ(events->cursor[0].t, 1);
     EXPECT_EQ(events->cursor[1].t, 86400);
     EXPECT_TRUE(events->clicks.empty());
@@ -243,7 +243,7 @@ TEST(RecordedEventsBounds, SortsEachListByTimeKeepingTheOrderOfEqualTimes)
     EXPECT_EQ(events->cursor[1].t, 3);
     ASSERT_EQ(events->clicks.size(), 3u);
     EXPECT_EQ(events->clicks[0].button, 1);
-    EXPECT_TRUE(events->clicks[1].isDown);  // the press stays before the release at the same time
+    EXPECT_TRUE(events->clicks[1].isDown); // the press stays before the release at the same time
     EXPECT_FALSE(events->clicks[2].isDown);
 }
 
@@ -259,7 +259,7 @@ TEST(RecordedEventsBounds, KeepsTheFirstEntriesUpToTheCountLimit)
     const auto events = RecordingEvents::decode(text, limits);
     ASSERT_TRUE(events.has_value()) << events.error().message.toStdString();
     ASSERT_EQ(events->cursor.size(), 4u);
-    EXPECT_EQ(events->cursor.front().t, 7);  // the first four in the file, 10 to 7, then sorted
+    EXPECT_EQ(events->cursor.front().t, 7); // the first four in the file, 10 to 7, then sorted
     EXPECT_EQ(events->cursor.back().t, 10);
 }
 
@@ -367,9 +367,9 @@ TEST(KeyEventLabel, PutsModifierNamesInFixedOrderBeforeTheName)
     };
     EXPECT_EQ(label(KeyEvent::optionMask | KeyEvent::commandMask, 1, "s"), QStringLiteral("Ctrl+Alt+S"));
     EXPECT_EQ(label(KeyEvent::commandMask | KeyEvent::shiftMask, 0, "a"), QStringLiteral("Ctrl+Shift+A"));
-    EXPECT_EQ(label(KeyEvent::commandMask | KeyEvent::shiftMask | KeyEvent::optionMask | KeyEvent::controlMask, 49,
-                    " "),
-              QStringLiteral("Ctrl+Alt+Shift+Super+Space"));
+    EXPECT_EQ(
+        label(KeyEvent::commandMask | KeyEvent::shiftMask | KeyEvent::optionMask | KeyEvent::controlMask, 49, " "),
+        QStringLiteral("Ctrl+Alt+Shift+Super+Space"));
     EXPECT_EQ(label(KeyEvent::functionMask, 122, ""), QStringLiteral("#122"));
     // A video shows a shortcut as the menus do.
     EXPECT_EQ(label(KeyEvent::commandMask, 1, "s"), (KeyCombo{QStringLiteral("s"), KeyCombo::command}.display()));
@@ -408,8 +408,7 @@ class ModifierHoldsTest : public testing::TestWithParam<HoldCase> {};
 
 TEST_P(ModifierHoldsTest, FindsHeldStretches)
 {
-    EXPECT_EQ(RecordingEvents::modifierHolds(GetParam().events, QString::fromUtf8(GetParam().key),
-                                             GetParam().minimum),
+    EXPECT_EQ(RecordingEvents::modifierHolds(GetParam().events, QString::fromUtf8(GetParam().key), GetParam().minimum),
               GetParam().expected);
 }
 

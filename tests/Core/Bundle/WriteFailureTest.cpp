@@ -1,9 +1,9 @@
-#include "Core/FileBytes.h"
-#include "Core/Settings/PrefsStore.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
-#include "Core/ScopedPrefsFile.h"
+#include "Core/FileBytes.h"
 #include "Core/Input/ShortcutStore.h"
+#include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsStore.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Platform/Process/FilledDisk.h"
 

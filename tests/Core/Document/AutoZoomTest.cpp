@@ -1,10 +1,10 @@
 #include "Core/Document/AutoZoom.h"
 
-#include "Core/Settings/Prefs.h"
-#include "Core/Document/Project.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/Project.h"
 #include "Core/ProjectFixtures.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsDefaults.h"
 
 #include <gtest/gtest.h>

@@ -57,9 +57,9 @@ TEST(CaptionTrackTest, RoundTripsSegmentsUnsortedAndWithEmptyWords)
 {
     CaptionTrack track;
     track.segments.emplace_back(5, 6, QStringLiteral("later line"), std::vector<CaptionWord>{});
-    track.segments.emplace_back(1, 2.5, QStringLiteral("hello there"),
-                                std::vector<CaptionWord>{{1, 1.5, QStringLiteral("hello")},
-                                                         {1.6, 9, QStringLiteral("there")}});
+    track.segments.emplace_back(
+        1, 2.5, QStringLiteral("hello there"),
+        std::vector<CaptionWord>{{1, 1.5, QStringLiteral("hello")}, {1.6, 9, QStringLiteral("there")}});
     track.language = QStringLiteral("de-DE");
     track.show = false;
     track.position = VerticalPosition::top;

@@ -11,8 +11,7 @@ namespace {
 const QUuid kMediaA = QUuid::fromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
 const QUuid kMediaB = QUuid::fromString(QStringLiteral("{0B5A1F44-2C3D-4E5F-8A9B-0C1D2E3F4A5B}"));
 
-template <class T>
-Result<T> decodeText(const char* text)
+template <class T> Result<T> decodeText(const char* text)
 {
     const Result<JSONValue> json = JSONValue::parse(QByteArray(text));
     EXPECT_TRUE(json.has_value()) << text;
@@ -41,17 +40,16 @@ TEST_P(ClipLengthTest, TimelineAndSourceDurations)
     EXPECT_DOUBLE_EQ(clip.sourceDuration(), row.sourceDuration);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Speeds, ClipLengthTest,
-    testing::Values(LengthCase{"normal", 2, 12, 1, std::nullopt, 10, 10},
-                    LengthCase{"double", 2, 12, 2, std::nullopt, 5, 10},
-                    LengthCase{"half", 2, 12, 0.5, std::nullopt, 20, 10},
-                    LengthCase{"freezeIgnoresSpeedAndRange", 2, 12, 7, 3.0, 3, 10},
-                    LengthCase{"freezeOfZero", 2, 12, 1, 0.0, 0, 10},
-                    LengthCase{"zeroSpeedFloored", 2, 3, 0, std::nullopt, 100, 1},
-                    LengthCase{"negativeSpeedFloored", 2, 3, -1, std::nullopt, 100, 1},
-                    LengthCase{"reversedRange", 2, 1, 1, std::nullopt, 0, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Speeds, ClipLengthTest,
+                         testing::Values(LengthCase{"normal", 2, 12, 1, std::nullopt, 10, 10},
+                                         LengthCase{"double", 2, 12, 2, std::nullopt, 5, 10},
+                                         LengthCase{"half", 2, 12, 0.5, std::nullopt, 20, 10},
+                                         LengthCase{"freezeIgnoresSpeedAndRange", 2, 12, 7, 3.0, 3, 10},
+                                         LengthCase{"freezeOfZero", 2, 12, 1, 0.0, 0, 10},
+                                         LengthCase{"zeroSpeedFloored", 2, 3, 0, std::nullopt, 100, 1},
+                                         LengthCase{"negativeSpeedFloored", 2, 3, -1, std::nullopt, 100, 1},
+                                         LengthCase{"reversedRange", 2, 1, 1, std::nullopt, 0, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ClipTest, InitializerDefaults)
 {
@@ -101,7 +99,7 @@ TEST(ClipTest, RoundTripsEveryField)
 struct SourceCase {
     const char* name;
     const char* json;
-    std::optional<ClipSource> expected;  // nothing: fails
+    std::optional<ClipSource> expected; // nothing: fails
     const char* messagePart = "";
 };
 
@@ -130,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"recordingWithForeignKey", R"({"recording":{},"other":3})", ClipSource{RecordingSource{}}},
         SourceCase{"mediaLowerCase", R"({"media":{"_0":"6f9619ff-8b86-d011-b42d-00c04fc964ff"}})",
                    ClipSource{MediaSource{kMediaA}}},
-        SourceCase{"both", R"({"recording":{},"media":{"_0":"6F9619FF-8B86-D011-B42D-00C04FC964FF"}})",
-                   std::nullopt, "Invalid number of keys found, expected one."},
+        SourceCase{"both", R"({"recording":{},"media":{"_0":"6F9619FF-8B86-D011-B42D-00C04FC964FF"}})", std::nullopt,
+                   "Invalid number of keys found, expected one."},
         SourceCase{"neither", R"({})", std::nullopt, "Invalid number of keys found, expected one."},
         SourceCase{"onlyForeign", R"({"Recording":{}})", std::nullopt, "Invalid number of keys found, expected one."},
         SourceCase{"mediaWithoutPayloadKey", R"({"media":{}})", std::nullopt, "_0"},

@@ -16,14 +16,12 @@ JSONValue parsed(const char* text)
     return json.has_value() ? json.value() : JSONValue();
 }
 
-template <class T>
-T decoded(const JSONValue& json)
+template <class T> T decoded(const JSONValue& json)
 {
     return T::fromJSON(DecodeNode(json, QString()));
 }
 
-template <class T>
-std::optional<DecodingError> decodingFailure(const JSONValue& json)
+template <class T> std::optional<DecodingError> decodingFailure(const JSONValue& json)
 {
     try {
         decoded<T>(json);
@@ -123,7 +121,7 @@ TEST(LookSettingsRoundTripTest, EveryFieldSurvives)
     cursor.size = 3;
     cursor.smoothing = 0;
     cursor.clickEffect = ClickEffect::highlight;
-    cursor.clickColorHex = QStringLiteral("#FF0000");  // kept: the writer marks the colour as chosen
+    cursor.clickColorHex = QStringLiteral("#FF0000"); // kept: the writer marks the colour as chosen
     cursor.kind = CursorKind::dot;
     cursor.hideWhenIdle = true;
     cursor.idleDelay = 0.5;
@@ -246,12 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"audioExtraTracks", decodingFailure<AudioSettings>, kAudioWithoutExtraTracks, "extraTracks"},
         FailureCase{"bedLoop", decodingFailure<AudioSettings>, kAudioWithBedWithoutLoop, "extraTracks[0].loop"},
         FailureCase{"screenCropHeight", decodingFailure<ScreenStyle>, kScreenWithoutCropHeight, "crop.height"},
-        FailureCase{"backgroundPadding", decodingFailure<BackgroundSettings>, kBackgroundWithoutPadding,
-                    "padding"},
-        FailureCase{"motionQuality", decodingFailure<MotionSettings>, R"({"motionBlur":true,"amount":0.8})",
-                    "quality"},
-        FailureCase{"motionNull", decodingFailure<MotionSettings>,
-                    R"({"motionBlur":true,"amount":null,"quality":1})", "amount"}),
+        FailureCase{"backgroundPadding", decodingFailure<BackgroundSettings>, kBackgroundWithoutPadding, "padding"},
+        FailureCase{"motionQuality", decodingFailure<MotionSettings>, R"({"motionBlur":true,"amount":0.8})", "quality"},
+        FailureCase{"motionNull", decodingFailure<MotionSettings>, R"({"motionBlur":true,"amount":null,"quality":1})",
+                    "amount"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,11 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "anchor[1]"},
         FailureCase{"cursorSizeAsText", decodingFailure<CursorSettings>, R"({"size":"big"})", "size"},
         FailureCase{"cursorUnknownKind", decodingFailure<CursorSettings>, R"({"kind":"Arrow"})", "kind"},
-        FailureCase{"cursorHighlightFlagAsText", decodingFailure<CursorSettings>,
-                    R"({"highlightUsesColor":"yes"})", "highlightUsesColor"},
+        FailureCase{"cursorHighlightFlagAsText", decodingFailure<CursorSettings>, R"({"highlightUsesColor":"yes"})",
+                    "highlightUsesColor"},
         FailureCase{"cursorNotAnObject", decodingFailure<CursorSettings>, "[]", ""},
-        FailureCase{"autoZoomIntensityAsText", decodingFailure<AutoZoomSettings>, R"({"intensity":"2"})",
-                    "intensity"}),
+        FailureCase{"autoZoomIntensityAsText", decodingFailure<AutoZoomSettings>, R"({"intensity":"2"})", "intensity"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TolerantDecodingTest, EmptyOrNullKeysReadDefaults)
@@ -367,27 +362,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HighlightCase{"highlightFlagMissing", R"({"clickEffect":"Highlight","clickColorHex":"#00FF00"})", "#FFD60A"},
         HighlightCase{"highlightFlagFalse",
-                      R"({"clickEffect":"Highlight","clickColorHex":"#00FF00","highlightUsesColor":false})",
-                      "#FFD60A"},
+                      R"({"clickEffect":"Highlight","clickColorHex":"#00FF00","highlightUsesColor":false})", "#FFD60A"},
         HighlightCase{"highlightFlagNull",
-                      R"({"clickEffect":"Highlight","clickColorHex":"#00FF00","highlightUsesColor":null})",
-                      "#FFD60A"},
+                      R"({"clickEffect":"Highlight","clickColorHex":"#00FF00","highlightUsesColor":null})", "#FFD60A"},
         HighlightCase{"highlightFlagTrue",
-                      R"({"clickEffect":"Highlight","clickColorHex":"#00FF00","highlightUsesColor":true})",
-                      "#00FF00"},
+                      R"({"clickEffect":"Highlight","clickColorHex":"#00FF00","highlightUsesColor":true})", "#00FF00"},
         HighlightCase{"highlightColourMissing", R"({"clickEffect":"Highlight"})", "#FFD60A"},
         HighlightCase{"rippleFlagMissing", R"({"clickEffect":"Ripple","clickColorHex":"#00FF00"})", "#00FF00"},
         HighlightCase{"rippleFlagFalse",
-                      R"({"clickEffect":"Ripple","clickColorHex":"#00FF00","highlightUsesColor":false})",
-                      "#00FF00"},
+                      R"({"clickEffect":"Ripple","clickColorHex":"#00FF00","highlightUsesColor":false})", "#00FF00"},
         HighlightCase{"effectMissing", R"({"clickColorHex":"#00FF00"})", "#00FF00"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CursorSettingsTest, ClickEffectUsesColorOnlyForRippleAndHighlight)
 {
-    for (const auto& [effect, usesColor] : {std::pair{ClickEffect::none, false}, std::pair{ClickEffect::ripple, true},
-                                            std::pair{ClickEffect::highlight, true},
-                                            std::pair{ClickEffect::press, false}}) {
+    for (const auto& [effect, usesColor] :
+         {std::pair{ClickEffect::none, false}, std::pair{ClickEffect::ripple, true},
+          std::pair{ClickEffect::highlight, true}, std::pair{ClickEffect::press, false}}) {
         CursorSettings cursor;
         cursor.clickEffect = effect;
         EXPECT_EQ(cursor.clickEffectUsesColor(), usesColor) << rawValue(effect).toStdString();

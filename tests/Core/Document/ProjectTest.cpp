@@ -10,10 +10,10 @@
 namespace vorlen {
 namespace {
 
-const char* const kRequiredKeys[] = {"version", "id",       "name",     "createdAt", "media",      "clips",
-                                     "zooms",   "markers",  "markerTags", "overlays", "scenes",    "captions",
-                                     "canvas",  "background", "screen", "cursor",    "camera",     "keystrokes",
-                                     "audio",   "autoZoom", "motion"};
+const char* const kRequiredKeys[] = {"version", "id",         "name",       "createdAt", "media",  "clips",
+                                     "zooms",   "markers",    "markerTags", "overlays",  "scenes", "captions",
+                                     "canvas",  "background", "screen",     "cursor",    "camera", "keystrokes",
+                                     "audio",   "autoZoom",   "motion"};
 const char* const kOptionalKeys[] = {"recording", "inPoint", "outPoint", "thumbnailTime", "secretScan"};
 
 // A document with every field away from its default, including all five optional ones.
@@ -246,13 +246,13 @@ TEST_P(ProjectDurationTest, SumsTimelineLengths)
     EXPECT_DOUBLE_EQ(project.duration(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clips, ProjectDurationTest,
-    testing::Values(DurationCase{"none", {}, 0},
-                    DurationCase{"mixed", {clipOf(0, 10, 1), clipOf(10, 20, 2), clipOf(4, 4, 1, 3.0)}, 18},
-                    DurationCase{"reversedAddsNothing", {clipOf(0, 10, 1), clipOf(5, 2, 1)}, 10},
-                    DurationCase{"zeroSpeed", {clipOf(0, 1, 0)}, 100}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clips, ProjectDurationTest,
+                         testing::Values(DurationCase{"none", {}, 0},
+                                         DurationCase{
+                                             "mixed", {clipOf(0, 10, 1), clipOf(10, 20, 2), clipOf(4, 4, 1, 3.0)}, 18},
+                                         DurationCase{"reversedAddsNothing", {clipOf(0, 10, 1), clipOf(5, 2, 1)}, 10},
+                                         DurationCase{"zeroSpeed", {clipOf(0, 1, 0)}, 100}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProjectTest, EqualityIsOrderAndInstantSensitive)
 {

@@ -45,19 +45,17 @@ TEST_P(RedactionRectTest, TwoKeys)
     expectRectNear(twoKeyMask().rect(GetParam().time), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Times, RedactionRectTest,
-    testing::Values(RectCase{"beforeTolerance", 0.999998, std::nullopt},
-                    RectCase{"insideTolerance", 0.9999995, kFirst.rect()},
-                    RectCase{"firstKey", 1.0, kFirst.rect()},
-                    RectCase{"between", 1.5, kBoth},
-                    RectCase{"justBeforeLast", 1.999, kBoth},
-                    RectCase{"lastKey", 2.0, kSecond.rect()},
-                    RectCase{"afterEndInsideTolerance", 2.0000005, kSecond.rect()},
-                    RectCase{"afterEnd", 2.1, std::nullopt},
-                    RectCase{"notANumber", std::numeric_limits<double>::quiet_NaN(), std::nullopt},
-                    RectCase{"infinite", std::numeric_limits<double>::infinity(), std::nullopt}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Times, RedactionRectTest,
+                         testing::Values(RectCase{"beforeTolerance", 0.999998, std::nullopt},
+                                         RectCase{"insideTolerance", 0.9999995, kFirst.rect()},
+                                         RectCase{"firstKey", 1.0, kFirst.rect()}, RectCase{"between", 1.5, kBoth},
+                                         RectCase{"justBeforeLast", 1.999, kBoth},
+                                         RectCase{"lastKey", 2.0, kSecond.rect()},
+                                         RectCase{"afterEndInsideTolerance", 2.0000005, kSecond.rect()},
+                                         RectCase{"afterEnd", 2.1, std::nullopt},
+                                         RectCase{"notANumber", std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+                                         RectCase{"infinite", std::numeric_limits<double>::infinity(), std::nullopt}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RedactionTest, EmptyAndSingleKeyTracks)
 {
@@ -83,9 +81,9 @@ TEST(RedactionTest, KeysBetweenPicksTheSurroundingPair)
 
 TEST(RedactionTest, UnionKeepsZeroSizedAndNegativeRects)
 {
-    const Redaction mask(SecretKind::manual, {}, {}, 0, 10,
-                         {RedactionKey{0, CGRectCodable(0.9, 0.9, 0, 0)},
-                          RedactionKey{1, CGRectCodable(0.3, 0.3, -0.2, -0.2)}});
+    const Redaction mask(
+        SecretKind::manual, {}, {}, 0, 10,
+        {RedactionKey{0, CGRectCodable(0.9, 0.9, 0, 0)}, RedactionKey{1, CGRectCodable(0.3, 0.3, -0.2, -0.2)}});
     expectRectNear(mask.rect(0.5), QRectF(0.1, 0.1, 0.8, 0.8));
 }
 
@@ -139,23 +137,22 @@ TEST_P(RedactionIouTest, Overlap)
     EXPECT_NEAR(Redaction::iou(GetParam().b, GetParam().a), GetParam().expected, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rects, RedactionIouTest,
-    testing::Values(IouCase{"self", QRectF(0.1, 0.2, 0.3, 0.4), QRectF(0.1, 0.2, 0.3, 0.4), 1},
-                    IouCase{"touching", QRectF(0, 0, 1, 1), QRectF(1, 0, 1, 1), 0},
-                    IouCase{"disjoint", QRectF(0, 0, 1, 1), QRectF(3, 3, 1, 1), 0},
-                    IouCase{"third", QRectF(0, 0, 2, 1), QRectF(1, 0, 2, 1), 1.0 / 3.0},
-                    IouCase{"contained", QRectF(0, 0, 4, 4), QRectF(1, 1, 2, 2), 0.25},
-                    IouCase{"negativeSize", QRectF(2, 1, -2, -1), QRectF(1, 0, 2, 1), 1.0 / 3.0},
-                    IouCase{"zeroSize", QRectF(0.5, 0.5, 0, 0), QRectF(0, 0, 1, 1), 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rects, RedactionIouTest,
+                         testing::Values(IouCase{"self", QRectF(0.1, 0.2, 0.3, 0.4), QRectF(0.1, 0.2, 0.3, 0.4), 1},
+                                         IouCase{"touching", QRectF(0, 0, 1, 1), QRectF(1, 0, 1, 1), 0},
+                                         IouCase{"disjoint", QRectF(0, 0, 1, 1), QRectF(3, 3, 1, 1), 0},
+                                         IouCase{"third", QRectF(0, 0, 2, 1), QRectF(1, 0, 2, 1), 1.0 / 3.0},
+                                         IouCase{"contained", QRectF(0, 0, 4, 4), QRectF(1, 1, 2, 2), 0.25},
+                                         IouCase{"negativeSize", QRectF(2, 1, -2, -1), QRectF(1, 0, 2, 1), 1.0 / 3.0},
+                                         IouCase{"zeroSize", QRectF(0.5, 0.5, 0, 0), QRectF(0, 0, 1, 1), 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RedactionTest, OnlyRejectedMasksStopMasking)
 {
     Redaction mask = twoKeyMask();
-    for (const auto& [status, masking] : {std::pair{RedactionStatus::pending, true},
-                                          std::pair{RedactionStatus::accepted, true},
-                                          std::pair{RedactionStatus::rejected, false}}) {
+    for (const auto& [status, masking] :
+         {std::pair{RedactionStatus::pending, true}, std::pair{RedactionStatus::accepted, true},
+          std::pair{RedactionStatus::rejected, false}}) {
         mask.status = status;
         EXPECT_EQ(mask.isMasking(), masking) << rawValue(status).toStdString();
     }
@@ -186,8 +183,8 @@ TEST(RedactionTest, Coding)
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().message.contains(QLatin1String("status")));
 
-    for (const char* key : {"kind", "preview", "fingerprint", "status", "style", "confidence", "origin",
-                            "sourceStart", "sourceEnd", "track"}) {
+    for (const char* key : {"kind", "preview", "fingerprint", "status", "style", "confidence", "origin", "sourceStart",
+                            "sourceEnd", "track"}) {
         JSONValue partial = json;
         partial.objectValue()->erase(QString::fromUtf8(key));
         EXPECT_FALSE(decodeDocument<Redaction>(partial).has_value()) << key;

@@ -36,7 +36,7 @@ TEST(StylePresetApply, CopiesTheLookKeepingCameraShownAndTheRestOfTheProject)
     expected.camera = distinctLook().camera;
     expected.camera.show = true;
     expected.canvas = distinctLook().canvas;
-    EXPECT_EQ(project, expected);  // autoZoom, clips, captions untouched
+    EXPECT_EQ(project, expected); // autoZoom, clips, captions untouched
 
     StylePreset withAutoZoom = distinctLook();
     withAutoZoom.autoZoom = AutoZoomSettings();

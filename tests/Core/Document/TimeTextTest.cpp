@@ -15,11 +15,11 @@ TEST(TimeTextTest, MinutesSecondsAndHundredths)
         const char* withCentis;
     } cases[] = {
         {0, "0:00", "0:00.00"},
-        {2.3, "0:02", "0:02.30"},          // 229.999… hundredths in binary
+        {2.3, "0:02", "0:02.30"}, // 229.999… hundredths in binary
         {7.29, "0:07", "0:07.29"},
-        {59.999, "0:59", "0:59.99"},       // cut, never rounded into the next second
+        {59.999, "0:59", "0:59.99"}, // cut, never rounded into the next second
         {65.25, "1:05", "1:05.25"},
-        {3725, "62:05", "62:05.00"},       // no hour field
+        {3725, "62:05", "62:05.00"}, // no hour field
         {-4, "0:00", "0:00.00"},
         {std::numeric_limits<double>::quiet_NaN(), "0:00", "0:00.00"},
         {std::numeric_limits<double>::infinity(), "16666666666:40", "16666666666:40.00"},

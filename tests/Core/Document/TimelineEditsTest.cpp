@@ -69,7 +69,7 @@ TEST(TimelineEditsTest, SplitNearAClipEdgeChangesNothing)
 
 TEST(TimelineEditsTest, SplitOfANormalClipCutsTheSourceAtTheSpeed)
 {
-    Clip clip = recordingClip(10, 20, 2);  // timeline [0, 5]
+    Clip clip = recordingClip(10, 20, 2); // timeline [0, 5]
     clip.fadeIn = 1;
     clip.fadeOut = 1;
     clip.volume = 0.5;
@@ -150,23 +150,22 @@ TEST_P(RemoveRuleTest, MovesCutsOrDropsTimelineItems)
 }
 
 // The range [4, 6] removed with shift 2.
-INSTANTIATE_TEST_SUITE_P(
-    Rows, RemoveRuleTest,
-    testing::Values(RemoveCase{"spansTheRange", 2, 8, true, 2, 6},  // end 8 − 2
-                    RemoveCase{"startsInside", 5, 9, true, 4, 7},   // start pulled to 4, end 9 − 2
-                    RemoveCase{"whollyInside", 4.5, 5.5, false, 0, 0},
-                    RemoveCase{"leftTooShort", 3.98, 4.5, false, 0, 0},         // [3.98, 4] is 0.02 s
-                    RemoveCase{"endsAtRangeStart", 2, 4, true, 2, 4},           // untouched
-                    RemoveCase{"startsAtRangeEnd", 6, 7, true, 4, 5},           // moved back by 2
-                    RemoveCase{"leftJustLongEnough", 3.9, 4.5, true, 3.9, 4}),  // 0.1 s > 0.05
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, RemoveRuleTest,
+                         testing::Values(RemoveCase{"spansTheRange", 2, 8, true, 2, 6}, // end 8 − 2
+                                         RemoveCase{"startsInside", 5, 9, true, 4, 7}, // start pulled to 4, end 9 − 2
+                                         RemoveCase{"whollyInside", 4.5, 5.5, false, 0, 0},
+                                         RemoveCase{"leftTooShort", 3.98, 4.5, false, 0, 0}, // [3.98, 4] is 0.02 s
+                                         RemoveCase{"endsAtRangeStart", 2, 4, true, 2, 4},   // untouched
+                                         RemoveCase{"startsAtRangeEnd", 6, 7, true, 4, 5},   // moved back by 2
+                                         RemoveCase{"leftJustLongEnough", 3.9, 4.5, true, 3.9, 4}), // 0.1 s > 0.05
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimelineEditsTest, RemoveRuleMovesMarkersAndInOutPointsButNotMasks)
 {
     Project project = projectWith({recordingClip(0, 20)});
     project.markers = {marker(3.9), marker(4), marker(5.99), marker(6), marker(8)};
     project.inPoint = 5;   // inside the range: stays
-    project.outPoint = 10;  // after it: 10 − 2
+    project.outPoint = 10; // after it: 10 − 2
     Overlay mask(Overlay::Kind::blur, 4.5, 5.5, QRectF(0, 0, 1, 1));
     // Its recording span is nowhere on the timeline, so syncing leaves it too.
     mask.redaction = Redaction(SecretKind::apiKey, QStringLiteral("sk-…"), QStringLiteral("f"), 100, 101, {});
@@ -194,11 +193,11 @@ TEST(TimelineEditsTest, ClampRuleCutsItemsToTheDuration)
 
     project.clampItemsToDuration();
 
-    ASSERT_EQ(project.zooms.size(), 2u);  // [9.96, 10] is 0.04 s; [10, 11] starts at the end
+    ASSERT_EQ(project.zooms.size(), 2u); // [9.96, 10] is 0.04 s; [10, 11] starts at the end
     EXPECT_EQ(project.zooms[0].end, 10);
     EXPECT_EQ(project.zooms[1].end, 3);
     ASSERT_EQ(project.markers.size(), 2u);     // the marker at exactly the duration goes
-    EXPECT_EQ(project.markers[0].duration, 2);  // shortened to end at 10
+    EXPECT_EQ(project.markers[0].duration, 2); // shortened to end at 10
     EXPECT_EQ(project.markers[1].duration, 1);
     EXPECT_FALSE(project.inPoint.has_value());
     EXPECT_EQ(project.outPoint, 10.0);
@@ -219,7 +218,7 @@ TEST(TimelineEditsTest, ShiftRuleMovesItemsStartingAtOrAfterTheTime)
     EXPECT_EQ(unchanged, project);
 
     project.shiftTimeline(5, 2);
-    EXPECT_EQ(project.zooms[0].start, 4.9);  // starts 0.1 s before: keeps its times though it reaches past
+    EXPECT_EQ(project.zooms[0].start, 4.9); // starts 0.1 s before: keeps its times though it reaches past
     EXPECT_EQ(project.zooms[0].end, 8);
     EXPECT_EQ(project.zooms[1].start, 7);
     EXPECT_EQ(project.zooms[1].end, 8);
@@ -239,11 +238,11 @@ TEST(TimelineEditsTest, DeletingTheMiddleClipCarriesOrClampsItems)
     Project carried = original;
     carried.deleteClips(middle, true);
     ASSERT_EQ(carried.clips.size(), 2u);
-    EXPECT_EQ(markerTimes(carried), std::vector<double>{6});  // 5 lay in the deleted [4, 8]; 10 − 4
+    EXPECT_EQ(markerTimes(carried), std::vector<double>{6}); // 5 lay in the deleted [4, 8]; 10 − 4
 
     Project kept = original;
     kept.deleteClips(middle, false);
-    EXPECT_EQ(markerTimes(kept), std::vector<double>{5});  // 10 is past the new duration 8
+    EXPECT_EQ(markerTimes(kept), std::vector<double>{5}); // 10 is past the new duration 8
 }
 
 TEST(TimelineEditsTest, DeletingTwoClipsUsesTheirOriginalPositions)
@@ -275,7 +274,7 @@ TEST(TimelineEditsTest, DeletingTheLastClipLeavesAnEmptyTimeline)
         EXPECT_TRUE(project.zooms.empty()) << carryItems;
         EXPECT_TRUE(project.markers.empty()) << carryItems;
         if (!carryItems) {
-            EXPECT_FALSE(project.inPoint.has_value());  // 0 ≥ the duration 0
+            EXPECT_FALSE(project.inPoint.has_value()); // 0 ≥ the duration 0
         }
     }
 }
@@ -318,7 +317,7 @@ TEST(TimelineEditsTest, FreezeFrameNearAClipStartGoesBeforeItWithoutCutting)
     project.insertFreezeFrame(5.01, 2);
     ASSERT_EQ(project.clips.size(), 3u);
     EXPECT_TRUE(project.clips[1].freezeDuration.has_value());
-    EXPECT_DOUBLE_EQ(project.clips[1].sourceStart, 20.01);  // the source second shown at 5.01
+    EXPECT_DOUBLE_EQ(project.clips[1].sourceStart, 20.01); // the source second shown at 5.01
     EXPECT_EQ(project.clips[2].id, secondID);
     EXPECT_EQ(project.clips[2].sourceStart, 20);
 }
@@ -362,7 +361,7 @@ TEST(TimelineEditsTest, TrimProjectKeepsOnlyTheRangeBetweenInAndOut)
     ASSERT_EQ(project.zooms.size(), 1u);
     EXPECT_DOUBLE_EQ(project.zooms[0].start, 0);
     EXPECT_DOUBLE_EQ(project.zooms[0].end, 5);
-    EXPECT_EQ(markerTimes(project), std::vector<double>{1});  // 3 − 2; 1 and 8 were cut away
+    EXPECT_EQ(markerTimes(project), std::vector<double>{1}); // 3 − 2; 1 and 8 were cut away
     EXPECT_FALSE(project.inPoint.has_value());
     EXPECT_FALSE(project.outPoint.has_value());
 }
@@ -395,7 +394,7 @@ struct EdgeTrimCase {
     double sourceLimit;
     double expectedSourceStart;
     double expectedSourceEnd;
-    double expectedZoomStart;  // the zoom at [9, 10], inside the second clip
+    double expectedZoomStart; // the zoom at [9, 10], inside the second clip
 };
 
 class EdgeTrimTest : public testing::TestWithParam<EdgeTrimCase> {};
@@ -415,8 +414,8 @@ TEST_P(EdgeTrimTest, MovesOneEdgeWithinItsLimits)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EdgeTrimTest,
-    testing::Values(EdgeTrimCase{"leadingLeftStopsAtSourceZero", true, -5, 100, 0, 10, 11},  // +2 s: 9 + 2
-                    EdgeTrimCase{"leadingRightKeepsATenth", true, 7.95, 100, 9.9, 10, 1.1},  // 8 → 0.1 s: 9 − 7.9
+    testing::Values(EdgeTrimCase{"leadingLeftStopsAtSourceZero", true, -5, 100, 0, 10, 11}, // +2 s: 9 + 2
+                    EdgeTrimCase{"leadingRightKeepsATenth", true, 7.95, 100, 9.9, 10, 1.1}, // 8 → 0.1 s: 9 − 7.9
                     EdgeTrimCase{"trailingRightStopsAtLimit", false, 5, 12, 2, 12, 11},     // +2 s: 9 + 2
                     EdgeTrimCase{"trailingLeftKeepsATenth", false, -10, 100, 2, 2.1, 1.1},  // 8 → 0.1 s
                     EdgeTrimCase{"trailingAtLimitAlready", false, 1, 10, 2, 10, 9},         // no change at all
@@ -439,7 +438,7 @@ TEST(TimelineEditsTest, EdgeTrimWithoutCarryingClampsAndSkipsFreezeClips)
 {
     Project project = projectWith({recordingClip(0, 10)});
     project.markers = {marker(4), marker(9)};
-    project.trimClipEdge(project.clips[0].id, true, 2, 100, false);  // now [2, 10], 8 s long
+    project.trimClipEdge(project.clips[0].id, true, 2, 100, false); // now [2, 10], 8 s long
     EXPECT_EQ(markerTimes(project), std::vector<double>{4});
 
     const Project frozen = projectWith({freezeClip(3, 4)});
@@ -457,12 +456,12 @@ TEST(TimelineEditsTest, TrimStartAndEndAtThePlayhead)
     start.markers = {marker(1), marker(3)};
     start.trimStart(2);
     EXPECT_DOUBLE_EQ(start.clips[0].sourceStart, 4);       // 2 timeline seconds × 2
-    EXPECT_EQ(markerTimes(start), std::vector<double>{1});  // 1 was cut; 3 − 2
+    EXPECT_EQ(markerTimes(start), std::vector<double>{1}); // 1 was cut; 3 − 2
 
     Project end = projectWith({recordingClip(0, 10, 2)});
     end.markers = {marker(4.5)};
     end.trimEnd(4);
-    EXPECT_DOUBLE_EQ(end.clips[0].sourceEnd, 8);  // 1 timeline second × 2 off the end
+    EXPECT_DOUBLE_EQ(end.clips[0].sourceEnd, 8); // 1 timeline second × 2 off the end
     EXPECT_TRUE(end.markers.empty());
 
     // [0, 10] then a freeze on [10, 13]: within 0.01 s of the edge, on the freeze, or off the timeline.
@@ -488,7 +487,7 @@ TEST(TimelineEditsTest, DoublingTheSpeedRetimesItemsOverAndAfterTheClip)
     project.setSpeed(2, project.clips[1].id);
 
     EXPECT_EQ(project.clips[1].speed, 2);
-    EXPECT_EQ(markerTimes(project), (std::vector<double>{8, 12.5, 20}));  // 10 + 5 × 5/10; 25 − 5
+    EXPECT_EQ(markerTimes(project), (std::vector<double>{8, 12.5, 20})); // 10 + 5 × 5/10; 25 − 5
     EXPECT_DOUBLE_EQ(project.zooms[0].start, 11);                        // 10 + 2 × 5/10
     EXPECT_DOUBLE_EQ(project.zooms[0].end, 17);                          // 22 − 5
 }

@@ -45,7 +45,7 @@ TEST(TimelineMappingTest, LaysClipsEndToEndWithFreezeReversedAndFastClips)
 struct ClipUnderCase {
     const char* name;
     double timelineSeconds;
-    int expectedIndex;  // -1: none
+    int expectedIndex; // -1: none
 };
 
 class ClipUnderTimeTest : public testing::TestWithParam<ClipUnderCase> {};
@@ -83,7 +83,7 @@ TEST(TimelineMappingTest, ZeroLengthClipIsNeverUnderATime)
 struct SourceTimeCase {
     const char* name;
     double timelineSeconds;
-    int expectedIndex;  // -1: none
+    int expectedIndex; // -1: none
     double expectedSourceSeconds;
 };
 
@@ -103,17 +103,17 @@ TEST_P(SourceTimeTest, GivesTheSourceSecondShown)
     EXPECT_DOUBLE_EQ(shown->time, GetParam().expectedSourceSeconds);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SourceTimeTest,
-    testing::Values(SourceTimeCase{"clipStart", 0, 0, 10},
-                    SourceTimeCase{"oneSecondAtDoubleSpeed", 1, 0, 12},  // 10 + 1 × 2
-                    SourceTimeCase{"nearClipEnd", 4.9, 0, 19.8},         // 10 + 4.9 × 2
-                    SourceTimeCase{"freezeStart", 5, 1, 30},             // boundary: the later clip
-                    SourceTimeCase{"insideFreeze", 7.5, 1, 30},          // a freeze shows sourceStart throughout
-                    SourceTimeCase{"endOfTimeline", 10, 1, 30},          // the last clip is a freeze
-                    SourceTimeCase{"millisecondPastEnd", 10.001, 1, 30},
-                    SourceTimeCase{"pastTolerance", 10.002, -1, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SourceTimeTest,
+                         testing::Values(SourceTimeCase{"clipStart", 0, 0, 10},
+                                         SourceTimeCase{"oneSecondAtDoubleSpeed", 1, 0, 12}, // 10 + 1 × 2
+                                         SourceTimeCase{"nearClipEnd", 4.9, 0, 19.8},        // 10 + 4.9 × 2
+                                         SourceTimeCase{"freezeStart", 5, 1, 30},            // boundary: the later clip
+                                         SourceTimeCase{"insideFreeze", 7.5, 1,
+                                                        30}, // a freeze shows sourceStart throughout
+                                         SourceTimeCase{"endOfTimeline", 10, 1, 30}, // the last clip is a freeze
+                                         SourceTimeCase{"millisecondPastEnd", 10.001, 1, 30},
+                                         SourceTimeCase{"pastTolerance", 10.002, -1, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TimelineMappingTest, SourceTimeAtEndIsClampedToSourceEnd)
 {
@@ -210,10 +210,10 @@ TEST_P(TimelineTimesTest, MapsASourceSecondToEveryTimelineTimeShowingIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TimelineTimesTest,
-    testing::Values(TimesCase{"sourceEndIncluded", {recordingClip(10, 20, 2)}, 20, {5}},  // (20 − 10) / 2
+    testing::Values(TimesCase{"sourceEndIncluded", {recordingClip(10, 20, 2)}, 20, {5}}, // (20 − 10) / 2
                     TimesCase{"cutGivesTheSecondTwice", {recordingClip(0, 4), recordingClip(4, 10)}, 4, {4, 4}},
                     TimesCase{"outsideEveryClip", {recordingClip(0, 4)}, 4.5, {}},
-                    TimesCase{"freezeSkipped", {freezeClip(3, 2), recordingClip(0, 10)}, 3, {5}},  // 2 + 3
+                    TimesCase{"freezeSkipped", {freezeClip(3, 2), recordingClip(0, 10)}, 3, {5}}, // 2 + 3
                     TimesCase{"nan", {recordingClip(0, 4)}, kNaN, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 

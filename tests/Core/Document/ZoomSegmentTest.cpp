@@ -35,8 +35,8 @@ TEST(ZoomSegmentTest, FocusForms)
 {
     EXPECT_EQ(Coder<ZoomFocus>::encode(FollowCursorFocus{}).compact(), QByteArray(R"({"followCursor":{}})"));
     EXPECT_EQ(Coder<ZoomFocus>::encode(FixedFocus{0.5, 0.25}).compact(), QByteArray(R"({"fixed":{"x":0.5,"y":0.25}})"));
-    for (const ZoomFocus& focus : {ZoomFocus(FollowCursorFocus{}), ZoomFocus(FixedFocus{0.5, 0.25}),
-                                   ZoomFocus(FixedFocus{-0.5, 1.75})}) {
+    for (const ZoomFocus& focus :
+         {ZoomFocus(FollowCursorFocus{}), ZoomFocus(FixedFocus{0.5, 0.25}), ZoomFocus(FixedFocus{-0.5, 1.75})}) {
         const Result<ZoomFocus> decoded = decodeDocument<ZoomFocus>(Coder<ZoomFocus>::encode(focus));
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded.value(), focus);
@@ -69,17 +69,17 @@ TEST_P(ZoomFocusDecodingTest, Decodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ZoomFocusDecodingTest,
-    testing::Values(
-        FocusCase{"follow", R"({"followCursor":{}})", ZoomFocus(FollowCursorFocus{})},
-        FocusCase{"followIgnoresInnerKeys", R"({"followCursor":{"x":3}})", ZoomFocus(FollowCursorFocus{})},
-        FocusCase{"fixedWithForeignKey", R"({"fixed":{"x":0.5,"y":0.25},"zoom":2})", ZoomFocus(FixedFocus{0.5, 0.25})},
-        FocusCase{"integersAsNumbers", R"({"fixed":{"x":1,"y":0}})", ZoomFocus(FixedFocus{1, 0})},
-        FocusCase{"both", R"({"followCursor":{},"fixed":{"x":0.5,"y":0.25}})", std::nullopt,
-                  "Invalid number of keys found, expected one."},
-        FocusCase{"neither", R"({})", std::nullopt, "Invalid number of keys found, expected one."},
-        FocusCase{"fixedWithoutY", R"({"fixed":{"x":0.5}})", std::nullopt, "\"y\""},
-        FocusCase{"fixedTextX", R"({"fixed":{"x":"0.5","y":0.5}})", std::nullopt, "fixed.x"},
-        FocusCase{"followNotObject", R"({"followCursor":1})", std::nullopt, "followCursor"}),
+    testing::Values(FocusCase{"follow", R"({"followCursor":{}})", ZoomFocus(FollowCursorFocus{})},
+                    FocusCase{"followIgnoresInnerKeys", R"({"followCursor":{"x":3}})", ZoomFocus(FollowCursorFocus{})},
+                    FocusCase{"fixedWithForeignKey", R"({"fixed":{"x":0.5,"y":0.25},"zoom":2})",
+                              ZoomFocus(FixedFocus{0.5, 0.25})},
+                    FocusCase{"integersAsNumbers", R"({"fixed":{"x":1,"y":0}})", ZoomFocus(FixedFocus{1, 0})},
+                    FocusCase{"both", R"({"followCursor":{},"fixed":{"x":0.5,"y":0.25}})", std::nullopt,
+                              "Invalid number of keys found, expected one."},
+                    FocusCase{"neither", R"({})", std::nullopt, "Invalid number of keys found, expected one."},
+                    FocusCase{"fixedWithoutY", R"({"fixed":{"x":0.5}})", std::nullopt, "\"y\""},
+                    FocusCase{"fixedTextX", R"({"fixed":{"x":"0.5","y":0.5}})", std::nullopt, "fixed.x"},
+                    FocusCase{"followNotObject", R"({"followCursor":1})", std::nullopt, "followCursor"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ZoomSegmentTest, RoundTripAndStrictKeys)

@@ -1,8 +1,8 @@
 #include "Core/Input/ShortcutStore.h"
 
-#include "Core/Settings/PrefsStore.h"
 #include "Core/ModifierBits.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsStore.h"
 
 #include <QFile>
 #include <QRegularExpression>

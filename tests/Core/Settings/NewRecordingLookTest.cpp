@@ -2,8 +2,8 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Project.h"
-#include "Core/Settings/PrefsDefaults.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Core/Settings/Prefs.h"
 
-#include "Core/Settings/PrefsStore.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsStore.h"
 
 #include <QDir>
 #include <QFile>

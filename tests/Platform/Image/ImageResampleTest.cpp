@@ -190,7 +190,6 @@ TEST(ResampleTest, GivesTheSameBytesOnOneThreadAndOnMany)
     setImageThreadCount(threads);
 }
 
-
 // Premultiplied noise, transparent over the left quarter and half-transparent over the next: byte values that
 // land near rounding boundaries, and an alpha edge.
 QImage noiseWithAlphaEdge(QSize size)
@@ -207,8 +206,8 @@ QImage noiseWithAlphaEdge(QSize size)
             const int r = a == 0 ? 0 : next() % (a + 1);
             const int g = a == 0 ? 0 : next() % (a + 1);
             const int b = a == 0 ? 0 : next() % (a + 1);
-            reinterpret_cast<uint32_t*>(frame.scanLine(y))[x] = uint32_t(a) << 24 | uint32_t(r) << 16 |
-                                                                 uint32_t(g) << 8 | uint32_t(b);
+            reinterpret_cast<uint32_t*>(frame.scanLine(y))[x] =
+                uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
         }
     }
     return frame;
@@ -330,13 +329,13 @@ TEST_P(ResamplePartTest, GivesTheSamePixelsAsTheWhole)
     const int w = row.size.width();
     const int h = row.size.height();
     const std::vector<QRect> parts{
-        QRect(0, 0, w, 37),                       // top band
-        QRect(0, h - 29, w, 29),                  // bottom band
-        QRect(0, 37, 41, h - 66),                 // left band
-        QRect(w - 53, 37, 53, h - 66),            // right band
+        QRect(0, 0, w, 37),                        // top band
+        QRect(0, h - 29, w, 29),                   // bottom band
+        QRect(0, 37, 41, h - 66),                  // left band
+        QRect(w - 53, 37, 53, h - 66),             // right band
         QRect(w / 3 + 1, h / 3 + 1, w / 3, h / 3), // inside
-        QRect(w - 1, h - 1, 1, 1),                // the last pixel
-        QRect(0, 0, w, h),                        // all of it
+        QRect(w - 1, h - 1, 1, 1),                 // the last pixel
+        QRect(0, 0, w, h),                         // all of it
     };
     for (const QRect& part : parts) {
         QImage out = frameOf(part.size(), Qt::green);
@@ -376,8 +375,7 @@ TEST(ResamplePartTest, RefusesWhatItCannotMatch)
         {"partOfAnotherSize", QRectF(3.5, 2, 200, 100), QSize(300, 150), QRect(0, 0, 40, 20), ResampleQuality::fast},
     };
     for (const auto& row : cases) {
-        EXPECT_FALSE(
-            resamplePart(constImageView(source), row.window, row.size, row.part, imageView(out), row.quality))
+        EXPECT_FALSE(resamplePart(constImageView(source), row.window, row.size, row.part, imageView(out), row.quality))
             << row.name;
         EXPECT_EQ(out, untouched) << row.name;
     }

@@ -35,7 +35,7 @@ AudioSpec clickSpec()
     audio.channels = 2;
     audio.durationSeconds = 2.0;
     audio.clickOffset = 3000;
-    audio.clickInterval = 11025;  // every 0.25 s
+    audio.clickInterval = 11025; // every 0.25 s
     return audio;
 }
 
@@ -155,7 +155,7 @@ TEST_P(AudioSeekTest, TheFirstSampleReadIsTheOneAtTheTime)
 {
     const SeekCase& row = GetParam();
     AudioReader reader = openOrFail(QStringLiteral("ramp.wav"), 1);
-    readOrFail(reader, 30000);  // somewhere in the middle first
+    readOrFail(reader, 30000); // somewhere in the middle first
     const Result<void> sought = reader.seek(row.seconds);
     ASSERT_TRUE(sought.has_value()) << describe(sought.error());
     EXPECT_EQ(reader.position(), row.expectedFrame);
@@ -211,7 +211,7 @@ TEST_F(AudioReaderTest, ResampledClicksLandWhereTheirTimesSay)
     AudioReader reader = openOrFail(QStringLiteral("clicks.m4a"), 2);
     const Result<std::vector<float>> all = reader.readAll();
     ASSERT_TRUE(all.has_value()) << describe(all.error());
-    EXPECT_NEAR(static_cast<double>(all->size()) / 2, 96000, 1100);  // AAC pads to whole 1024-sample packets
+    EXPECT_NEAR(static_cast<double>(all->size()) / 2, 96000, 1100); // AAC pads to whole 1024-sample packets
     const std::vector<int64_t> found = findClicks(*all, 2);
     const std::vector<double> expected = expectedClicks(spec, 0);
     ASSERT_EQ(found.size(), expected.size());
@@ -251,8 +251,8 @@ TEST_F(AudioReaderTest, SoundThatStartsLateOrPausesIsPaddedWithSilence)
     video.frameCount = 30;
     AudioSpec audio = rampSpec(1);
     audio.durationSeconds = 1.0;
-    audio.delaySeconds = 0.25;  // the picture starts first
-    audio.holeAtSeconds = 0.5;  // of the audio: 0.75 s into the file
+    audio.delaySeconds = 0.25; // the picture starts first
+    audio.holeAtSeconds = 0.5; // of the audio: 0.75 s into the file
     audio.holeSeconds = 0.1;
     writeOrFail(QStringLiteral("gaps.mkv"), MovieSpec{video, audio, 0});
     AudioReader reader = openOrFail(QStringLiteral("gaps.mkv"), 1);
@@ -320,5 +320,5 @@ TEST_F(AudioReaderTest, FailuresNameTheFile)
     EXPECT_EQ(surround.error().code, Error::Code::invalidArgument);
 }
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         SoftwareCase{"hevcBest", video(Settings::VideoCodec::hevc, 1920, 1080), "libx265", "faster", 0, "pools=8"},
         SoftwareCase{"hevcSlow", video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::slow), "libx265",
                      "medium", 0, "pools=8"},
-        SoftwareCase{"hevcDraft", video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::veryfast),
-                     "libx265", "veryfast", 0, "pools=8"}),
+        SoftwareCase{"hevcDraft", video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::veryfast), "libx265",
+                     "veryfast", 0, "pools=8"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(VideoEncoderProfileTest, SettingsOverrideThreadsRateAndReordering)

@@ -199,7 +199,8 @@ TEST_F(MediaProbeTest, FailuresNameTheFile)
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const Result<MediaInfo> fifo = probeMedia(pipe);
     ASSERT_FALSE(fifo.has_value());
-    EXPECT_EQ(fifo.error().message, QStringLiteral("The file “pipe.mov” could not be opened: it is not a regular file."));
+    EXPECT_EQ(fifo.error().message,
+              QStringLiteral("The file “pipe.mov” could not be opened: it is not a regular file."));
 }
 
 TEST_F(MediaProbeTest, ATruncatedMovieIsNotReadable)
@@ -234,5 +235,5 @@ TEST_F(MediaProbeTest, ANameThatLooksLikeAProtocolIsAFileName)
     EXPECT_EQ(info->videoTracks.size(), 1u);
 }
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

@@ -351,21 +351,21 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
     };
     const int halfTheCores = std::max(1, QThread::idealThreadCount() / 2);
     QTemporaryDir folder;
-    for (const Row row : {Row{Settings::Preset::medium, 64, 48, 40, halfTheCores},
-                          Row{Settings::Preset::slow, 640, 360, 50, halfTheCores},
-                          Row{Settings::Preset::veryfast, 64, 48, 10, halfTheCores},
-                          Row{Settings::Preset::medium, 1280, 720, 23, 7},
-                          Row{Settings::Preset::faster, 1280, 720, 20, 7},
-                          Row{Settings::Preset::medium, 1920, 1080, 10, 3},
-                          Row{Settings::Preset::medium, 3840, 2160, 10, 2}}) {
-        SCOPED_TRACE(QStringLiteral("%1x%2 preset %3").arg(row.width).arg(row.height).arg(int(row.preset)).toStdString());
+    for (const Row row :
+         {Row{Settings::Preset::medium, 64, 48, 40, halfTheCores},
+          Row{Settings::Preset::slow, 640, 360, 50, halfTheCores},
+          Row{Settings::Preset::veryfast, 64, 48, 10, halfTheCores}, Row{Settings::Preset::medium, 1280, 720, 23, 7},
+          Row{Settings::Preset::faster, 1280, 720, 20, 7}, Row{Settings::Preset::medium, 1920, 1080, 10, 3},
+          Row{Settings::Preset::medium, 3840, 2160, 10, 2}}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2 preset %3").arg(row.width).arg(row.height).arg(int(row.preset)).toStdString());
         const QString path = folder.filePath(QStringLiteral("lookahead.mp4"));
         Settings settings = baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::none);
         settings.preset = row.preset;
         settings.keyFrameInterval = 300; // x264 never looks further ahead than a key-frame interval
         settings.width = row.width;
         settings.height = row.height;
-        settings.threads = 0; // the writer's own choice
+        settings.threads = 0;                   // the writer's own choice
         settings.allowsHardwareEncoder = false; // x264 writes the settings read back below
         ASSERT_TRUE(writeOneFrame(path, settings));
         QFile file(path);
@@ -766,7 +766,7 @@ TEST(MovieWriterTimedTest, TimedAppendsRepeatsAndAnExactEnd)
     const auto early = writer.tryAppendRepeat(0);
     ASSERT_FALSE(early.has_value()); // nothing to repeat yet
     ASSERT_TRUE(writer.appendVideo(testFrame(0), 0));
-    ASSERT_TRUE(writer.appendVideo(testFrame(1), 3)); // ticks 1 and 2 left empty
+    ASSERT_TRUE(writer.appendVideo(testFrame(1), 3));              // ticks 1 and 2 left empty
     EXPECT_FALSE(writer.appendVideo(testFrame(2), 3).has_value()); // not later: refused, the file goes on
     ASSERT_TRUE(writer.appendRepeat(4));
     ASSERT_TRUE(writer.finish(10)); // the last frame lasts up to tick 10

@@ -1,5 +1,5 @@
-#include "Platform/Media/AudioReader.h"
 #include "Platform/Media/SegmentedAudioWriter.h"
+#include "Platform/Media/AudioReader.h"
 
 #include <QDir>
 #include <QFile>

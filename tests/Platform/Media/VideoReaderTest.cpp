@@ -18,7 +18,7 @@ namespace {
 
 using namespace fixtures;
 
-constexpr int kFrameCount = 36;  // three GOPs of 12 at 30 fps: 1.2 s
+constexpr int kFrameCount = 36; // three GOPs of 12 at 30 fps: 1.2 s
 constexpr double kFrame = 1.0 / 30.0;
 
 // One movie per container, shared by the tests of the suite.
@@ -123,7 +123,7 @@ TEST_F(VideoReaderTest, FewDecoderThreadsGiveTheSameFrames)
 struct SeekCase {
     const char* name;
     double seconds;
-    int expectedIndex;  // -2: past the end
+    int expectedIndex; // -2: past the end
 };
 
 void PrintTo(const SeekCase& row, std::ostream* out)
@@ -177,11 +177,11 @@ TEST_F(VideoReaderTest, FrameAtFollowsForwardBackwardAndRepeatedTimes)
         int expectedIndex;
     };
     const Step steps[] = {
-        {0.5, 15},  {0.51, 15},          // the same frame again
-        {0.55, 16}, {1.0, 30},           // ahead, within a GOP and across one
-        {0.1, 3},   {0.0, 0},            // backwards
-        {1.19, 35}, {1.2, -2},           // the last frame, then past it
-        {0.7, 21},  {0.7 + kFrame, 22},  // back from the end
+        {0.5, 15},  {0.51, 15},         // the same frame again
+        {0.55, 16}, {1.0, 30},          // ahead, within a GOP and across one
+        {0.1, 3},   {0.0, 0},           // backwards
+        {1.19, 35}, {1.2, -2},          // the last frame, then past it
+        {0.7, 21},  {0.7 + kFrame, 22}, // back from the end
         {-0.5, 0},
     };
     for (const Step& step : steps) {
@@ -206,7 +206,7 @@ TEST_F(VideoReaderTest, TimesAreThoseOfTheWholeFileSoSoundStaysInStep)
     VideoSpec video;
     video.frameCount = 12;
     AudioSpec audio;
-    audio.codec = AudioCodec::pcmS16;  // AAC's priming samples would start the sound 1024 samples earlier
+    audio.codec = AudioCodec::pcmS16; // AAC's priming samples would start the sound 1024 samples earlier
     audio.delaySeconds = -0.5;
     writeOrFail(QStringLiteral("sound-first.mov"), MovieSpec{video, audio, 1.5});
     VideoReader reader = openOrFail(QStringLiteral("sound-first.mov"));
@@ -214,7 +214,7 @@ TEST_F(VideoReaderTest, TimesAreThoseOfTheWholeFileSoSoundStaysInStep)
     ASSERT_TRUE(first.has_value() && first->has_value());
     EXPECT_NEAR((*first)->timeSeconds, 0.5, 1e-3);
     EXPECT_EQ(indexAt(reader, 0.5 + 10.5 * kFrame), 10);
-    EXPECT_EQ(indexAt(reader, 0.2), 0);  // before the first picture: the first picture
+    EXPECT_EQ(indexAt(reader, 0.2), 0); // before the first picture: the first picture
 }
 
 TEST_F(VideoReaderTest, RepeatedTimeGivesTheSamePicture)
@@ -428,5 +428,5 @@ TEST_F(VideoReaderTest, ATimeThatIsNotANumberIsRefused)
     EXPECT_EQ(nextIndex(reader), 0);
 }
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

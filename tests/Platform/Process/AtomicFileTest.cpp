@@ -90,8 +90,9 @@ TEST_F(AtomicFileTest, AMissingFolderIsNamed)
     const QString missing = folder_.filePath(QStringLiteral("gone/project.json"));
     const Result<void> written = AtomicFile::write(missing, "x");
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message, QStringLiteral("The file %1 cannot be written: No such file or directory.")
-                                           .arg(quotedForMessage(missing)));
+    EXPECT_EQ(
+        written.error().message,
+        QStringLiteral("The file %1 cannot be written: No such file or directory.").arg(quotedForMessage(missing)));
 }
 
 TEST_F(AtomicFileTest, RemovesOnlyTemporariesNobodyIsWriting)
@@ -171,8 +172,9 @@ TEST(FileLockTest, SaysWhyTheLockFileCannotBeMade)
     const Result<FileLock> lock = FileLock::acquire(path, 0);
     ASSERT_FALSE(lock);
     EXPECT_FALSE(FileLock::isHeldElsewhere(lock.error()));
-    EXPECT_EQ(lock.error().message, QStringLiteral("The lock file %1 cannot be created: No such file or directory.")
-                                        .arg(quotedForMessage(path)));
+    EXPECT_EQ(
+        lock.error().message,
+        QStringLiteral("The lock file %1 cannot be created: No such file or directory.").arg(quotedForMessage(path)));
 }
 
 } // namespace

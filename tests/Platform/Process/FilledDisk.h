@@ -26,7 +26,8 @@ public:
         }
         if (!root_.isValid() ||
             ::mount("tmpfs", QFile::encodeName(root_.path()).constData(), "tmpfs", 0, options) != 0) {
-            whyNot_ = QStringLiteral("tmpfs cannot be mounted here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            whyNot_ =
+                QStringLiteral("tmpfs cannot be mounted here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
         isMounted_ = true;
@@ -48,8 +49,8 @@ public:
     // Writes the file "filler" until the file system takes no more.
     void fill() const
     {
-        const int descriptor =
-            ::open(QFile::encodeName(filePath(QStringLiteral("filler"))).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int descriptor = ::open(QFile::encodeName(filePath(QStringLiteral("filler"))).constData(),
+                                      O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         const QByteArray block(4096, 'f');
         while (descriptor >= 0 && ::write(descriptor, block.constData(), block.size()) > 0) {
         }

@@ -29,9 +29,9 @@ TEST_F(FrameBlocksTest, AGivenBackBlockServesRequestsOfAboutItsSize)
         std::size_t second;
         bool reused;
     };
-    for (const Row row : {Row{8 * kMiB, 8 * kMiB, true}, Row{8 * kMiB + 3, 8 * kMiB, true},
-                          Row{9 * kMiB, 8 * kMiB + kMiB / 2, true}, Row{8 * kMiB, 6 * kMiB, false},
-                          Row{8 * kMiB, 9 * kMiB, false}}) {
+    for (const Row row :
+         {Row{8 * kMiB, 8 * kMiB, true}, Row{8 * kMiB + 3, 8 * kMiB, true}, Row{9 * kMiB, 8 * kMiB + kMiB / 2, true},
+          Row{8 * kMiB, 6 * kMiB, false}, Row{8 * kMiB, 9 * kMiB, false}}) {
         SCOPED_TRACE(testing::Message() << row.first << " then " << row.second);
         const FrameBlocks::Block first = FrameBlocks::take(row.first);
         ASSERT_NE(first.data, nullptr);

@@ -66,7 +66,7 @@ TEST(AudioTrackTapTest, UnityStretchIsBitIdentical)
     AudioTrackTap tap(envelopeOf({{0, 0}, {1, 1}, {9, 1}, {10, 0}}), std::nullopt);
     std::vector<float> samples(480);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = std::sin(static_cast<float>(i) * 0.37f) * 1e-30f;  // tiny values show any rounding
+        samples[i] = std::sin(static_cast<float>(i) * 0.37f) * 1e-30f; // tiny values show any rounding
     }
     const std::vector<float> before = samples;
     process(tap, samples, 4.0);
@@ -78,7 +78,7 @@ TEST(AudioTrackTapTest, AppliesTheRampAtEachSampleTime)
     AudioTrackTap tap = rampTap();
     std::vector<float> samples = ones(10);
     process(tap, samples, 0.5);
-    expectGains(samples, 0.5);  // 0.50, 0.51, ... 0.59
+    expectGains(samples, 0.5); // 0.50, 0.51, ... 0.59
     ASSERT_TRUE(tap.nextTime().has_value());
     EXPECT_DOUBLE_EQ(*tap.nextTime(), 0.6);
 }
@@ -89,9 +89,9 @@ TEST(AudioTrackTapTest, BuffersWithoutTimeContinueTheTimeline)
     std::vector<float> first = ones(10);
     std::vector<float> second = ones(10);
     std::vector<float> third = ones(10);
-    process(tap, first, std::nullopt);  // the first buffer without a time starts at 0
+    process(tap, first, std::nullopt); // the first buffer without a time starts at 0
     process(tap, second, std::nullopt);
-    process(tap, third, std::numeric_limits<double>::quiet_NaN());  // an invalid time counts as none
+    process(tap, third, std::numeric_limits<double>::quiet_NaN()); // an invalid time counts as none
     expectGains(first, 0.0);
     expectGains(second, 0.1);
     expectGains(third, 0.2);
@@ -123,7 +123,7 @@ TEST(AudioTrackTapTest, LongBufferIsProcessedInPassesOfTheScratchSize)
 TEST(AudioTrackTapTest, InterleavedAndPlanarFramesShareTheGain)
 {
     AudioTrackTap interleavedTap = rampTap();
-    std::vector<float> interleaved = ones(8);  // 4 stereo frames
+    std::vector<float> interleaved = ones(8); // 4 stereo frames
     process(interleavedTap, interleaved, 0.1, 2);
     EXPECT_EQ(interleaved, (std::vector<float>{0.1f, 0.1f, 0.11f, 0.11f, 0.12f, 0.12f, 0.13f, 0.13f}));
 

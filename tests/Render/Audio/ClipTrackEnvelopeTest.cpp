@@ -88,9 +88,9 @@ TEST(ClipTrackEnvelopeTest, ShortClipMicroFadeIsAQuarterOfIt)
     // A 20 ms clip between hard cuts fades over 5 ms at each end.
     const Project project = projectWith({recordingClip(0, 1), recordingClip(3, 3.02), recordingClip(6, 7)});
     const GainEnvelope envelope = recordingTrack(project);
-    EXPECT_NEAR(envelope.value(1.0025), 0.5, 1e-4);  // halfway up the 5 ms fade-in
+    EXPECT_NEAR(envelope.value(1.0025), 0.5, 1e-4); // halfway up the 5 ms fade-in
     EXPECT_NEAR(envelope.value(1.01), 1, 1e-4);
-    EXPECT_NEAR(envelope.value(1.0175), 0.5, 1e-4);  // halfway down the fade-out
+    EXPECT_NEAR(envelope.value(1.0175), 0.5, 1e-4); // halfway down the fade-out
 }
 
 struct GainCase {
@@ -121,16 +121,15 @@ TEST_P(RecordingTrackGainTest, FollowsTheClipRules)
     EXPECT_NEAR(envelope.value(GetParam().t), GetParam().expected, 2e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, RecordingTrackGainTest,
-    testing::Values(GainCase{"firstClip", 2.5, 1}, GainCase{"fadingIntoMuted", 4.995, 0.5f},
-                    GainCase{"muted", 6.5, 0}, GainCase{"freeze", 9, 0},
-                    // The faded clip spans 10..15: fade-in 2.5 s, so at 11.25 a half of 0.8.
-                    GainCase{"fadeInHalf", 11.25, 0.4f}, GainCase{"fadeInDone", 12.5, 0.8f},
-                    GainCase{"fadeOutHalf", 14.5, 0.4f},
-                    // Media clip 15..16 on the recording track.
-                    GainCase{"mediaClipSilent", 15.5, 0}, GainCase{"end", 16, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingTrackGainTest,
+                         testing::Values(GainCase{"firstClip", 2.5, 1}, GainCase{"fadingIntoMuted", 4.995, 0.5f},
+                                         GainCase{"muted", 6.5, 0}, GainCase{"freeze", 9, 0},
+                                         // The faded clip spans 10..15: fade-in 2.5 s, so at 11.25 a half of 0.8.
+                                         GainCase{"fadeInHalf", 11.25, 0.4f}, GainCase{"fadeInDone", 12.5, 0.8f},
+                                         GainCase{"fadeOutHalf", 14.5, 0.4f},
+                                         // Media clip 15..16 on the recording track.
+                                         GainCase{"mediaClipSilent", 15.5, 0}, GainCase{"end", 16, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ClipTrackEnvelopeTest, MediaTrackSilencesRecordingClips)
 {
@@ -190,8 +189,8 @@ TEST(ClipTrackEnvelopeTest, ManyClipsStayCheapAndExact)
     }
     const GainEnvelope envelope = recordingTrack(projectWith(clips));
     EXPECT_LT(envelope.points.size(), 2000u * 8);
-    EXPECT_NEAR(envelope.value(1), 0.75, 1e-6);  // continuous: the mean of 0.5 and 1
-    EXPECT_NEAR(envelope.value(2), 0, 1e-6);     // hard
+    EXPECT_NEAR(envelope.value(1), 0.75, 1e-6); // continuous: the mean of 0.5 and 1
+    EXPECT_NEAR(envelope.value(2), 0, 1e-6);    // hard
     for (int i = 0; i < 2000; i += 97) {
         EXPECT_NEAR(envelope.value(i + 0.5), i % 3 == 0 ? 0.5 : 1.0, 1e-6) << i;
     }
@@ -235,23 +234,22 @@ const QUuid kMediaB = QUuid::fromString(QStringLiteral("{6BA7B811-9DAD-11D1-80B4
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HardCutTest,
-    testing::Values(
-        HardCutCase{"splitClip", recordingClip(0, 5), recordingClip(5, 9), false},
-        HardCutCase{"gapWithinTolerance", recordingClip(0, 5), recordingClip(5.0015, 9), false},
-        HardCutCase{"sourceJump", recordingClip(0, 5), recordingClip(5.003, 9), true},
-        HardCutCase{"recordingThenMedia", recordingClip(0, 5), mediaClip(kMediaA, 5, 9), true},
-        HardCutCase{"sameMedia", mediaClip(kMediaA, 0, 5), mediaClip(kMediaA, 5, 9), false},
-        HardCutCase{"otherMedia", mediaClip(kMediaA, 0, 5), mediaClip(kMediaB, 5, 9), true},
-        HardCutCase{"speedChange", recordingClip(0, 5), with(recordingClip(5, 9), [](Clip& c) { c.speed = 1.5; }),
-                    true},
-        HardCutCase{"tinySpeedChange", recordingClip(0, 5),
-                    with(recordingClip(5, 9), [](Clip& c) { c.speed = 1.00005; }), false},
-        HardCutCase{"freezeAfter", recordingClip(0, 5),
-                    with(recordingClip(5, 5.03), [](Clip& c) { c.freezeDuration = 1; }), true},
-        HardCutCase{"mutedAfter", recordingClip(0, 5), with(recordingClip(5, 9), [](Clip& c) { c.muted = true; }),
-                    true},
-        HardCutCase{"bothMuted", with(recordingClip(0, 5), [](Clip& c) { c.muted = true; }),
-                    with(recordingClip(5, 9), [](Clip& c) { c.muted = true; }), false}),
+    testing::Values(HardCutCase{"splitClip", recordingClip(0, 5), recordingClip(5, 9), false},
+                    HardCutCase{"gapWithinTolerance", recordingClip(0, 5), recordingClip(5.0015, 9), false},
+                    HardCutCase{"sourceJump", recordingClip(0, 5), recordingClip(5.003, 9), true},
+                    HardCutCase{"recordingThenMedia", recordingClip(0, 5), mediaClip(kMediaA, 5, 9), true},
+                    HardCutCase{"sameMedia", mediaClip(kMediaA, 0, 5), mediaClip(kMediaA, 5, 9), false},
+                    HardCutCase{"otherMedia", mediaClip(kMediaA, 0, 5), mediaClip(kMediaB, 5, 9), true},
+                    HardCutCase{"speedChange", recordingClip(0, 5),
+                                with(recordingClip(5, 9), [](Clip& c) { c.speed = 1.5; }), true},
+                    HardCutCase{"tinySpeedChange", recordingClip(0, 5),
+                                with(recordingClip(5, 9), [](Clip& c) { c.speed = 1.00005; }), false},
+                    HardCutCase{"freezeAfter", recordingClip(0, 5),
+                                with(recordingClip(5, 5.03), [](Clip& c) { c.freezeDuration = 1; }), true},
+                    HardCutCase{"mutedAfter", recordingClip(0, 5),
+                                with(recordingClip(5, 9), [](Clip& c) { c.muted = true; }), true},
+                    HardCutCase{"bothMuted", with(recordingClip(0, 5), [](Clip& c) { c.muted = true; }),
+                                with(recordingClip(5, 9), [](Clip& c) { c.muted = true; }), false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SpeechTimelineRangesTest, MapsRecordingSpeechThroughClips)
@@ -267,12 +265,10 @@ TEST(SpeechTimelineRangesTest, ConcatenatesPerSpeechRangeAndSkipsFreezeAndMedia)
     // Clips: recording 0..4 (timeline 0..4), freeze (4..5), media (5..7), recording 10..14 (7..11).
     Clip freeze = recordingClip(2, 2.03);
     freeze.freezeDuration = 1;
-    const Project project =
-        projectWith({recordingClip(0, 4), freeze, mediaClip(kMediaA, 0, 2), recordingClip(10, 14)});
+    const Project project = projectWith({recordingClip(0, 4), freeze, mediaClip(kMediaA, 0, 2), recordingClip(10, 14)});
     // Speech 11..12 maps to 8..9 through the last clip; speech 1..3 maps to 1..3 through the first (the freeze clip
     // shows source 2 but is skipped). Output follows the speech order, unsorted.
-    EXPECT_EQ(speechTimelineRanges(project, {{11, 12}, {1, 3}, {20, 21}}),
-              (std::vector<TimeRange>{{8, 9}, {1, 3}}));
+    EXPECT_EQ(speechTimelineRanges(project, {{11, 12}, {1, 3}, {20, 21}}), (std::vector<TimeRange>{{8, 9}, {1, 3}}));
 }
 
 TEST(SpeechTimelineRangesTest, ZeroSpeedConvertsAsTheSlowestSpeed)
@@ -282,7 +278,7 @@ TEST(SpeechTimelineRangesTest, ZeroSpeedConvertsAsTheSlowestSpeed)
     const std::vector<TimeRange> ranges = speechTimelineRanges(projectWith({stopped}), {{0, 0.5}});
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_DOUBLE_EQ(ranges[0].lower, 0);
-    EXPECT_DOUBLE_EQ(ranges[0].upper, 50);  // 0.5 source seconds at 0.01
+    EXPECT_DOUBLE_EQ(ranges[0].upper, 50); // 0.5 source seconds at 0.01
 }
 
 } // namespace

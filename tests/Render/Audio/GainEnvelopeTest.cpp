@@ -82,9 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, GainEnvelopeJumpTest,
 TEST(GainEnvelopeTest, SmallJumpIsNoStep)
 {
     // 0.0004 apart: below the 0.0005 threshold, so the span is simply interpolated.
-    const GainEnvelope envelope({2}, 4, [](double t, bool after) {
-        return (after ? t >= 2 : t > 2) ? 0.5004f : 0.5f;
-    });
+    const GainEnvelope envelope({2}, 4, [](double t, bool after) { return (after ? t >= 2 : t > 2) ? 0.5004f : 0.5f; });
     EXPECT_EQ(envelope.points.size(), 3u);
 }
 
@@ -95,7 +93,7 @@ TEST(GainEnvelopeTest, RefinesACurveWithinTolerance)
     const auto curve = [](double t, bool) { return static_cast<float>(t * t); };
     const GainEnvelope envelope({}, 1, curve);
     EXPECT_GT(envelope.points.size(), 2u);
-    EXPECT_LE(envelope.points.size(), 33u);  // 2 ends + at most 31 interior points
+    EXPECT_LE(envelope.points.size(), 33u); // 2 ends + at most 31 interior points
     for (std::size_t i = 1; i < envelope.points.size(); ++i) {
         EXPECT_LT(envelope.points[i - 1].t, envelope.points[i].t);
         EXPECT_GE(envelope.points[i].t - envelope.points[i - 1].t, 0.002);
@@ -162,11 +160,11 @@ TEST(GainEnvelopeTest, VolumeChangesRampChangesAndSetFlatStretchesAfterThem)
     envelope.points = {{0, 1}, {1, 1}, {2, 0.5f}, {3 - 1e-6, 0.5f}, {3, 0.2f}, {4, 0.2f}};
     using Change = GainEnvelope::VolumeChange;
     const std::vector<Change> expected{
-        {0, 0, 1, 1},              // the first gain at 0
-        {0, 0, 1, 1},              // the first span is flat and starts at the first point
-        {1000, 2000, 1, 0.5f},     // the ramp
-        {2000, 2000, 0.5f, 0.5f},  // flat after a change, up to 3000 (2999.999 rounded)
-        {3000, 3000, 0.2f, 0.2f},  // flat after the skipped step
+        {0, 0, 1, 1},             // the first gain at 0
+        {0, 0, 1, 1},             // the first span is flat and starts at the first point
+        {1000, 2000, 1, 0.5f},    // the ramp
+        {2000, 2000, 0.5f, 0.5f}, // flat after a change, up to 3000 (2999.999 rounded)
+        {3000, 3000, 0.2f, 0.2f}, // flat after the skipped step
     };
     EXPECT_EQ(envelope.volumeChanges(1000), expected);
 }
@@ -186,14 +184,14 @@ TEST_P(DuckFactorTest, DipsAroundSpeech)
     EXPECT_NEAR(shape.factor(GetParam().t), GetParam().expected, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, DuckFactorTest,
-    testing::Values(DuckCase{"beforeAttack", 1.0, 1}, DuckCase{"attackStart", 1.88, 1},
-                    DuckCase{"midAttack", 1.94, 0.65},  // 1 − 0.7 × 0.06 / 0.12
-                    DuckCase{"rangeStart", 2.0, 0.3}, DuckCase{"insideRange", 2.5, 0.3}, DuckCase{"rangeEnd", 3.0, 0.3},
-                    DuckCase{"midRelease", 3.2, 0.65},  // 0.3 + 0.7 × 0.2 / 0.4
-                    DuckCase{"releaseEnd", 3.4, 1}, DuckCase{"afterRelease", 5.0, 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, DuckFactorTest,
+                         testing::Values(DuckCase{"beforeAttack", 1.0, 1}, DuckCase{"attackStart", 1.88, 1},
+                                         DuckCase{"midAttack", 1.94, 0.65}, // 1 − 0.7 × 0.06 / 0.12
+                                         DuckCase{"rangeStart", 2.0, 0.3}, DuckCase{"insideRange", 2.5, 0.3},
+                                         DuckCase{"rangeEnd", 3.0, 0.3},
+                                         DuckCase{"midRelease", 3.2, 0.65}, // 0.3 + 0.7 × 0.2 / 0.4
+                                         DuckCase{"releaseEnd", 3.4, 1}, DuckCase{"afterRelease", 5.0, 1}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DuckShapeTest, SortsRangesStablyAndRaisesShortRelease)
 {

@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, SampleToInt16Test,
     testing::Values(ConversionCase{"zero", 0.0f, 0}, ConversionCase{"half", 0.5f, 16384},
                     ConversionCase{"negativeHalf", -0.5f, -16384},
-                    ConversionCase{"fullScale", 1.0f, 32767},  // 32768 does not fit and saturates
+                    ConversionCase{"fullScale", 1.0f, 32767}, // 32768 does not fit and saturates
                     ConversionCase{"negativeFullScale", -1.0f, -32768},
                     // The limiter's peak 1/0.95 and a gain of 4 would wrap to large negative values.
                     ConversionCase{"limiterPeak", 1.0f / 0.95f, 32767}, ConversionCase{"gainFour", 4.0f, 32767},

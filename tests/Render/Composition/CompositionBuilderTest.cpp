@@ -31,8 +31,8 @@ std::vector<Seg> segmentsOf(const Composition& composition, int trackID)
     std::vector<Seg> result;
     if (const VideoTrack* track = composition.videoTrack(trackID)) {
         for (const VideoSegment& segment : track->segments) {
-            result.push_back({segment.sourceStart, segment.sourceDuration, segment.timelineStart,
-                              segment.timelineDuration});
+            result.push_back(
+                {segment.sourceStart, segment.sourceDuration, segment.timelineStart, segment.timelineDuration});
         }
     }
     return result;
@@ -72,11 +72,7 @@ TEST(CompositionBuilderTest, LaysScreenSegmentsAcrossCutsSpeedsAndFreezes)
          {{0, 48000, 0, 48000}, {72000, 24000, 48000, 12000}},
          {{0, 48000}, {48000, 12000}},
          60000},
-        {"half speed",
-         {CompositionBundle::clip(0.5, 1.0, 0.5)},
-         {{24000, 24000, 0, 48000}},
-         {{0, 48000}},
-         48000},
+        {"half speed", {CompositionBundle::clip(0.5, 1.0, 0.5)}, {{24000, 24000, 0, 48000}}, {{0, 48000}}, 48000},
         {"a freeze at the screen end holds its last frame",
          {CompositionBundle::freeze(2.0, 1.0)},
          {{96000 - kFrame, kFrame, 0, 48000}},
@@ -144,7 +140,9 @@ TEST(CompositionBuilderTest, PlacesTheCameraByItsOffset)
         {"the same at double speed", 0.5, CompositionBundle::clip(0, 1.0, 2), {{0, 24000, 12000, 12000}}},
         {"a camera span of 0.02 s or less is left out", 0.99, CompositionBundle::clip(0, 1.0), {}},
         {"a freeze before the camera starts has no camera", 0.5, CompositionBundle::freeze(0.2, 1.0), {}},
-        {"a freeze inside the camera file holds one camera frame", 0.5, CompositionBundle::freeze(1.0, 1.0),
+        {"a freeze inside the camera file holds one camera frame",
+         0.5,
+         CompositionBundle::freeze(1.0, 1.0),
          {{24000, kFrame, 0, 48000}}},
     };
     for (const Case& c : cases) {
@@ -169,30 +167,36 @@ TEST(CompositionBuilderTest, AddsTracksOnlyForSourcesThatCanFillThem)
         std::vector<int> video;
         std::vector<int> audio;
     };
-    const auto mediaClip = [](const MediaItem& item) {
-        return Clip(0, 0.5, MediaSource{item.id});
-    };
+    const auto mediaClip = [](const MediaItem& item) { return Clip(0, 0.5, MediaSource{item.id}); };
     const std::vector<Case> cases{
         {"screen only", [](Project&) {}, {1}, {}},
         {"camera", [](Project& p) { p.recording->cameraFile = QStringLiteral("camera.mov"); }, {1, 2}, {}},
-        {"a camera file without video", [](Project& p) { p.recording->cameraFile = QStringLiteral("mic.wav"); },
-         {1}, {}},
+        {"a camera file without video",
+         [](Project& p) { p.recording->cameraFile = QStringLiteral("mic.wav"); },
+         {1},
+         {}},
         {"system audio and microphone",
          [](Project& p) {
              p.recording->systemAudioFile = QStringLiteral("system.wav");
              p.recording->microphoneFile = QStringLiteral("mic.wav");
          },
-         {1}, {3, 4}},
+         {1},
+         {3, 4}},
         {"a system file without audio",
-         [](Project& p) { p.recording->systemAudioFile = QStringLiteral("silent.mov"); }, {1}, {}},
+         [](Project& p) { p.recording->systemAudioFile = QStringLiteral("silent.mov"); },
+         {1},
+         {}},
         {"a media clip with audio",
          [&](Project& p) {
              p.media = {CompositionBundle::clipItem()};
              p.clips.push_back(mediaClip(CompositionBundle::clipItem()));
          },
-         {1}, {5}},
+         {1},
+         {5}},
         {"a media item with audio no clip uses",
-         [](Project& p) { p.media = {CompositionBundle::toneItem()}; }, {1}, {}},
+         [](Project& p) { p.media = {CompositionBundle::toneItem()}; },
+         {1},
+         {}},
         {"everything",
          [&](Project& p) {
              p.recording->cameraFile = QStringLiteral("camera.mov");
@@ -201,7 +205,8 @@ TEST(CompositionBuilderTest, AddsTracksOnlyForSourcesThatCanFillThem)
              p.media = {CompositionBundle::toneItem()};
              p.clips.push_back(mediaClip(CompositionBundle::toneItem()));
          },
-         {1, 2}, {3, 4, 5}},
+         {1, 2},
+         {3, 4, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,9 +232,9 @@ TEST(CompositionBuilderTest, LaysAudioOfPlayingClipsOnly)
 {
     Clip muted = CompositionBundle::clip(1.0, 1.5);
     muted.muted = true;
-    Project project = CompositionBundle::project(
-        {CompositionBundle::clip(0.25, 0.75), CompositionBundle::freeze(0.5, 0.5), muted,
-         CompositionBundle::clip(1.5, 3.0)});
+    Project project =
+        CompositionBundle::project({CompositionBundle::clip(0.25, 0.75), CompositionBundle::freeze(0.5, 0.5), muted,
+                                    CompositionBundle::clip(1.5, 3.0)});
     project.recording->systemAudioFile = QStringLiteral("system.wav");
     const auto composition = CompositionBundle::shared().build(project);
     ASSERT_TRUE(composition) << fixtures::describe(composition.error());
@@ -278,9 +283,8 @@ TEST(CompositionBuilderTest, MediaClipsShowTheirPictureAndLayTheirAudio)
 TEST(CompositionBuilderTest, ReportsAClipWhoseMediaItemIsGone)
 {
     const QUuid gone = QUuid::createUuid();
-    Project project =
-        CompositionBundle::project({CompositionBundle::clip(0, 0.5), Clip(0, 0.5, MediaSource{gone}),
-                                    CompositionBundle::clip(0.5, 1.0)});
+    Project project = CompositionBundle::project(
+        {CompositionBundle::clip(0, 0.5), Clip(0, 0.5, MediaSource{gone}), CompositionBundle::clip(0.5, 1.0)});
     const auto composition = CompositionBundle::shared().build(project);
     ASSERT_TRUE(composition) << fixtures::describe(composition.error());
     EXPECT_EQ(segmentsOf(composition.value(), kScreenTrackID),
@@ -321,16 +325,14 @@ TEST(CompositionBuilderTest, FixesFrameRateAndRenderSize)
         QSize size;
     };
     const std::vector<Case> cases{
-        {29.97, {1921, 1081}, 30, {1920, 1080}},
-        {59.94, {1919.6, 1081}, 60, {1918, 1080}},
-        {23.5, {1281.7, 721}, 24, {1280, 720}},
-        {0.4, {2, 3.9}, 1, {2, 2}},
+        {29.97, {1921, 1081}, 30, {1920, 1080}}, {59.94, {1919.6, 1081}, 60, {1918, 1080}},
+        {23.5, {1281.7, 721}, 24, {1280, 720}},  {0.4, {2, 3.9}, 1, {2, 2}},
         {0, {320, 180}, 1, {320, 180}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameRate);
-        const auto composition = CompositionBundle::shared().build(CompositionBundle::project(), c.renderSize,
-                                                                    c.frameRate);
+        const auto composition =
+            CompositionBundle::shared().build(CompositionBundle::project(), c.renderSize, c.frameRate);
         ASSERT_TRUE(composition) << fixtures::describe(composition.error());
         EXPECT_EQ(composition.value().frameRate, c.wholeRate);
         EXPECT_EQ(composition.value().renderSize, c.size);
@@ -351,24 +353,43 @@ TEST(CompositionBuilderTest, RefusesWhatCannotBeBuilt)
     };
     const auto none = [](Project&) {};
     const std::vector<Case> cases{
-        {"no recording", [](Project& p) { p.recording.reset(); }, 30, {320, 180}, Error::Code::notFound,
+        {"no recording",
+         [](Project& p) { p.recording.reset(); },
+         30,
+         {320, 180},
+         Error::Code::notFound,
          QStringLiteral("Project has no recording")},
         {"NaN frame rate", none, nan, {320, 180}, Error::Code::invalidArgument, QStringLiteral("frame rate")},
         {"infinite frame rate", none, inf, {320, 180}, Error::Code::invalidArgument, QStringLiteral("frame rate")},
-        {"frame rate beyond 32 bits", none, 3e9, {320, 180}, Error::Code::invalidArgument,
+        {"frame rate beyond 32 bits",
+         none,
+         3e9,
+         {320, 180},
+         Error::Code::invalidArgument,
          QStringLiteral("frame rate")},
         {"NaN width", none, 30, {nan, 180}, Error::Code::invalidArgument, QStringLiteral("render size")},
         {"infinite height", none, 30, {320, inf}, Error::Code::invalidArgument, QStringLiteral("render size")},
         {"empty size", none, 30, {0, 0}, Error::Code::invalidArgument, QStringLiteral("render size")},
         {"negative size", none, 30, {-3.5, 180}, Error::Code::invalidArgument, QStringLiteral("render size")},
         {"absurd size", none, 30, {1e12, 180}, Error::Code::invalidArgument, QStringLiteral("render size")},
-        {"missing screen file", [](Project& p) { p.recording->screenFile = QStringLiteral("gone.mov"); }, 30,
-         {320, 180}, Error::Code::notFound, QStringLiteral("gone.mov")},
+        {"missing screen file",
+         [](Project& p) { p.recording->screenFile = QStringLiteral("gone.mov"); },
+         30,
+         {320, 180},
+         Error::Code::notFound,
+         QStringLiteral("gone.mov")},
         {"a screen path out of the bundle",
-         [](Project& p) { p.recording->screenFile = QStringLiteral("../outside.mov"); }, 30, {320, 180},
-         Error::Code::invalidArgument, QString()},
-        {"a missing microphone file", [](Project& p) { p.recording->microphoneFile = QStringLiteral("no.wav"); },
-         30, {320, 180}, Error::Code::notFound, QStringLiteral("no.wav")},
+         [](Project& p) { p.recording->screenFile = QStringLiteral("../outside.mov"); },
+         30,
+         {320, 180},
+         Error::Code::invalidArgument,
+         QString()},
+        {"a missing microphone file",
+         [](Project& p) { p.recording->microphoneFile = QStringLiteral("no.wav"); },
+         30,
+         {320, 180},
+         Error::Code::notFound,
+         QStringLiteral("no.wav")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

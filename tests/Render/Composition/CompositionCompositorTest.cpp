@@ -65,9 +65,9 @@ TEST(CompositionCompositorTest, StandsInTheLastScreenOnlyWithinItsClipAndTwoSeco
 {
     // [0, 2): source 1–2 s then a gap (the clip runs past the screen end); [2, 2.5): a clip past the end,
     // nothing laid; [2.5, 3): source 0–0.5 s; [3, 6): source 1.5–2 s, then a 2.5 s gap.
-    const auto composition = CompositionBundle::shared().built(CompositionBundle::project(
-        {CompositionBundle::clip(1.0, 3.0), CompositionBundle::clip(2.5, 3.0), CompositionBundle::clip(0, 0.5),
-         CompositionBundle::clip(1.5, 4.5)}));
+    const auto composition = CompositionBundle::shared().built(
+        CompositionBundle::project({CompositionBundle::clip(1.0, 3.0), CompositionBundle::clip(2.5, 3.0),
+                                    CompositionBundle::clip(0, 0.5), CompositionBundle::clip(1.5, 4.5)}));
     VideoCompositor compositor(composition);
     struct Step {
         double t;
@@ -75,9 +75,9 @@ TEST(CompositionCompositorTest, StandsInTheLastScreenOnlyWithinItsClipAndTwoSeco
         bool isReused;
     };
     const std::vector<Step> steps{
-        {0.9, 57, false},  {0.99, 59, false}, {1.0, 59, true}, {1.99, 59, true}, // the gap of the first clip
-        {2.1, -1, false},                                                         // another clip: no stand-in
-        {2.6, 3, false},   {3.49, 59, false}, {3.5, 59, true}, {5.4, 59, true},
+        {0.9, 57, false}, {0.99, 59, false}, {1.0, 59, true}, {1.99, 59, true}, // the gap of the first clip
+        {2.1, -1, false},                                                       // another clip: no stand-in
+        {2.6, 3, false},  {3.49, 59, false}, {3.5, 59, true}, {5.4, 59, true},
         {5.6, -1, false}, // more than 2 s after the last picture
     };
     for (const Step& step : steps) {
@@ -242,8 +242,7 @@ TEST(CompositionCompositorTest, RendersAtTheRenderSize)
     for (const bool isExport : {false, true}) {
         SCOPED_TRACE(isExport);
         const auto composition = CompositionBundle::shared().built(
-            CompositionBundle::project({CompositionBundle::clip(0, 1), CompositionBundle::freeze(0.5, 0.2)}),
-            isExport);
+            CompositionBundle::project({CompositionBundle::clip(0, 1), CompositionBundle::freeze(0.5, 0.2)}), isExport);
         VideoCompositor compositor(composition);
         for (const std::int64_t frame : {3, 4, 31, 32}) {
             const QImage picture = compositor.renderFrame(frame);

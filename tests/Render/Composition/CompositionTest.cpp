@@ -12,14 +12,8 @@ TEST(CompositionTest, ConvertsSecondsToTicks)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<double, MediaTicks>> cases{
-        {0, 0},
-        {1.0, 48000},
-        {1.0 / 30, 1600},
-        {-0.5, -24000},
-        {0.6 / 48000, 1},
-        {-0.6 / 48000, -1},
-        {0.4 / 48000, 0},
-        {std::nan(""), 0},
+        {0, 0},           {1.0, 48000},       {1.0 / 30, 1600}, {-0.5, -24000},
+        {0.6 / 48000, 1}, {-0.6 / 48000, -1}, {0.4 / 48000, 0}, {std::nan(""), 0},
     };
     for (const auto& [seconds, ticks] : cases) {
         SCOPED_TRACE(seconds);
@@ -71,12 +65,12 @@ TEST(CompositionTest, FindsSegmentsAndClipsByTime)
 
     struct Case {
         MediaTicks t;
-        std::int64_t segmentClip;  // the clip of the segment found; -1 for none
+        std::int64_t segmentClip; // the clip of the segment found; -1 for none
         std::int64_t clip;
     };
     const std::vector<Case> cases{
-        {-1, -1, -1}, {0, 0, 0}, {23999, 0, 0}, {24000, -1, 1}, {47999, -1, 1},
-        {48000, 2, 2}, {95999, 2, 2}, {96000, -1, -1},
+        {-1, -1, -1},   {0, 0, 0},     {23999, 0, 0}, {24000, -1, 1},
+        {47999, -1, 1}, {48000, 2, 2}, {95999, 2, 2}, {96000, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);

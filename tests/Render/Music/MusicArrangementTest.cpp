@@ -27,10 +27,9 @@ TEST(MusicChordsTest, LateNightNotesPlaysTheFirstLoFiProgressionInA)
     // D maj7 62 66 69 73 folds 73 down to 61; its root 62 ≥ 61 drops an octave to 50. C# min7 61 64 68 71, root 49.
     SeededRNG rng(tracks(MusicGenre::lofi).front().seed);
     const std::vector<Chord> chords = MusicGenerator::chords(MusicGenre::lofi, rng);
-    EXPECT_EQ(chords, (std::vector<Chord>{{50, {61, 62, 66, 69}},
-                                          {49, {61, 64, 68, 71}},
-                                          {59, {59, 62, 66, 69}},
-                                          {57, {57, 61, 64, 68}}}));
+    EXPECT_EQ(chords,
+              (std::vector<Chord>{
+                  {50, {61, 62, 66, 69}}, {49, {61, 64, 68, 71}}, {59, {59, 62, 66, 69}}, {57, {57, 61, 64, 68}}}));
 }
 
 TEST(MusicChordsTest, TonesAndRootsStayInRangeAndTwoDrawsAreTaken)
@@ -72,8 +71,8 @@ TEST(MusicRenderTest, RefusesBarCountsOutsideTheSaneRange)
 struct GenreCase {
     const char* name;
     MusicGenre genre;
-    std::size_t expectedSamples;     // per channel, of nine bars
-    std::uint64_t expectedChecksum;  // of left then right
+    std::size_t expectedSamples;    // per channel, of nine bars
+    std::uint64_t expectedChecksum; // of left then right
 };
 
 class MusicRenderGenreTest : public testing::TestWithParam<GenreCase> {};
@@ -90,7 +89,7 @@ TEST_P(MusicRenderGenreTest, RendersItsExactLengthAndSamplesWithinTheLimiter)
     EXPECT_EQ(mix.right.size(), GetParam().expectedSamples);
 
     const float peak = std::max(peakOf(mix.left), peakOf(mix.right));
-    EXPECT_LT(peak, 1 / 1.1f);  // finite (NaN fails this) and below the normaliser's ceiling
+    EXPECT_LT(peak, 1 / 1.1f); // finite (NaN fails this) and below the normaliser's ceiling
     EXPECT_GT(peak, 0.05f);
 
     std::vector<float> both = mix.left;
@@ -99,18 +98,18 @@ TEST_P(MusicRenderGenreTest, RendersItsExactLengthAndSamplesWithinTheLimiter)
 }
 
 // Lengths: 36 beats × 60 / bpm × 48000 = 103680000 / bpm, rounded (1126956.52 → 1126957, 849836.07 → 849836, ...).
-INSTANTIATE_TEST_SUITE_P(
-    Genres, MusicRenderGenreTest,
-    testing::Values(GenreCase{"lofi", MusicGenre::lofi, 1296000, 6157661109711526705u},
-                    GenreCase{"ambient", MusicGenre::ambient, 1620000, 13723465593757181934u},
-                    GenreCase{"instrumental", MusicGenre::instrumental, 1126957, 1578579165753468979u},
-                    GenreCase{"electronic", MusicGenre::electronic, 849836, 12283093630405670940u},
-                    GenreCase{"cinematic", MusicGenre::cinematic, 1481143, 6978784726626217267u},
-                    GenreCase{"corporate", MusicGenre::corporate, 942545, 13282623396858690388u},
-                    GenreCase{"piano", MusicGenre::piano, 1364211, 15040358763279583853u},
-                    GenreCase{"jazz", MusicGenre::jazz, 996923, 8980408361773345858u},
-                    GenreCase{"upbeat", MusicGenre::upbeat, 836129, 16716141497981909120u}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Genres, MusicRenderGenreTest,
+                         testing::Values(GenreCase{"lofi", MusicGenre::lofi, 1296000, 6157661109711526705u},
+                                         GenreCase{"ambient", MusicGenre::ambient, 1620000, 13723465593757181934u},
+                                         GenreCase{"instrumental", MusicGenre::instrumental, 1126957,
+                                                   1578579165753468979u},
+                                         GenreCase{"electronic", MusicGenre::electronic, 849836, 12283093630405670940u},
+                                         GenreCase{"cinematic", MusicGenre::cinematic, 1481143, 6978784726626217267u},
+                                         GenreCase{"corporate", MusicGenre::corporate, 942545, 13282623396858690388u},
+                                         GenreCase{"piano", MusicGenre::piano, 1364211, 15040358763279583853u},
+                                         GenreCase{"jazz", MusicGenre::jazz, 996923, 8980408361773345858u},
+                                         GenreCase{"upbeat", MusicGenre::upbeat, 836129, 16716141497981909120u}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MusicRenderTest, CatalogueLoFiTrackIsExactly144Seconds)
 {

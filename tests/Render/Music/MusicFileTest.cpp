@@ -64,7 +64,10 @@ TEST(MusicWriteTest, FailsIntoAMissingFolderLeavingNothing)
 class MusicCacheTest : public ::testing::Test {
 protected:
     // One bar of a fast genre keeps renders short; each test uses its own seed.
-    static MusicTrack shortTrack(std::uint64_t seed) { return MusicTrack{MusicGenre::lofi, QStringLiteral("t"), seed, 1}; }
+    static MusicTrack shortTrack(std::uint64_t seed)
+    {
+        return MusicTrack{MusicGenre::lofi, QStringLiteral("t"), seed, 1};
+    }
 
     void removeCached(const MusicTrack& track) { QFile::remove(MusicGenerator::cachedURL(track)); }
 

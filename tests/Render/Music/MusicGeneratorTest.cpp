@@ -76,9 +76,9 @@ TEST(MixTest, AddDropsWhatFallsOutside)
 {
     Mix mix{std::vector<float>(4, 0.0f), std::vector<float>(4, 0.0f)};
     const std::vector<float> voice{1, 2, 3};
-    mix.add(voice, -1, 1, 0);  // 1 falls before the start
+    mix.add(voice, -1, 1, 0); // 1 falls before the start
     mix.add(voice, 3, 1, 0);  // 2 and 3 fall after the end
-    mix.add(voice, 10, 1, 0);  // nothing fits
+    mix.add(voice, 10, 1, 0); // nothing fits
     EXPECT_EQ(mix.left, (std::vector<float>{2, 3, 0, 1}));
     EXPECT_EQ(mix.right, mix.left);
 }
@@ -127,11 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"sine", [] { return MusicGenerator::sine(55, 1.0, 0.2).size(); }, 72000},
                     LengthCase{"saw", [] { return MusicGenerator::saw(110, 0.25, 700).size(); }, 12000},
                     LengthCase{"pad", [] { return MusicGenerator::pad(220, 2, 1, 1400, voiceRNG()).size(); },
-                               144000},  // (2 + 1) s
+                               144000}, // (2 + 1) s
                     LengthCase{"ePiano", [] { return MusicGenerator::ePiano(440, 0.5, voiceRNG()).size(); },
-                               38400},  // (0.5 + 0.3) s
+                               38400}, // (0.5 + 0.3) s
                     LengthCase{"pluck", [] { return MusicGenerator::pluck(440, 0.3, 0.5, voiceRNG()).size(); },
-                               24000},  // (0.3 + 0.2) s
+                               24000}, // (0.3 + 0.2) s
                     LengthCase{"negativeDuration", [] { return MusicGenerator::bass(110, -3).size(); }, 0},
                     LengthCase{"nanDuration", [] { return MusicGenerator::bell(110, std::nan("")).size(); }, 0}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -193,9 +193,9 @@ TEST(VoiceCacheTest, KeysThatFormatAlikeShareTheFirstRendering)
 {
     VoiceCache voices;
     const std::span<const float> first = voices.bass(40, 1.801);
-    const std::span<const float> second = voices.bass(40, 1.799);  // both "ba40|1.80"
+    const std::span<const float> second = voices.bass(40, 1.799); // both "ba40|1.80"
     EXPECT_EQ(first.data(), second.data());
-    EXPECT_EQ(second.size(), 86448u);  // Int(1.801 × 48000), the first request's length
+    EXPECT_EQ(second.size(), 86448u); // Int(1.801 × 48000), the first request's length
     EXPECT_EQ(voices.size(), 1u);
     voices.bass(40, 1.81);
     EXPECT_EQ(voices.size(), 2u);
@@ -223,10 +223,10 @@ TEST(VoiceCacheTest, DrumsCycleThroughThreeRenderingsPerKind)
     for (int i = 0; i < 4; ++i) {
         claps.push_back(copyOf(voices.clap()));
     }
-    EXPECT_EQ(voices.size(), 3u);  // cl0, cl1, cl2
+    EXPECT_EQ(voices.size(), 3u); // cl0, cl1, cl2
     EXPECT_NE(claps[0], claps[1]);
     EXPECT_NE(claps[1], claps[2]);
-    EXPECT_EQ(claps[3], claps[0]);  // back to cl0
+    EXPECT_EQ(claps[3], claps[0]); // back to cl0
     SeededRNG cl1(static_cast<std::uint64_t>(hashValueStable("cl1")));
     EXPECT_EQ(claps[1], MusicGenerator::clap(cl1));
 
@@ -247,16 +247,16 @@ TEST(VoiceCacheTest, EPianoIsCutFromOneLongNoteAndFadedOut)
     VoiceCache voices;
     SeededRNG rng(static_cast<std::uint64_t>(hashValueStable("ep60")));
     const std::vector<float> whole = MusicGenerator::ePiano(MusicGenerator::frequency(60), 3.2, rng);
-    ASSERT_EQ(whole.size(), 168000u);  // (3.2 + 0.3) s
+    ASSERT_EQ(whole.size(), 168000u); // (3.2 + 0.3) s
 
     const std::vector<float> cut = copyOf(voices.ePiano(60, 0.5));
     ASSERT_EQ(cut.size(), 38400u);
-    EXPECT_EQ(cut[35999], whole[35999]);  // before the fade
-    EXPECT_EQ(cut[36000], whole[36000]);  // the first faded sample keeps factor 1
-    EXPECT_EQ(cut[37200], whole[37200] * 0.5f);  // halfway: 1200 / 2400
-    EXPECT_EQ(cut[38399], whole[38399] / 2400.0f);  // the last gets 1 / 2400
+    EXPECT_EQ(cut[35999], whole[35999]);           // before the fade
+    EXPECT_EQ(cut[36000], whole[36000]);           // the first faded sample keeps factor 1
+    EXPECT_EQ(cut[37200], whole[37200] * 0.5f);    // halfway: 1200 / 2400
+    EXPECT_EQ(cut[38399], whole[38399] / 2400.0f); // the last gets 1 / 2400
 
-    EXPECT_EQ(copyOf(voices.ePiano(60, 3.2)), whole);  // as long as the note: whole, unfaded
+    EXPECT_EQ(copyOf(voices.ePiano(60, 3.2)), whole); // as long as the note: whole, unfaded
     EXPECT_EQ(copyOf(voices.ePiano(60, 10)), whole);
 }
 
@@ -289,7 +289,7 @@ TEST(MusicEffectsTest, ReverbKeepsTheDryImpulseAndAddsTheTail)
     MusicGenerator::reverb(mix, 0.4f);
     EXPECT_FLOAT_EQ(mix.left[0], 0.8f);
     EXPECT_GT(peakOf(std::span<const float>(mix.left).subspan(1943)), 0.01f);
-    EXPECT_NE(mix.left, mix.right);  // different delays per channel
+    EXPECT_NE(mix.left, mix.right); // different delays per channel
 }
 
 TEST(MusicEffectsTest, LowpassSmoothsAStep)
@@ -309,8 +309,8 @@ TEST(MusicEffectsTest, VinylAddsTheSameNoiseToBothChannels)
     MusicGenerator::vinyl(mix, rng);
     EXPECT_EQ(mix.left, mix.right);
     EXPECT_GT(peakOf(mix.left), 0.0f);
-    EXPECT_LT(peakOf(mix.left), 0.06f);  // hiss of 0.004 plus crackles of at most 0.05
+    EXPECT_LT(peakOf(mix.left), 0.06f); // hiss of 0.004 plus crackles of at most 0.05
 }
 
-}  // namespace
-}  // namespace vorlen
+} // namespace
+} // namespace vorlen

@@ -48,8 +48,8 @@ TEST(MusicGenreTest, CatalogueHasNineGenresInOrder)
     }
     EXPECT_EQ(raw, (std::vector<QString>{"lofi", "ambient", "instrumental", "electronic", "cinematic", "corporate",
                                          "piano", "jazz", "upbeat"}));
-    EXPECT_EQ(titles, (std::vector<QString>{"Lo-Fi", "Ambient", "Instrumental", "Electronic", "Cinematic",
-                                            "Corporate", "Piano", "Jazz", "Upbeat"}));
+    EXPECT_EQ(titles, (std::vector<QString>{"Lo-Fi", "Ambient", "Instrumental", "Electronic", "Cinematic", "Corporate",
+                                            "Piano", "Jazz", "Upbeat"}));
     EXPECT_EQ(tempos, (std::vector<double>{80, 64, 92, 122, 70, 110, 76, 104, 124}));
     EXPECT_EQ(fromRawValue<MusicGenre>(QStringLiteral("jazz")), MusicGenre::jazz);
     EXPECT_FALSE(fromRawValue<MusicGenre>(QStringLiteral("Jazz")).has_value());
@@ -81,7 +81,7 @@ TEST(MusicGenreTest, EveryGenreHasThreeTracksSeededFromTheirNames)
 TEST(MusicGenreTest, DurationIsBarsOfFourBeatsAtTheTempo)
 {
     EXPECT_DOUBLE_EQ((MusicTrack{MusicGenre::lofi, "x", 1, 48}.duration()), 144);
-    EXPECT_NEAR((MusicTrack{MusicGenre::electronic, "x", 1, 56}.duration()), 110.1639344, 1e-6);  // 224 × 60 / 122
+    EXPECT_NEAR((MusicTrack{MusicGenre::electronic, "x", 1, 56}.duration()), 110.1639344, 1e-6); // 224 × 60 / 122
     EXPECT_DOUBLE_EQ((MusicTrack{MusicGenre::ambient, "x", 1, 0}.duration()), 0);
 }
 
@@ -121,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"negativeSeed", R"({"genre":"lofi","name":"A","seed":-1,"bars":8})", false},
         DecodeCase{"fractionalSeed", R"({"genre":"lofi","name":"A","seed":1.5,"bars":8})", false},
         DecodeCase{"seedTextWithJunk", R"({"genre":"lofi","name":"A","seed":"12x","bars":8})", false},
-        DecodeCase{"seedTextTooLarge", R"({"genre":"lofi","name":"A","seed":"18446744073709551616","bars":8})",
-                   false},
+        DecodeCase{"seedTextTooLarge", R"({"genre":"lofi","name":"A","seed":"18446744073709551616","bars":8})", false},
         DecodeCase{"genreRock", R"({"genre":"rock","name":"A","seed":"1","bars":8})", false},
         DecodeCase{"genreTitle", R"({"genre":"Lo-Fi","name":"A","seed":"1","bars":8})", false},
         DecodeCase{"missingBars", R"({"genre":"lofi","name":"A","seed":"1"})", false},

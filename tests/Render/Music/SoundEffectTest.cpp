@@ -18,7 +18,7 @@ struct EffectCase {
     const char* title;
     const char* symbol;
     std::size_t expectedSamples;
-    std::uint64_t expectedChecksum;  // recorded from this implementation (glibc's libm on x86-64)
+    std::uint64_t expectedChecksum; // recorded from this implementation (glibc's libm on x86-64)
 };
 
 class SoundEffectTest : public testing::TestWithParam<EffectCase> {};
@@ -30,7 +30,7 @@ TEST_P(SoundEffectTest, SynthesisesItsLengthPeakingAtExactlyPointEight)
     EXPECT_EQ(samples.size(), row.expectedSamples);
     EXPECT_EQ(sampleCount(row.effect), row.expectedSamples);
     EXPECT_DOUBLE_EQ(duration(row.effect), static_cast<double>(row.expectedSamples) / 48000);
-    EXPECT_EQ(peakOf(samples), 0.8f);  // also fails on any NaN or infinity
+    EXPECT_EQ(peakOf(samples), 0.8f); // also fails on any NaN or infinity
     EXPECT_EQ(rawValue(row.effect), QString::fromUtf8(row.name));
     EXPECT_EQ(title(row.effect), QString::fromUtf8(row.title));
     EXPECT_EQ(symbol(row.effect), QString::fromUtf8(row.symbol));
@@ -90,7 +90,7 @@ TEST(SoundEffectCatalogueTest, NotificationAddsTheHigherChimeAfterPointTwelveSec
         EXPECT_NEAR(notification[i], low[i] * scale, 1e-6) << i;
     }
     EXPECT_GT(std::abs(notification[5800] - low[5800] * scale), 1e-4);
-    EXPECT_NE(notification[60000], 0.0f);  // rings on past the lower bell's 43200 samples
+    EXPECT_NE(notification[60000], 0.0f); // rings on past the lower bell's 43200 samples
 }
 
 TEST(SoundEffectCatalogueTest, SweepsDifferInNoiseAndShape)
@@ -100,9 +100,9 @@ TEST(SoundEffectCatalogueTest, SweepsDifferInNoiseAndShape)
     EXPECT_FALSE(std::equal(swoosh.begin(), swoosh.end(), whoosh.begin()));
     // The whoosh peaks near 0.55 of its length, the riser near its end.
     const auto loudest = [](const std::vector<float>& s) {
-        return static_cast<double>(std::max_element(s.begin(), s.end(),
-                                                    [](float a, float b) { return std::abs(a) < std::abs(b); }) -
-                                   s.begin()) /
+        return static_cast<double>(
+                   std::max_element(s.begin(), s.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }) -
+                   s.begin()) /
                static_cast<double>(s.size());
     };
     EXPECT_NEAR(loudest(whoosh), 0.55, 0.15);

@@ -109,7 +109,7 @@ TEST(CaptionServiceTest, CutsChunksInPausesSoNoWordIsSplit)
     double t = 0.2;
     int spoken = 0;
     while (t < 69) {
-        const double length = t > 48.5 && t < 50 ? 2.0 : 0.45;  // the long word covers 50 s
+        const double length = t > 48.5 && t < 50 ? 2.0 : 0.45; // the long word covers 50 s
         addBurst(pcm, t, t + length, 5000);
         t += length + (t > 46 && t < 48.5 ? 0.4 : 0.15);
         ++spoken;
@@ -155,8 +155,8 @@ TEST(CaptionServiceTest, FailuresReturnNoCaptions)
               QStringLiteral("Speech recognition is not available for fr-FR on this computer."));
 
     int progressCalls = 0;
-    const auto empty = CaptionService::transcribeSamples({}, QStringLiteral("en"), 6,
-                                                         [&](double) { ++progressCalls; }, nullptr, engines);
+    const auto empty = CaptionService::transcribeSamples(
+        {}, QStringLiteral("en"), 6, [&](double) { ++progressCalls; }, nullptr, engines);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty.value().empty());
     EXPECT_EQ(progressCalls, 0);
@@ -235,8 +235,8 @@ TEST(CaptionServiceTest, RecognisesSpokenSentencesWithWordTimes)
     ASSERT_GE(reference.size(), 15u) << "too few reference times from flite";
 
     // 8 s chunks force cuts inside the speech.
-    const auto result = CaptionService::transcribeSamples(pcm, QStringLiteral("en-US"), 6, {}, nullptr,
-                                                          systemSpeechEngines(), 2, 8);
+    const auto result =
+        CaptionService::transcribeSamples(pcm, QStringLiteral("en-US"), 6, {}, nullptr, systemSpeechEngines(), 2, 8);
     ASSERT_TRUE(result) << result.error().message.toStdString();
     ASSERT_GE(CaptionService::chunkStarts(pcm, 8).size(), 2u);
     QStringList heard;

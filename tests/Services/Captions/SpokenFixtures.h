@@ -68,9 +68,8 @@ inline std::optional<Spoken> speak(const QString& sentence, const QString& voice
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("s.wav"));
     QProcess flite;
-    flite.start(QStringLiteral("flite"),
-                {QStringLiteral("-voice"), voice, QStringLiteral("-psdur"), QStringLiteral("-t"), sentence,
-                 QStringLiteral("-o"), wav});
+    flite.start(QStringLiteral("flite"), {QStringLiteral("-voice"), voice, QStringLiteral("-psdur"),
+                                          QStringLiteral("-t"), sentence, QStringLiteral("-o"), wav});
     if (!flite.waitForFinished(60000) || flite.exitCode() != 0) {
         return std::nullopt;
     }
@@ -92,7 +91,8 @@ inline std::optional<Spoken> speak(const QString& sentence, const QString& voice
         double end;
     };
     std::vector<Phone> phones;
-    for (const QString& item : QString::fromUtf8(flite.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& item :
+         QString::fromUtf8(flite.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype colon = item.indexOf(QLatin1Char(':'));
         if (colon > 0) {
             phones.push_back({item.left(colon), item.mid(colon + 1).trimmed().toDouble()});

@@ -39,15 +39,16 @@ TEST_P(SubtitleStampTest, RoundsToTheMillisecond)
     EXPECT_EQ(SubtitleFiles::stamp(GetParam().seconds, QLatin1Char('.')), QString::fromUtf8(GetParam().vtt));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SubtitleStampTest, testing::Values(
-    StampCase{"hoursMinutesSeconds", 3723.4567, "01:02:03,457", "01:02:03.457"},  // 1 h 2 min 3.4567 s
-    StampCase{"belowHalfAMillisecond", 0.0004, "00:00:00,000", "00:00:00.000"},
-    StampCase{"roundsUp", 1.0006, "00:00:01,001", "00:00:01.001"},
-    StampCase{"roundsDown", 1.0004, "00:00:01,000", "00:00:01.000"},
-    StampCase{"halfGoesAwayFromZero", 0.0025, "00:00:00,003", "00:00:00.003"},  // 2.5 ms
-    StampCase{"carriesIntoTheMinute", 59.9996, "00:01:00,000", "00:01:00.000"},
-    StampCase{"hundredHoursTakeThreeDigits", 360000.0, "100:00:00,000", "100:00:00.000"},
-    StampCase{"negativeIsZero", -3.0, "00:00:00,000", "00:00:00.000"}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SubtitleStampTest,
+    testing::Values(StampCase{"hoursMinutesSeconds", 3723.4567, "01:02:03,457", "01:02:03.457"}, // 1 h 2 min 3.4567 s
+                    StampCase{"belowHalfAMillisecond", 0.0004, "00:00:00,000", "00:00:00.000"},
+                    StampCase{"roundsUp", 1.0006, "00:00:01,001", "00:00:01.001"},
+                    StampCase{"roundsDown", 1.0004, "00:00:01,000", "00:00:01.000"},
+                    StampCase{"halfGoesAwayFromZero", 0.0025, "00:00:00,003", "00:00:00.003"}, // 2.5 ms
+                    StampCase{"carriesIntoTheMinute", 59.9996, "00:01:00,000", "00:01:00.000"},
+                    StampCase{"hundredHoursTakeThreeDigits", 360000.0, "100:00:00,000", "100:00:00.000"},
+                    StampCase{"negativeIsZero", -3.0, "00:00:00,000", "00:00:00.000"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- writers ----
@@ -139,20 +140,20 @@ TEST_P(SubtitleParseStampTest, ReadsSeconds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SubtitleParseStampTest, testing::Values(
-    ParseStampCase{"minutesAndSeconds", "01:02.500", 62.5},
-    ParseStampCase{"srtComma", "00:01:02,500", 62.5},
-    ParseStampCase{"everyFieldBase60", "1:00:00:00", 216000.0},  // 1 × 60³
-    ParseStampCase{"badFieldCountsZero", "xx:05", 5.0},
-    ParseStampCase{"noColon", "62.5", std::nullopt},
-    ParseStampCase{"emptyFieldsDropped", "::05", std::nullopt},
-    ParseStampCase{"surroundingBlanks", " \t00:00:01.250\t ", 1.25},
-    ParseStampCase{"cueSettingsIgnored", "00:00:04.000 align:start line:0", 4.0},
-    ParseStampCase{"infinityRefused", "00:inf", std::nullopt},
-    ParseStampCase{"nanRefused", "nan:00", std::nullopt},
-    ParseStampCase{"overflowRefused", "00:1e999", std::nullopt},
-    ParseStampCase{"foldOverflowRefused", "1e306:1e306:00", std::nullopt}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SubtitleParseStampTest,
+                         testing::Values(ParseStampCase{"minutesAndSeconds", "01:02.500", 62.5},
+                                         ParseStampCase{"srtComma", "00:01:02,500", 62.5},
+                                         ParseStampCase{"everyFieldBase60", "1:00:00:00", 216000.0}, // 1 × 60³
+                                         ParseStampCase{"badFieldCountsZero", "xx:05", 5.0},
+                                         ParseStampCase{"noColon", "62.5", std::nullopt},
+                                         ParseStampCase{"emptyFieldsDropped", "::05", std::nullopt},
+                                         ParseStampCase{"surroundingBlanks", " \t00:00:01.250\t ", 1.25},
+                                         ParseStampCase{"cueSettingsIgnored", "00:00:04.000 align:start line:0", 4.0},
+                                         ParseStampCase{"infinityRefused", "00:inf", std::nullopt},
+                                         ParseStampCase{"nanRefused", "nan:00", std::nullopt},
+                                         ParseStampCase{"overflowRefused", "00:1e999", std::nullopt},
+                                         ParseStampCase{"foldOverflowRefused", "1e306:1e306:00", std::nullopt}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- reader ----
 
@@ -182,29 +183,36 @@ TEST_P(SubtitleParseTest, ReadsCuesInFileOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SubtitleParseTest, testing::Values(
-    ParseCase{"subRip", "1\n00:00:01,000 --> 00:00:02,500\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nWorld\n",
-              {{1.0, 2.5, "Hello"}, {3.0, 4.0, "World"}}},
-    ParseCase{"webVTTWithHeaderNoteAndSettings",
-              "WEBVTT\n\nNOTE made by hand\n\nintro\n00:01.000 --> 00:02.000 align:start\n<i>Hi</i> there\n",
-              {{1.0, 2.0, "<i>Hi</i> there"}}},
-    ParseCase{"crlfReadsAsLf", "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nB",
-              {{1.0, 2.0, "A"}, {3.0, 4.0, "B"}}},
-    ParseCase{"twoLinesJoinWithASpace", "00:00:01.000 --> 00:00:02.000\n  first line\nsecond\t\n",
-              {{1.0, 2.0, "first line second"}}},
-    ParseCase{"spacesOnlyLineDoesNotSeparate",
-              "1\n00:00:01,000 --> 00:00:02,000\nA\n  \n2\n00:00:03,000 --> 00:00:04,000\nB\n",
-              {{1.0, 2.0, "A    2 00:00:03,000 --> 00:00:04,000 B"}}},
-    ParseCase{"notSortedNorChecked", "00:00:05.000 --> 00:00:04.000\nbackwards\n\n00:00:01.000 --> 00:00:02.000\nearly",
-              {{5.0, 4.0, "backwards"}, {1.0, 2.0, "early"}}},
-    ParseCase{"badBlocksSkipped",
-              "no timing here\n\n00:00:01.000 --> 00:00:02.000 --> 00:00:03.000\nthree arrows\n\n"
-              "5 --> 00:00:06.000\nstamp without colon\n\n00:00:07.000 --> 00:00:08.000\n \t \n\n"
-              "00:00:09.000 --> 00:00:inf\ninfinite\n\n00:00:10.000 --> 00:00:11.000\nkept",
-              {{10.0, 11.0, "kept"}}},
-    ParseCase{"spanBeyondADoubleSkipped", "-2e306:00 --> 2e306:00\nhuge\n\n00:00:01.000 --> 00:00:02.000\nkept",
-              {{1.0, 2.0, "kept"}}},
-    ParseCase{"empty", "", {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SubtitleParseTest,
+    testing::Values(ParseCase{"subRip",
+                              "1\n00:00:01,000 --> 00:00:02,500\nHello\n\n2\n00:00:03,000 --> 00:00:04,000\nWorld\n",
+                              {{1.0, 2.5, "Hello"}, {3.0, 4.0, "World"}}},
+                    ParseCase{
+                        "webVTTWithHeaderNoteAndSettings",
+                        "WEBVTT\n\nNOTE made by hand\n\nintro\n00:01.000 --> 00:02.000 align:start\n<i>Hi</i> there\n",
+                        {{1.0, 2.0, "<i>Hi</i> there"}}},
+                    ParseCase{"crlfReadsAsLf",
+                              "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nB",
+                              {{1.0, 2.0, "A"}, {3.0, 4.0, "B"}}},
+                    ParseCase{"twoLinesJoinWithASpace",
+                              "00:00:01.000 --> 00:00:02.000\n  first line\nsecond\t\n",
+                              {{1.0, 2.0, "first line second"}}},
+                    ParseCase{"spacesOnlyLineDoesNotSeparate",
+                              "1\n00:00:01,000 --> 00:00:02,000\nA\n  \n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+                              {{1.0, 2.0, "A    2 00:00:03,000 --> 00:00:04,000 B"}}},
+                    ParseCase{"notSortedNorChecked",
+                              "00:00:05.000 --> 00:00:04.000\nbackwards\n\n00:00:01.000 --> 00:00:02.000\nearly",
+                              {{5.0, 4.0, "backwards"}, {1.0, 2.0, "early"}}},
+                    ParseCase{"badBlocksSkipped",
+                              "no timing here\n\n00:00:01.000 --> 00:00:02.000 --> 00:00:03.000\nthree arrows\n\n"
+                              "5 --> 00:00:06.000\nstamp without colon\n\n00:00:07.000 --> 00:00:08.000\n \t \n\n"
+                              "00:00:09.000 --> 00:00:inf\ninfinite\n\n00:00:10.000 --> 00:00:11.000\nkept",
+                              {{10.0, 11.0, "kept"}}},
+                    ParseCase{"spanBeyondADoubleSkipped",
+                              "-2e306:00 --> 2e306:00\nhuge\n\n00:00:01.000 --> 00:00:02.000\nkept",
+                              {{1.0, 2.0, "kept"}}},
+                    ParseCase{"empty", "", {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SubtitleReaderTest, WordsSpreadEvenlyOverTheCue)
@@ -212,8 +220,8 @@ TEST(SubtitleReaderTest, WordsSpreadEvenlyOverTheCue)
     const std::vector<CaptionSegment> segments =
         SubtitleFiles::parse(QStringLiteral("00:00:01.000 --> 00:00:04.000\none  two three"));
     ASSERT_EQ(segments.size(), 1u);
-    const std::vector<CaptionWord> expected{{1, 2, QStringLiteral("one")}, {2, 3, QStringLiteral("two")},
-                                            {3, 4, QStringLiteral("three")}};
+    const std::vector<CaptionWord> expected{
+        {1, 2, QStringLiteral("one")}, {2, 3, QStringLiteral("two")}, {3, 4, QStringLiteral("three")}};
     EXPECT_EQ(segments[0].words, expected);
     EXPECT_FALSE(segments[0].id.isNull());
 }

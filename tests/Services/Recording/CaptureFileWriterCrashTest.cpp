@@ -68,8 +68,7 @@ CaptureFileWriter::Options takeOptions(const QString& folder)
 }
 
 // Feeds `seconds` of video and system audio in step, until `stop` says so.
-template <class Stop>
-void feedTake(CaptureFileWriter& writer, double seconds, QSize size, Stop stop)
+template <class Stop> void feedTake(CaptureFileWriter& writer, double seconds, QSize size, Stop stop)
 {
     const auto frames = noisyFrames(size, 8);
     int buffer = 0;
@@ -83,8 +82,7 @@ void feedTake(CaptureFileWriter& writer, double seconds, QSize size, Stop stop)
 }
 
 // Polls (the files grow on the encoder's thread) until `ready` holds or a generous deadline passes.
-template <class Ready>
-bool waitFor(Ready ready)
+template <class Ready> bool waitFor(Ready ready)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!ready()) {

@@ -1,5 +1,5 @@
-#include "Services/Recording/CaptureError.h"
 #include "Services/Recording/CaptureFileWriterStats.h"
+#include "Services/Recording/CaptureError.h"
 
 #include <gtest/gtest.h>
 

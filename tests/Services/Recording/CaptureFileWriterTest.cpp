@@ -119,8 +119,8 @@ TEST(CaptureFileWriterTest, PausesAndTheStopMarkGateFrames)
     EXPECT_TRUE(writer.isPaused());
     EXPECT_FALSE(writer.appendVideo(frameAt(kStart + 1.5)));
     writer.resume(kStart + 3);
-    EXPECT_TRUE(writer.appendVideo(frameAt(kStart + 3))); // recording time 1.0: slot 60
-    writer.markStop(kStart + 3.2);                        // recorded 1.2 s at the mark
+    EXPECT_TRUE(writer.appendVideo(frameAt(kStart + 3)));      // recording time 1.0: slot 60
+    writer.markStop(kStart + 3.2);                             // recorded 1.2 s at the mark
     EXPECT_FALSE(writer.appendVideo(frameAt(kStart + 3.25)));  // after the mark
     EXPECT_FALSE(writer.appendVideo(frameAt(kStart + 3.195))); // slot 72 starts at 1.2, the limit
     EXPECT_TRUE(writer.appendVideo(frameAt(kStart + 3.18)));   // slot 71
@@ -242,7 +242,7 @@ TEST(CaptureFileWriterTest, FreeModeKeepsEachFramesOwnTime)
 struct AudioCase {
     const char* name;
     std::vector<std::pair<double, std::int64_t>> buffers; // host start − kStart, frames (48 kHz)
-    std::vector<std::pair<double, double>> pauses;         // host − kStart
+    std::vector<std::pair<double, double>> pauses;        // host − kStart
     CaptureFileWriterStats::Audio expected;
     std::vector<bool> expectedAppended;
 };

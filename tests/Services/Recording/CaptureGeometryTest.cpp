@@ -25,12 +25,14 @@ TEST_P(PixelSizeTest, EvenAndWithinTheLimit)
     EXPECT_EQ(pixelSize(row.points, row.scale, row.limit), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PixelSizeTest, testing::Values(
-    PixelCase{"underLimit", {1512, 982}, 2, 4096, {3024, 1964}},
-    PixelCase{"scaledDown", {1512, 982}, 2, 2560, {2560, 1662}},  // 1964 × 2560 / 3024 = 1662.6, down to even
-    PixelCase{"tinyBecomesTwo", {0.4, 0.4}, 2, 4096, {2, 2}},
-    PixelCase{"oddRoundedDown", {101, 51}, 1, 4096, {100, 50}},
-    PixelCase{"portraitLongEdge", {500, 2000}, 1, 1000, {250, 1000}}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PixelSizeTest,
+    testing::Values(PixelCase{"underLimit", {1512, 982}, 2, 4096, {3024, 1964}},
+                    PixelCase{
+                        "scaledDown", {1512, 982}, 2, 2560, {2560, 1662}}, // 1964 × 2560 / 3024 = 1662.6, down to even
+                    PixelCase{"tinyBecomesTwo", {0.4, 0.4}, 2, 4096, {2, 2}},
+                    PixelCase{"oddRoundedDown", {101, 51}, 1, 4096, {100, 50}},
+                    PixelCase{"portraitLongEdge", {500, 2000}, 1, 1000, {250, 1000}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CaptureGeometryTest, FlipsAndLocalises)

@@ -40,18 +40,18 @@ TEST_P(TimelineTimeTest, MapsHostToRecordingTime)
     EXPECT_DOUBLE_EQ(timeline.clampedTimelineTime(row.host), row.expectedClamped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TimelineTimeTest, testing::Values(
-    HostCase{"beforeStart", true, 99, std::nullopt, 0},
-    HostCase{"atStart", true, 100, 0.0, 0},
-    HostCase{"beforePause", true, 104, 4.0, 4},
-    HostCase{"atPauseStartIsPaused", true, 105, std::nullopt, 5},
-    HostCase{"insidePause", true, 106.5, std::nullopt, 5},
-    HostCase{"atPauseEndIsRecorded", true, 107, 5.0, 5},
-    HostCase{"afterPause", true, 110, 8.0, 8},  // 10 s since start, 2 paused
-    HostCase{"insideOpenPause", false, 106, std::nullopt, 5},
-    HostCase{"longAfterOpenPause", false, 200, std::nullopt, 5},
-    HostCase{"notANumber", true, std::nan(""), std::nullopt, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, TimelineTimeTest,
+                         testing::Values(HostCase{"beforeStart", true, 99, std::nullopt, 0},
+                                         HostCase{"atStart", true, 100, 0.0, 0},
+                                         HostCase{"beforePause", true, 104, 4.0, 4},
+                                         HostCase{"atPauseStartIsPaused", true, 105, std::nullopt, 5},
+                                         HostCase{"insidePause", true, 106.5, std::nullopt, 5},
+                                         HostCase{"atPauseEndIsRecorded", true, 107, 5.0, 5},
+                                         HostCase{"afterPause", true, 110, 8.0, 8}, // 10 s since start, 2 paused
+                                         HostCase{"insideOpenPause", false, 106, std::nullopt, 5},
+                                         HostCase{"longAfterOpenPause", false, 200, std::nullopt, 5},
+                                         HostCase{"notANumber", true, std::nan(""), std::nullopt, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CaptureTimelineTest, WithoutStartEverythingIsEmpty)
 {
@@ -113,15 +113,15 @@ TEST(CaptureTimelineTest, RepeatedAndOutOfOrderRequests)
     timeline.setStart(50);
     EXPECT_EQ(timeline.start, 100.0);
 
-    timeline.resume(101);  // nothing open: ignored
+    timeline.resume(101); // nothing open: ignored
     EXPECT_TRUE(timeline.pauses.empty());
 
     timeline.pause(105);
-    timeline.pause(106);  // a second request keeps the first pause
+    timeline.pause(106); // a second request keeps the first pause
     ASSERT_EQ(timeline.pauses.size(), 1u);
     EXPECT_EQ(timeline.pauses[0].start, 105);
 
-    timeline.resume(104);  // earlier than the pause: closes it at its own start
+    timeline.resume(104); // earlier than the pause: closes it at its own start
     EXPECT_EQ(timeline.pauses[0].end, 105.0);
     EXPECT_EQ(timeline.timelineTime(105), 5.0);
 }
@@ -143,13 +143,14 @@ TEST_P(RecordedSegmentsTest, CutsPausesAndStop)
     EXPECT_EQ(pausedOnce(row.closed).recordedSegments(row.from, row.to, row.stop), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RecordedSegmentsTest, testing::Values(
-    SegmentCase{"acrossPauseAndStop", true, 103, 112, 110, {{103, 105}, {107, 110}}},
-    SegmentCase{"whollyInsidePause", true, 105, 107, 110, {}},
-    SegmentCase{"openPauseCutsTheRest", false, 103, 112, 110, {{103, 105}}},
-    SegmentCase{"beforeStartIsRaised", true, 90, 104, 110, {{100, 104}}},
-    SegmentCase{"afterStop", true, 111, 112, 110, {}},
-    SegmentCase{"nanosecondPieceDropped", true, 104.9999999995, 106, 110, {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordedSegmentsTest,
+    testing::Values(SegmentCase{"acrossPauseAndStop", true, 103, 112, 110, {{103, 105}, {107, 110}}},
+                    SegmentCase{"whollyInsidePause", true, 105, 107, 110, {}},
+                    SegmentCase{"openPauseCutsTheRest", false, 103, 112, 110, {{103, 105}}},
+                    SegmentCase{"beforeStartIsRaised", true, 90, 104, 110, {{100, 104}}},
+                    SegmentCase{"afterStop", true, 111, 112, 110, {}},
+                    SegmentCase{"nanosecondPieceDropped", true, 104.9999999995, 106, 110, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CaptureTimelineTest, JSONRoundTripAndDamage)

@@ -46,16 +46,16 @@ TEST(EventNormalizerTest, WithoutStartNothingIsKept)
     const RecordingEvents events = build({cursorAt(101)}, {clickAt(101)}, {RawKey{101, 4, "h", 0, true}}, noStart, 10);
     EXPECT_EQ(events, RecordingEvents{});
     EXPECT_TRUE(zoomSegments({{101, 103}}, noStart, 0.3, 1.5).empty());
-    EXPECT_TRUE(secureFieldRedactions({RawSecureField{101, QRectF(200, 400, 100, 20), kArea}}, noStart, 10, 0.2, 0.6)
-                    .empty());
+    EXPECT_TRUE(
+        secureFieldRedactions({RawSecureField{101, QRectF(200, 400, 100, 20), kArea}}, noStart, 10, 0.2, 0.6).empty());
 }
 
 TEST(EventNormalizerTest, CursorSamplesFollowTheTimelineAndStayIncreasing)
 {
-    const RecordingEvents events = build(
-        {cursorAt(99), cursorAt(101), cursorAt(101), cursorAt(100.5), cursorAt(104.99996), cursorAt(105),
-         cursorAt(106), cursorAt(107), cursorAt(108, QPointF(350, 575))},
-        {}, {}, pausedTimeline(), std::nullopt);
+    const RecordingEvents events =
+        build({cursorAt(99), cursorAt(101), cursorAt(101), cursorAt(100.5), cursorAt(104.99996), cursorAt(105),
+               cursorAt(106), cursorAt(107), cursorAt(108, QPointF(350, 575))},
+              {}, {}, pausedTimeline(), std::nullopt);
     ASSERT_EQ(events.cursor.size(), 4u);
     EXPECT_EQ(events.cursor[0], (CursorSample{1.0, 0.5, 0.5, QStringLiteral("arrow")}));
     // 4.99996 rounds to 5.0; the sample at host 107 (recording 5.0) is still later than the unrounded time.
@@ -67,18 +67,18 @@ TEST(EventNormalizerTest, CursorSamplesFollowTheTimelineAndStayIncreasing)
 TEST(EventNormalizerTest, ClicksAndKeysAreSortedStablyAndLimitedByDuration)
 {
     CaptureTimeline timeline(100.0);
-    const RecordingEvents events = build(
-        {},
-        {clickAt(103), clickAt(102, true), clickAt(102, false), clickAt(110.0009), clickAt(110.0011),
-         clickAt(104, true, QRectF(0, 0, 0, 10))},
-        {RawKey{104, 4, "h", 0x20000, true}, RawKey{102, 4, "h", 0, true}, RawKey{102, 4, "h", 0, false}},
-        timeline, 10.0);
+    const RecordingEvents events =
+        build({},
+              {clickAt(103), clickAt(102, true), clickAt(102, false), clickAt(110.0009), clickAt(110.0011),
+               clickAt(104, true, QRectF(0, 0, 0, 10))},
+              {RawKey{104, 4, "h", 0x20000, true}, RawKey{102, 4, "h", 0, true}, RawKey{102, 4, "h", 0, false}},
+              timeline, 10.0);
     ASSERT_EQ(events.clicks.size(), 5u);
     EXPECT_EQ(events.clicks[0], (ClickEvent{2.0, 0.25, 0.25, 0, true}));
     EXPECT_EQ(events.clicks[1], (ClickEvent{2.0, 0.25, 0.25, 0, false}));
     EXPECT_EQ(events.clicks[2].t, 3.0);
-    EXPECT_EQ(events.clicks[3], (ClickEvent{4.0, 0, 0, 0, true}));  // an empty area gives 0, 0
-    EXPECT_EQ(events.clicks[4].t, 10.0009);                          // kept: within the 1 ms slack
+    EXPECT_EQ(events.clicks[3], (ClickEvent{4.0, 0, 0, 0, true})); // an empty area gives 0, 0
+    EXPECT_EQ(events.clicks[4].t, 10.0009);                        // kept: within the 1 ms slack
     ASSERT_EQ(events.keys.size(), 3u);
     EXPECT_TRUE(events.keys[0].isDown);
     EXPECT_FALSE(events.keys[1].isDown);

@@ -57,19 +57,17 @@ TEST_P(FrameRateFromPrefsTest, KeepsOnlySupportedRates)
 {
     const ScopedPrefsFile prefs;
     if (!GetParam().stored.isNull()) {
-        ASSERT_TRUE(Prefs::set(Prefs::Key<JSONValue>{QStringLiteral("recording.frameRate"), JSONValue()},
-                               GetParam().stored));
+        ASSERT_TRUE(
+            Prefs::set(Prefs::Key<JSONValue>{QStringLiteral("recording.frameRate"), JSONValue()}, GetParam().stored));
     }
     EXPECT_EQ(RecordingOptions::fromPrefs(notesWindow(), false).frameRate, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FrameRateFromPrefsTest, testing::Values(
-    FrameRateCase{"unset", JSONValue(), 60},
-    FrameRateCase{"unsupported48", JSONValue(48), 60},
-    FrameRateCase{"kept120", JSONValue(120), 120},
-    FrameRateCase{"kept25", JSONValue(25), 25},
-    FrameRateCase{"negative", JSONValue(-30), 60},
-    FrameRateCase{"text", JSONValue("30"), 60}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FrameRateFromPrefsTest,
+    testing::Values(FrameRateCase{"unset", JSONValue(), 60}, FrameRateCase{"unsupported48", JSONValue(48), 60},
+                    FrameRateCase{"kept120", JSONValue(120), 120}, FrameRateCase{"kept25", JSONValue(25), 25},
+                    FrameRateCase{"negative", JSONValue(-30), 60}, FrameRateCase{"text", JSONValue("30"), 60}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RecordingOptionsTest, FromPrefsReadsTheRecordingKeys)
@@ -78,7 +76,7 @@ TEST(RecordingOptionsTest, FromPrefsReadsTheRecordingKeys)
     const RecordingOptions defaults = RecordingOptions::fromPrefs(notesWindow(), false);
     EXPECT_EQ(defaults.codec, "h264");
     EXPECT_EQ(defaults.microphoneID, QStringLiteral("default"));
-    EXPECT_FALSE(defaults.cameraID);  // the camera preference is empty by default
+    EXPECT_FALSE(defaults.cameraID); // the camera preference is empty by default
     EXPECT_TRUE(defaults.matchRefreshRate);
     EXPECT_EQ(defaults.cameraResolution, "auto");
     EXPECT_EQ(defaults.cameraFrameRate, 30);
@@ -143,14 +141,14 @@ TEST_P(LastAreaRectTest, ReadsTheStoredText)
     EXPECT_EQ(Prefs::lastAreaRect(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LastAreaRectTest, testing::Values(
-    AreaCase{"plain", "120,88,1280,720", QRectF(120, 88, 1280, 720)},
-    AreaCase{"narrow", "120,88,8,720", std::nullopt},
-    AreaCase{"threeNumbers", "120,88,1280", std::nullopt},
-    AreaCase{"wordDropped", "x,120,88,1280,720", QRectF(120, 88, 1280, 720)},
-    AreaCase{"emptyPieceDropped", "120,,88,1280,720", QRectF(120, 88, 1280, 720)},
-    AreaCase{"empty", "", std::nullopt}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LastAreaRectTest,
+                         testing::Values(AreaCase{"plain", "120,88,1280,720", QRectF(120, 88, 1280, 720)},
+                                         AreaCase{"narrow", "120,88,8,720", std::nullopt},
+                                         AreaCase{"threeNumbers", "120,88,1280", std::nullopt},
+                                         AreaCase{"wordDropped", "x,120,88,1280,720", QRectF(120, 88, 1280, 720)},
+                                         AreaCase{"emptyPieceDropped", "120,,88,1280,720", QRectF(120, 88, 1280, 720)},
+                                         AreaCase{"empty", "", std::nullopt}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LastAreaRectTest, WritesWholePointsTowardZero)
 {

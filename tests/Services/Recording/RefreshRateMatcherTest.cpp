@@ -21,10 +21,10 @@ TEST(RefreshRateMatcherTest, WholeMultiples)
     for (const std::int64_t fps : {24, 30, 40, 60}) {
         EXPECT_TRUE(isWholeMultiple(120, fps)) << fps;
     }
-    EXPECT_FALSE(isWholeMultiple(59.94, 30));  // 1.998
-    EXPECT_FALSE(isWholeMultiple(59.94, 60));  // 0.999
-    EXPECT_FALSE(isWholeMultiple(30, 60));     // 0.5: below one refresh per frame
-    EXPECT_TRUE(isWholeMultiple(0, 30));       // reported as 0: counts as 60
+    EXPECT_FALSE(isWholeMultiple(59.94, 30)); // 1.998
+    EXPECT_FALSE(isWholeMultiple(59.94, 60)); // 0.999
+    EXPECT_FALSE(isWholeMultiple(30, 60));    // 0.5: below one refresh per frame
+    EXPECT_TRUE(isWholeMultiple(0, 30));      // reported as 0: counts as 60
     EXPECT_FALSE(isWholeMultiple(60, 0));
 }
 
@@ -45,18 +45,19 @@ TEST_P(ChooseModeTest, PicksTheClosestFittingModeOfTheSameSize)
     EXPECT_EQ(chosen ? std::optional<std::int32_t>(chosen->id) : std::nullopt, row.expectedID);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ChooseModeTest, testing::Values(
-    ChooseCase{"alreadyFits30", mode(1, 60), {mode(2, 120)}, 30, std::nullopt},
-    ChooseCase{"alreadyFits60", mode(1, 60), {mode(2, 120)}, 60, std::nullopt},
-    ChooseCase{"tieGoesToHigher", mode(1, 60), {mode(2, 48), mode(3, 72)}, 24, 3},  // both 12 Hz away
-    ChooseCase{"closerWins", mode(1, 60), {mode(2, 48), mode(3, 120)}, 24, 2},
-    ChooseCase{"zeroCountsAs60", mode(1, 0), {mode(2, 48), mode(3, 72)}, 24, 3},
-    ChooseCase{"zeroAt30Stays", mode(1, 0), {mode(2, 120)}, 30, std::nullopt},
-    ChooseCase{"ntscTo60", mode(1, 59.94), {mode(2, 59.94), mode(3, 60)}, 60, 3},
-    ChooseCase{"otherPixelSizeNever", mode(1, 59.94), {mode(2, 60, 1512)}, 60, std::nullopt},
-    ChooseCase{"ownIDNever", mode(1, 59.94), {mode(1, 60)}, 60, std::nullopt},
-    ChooseCase{"fpsZeroNever", mode(1, 59.94), {mode(2, 60)}, 0, std::nullopt},
-    ChooseCase{"fullTieKeepsEarliest", mode(1, 50), {mode(2, 60), mode(3, 60)}, 30, 2}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChooseModeTest,
+    testing::Values(ChooseCase{"alreadyFits30", mode(1, 60), {mode(2, 120)}, 30, std::nullopt},
+                    ChooseCase{"alreadyFits60", mode(1, 60), {mode(2, 120)}, 60, std::nullopt},
+                    ChooseCase{"tieGoesToHigher", mode(1, 60), {mode(2, 48), mode(3, 72)}, 24, 3}, // both 12 Hz away
+                    ChooseCase{"closerWins", mode(1, 60), {mode(2, 48), mode(3, 120)}, 24, 2},
+                    ChooseCase{"zeroCountsAs60", mode(1, 0), {mode(2, 48), mode(3, 72)}, 24, 3},
+                    ChooseCase{"zeroAt30Stays", mode(1, 0), {mode(2, 120)}, 30, std::nullopt},
+                    ChooseCase{"ntscTo60", mode(1, 59.94), {mode(2, 59.94), mode(3, 60)}, 60, 3},
+                    ChooseCase{"otherPixelSizeNever", mode(1, 59.94), {mode(2, 60, 1512)}, 60, std::nullopt},
+                    ChooseCase{"ownIDNever", mode(1, 59.94), {mode(1, 60)}, 60, std::nullopt},
+                    ChooseCase{"fpsZeroNever", mode(1, 59.94), {mode(2, 60)}, 0, std::nullopt},
+                    ChooseCase{"fullTieKeepsEarliest", mode(1, 50), {mode(2, 60), mode(3, 60)}, 30, 2}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RefreshRateMatcherTest, PlanReportsWithoutAMode)

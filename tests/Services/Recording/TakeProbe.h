@@ -41,8 +41,7 @@ inline float sampleAt(const AVFrame* frame, int index)
     case AV_SAMPLE_FMT_S16P:
         return reinterpret_cast<const std::int16_t*>(frame->extended_data[0])[index] / 32768.0f;
     case AV_SAMPLE_FMT_S16:
-        return reinterpret_cast<const std::int16_t*>(frame->data[0])[index * frame->ch_layout.nb_channels] /
-               32768.0f;
+        return reinterpret_cast<const std::int16_t*>(frame->data[0])[index * frame->ch_layout.nb_channels] / 32768.0f;
     case AV_SAMPLE_FMT_S32P:
         return float(reinterpret_cast<const std::int32_t*>(frame->extended_data[0])[index] / 2147483648.0);
     case AV_SAMPLE_FMT_FLTP:

@@ -121,7 +121,8 @@ TEST_F(TakeRecoveryTest, DamagedOrEmptyTakes)
     // A manifest that cannot be read still lets the movie be saved, under a plain name.
     const QString damaged = TakeFolder::newWorkFolderPath(projects());
     ASSERT_TRUE(QDir().mkpath(damaged));
-    ASSERT_TRUE(writtenmedia::writeFile(QDir(damaged).filePath(TakeFolder::kManifestFile), "{\"version\": 1, \"options\": ["));
+    ASSERT_TRUE(
+        writtenmedia::writeFile(QDir(damaged).filePath(TakeFolder::kManifestFile), "{\"version\": 1, \"options\": ["));
     writeScreenMovie(QDir(damaged).filePath("screen.mov"), 2);
 
     // A take that died before its first frame holds nothing to save.

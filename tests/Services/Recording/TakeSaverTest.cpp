@@ -35,7 +35,7 @@ TEST_F(TakeSaverTest, SavesABundleWithCutsMarkersZoomsAndMasks)
 {
     TakeManifest take = manifestFor(displayTarget());
     take.timeline = twoPauses();
-    take.flags = {103, 140, 113};  // recording 3, 35 and inside the first pause (12)
+    take.flags = {103, 140, 113}; // recording 3, 35 and inside the first pause (12)
     Result<TakeFolder> folder = TakeFolder::create(take);
     ASSERT_TRUE(folder) << fixtures::describe(folder.error());
     const FinishedTake files = filesIn(*folder, take.timeline, 40, true);
@@ -43,7 +43,7 @@ TEST_F(TakeSaverTest, SavesABundleWithCutsMarkersZoomsAndMasks)
     EventNormalizer::RawEvents events;
     const QRectF area = take.captureRect;
     events.cursor = {{101, QPointF(756, 491), area, QStringLiteral("arrow")},
-                     {113, QPointF(0, 0), area, std::nullopt},  // inside a pause: dropped
+                     {113, QPointF(0, 0), area, std::nullopt}, // inside a pause: dropped
                      {116, QPointF(0, 982), area, std::nullopt}};
     events.clicks = {{102, QPointF(756, 491), area, 0, true}, {102.1, QPointF(756, 491), area, 0, false}};
     events.keys = {{104, 4, QStringLiteral("h"), 0, true}};
@@ -55,8 +55,8 @@ TEST_F(TakeSaverTest, SavesABundleWithCutsMarkersZoomsAndMasks)
 
     // The bundle appears under its name with every file; the work folder and the empty takes folder are gone.
     EXPECT_EQ(bundles(), QStringList{QStringLiteral("Notes - 2025-03-03 14.05.09.vorlen")});
-    EXPECT_EQ(entries(output->url), (QStringList{"cache", "events.json", "media", "mic.m4a", "project.json",
-                                                 "screen.mov", "system.m4a"}));
+    EXPECT_EQ(entries(output->url),
+              (QStringList{"cache", "events.json", "media", "mic.m4a", "project.json", "screen.mov", "system.m4a"}));
     EXPECT_FALSE(QDir(take.options.workFolder).exists());
     EXPECT_FALSE(QDir(TakeFolder::takesFolder(projects())).exists());
 
@@ -134,7 +134,7 @@ TEST_F(TakeSaverTest, SavesABundleWithCutsMarkersZoomsAndMasks)
     ASSERT_TRUE(written);
     ASSERT_EQ(written->cursor.size(), 2u);
     EXPECT_EQ(written->cursor[0], (CursorSample{1.0, 0.5, 0.5, QStringLiteral("arrow")}));
-    EXPECT_EQ(written->cursor[1], (CursorSample{13.0, 0.0, 0.0, std::nullopt}));  // the top left corner
+    EXPECT_EQ(written->cursor[1], (CursorSample{13.0, 0.0, 0.0, std::nullopt})); // the top left corner
     EXPECT_EQ(written->clicks.size(), 2u);
     EXPECT_EQ(written->keys.size(), 1u);
     EXPECT_EQ(output->eventCounts, (RecordingOutput::EventCounts{2, 2, 1}));
@@ -146,20 +146,20 @@ TEST_F(TakeSaverTest, ResumesNearTheEdgesOrSwitchedOffKeepOneClip)
     // Resumes at recording 0.01 and 9.99 of a 10 s take: within 0.02 s of the clip's edges.
     take.timeline.pause(100.01);
     take.timeline.resume(101);
-    take.timeline.pause(110.98);  // 10.98 − 0.99 paused
+    take.timeline.pause(110.98); // 10.98 − 0.99 paused
     take.timeline.resume(111);
     Result<TakeFolder> folder = TakeFolder::create(take);
     ASSERT_TRUE(folder);
     const FinishedTake files = filesIn(*folder, take.timeline, 10, false);
-    EXPECT_EQ(TakeSaver::buildProject(take, std::nullopt, files, RecordingInfo(160, 90, QRectF(), 10), "A", {})
-                  .clips.size(),
-              1u);
+    EXPECT_EQ(
+        TakeSaver::buildProject(take, std::nullopt, files, RecordingInfo(160, 90, QRectF(), 10), "A", {}).clips.size(),
+        1u);
 
     take.timeline = twoPauses();
     take.options.newClipOnResume = false;
-    EXPECT_EQ(TakeSaver::buildProject(take, std::nullopt, files, RecordingInfo(160, 90, QRectF(), 40), "A", {})
-                  .clips.size(),
-              1u);
+    EXPECT_EQ(
+        TakeSaver::buildProject(take, std::nullopt, files, RecordingInfo(160, 90, QRectF(), 40), "A", {}).clips.size(),
+        1u);
 }
 
 TEST_F(TakeSaverTest, DeviceTakeHidesTheCursorAndHasNoEvents)
@@ -207,8 +207,10 @@ void expectTakeKept(const QString& workFolder, const QString& projects)
     for (const char* name : {"screen.mov", "take.json"}) {
         EXPECT_TRUE(QFileInfo(QDir(workFolder).filePath(QString::fromLatin1(name))).isFile()) << name;
     }
-    EXPECT_TRUE(QDir(projects).entryList({QStringLiteral("*.vorlen"), QStringLiteral(".vorlen-build-*")},
-                                         QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(projects)
+            .entryList({QStringLiteral("*.vorlen"), QStringLiteral(".vorlen-build-*")}, QDir::AllEntries | QDir::Hidden)
+            .isEmpty());
     const Result<TakeManifest> manifest = TakeManifest::load(QDir(workFolder).filePath("take.json"));
     ASSERT_TRUE(manifest);
     EXPECT_EQ(manifest->state, TakeManifest::State::saveFailed);
@@ -307,13 +309,14 @@ TEST_P(MistakeMarkersTest, CoverTheSecondsBeforeTheFlag)
     EXPECT_TRUE(markers[0].isMistake());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, MistakeMarkersTest, testing::Values(
-    MarkerCase{"nearTheStart", 103, 0, 3},
-    MarkerCase{"later", 145, 35, 5},         // 45 s after the start, 5 of them paused: recording 40
-    MarkerCase{"whilePaused", 114, 7, 5},    // the first pause sits at recording 12
-    MarkerCase{"afterTheEnd", 200, 35, 5},   // clamped to the 40 s end
-    MarkerCase{"beforeStart", 50, 0, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, MistakeMarkersTest,
+                         testing::Values(MarkerCase{"nearTheStart", 103, 0, 3},
+                                         MarkerCase{"later", 145, 35,
+                                                    5}, // 45 s after the start, 5 of them paused: recording 40
+                                         MarkerCase{"whilePaused", 114, 7, 5},  // the first pause sits at recording 12
+                                         MarkerCase{"afterTheEnd", 200, 35, 5}, // clamped to the 40 s end
+                                         MarkerCase{"beforeStart", 50, 0, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TakeSaverNamingTest, NamesAfterTargetAndLocalTime)
 {
