@@ -54,6 +54,19 @@ void sortByStart(std::vector<CaptionSegment>& segments)
                      [](const CaptionSegment& a, const CaptionSegment& b) { return a.start < b.start; });
 }
 
+// Puts `added` in place of the captions (`replace`) or among them, in start order, as one edit.
+AgentResult<bool> storeSegments(AgentContext& ctx, const QString& label, const std::vector<CaptionSegment>& added,
+                                bool replace)
+{
+    return ctx.applyEdit(label, [&](Project& edited) -> AgentResult<void> {
+        std::vector<CaptionSegment> list = replace ? std::vector<CaptionSegment>{} : edited.captions.segments;
+        list.insert(list.end(), added.begin(), added.end());
+        sortByStart(list);
+        edited.captions.segments = std::move(list);
+        return {};
+    });
+}
+
 JSONValue::Array firstSummaries(const Project& project, std::size_t count)
 {
     JSONValue::Array list;
@@ -231,13 +244,7 @@ AgentResult<ToolOutput> setCaptions(ToolCall& call, AgentContext& ctx)
         collected.insert(collected.end(), made.value().begin(), made.value().end());
     }
     const bool replace = args.boolValue(QStringLiteral("replace")).value_or(true);
-    const auto changed = ctx.applyEdit(QStringLiteral("Set captions"), [&](Project& edited) -> AgentResult<void> {
-        std::vector<CaptionSegment> list = replace ? std::vector<CaptionSegment>{} : edited.captions.segments;
-        list.insert(list.end(), collected.begin(), collected.end());
-        sortByStart(list);
-        edited.captions.segments = std::move(list);
-        return {};
-    });
+    const auto changed = storeSegments(ctx, QStringLiteral("Set captions"), collected, replace);
     if (!changed) {
         return changed.error();
     }
@@ -501,13 +508,7 @@ AgentResult<ToolOutput> importSubtitles(ToolCall& call, AgentContext& ctx)
         kept.insert(kept.end(), made.begin(), made.end());
     }
     const bool replace = args.boolValue(QStringLiteral("replace")).value_or(true);
-    const auto changed = ctx.applyEdit(QStringLiteral("Import subtitles"), [&](Project& edited) -> AgentResult<void> {
-        std::vector<CaptionSegment> list = replace ? std::vector<CaptionSegment>{} : edited.captions.segments;
-        list.insert(list.end(), kept.begin(), kept.end());
-        sortByStart(list);
-        edited.captions.segments = std::move(list);
-        return {};
-    });
+    const auto changed = storeSegments(ctx, QStringLiteral("Import subtitles"), kept, replace);
     if (!changed) {
         return changed.error();
     }
