@@ -1,0 +1,233 @@
+#include "Design/Symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace vorlen {
+
+namespace {
+
+// A glyph drawn in a box `aspect` wide and 1 high: stroked lines and filled shapes.
+struct SymbolGlyph {
+    double aspect = 1;
+    std::function<void(QPainterPath& stroked, QPainterPath& filled)> build;
+};
+
+void symbolPolyline(QPainterPath& path, std::initializer_list<QPointF> points)
+{
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first) {
+            path.moveTo(point);
+            first = false;
+        } else {
+            path.lineTo(point);
+        }
+    }
+}
+
+const std::map<QString, SymbolGlyph>& symbolGlyphs()
+{
+    static const std::map<QString, SymbolGlyph> glyphs = [] {
+        std::map<QString, SymbolGlyph> table;
+        const auto line = [](std::initializer_list<QPointF> points) {
+            return [points = std::vector<QPointF>(points)](QPainterPath& stroked, QPainterPath&) {
+                for (size_t i = 0; i < points.size(); ++i) {
+                    i == 0 ? stroked.moveTo(points[i]) : stroked.lineTo(points[i]);
+                }
+            };
+        };
+        table[QStringLiteral("chevron.down")] = {1.0, line({{0.1, 0.3}, {0.5, 0.7}, {0.9, 0.3}})};
+        table[QStringLiteral("chevron.up")] = {1.0, line({{0.1, 0.7}, {0.5, 0.3}, {0.9, 0.7}})};
+        table[QStringLiteral("chevron.right")] = {0.6, line({{0.15, 0.1}, {0.45, 0.5}, {0.15, 0.9}})};
+        table[QStringLiteral("chevron.left")] = {0.6, line({{0.45, 0.1}, {0.15, 0.5}, {0.45, 0.9}})};
+        table[QStringLiteral("chevron.up.chevron.down")] = {
+            0.7, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(stroked, {{0.1, 0.38}, {0.35, 0.08}, {0.6, 0.38}});
+                symbolPolyline(stroked, {{0.1, 0.62}, {0.35, 0.92}, {0.6, 0.62}});
+            }};
+        table[QStringLiteral("checkmark")] = {1.0, line({{0.1, 0.55}, {0.38, 0.82}, {0.9, 0.18}})};
+        table[QStringLiteral("plus")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                             symbolPolyline(stroked, {{0.5, 0.1}, {0.5, 0.9}});
+                                             symbolPolyline(stroked, {{0.1, 0.5}, {0.9, 0.5}});
+                                         }};
+        table[QStringLiteral("minus")] = {1.0, line({{0.1, 0.5}, {0.9, 0.5}})};
+        table[QStringLiteral("xmark")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                              symbolPolyline(stroked, {{0.15, 0.15}, {0.85, 0.85}});
+                                              symbolPolyline(stroked, {{0.85, 0.15}, {0.15, 0.85}});
+                                          }};
+        table[QStringLiteral("arrow.counterclockwise")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath& filled) {
+                stroked.arcMoveTo(QRectF(0.12, 0.12, 0.76, 0.76), 150);
+                stroked.arcTo(QRectF(0.12, 0.12, 0.76, 0.76), 150, -280);
+                symbolPolyline(filled, {{0.02, 0.22}, {0.34, 0.3}, {0.1, 0.52}});
+                filled.closeSubpath();
+            }};
+        table[QStringLiteral("play.fill")] = {1.0, [](QPainterPath&, QPainterPath& filled) {
+                                                  symbolPolyline(filled, {{0.2, 0.08}, {0.9, 0.5}, {0.2, 0.92}});
+                                                  filled.closeSubpath();
+                                              }};
+        table[QStringLiteral("pause.fill")] = {1.0, [](QPainterPath&, QPainterPath& filled) {
+                                                   filled.addRoundedRect(QRectF(0.18, 0.1, 0.22, 0.8), 0.05, 0.05);
+                                                   filled.addRoundedRect(QRectF(0.6, 0.1, 0.22, 0.8), 0.05, 0.05);
+                                               }};
+        table[QStringLiteral("stop.fill")] = {1.0, [](QPainterPath&, QPainterPath& filled) {
+                                                  filled.addRoundedRect(QRectF(0.12, 0.12, 0.76, 0.76), 0.12, 0.12);
+                                              }};
+        table[QStringLiteral("circle")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) { stroked.addEllipse(QRectF(0.08, 0.08, 0.84, 0.84)); }};
+        table[QStringLiteral("circle.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& filled) { filled.addEllipse(QRectF(0.05, 0.05, 0.9, 0.9)); }};
+        table[QStringLiteral("record.circle")] = {1.0, [](QPainterPath& stroked, QPainterPath& filled) {
+                                                      stroked.addEllipse(QRectF(0.06, 0.06, 0.88, 0.88));
+                                                      filled.addEllipse(QRectF(0.28, 0.28, 0.44, 0.44));
+                                                  }};
+        table[QStringLiteral("square")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                               stroked.addRoundedRect(QRectF(0.1, 0.1, 0.8, 0.8), 0.14, 0.14);
+                                           }};
+        table[QStringLiteral("magnifyingglass")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                                        stroked.addEllipse(QRectF(0.08, 0.08, 0.58, 0.58));
+                                                        symbolPolyline(stroked, {{0.58, 0.58}, {0.92, 0.92}});
+                                                    }};
+        table[QStringLiteral("ellipsis")] = {1.0, [](QPainterPath&, QPainterPath& filled) {
+                                                 for (const double x : {0.1, 0.4, 0.7}) {
+                                                     filled.addEllipse(QRectF(x, 0.4, 0.2, 0.2));
+                                                 }
+                                             }};
+        table[QStringLiteral("trash")] = {
+            0.9, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(stroked, {{0.05, 0.2}, {0.85, 0.2}});
+                symbolPolyline(stroked, {{0.32, 0.2}, {0.32, 0.06}, {0.58, 0.06}, {0.58, 0.2}});
+                symbolPolyline(stroked, {{0.15, 0.2}, {0.2, 0.94}, {0.7, 0.94}, {0.75, 0.2}});
+            }};
+        table[QStringLiteral("scissors")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                                 stroked.addEllipse(QRectF(0.06, 0.62, 0.3, 0.3));
+                                                 stroked.addEllipse(QRectF(0.64, 0.62, 0.3, 0.3));
+                                                 symbolPolyline(stroked, {{0.3, 0.66}, {0.8, 0.06}});
+                                                 symbolPolyline(stroked, {{0.7, 0.66}, {0.2, 0.06}});
+                                             }};
+        table[QStringLiteral("eye")] = {1.2, [](QPainterPath& stroked, QPainterPath& filled) {
+                                            stroked.moveTo(0.05, 0.5);
+                                            stroked.quadTo(0.6, -0.1, 1.15, 0.5);
+                                            stroked.quadTo(0.6, 1.1, 0.05, 0.5);
+                                            filled.addEllipse(QRectF(0.45, 0.35, 0.3, 0.3));
+                                        }};
+        table[QStringLiteral("gearshape")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                                  stroked.addEllipse(QRectF(0.32, 0.32, 0.36, 0.36));
+                                                  stroked.addEllipse(QRectF(0.12, 0.12, 0.76, 0.76));
+                                                  for (int spoke = 0; spoke < 8; ++spoke) {
+                                                      QTransform turn;
+                                                      turn.translate(0.5, 0.5).rotate(45.0 * spoke);
+                                                      stroked.moveTo(turn.map(QPointF(0, -0.38)));
+                                                      stroked.lineTo(turn.map(QPointF(0, -0.5)));
+                                                  }
+                                              }};
+        table[QStringLiteral("square.and.arrow.up")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(stroked, {{0.3, 0.4}, {0.12, 0.4}, {0.12, 0.95}, {0.88, 0.95}, {0.88, 0.4}, {0.7, 0.4}});
+                symbolPolyline(stroked, {{0.5, 0.62}, {0.5, 0.04}});
+                symbolPolyline(stroked, {{0.3, 0.22}, {0.5, 0.04}, {0.7, 0.22}});
+            }};
+        table[QStringLiteral("keyboard")] = {1.3, [](QPainterPath& stroked, QPainterPath& filled) {
+                                                 stroked.addRoundedRect(QRectF(0.05, 0.15, 1.2, 0.7), 0.12, 0.12);
+                                                 filled.addRect(QRectF(0.35, 0.62, 0.6, 0.08));
+                                             }};
+        table[QStringLiteral("mic")] = {0.8, [](QPainterPath& stroked, QPainterPath&) {
+                                            stroked.addRoundedRect(QRectF(0.25, 0.04, 0.3, 0.56), 0.15, 0.15);
+                                            stroked.moveTo(0.08, 0.42);
+                                            stroked.quadTo(0.4, 0.95, 0.72, 0.42);
+                                            symbolPolyline(stroked, {{0.4, 0.72}, {0.4, 0.96}});
+                                        }};
+        return table;
+    }();
+    return glyphs;
+}
+
+double symbolStrokeFactor(QFont::Weight weight)
+{
+    if (weight >= QFont::Bold) {
+        return 0.14;
+    }
+    if (weight >= QFont::DemiBold) {
+        return 0.12;
+    }
+    if (weight >= QFont::Medium) {
+        return 0.105;
+    }
+    return 0.09;
+}
+
+} // namespace
+
+QSizeF Symbols::size(const QString& name, double pixels)
+{
+    const auto found = symbolGlyphs().find(name);
+    const double aspect = found == symbolGlyphs().end() ? 1.0 : found->second.aspect;
+    // A symbol's body is about as tall as the capitals of the font it stands in.
+    const double height = pixels * 0.82;
+    return {height * aspect, height};
+}
+
+bool Symbols::isKnown(const QString& name)
+{
+    return symbolGlyphs().count(name) > 0;
+}
+
+QStringList Symbols::names()
+{
+    QStringList names;
+    for (const auto& [name, glyph] : symbolGlyphs()) {
+        names.append(name);
+    }
+    return names;
+}
+
+void Symbols::draw(QPainter& painter, const QString& name, const QRectF& box, double pixels, QFont::Weight weight,
+                   const QColor& color)
+{
+    const QSizeF glyphSize = size(name, pixels);
+    const double scale = glyphSize.height();
+    QPainterPath stroked;
+    QPainterPath filled;
+    const auto found = symbolGlyphs().find(name);
+    if (found != symbolGlyphs().end()) {
+        found->second.build(stroked, filled);
+    } else {
+        stroked.addEllipse(QRectF(0.2, 0.2, 0.6, 0.6));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.center().x() - glyphSize.width() / 2, box.center().y() - glyphSize.height() / 2);
+    painter.scale(scale, scale);
+    // Below one pixel a stroke fades to a smudge; tiny glyphs keep a one-pixel line.
+    QPen pen(color, std::max(symbolStrokeFactor(weight), 1.0 / scale));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(stroked);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(filled);
+    painter.restore();
+}
+
+QIcon Symbols::icon(const QString& name, double pixels, QFont::Weight weight, const QColor& color)
+{
+    const int side = int(std::ceil(pixels));
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    draw(painter, name, QRectF(0, 0, side, side), pixels, weight, color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace vorlen

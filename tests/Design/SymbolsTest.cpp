@@ -1,0 +1,45 @@
+#include "Design/Symbols.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+int symbolInk(const QString& name)
+{
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Symbols::draw(painter, name, QRectF(0, 0, 40, 40), 24, QFont::Medium, Qt::white);
+    painter.end();
+    int ink = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            ink += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+TEST(Symbols, EveryNamedGlyphDrawsAndTheControlsNamesAreKnown)
+{
+    for (const QString& name : Symbols::names()) {
+        EXPECT_GT(symbolInk(name), 10) << name.toStdString();
+    }
+    for (const char* used :
+         {"chevron.down", "chevron.up.chevron.down", "chevron.right", "arrow.counterclockwise", "checkmark"}) {
+        EXPECT_TRUE(Symbols::isKnown(QString::fromLatin1(used))) << used;
+    }
+}
+
+TEST(Symbols, UnknownNameDrawsAVisibleStandIn)
+{
+    EXPECT_FALSE(Symbols::isKnown(QStringLiteral("no.such.symbol")));
+    EXPECT_GT(symbolInk(QStringLiteral("no.such.symbol")), 10);
+}
+
+} // namespace
+} // namespace vorlen
