@@ -1,6 +1,7 @@
 #include "Design/AccessibleControl.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace vorlen {
@@ -74,6 +75,12 @@ void installDesignAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+QString accessibleOnOff(bool isOn)
+{
+    return isOn ? QCoreApplication::translate("vorlen::Switch", "On")
+                : QCoreApplication::translate("vorlen::Switch", "Off");
 }
 
 void notifyAccessibleValueChanged(QWidget* control)

@@ -31,6 +31,9 @@ public:
 // Makes Qt's accessibility use the AccessibleControl of every widget that implements it. Idempotent; main thread.
 void installDesignAccessibility();
 
+// The value text of a switch: "On" or "Off".
+QString accessibleOnOff(bool isOn);
+
 // Tells assistive technologies that the control's value (or on state) changed.
 void notifyAccessibleValueChanged(QWidget* control);
 

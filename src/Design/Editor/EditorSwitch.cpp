@@ -6,35 +6,26 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 namespace vorlen {
 
 EditorSwitch::EditorSwitch(bool isOn, QWidget* parent)
-    : QWidget(parent), isOn_(isOn), knobPosition_(isOn ? 1 : 0), animation_(new QVariantAnimation(this))
+    : QWidget(parent), isOn_(isOn), knob_(*this, 150, QEasingCurve::OutCubic, isOn ? 1 : 0)
 {
     installDesignAccessibility();
     setFixedSize(sizeHint());
-    animation_->setDuration(150);
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        knobPosition_ = value.toDouble();
-        update();
-    });
 }
 
 void EditorSwitch::setOn(bool isOn)
 {
-    animation_->stop();
     isOn_ = isOn;
-    knobPosition_ = isOn ? 1 : 0;
-    update();
+    knob_.jumpTo(isOn ? 1 : 0);
     notifyAccessibleValueChanged(this);
 }
 
 QString EditorSwitch::accessibleValue() const
 {
-    return isOn_ ? tr("On") : tr("Off");
+    return accessibleOnOff(isOn_);
 }
 
 QStringList EditorSwitch::accessibleActions() const
@@ -52,10 +43,7 @@ void EditorSwitch::doAccessibleAction(const QString& action)
 void EditorSwitch::flip()
 {
     isOn_ = !isOn_;
-    animation_->stop();
-    animation_->setStartValue(knobPosition_);
-    animation_->setEndValue(isOn_ ? 1.0 : 0.0);
-    animation_->start();
+    knob_.animateTo(isOn_ ? 1 : 0);
     notifyAccessibleValueChanged(this);
     emit toggled(isOn_);
 }
@@ -72,7 +60,7 @@ void EditorSwitch::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRectF track(0, 0, 34, 20);
     // Fill and border follow the knob, so they change together while it slides.
-    const double on = knobPosition_;
+    const double on = knob_.value();
     QColor fill = Theme::accent();
     const QColor offFill = withOpacity(Qt::white, 0.16);
     fill.setRedF(float(offFill.redF() + (fill.redF() - offFill.redF()) * on));

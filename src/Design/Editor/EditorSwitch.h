@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Design/AccessibleControl.h"
+#include "Design/Motion.h"
 
 #include <QWidget>
-
-class QVariantAnimation;
 
 namespace vorlen {
 
@@ -38,8 +37,7 @@ private:
     void flip();
 
     bool isOn_;
-    double knobPosition_; // 0 at the leading end, 1 at the trailing end
-    QVariantAnimation* animation_;
+    Motion knob_; // 0 at the leading end, 1 at the trailing end
 };
 
 } // namespace vorlen

@@ -1,6 +1,7 @@
 #include "Design/Settings/SettingsButtons.h"
 
 #include "Design/ColorText.h"
+#include "Design/Motion.h"
 #include "Design/Painting.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Theme.h"
@@ -9,7 +10,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -22,32 +22,18 @@ class SegmentButton : public DesignButton {
 public:
     SegmentButton(const BlueSegmented& bar, qsizetype index, double fontSize, double padding, double height,
                   QWidget* parent)
-        : DesignButton(parent), bar_(bar), index_(index), fontSize_(fontSize), fill_(bar.isChosen(index) ? 1 : 0),
-          fade_(new QVariantAnimation(this))
+        : DesignButton(parent), bar_(bar), index_(index), fontSize_(fontSize),
+          fill_(*this, 150, QEasingCurve::InOutQuad, bar.isChosen(index) ? 1 : 0)
     {
         setText(bar.options()[index].text);
         const double width = 2 * padding + Painting::textWidth(Theme::font(fontSize, QFont::Normal), text());
         setFixedSize(int(std::ceil(width)), int(std::lround(height)));
-        fade_->setDuration(150);
-        fade_->setEasingCurve(QEasingCurve::InOutQuad);
-        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            fill_ = value.toDouble();
-            update();
-        });
     }
 
     void follow(bool animated)
     {
         const double target = bar_.isChosen(index_) ? 1.0 : 0.0;
-        fade_->stop();
-        if (animated && target != fill_) {
-            fade_->setStartValue(fill_);
-            fade_->setEndValue(target);
-            fade_->start();
-        } else {
-            fill_ = target;
-            update();
-        }
+        animated ? fill_.animateTo(target) : fill_.jumpTo(target);
     }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
@@ -58,7 +44,7 @@ protected:
     {
         QPainter painter(this);
         const QRectF box(rect());
-        Painting::fillRounded(painter, box, 6, withOpacity(SettingsStyle::selection(), fill_));
+        Painting::fillRounded(painter, box, 6, withOpacity(SettingsStyle::selection(), fill_.value()));
         Painting::text(painter, box, Theme::font(fontSize_, QFont::Normal),
                        bar_.isChosen(index_) ? QColor(Qt::white) : VColor::rowText(), text(), Qt::AlignCenter);
         if (bar_.hasDividerAfter(index_)) {
@@ -71,8 +57,7 @@ private:
     const BlueSegmented& bar_;
     qsizetype index_;
     double fontSize_;
-    double fill_;
-    QVariantAnimation* fade_;
+    Motion fill_;
 };
 
 } // namespace

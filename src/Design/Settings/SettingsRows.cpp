@@ -1,5 +1,6 @@
 #include "Design/Settings/SettingsRows.h"
 
+#include "Design/Motion.h"
 #include "Design/Painting.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPalette.h"
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -41,35 +41,19 @@ bool settingsExpandAllAbove(const QWidget& widget)
 class DisclosureHeader : public DesignButton {
 public:
     DisclosureHeader(const QString& title, bool isOpen, QWidget* parent)
-        : DesignButton(parent), angle_(isOpen ? 90 : 0), turn_(new QVariantAnimation(this))
+        : DesignButton(parent), angle_(*this, 180, QEasingCurve::InOutQuad, isOpen ? 90 : 0)
     {
         setText(title);
         const double width =
             9 + Symbols::size(kChevron, 11).width() + 8 + Painting::textWidth(Theme::font(13, QFont::Normal), title);
         setFixedSize(int(std::ceil(width)), int(std::ceil(QFontMetricsF(Theme::font(13, QFont::Normal)).height())));
-        turn_->setDuration(180);
-        turn_->setEasingCurve(QEasingCurve::InOutQuad);
-        connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            angle_ = value.toDouble();
-            update();
-        });
     }
 
     void turnTo(bool isOpen, bool animated)
     {
         const double target = isOpen ? 90 : 0;
-        turn_->stop();
-        if (animated && target != angle_) {
-            turn_->setStartValue(angle_);
-            turn_->setEndValue(target);
-            turn_->start();
-        } else {
-            angle_ = target;
-            update();
-        }
+        animated ? angle_.animateTo(target) : angle_.jumpTo(target);
     }
-
-    double angle() const { return angle_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -79,7 +63,7 @@ protected:
         const QRectF chevronBox(9, 0, chevron.width(), height());
         painter.save();
         painter.translate(chevronBox.center());
-        painter.rotate(angle_);
+        painter.rotate(angle_.value());
         painter.translate(-chevronBox.center());
         Symbols::draw(painter, kChevron, chevronBox, 11, QFont::DemiBold, SettingsStyle::link());
         painter.restore();
@@ -89,8 +73,7 @@ protected:
 
 private:
     static inline const QString kChevron = QStringLiteral("chevron.right");
-    double angle_;
-    QVariantAnimation* turn_;
+    Motion angle_;
 };
 
 } // namespace

@@ -9,8 +9,6 @@
 #include <functional>
 #include <optional>
 
-class QVariantAnimation;
-
 namespace vorlen {
 
 class VButton;

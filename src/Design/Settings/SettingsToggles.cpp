@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +39,14 @@ QColor mixColours(const QColor& from, const QColor& to, double amount)
                             float(from.alphaF() + (to.alphaF() - from.alphaF()) * amount));
 }
 
+// A lightly damped spring settles in about a fifth of a second; OutBack with a small overshoot is close.
+QEasingCurve switchSpring()
+{
+    QEasingCurve spring(QEasingCurve::OutBack);
+    spring.setOvershoot(0.6);
+    return spring;
+}
+
 QFont checkboxFont()
 {
     return Theme::font(13, QFont::Normal);
@@ -48,21 +55,12 @@ QFont checkboxFont()
 } // namespace
 
 VSwitch::VSwitch(bool isOn, bool small, QString label, QWidget* parent)
-    : QWidget(parent), isOn_(isOn), small_(small), label_(std::move(label)), knobPosition_(isOn ? 1 : 0),
-      animation_(new QVariantAnimation(this))
+    : QWidget(parent), isOn_(isOn), small_(small), label_(std::move(label)),
+      knob_(*this, 220, switchSpring(), isOn ? 1 : 0)
 {
     installDesignAccessibility();
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
-    // A lightly damped spring settles in about a fifth of a second; OutBack with a small overshoot is close.
-    animation_->setDuration(220);
-    QEasingCurve spring(QEasingCurve::OutBack);
-    spring.setOvershoot(0.6);
-    animation_->setEasingCurve(spring);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        knobPosition_ = value.toDouble();
-        update();
-    });
 }
 
 QSize VSwitch::sizeHint() const
@@ -72,21 +70,19 @@ QSize VSwitch::sizeHint() const
 
 void VSwitch::setOn(bool isOn)
 {
-    animation_->stop();
     isOn_ = isOn;
-    knobPosition_ = isOn ? 1 : 0;
-    update();
+    knob_.jumpTo(isOn ? 1 : 0);
     notifyAccessibleValueChanged(this);
 }
 
 double VSwitch::knobX() const
 {
-    return 2 + switchGeometry(small_).travel * knobPosition_;
+    return 2 + switchGeometry(small_).travel * knob_.value();
 }
 
 QString VSwitch::accessibleValue() const
 {
-    return isOn_ ? tr("On") : tr("Off");
+    return accessibleOnOff(isOn_);
 }
 
 QStringList VSwitch::accessibleActions() const
@@ -111,10 +107,7 @@ void VSwitch::mousePressEvent(QMouseEvent* event)
         return;
     }
     isOn_ = !isOn_;
-    animation_->stop();
-    animation_->setStartValue(knobPosition_);
-    animation_->setEndValue(isOn_ ? 1.0 : 0.0);
-    animation_->start();
+    knob_.animateTo(isOn_ ? 1 : 0);
     notifyAccessibleValueChanged(this);
     emit toggled(isOn_);
 }
@@ -133,7 +126,7 @@ void VSwitch::paintEvent(QPaintEvent*)
     painter.setOpacity(isEnabled() ? 1.0 : 0.45);
     const SwitchGeometry geometry = switchGeometry(small_);
     const QRectF track(QPointF(0, 0), geometry.track);
-    const double on = std::clamp(knobPosition_, 0.0, 1.0);
+    const double on = std::clamp(knob_.value(), 0.0, 1.0);
     Painting::fillRounded(painter, track, track.height() / 2, mixColours(VColor::switchOff(), VColor::switchOn(), on));
     const QRectF knob(QPointF(knobX(), (geometry.track.height() - geometry.knob.height()) / 2), geometry.knob);
     Painting::shadowedRounded(painter, knob, knob.height() / 2, mixColours(VColor::knobOff(), VColor::knobOn(), on),

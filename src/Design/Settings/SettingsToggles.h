@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Design/AccessibleControl.h"
+#include "Design/Motion.h"
 
 #include <QWidget>
 
 class QLabel;
-class QVariantAnimation;
 
 namespace vorlen {
 
@@ -46,8 +46,7 @@ private:
     bool isOn_;
     bool small_;
     QString label_;
-    double knobPosition_; // 0 at the left end, 1 at the right end
-    QVariantAnimation* animation_;
+    Motion knob_; // 0 at the left end, 1 at the right end
 };
 
 // A check box in front of a wrapping label, the 16-pixel box level with the label's first line. A click anywhere
