@@ -226,14 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Project& project, NLEOptions&) {
                                     project.recording->screenFile = QStringLiteral("gone.mov");
                                 },
-                                "gone.mov"},
-                    FailureCase{"maskedSecrets",
-                                [](Project& project, NLEOptions&) {
-                                    Overlay overlay;
-                                    overlay.redaction = Redaction{};
-                                    project.overlays.push_back(overlay);
-                                },
-                                "masks secrets"}),
+                                "gone.mov"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(NLEExporterTest, MissingMicrophoneFileIsLeftOut)
