@@ -4,12 +4,18 @@
 //       bytes written and the process's peak resident memory. Run it alone (--benchmark_filter) for a clean peak.
 //   BM_HandoffStem: a ten-minute 48 kHz mono microphone file to a 24-bit WAV stem, as the hand-off writes it.
 //       Counter: speed as a multiple of real time.
+//   BM_HandoffMaskedScreen: the hand-off of a 20-second 1080p30 demo take with one secret mask, end to end as the
+//       export verb runs it (OpenTimelineIO only, no cursor or camera layer): the HEVC re-encode with the mask
+//       burnt in takes nearly all of it. Counter: speed as a multiple of real time.
 
+#include "Core/Bundle/ProjectBundle.h"
 #include "Export/Handoff/FCPXMLWriter.h"
+#include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEItem.h"
 #include "Export/Handoff/NLEMediaBuilder.h"
 #include "Export/Handoff/OTIOWriter.h"
 #include "Export/Handoff/XMEMLWriter.h"
+#include "Services/SampleProject.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -146,6 +152,44 @@ void BM_HandoffStem(benchmark::State& state)
     state.counters["xRealTime"] = kSeconds / seconds;
 }
 BENCHMARK(BM_HandoffStem)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_HandoffMaskedScreen(benchmark::State& state)
+{
+    constexpr double kSeconds = 20;
+    QTemporaryDir folder;
+    const Result<QString> bundle =
+        SampleProject::create(folder.path(), QStringLiteral("Masked"), kSeconds, QSizeF(1920, 1080), 30, false, true);
+    if (!bundle) {
+        state.SkipWithError(bundle.error().message.toStdString().c_str());
+        return;
+    }
+    Result<Project> project = ProjectBundle::load(*bundle);
+    if (!project) {
+        state.SkipWithError(project.error().message.toStdString().c_str());
+        return;
+    }
+    Overlay mask(Overlay::Kind::blur, 0, kSeconds, QRectF(0, 0, 1, 1));
+    mask.redaction = Redaction(SecretKind::apiKey, QStringLiteral("ghp_…"), QStringLiteral("bench"), 0, kSeconds,
+                               {RedactionKey{0, CGRectCodable(0.1, 0.6, 0.5, 0.06)}});
+    project->overlays.push_back(mask);
+    NLEOptions options;
+    options.formats = {NLEFormat::otio};
+    options.cursorLayer = false;
+    options.cameraLayer = false;
+    double seconds = 0;
+    for (auto _ : state) {
+        NLEExporter exporter(*project, *bundle, options);
+        const auto start = std::chrono::steady_clock::now();
+        const Result<NLEResult> result = exporter.run(folder.filePath(QStringLiteral("Hand-off")), {});
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!result) {
+            state.SkipWithError(result.error().message.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["xRealTime"] = kSeconds / seconds;
+}
+BENCHMARK(BM_HandoffMaskedScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 } // namespace vorlen

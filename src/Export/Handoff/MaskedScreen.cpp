@@ -33,7 +33,7 @@ std::int64_t maskingTimeScale(const VideoTrackInfo& track)
 }
 
 // HEVC needs even sizes; the extra row or column stays black.
-QImage evenSized(QImage image, QSize size)
+QImage maskingEvenSized(QImage image, QSize size)
 {
     if (image.size() == size) {
         return image;
@@ -109,7 +109,8 @@ Result<void> writeMaskedScreen(const QString& source, const QString& destination
         // Frames come in presentation order; a tie after rounding (a clock finer than the track's) moves one tick.
         const std::int64_t pts =
             std::max<std::int64_t>(std::llround(std::max(frame.timeSeconds, 0.0) * double(timeScale)), lastPts + 1);
-        if (Result<void> appended = writer.appendVideo(evenSized(std::move(frame.image), encoded), pts); !appended) {
+        if (Result<void> appended = writer.appendVideo(maskingEvenSized(std::move(frame.image), encoded), pts);
+            !appended) {
             writer.cancel();
             return appended.error();
         }

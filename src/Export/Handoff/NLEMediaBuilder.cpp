@@ -87,7 +87,7 @@ QString uniqueName(const QString& base, const QString& suffix, QSet<QString>& ta
 }
 
 // A media item's name without its last extension, made file-safe; "Media" when nothing is left.
-QString fileBase(const QString& name)
+QString mediaFileBase(const QString& name)
 {
     const QString stem = name.section(QLatin1Char('.'), 0, -2);
     const QString base = ProjectBundle::sanitize(stem.isEmpty() ? name : stem);
@@ -332,7 +332,7 @@ Result<NLEMedia> NLEMediaBuilder::build()
             return source.error();
         }
         const QFileInfo info(*source);
-        const QString base = fileBase(item.name);
+        const QString base = mediaFileBase(item.name);
         const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
         const QString name = uniqueName(QStringLiteral("clip-") + base, suffix, taken);
         const QString destination = QDir(folder_).filePath(name);
@@ -432,7 +432,7 @@ Result<NLEMedia> NLEMediaBuilder::build()
             return source.error();
         }
         const QString stemName =
-            uniqueName(QStringLiteral("music-") + fileBase(item->name), QStringLiteral(".wav"), taken);
+            uniqueName(QStringLiteral("music-") + mediaFileBase(item->name), QStringLiteral(".wav"), taken);
         Result<NLEAsset> music = writeWAV(*source, QDir(folder_).filePath(stemName), isCancelled_);
         if (!music) {
             return music.error();

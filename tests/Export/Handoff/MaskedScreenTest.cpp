@@ -84,7 +84,7 @@ Project maskedProject(RedactionStatus status)
 }
 
 // One line of ffprobe's output per entry, for the first video stream.
-QStringList probe(const QString& path, const QString& entries)
+QStringList probeMasked(const QString& path, const QString& entries)
 {
     QProcess process;
     process.start(QStringLiteral("ffprobe"),
@@ -98,13 +98,13 @@ QStringList probe(const QString& path, const QString& entries)
 std::vector<double> presentationTimes(const QString& path)
 {
     std::vector<double> times;
-    for (const QString& line : probe(path, QStringLiteral("frame=pts_time"))) {
+    for (const QString& line : probeMasked(path, QStringLiteral("frame=pts_time"))) {
         times.push_back(line.trimmed().remove(QLatin1Char(',')).toDouble());
     }
     return times;
 }
 
-void expectNear(QRgb actual, QRgb expected, int tolerance, const std::string& where)
+void expectPixelNear(QRgb actual, QRgb expected, int tolerance, const std::string& where)
 {
     EXPECT_NEAR(qRed(actual), qRed(expected), tolerance) << where;
     EXPECT_NEAR(qGreen(actual), qGreen(expected), tolerance) << where;
@@ -144,9 +144,9 @@ TEST_P(MaskedScreenWrites, HEVCOnTheSourceClockWithTheMaskPaintedAtSourceTime)
         });
     ASSERT_TRUE(written.has_value()) << fixtures::describe(written.error());
 
-    EXPECT_EQ(probe(destination_, QStringLiteral("stream=codec_type,codec_name")),
+    EXPECT_EQ(probeMasked(destination_, QStringLiteral("stream=codec_type,codec_name")),
               QStringList{QStringLiteral("hevc,video")});
-    EXPECT_EQ(probe(destination_, QStringLiteral("format=nb_streams")), QStringList{QStringLiteral("1")})
+    EXPECT_EQ(probeMasked(destination_, QStringLiteral("format=nb_streams")), QStringList{QStringLiteral("1")})
         << "no sound in the masked movie";
     const std::vector<double> sourceTimes = presentationTimes(source_);
     const std::vector<double> maskedTimes = presentationTimes(destination_);
@@ -186,14 +186,14 @@ TEST_P(MaskedScreenWrites, HEVCOnTheSourceClockWithTheMaskPaintedAtSourceTime)
         // Both points sit inside one colour band of the ramp, away from chroma-subsampled edges.
         const QPoint inside = maskPixels.center() + QPoint(5, 0);
         const QPoint outside(in.width() / 8 + 4, in.height() * 7 / 8);
-        expectNear(out.pixel(outside), in.pixel(outside), 12, "outside the mask " + where);
+        expectPixelNear(out.pixel(outside), in.pixel(outside), 12, "outside the mask " + where);
         if (t >= kMaskFrom && t <= kMaskTo) {
             ++maskedFrames;
             // A solid mask is the area's mean colour, darkened: worked out from the unmasked frame.
             const QImage patch = Redactions::redactedPatch(in, maskPixels, RedactionStyle::solid, 24);
-            expectNear(out.pixel(inside), patch.pixel(patch.rect().center()), 12, "under the mask " + where);
+            expectPixelNear(out.pixel(inside), patch.pixel(patch.rect().center()), 12, "under the mask " + where);
         } else {
-            expectNear(out.pixel(inside), in.pixel(inside), 12, "where the mask is not active " + where);
+            expectPixelNear(out.pixel(inside), in.pixel(inside), 12, "where the mask is not active " + where);
         }
     }
     EXPECT_GT(maskedFrames, 3);

@@ -9,7 +9,7 @@ namespace vorlen {
 namespace {
 
 // One recording clip of `seconds` on a 1920 × 1080 canvas, planned at 30 fps.
-NLEPlan planOf(double seconds, const std::vector<ExtraAudioTrack>& tracks = {})
+NLEPlan audioPlanOf(double seconds, const std::vector<ExtraAudioTrack>& tracks = {})
 {
     Project project(QStringLiteral("Audio"));
     project.recording = RecordingInfo(1920, 1080, QRectF(0, 0, 1920, 1080), seconds);
@@ -18,7 +18,7 @@ NLEPlan planOf(double seconds, const std::vector<ExtraAudioTrack>& tracks = {})
     return NLEPlan::make(project, NLEOptions{});
 }
 
-ExtraAudioTrack bed(const QUuid& media, double start, bool loop)
+ExtraAudioTrack bedTrack(const QUuid& media, double start, bool loop)
 {
     ExtraAudioTrack track;
     track.mediaID = media;
@@ -28,14 +28,14 @@ ExtraAudioTrack bed(const QUuid& media, double start, bool loop)
     return track;
 }
 
-struct Piece {
+struct MusicPieceRow {
     std::int64_t start;
     std::int64_t frames;
     std::int64_t fadeOut;
-    bool operator==(const Piece&) const = default;
+    bool operator==(const MusicPieceRow&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Piece& piece)
+std::ostream& operator<<(std::ostream& out, const MusicPieceRow& piece)
 {
     return out << piece.start << "+" << piece.frames << " fade " << piece.fadeOut;
 }
@@ -46,7 +46,7 @@ struct MusicCase {
     double start;
     bool loop;
     std::optional<double> fileSeconds; // none: the file's length is unknown
-    std::vector<Piece> expected;
+    std::vector<MusicPieceRow> expected;
 };
 
 class NLEMusicPieces : public testing::TestWithParam<MusicCase> {};
@@ -55,12 +55,12 @@ TEST_P(NLEMusicPieces, LayTheTrackOnTheFrameGrid)
 {
     const MusicCase& row = GetParam();
     const QUuid media = QUuid::createUuid();
-    const NLEPlan plan = planOf(row.timelineSeconds, {bed(media, row.start, row.loop)});
+    const NLEPlan plan = audioPlanOf(row.timelineSeconds, {bedTrack(media, row.start, row.loop)});
     std::map<QUuid, double> lengths;
     if (row.fileSeconds) {
         lengths[media] = *row.fileSeconds;
     }
-    std::vector<Piece> pieces;
+    std::vector<MusicPieceRow> pieces;
     for (const NLEMusicPiece& piece : plan.musicPieces(lengths)) {
         EXPECT_EQ(piece.mediaID, media);
         EXPECT_EQ(piece.track, 0);
@@ -91,7 +91,8 @@ TEST(NLEMusicPieces, TracksKeepTheirPlaceInTheProjectList)
 {
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
-    const NLEPlan plan = planOf(4, {bed(first, 0, false), bed(QUuid::createUuid(), 0, false), bed(second, 1, false)});
+    const NLEPlan plan = audioPlanOf(
+        4, {bedTrack(first, 0, false), bedTrack(QUuid::createUuid(), 0, false), bedTrack(second, 1, false)});
     const std::vector<NLEMusicPiece> pieces = plan.musicPieces({{first, 1.0}, {second, 1.0}});
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].track, 0);
@@ -110,7 +111,7 @@ class NLEDuckGain : public testing::TestWithParam<DuckCase> {};
 
 TEST_P(NLEDuckGain, FollowsTheShapeInsideTheItem)
 {
-    NLEPlan plan = planOf(10);
+    NLEPlan plan = audioPlanOf(10);
     // Speech 2 s to 3 s at dip 0.5: falls from 1.88 s (frame 56.4), back up by 3.3 s (frame 99).
     plan.duck = DuckShape({TimeRange{2, 3}}, 0.5, 0.3);
     const std::vector<NLEGainPoint> gain = plan.duckGain(GetParam().start, GetParam().frames);
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NLEDuckGain, NoShapeNoEnvelope)
 {
-    EXPECT_TRUE(planOf(10).duckGain(0, 300).empty());
+    EXPECT_TRUE(audioPlanOf(10).duckGain(0, 300).empty());
 }
 
 TEST(NLEPlanTitles, TextOverlaysBecomeTitlesAfterCaptionsOfTheSameFrame)
