@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace vorlen {
@@ -152,6 +153,11 @@ NLEPlan NLEPlan::make(const Project& project, const NLEOptions& options)
         const double out = project.outPoint.value_or(project.duration());
         if (in < out) {
             plan.project.trimProject(in, out);
+            // Masks are anchored to the recording, which the hand-off carries whole: every one stays, also those
+            // the trim carried away with the timeline around them.
+            std::erase_if(plan.project.overlays, [](const Overlay& overlay) { return overlay.isMask(); });
+            std::copy_if(project.overlays.begin(), project.overlays.end(), std::back_inserter(plan.project.overlays),
+                         [](const Overlay& overlay) { return overlay.isMask(); });
         }
     }
     plan.project.inPoint.reset();
