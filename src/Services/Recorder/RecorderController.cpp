@@ -575,6 +575,9 @@ void RecorderController::engineStarted(const SessionPtr& take, Result<void> resu
     if (take != session_ || take->isStopping) {
         // Discarded, restarted or stopped while starting: whoever did that has cleaned up.
         take->engine->abort();
+        if (std::optional<PendingRestart> restart = std::exchange(pendingRestart_, std::nullopt)) {
+            startRecording(restart->target, restart->forceSystemAudio);
+        }
         return;
     }
     if (!result) {
@@ -665,6 +668,11 @@ void RecorderController::restartRecording()
     const bool forceSystemAudio = options.systemAudioSource == QStringLiteral("all") &&
                                   Prefs::value(Prefs::systemAudioSource) == QStringLiteral("none");
     abort(take);
+    if (isStarting_) {
+        // The aborted engine is still starting and holds the start slot; the new take follows once it answers.
+        pendingRestart_ = PendingRestart{target, forceSystemAudio};
+        return;
+    }
     startRecording(target, forceSystemAudio);
 }
 
@@ -710,25 +718,33 @@ void RecorderController::finish(const SessionPtr& take, double stopHost)
         fail(QStringLiteral("Recording failed"), CaptureError::noFrames().toError());
         return;
     }
-    take->engine->stop(stopHost, weakly([this, take](Result<TakeOutput> output) {
-                           if (output) {
-                               saved(take, *output);
-                               return;
-                           }
-                           dropTake(take);
-                           clearRecording();
-                           Error error = output.error();
-                           if (const std::optional<QString> kept = take->engine->keptWorkFolder()) {
-                               lastKeptFolder = *kept;
-                               error.message +=
-                                   QStringLiteral(" The recording was kept in %1 and will be offered for recovery.")
-                                       .arg(quotedForMessage(*kept));
-                           }
-                           fail(QStringLiteral("Recording failed"), error);
-                           if (!isHeadless_) {
-                               showToolbar();
-                           }
-                       }));
+    const auto answered = [this, take](Result<TakeOutput> output) {
+        if (output) {
+            saved(take, *output);
+        } else {
+            saveFailed(take, output.error());
+        }
+    };
+    take->engine->stop(stopHost, weakly(answered));
+}
+
+void RecorderController::saveFailed(const SessionPtr& take, Error error)
+{
+    dropTake(take);
+    clearRecording();
+    // The media stays where the engine left it: the user's only copy of the take.
+    if (const std::optional<QString> kept = take->engine->keptWorkFolder()) {
+        lastKeptFolder = *kept;
+        if (!error.message.endsWith(QLatin1Char('.'))) {
+            error.message += QLatin1Char('.');
+        }
+        error.message += QStringLiteral(" The recording was kept in %1 and will be offered for recovery.")
+                             .arg(quotedForMessage(*kept));
+    }
+    fail(QStringLiteral("Recording failed"), error);
+    if (!isHeadless_) {
+        showToolbar();
+    }
 }
 
 void RecorderController::saved(const SessionPtr& take, const TakeOutput& output)

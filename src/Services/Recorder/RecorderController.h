@@ -147,6 +147,7 @@ private:
     bool confirm(const RecorderQuestion& question);
     void finish(const SessionPtr& take, double stopHost);
     void saved(const SessionPtr& take, const TakeOutput& output);
+    void saveFailed(const SessionPtr& take, Error error);
     void abort(const SessionPtr& take);
     void tearDownUI(RecordingSession& take);
     void dropTake(const SessionPtr& take);
@@ -161,6 +162,12 @@ private:
     std::unique_ptr<ActivePicker> picker_;
     std::uint64_t pickerGeneration_ = 0;
     SessionPtr session_;
+    // A restart asked for while the aborted take's engine was still starting.
+    struct PendingRestart {
+        CaptureTarget target;
+        bool forceSystemAudio = false;
+    };
+    std::optional<PendingRestart> pendingRestart_;
     std::unique_ptr<CountdownController> countdown_;
     // Callbacks hold this weakly; it goes with the controller.
     std::shared_ptr<RecorderController*> self_;
