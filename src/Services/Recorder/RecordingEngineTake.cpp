@@ -62,8 +62,11 @@ void RecordingEngineTake::start(std::function<void(Result<void>)> done)
             }
         }
     }
-    isStarted_ = outcome.has_value() && !isAborted_;
-    onMainThread(alive_, [done = std::move(done), outcome]() mutable { done(std::move(outcome)); });
+    // Running only once the answer is given, so the controller never sees a take run that it has not started.
+    onMainThread(alive_, [this, done = std::move(done), outcome]() mutable {
+        isStarted_ = outcome.has_value() && !isAborted_;
+        done(std::move(outcome));
+    });
 }
 
 bool RecordingEngineTake::isRunning() const
