@@ -229,20 +229,37 @@ CaptureTarget RecorderController::areaTarget(const QRectF& rect, const DisplayIn
     return target;
 }
 
-void RecorderController::startDisplayPicker(PickPurpose purpose)
+std::uint64_t RecorderController::preparePicker()
 {
     cancelPicker();
-    const std::uint64_t generation = nextPickerGeneration();
+    return nextPickerGeneration();
+}
+
+void RecorderController::usePicked(PickPurpose purpose, const CaptureTarget& target, const DisplayInfo& screen)
+{
+    switch (purpose) {
+    case PickPurpose::record:
+        startRecording(target);
+        break;
+    case PickPurpose::screenshot:
+        services_.clock.post(weakly([this, target] { services_.pickers.captureScreenshot(target); }));
+        break;
+    case PickPurpose::text:
+        services_.clock.post(weakly([this, target] { services_.pickers.captureText(target); }));
+        break;
+    case PickPurpose::scroll:
+        services_.pickers.startScrollCapture(target.rect, screen);
+        break;
+    }
+}
+
+void RecorderController::startDisplayPicker(PickPurpose purpose)
+{
+    const std::uint64_t generation = preparePicker();
     PickerCallbacks callbacks = pickerCallbacks(generation);
     callbacks.onDisplay = weakly([this, generation, purpose](const DisplayInfo& screen) {
-        if (!pickerStillActive(generation)) {
-            return;
-        }
-        const CaptureTarget target = displayTarget(screen);
-        if (purpose == PickPurpose::record) {
-            startRecording(target);
-        } else {
-            services_.clock.post(weakly([this, target] { services_.pickers.captureScreenshot(target); }));
+        if (pickerStillActive(generation)) {
+            usePicked(purpose, displayTarget(screen), screen);
         }
     });
     begin(services_.pickers.startDisplayPicker(purpose, std::move(callbacks)), generation);
@@ -250,18 +267,12 @@ void RecorderController::startDisplayPicker(PickPurpose purpose)
 
 void RecorderController::startWindowPicker(PickPurpose purpose)
 {
-    cancelPicker();
-    const std::uint64_t generation = nextPickerGeneration();
+    const std::uint64_t generation = preparePicker();
     PickerCallbacks callbacks = pickerCallbacks(generation);
     callbacks.onWindow = weakly([this, generation, purpose](const WindowInfo& window) {
-        if (!pickerStillActive(generation)) {
-            return;
-        }
-        const CaptureTarget target = windowTarget(window);
-        if (purpose == PickPurpose::record) {
-            startRecording(target);
-        } else {
-            services_.clock.post(weakly([this, target] { services_.pickers.captureScreenshot(target); }));
+        if (pickerStillActive(generation)) {
+            const CaptureTarget target = windowTarget(window);
+            usePicked(purpose, target, screenFor(target));
         }
     });
     begin(services_.pickers.startWindowPicker(purpose, std::move(callbacks)), generation);
@@ -269,27 +280,11 @@ void RecorderController::startWindowPicker(PickPurpose purpose)
 
 void RecorderController::startAreaPicker(PickPurpose purpose, bool showsControls)
 {
-    cancelPicker();
-    const std::uint64_t generation = nextPickerGeneration();
+    const std::uint64_t generation = preparePicker();
     PickerCallbacks callbacks = pickerCallbacks(generation);
     callbacks.onArea = weakly([this, generation, purpose](const QRectF& rect, const DisplayInfo& screen) {
-        if (!pickerStillActive(generation)) {
-            return;
-        }
-        const CaptureTarget target = areaTarget(rect, screen);
-        switch (purpose) {
-        case PickPurpose::record:
-            startRecording(target);
-            break;
-        case PickPurpose::screenshot:
-            services_.clock.post(weakly([this, target] { services_.pickers.captureScreenshot(target); }));
-            break;
-        case PickPurpose::text:
-            services_.clock.post(weakly([this, target] { services_.pickers.captureText(target); }));
-            break;
-        case PickPurpose::scroll:
-            services_.pickers.startScrollCapture(target.rect, screen);
-            break;
+        if (pickerStillActive(generation)) {
+            usePicked(purpose, areaTarget(rect, screen), screen);
         }
     });
     const AreaPickerConfig config{purpose, showsControls, false, purpose == PickPurpose::record};
@@ -298,18 +293,21 @@ void RecorderController::startAreaPicker(PickPurpose purpose, bool showsControls
 
 void RecorderController::startScreenshotPicker()
 {
-    cancelPicker();
-    const std::uint64_t generation = nextPickerGeneration();
+    const std::uint64_t generation = preparePicker();
     PickerCallbacks callbacks = pickerCallbacks(generation);
-    const auto capture = [this, generation](const CaptureTarget& target) {
+    const auto capture = [this, generation](const CaptureTarget& target, const DisplayInfo& screen) {
         if (pickerStillActive(generation)) {
-            services_.clock.post(weakly([this, target] { services_.pickers.captureScreenshot(target); }));
+            usePicked(PickPurpose::screenshot, target, screen);
         }
     };
-    callbacks.onArea =
-        weakly([this, capture](const QRectF& rect, const DisplayInfo& screen) { capture(areaTarget(rect, screen)); });
-    callbacks.onWindow = weakly([this, capture](const WindowInfo& window) { capture(windowTarget(window)); });
-    callbacks.onDisplay = weakly([this, capture](const DisplayInfo& screen) { capture(displayTarget(screen)); });
+    callbacks.onArea = weakly(
+        [this, capture](const QRectF& rect, const DisplayInfo& screen) { capture(areaTarget(rect, screen), screen); });
+    callbacks.onWindow = weakly([this, capture](const WindowInfo& window) {
+        const CaptureTarget target = windowTarget(window);
+        capture(target, screenFor(target));
+    });
+    callbacks.onDisplay =
+        weakly([this, capture](const DisplayInfo& screen) { capture(displayTarget(screen), screen); });
     const AreaPickerConfig config{PickPurpose::screenshot, false, true, false};
     begin(services_.pickers.startAreaPicker(config, std::move(callbacks)), generation);
 }
@@ -471,29 +469,26 @@ void RecorderController::beginRecording(const CaptureTarget& target, bool forceS
 
 void RecorderController::askDeviceAccess(RecordingOptions options)
 {
-    const auto askCamera = [this](RecordingOptions withMic) {
-        const QString cameraID = Prefs::value(Prefs::cameraDeviceID);
-        if (cameraID.isEmpty() || withMic.cameraID) {
-            runCountdown(std::move(withMic));
-            return;
-        }
-        services_.desktop.ensureAccess(DeviceAccess::camera, weakly([this, withMic, cameraID](bool granted) mutable {
-                                           if (granted) {
-                                               withMic.cameraID = cameraID;
-                                           }
-                                           runCountdown(std::move(withMic));
-                                       }));
-    };
-    const QString micID = Prefs::value(Prefs::microphoneDeviceID);
-    if (micID.isEmpty() || options.microphoneID) {
-        askCamera(std::move(options));
+    askAccess(DeviceAccess::microphone, std::move(options), [this](RecordingOptions withMicrophone) {
+        askAccess(DeviceAccess::camera, std::move(withMicrophone),
+                  [this](RecordingOptions withCamera) { runCountdown(std::move(withCamera)); });
+    });
+}
+
+void RecorderController::askAccess(DeviceAccess device, RecordingOptions options,
+                                   std::function<void(RecordingOptions)> then)
+{
+    const bool isMicrophone = device == DeviceAccess::microphone;
+    const QString wanted = Prefs::value(isMicrophone ? Prefs::microphoneDeviceID : Prefs::cameraDeviceID);
+    if (wanted.isEmpty() || (isMicrophone ? options.microphoneID : options.cameraID)) {
+        then(std::move(options));
         return;
     }
-    services_.desktop.ensureAccess(DeviceAccess::microphone, weakly([options, micID, askCamera](bool granted) mutable {
+    services_.desktop.ensureAccess(device, weakly([isMicrophone, wanted, options, then](bool granted) mutable {
                                        if (granted) {
-                                           options.microphoneID = micID;
+                                           (isMicrophone ? options.microphoneID : options.cameraID) = wanted;
                                        }
-                                       askCamera(std::move(options));
+                                       then(std::move(options));
                                    }));
 }
 

@@ -125,6 +125,10 @@ private:
     void cancelPicker();
     void begin(std::unique_ptr<ActivePicker> picker, std::uint64_t generation);
     std::uint64_t nextPickerGeneration();
+    // Cancels the active picker and numbers the next one.
+    std::uint64_t preparePicker();
+    // What a pick leads to: a take, a screenshot, a text capture or a scrolling capture on `screen`.
+    void usePicked(PickPurpose purpose, const CaptureTarget& target, const DisplayInfo& screen);
     PickerCallbacks pickerCallbacks(std::uint64_t generation);
     bool pickerStillActive(std::uint64_t generation);
     void startDisplayPicker(PickPurpose purpose);
@@ -137,6 +141,8 @@ private:
 
     void beginRecording(const CaptureTarget& target, bool forceSystemAudio);
     void askDeviceAccess(RecordingOptions options);
+    // Asks for the device its preference names when the options lack it; `then` gets the options either way.
+    void askAccess(DeviceAccess device, RecordingOptions options, std::function<void(RecordingOptions)> then);
     void runCountdown(RecordingOptions options);
     void createTake(const RecordingOptions& options);
     void engineStarted(const SessionPtr& take, Result<void> result);
