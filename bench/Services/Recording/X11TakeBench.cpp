@@ -1,8 +1,16 @@
+#include "Platform/Capture/AudioCapture.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/ScreenSource.h"
+#include "Platform/Capture/SecureFieldProbe.h"
+#include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11ScreenSource.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/Media/MediaProbe.h"
 #include "Platform/Process/HostClock.h"
 #include "Services/Recording/CaptureFileWriter.h"
+#include "Services/Recording/RecordingEngine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -107,6 +115,136 @@ void BM_X11Take1080p60(benchmark::State& state)
     }
 }
 BENCHMARK(BM_X11Take1080p60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Host times at which the take's steps returned, for where the start's time goes.
+struct LiveTakeStartMarks {
+    std::atomic<double> content{0};
+    std::atomic<double> screen{0};
+    std::atomic<double> systemAudio{0};
+    std::atomic<double> microphone{0};
+};
+
+// A 60-second 1080p60 take as the user makes one, through the recording engine end to end: the engine plans the
+// capture from the X server's screens, starts the X11 grabber, the system audio and the microphone of a private
+// PulseAudio daemon and the input events, and the take is stopped and saved as a bundle. Reports the slots lost,
+// the CPU of this process and of the X server in cores, the time from the start request to the first frame
+// written and to each step's end, the stop's time to a saved bundle, and how far the audio tracks end from the
+// movie's end (what a drift or offset of the audio clock would show).
+void BM_LiveTake1080p60(benchmark::State& state)
+{
+    QString why;
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kRate, &why);
+    if (!screen.server) {
+        state.SkipWithError(why.toStdString().c_str());
+        return;
+    }
+    const std::unique_ptr<test::PulseServer> pulse = test::PulseServer::start(&why);
+    if (!pulse) {
+        state.SkipWithError(why.toStdString().c_str());
+        return;
+    }
+    const int seconds = int(state.range(0));
+    const test::XServer* server = screen.server.get();
+    for (auto _ : state) {
+        QTemporaryDir projects;
+        Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server->display());
+        if (!desktop) {
+            state.SkipWithError(desktop.error().message.toStdString().c_str());
+            return;
+        }
+        const std::vector<DesktopScreen> screens = (*desktop)->screens();
+        const ShareableContent content = shareableContent(screens, {});
+        RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()),
+                                 projects.path());
+        options.projectsFolder = projects.path();
+        options.frameRate = kRate;
+        options.microphoneID = QStringLiteral("default");
+        Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, CaptureSettings{});
+        if (!made) {
+            state.SkipWithError(made.error().message.toStdString().c_str());
+            return;
+        }
+        RecordingEngine& engine = **made;
+        std::atomic<double> firstFrameHost{0};
+        engine.writer().onFirstFrame = [&] { firstFrameHost = hostTimeNow(); };
+
+        RecordingSourceAddresses addresses;
+        addresses.display = server->display();
+        addresses.soundServer = pulse->address();
+        addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
+        addresses.buses.session = QStringLiteral("unix:path=/nonexistent/session_bus");
+        RecordingSources sources = RecordingSources::x11(addresses);
+        sources.secureFields = [] { return std::unique_ptr<SecureFieldProbe>(); };
+        LiveTakeStartMarks marks;
+        sources.screen = [&marks, screenMaker = sources.screen] {
+            marks.content = hostTimeNow();
+            return screenMaker();
+        };
+        sources.systemAudio = [&marks, audioMaker = sources.systemAudio] {
+            marks.screen = hostTimeNow();
+            return audioMaker();
+        };
+        sources.microphone = [&marks, micMaker = sources.microphone](const QString& id, bool stereo) {
+            marks.systemAudio = hostTimeNow();
+            return micMaker(id, stereo);
+        };
+        sources.input = [&marks, inputMaker = sources.input] {
+            marks.microphone = hostTimeNow();
+            return inputMaker();
+        };
+
+        const double cpuStart = ownCPUSeconds();
+        const double serverStart = processCPUSeconds(server->serverPID());
+        const Result<void> started = engine.start(std::move(sources));
+        const double startReturned = hostTimeNow();
+        if (!started) {
+            state.SkipWithError(started.error().message.toStdString().c_str());
+            return;
+        }
+        const double startHost = engine.startCallHost();
+        sleepUntilHostTime(startHost + seconds);
+        const double stopHost = hostTimeNow();
+        const ScreenSourceCounters grabs = engine.screenSession()->screenCounters();
+        const Result<RecordingOutput> output = engine.stop(stopHost);
+        const double savedHost = hostTimeNow();
+        if (!output) {
+            state.SkipWithError(output.error().message.toStdString().c_str());
+            return;
+        }
+        const double wall = savedHost - startHost;
+        const FinishedTake& take = output->writer;
+        const double slotCount = take.duration * kRate;
+        const JSONValue* stats = take.stats.isNull() ? nullptr : &take.stats;
+        const auto statNumber = [&](const char* key) {
+            const JSONValue* value = stats ? (*stats)[key] : nullptr;
+            return value ? value->doubleValue().value_or(0) : 0.0;
+        };
+        const double busyDrops = statNumber("encoderBusyDrops");
+        const double lost = double(grabs.missedSlots) + busyDrops;
+        const auto ms = [&](double host) { return host > 0 ? (host - startHost) * 1000.0 : 0.0; };
+        state.counters["droppedPercent"] = 100.0 * lost / slotCount;
+        state.counters["missedSlots"] = double(grabs.missedSlots);
+        state.counters["encoderBusyDrops"] = busyDrops;
+        state.counters["cores"] = (ownCPUSeconds() - cpuStart) / wall;
+        state.counters["serverCores"] = (processCPUSeconds(server->serverPID()) - serverStart) / wall;
+        state.counters["startToFirstFrameMs"] = ms(firstFrameHost.load());
+        state.counters["startReturnedMs"] = ms(startReturned);
+        state.counters["contentPlannedMs"] = ms(marks.content.load());
+        state.counters["screenStartedMs"] = ms(marks.screen.load());
+        state.counters["systemAudioStartedMs"] = ms(marks.systemAudio.load());
+        state.counters["microphoneStartedMs"] = ms(marks.microphone.load());
+        state.counters["stopToSavedMs"] = (savedHost - stopHost) * 1000.0;
+        state.counters["frames"] = double(take.frameCount);
+        const auto endOffsetMs = [&](const char* name) {
+            const Result<MediaInfo> movie = probeMedia(QDir(output->url).filePath(QStringLiteral("screen.mov")));
+            const Result<MediaInfo> audio = probeMedia(QDir(output->url).filePath(QString::fromLatin1(name)));
+            return movie && audio ? (audio->durationSeconds - movie->durationSeconds) * 1000.0 : -1e6;
+        };
+        state.counters["systemAudioEndOffsetMs"] = endOffsetMs("system.m4a");
+        state.counters["microphoneEndOffsetMs"] = endOffsetMs("mic.m4a");
+    }
+}
+BENCHMARK(BM_LiveTake1080p60)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace vorlen
