@@ -1,4 +1,5 @@
 #include "Platform/Capture/AudioCapture.h"
+#include "Platform/Capture/InputSource.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/SecureFieldProbe.h"
@@ -118,10 +119,38 @@ BENCHMARK(BM_X11Take1080p60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTi
 
 // Host times at which the take's steps returned, for where the start's time goes.
 struct LiveTakeStartMarks {
+    std::atomic<double> firstGrab{0};
     std::atomic<double> content{0};
     std::atomic<double> screen{0};
     std::atomic<double> systemAudio{0};
     std::atomic<double> microphone{0};
+};
+
+// Notes when the grabber delivers its first picture.
+class FirstGrabMark final : public ScreenSource {
+public:
+    FirstGrabMark(std::unique_ptr<ScreenSource> source, std::atomic<double>& mark)
+        : source_(std::move(source)), mark_(mark)
+    {
+    }
+    Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop) override
+    {
+        return source_->start(
+            request,
+            [this, onFrame = std::move(onFrame)](const ScreenFrame& frame) {
+                if (mark_.load() == 0) {
+                    mark_ = hostTimeNow();
+                }
+                onFrame(frame);
+            },
+            std::move(onStop));
+    }
+    void stop() override { source_->stop(); }
+    ScreenSourceCounters counters() const override { return source_->counters(); }
+
+private:
+    std::unique_ptr<ScreenSource> source_;
+    std::atomic<double>& mark_;
 };
 
 // A 60-second 1080p60 take as the user makes one, through the recording engine end to end: the engine plans the
@@ -178,7 +207,7 @@ void BM_LiveTake1080p60(benchmark::State& state)
         LiveTakeStartMarks marks;
         sources.screen = [&marks, screenMaker = sources.screen] {
             marks.content = hostTimeNow();
-            return screenMaker();
+            return std::unique_ptr<ScreenSource>(std::make_unique<FirstGrabMark>(screenMaker(), marks.firstGrab));
         };
         sources.systemAudio = [&marks, audioMaker = sources.systemAudio] {
             marks.screen = hostTimeNow();
@@ -229,6 +258,7 @@ void BM_LiveTake1080p60(benchmark::State& state)
         state.counters["serverCores"] = (processCPUSeconds(server->serverPID()) - serverStart) / wall;
         state.counters["startToFirstFrameMs"] = ms(firstFrameHost.load());
         state.counters["startReturnedMs"] = ms(startReturned);
+        state.counters["firstGrabMs"] = ms(marks.firstGrab.load());
         state.counters["contentPlannedMs"] = ms(marks.content.load());
         state.counters["screenStartedMs"] = ms(marks.screen.load());
         state.counters["systemAudioStartedMs"] = ms(marks.systemAudio.load());

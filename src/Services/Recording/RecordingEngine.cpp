@@ -499,6 +499,8 @@ Result<void> RecordingEngine::startSteps(RecordingSources& sources)
         return startFailure(StartStep::screenContent, plan.error().toError());
     }
     setCaptureRegion(plan->rect, plan->scale);
+    // The encoder starts while the devices open: the first frame would otherwise wait for it.
+    writer_->prepareVideo(QSize(plan->pixelWidth, plan->pixelHeight));
 
     if (options_.cameraID) {
         failedStep_ = StartStep::camera;
