@@ -10,6 +10,7 @@
 #include "Platform/Process/HostClock.h"
 #include "Services/Recording/CaptureFileWriter.h"
 #include "Services/Recording/RecordingEngine.h"
+#include "Services/Recording/TakeProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <sys/resource.h>
@@ -153,6 +156,34 @@ private:
     std::atomic<double>& mark_;
 };
 
+// A take of the whole first screen of `server` with system audio and the default microphone, saved in `projects`.
+Result<std::unique_ptr<RecordingEngine>> liveEngine(const test::XServer& server, const QString& projects)
+{
+    Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server.display());
+    if (!desktop) {
+        return desktop.error();
+    }
+    const ShareableContent content = shareableContent((*desktop)->screens(), {});
+    RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()), projects);
+    options.projectsFolder = projects;
+    options.frameRate = kRate;
+    options.microphoneID = QStringLiteral("default");
+    return RecordingEngine::create(options, CaptureSettings{});
+}
+
+// The desktop's sources on the private servers, without password-field watching and without session buses.
+RecordingSources liveSources(const test::XServer& server, const test::PulseServer& pulse)
+{
+    RecordingSourceAddresses addresses;
+    addresses.display = server.display();
+    addresses.soundServer = pulse.address();
+    addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
+    addresses.buses.session = QStringLiteral("unix:path=/nonexistent/session_bus");
+    RecordingSources sources = RecordingSources::x11(addresses);
+    sources.secureFields = [] { return std::unique_ptr<SecureFieldProbe>(); };
+    return sources;
+}
+
 // A 60-second 1080p60 take as the user makes one, through the recording engine end to end: the engine plans the
 // capture from the X server's screens, starts the X11 grabber, the system audio and the microphone of a private
 // PulseAudio daemon and the input events, and the take is stopped and saved as a bundle. Reports the slots lost,
@@ -176,19 +207,7 @@ void BM_LiveTake1080p60(benchmark::State& state)
     const test::XServer* server = screen.server.get();
     for (auto _ : state) {
         QTemporaryDir projects;
-        Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server->display());
-        if (!desktop) {
-            state.SkipWithError(desktop.error().message.toStdString().c_str());
-            return;
-        }
-        const std::vector<DesktopScreen> screens = (*desktop)->screens();
-        const ShareableContent content = shareableContent(screens, {});
-        RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()),
-                                 projects.path());
-        options.projectsFolder = projects.path();
-        options.frameRate = kRate;
-        options.microphoneID = QStringLiteral("default");
-        Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, CaptureSettings{});
+        Result<std::unique_ptr<RecordingEngine>> made = liveEngine(*server, projects.path());
         if (!made) {
             state.SkipWithError(made.error().message.toStdString().c_str());
             return;
@@ -196,14 +215,7 @@ void BM_LiveTake1080p60(benchmark::State& state)
         RecordingEngine& engine = **made;
         std::atomic<double> firstFrameHost{0};
         engine.writer().onFirstFrame = [&] { firstFrameHost = hostTimeNow(); };
-
-        RecordingSourceAddresses addresses;
-        addresses.display = server->display();
-        addresses.soundServer = pulse->address();
-        addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
-        addresses.buses.session = QStringLiteral("unix:path=/nonexistent/session_bus");
-        RecordingSources sources = RecordingSources::x11(addresses);
-        sources.secureFields = [] { return std::unique_ptr<SecureFieldProbe>(); };
+        RecordingSources sources = liveSources(*server, *pulse);
         LiveTakeStartMarks marks;
         sources.screen = [&marks, screenMaker = sources.screen] {
             marks.content = hostTimeNow();
@@ -275,6 +287,92 @@ void BM_LiveTake1080p60(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LiveTake1080p60)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The index of the first value after `from` that differs from the one before it by more than `jump`; −1 if none.
+template <class Values> std::int64_t firstJump(const Values& values, std::size_t from, double jump)
+{
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < values.size(); ++i) {
+        if (std::abs(double(values[i]) - double(values[i - 1])) > jump) {
+            return std::int64_t(i);
+        }
+    }
+    return -1;
+}
+
+// The offset between picture and sound of one event: 5 s into a 10 s take a 400 × 400 black patch turns white
+// while the sine the machine plays is unmuted. Where each lands in the saved movie and system-audio track, against
+// the recording time of the moment it was made, gives the delay of each path; their difference is the A/V offset
+// the user sees (positive: the sound comes late). The unmute happens somewhere inside a pactl run, whose length is
+// reported as the measurement's uncertainty.
+void BM_LiveTakeAVOffset(benchmark::State& state)
+{
+    QString why;
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kRate, &why);
+    const std::unique_ptr<test::PulseServer> pulse = screen.server ? test::PulseServer::start(&why) : nullptr;
+    if (!pulse) {
+        state.SkipWithError(why.toStdString().c_str());
+        return;
+    }
+    const test::XServer& server = *screen.server;
+    for (auto _ : state) {
+        QTemporaryDir projects;
+        const QStringList speakers{QStringLiteral("set-sink-mute"), QStringLiteral("speakers")};
+        if (!pulse->pactl(speakers + QStringList{QStringLiteral("1")})) {
+            state.SkipWithError("pactl cannot mute the speakers");
+            return;
+        }
+        test::TestWindow patch(server.display(), QRect(0, 0, 400, 400), Qt::black);
+        Result<std::unique_ptr<RecordingEngine>> made = liveEngine(server, projects.path());
+        if (!made) {
+            state.SkipWithError(made.error().message.toStdString().c_str());
+            return;
+        }
+        RecordingEngine& engine = **made;
+        if (const Result<void> started = engine.start(liveSources(server, *pulse)); !started) {
+            state.SkipWithError(started.error().message.toStdString().c_str());
+            return;
+        }
+        sleepUntilHostTime(engine.startCallHost() + 5);
+        patch.fill(Qt::white);
+        const double shownHost = hostTimeNow();
+        const double unmuteStart = hostTimeNow();
+        (void)pulse->pactl(speakers + QStringList{QStringLiteral("0")});
+        const double unmuteEnd = hostTimeNow();
+        sleepUntilHostTime(engine.startCallHost() + 10);
+        const Result<RecordingOutput> output = engine.stop(hostTimeNow());
+        if (!output) {
+            state.SkipWithError(output.error().message.toStdString().c_str());
+            return;
+        }
+        const CaptureTimeline& timeline = output->writer.timeline;
+        const auto movie = takeprobe::probeStream(QDir(output->url).filePath(QStringLiteral("screen.mov")));
+        const auto sound = takeprobe::probeStream(QDir(output->url).filePath(QStringLiteral("system.m4a")));
+        const std::optional<double> shownAt = timeline.timelineTime(shownHost);
+        const std::optional<double> unmutedAt = timeline.timelineTime((unmuteStart + unmuteEnd) / 2);
+        if (!movie || !sound || !shownAt || !unmutedAt) {
+            state.SkipWithError("the take's files or times cannot be read");
+            return;
+        }
+        // The patch adds 400 × 400 × 255 / (1920 × 1080) ≈ 20 to the frame's mean; the scrolling text moves it by
+        // far less. Silence is exact zeros; the sine is not.
+        // Frames the encoder could not take leave their slots out: a frame's time is its packet's, not its index.
+        const auto searchFrom = std::lower_bound(movie->packetTimes.begin(), movie->packetTimes.end(), *shownAt - 1);
+        const std::int64_t frame =
+            firstJump(movie->frameBrightness, std::size_t(std::distance(movie->packetTimes.begin(), searchFrom)), 10.0);
+        const std::int64_t sample = firstJump(sound->samples, std::size_t(std::max(0.0, *shownAt - 1) * 48000), 0.005);
+        if (frame < 0 || std::size_t(frame) >= movie->packetTimes.size() || sample < 0) {
+            state.SkipWithError("the event was not found in the movie or the sound");
+            return;
+        }
+        const double videoDelay = movie->packetTimes[std::size_t(frame)] - *shownAt;
+        const double audioDelay = double(sample) / 48000.0 - *unmutedAt;
+        state.counters["videoDelayMs"] = videoDelay * 1000.0;
+        state.counters["audioDelayMs"] = audioDelay * 1000.0;
+        state.counters["avOffsetMs"] = (audioDelay - videoDelay) * 1000.0;
+        state.counters["unmuteUncertaintyMs"] = (unmuteEnd - unmuteStart) * 500.0;
+    }
+}
+BENCHMARK(BM_LiveTakeAVOffset)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace vorlen

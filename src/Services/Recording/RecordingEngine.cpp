@@ -409,6 +409,13 @@ void RecordingEngine::abort()
     if (state_.exchange(State::finished) == State::finished) {
         return;
     }
+    throwAway();
+}
+
+void RecordingEngine::throwAway()
+{
+    // Newest first: the sources, the camera and its file, the writer, the display mode and the session's wake
+    // lock; the work folder last.
     stopSources();
     std::unique_ptr<CameraFileRecorder> camera;
     {
@@ -435,21 +442,8 @@ Result<void> RecordingEngine::start(RecordingSources sources)
     if (started) {
         return {};
     }
-    // Everything started so far, newest first: the sources, the camera and its file, the display mode, the
-    // session's wake lock; then the writer and the work folder.
     state_ = State::finished;
-    stopSources();
-    std::unique_ptr<CameraFileRecorder> camera;
-    {
-        const std::scoped_lock lock(controlMutex_);
-        camera = std::move(camera_);
-    }
-    if (camera) {
-        camera->cancel();
-    }
-    releaseSession();
-    writer_->cancel();
-    folder_.remove();
+    throwAway();
     return started.error();
 }
 

@@ -197,6 +197,8 @@ private:
     void startEvents(RecordingSources& sources, double primaryBottom);
     // Stops the event recorder and the session (their samples end), keeping the recorded events.
     void stopSources();
+    // Stops and releases everything the take holds and deletes its work folder.
+    void throwAway();
     // Puts the display mode back and lets the session sleep again.
     void releaseSession();
     double now() const;

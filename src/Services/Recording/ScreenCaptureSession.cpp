@@ -91,31 +91,28 @@ Result<void> ScreenCaptureSession::startScreen(std::unique_ptr<ScreenSource> sou
 
 Result<void> ScreenCaptureSession::startSystemAudio(std::unique_ptr<AudioCapture> capture)
 {
-    const AudioCapture& device = *capture;
-    AudioCaptureCallbacks callbacks;
-    callbacks.onSample = [this, &device](const CaptureAudioBuffer& buffer) { handleAudio(buffer, device, false); };
-    callbacks.onWarning = [this](const QString& sentence) {
-        if (onWarning) {
-            onWarning(sentence);
-        }
-    };
-    if (const Result<void> started = capture->start(std::move(callbacks)); !started) {
-        return started.error();
-    }
-    systemAudio_ = std::move(capture);
-    return {};
+    return startAudio(std::move(capture), false);
 }
 
 Result<void> ScreenCaptureSession::startMicrophone(std::unique_ptr<AudioCapture> capture)
 {
+    return startAudio(std::move(capture), true);
+}
+
+Result<void> ScreenCaptureSession::startAudio(std::unique_ptr<AudioCapture> capture, bool isMic)
+{
     const AudioCapture& device = *capture;
     AudioCaptureCallbacks callbacks;
-    callbacks.onSample = [this, &device](const CaptureAudioBuffer& buffer) { handleAudio(buffer, device, true); };
-    callbacks.onLevel = [this](float level) {
-        if (onMicLevel) {
-            onMicLevel(level);
-        }
+    callbacks.onSample = [this, &device, isMic](const CaptureAudioBuffer& buffer) {
+        handleAudio(buffer, device, isMic);
     };
+    if (isMic) {
+        callbacks.onLevel = [this](float level) {
+            if (onMicLevel) {
+                onMicLevel(level);
+            }
+        };
+    }
     callbacks.onWarning = [this](const QString& sentence) {
         if (onWarning) {
             onWarning(sentence);
@@ -124,7 +121,7 @@ Result<void> ScreenCaptureSession::startMicrophone(std::unique_ptr<AudioCapture>
     if (const Result<void> started = capture->start(std::move(callbacks)); !started) {
         return started.error();
     }
-    microphone_ = std::move(capture);
+    (isMic ? microphone_ : systemAudio_) = std::move(capture);
     return {};
 }
 

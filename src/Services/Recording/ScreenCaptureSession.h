@@ -82,6 +82,7 @@ public:
     ScreenSourceCounters screenCounters() const;
 
 private:
+    Result<void> startAudio(std::unique_ptr<AudioCapture> capture, bool isMic);
     void handleFrame(const ScreenFrame& frame);
     void handleAudio(const CaptureAudioBuffer& buffer, const AudioCapture& capture, bool isMic);
 
