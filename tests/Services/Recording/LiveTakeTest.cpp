@@ -40,36 +40,54 @@ struct OpenDevices {
     int total() const { return screen + systemAudio + microphone + camera; }
 };
 
+// Counts a source as open from a successful start to its stop.
+class OpenMark {
+public:
+    explicit OpenMark(std::atomic<int>& open) : open_(open) {}
+    Result<void> started(Result<void> result)
+    {
+        if (result) {
+            isOpen_ = true;
+            ++open_;
+        }
+        return result;
+    }
+    void stopped()
+    {
+        if (std::exchange(isOpen_, false)) {
+            --open_;
+        }
+    }
+
+private:
+    std::atomic<int>& open_;
+    bool isOpen_ = false;
+};
+
 class TrackedScreen final : public ScreenSource {
 public:
-    TrackedScreen(std::unique_ptr<ScreenSource> real, std::atomic<int>& open) : real_(std::move(real)), open_(open) {}
+    TrackedScreen(std::unique_ptr<ScreenSource> real, std::atomic<int>& open) : real_(std::move(real)), mark_(open) {}
     ~TrackedScreen() override { stop(); }
     Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop) override
     {
-        Result<void> started = real_->start(request, std::move(onFrame), std::move(onStop));
-        isOpen_ = bool(started);
-        open_ += isOpen_ ? 1 : 0;
-        return started;
+        return mark_.started(real_->start(request, std::move(onFrame), std::move(onStop)));
     }
     void stop() override
     {
         real_->stop();
-        if (std::exchange(isOpen_, false)) {
-            --open_;
-        }
+        mark_.stopped();
     }
     ScreenSourceCounters counters() const override { return real_->counters(); }
 
 private:
     std::unique_ptr<ScreenSource> real_;
-    std::atomic<int>& open_;
-    bool isOpen_ = false;
+    OpenMark mark_;
 };
 
 class TrackedAudio final : public AudioCapture {
 public:
     TrackedAudio(std::unique_ptr<AudioCapture> real, std::atomic<int>& open, bool failsToStart)
-        : real_(std::move(real)), open_(open), failsToStart_(failsToStart)
+        : real_(std::move(real)), mark_(open), failsToStart_(failsToStart)
     {
     }
     ~TrackedAudio() override { stop(); }
@@ -78,17 +96,12 @@ public:
         if (failsToStart_) {
             return Error::make(Error::Code::notFound, QStringLiteral("The microphone \u201cUSB\u201d is gone."));
         }
-        Result<void> started = real_->start(std::move(callbacks));
-        isOpen_ = bool(started);
-        open_ += isOpen_ ? 1 : 0;
-        return started;
+        return mark_.started(real_->start(std::move(callbacks)));
     }
     void stop() override
     {
         real_->stop();
-        if (std::exchange(isOpen_, false)) {
-            --open_;
-        }
+        mark_.stopped();
     }
     QString description() const override { return real_->description(); }
     QString deviceID() const override { return real_->deviceID(); }
@@ -98,28 +111,22 @@ public:
 
 private:
     std::unique_ptr<AudioCapture> real_;
-    std::atomic<int>& open_;
+    OpenMark mark_;
     bool failsToStart_;
-    bool isOpen_ = false;
 };
 
 class TrackedCamera final : public CameraCapture {
 public:
-    TrackedCamera(std::unique_ptr<CameraCapture> real, std::atomic<int>& open) : real_(std::move(real)), open_(open) {}
+    TrackedCamera(std::unique_ptr<CameraCapture> real, std::atomic<int>& open) : real_(std::move(real)), mark_(open) {}
     ~TrackedCamera() override { stop(); }
     Result<void> start(CameraCaptureCallbacks callbacks) override
     {
-        Result<void> started = real_->start(std::move(callbacks));
-        isOpen_ = bool(started);
-        open_ += isOpen_ ? 1 : 0;
-        return started;
+        return mark_.started(real_->start(std::move(callbacks)));
     }
     void stop() override
     {
         real_->stop();
-        if (std::exchange(isOpen_, false)) {
-            --open_;
-        }
+        mark_.stopped();
     }
     bool isDelivering() const override { return real_->isDelivering(); }
     QSize frameSize() const override { return real_->frameSize(); }
@@ -128,8 +135,7 @@ public:
 
 private:
     std::unique_ptr<CameraCapture> real_;
-    std::atomic<int>& open_;
-    bool isOpen_ = false;
+    OpenMark mark_;
 };
 
 // A real take on a private X server (with a window manager) and a private PulseAudio daemon: the screen through
