@@ -4,8 +4,8 @@
 #include "Platform/Capture/ScreenState.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
-#include "Services/SelfTest/MeterTest.h"
-#include "Services/SelfTest/RefreshPlanTest.h"
+#include "Services/SelfTest/MeterCheck.h"
+#include "Services/SelfTest/RefreshPlanCheck.h"
 
 namespace vorlen::CaptureSelfTest {
 

@@ -1,4 +1,4 @@
-#include "Services/SelfTest/MeterTest.h"
+#include "Services/SelfTest/MeterCheck.h"
 
 #include "Platform/Capture/AudioDevices.h"
 #include "Platform/Capture/SystemAudioMeter.h"

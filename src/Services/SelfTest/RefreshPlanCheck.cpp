@@ -1,4 +1,4 @@
-#include "Services/SelfTest/RefreshPlanTest.h"
+#include "Services/SelfTest/RefreshPlanCheck.h"
 
 #include "Platform/Capture/DisplayModes.h"
 #include "Services/Recording/RefreshRateMatcher.h"
