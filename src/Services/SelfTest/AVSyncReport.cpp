@@ -129,7 +129,7 @@ JSONValue AVSyncReport::toJSON() const
     putSyncOptional(object, "speakerLatencyMs", speakerLatencyMs);
     putSyncOptional(object, "microphoneLatencyMs", microphoneLatencyMs);
     if (captureStats) {
-        object[QStringLiteral("captureStats")] = captureStats->toJSON();
+        object[QStringLiteral("captureStats")] = *captureStats;
     }
     if (streamCounters) {
         object[QStringLiteral("streamCounters")] = integerMapJSON(*streamCounters);

@@ -52,7 +52,7 @@ struct AVSyncReport {
     std::optional<double> microphoneLatencyMs;
     std::vector<double> offGridOffsetsMs;
     std::map<QString, QString> files;
-    std::optional<CaptureFileWriterStats> captureStats;
+    std::optional<JSONValue> captureStats; // the file writer's statistics
     std::optional<std::map<QString, std::int64_t>> streamCounters;
     std::optional<QString> microphonePath;
     std::vector<Check> checks;

@@ -4,6 +4,7 @@
 #include "Platform/Capture/ScreenState.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
+#include "Services/SelfTest/AVSyncRun.h"
 #include "Services/SelfTest/MeterCheck.h"
 #include "Services/SelfTest/RefreshPlanCheck.h"
 
@@ -59,7 +60,9 @@ DispatchHooks platformHooks()
     hooks.controller = [] { return unavailableTestReport(QStringLiteral("controller")); };
     hooks.refresh = platformRefresh;
     hooks.arrange = [] { return unavailableTestReport(QStringLiteral("arrange")); };
-    hooks.avsync = [](bool, bool, std::int64_t, bool) { return unavailableTestReport(QStringLiteral("avsync")); };
+    hooks.avsync = [](bool pause, bool mic, std::int64_t fps, bool keep) {
+        return runAVSync(pause, mic, fps, keep).toJSON();
+    };
     hooks.camera = [](const Config&) { return unavailableTestReport(QStringLiteral("camera")); };
     hooks.quality = [](const Config&, bool) { return unavailableTestReport(QStringLiteral("quality")); };
     hooks.matrix = [](bool) { return unavailableTestReport(QStringLiteral("matrix")); };
