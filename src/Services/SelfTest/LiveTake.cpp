@@ -2,7 +2,9 @@
 
 #include "Platform/Capture/AudioCapture.h"
 #include "Platform/Capture/PulseAudioDevices.h"
+#include "Platform/Capture/X11InputSource.h"
 #include "Platform/Capture/X11ScreenSource.h"
+#include "Platform/Process/HostClock.h"
 
 namespace vorlen::CaptureSelfTest {
 
@@ -57,9 +59,31 @@ Result<std::unique_ptr<LiveTake>> LiveTake::start(RecordingOptions options, cons
             return started.error();
         }
     }
+    if (recorder->options().recordEvents) {
+        take->input_ = std::make_unique<X11InputSource>(sources.display);
+        take->sampling_.store(true);
+        const QRectF rect = recorder->options().target.rect;
+        const int height = sources.screenHeight;
+        take->cursorSampler_ =
+            std::thread([recorder, input = take->input_.get(), rect, height, flag = &take->sampling_] {
+                double next = hostTimeNow();
+                while (flag->load()) {
+                    if (const std::optional<PointerState> pointer = input->pointer()) {
+                        EventNormalizer::RawCursor sample;
+                        sample.t = hostTimeNow();
+                        sample.point = QPointF(pointer->position.x(), height - pointer->position.y());
+                        sample.rect = rect;
+                        recorder->appendCursor(sample);
+                    }
+                    next += 1.0 / 60;
+                    sleepUntilHostTime(next);
+                }
+            });
+    }
     take->screen_ = std::make_unique<X11ScreenSource>(sources.display);
     ScreenSourceRequest request;
     request.area = sources.area;
+    request.windowID = sources.windowID;
     request.frameRate = frameRate;
     const Result<void> started = take->screen_->start(
         request,
@@ -99,6 +123,10 @@ void LiveTake::stopSources()
 {
     if (sourcesStopped_) {
         return;
+    }
+    sampling_.store(false);
+    if (cursorSampler_.joinable()) {
+        cursorSampler_.join();
     }
     if (screen_) {
         screen_->stop();

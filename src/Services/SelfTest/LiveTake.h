@@ -10,14 +10,19 @@
 #include <memory>
 #include <optional>
 
+#include <atomic>
+#include <thread>
+
 namespace vorlen {
 class AudioCapture;
-}
+class InputSource;
+} // namespace vorlen
 
 namespace vorlen::CaptureSelfTest {
 
-// A real take for the self-tests: the recording engine fed by the X server's screen source and, as the options ask,
-// the default sink's monitor and a microphone of the sound server.
+// A real take for the self-tests: the recording engine fed by the X server's screen source, the pointer sampled 60
+// times a second when the options record events, and, as the options ask, the default sink's monitor and a
+// microphone of the sound server.
 // Thread: one thread at a time; the sources deliver on their own threads.
 class LiveTake {
 public:
@@ -27,6 +32,10 @@ public:
         QString pulseServer; // empty: the environment's
         // Part of the X screen in pixels; absent: all of it.
         std::optional<QRect> area;
+        // The X screen's height in pixels, for turning pointer positions into global points.
+        int screenHeight = 0;
+        // A window followed instead of the area; 0: none.
+        std::uint32_t windowID = 0;
     };
 
     // Creates the engine from `options` and starts the sources. Fails, having stopped whatever started, with the
@@ -55,6 +64,9 @@ private:
     std::unique_ptr<ScreenSource> screen_;
     std::unique_ptr<AudioCapture> systemAudio_;
     std::unique_ptr<AudioCapture> microphone_;
+    std::unique_ptr<InputSource> input_;
+    std::thread cursorSampler_;
+    std::atomic<bool> sampling_{false};
     ScreenSourceCounters finalCounters_;
     bool sourcesStopped_ = false;
     bool finished_ = false;

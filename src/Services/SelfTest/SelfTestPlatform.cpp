@@ -5,6 +5,7 @@
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Services/SelfTest/AVSyncRun.h"
+#include "Services/SelfTest/CaptureRun.h"
 #include "Services/SelfTest/MeterCheck.h"
 #include "Services/SelfTest/RefreshPlanCheck.h"
 
@@ -54,7 +55,7 @@ DispatchHooks platformHooks()
     DispatchHooks hooks;
     hooks.probeCapture = [] { return ScreenState::probeCapture(); };
     hooks.unavailableReason = platformUnavailableReason;
-    hooks.capture = [](const Config&) { return unavailableTestReport(QStringLiteral("capture")); };
+    hooks.capture = [](const Config& config) { return runCapture(config).toJSON(); };
     hooks.screenshot = [] { return unavailableTestReport(QStringLiteral("screenshot")); };
     hooks.meter = platformMeter;
     hooks.controller = [] { return unavailableTestReport(QStringLiteral("controller")); };

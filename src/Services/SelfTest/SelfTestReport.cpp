@@ -114,7 +114,7 @@ JSONValue CaptureReport::toJSON() const
                              {QStringLiteral("codec"), codec},
                              {QStringLiteral("nonBlackRatio"), nonBlackRatio},
                              {QStringLiteral("stream"), integerMapJSON(stream)},
-                             {QStringLiteral("writer"), writer.toJSON()},
+                             {QStringLiteral("writer"), writer},
                              {QStringLiteral("microphone"), microphone},
                              {QStringLiteral("camera"), camera},
                              {QStringLiteral("events"), integerMapJSON(events)},

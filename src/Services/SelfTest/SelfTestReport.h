@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Base/JSONValue.h"
-#include "Services/Recording/CaptureFileWriterStats.h"
 
 #include <QString>
 
@@ -90,7 +89,8 @@ struct CaptureReport {
     double nonBlackRatio = 0;
     // The capture stream's counters as the source reports them.
     std::map<QString, std::int64_t> stream;
-    CaptureFileWriterStats writer;
+    // The file writer's statistics as it reports them.
+    JSONValue writer = JSONValue::Object{};
     std::optional<AudioReport> audio;
     QString microphone;
     QString camera;
