@@ -346,7 +346,9 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     checks.add(QStringLiteral("long edge limit"), std::max(report.pixelWidth, report.pixelHeight) <=
                                                       (config.codec == QLatin1String("h264") ? 4096 : 5120));
 
-    const std::optional<VideoAnalysis> video = analyzeVideo(bundle.filePath(written.screenFile), double(config.fps));
+    const QString screenFile =
+        output->project.recording ? output->project.recording->screenFile : QStringLiteral("screen.mov");
+    const std::optional<VideoAnalysis> video = analyzeVideo(bundle.filePath(screenFile), double(config.fps));
     if (!video) {
         checks.add(QStringLiteral("video track"), false, QStringLiteral("unreadable"));
     } else {

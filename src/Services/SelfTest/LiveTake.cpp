@@ -61,6 +61,11 @@ Result<std::unique_ptr<LiveTake>> LiveTake::start(RecordingOptions options, cons
     }
     if (recorder->options().recordEvents) {
         take->input_ = std::make_unique<X11InputSource>(sources.display);
+        // Only the pointer is sampled; clicks and keys are not needed by the self-tests.
+        if (Result<void> listening = take->input_->start([](const InputEvent&) {}, false); !listening) {
+            take->abort();
+            return listening.error();
+        }
         take->sampling_.store(true);
         const QRectF rect = recorder->options().target.rect;
         const int height = sources.screenHeight;
@@ -127,6 +132,9 @@ void LiveTake::stopSources()
     sampling_.store(false);
     if (cursorSampler_.joinable()) {
         cursorSampler_.join();
+    }
+    if (input_) {
+        input_->stop();
     }
     if (screen_) {
         screen_->stop();
