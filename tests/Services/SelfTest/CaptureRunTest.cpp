@@ -156,7 +156,7 @@ TEST_F(CaptureRunTest, RecordsAnAreaWithSoundAndAPauseAndJudgesTheBundle)
     // Pacing and timing figures depend on the machine's load; the structure of the take does not.
     for (const char* name : {"start", "stop / finalize", "files", "duration", "pixel size", "even size",
                              "video duration", "timestamps start at 0", "codec", "not black", "audio format",
-                             "tone sync", "events", "pause removed", "ProjectBundle.load", "Exporter (1 s draft)"}) {
+                             "tone sync", "pause removed", "ProjectBundle.load", "Exporter (1 s draft)"}) {
         const Check* check = captureCheck(report, name);
         ASSERT_NE(check, nullptr) << name << json.constData();
         EXPECT_TRUE(check->passed) << name << json.constData();
@@ -164,6 +164,7 @@ TEST_F(CaptureRunTest, RecordsAnAreaWithSoundAndAPauseAndJudgesTheBundle)
     EXPECT_EQ(report.label, QStringLiteral("area h264 30fps +audio pause 1.2-1.7"));
     EXPECT_EQ(report.expectedDuration, 2.5);
     EXPECT_EQ(report.clips, 2);
+    EXPECT_GE(report.events.at(QStringLiteral("cursor")), 75); // 60 a second over 2.5 s, half of them at least
     ASSERT_TRUE(report.audio.has_value());
     EXPECT_EQ(report.exportResult.count(QStringLiteral("duration")), 1u);
 }
