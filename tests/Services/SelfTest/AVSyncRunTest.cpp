@@ -1,7 +1,6 @@
 #include "Services/SelfTest/AVSyncRun.h"
 
-#include "Platform/Capture/PulseServerFixture.h"
-#include "Platform/Capture/XServer.h"
+#include "Services/SelfTest/CaptureRig.h"
 #include "Services/SelfTest/RunFolder.h"
 
 #include <QDir>
@@ -13,51 +12,10 @@
 namespace vorlen::CaptureSelfTest {
 namespace {
 
-// The sync test on its own X server and sound server. The fixture's speakers play a steady tone, which would drown
-// the clicks: it is switched off, and the microphone is made to hear the speakers.
-class AVSyncRunTest : public testing::Test {
+class AVSyncRunTest : public test::CaptureRigTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString why;
-        display_ = test::XServer::start({}, &why);
-        if (display_) {
-            sound_ = test::PulseServer::start(&why);
-        }
-        if (sound_) {
-            QString modules;
-            sound_->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules);
-            for (const QString& line : modules.split(u'\n')) {
-                if (line.contains(QStringLiteral("sink=speakers frequency="))) {
-                    sound_->pactl({QStringLiteral("unload-module"), line.section(u'\t', 0, 0)});
-                }
-            }
-            sound_->pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                           QStringLiteral("master=speakers.monitor"), QStringLiteral("source_name=room")});
-            sound_->pactl({QStringLiteral("set-default-source"), QStringLiteral("room")});
-        }
-        why_ = why;
-    }
-    static void TearDownTestSuite()
-    {
-        sound_.reset();
-        display_.reset();
-    }
-    void SetUp() override
-    {
-        if (!display_ || !sound_) {
-            GTEST_SKIP() << why_.toStdString();
-        }
-    }
-    static SyncEnvironment environment() { return SyncEnvironment{display_->display(), sound_->address()}; }
-
-    static std::unique_ptr<test::XServer> display_;
-    static std::unique_ptr<test::PulseServer> sound_;
-    static QString why_;
+    static SyncEnvironment environment() { return SyncEnvironment{rig_.display->display(), rig_.sound->address()}; }
 };
-std::unique_ptr<test::XServer> AVSyncRunTest::display_;
-std::unique_ptr<test::PulseServer> AVSyncRunTest::sound_;
-QString AVSyncRunTest::why_;
 
 // The report's checks hold the accuracy figures (±2 ms and ±3 ms), which a loaded machine running a sanitized build
 // cannot promise: these tests hold the run to finding and pairing the events; the figures come from the verb.

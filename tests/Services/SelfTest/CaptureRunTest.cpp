@@ -1,7 +1,6 @@
 #include "Services/SelfTest/CaptureRun.h"
 
-#include "Platform/Capture/PulseServerFixture.h"
-#include "Platform/Capture/XServer.h"
+#include "Services/SelfTest/CaptureRig.h"
 
 #include <gtest/gtest.h>
 
@@ -89,45 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ExpectedCase{"neverBelowTwo", QRect(0, 0, 1, 1), {}, "hevc", true, QSize(2, 2)}),
     [](const auto& row) { return std::string(row.param.name); });
 
-class CaptureRunTest : public testing::Test {
+class CaptureRunTest : public test::CaptureRigTest {
 protected:
-    static void SetUpTestSuite()
+    static CaptureEnvironment environment()
     {
-        QString why;
-        display_ = test::XServer::start({}, &why);
-        if (display_) {
-            sound_ = test::PulseServer::start(&why);
-        }
-        if (sound_) {
-            // The fixture's speakers play a steady tone, which would hide the test tones.
-            QString modules;
-            sound_->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules);
-            for (const QString& line : modules.split(u'\n')) {
-                if (line.contains(QStringLiteral("sink=speakers frequency="))) {
-                    sound_->pactl({QStringLiteral("unload-module"), line.section(u'\t', 0, 0)});
-                }
-            }
-        }
-        why_ = why;
+        return CaptureEnvironment{rig_.display->display(), rig_.sound->address()};
     }
-    static void TearDownTestSuite()
-    {
-        sound_.reset();
-        display_.reset();
-    }
-    void SetUp() override
-    {
-        if (!display_ || !sound_) {
-            GTEST_SKIP() << why_.toStdString();
-        }
-    }
-    static std::unique_ptr<test::XServer> display_;
-    static std::unique_ptr<test::PulseServer> sound_;
-    static QString why_;
 };
-std::unique_ptr<test::XServer> CaptureRunTest::display_;
-std::unique_ptr<test::PulseServer> CaptureRunTest::sound_;
-QString CaptureRunTest::why_;
 
 const Check* captureCheck(const CaptureReport& report, const char* name)
 {
@@ -150,8 +117,8 @@ TEST_F(CaptureRunTest, RecordsAnAreaWithSoundAndAPauseAndJudgesTheBundle)
     config.pauseAt = 1.2;
     config.resumeAt = 1.7;
     // Something on the otherwise black screen, inside the centred area.
-    const test::TestWindow window(display_->display(), QRect(400, 250, 480, 220), QColor(200, 60, 40));
-    const CaptureReport report = runCapture(config, CaptureEnvironment{display_->display(), sound_->address()});
+    const test::TestWindow window(rig_.display->display(), QRect(400, 250, 480, 220), QColor(200, 60, 40));
+    const CaptureReport report = runCapture(config, environment());
     const QByteArray json = report.toJSON().pretty();
     // Pacing and timing figures depend on the machine's load; the structure of the take does not.
     for (const char* name : {"start", "stop / finalize", "files", "duration", "pixel size", "even size",
@@ -173,7 +140,7 @@ TEST_F(CaptureRunTest, AWindowTakeWithoutWindowsFailsItsTarget)
 {
     Config config;
     config.mode = QStringLiteral("window");
-    const CaptureReport report = runCapture(config, CaptureEnvironment{display_->display(), sound_->address()});
+    const CaptureReport report = runCapture(config, environment());
     ASSERT_EQ(report.checks.size(), 1u);
     EXPECT_EQ(report.checks[0],
               (Check{QStringLiteral("target"), false, QStringLiteral("no suitable on-screen window")}));
