@@ -12,6 +12,7 @@
 #include "Render/Music/MusicGenerator.h"
 #include "Render/Music/MusicGenre.h"
 #include "Services/SampleProject.h"
+#include "Services/SelfTest/SelfTestDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -283,7 +284,10 @@ std::optional<int> CommandLine::handle(const QStringList& arguments)
     if (first == QLatin1String("agent")) {
         return AgentCommand::run(rest);
     }
-    for (const char* verb : {"make-icon", "selftest", "ask"}) {
+    if (first == QLatin1String("selftest")) {
+        return CaptureSelfTest::dispatch(rest, CaptureSelfTest::platformHooks());
+    }
+    for (const char* verb : {"make-icon", "ask"}) {
         if (first == QLatin1String(verb)) {
             printLine(QStringLiteral("error: vorlen %1 is not available in this build").arg(first));
             return 1;

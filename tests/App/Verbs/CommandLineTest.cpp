@@ -84,12 +84,11 @@ TEST_P(UnavailableVerbTest, SaysSoInOneLineAndFails)
     EXPECT_EQ(run.err, QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest, ::testing::Values("ask", "selftest", "make-icon"),
-                         [](const auto& row) {
-                             std::string name = row.param;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest, ::testing::Values("ask", "make-icon"), [](const auto& row) {
+    std::string name = row.param;
+    std::erase(name, '-');
+    return name;
+});
 
 // ---- Help text
 

@@ -1,0 +1,181 @@
+#include "Platform/Capture/PulseClickPlayer.h"
+
+#include "Platform/Capture/PulseConnection.h"
+#include "Platform/Process/HostClock.h"
+
+#include <pulse/sample.h>
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <mutex>
+
+namespace vorlen {
+
+namespace {
+
+constexpr double kClickBlockSeconds = 0.005;
+constexpr double kClickTargetSeconds = 0.03;
+constexpr std::size_t kClickAnchorHistory = 64;
+constexpr double kClickOpenTimeoutSeconds = 5.0;
+
+struct QueuedSound {
+    std::int64_t startFrame = 0; // absent until placed: -1
+    double hostTime = 0;
+    std::vector<float> samples;
+};
+
+} // namespace
+
+struct PulseClickPlayer::Impl {
+    std::unique_ptr<PulseConnection> connection;
+    pa_stream* stream = nullptr;
+    std::int64_t framesWritten = 0;
+    std::deque<double> anchors; // host time of frame 0, per write
+    std::atomic<double> anchor{NAN};
+    std::atomic<double> latency{0};
+
+    std::mutex soundsMutex;
+    // Guarded by soundsMutex:
+    std::vector<QueuedSound> sounds;
+
+    void write(std::size_t writable)
+    {
+        const auto block = std::size_t(kSampleRate * kClickBlockSeconds);
+        while (writable >= block * sizeof(float)) {
+            pa_usec_t microseconds = 0;
+            int negative = 0;
+            if (pa_stream_get_latency(stream, &microseconds, &negative) == 0) {
+                const double seconds = double(microseconds) / PA_USEC_PER_SEC * (negative != 0 ? -1 : 1);
+                latency.store(seconds);
+                anchors.push_back(hostTimeNow() + seconds - double(framesWritten) / kSampleRate);
+                if (anchors.size() > kClickAnchorHistory) {
+                    anchors.pop_front();
+                }
+                std::vector<double> sorted(anchors.begin(), anchors.end());
+                std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+                anchor.store(sorted[sorted.size() / 2]);
+            }
+            std::vector<float> samples(block, 0.0f);
+            mixSounds(samples);
+            if (pa_stream_write(stream, samples.data(), samples.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) <
+                0) {
+                return;
+            }
+            framesWritten += std::int64_t(block);
+            writable -= block * sizeof(float);
+        }
+    }
+
+    void mixSounds(std::vector<float>& block)
+    {
+        const double origin = anchor.load();
+        const std::scoped_lock lock(soundsMutex);
+        const std::int64_t first = framesWritten;
+        const std::int64_t end = first + std::int64_t(block.size());
+        for (QueuedSound& sound : sounds) {
+            if (sound.startFrame < 0) {
+                if (std::isnan(origin)) {
+                    continue;
+                }
+                sound.startFrame =
+                    std::max(first, static_cast<std::int64_t>(std::llround((sound.hostTime - origin) * kSampleRate)));
+            }
+            for (std::int64_t frame = std::max(first, sound.startFrame);
+                 frame < end && frame - sound.startFrame < std::int64_t(sound.samples.size()); ++frame) {
+                block[std::size_t(frame - first)] += sound.samples[std::size_t(frame - sound.startFrame)];
+            }
+        }
+        std::erase_if(sounds, [&](const QueuedSound& sound) {
+            return sound.startFrame >= 0 && sound.startFrame + std::int64_t(sound.samples.size()) <= end;
+        });
+    }
+};
+
+PulseClickPlayer::PulseClickPlayer() : impl_(std::make_unique<Impl>()) {}
+
+Result<std::unique_ptr<PulseClickPlayer>> PulseClickPlayer::start(const QString& server)
+{
+    Result<std::unique_ptr<PulseConnection>> connection = PulseConnection::connect(server, "Vorlen self-test sounds");
+    if (!connection) {
+        return connection.error();
+    }
+    std::unique_ptr<PulseClickPlayer> player(new PulseClickPlayer());
+    Impl& impl = *player->impl_;
+    impl.connection = std::move(*connection);
+    const QString failed = QStringLiteral("The test sounds cannot be played through the sound server.");
+    PulseLock lock(*impl.connection);
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, kSampleRate, 1};
+    impl.stream = pa_stream_new(impl.connection->context(), "Vorlen self-test sounds", &sampleSpec, nullptr);
+    if (impl.stream == nullptr) {
+        return Error::make(Error::Code::notFound, failed, impl.connection->lastError());
+    }
+    pa_stream_set_state_callback(
+        impl.stream, [](pa_stream*, void* userdata) { static_cast<Impl*>(userdata)->connection->signal(); }, &impl);
+    pa_stream_set_write_callback(
+        impl.stream, [](pa_stream*, std::size_t bytes, void* userdata) { static_cast<Impl*>(userdata)->write(bytes); },
+        &impl);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.tlength = std::uint32_t(pa_usec_to_bytes(pa_usec_t(kClickTargetSeconds * PA_USEC_PER_SEC), &sampleSpec));
+    attributes.prebuf = std::uint32_t(-1);
+    attributes.minreq = std::uint32_t(pa_usec_to_bytes(pa_usec_t(kClickBlockSeconds * PA_USEC_PER_SEC), &sampleSpec));
+    attributes.fragsize = std::uint32_t(-1);
+    const auto flags =
+        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    pa_stream* opened = impl.stream;
+    const auto settled = [opened] {
+        const pa_stream_state_t state = pa_stream_get_state(opened);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    };
+    if (pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0 ||
+        !impl.connection->waitLocked(settled, kClickOpenTimeoutSeconds) ||
+        pa_stream_get_state(impl.stream) != PA_STREAM_READY) {
+        return Error::make(Error::Code::notFound, failed, impl.connection->lastError());
+    }
+    return player;
+}
+
+PulseClickPlayer::~PulseClickPlayer()
+{
+    if (impl_->connection && impl_->stream != nullptr) {
+        PulseLock lock(*impl_->connection);
+        pa_stream_set_write_callback(impl_->stream, nullptr, nullptr);
+        pa_stream_set_state_callback(impl_->stream, nullptr, nullptr);
+        pa_stream_disconnect(impl_->stream);
+        pa_stream_unref(impl_->stream);
+    }
+    impl_->connection.reset();
+}
+
+void PulseClickPlayer::play(double hostTime, std::vector<float> samples)
+{
+    const std::scoped_lock lock(impl_->soundsMutex);
+    impl_->sounds.push_back(QueuedSound{-1, hostTime, std::move(samples)});
+}
+
+bool PulseClickPlayer::waitUntilTimed(double timeoutSeconds)
+{
+    const double deadline = hostTimeNow() + timeoutSeconds;
+    // A dozen estimates settle the median past the first timing updates.
+    while (hostTimeNow() < deadline) {
+        {
+            PulseLock lock(*impl_->connection);
+            if (impl_->anchors.size() >= 12) {
+                return true;
+            }
+        }
+        sleepUntilHostTime(hostTimeNow() + 0.005);
+    }
+    return false;
+}
+
+double PulseClickPlayer::latencySeconds() const
+{
+    return impl_->latency.load();
+}
+
+} // namespace vorlen

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Base/Result.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace vorlen {
+
+// Plays short sounds through the sound server's default sink at given host times: a stream of silence is kept
+// flowing in 5 ms blocks, and a sound is mixed into the block whose samples the sink will play at that moment. The
+// moment a written sample plays is learnt from the stream's latency at each write (the median of the recent
+// estimates, so one late timing update does not move a click).
+// Thread: start, play and stop from any thread, one at a time; the writing runs on the connection's thread.
+class PulseClickPlayer {
+public:
+    // Connects to `server` (empty: the environment's) and starts the silent stream at 48 kHz mono. Fails with the
+    // server's sentence.
+    [[nodiscard]] static Result<std::unique_ptr<PulseClickPlayer>> start(const QString& server = {});
+    // Stops the stream at once; sounds still queued are not played.
+    ~PulseClickPlayer();
+    PulseClickPlayer(const PulseClickPlayer&) = delete;
+    PulseClickPlayer& operator=(const PulseClickPlayer&) = delete;
+
+    static constexpr int kSampleRate = 48000;
+
+    // Queues `samples` (48 kHz mono) to start playing at `hostTime` (CLOCK_MONOTONIC seconds). A time whose block
+    // has been written already plays in the next block instead; sounds may overlap.
+    void play(double hostTime, std::vector<float> samples);
+    // Blocks until the stream's play position is known (the first estimates have come in), at most `timeoutSeconds`;
+    // false on the time-out.
+    bool waitUntilTimed(double timeoutSeconds);
+    // Seconds between writing a sample and the sink playing it, as last estimated.
+    double latencySeconds() const;
+
+private:
+    PulseClickPlayer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vorlen

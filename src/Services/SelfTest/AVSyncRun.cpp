@@ -1,0 +1,154 @@
+#include "Services/SelfTest/AVSyncRun.h"
+
+#include "Platform/Process/HostClock.h"
+#include "Services/SelfTest/AVSyncProbe.h"
+#include "Services/SelfTest/LiveTake.h"
+#include "Services/SelfTest/RunFolder.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace vorlen::CaptureSelfTest {
+
+namespace {
+
+constexpr double kSyncSettleSeconds = 0.3;
+constexpr double kSyncFirstFrameTimeout = 5.0;
+constexpr double kSyncFirstFramePoll = 0.005;
+
+AVSyncReport finishedSync(AVSyncReport report, const Checks& checks)
+{
+    report.checks = checks.items;
+    report.passed = checks.passed();
+    return report;
+}
+
+QString bundleFile(const RecordingOutput& output, const std::optional<QString>& name)
+{
+    if (!name) {
+        return {};
+    }
+    return QDir(output.url).filePath(*name);
+}
+
+} // namespace
+
+AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const SyncEnvironment& environment)
+{
+    AVSyncReport report;
+    report.fps = fps;
+    report.paused = pause;
+    report.audioPath = QStringLiteral("sound server stream aimed at the flash's refresh host time; default sink "
+                                      "monitor capture");
+    // The desktop lets every program of the session use the microphone.
+    report.microphone = mic ? QStringLiteral("default") : QStringLiteral("off");
+    Checks checks;
+
+    const Result<QString> folder = makeRunFolder(QStringLiteral("avsync-"));
+    const QString runFolder = folder ? *folder : QString();
+    const RunFolderCleanup cleanup(runFolder, keep);
+
+    Result<std::unique_ptr<AVSyncProbe>> probe =
+        AVSyncProbe::start(int(fps), environment.display, environment.pulseServer);
+    if (!probe) {
+        checks.add(QStringLiteral("audio engine"), false, probe.error().message);
+        return finishedSync(report, checks);
+    }
+    // The click is aimed at the moment the sink plays it, so no output latency is left to show in the file.
+    report.outputLatencyMs = 0.0;
+    sleepUntilHostTime(hostTimeNow() + kSyncSettleSeconds);
+
+    const QRect window = (*probe)->windowGeometry();
+    CaptureTarget target;
+    target.kind = CaptureTarget::Kind::area;
+    target.rect = globalRectOf(window, (*probe)->screenHeight());
+    target.name = QStringLiteral("Area");
+    RecordingOptions options(target);
+    options.codec = QStringLiteral("hevc");
+    options.frameRate = fps;
+    options.systemAudioSource = QStringLiteral("all");
+    options.microphoneID = mic ? std::optional<QString>(QStringLiteral("default")) : std::nullopt;
+    options.hideSelf = false;
+    options.ownAppOnly = true;
+    options.excludeOwnAudio = false;
+    options.applyExclusions = false;
+    options.recordEvents = false;
+    options.newClipOnResume = true;
+    options.matchRefreshRate = false;
+    options.projectsFolder = QDir(runFolder).filePath(QStringLiteral("projects"));
+    options.workFolder = QDir(runFolder).filePath(QStringLiteral("work"));
+    QDir().mkpath(*options.projectsFolder);
+
+    LiveTake::Sources sources{environment.display, environment.pulseServer, window};
+    Result<std::unique_ptr<LiveTake>> take = LiveTake::start(options, sources);
+    if (!take) {
+        checks.add(QStringLiteral("start"), false, take.error().message);
+        return finishedSync(report, checks);
+    }
+    RecordingEngine& engine = (*take)->engine();
+    const double waitStart = hostTimeNow();
+    std::optional<double> origin = engine.writer().currentTimeline().start;
+    while (!origin && hostTimeNow() < waitStart + kSyncFirstFrameTimeout) {
+        sleepUntilHostTime(hostTimeNow() + kSyncFirstFramePoll);
+        origin = engine.writer().currentTimeline().start;
+    }
+    if (!origin) {
+        (*take)->abort();
+        checks.add(QStringLiteral("first frame"), false, QStringLiteral("none within 5 s"));
+        return finishedSync(report, checks);
+    }
+    (*probe)->setEvents(plannedSyncEvents(*origin, pause), *origin);
+    const SyncTimes times = plannedSyncTimes(*origin, pause);
+    if (pause) {
+        sleepUntilHostTime(times.pauseAt);
+        engine.pause(times.pauseAt);
+        sleepUntilHostTime(times.resumeAt);
+        engine.resume(times.resumeAt);
+    }
+    sleepUntilHostTime(times.stopAt);
+    engine.writer().markStop(times.stopAt);
+    const ScreenSourceCounters live = (*take)->counters();
+    const std::map<QString, std::int64_t> counters{{QStringLiteral("complete"), live.complete},
+                                                   {QStringLiteral("idle"), live.idle},
+                                                   {QStringLiteral("missedSlots"), live.missedSlots}};
+    const double micLatency = (*take)->microphoneLatencySeconds();
+    Result<RecordingOutput> output = (*take)->stop(times.stopAt);
+    const std::vector<ProbeEvent> events = (*probe)->stop();
+    if (!output) {
+        checks.add(QStringLiteral("stop"), false, output.error().message);
+        return finishedSync(report, checks);
+    }
+    const auto shown = std::count_if(events.begin(), events.end(), [](const ProbeEvent& e) { return bool(e.shown); });
+    checks.add(QStringLiteral("all flashes shown"), shown == std::int64_t(events.size()),
+               QStringLiteral("%1/%2").arg(shown).arg(events.size()));
+    report.captureStats = output->writer.stats;
+    report.streamCounters = counters;
+    if (mic) {
+        report.microphonePath = QStringLiteral("PulseAudio");
+        report.microphoneLatencyMs = syncMs(micLatency);
+    }
+
+    const std::optional<RecordingInfo>& recording = output->project.recording;
+    AVSyncRecording found;
+    found.timeline = output->writer.timeline;
+    found.clips = std::int64_t(output->project.clips.size());
+    found.flashes =
+        flashTimes(QDir(output->url).filePath(recording ? recording->screenFile : output->writer.screenFile));
+    const QString systemFile = bundleFile(*output, recording ? recording->systemAudioFile : std::nullopt);
+    found.clicks = systemFile.isEmpty() ? std::vector<double>{} : onsetTimes(systemFile);
+    const QString micFile = bundleFile(*output, recording ? recording->microphoneFile : std::nullopt);
+    found.hasMicrophoneFile = !micFile.isEmpty();
+    if (found.hasMicrophoneFile) {
+        found.microphone = firstChannel(micFile);
+    }
+    report.files[QStringLiteral("screen")] = QStringLiteral("%1 flashes").arg(found.flashes.size());
+    report.files[QStringLiteral("system")] = QStringLiteral("%1 clicks").arg(found.clicks.size());
+    report.files[QStringLiteral("mic")] = found.hasMicrophoneFile ? QStringLiteral("recorded") : QStringLiteral("none");
+    // The microphone hears the click as the sink plays it: no speaker latency is left once the stream aims there.
+    report.speakerLatencyMs = 0.0;
+    measureAVSync(events, found, mic, report, checks);
+    return finishedSync(report, checks);
+}
+
+} // namespace vorlen::CaptureSelfTest

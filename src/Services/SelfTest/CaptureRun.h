@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Platform/Capture/DesktopInfo.h"
+#include "Services/Recording/CaptureTarget.h"
+#include "Services/SelfTest/SelfTestConfig.h"
+#include "Services/SelfTest/SelfTestReport.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+namespace vorlen::CaptureSelfTest {
+
+// What a self-test take records: the target, its rectangle in X screen pixels, the window followed (0: none) and
+// the description the report shows.
+struct TargetChoice {
+    CaptureTarget target;
+    QRect pixels;
+    std::uint32_t windowID = 0;
+    std::map<QString, QString> description;
+};
+
+// The target `config` names on this desktop: the primary screen ("display", and any unknown mode), the frontmost
+// window of at least 300 x 200 pixels whose owner name contains `windowApp` in any case ("window"), or an 801 x 451
+// area centred on the primary screen's work area ("area"). Fails "no suitable on-screen window" when a window take
+// finds none.
+[[nodiscard]] Result<TargetChoice> makeTarget(const Config& config, const std::vector<DesktopScreen>& screens,
+                                              const std::vector<DesktopWindow>& windows);
+
+// The pixel size a take of `choice` should have: its rectangle (a display less the panel strip along its top when
+// `includeMenuBar` is false), scaled down to a longest side of 4096 for "h264" and 5120 otherwise, each side rounded
+// down to even and at least 2.
+QSize expectedPixels(const TargetChoice& choice, const QString& codec, bool includeMenuBar,
+                     const std::vector<DesktopScreen>& screens);
+
+// Where the capture test records (empty: the environment's servers).
+struct CaptureEnvironment {
+    QString display;
+    QString pulseServer;
+};
+
+// The real-capture test: records the configured target through the recording engine for `config.seconds` (playing
+// test tones into the system audio and pausing as configured), then judges the saved bundle, the movie's length,
+// size, pacing, codec and content, the audio and its tones, the cursor samples, the pause and whether the project
+// opens and exports. Never fails: every failure is a check. Blocks for the take plus the analysis.
+// Thread: main thread.
+CaptureReport runCapture(const Config& config, const CaptureEnvironment& environment = {});
+
+} // namespace vorlen::CaptureSelfTest
