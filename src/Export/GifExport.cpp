@@ -7,7 +7,7 @@ namespace vorlen {
 
 namespace {
 
-double wholeEven(double pixels)
+double wholeEvenPixels(double pixels)
 {
     const double whole = std::trunc(pixels);
     return whole - std::fmod(whole, 2.0);
@@ -33,7 +33,7 @@ QSizeF GifExport::frameSize(const QSizeF& canvas, double gifWidth)
 {
     const double width = std::min(canvas.width(), gifWidth);
     const double height = canvas.height() * width / canvas.width();
-    return QSizeF(wholeEven(width), wholeEven(height));
+    return QSizeF(wholeEvenPixels(width), wholeEvenPixels(height));
 }
 
 std::int64_t GifExport::frameCount(MediaTicks durationTicks, double gifFPS)

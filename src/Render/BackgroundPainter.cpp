@@ -1,4 +1,5 @@
 #include "Render/BackgroundPainter.h"
+#include "Render/LayerSupport.h"
 
 #include "Base/Error.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -26,12 +27,6 @@ namespace {
 double radians(double degrees)
 {
     return degrees * std::numbers::pi / 180.0;
-}
-
-QImage newFrame(QSize size)
-{
-    Result<QImage> frame = makeFrame(size);
-    return frame ? std::move(frame).value() : QImage();
 }
 
 void paintLinear(const std::vector<QString>& colors, double angle, ImageView destination)

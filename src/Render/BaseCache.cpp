@@ -1,4 +1,5 @@
 #include "Render/BaseCache.h"
+#include "Render/LayerSupport.h"
 
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
@@ -17,13 +18,6 @@ namespace {
 bool samePoint(const QPointF& first, const QPointF& second)
 {
     return first.x() == second.x() && first.y() == second.y();
-}
-
-bool sameRect(const QRectF& first, const QRectF& second)
-{
-    const QRectF a = first.normalized();
-    const QRectF b = second.normalized();
-    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
 }
 
 } // namespace

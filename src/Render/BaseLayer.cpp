@@ -1,4 +1,5 @@
 #include "Render/BaseLayer.h"
+#include "Render/LayerSupport.h"
 
 #include "Base/Coding.h"
 #include "Core/Document/Project.h"
@@ -37,29 +38,7 @@ constexpr double kZoomThreshold = 1.0005;
 constexpr double kBlurVelocityThreshold = 0.02;
 constexpr double kMaxZoomBlur = 14;
 constexpr double kBezelUnits = 14;
-constexpr double kRimUnits = 1.5;
-
-QString number(double value)
-{
-    return QString::number(value, 'g', 17);
-}
-
-bool isFiniteRect(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
-           std::isfinite(rect.height());
-}
-
-bool hasArea(const QRectF& rect)
-{
-    return isFiniteRect(rect) && rect.width() > 0 && rect.height() > 0;
-}
-
-QImage newFrame(QSize size)
-{
-    Result<QImage> frame = makeFrame(size);
-    return frame ? std::move(frame).value() : QImage();
-}
+constexpr double kBaseRimUnits = 1.5;
 
 // A frame whose every pixel the caller is about to replace.
 QImage scratchFrame(QSize size)
@@ -195,10 +174,10 @@ QString BaseLayer::backgroundKey(const BackgroundSettings& settings, QSizeF size
                        settings.wallpaperID,
                        settings.gradientID,
                        QLatin1Char('[') + colours.join(QLatin1Char(',')) + QLatin1Char(']'),
-                       number(settings.gradientAngle),
+                       keyNumber(settings.gradientAngle),
                        settings.colorHex,
                        settings.imagePath.value_or(QString()),
-                       number(settings.blur)}
+                       keyNumber(settings.blur)}
         .join(QLatin1Char('|'));
 }
 
@@ -297,8 +276,9 @@ std::optional<BaseLayer::ShadowShape> BaseLayer::shadowShape(ShadowLevel level)
 
 QString BaseLayer::shadowKey(const QRectF& screen, double radius, ShadowLevel level, double opacity, double height)
 {
-    return QStringList{number(screen.x()), number(screen.y()),          number(screen.width()), number(screen.height()),
-                       number(radius),     QString::number(int(level)), number(opacity),        number(height)}
+    return QStringList{keyNumber(screen.x()),      keyNumber(screen.y()), keyNumber(screen.width()),
+                       keyNumber(screen.height()), keyNumber(radius),     QString::number(int(level)),
+                       keyNumber(opacity),         keyNumber(height)}
         .join(QLatin1Char('|'));
 }
 
@@ -372,7 +352,7 @@ void BaseLayer::fillRoundedRect(QImage& frame, const QRectF& rect, double radius
 void BaseLayer::drawDeviceFrame(QImage& frame, const QRectF& rect, double radius, double unit, const QTransform& zoom)
 {
     const double bezel = unit * kBezelUnits;
-    const double rim = bezel + kRimUnits * unit;
+    const double rim = bezel + kBaseRimUnits * unit;
     const double scale = zoom.m11();
     const auto grown = [&](double by) { return zoom.mapRect(rect.adjusted(-by, -by, by, by)); };
     fillRoundedRect(frame, grown(rim), (radius + rim) * scale, QColor::fromRgbF(0.35f, 0.35f, 0.38f));

@@ -1,4 +1,5 @@
 #include "Render/CameraBubble.h"
+#include "Render/LayerSupport.h"
 
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
@@ -52,29 +53,12 @@ std::optional<ShadowRow> shadowRow(ShadowLevel level)
     return std::nullopt;
 }
 
-bool isFinite(const QRectF& rect)
-{
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
-           std::isfinite(rect.height());
-}
-
-bool isDrawable(const QRectF& rect)
-{
-    return isFinite(rect) && rect.width() > 0 && rect.height() > 0;
-}
-
 QImage asFrame(const QImage& picture)
 {
     if (picture.format() == QImage::Format_ARGB32_Premultiplied) {
         return picture;
     }
     return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-// Round-trips exactly, so different numbers never share a key.
-QString keyNumber(double value)
-{
-    return QString::number(value, 'g', 17);
 }
 
 QRect pixelBounds(const RoundedRectMask& mask)
@@ -271,7 +255,7 @@ std::optional<QPointF> CameraBubble::faceCenter(const QImage& camera, double tim
     const QRectF* widest = nullptr;
     if (faces) {
         for (const QRectF& face : *faces) {
-            if (isFinite(face) && (widest == nullptr || face.width() > widest->width())) {
+            if (isFiniteRect(face) && (widest == nullptr || face.width() > widest->width())) {
                 widest = &face;
             }
         }
@@ -310,8 +294,7 @@ std::optional<QImage> CameraBubble::personMask(const QImage& camera, bool isExpo
 void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const RenderState& state, const QRectF& rect,
                                 double radius, double unit, double time)
 {
-    if (frame.isNull() || frame.format() != QImage::Format_ARGB32_Premultiplied || camera.isNull() ||
-        !isDrawable(rect)) {
+    if (frame.isNull() || frame.format() != QImage::Format_ARGB32_Premultiplied || camera.isNull() || !hasArea(rect)) {
         return;
     }
     const CameraSettings& settings = state.project->camera;
@@ -357,7 +340,7 @@ void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const Rende
     if (settings.borderHex && settings.borderWidth > 0) {
         const double grow = unit * settings.borderWidth;
         const QRectF grown = rect.adjusted(-grow, -grow, grow, grow);
-        if (isDrawable(grown)) {
+        if (hasArea(grown)) {
             border = grown;
             borderRadius = settings.shape == CameraShape::circle ? std::min(grown.width(), grown.height()) * 0.5
                                                                  : (std::isfinite(radius) ? radius : 0.0) + grow;

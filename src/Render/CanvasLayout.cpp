@@ -1,4 +1,5 @@
 #include "Render/CanvasLayout.h"
+#include "Render/LayerSupport.h"
 
 #include "Core/Document/Project.h"
 
@@ -17,7 +18,7 @@ double canvasSide(double side)
     return std::min(side, CanvasLayout::kMaxCanvasSide);
 }
 
-bool isFinite(const CGRectCodable& rect)
+bool isFiniteCodable(const CGRectCodable& rect)
 {
     return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
 }
@@ -25,7 +26,7 @@ bool isFinite(const CGRectCodable& rect)
 // The crop standardized and cut to the unit square, so the shown part never lies outside the recording.
 QRectF usableCrop(const CGRectCodable& crop)
 {
-    if (!isFinite(crop)) {
+    if (!isFiniteCodable(crop)) {
         return QRectF(0, 0, 1, 1);
     }
     const QRectF standard = crop.rect().normalized();
@@ -49,14 +50,6 @@ std::pair<double, double> cropSpan(double measure, double origin, double length)
         start = std::max(measure - 1, 0.0);
     }
     return {start, 1.0};
-}
-
-bool sameRect(const QRectF& a, const QRectF& b)
-{
-    const QRectF first = a.normalized();
-    const QRectF second = b.normalized();
-    return first.x() == second.x() && first.y() == second.y() && first.width() == second.width() &&
-           first.height() == second.height();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Render/CaptionLayer.h"
+#include "Render/LayerSupport.h"
 
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
@@ -25,24 +26,9 @@ constexpr double kPillFontFactor = 0.42;
 constexpr double kPillTextPadding = 0.6; // of the pill height, both sides together
 constexpr double kPillCornerFactor = 0.28;
 constexpr double kGlassBlurUnits = 18;
-constexpr double kRimUnits = 1.2;
+constexpr double kCaptionRimUnits = 1.2;
 constexpr double kCaptionLinger = 0.15;
 constexpr double kCaptionMargin = 0.07; // of the output height
-
-// Whole-pixel position nearest (x, y); std::nullopt for positions no frame reaches.
-std::optional<QPoint> pixelPoint(double x, double y)
-{
-    constexpr double kFar = 1e9;
-    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > kFar || std::abs(y) > kFar) {
-        return std::nullopt;
-    }
-    return QPoint(int(std::lround(x)), int(std::lround(y)));
-}
-
-bool isDrawable(const QImage& frame)
-{
-    return !frame.isNull() && frame.format() == QImage::Format_ARGB32_Premultiplied;
-}
 
 double unitClamped(double value)
 {
@@ -161,7 +147,7 @@ void CaptionLayer::keystrokeOverlay(QImage& frame, const RenderState& state, dou
     }
     multiplyByMask(layerView, constMaskView(fillShape.coverage), fillShape.origin - layerOrigin);
     if (settings.style == KeystrokeStyle::glass && !outline.isEmpty()) {
-        const double rimWidth = std::max(kRimUnits * unit, 1.0);
+        const double rimWidth = std::max(kCaptionRimUnits * unit, 1.0);
         const QImage rim = rimMask(box, radius, rimWidth, outline);
         fillOver(layerView, HexColor::color(QStringLiteral("#FFFFFF33")), constMaskView(rim),
                  outline.origin - layerOrigin);

@@ -1,4 +1,5 @@
 #include "Render/OverlayLayer.h"
+#include "Render/LayerSupport.h"
 
 #include "Base/Error.h"
 #include "Core/Bundle/ProjectBundle.h"
@@ -58,26 +59,6 @@ VisibleMask visibleMask(const QRectF& rect, double radius, const QRect& frameRec
         result.view = constMaskView(result.mask.coverage).sub(result.visible.translated(-result.mask.origin));
     }
     return result;
-}
-
-bool isDrawable(const QImage& frame)
-{
-    return !frame.isNull() && frame.format() == QImage::Format_ARGB32_Premultiplied;
-}
-
-// Whole-pixel position nearest (x, y); std::nullopt for positions no frame reaches.
-std::optional<QPoint> pixelPoint(double x, double y)
-{
-    constexpr double kFar = 1e9;
-    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > kFar || std::abs(y) > kFar) {
-        return std::nullopt;
-    }
-    return QPoint(int(std::lround(x)), int(std::lround(y)));
-}
-
-QString number(double value)
-{
-    return QString::number(value, 'g', 17);
 }
 
 void drawText(QImage& frame, const Overlay& overlay, const QRectF& box, double unit)
@@ -239,11 +220,11 @@ void OverlayLayer::drawImage(QImage& frame, const Overlay& overlay, const QRectF
     // costs one composite per frame.
     const QString layerKey = QStringList{QStringLiteral("drawn"),
                                          pictureKey,
-                                         number(drawn.x()),
-                                         number(drawn.y()),
-                                         number(drawn.width()),
-                                         number(drawn.height()),
-                                         number(radius),
+                                         keyNumber(drawn.x()),
+                                         keyNumber(drawn.y()),
+                                         keyNumber(drawn.width()),
+                                         keyNumber(drawn.height()),
+                                         keyNumber(radius),
                                          QString::number(frame.width()),
                                          QString::number(frame.height())}
                                  .join(QLatin1Char(':'));

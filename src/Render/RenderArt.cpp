@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxSide = 8192;
 
 // Shortest decimal text with at least one fractional digit: 256 → "256.0".
-QString number(double value)
+QString artNumber(double value)
 {
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -145,14 +145,14 @@ void drawGlyphs(QImage& image, QTextLayout& layout, const LaidOutLine& line, dou
 QString RenderArt::TextStyle::keyText() const
 {
     // Built by joining, not by chained arg(), which would expand "%1" inside a colour text.
-    return QStringList{number(fontSize), QString::number(int(weight)), quoted(textHex), QString::number(int(mono)),
+    return QStringList{artNumber(fontSize), QString::number(int(weight)), quoted(textHex), QString::number(int(mono)),
                        QString::number(int(shadow))}
         .join(QLatin1Char(','));
 }
 
 QString RenderArt::PillStyle::keyText() const
 {
-    return QStringList{quoted(bgHex), number(radius), number(padX), number(padY),
+    return QStringList{quoted(bgHex), artNumber(radius), artNumber(padX), artNumber(padY),
                        borderHex ? quoted(*borderHex) : QStringLiteral("-")}
         .join(QLatin1Char(','));
 }
@@ -180,7 +180,7 @@ template <typename Paint> std::optional<QImage> RenderArt::cached(const QString&
 std::optional<QImage> RenderArt::ring(double diameter, const QString& hex)
 {
     const double d = quantisedDiameter(diameter);
-    return cached(QStringLiteral("ring:") + number(d) + QLatin1Char(':') + hex, [&]() -> std::optional<QImage> {
+    return cached(QStringLiteral("ring:") + artNumber(d) + QLatin1Char(':') + hex, [&]() -> std::optional<QImage> {
         std::optional<QImage> image = blank(d, d);
         if (image) {
             QPainter painter(&*image);
@@ -195,7 +195,8 @@ std::optional<QImage> RenderArt::ring(double diameter, const QString& hex)
 std::optional<QImage> RenderArt::disc(double diameter, const QString& hex, double alpha)
 {
     const double d = quantisedDiameter(diameter);
-    const QString key = QStringLiteral("disc:") + number(d) + QLatin1Char(':') + number(alpha) + QLatin1Char(':') + hex;
+    const QString key =
+        QStringLiteral("disc:") + artNumber(d) + QLatin1Char(':') + artNumber(alpha) + QLatin1Char(':') + hex;
     return cached(key, [&]() -> std::optional<QImage> {
         std::optional<QImage> image = blank(d, d);
         if (image) {
@@ -216,7 +217,7 @@ std::optional<RenderArt::CursorImage> RenderArt::cursor(const QString& shape, Cu
     const double h = quantisedHeight(height);
     const double pad = 0.35 * h;
     const QString key =
-        QStringLiteral("cursor:") + rawValue(kind) + QLatin1Char(':') + number(h) + QLatin1Char(':') + shape;
+        QStringLiteral("cursor:") + rawValue(kind) + QLatin1Char(':') + artNumber(h) + QLatin1Char(':') + shape;
     const std::optional<QImage> image = cached(key, [&] { return drawCursor(shape, kind, h, pad); });
     if (!image) {
         return std::nullopt;

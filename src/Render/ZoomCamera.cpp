@@ -20,7 +20,7 @@ bool isUsableScale(double scale)
     return std::isfinite(scale) && scale >= kMinSegmentScale;
 }
 
-bool isFinite(const QPointF& point)
+bool isFinitePoint(const QPointF& point)
 {
     return std::isfinite(point.x()) && std::isfinite(point.y());
 }
@@ -37,7 +37,7 @@ QPointF aimPoint(const ZoomSegment& segment, const CursorTrack& cursor, const QS
             aim = layout.canvasPoint(*cursorPoint, sourceSize);
         }
     }
-    return isFinite(aim) ? aim : canvasCenter;
+    return isFinitePoint(aim) ? aim : canvasCenter;
 }
 
 // Pulls one coordinate of the aim so that a view of `view` units ending within `margin` of the screen's edge

@@ -21,18 +21,18 @@ namespace {
 // and each call sees the captions the previous one left.
 TEST(CaptionToolsFrontEndTest, BothFrontEndsGiveTheSameAnswers)
 {
-    if (!testing::fliteInstalled()) {
+    if (!speech_fixtures::fliteInstalled()) {
         GTEST_SKIP() << "flite is not installed (scripts/setup installs it)";
     }
     const VorlenProcess sealed;
     QTemporaryDir root;
     const std::optional<RoadBundles> demo = AgentFrontEnds::demoCopies(root.path(), 5);
     ASSERT_TRUE(demo.has_value());
-    const std::optional<testing::Spoken> spoken =
-        testing::speak(QStringLiteral("Click the record button to start a new screen recording."));
+    const std::optional<speech_fixtures::Spoken> spoken =
+        speech_fixtures::speak(QStringLiteral("Click the record button to start a new screen recording."));
     ASSERT_TRUE(spoken.has_value());
     for (const QString& bundle : {demo->agent, demo->mcp}) {
-        ASSERT_TRUE(testing::writeWav(QDir(bundle).filePath(QStringLiteral("voice.wav")), spoken->pcm));
+        ASSERT_TRUE(speech_fixtures::writeWav(QDir(bundle).filePath(QStringLiteral("voice.wav")), spoken->pcm));
         fixtures::changeProject(bundle, [](Project& project) {
             project.recording->microphoneFile = QStringLiteral("voice.wav");
             project.recording->systemAudioFile.reset();
@@ -92,10 +92,10 @@ TEST(CaptionToolsFrontEndTest, BothFrontEndsGiveTheSameAnswers)
         }
         EXPECT_LE(segment["wordTimings"]->arrayValue()->size(), 6u);
     }
-    EXPECT_LE(
-        testing::wordErrorRate(
-            testing::plainWords(QStringLiteral("Click the record button to start a new screen recording.")), heard),
-        0.2)
+    EXPECT_LE(speech_fixtures::wordErrorRate(speech_fixtures::plainWords(QStringLiteral(
+                                                 "Click the record button to start a new screen recording.")),
+                                             heard),
+              0.2)
         << heard.join(QLatin1Char(' ')).toStdString();
     ASSERT_NE(listed["style"], nullptr);
 

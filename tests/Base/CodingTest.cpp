@@ -1,4 +1,5 @@
 #include "Base/Coding.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -278,8 +279,6 @@ TEST_P(CodingNonFiniteTest, FindsTheFirstNonFiniteNumber)
 {
     EXPECT_EQ(firstNonFinitePath(GetParam().json), GetParam().expectedPath);
 }
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CodingNonFiniteTest,

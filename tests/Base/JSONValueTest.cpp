@@ -1,4 +1,5 @@
 #include "Base/JSONValue.h"
+#include "TestNumbers.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -13,9 +14,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 QString text(const char16_t* utf16)
 {

@@ -5,6 +5,7 @@
 #include "Core/Document/Project.h"
 #include "Core/Document/Redaction.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/WrittenMedia.h"
 #include "Services/SampleProject.h"
 
 #include <QDir>
@@ -67,6 +68,7 @@ TEST_P(FileRequestTest, BuildsTheOptions)
     EXPECT_EQ(file->options.subtitleFormat, QString::fromLatin1(row.subtitleFormat));
 }
 
+using writtenmedia::folderEntries;
 using K = ExportKind;
 using F = ExportFormat;
 using R = ExportResolution;
@@ -277,13 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Progress lines
 
-struct ProgressCase {
+struct CommandProgressCase {
     const char* name;
     std::vector<double> fractions;
     QStringList expectedLines;
 };
 
-class ProgressLinesTest : public testing::TestWithParam<ProgressCase> {};
+class ProgressLinesTest : public testing::TestWithParam<CommandProgressCase> {};
 
 TEST_P(ProgressLinesTest, PrintsEachTensStepOnce)
 {
@@ -299,16 +301,16 @@ TEST_P(ProgressLinesTest, PrintsEachTensStepOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ProgressLinesTest,
-    testing::Values(ProgressCase{"nothingBelowTen", {0, 0.05, 0.099}, {}},
+    testing::Values(CommandProgressCase{"nothingBelowTen", {0, 0.05, 0.099}, {}},
                     // 0.19 is still the tens step of 10 %; 0.23 reaches the next one and prints its own percentage.
-                    ProgressCase{"percentageWhenTheStepIsReached",
-                                 {0, 0.1, 0.19, 0.23, 0.3, 0.999, 1.0},
-                                 {QStringLiteral("10%"), QStringLiteral("23%"), QStringLiteral("30%"),
-                                  QStringLiteral("99%"), QStringLiteral("100%")}},
-                    ProgressCase{
+                    CommandProgressCase{"percentageWhenTheStepIsReached",
+                                        {0, 0.1, 0.19, 0.23, 0.3, 0.999, 1.0},
+                                        {QStringLiteral("10%"), QStringLiteral("23%"), QStringLiteral("30%"),
+                                         QStringLiteral("99%"), QStringLiteral("100%")}},
+                    CommandProgressCase{
                         "aJumpSkipsSteps", {0.05, 0.625, 1.0}, {QStringLiteral("62%"), QStringLiteral("100%")}},
-                    ProgressCase{"neverBackwards", {0.5, 0.3, 0.5}, {QStringLiteral("50%")}},
-                    ProgressCase{"outOfRangeAndNaN", {std::nan(""), -0.5, 1.5, 1.0}, {QStringLiteral("100%")}}),
+                    CommandProgressCase{"neverBackwards", {0.5, 0.3, 0.5}, {QStringLiteral("50%")}},
+                    CommandProgressCase{"outOfRangeAndNaN", {std::nan(""), -0.5, 1.5, 1.0}, {QStringLiteral("100%")}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Whole runs on a small demo project
@@ -358,11 +360,6 @@ QStringList progressLines(const QStringList& err)
         }
     }
     return lines;
-}
-
-QStringList folderEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 const QString kNotScannedLine = QStringLiteral("Secret Shield: recording not scanned.");

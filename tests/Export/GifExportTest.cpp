@@ -3,6 +3,7 @@
 #include "Export/Exporter.h"
 #include "Export/ExporterFixtures.h"
 #include "Platform/GifStructure.h"
+#include "TestNumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,9 +27,6 @@ using fixtures::ExportDemo;
 using fixtures::ProgressLog;
 using testing_gif::GifStructure;
 using testing_gif::parseGif;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // ---- frame rules ----
 

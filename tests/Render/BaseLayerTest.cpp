@@ -18,7 +18,7 @@ namespace {
 
 using namespace frame_fixtures;
 
-const QSize kOutput(320, 180);
+const QSize kBaseOutput(320, 180);
 
 // The base of `project` over the quadrant source at 320 × 180 (k = 1), optionally zoomed.
 QImage drawBase(BaseLayer& layer, const Project& project, bool isExport = false,
@@ -28,7 +28,7 @@ QImage drawBase(BaseLayer& layer, const Project& project, bool isExport = false,
     state.isExport = isExport;
     BaseLayerInput input;
     input.state = &state;
-    input.size = kOutput;
+    input.size = kBaseOutput;
     input.layout = state.layout;
     input.k = 1;
     input.screen = &screen;
@@ -65,7 +65,7 @@ TEST_F(BaseLayerDrawTest, PlacesEachQuadrantOfTheSourceWhereTheLayoutSays)
     for (const bool isExport : {false, true}) {
         SCOPED_TRACE(isExport ? "export" : "preview");
         const QImage frame = drawBase(layer, plainProject(), isExport);
-        ASSERT_EQ(frame.size(), kOutput);
+        ASSERT_EQ(frame.size(), kBaseOutput);
         expectProbes(frame, {{"top-left", {40, 25}, kRed},
                              {"left of the middle", {150, 80}, kRed},
                              {"right of the middle", {170, 80}, kGreen},
@@ -94,7 +94,7 @@ TEST_F(BaseLayerDrawTest, DegenerateCropsClampInsteadOfFailing)
         Project project = plainProject();
         project.screen.crop = crop;
         const QImage frame = drawBase(layer, project);
-        EXPECT_EQ(frame.size(), kOutput);
+        EXPECT_EQ(frame.size(), kBaseOutput);
         EXPECT_TRUE(near(frame.pixel(0, 0), grey));
     }
 }
@@ -182,7 +182,7 @@ TEST_F(BaseLayerDrawTest, CameraOnlySceneAndMissingScreenDrawTheBackgroundAlone)
     const QImage screen = quadrantPicture();
     BaseLayerInput input;
     input.state = &state;
-    input.size = kOutput;
+    input.size = kBaseOutput;
     input.layout = state.layout;
     input.scene = CameraScene::Layout::cameraOnly;
     input.screen = &screen;

@@ -151,7 +151,7 @@ struct Fixture {
 
 // ---- Radius rules ----
 
-struct RadiusCase {
+struct BubbleRadiusCase {
     const char* name;
     CameraShape shape;
     double roundness;
@@ -160,11 +160,11 @@ struct RadiusCase {
     double expected;
 };
 
-class BubbleRadiusTest : public testing::TestWithParam<RadiusCase> {};
+class BubbleRadiusTest : public testing::TestWithParam<BubbleRadiusCase> {};
 
 TEST_P(BubbleRadiusTest, FollowsTheShapeAndClampsToHalfTheShorterSide)
 {
-    const RadiusCase& row = GetParam();
+    const BubbleRadiusCase& row = GetParam();
     CameraSettings camera;
     camera.shape = row.shape;
     camera.roundness = row.roundness;
@@ -173,19 +173,19 @@ TEST_P(BubbleRadiusTest, FollowsTheShapeAndClampsToHalfTheShorterSide)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BubbleRadiusTest,
-    testing::Values(RadiusCase{"squareUsesRoundness", CameraShape::square, 18, QSizeF(200, 200), 1, 18},
-                    RadiusCase{"roundnessScalesWithUnit", CameraShape::square, 18, QSizeF(200, 200), 2, 36},
-                    RadiusCase{"squareClampedToHalf", CameraShape::square, 500, QSizeF(200, 200), 1, 100},
+    testing::Values(BubbleRadiusCase{"squareUsesRoundness", CameraShape::square, 18, QSizeF(200, 200), 1, 18},
+                    BubbleRadiusCase{"roundnessScalesWithUnit", CameraShape::square, 18, QSizeF(200, 200), 2, 36},
+                    BubbleRadiusCase{"squareClampedToHalf", CameraShape::square, 500, QSizeF(200, 200), 1, 100},
                     // wide: 320 × 180, half the shorter side is 90.
-                    RadiusCase{"wideClampedToHalfItsHeight", CameraShape::wide, 200, QSizeF(320, 180), 1, 90},
-                    RadiusCase{"customWithoutRoundness", CameraShape::custom, 0, QSizeF(200, 100), 1, 0},
-                    RadiusCase{"circleIgnoresRoundness", CameraShape::circle, 18, QSizeF(300, 200), 1, 100},
-                    RadiusCase{"circleIgnoresUnit", CameraShape::circle, 0, QSizeF(80, 120), 3, 40}),
+                    BubbleRadiusCase{"wideClampedToHalfItsHeight", CameraShape::wide, 200, QSizeF(320, 180), 1, 90},
+                    BubbleRadiusCase{"customWithoutRoundness", CameraShape::custom, 0, QSizeF(200, 100), 1, 0},
+                    BubbleRadiusCase{"circleIgnoresRoundness", CameraShape::circle, 18, QSizeF(300, 200), 1, 100},
+                    BubbleRadiusCase{"circleIgnoresUnit", CameraShape::circle, 0, QSizeF(80, 120), 3, 40}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Crop, face centring, mirror, scaling ----
 
-struct CropCase {
+struct BubbleCropCase {
     const char* name;
     QSize pictureSize; // logical: red and green count these pixels
     int scale;         // the picture is this many times larger
@@ -200,11 +200,11 @@ struct CropCase {
     int bottomGreen;
 };
 
-class BubbleCropTest : public testing::TestWithParam<CropCase> {};
+class BubbleCropTest : public testing::TestWithParam<BubbleCropCase> {};
 
 TEST_P(BubbleCropTest, ShowsThePartOfThePictureTheShapeAndFaceAskFor)
 {
-    const CropCase& row = GetParam();
+    const BubbleCropCase& row = GetParam();
     Fixture fixture;
     if (row.face) {
         fixture.faces->answerFaceAt(*row.face);
@@ -232,28 +232,31 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, BubbleCropTest,
     testing::Values(
         // 16:9 in a square: the full height, a centred square from x 35 (= (160 − 90) ÷ 2) to 124.
-        CropCase{
+        BubbleCropCase{
             "wideInSquareUsesCentredFullHeight", QSize(160, 90), 1, QSizeF(90, 90), false, {}, false, 35, 124, 0, 178},
         // 4:3 in 16:9: the full width, 90 rows from y 15 (= (120 − 90) ÷ 2) to 104 (green 2 × 104).
-        CropCase{"tallerInWideUsesFullWidth", QSize(160, 120), 1, QSizeF(160, 90), false, {}, false, 0, 159, 30, 208},
-        CropCase{"halvedInPreview", QSize(160, 90), 2, QSizeF(90, 90), false, {}, false, 35, 124, 0, 178},
-        CropCase{"halvedOnExport", QSize(160, 90), 2, QSizeF(90, 90), false, {}, true, 35, 124, 0, 178},
-        CropCase{"mirroredFlipsTheCentredCrop", QSize(160, 90), 1, QSizeF(90, 90), true, {}, false, 124, 35, 0, 178},
+        BubbleCropCase{
+            "tallerInWideUsesFullWidth", QSize(160, 120), 1, QSizeF(160, 90), false, {}, false, 0, 159, 30, 208},
+        BubbleCropCase{"halvedInPreview", QSize(160, 90), 2, QSizeF(90, 90), false, {}, false, 35, 124, 0, 178},
+        BubbleCropCase{"halvedOnExport", QSize(160, 90), 2, QSizeF(90, 90), false, {}, true, 35, 124, 0, 178},
+        BubbleCropCase{
+            "mirroredFlipsTheCentredCrop", QSize(160, 90), 1, QSizeF(90, 90), true, {}, false, 124, 35, 0, 178},
         // A face at x 0.4 (64): the crop runs from 64 − 45 = 19 to 108.
-        CropCase{"faceMovesTheCrop", QSize(160, 90), 1, QSizeF(90, 90), false, QPointF(0.4, 0.5), false, 19, 108, 0,
-                 178},
-        CropCase{"faceAtLeftEdgeStopsAtTheEdge", QSize(160, 90), 1, QSizeF(90, 90), false, QPointF(0.02, 0.5), false, 0,
-                 89, 0, 178},
-        CropCase{"faceAtRightEdgeStopsAtTheEdge", QSize(160, 90), 1, QSizeF(90, 90), false, QPointF(0.99, 0.5), false,
-                 70, 159, 0, 178},
+        BubbleCropCase{"faceMovesTheCrop", QSize(160, 90), 1, QSizeF(90, 90), false, QPointF(0.4, 0.5), false, 19, 108,
+                       0, 178},
+        BubbleCropCase{"faceAtLeftEdgeStopsAtTheEdge", QSize(160, 90), 1, QSizeF(90, 90), false, QPointF(0.02, 0.5),
+                       false, 0, 89, 0, 178},
+        BubbleCropCase{"faceAtRightEdgeStopsAtTheEdge", QSize(160, 90), 1, QSizeF(90, 90), false, QPointF(0.99, 0.5),
+                       false, 70, 159, 0, 178},
         // The face picks the crop first; the mirror then flips that same crop.
-        CropCase{"faceThenMirror", QSize(160, 90), 1, QSizeF(90, 90), true, QPointF(0.02, 0.5), false, 89, 0, 0, 178},
+        BubbleCropCase{"faceThenMirror", QSize(160, 90), 1, QSizeF(90, 90), true, QPointF(0.02, 0.5), false, 89, 0, 0,
+                       178},
         // 4:3 in 16:9 with a face low down (y 108): the crop stops at the bottom, rows 30 to 119.
-        CropCase{"faceLowStopsAtTheBottom", QSize(160, 120), 1, QSizeF(160, 90), false, QPointF(0.5, 0.9), false, 0,
-                 159, 60, 238},
+        BubbleCropCase{"faceLowStopsAtTheBottom", QSize(160, 120), 1, QSizeF(160, 90), false, QPointF(0.5, 0.9), false,
+                       0, 159, 60, 238},
         // The face's y is measured from the top: a face high up moves the crop to the top, rows 0 to 89.
-        CropCase{"faceHighStopsAtTheTop", QSize(160, 120), 1, QSizeF(160, 90), false, QPointF(0.5, 0.1), false, 0, 159,
-                 0, 178}),
+        BubbleCropCase{"faceHighStopsAtTheTop", QSize(160, 120), 1, QSizeF(160, 90), false, QPointF(0.5, 0.1), false, 0,
+                       159, 0, 178}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CameraBubble, DrawsNothingForUnusableInputs)

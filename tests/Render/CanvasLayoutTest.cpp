@@ -1,6 +1,7 @@
 #include "Render/CanvasLayout.h"
 
 #include "Core/Document/Project.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 void expectRect(const QRectF& actual, const QRectF& expected)
 {

@@ -15,7 +15,7 @@ using testing_pictures::boundsWhere;
 using testing_pictures::filledPicture;
 using testing_pictures::isRed;
 
-const QSize kFrameSize(320, 180);
+const QSize kCaptionFrameSize(320, 180);
 
 using Labels = std::vector<RenderState::KeyLabel>;
 
@@ -100,7 +100,7 @@ TEST_P(KeystrokePillRectTest, PlacesThePillByPositionAndAlign)
     settings.position = GetParam().position;
     settings.align = GetParam().align;
 
-    EXPECT_EQ(CaptionLayer::keystrokePillRect(settings, kFrameSize, GetParam().unit, GetParam().textWidth),
+    EXPECT_EQ(CaptionLayer::keystrokePillRect(settings, kCaptionFrameSize, GetParam().unit, GetParam().textWidth),
               GetParam().expected);
 }
 
@@ -133,8 +133,8 @@ protected:
     QImage draw(const QImage& base, double src)
     {
         QImage frame = base;
-        CaptionLayer::keystrokeOverlay(frame, stateWith(project_, {{1.0, QStringLiteral("K")}}), src, kFrameSize, 1.0,
-                                       art_);
+        CaptionLayer::keystrokeOverlay(frame, stateWith(project_, {{1.0, QStringLiteral("K")}}), src, kCaptionFrameSize,
+                                       1.0, art_);
         return frame;
     }
 
@@ -152,7 +152,7 @@ TEST_F(KeystrokeOverlayTest, StandsInTheCornerItIsAskedFor)
                           Row{VerticalPosition::top, HorizontalAlign::leading}}) {
         project_.keystrokes.position = row.position;
         project_.keystrokes.align = row.align;
-        const QImage frame = draw(filledPicture(kFrameSize, Qt::white), 1.5);
+        const QImage frame = draw(filledPicture(kCaptionFrameSize, Qt::white), 1.5);
 
         const QRect pill = boundsWhere(frame, [](QRgb pixel) { return pixel != qRgb(255, 255, 255); });
         ASSERT_FALSE(pill.isEmpty());
@@ -176,7 +176,7 @@ TEST_F(KeystrokeOverlayTest, FlatFillFollowsTheOpacity)
     project_.keystrokes.align = HorizontalAlign::leading;
     for (const Row row : {Row{1, 26}, Row{3, 26}, Row{0, 140}, Row{-1, 140}}) {
         project_.keystrokes.opacity = row.opacity;
-        const QImage frame = draw(filledPicture(kFrameSize, Qt::white), 1.5);
+        const QImage frame = draw(filledPicture(kCaptionFrameSize, Qt::white), 1.5);
         // Left of the text, inside the pill (left edge 10, centre 150).
         EXPECT_NEAR(qRed(frame.pixel(14, 150)), row.expectedRed, 2) << row.opacity;
     }
@@ -185,7 +185,7 @@ TEST_F(KeystrokeOverlayTest, FlatFillFollowsTheOpacity)
 TEST_F(KeystrokeOverlayTest, FadesInFromThePress)
 {
     project_.keystrokes.align = HorizontalAlign::leading;
-    const QImage white = filledPicture(kFrameSize, Qt::white);
+    const QImage white = filledPicture(kCaptionFrameSize, Qt::white);
 
     EXPECT_EQ(draw(white, 1.0), white);
     EXPECT_EQ(draw(white, 0.9), white);
@@ -198,9 +198,9 @@ TEST_F(KeystrokeOverlayTest, GlassBlursTheFrameBeneathAndDrawsARim)
     project_.keystrokes.style = KeystrokeStyle::glass;
     project_.keystrokes.opacity = 0; // no tint: the backdrop shows as it is
 
-    QImage stripes(kFrameSize, QImage::Format_ARGB32_Premultiplied);
-    for (int x = 0; x < kFrameSize.width(); ++x) {
-        for (int y = 0; y < kFrameSize.height(); ++y) {
+    QImage stripes(kCaptionFrameSize, QImage::Format_ARGB32_Premultiplied);
+    for (int x = 0; x < kCaptionFrameSize.width(); ++x) {
+        for (int y = 0; y < kCaptionFrameSize.height(); ++y) {
             stripes.setPixel(x, y, x % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         }
     }
@@ -208,7 +208,7 @@ TEST_F(KeystrokeOverlayTest, GlassBlursTheFrameBeneathAndDrawsARim)
     const QRgb inside = blurred.pixel(150, 150); // left of the centred text
     EXPECT_NEAR(qRed(inside), 128, 12);
 
-    const QImage black = filledPicture(kFrameSize, Qt::black);
+    const QImage black = filledPicture(kCaptionFrameSize, Qt::black);
     const QImage rimmed = draw(black, 1.5);
     // The rim, "#FFFFFF33" over black, runs along the pill's top edge at y 130; inside it stays black.
     EXPECT_NEAR(qRed(rimmed.pixel(160, 130)), 0x33, 3);
@@ -318,8 +318,8 @@ protected:
 
     QImage draw(double src)
     {
-        QImage frame = filledPicture(kFrameSize, Qt::black);
-        CaptionLayer::captionOverlay(frame, stateWith(project_), src, kFrameSize, 1.0, art_);
+        QImage frame = filledPicture(kCaptionFrameSize, Qt::black);
+        CaptionLayer::captionOverlay(frame, stateWith(project_), src, kCaptionFrameSize, 1.0, art_);
         return frame;
     }
 
@@ -392,7 +392,7 @@ TEST_F(CaptionOverlayTest, MarksTheActiveWord)
 
 TEST_F(CaptionOverlayTest, LeavesTheFrameAloneWithoutACaption)
 {
-    EXPECT_EQ(draw(2.2), filledPicture(kFrameSize, Qt::black));
+    EXPECT_EQ(draw(2.2), filledPicture(kCaptionFrameSize, Qt::black));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Render/CursorTrack.h"
 
 #include "Core/Document/CursorSettings.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 CursorSample at(double t, double x, double y, std::optional<QString> shape = std::nullopt)
 {

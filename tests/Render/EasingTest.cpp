@@ -1,4 +1,5 @@
 #include "Render/Easing.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 enum class Curve { smooth, zoomIn, zoomOut };
 

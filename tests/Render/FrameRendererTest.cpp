@@ -97,13 +97,13 @@ TEST(FrameRendererTest, MediaClipIsNotARecordingFrame)
     EXPECT_FALSE(FrameRenderer::frameTime(stateFor(project), 1).isRecordingFrame);
 }
 
-struct SizeCase {
+struct RendererSizeCase {
     const char* name;
     QSize requested;
     QSize expected;
 };
 
-class OutputSizeTest : public testing::TestWithParam<SizeCase> {};
+class OutputSizeTest : public testing::TestWithParam<RendererSizeCase> {};
 
 TEST_P(OutputSizeTest, ClampsAbsurdSizes)
 {
@@ -111,12 +111,13 @@ TEST_P(OutputSizeTest, ClampsAbsurdSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OutputSizeTest,
-                         testing::Values(SizeCase{"ordinary", {1920, 1080}, {1920, 1080}},
-                                         SizeCase{"empty", {0, 0}, {1, 1}}, SizeCase{"negative", {-5, 100}, {1, 100}},
-                                         SizeCase{"tooWide", {20000, 10}, {16384, 10}},
+                         testing::Values(RendererSizeCase{"ordinary", {1920, 1080}, {1920, 1080}},
+                                         RendererSizeCase{"empty", {0, 0}, {1, 1}},
+                                         RendererSizeCase{"negative", {-5, 100}, {1, 100}},
+                                         RendererSizeCase{"tooWide", {20000, 10}, {16384, 10}},
                                          // 2^28 pixels shrunk by √½ on both sides: 11585 × 11585 ≤ 2^27.
-                                         SizeCase{"tooManyPixels", {16384, 16384}, {11585, 11585}},
-                                         SizeCase{"intMax", {std::numeric_limits<int>::max(), 2}, {16384, 2}}),
+                                         RendererSizeCase{"tooManyPixels", {16384, 16384}, {11585, 11585}},
+                                         RendererSizeCase{"intMax", {std::numeric_limits<int>::max(), 2}, {16384, 2}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 struct BubbleCase {

@@ -19,7 +19,7 @@ using testing_pictures::filledPicture;
 using testing_pictures::isRed;
 using testing_pictures::writePNG;
 
-const QSize kFrameSize(200, 100);
+const QSize kOverlayFrameSize(200, 100);
 
 Overlay overlayOf(Overlay::Kind kind, const QRectF& rect)
 {
@@ -101,13 +101,13 @@ TEST(OverlayTextTest, SizesTheTextInUnits)
 
 TEST(OverlayTextTest, DrawsNoPillWithoutABackground)
 {
-    QImage frame = filledPicture(kFrameSize, QColor(0, 0, 255));
+    QImage frame = filledPicture(kOverlayFrameSize, QColor(0, 0, 255));
     Overlay overlay = overlayOf(Overlay::Kind::text, QRectF(0.3, 0.3, 0.4, 0.4));
     overlay.fontSize = 30;
     overlay.colorHex = QStringLiteral("#FF0000");
     overlay.backgroundHex.reset();
 
-    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kFrameSize, 1.0);
+    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kOverlayFrameSize, 1.0);
 
     // Red glyphs on the blue frame; between them the blue shows, shaded only by the text's shadow (a pill of
     // the default "#000000AA" would leave blue 85 there).
@@ -135,12 +135,12 @@ TEST(OverlayTextTest, DrawsNoPillWithoutABackground)
 
 TEST(OverlayBlurTest, BlursOnlyInsideTheBoxWithRoundedCorners)
 {
-    QImage frame = stripedFrame(kFrameSize);
+    QImage frame = stripedFrame(kOverlayFrameSize);
     const QImage before = frame;
     Overlay overlay = overlayOf(Overlay::Kind::blur, QRectF(0.2, 0.2, 0.4, 0.5)); // pixels (40, 20, 80, 50)
     overlay.blurRadius = 3;
 
-    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kFrameSize, 1.0);
+    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kOverlayFrameSize, 1.0);
 
     EXPECT_TRUE(isGrey(frame.pixel(80, 45)));
     EXPECT_TRUE(isGrey(frame.pixel(41, 45)));
@@ -154,23 +154,23 @@ TEST(OverlayBlurTest, BlursOnlyInsideTheBoxWithRoundedCorners)
 
 TEST(OverlayBlurTest, KeepsSquareCornersForRadiiOfHalfAPixelOrLess)
 {
-    QImage frame = stripedFrame(kFrameSize);
+    QImage frame = stripedFrame(kOverlayFrameSize);
     Overlay overlay = overlayOf(Overlay::Kind::blur, QRectF(0.2, 0.2, 0.4, 0.5));
     overlay.blurRadius = 75; // sigma 3 at unit 0.04, whose corner radius is 0.48
 
-    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kFrameSize, 0.04);
+    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kOverlayFrameSize, 0.04);
 
     EXPECT_TRUE(isGrey(frame.pixel(40, 20)));
 }
 
 TEST(OverlayBlurTest, BlursTheVisiblePartOfABoxReachingOutOfTheFrame)
 {
-    QImage frame = stripedFrame(kFrameSize);
+    QImage frame = stripedFrame(kOverlayFrameSize);
     const QImage before = frame;
     Overlay overlay = overlayOf(Overlay::Kind::blur, QRectF(0.9, -0.2, 0.5, 0.5)); // pixels (180, -20, 100, 50)
     overlay.blurRadius = 3;
 
-    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kFrameSize, 1.0);
+    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kOverlayFrameSize, 1.0);
 
     // The cut edges stay straight: the rounded corners lie outside the frame.
     EXPECT_TRUE(isGrey(frame.pixel(181, 0)));
@@ -186,10 +186,10 @@ constexpr int kDimmedWhite = 115; // white under black at alpha 0.55 (140 of 255
 
 TEST(OverlayHighlightTest, DarkensEverythingOutsideTheRoundedBox)
 {
-    QImage frame = filledPicture(kFrameSize, Qt::white);
+    QImage frame = filledPicture(kOverlayFrameSize, Qt::white);
     const Overlay overlay = overlayOf(Overlay::Kind::highlight, QRectF(0.25, 0.2, 0.5, 0.6)); // (50, 20, 100, 60)
 
-    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kFrameSize, 1.0);
+    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kOverlayFrameSize, 1.0);
 
     struct Probe {
         QPoint at;
@@ -214,10 +214,10 @@ TEST(OverlayHighlightTest, DarkensEverythingOutsideTheRoundedBox)
 
 TEST(OverlayHighlightTest, DarkensTheWholeFrameWhenTheBoxIsOutOfSight)
 {
-    QImage frame = filledPicture(kFrameSize, Qt::white);
+    QImage frame = filledPicture(kOverlayFrameSize, Qt::white);
     const Overlay overlay = overlayOf(Overlay::Kind::highlight, QRectF(2, 2, 0.1, 0.1));
 
-    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kFrameSize, 1.0);
+    OverlayLayer(std::nullopt).applyOverlay(frame, overlay, kOverlayFrameSize, 1.0);
 
     EXPECT_EQ(boundsWhere(frame, [](QRgb pixel) { return std::abs(qRed(pixel) - kDimmedWhite) > 1; }), QRect());
 }
@@ -241,10 +241,10 @@ protected:
     // The picture path drawn into the box (0.25, 0.25, 0.5, 0.5) of a blue 200 × 100 frame at unit 1.
     QImage draw(const OverlayLayer& layer, const QString& imagePath, RenderWarnings* warnings = nullptr) const
     {
-        QImage frame = filledPicture(kFrameSize, QColor(0, 0, 255));
+        QImage frame = filledPicture(kOverlayFrameSize, QColor(0, 0, 255));
         Overlay overlay = overlayOf(Overlay::Kind::image, QRectF(0.25, 0.25, 0.5, 0.5));
         overlay.imagePath = imagePath;
-        layer.applyOverlay(frame, overlay, kFrameSize, 1.0, warnings);
+        layer.applyOverlay(frame, overlay, kOverlayFrameSize, 1.0, warnings);
         return frame;
     }
 
@@ -293,11 +293,11 @@ TEST_F(OverlayImageTest, KeepsThePictureAfterTheFirstFrame)
 TEST_F(OverlayImageTest, DrawsNothingWithoutAPath)
 {
     RenderWarnings warnings;
-    QImage frame = filledPicture(kFrameSize, QColor(0, 0, 255));
+    QImage frame = filledPicture(kOverlayFrameSize, QColor(0, 0, 255));
     Overlay overlay = overlayOf(Overlay::Kind::image, QRectF(0.25, 0.25, 0.5, 0.5));
-    OverlayLayer(bundle_).applyOverlay(frame, overlay, kFrameSize, 1.0, &warnings);
+    OverlayLayer(bundle_).applyOverlay(frame, overlay, kOverlayFrameSize, 1.0, &warnings);
 
-    EXPECT_EQ(frame, filledPicture(kFrameSize, QColor(0, 0, 255)));
+    EXPECT_EQ(frame, filledPicture(kOverlayFrameSize, QColor(0, 0, 255)));
     EXPECT_TRUE(warnings.isEmpty());
 }
 
@@ -330,7 +330,7 @@ TEST_P(OverlayRefusedPictureTest, LeavesTheFrameAloneAndWarnsOnce)
 {
     const OverlayLayer layer(GetParam().withBundle ? std::optional<QString>(bundle_) : std::nullopt);
     const QString storedPath = QString::fromUtf8(GetParam().storedPath);
-    const QImage untouched = filledPicture(kFrameSize, QColor(0, 0, 255));
+    const QImage untouched = filledPicture(kOverlayFrameSize, QColor(0, 0, 255));
     RenderWarnings warnings;
 
     EXPECT_EQ(draw(layer, storedPath, &warnings), untouched);

@@ -59,7 +59,7 @@ Overlay mask(const QRectF& rect, RedactionStyle style = RedactionStyle::blur)
     return mask(0, 10, {RedactionKey{0, CGRectCodable(rect)}}, style);
 }
 
-Project projectWith(std::vector<Overlay> overlays)
+Project redactionProjectWith(std::vector<Overlay> overlays)
 {
     Project project(QStringLiteral("Masks"));
     project.overlays = std::move(overlays);
@@ -103,7 +103,7 @@ TEST_P(RedactionPlacementTest, PatchCoversTheWidenedClippedRectangle)
 {
     const QImage original = noisePicture(64, 36);
     QImage screen = original;
-    Redactions::applyRedactions(screen, projectWith({mask(GetParam().rect, RedactionStyle::solid)}), 1.0);
+    Redactions::applyRedactions(screen, redactionProjectWith({mask(GetParam().rect, RedactionStyle::solid)}), 1.0);
     EXPECT_EQ(changedArea(original, screen), GetParam().expected);
 }
 
@@ -138,7 +138,7 @@ class RedactionWindowTest : public testing::TestWithParam<WindowCase> {};
 TEST_P(RedactionWindowTest, PaintsAndListsExactlyTheActiveMasks)
 {
     const QRectF rect(0.25, 0.25, 0.5, 0.5);
-    const Project project = projectWith(
+    const Project project = redactionProjectWith(
         {mask(2.0, 3.0, {RedactionKey{2.0, CGRectCodable(rect)}}, RedactionStyle::blur, GetParam().status)});
     const QImage original = noisePicture(64, 36);
     QImage screen = original;
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RedactionWindowTest,
 TEST(RedactionsTest, BetweenTwoKeysThePatchCoversBothPositions)
 {
     // Key at 1 s over columns 0…16, key at 2 s over columns 32…48; at 1.5 s the union, 0…48.
-    const Project project = projectWith({mask(
+    const Project project = redactionProjectWith({mask(
         0, 5,
         {RedactionKey{1, CGRectCodable(0, 0.25, 0.25, 0.25)}, RedactionKey{2, CGRectCodable(0.5, 0.25, 0.25, 0.25)}},
         RedactionStyle::solid)});
@@ -187,7 +187,7 @@ TEST(RedactionsTest, MasksOutsideTheFrameAreListedButPaintNothing)
 {
     const QRectF outside(1.5, 0.2, 0.2, 0.2);
     const QRectF tooThin(0.5, 0.2, 0, 0.2);
-    const Project project = projectWith({mask(outside), mask(tooThin)});
+    const Project project = redactionProjectWith({mask(outside), mask(tooThin)});
     QImage screen = noisePicture(64, 36);
     const qint64 keyBefore = screen.cacheKey();
     Redactions::applyRedactions(screen, project, 1.0);
@@ -208,7 +208,7 @@ TEST(RedactionsTest, LaterMaskLiesOnTopAndSeesTheUnmaskedPicture)
     const QColor middleColor(87, 72, 87);
 
     QImage screen = halvesPicture(64, 36);
-    Redactions::applyRedactions(screen, projectWith({left, middle}), 1.0);
+    Redactions::applyRedactions(screen, redactionProjectWith({left, middle}), 1.0);
     expectColorNear(screen.pixel(5, 20), leftColor, 1, "left only");
     expectColorNear(screen.pixel(20, 20), middleColor, 1, "overlap");
     expectColorNear(screen.pixel(40, 5), middleColor, 1, "middle only");
@@ -216,7 +216,7 @@ TEST(RedactionsTest, LaterMaskLiesOnTopAndSeesTheUnmaskedPicture)
 
     // With the later mask excepted (the review list's second thumbnail), only the first is painted.
     QImage excepted = halvesPicture(64, 36);
-    Redactions::applyRedactions(excepted, projectWith({left, middle}), 1.0, middle.id);
+    Redactions::applyRedactions(excepted, redactionProjectWith({left, middle}), 1.0, middle.id);
     expectColorNear(excepted.pixel(5, 20), leftColor, 1, "left only");
     expectColorNear(excepted.pixel(40, 5), QColor(50, 100, 200), 0, "excepted");
 }
@@ -224,7 +224,7 @@ TEST(RedactionsTest, LaterMaskLiesOnTopAndSeesTheUnmaskedPicture)
 TEST(RedactionsTest, ScreenOfAnotherFormatIsStillMasked)
 {
     QImage screen = halvesPicture(64, 36).convertToFormat(QImage::Format_RGB32);
-    Redactions::applyRedactions(screen, projectWith({mask(QRectF(0, 0, 0.5, 1), RedactionStyle::solid)}), 1.0);
+    Redactions::applyRedactions(screen, redactionProjectWith({mask(QRectF(0, 0, 0.5, 1), RedactionStyle::solid)}), 1.0);
     EXPECT_EQ(screen.format(), QImage::Format_ARGB32_Premultiplied);
     expectColorNear(screen.pixel(5, 20), QColor(136, 76, 46), 1, "masked");
 }

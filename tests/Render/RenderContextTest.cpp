@@ -2,6 +2,7 @@
 
 #include "Core/ProjectFixtures.h"
 #include "Render/FrameRenderer.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,6 @@ constexpr std::uint64_t kShift = KeyEvent::shiftMask;
 constexpr std::uint64_t kControl = KeyEvent::controlMask;
 constexpr std::uint64_t kOption = KeyEvent::optionMask;
 constexpr std::uint64_t kCommand = KeyEvent::commandMask;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Letter key codes of the stored format are not looked at for letters; any code outside the named ones will do.
 KeyEvent press(double t, const QString& characters, std::uint64_t modifiers = 0, std::int64_t keyCode = 0)

@@ -7,7 +7,7 @@
 namespace vorlen {
 namespace {
 
-void expectRect(const QRectF& actual, const QRectF& expected)
+void expectSceneRect(const QRectF& actual, const QRectF& expected)
 {
     EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
     EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
@@ -35,8 +35,8 @@ TEST(SceneLayoutTest, SideBySideFitsTheScreenIntoTheLeftPart)
     // Part canvas 1228.8 x 1080, pad 64.8: available (64.8, 64.8, 1099.2, 950.4). Fit scale 1099.2/1920 = 0.5725
     // draws 1099.2 x 618.3, vertically centred: y = 64.8 + (950.4 − 618.3)/2.
     EXPECT_EQ(side.canvas, QSizeF(1920, 1080));
-    expectRect(side.screenRect, QRectF(64.8, 230.85, 1099.2, 618.3));
-    expectRect(side.sourceCrop, QRectF(0, 0, 1920, 1080));
+    expectSceneRect(side.screenRect, QRectF(64.8, 230.85, 1099.2, 618.3));
+    expectSceneRect(side.sourceCrop, QRectF(0, 0, 1920, 1080));
     EXPECT_EQ(side.unit, 1.0);
     EXPECT_LT(side.screenRect.right(), 0.64 * 1920);
 }
@@ -48,7 +48,7 @@ TEST(SceneLayoutTest, SideBySideTakesTheUnitOfTheNarrowerPart)
     const CanvasLayout side = sceneLayout(project, full, kSource, CameraScene::Layout::sideBySide);
     // Part canvas 691.2 x 1920: fit scale 691.2/1920 = 0.36 draws 691.2 x 388.8 at y = (1920 − 388.8)/2.
     EXPECT_EQ(side.canvas, QSizeF(1080, 1920));
-    expectRect(side.screenRect, QRectF(0, 765.6, 691.2, 388.8));
+    expectSceneRect(side.screenRect, QRectF(0, 765.6, 691.2, 388.8));
     EXPECT_DOUBLE_EQ(side.unit, 691.2 / 1080);
 }
 
@@ -58,7 +58,7 @@ TEST(SceneLayoutTest, SideBySideKeepsTheProjectsFitting)
     const CanvasLayout full(QSizeF(1920, 1080), project, kSource);
     const CanvasLayout side = sceneLayout(project, full, kSource, CameraScene::Layout::sideBySide);
     // Fill scale max(1228.8/1920, 1080/1080) = 1: the whole 1920 x 1080 picture, left-aligned in the part.
-    expectRect(side.screenRect, QRectF(0, 0, 1920, 1080));
+    expectSceneRect(side.screenRect, QRectF(0, 0, 1920, 1080));
 }
 
 TEST(SceneLayoutTest, OtherScenesKeepTheLayout)

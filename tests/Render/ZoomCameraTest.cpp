@@ -3,6 +3,7 @@
 #include "Core/Document/Project.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@ void PrintTo(const CameraState& state, std::ostream* out)
 }
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A screen rectangle that is neither the canvas nor centred on it, so a swapped axis or a canvas-for-screen
 // mix-up shows: x 58…1862, y 100…900 on a 1920 x 1080 canvas.
@@ -45,7 +44,7 @@ ZoomSegment zoom(double start, double end, double scale, ZoomFocus focus, double
     return segment;
 }
 
-Project projectWith(std::vector<ZoomSegment> zooms, ZoomMotion motion = ZoomMotion::stable, double snap = 0)
+Project zoomProjectWith(std::vector<ZoomSegment> zooms, ZoomMotion motion = ZoomMotion::stable, double snap = 0)
 {
     Project project(QStringLiteral("zoom"));
     project.zooms = std::move(zooms);
@@ -114,19 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ZoomCameraTest, RestsWithoutZooms)
 {
-    EXPECT_EQ(cameraAt(projectWith({}), 3), kResting);
+    EXPECT_EQ(cameraAt(zoomProjectWith({}), 3), kResting);
 }
 
 TEST(ZoomCameraTest, AimsAtTheFixedPointAtFullWeight)
 {
-    const Project project = projectWith({zoom(0, 10, 2, kLowerLeftFocus, 1, 1)});
+    const Project project = zoomProjectWith({zoom(0, 10, 2, kLowerLeftFocus, 1, 1)});
     // Scale 2 keeps the centre within [480, 1440] x [270, 810]; (509, 700) is inside.
     expectCamera(cameraAt(project, 5), 2, kLowerLeftPoint, 0, 1);
 }
 
 TEST(ZoomCameraTest, MovesPartWayDuringTheEaseWithVelocity)
 {
-    const Project project = projectWith({zoom(0, 10, 2, kLowerLeftFocus, 1, 1)});
+    const Project project = zoomProjectWith({zoom(0, 10, 2, kLowerLeftFocus, 1, 1)});
     // a = 1 − 0.5³ = 0.875; scale 1.875; centre (960, 540) + 0.875 × ((509, 700) − (960, 540)).
     // One frame later a′ = 1 − (29/60)³, so velocity = (2 − 1) × (0.125 − 24389/216000) = 2611/216000.
     expectCamera(cameraAt(project, 0.5), 1.875, QPointF(565.375, 680), 2611.0 / 216000, 0.875);
@@ -134,7 +133,7 @@ TEST(ZoomCameraTest, MovesPartWayDuringTheEaseWithVelocity)
 
 TEST(ZoomCameraTest, VelocityScalesWithTheSegmentScale)
 {
-    const Project project = projectWith({zoom(0, 10, 3, FixedFocus{0.5, 0.5}, 0, 2)}, ZoomMotion::fluid);
+    const Project project = zoomProjectWith({zoom(0, 10, 3, FixedFocus{0.5, 0.5}, 0, 2)}, ZoomMotion::fluid);
     // At 9 s: a = smooth(0.5) = 0.5, scale 2; a′ = smooth(59/120) = 0.4843778933, velocity = 2 × 0.0156221067.
     // The focus (960, 500) moves half-way from (960, 540).
     expectCamera(cameraAt(project, 9), 2, QPointF(960, 520), 0.03124421344521766, 0.5);
@@ -143,14 +142,14 @@ TEST(ZoomCameraTest, VelocityScalesWithTheSegmentScale)
 TEST(ZoomCameraTest, KeepsTheViewOnTheCanvas)
 {
     // Aim (58, 100) at scale 2: the half view is (480, 270), so the centre stops a quarter canvas in.
-    const Project project = projectWith({zoom(0, 10, 2, FixedFocus{0, 0})});
+    const Project project = zoomProjectWith({zoom(0, 10, 2, FixedFocus{0, 0})});
     expectCamera(cameraAt(project, 5), 2, QPointF(480, 270), 0, 1);
 }
 
 TEST(ZoomCameraTest, ScaleBelowOnePinsTheCentreToTheFarEdges)
 {
     // Scale 0.5: the half view (1920, 1080) exceeds the canvas, and min(max(c, 1920), 1920 − 1920) = 0.
-    const Project project = projectWith({zoom(0, 10, 0.5, kLowerLeftFocus)});
+    const Project project = zoomProjectWith({zoom(0, 10, 0.5, kLowerLeftFocus)});
     expectCamera(cameraAt(project, 5), 0.5, QPointF(0, 0), 0, 1);
 }
 
@@ -158,9 +157,9 @@ TEST(ZoomCameraTest, EqualWeightsKeepTheEarlierSegment)
 {
     const ZoomSegment lowerLeft = zoom(0, 10, 2, kLowerLeftFocus);
     const ZoomSegment upperRight = zoom(0, 10, 3, kUpperRightFocus);
-    expectCamera(cameraAt(projectWith({lowerLeft, upperRight}), 5), 2, kLowerLeftPoint, 0, 1);
+    expectCamera(cameraAt(zoomProjectWith({lowerLeft, upperRight}), 5), 2, kLowerLeftPoint, 0, 1);
     // At scale 3 the centre may range over [320, 1600] x [180, 900].
-    expectCamera(cameraAt(projectWith({upperRight, lowerLeft}), 5), 3, kUpperRightPoint, 0, 1);
+    expectCamera(cameraAt(zoomProjectWith({upperRight, lowerLeft}), 5), 3, kUpperRightPoint, 0, 1);
 }
 
 TEST(ZoomCameraTest, AStrictlyStrongerLaterSegmentWins)
@@ -168,8 +167,8 @@ TEST(ZoomCameraTest, AStrictlyStrongerLaterSegmentWins)
     // At 5 s the first is half-way into its 1 s ease-in (0.875), the second fully in.
     const ZoomSegment easing = zoom(4.5, 10, 2, kLowerLeftFocus, 1, 0);
     const ZoomSegment full = zoom(0, 10, 2, kUpperRightFocus);
-    expectCamera(cameraAt(projectWith({easing, full}), 5), 2, kUpperRightPoint, 0, 1);
-    EXPECT_NEAR(cameraAt(projectWith({full, easing}), 5).center.x(), kUpperRightPoint.x(), 1e-9);
+    expectCamera(cameraAt(zoomProjectWith({easing, full}), 5), 2, kUpperRightPoint, 0, 1);
+    EXPECT_NEAR(cameraAt(zoomProjectWith({full, easing}), 5).center.x(), kUpperRightPoint.x(), 1e-9);
 }
 
 struct EdgeCase {
@@ -184,7 +183,7 @@ class ZoomActivityTest : public testing::TestWithParam<EdgeCase> {};
 TEST_P(ZoomActivityTest, CountsASegmentWithinAMillisecondOfItsSpan)
 {
     const EdgeCase& row = GetParam();
-    const Project project = projectWith({zoom(2, 4, 2, FixedFocus{0.5, 0.5}, row.easeIn, 0)});
+    const Project project = zoomProjectWith({zoom(2, 4, 2, FixedFocus{0.5, 0.5}, row.easeIn, 0)});
     const CameraState state = cameraAt(project, row.t);
     if (row.zoomed) {
         EXPECT_EQ(state.scale, 2);
@@ -204,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ZoomActivityTest,
 
 TEST(ZoomCameraTest, AWeightOfAtMostATenThousandthRests)
 {
-    const Project project = projectWith({zoom(0, 10, 2, kLowerLeftFocus, 1, 1)});
+    const Project project = zoomProjectWith({zoom(0, 10, 2, kLowerLeftFocus, 1, 1)});
     // 1 − (1 − 0.00003)³ = 0.0000899973: at rest, exactly.
     EXPECT_EQ(cameraAt(project, 0.00003), kResting);
     // 1 − (1 − 0.00004)³ = 0.0001199952: zoomed, barely.
@@ -213,7 +212,7 @@ TEST(ZoomCameraTest, AWeightOfAtMostATenThousandthRests)
 
 TEST(ZoomCameraTest, BouncyOvershootNeverLiftsTheAmountAboveOne)
 {
-    const Project project = projectWith({zoom(0, 10, 2, kLowerLeftFocus, 1, 1)}, ZoomMotion::bouncy);
+    const Project project = zoomProjectWith({zoom(0, 10, 2, kLowerLeftFocus, 1, 1)}, ZoomMotion::bouncy);
     // Progress 7/11 is the bouncy zoom-in's peak (1.0529); the zoom-out factor 1 caps it, here and a frame later.
     expectCamera(cameraAt(project, 7.0 / 11), 2, kLowerLeftPoint, 0, 1);
 }
@@ -227,7 +226,7 @@ protected:
                              {QPointF(0.1, 0.1), QPointF(0.1, 0.1)},
                              {QPointF(0.5, 0.375), QPointF(0.75, 0.125)},
                              {}};
-    const Project project = projectWith({zoom(0, 10, 2, FollowCursorFocus{})});
+    const Project project = zoomProjectWith({zoom(0, 10, 2, FollowCursorFocus{})});
 
     // The middle quarter of the recording is shown: source pixels (480, 270, 960, 540).
     static CanvasLayout croppedLayout()
@@ -272,7 +271,7 @@ class EdgeSnapTest : public testing::TestWithParam<SnapCase> {};
 TEST_P(EdgeSnapTest, PullsTheViewFlushWithANearScreenEdge)
 {
     const SnapCase& row = GetParam();
-    const Project project = projectWith({zoom(0, 10, row.scale, row.focus)}, ZoomMotion::stable, 0.25);
+    const Project project = zoomProjectWith({zoom(0, 10, row.scale, row.focus)}, ZoomMotion::stable, 0.25);
     expectCamera(cameraAt(project, 5), row.scale, row.expectedCenter, 0, 1);
 }
 
@@ -298,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ZoomCameraTest, SnapsWithTheFullScaleViewDuringTheEase)
 {
     const Project project =
-        projectWith({zoom(0, 10, 2, FixedFocus{100.0 / 1804, 0.5}, 1, 1)}, ZoomMotion::stable, 0.25);
+        zoomProjectWith({zoom(0, 10, 2, FixedFocus{100.0 / 1804, 0.5}, 1, 1)}, ZoomMotion::stable, 0.25);
     // The aim snaps to 538 with the full-scale view (960 wide), then moves 0.875 of the way from the centre:
     // 960 + 0.875 × (538 − 960). The eased view (1024 wide) would have snapped to 570 instead.
     expectCamera(cameraAt(project, 0.5), 1.875, QPointF(590.75, 505), 2611.0 / 216000, 0.875);
@@ -308,7 +307,8 @@ TEST(ZoomCameraTest, SnappingOffOrNotANumberLeavesTheAim)
 {
     // Aim x 158 at scale 2 is only held by the canvas clamp, at 480.
     for (const double snap : {0.0, -1.0, kNaN}) {
-        const Project project = projectWith({zoom(0, 10, 2, FixedFocus{100.0 / 1804, 0.5})}, ZoomMotion::stable, snap);
+        const Project project =
+            zoomProjectWith({zoom(0, 10, 2, FixedFocus{100.0 / 1804, 0.5})}, ZoomMotion::stable, snap);
         expectCamera(cameraAt(project, 5), 2, QPointF(480, 500), 0, 1);
     }
 }
@@ -316,16 +316,16 @@ TEST(ZoomCameraTest, SnappingOffOrNotANumberLeavesTheAim)
 TEST(ZoomCameraTest, IgnoresSegmentsThatCannotZoom)
 {
     for (const double scale : {kNaN, std::numeric_limits<double>::infinity(), 0.0, -2.0, 0.005}) {
-        EXPECT_EQ(cameraAt(projectWith({zoom(0, 10, scale, kLowerLeftFocus)}), 5), kResting) << scale;
+        EXPECT_EQ(cameraAt(zoomProjectWith({zoom(0, 10, scale, kLowerLeftFocus)}), 5), kResting) << scale;
         // A broken segment does not hide a usable one after it.
-        const Project both = projectWith({zoom(0, 10, scale, kLowerLeftFocus), zoom(0, 10, 2, kUpperRightFocus)});
+        const Project both = zoomProjectWith({zoom(0, 10, scale, kLowerLeftFocus), zoom(0, 10, 2, kUpperRightFocus)});
         expectCamera(cameraAt(both, 5), 2, kUpperRightPoint, 0, 1);
     }
 }
 
 TEST(ZoomCameraTest, NonFiniteTimesAndFocusPointsGiveFiniteStates)
 {
-    const Project project = projectWith({zoom(0, 10, 2, FixedFocus{kNaN, 0.5})});
+    const Project project = zoomProjectWith({zoom(0, 10, 2, FixedFocus{kNaN, 0.5})});
     EXPECT_EQ(cameraAt(project, kNaN), kResting);
     expectCamera(cameraAt(project, 5), 2, QPointF(960, 540), 0, 1);
 }

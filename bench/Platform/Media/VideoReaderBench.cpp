@@ -25,9 +25,9 @@ namespace {
 
 using namespace vorlen;
 
-constexpr int kFrameRate = 60;
+constexpr int kReaderFrameRate = 60;
 constexpr int kFrameCount = 240;
-constexpr double kMovieSeconds = double(kFrameCount) / kFrameRate;
+constexpr double kMovieSeconds = double(kFrameCount) / kReaderFrameRate;
 
 const QString& moviePath()
 {
@@ -36,7 +36,7 @@ const QString& moviePath()
         fixtures::VideoSpec video;
         video.width = 1920;
         video.height = 1080;
-        video.frameRateNumerator = kFrameRate;
+        video.frameRateNumerator = kReaderFrameRate;
         video.frameCount = kFrameCount;
         video.gopSize = 120;
         video.content = fixtures::FrameContent::screenLike;

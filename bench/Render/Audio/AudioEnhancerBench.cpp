@@ -13,16 +13,16 @@
 namespace vorlen {
 namespace {
 
-constexpr double kRate = 48000;
+constexpr double kEnhancerRate = 48000;
 constexpr std::size_t kBlock = 1024; // frames per process() call, a typical mixer buffer
 
 // Ten seconds of speech-like mono input: a buzz gated on and off, with quiet noise between the bursts.
 std::vector<float> voiceLikeInput()
 {
-    std::vector<float> samples(static_cast<std::size_t>(10 * kRate));
+    std::vector<float> samples(static_cast<std::size_t>(10 * kEnhancerRate));
     std::uint32_t state = 1;
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kEnhancerRate;
         state = state * 1664525u + 1013904223u;
         const float hiss = 0.002f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
         const bool speaking = std::fmod(t, 0.45) < 0.3;
@@ -45,11 +45,11 @@ void runBlocks(benchmark::State& state, const std::vector<float>& input, int cha
             const std::size_t count = std::min(kBlock, frames - first);
             const AudioBufferView view{buffer.data() + first * static_cast<std::size_t>(channels), channels,
                                        count * static_cast<std::size_t>(channels)};
-            process(view, count, static_cast<double>(first) / kRate);
+            process(view, count, static_cast<double>(first) / kEnhancerRate);
         }
         benchmark::DoNotOptimize(buffer.data());
     }
-    const double seconds = static_cast<double>(input.size()) / channels / kRate;
+    const double seconds = static_cast<double>(input.size()) / channels / kEnhancerRate;
     state.counters["realtime"] =
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -72,10 +72,10 @@ void enhanceLongSilence(benchmark::State& state)
     std::vector<float> warmUp = voiceLikeInput();
     const AudioBufferView warmView{warmUp.data(), 1, warmUp.size()};
     enhancer.process({&warmView, 1}, warmUp.size());
-    std::vector<float> silence(static_cast<std::size_t>(60 * kRate), 0.0f);
+    std::vector<float> silence(static_cast<std::size_t>(60 * kEnhancerRate), 0.0f);
     const AudioBufferView silentView{silence.data(), 1, silence.size()};
     enhancer.process({&silentView, 1}, silence.size());
-    runBlocks(state, std::vector<float>(static_cast<std::size_t>(10 * kRate), 0.0f), 1,
+    runBlocks(state, std::vector<float>(static_cast<std::size_t>(10 * kEnhancerRate), 0.0f), 1,
               [&](const AudioBufferView& view, std::size_t frames, double) {
                   enhancer.process({&view, 1}, frames);
               });
@@ -95,7 +95,7 @@ void tapMicrophoneTrack(benchmark::State& state)
     }
     AudioTrackTap tap(clipTrackEnvelope(project, 0.8, std::nullopt, [](const Clip&) { return true; }),
                       AudioEnhancement::studio);
-    tap.prepare(kRate, 2, kBlock);
+    tap.prepare(kEnhancerRate, 2, kBlock);
     const std::vector<float> mono = voiceLikeInput();
     std::vector<float> stereo(mono.size() * 2);
     for (std::size_t i = 0; i < mono.size(); ++i) {
@@ -115,8 +115,8 @@ void tapUnityTrack(benchmark::State& state)
     GainEnvelope envelope;
     envelope.points = {{0, 1}, {3600, 1}};
     AudioTrackTap tap(envelope, std::nullopt);
-    tap.prepare(kRate, 2, kBlock);
-    runBlocks(state, std::vector<float>(static_cast<std::size_t>(20 * kRate), 0.25f), 2,
+    tap.prepare(kEnhancerRate, 2, kBlock);
+    runBlocks(state, std::vector<float>(static_cast<std::size_t>(20 * kEnhancerRate), 0.25f), 2,
               [&](const AudioBufferView& view, std::size_t frames, double t0) {
                   tap.process({&view, 1}, frames, t0);
               });

@@ -17,7 +17,7 @@ namespace vorlen {
 namespace {
 
 constexpr int kRate = 60;
-constexpr int kSampleRate = 48000;
+constexpr int kWriterSampleRate = 48000;
 constexpr int kAudioFrames = 1024;
 
 // A desktop: a wallpaper, two windows of text-like lines, and per frame a document that scrolls by 4 pixels and
@@ -99,9 +99,9 @@ void BM_RecordScreen1080p60(benchmark::State& state)
             const double host = start + double(frame) / kRate;
             sleepUntilHostTime(host);
             (void)writer.appendVideo(CaptureVideoFrame{frames[std::size_t(frame) % frames.size()], host});
-            while (start + double(buffers + 1) * kAudioFrames / kSampleRate <= host) {
-                (void)writer.appendSystemAudio(
-                    CaptureAudioBuffer{start + double(buffers) * kAudioFrames / kSampleRate, kSampleRate, 2, silence});
+            while (start + double(buffers + 1) * kAudioFrames / kWriterSampleRate <= host) {
+                (void)writer.appendSystemAudio(CaptureAudioBuffer{
+                    start + double(buffers) * kAudioFrames / kWriterSampleRate, kWriterSampleRate, 2, silence});
                 ++buffers;
             }
         }

@@ -14,8 +14,8 @@ namespace vorlen {
 namespace {
 
 constexpr double kStart = 100.0;
-constexpr int kRate = 60;
-constexpr int kSampleRate = 48000;
+constexpr int kEngineRate = 60;
+constexpr int kEngineSampleRate = 48000;
 constexpr int kBufferFrames = 480; // 10 ms
 
 // Feeds a take of `seconds` as the sources would, faster than real time: a small changing frame every slot, 10 ms
@@ -36,13 +36,13 @@ void feed(RecordingEngine& engine, int seconds, const QRectF& area)
             engine.pause(host);
             engine.resume(host + 0.5);
         }
-        for (; double(slot) / kRate < (k + 1) / 100.0; ++slot) {
-            const double frameHost = kStart + double(slot) / kRate;
+        for (; double(slot) / kEngineRate < (k + 1) / 100.0; ++slot) {
+            const double frameHost = kStart + double(slot) / kEngineRate;
             engine.appendVideo(CaptureVideoFrame{frames[std::size_t(slot / 30) % frames.size()], frameHost});
             engine.appendCursor({frameHost, QPointF(slot % 1512, (slot / 7) % 982), area, QStringLiteral("arrow")});
         }
-        engine.appendSystemAudio(CaptureAudioBuffer{host, kSampleRate, 2, samples});
-        engine.appendMicrophone(CaptureAudioBuffer{host, kSampleRate, 2, samples});
+        engine.appendSystemAudio(CaptureAudioBuffer{host, kEngineSampleRate, 2, samples});
+        engine.appendMicrophone(CaptureAudioBuffer{host, kEngineSampleRate, 2, samples});
         if (k % 200 == 0) {
             engine.appendClick({host, QPointF(700, 400), area, 0, true});
         }

@@ -30,7 +30,7 @@
 namespace vorlen {
 namespace {
 
-constexpr int kRate = 60;
+constexpr int kTakeRate = 60;
 constexpr int kSeconds = 60;
 
 double ownCPUSeconds()
@@ -60,7 +60,7 @@ double processCPUSeconds(pid_t pid)
 void BM_X11Take1080p60(benchmark::State& state)
 {
     QString why;
-    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kRate, &why);
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kTakeRate, &why);
     if (!screen.server) {
         state.SkipWithError(why.toStdString().c_str());
         return;
@@ -70,7 +70,7 @@ void BM_X11Take1080p60(benchmark::State& state)
         QTemporaryDir folder;
         CaptureFileWriter::Options writerOptions;
         writerOptions.folder = folder.filePath(QStringLiteral("take"));
-        writerOptions.frameRate = kRate;
+        writerOptions.frameRate = kTakeRate;
         writerOptions.systemAudio = false;
         writerOptions.constantFrameRate = true;
         CaptureFileWriter writer(writerOptions);
@@ -81,7 +81,7 @@ void BM_X11Take1080p60(benchmark::State& state)
         const double cpuStart = ownCPUSeconds();
         const double serverStart = processCPUSeconds(server->serverPID());
         const double startHost = hostTimeNow();
-        const auto started = source.start({0, std::nullopt, kRate},
+        const auto started = source.start({0, std::nullopt, kTakeRate},
                                           [&](const ScreenFrame& frame) {
                                               if (frame.status == ScreenFrame::Status::complete) {
                                                   writer.appendVideo({frame.image, frame.hostTime});
@@ -104,7 +104,7 @@ void BM_X11Take1080p60(benchmark::State& state)
             return;
         }
         const ScreenSourceCounters counters = source.counters();
-        const double slotCount = result->duration * kRate;
+        const double slotCount = result->duration * kTakeRate;
         const double lost = double(counters.missedSlots + result->stats.encoderBusyDrops);
         state.counters["droppedPercent"] = 100.0 * lost / slotCount;
         state.counters["missedSlots"] = double(counters.missedSlots);

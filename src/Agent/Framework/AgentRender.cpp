@@ -38,9 +38,9 @@ double roundHalfAway(double value)
 }
 
 // Sets the flag when the task that owns it is dropped, so the worker stops at its next frame.
-struct CancelOnDrop {
+struct CancelRenderOnDrop {
     std::shared_ptr<std::atomic<bool>> flag;
-    ~CancelOnDrop() { flag->store(true, std::memory_order_release); }
+    ~CancelRenderOnDrop() { flag->store(true, std::memory_order_release); }
 };
 
 QSizeF canvasOf(const Project& project)
@@ -126,7 +126,7 @@ AgentResult<std::vector<QImage>> renderFrames(const Project& project, const QStr
 QCoro::Task<AgentResult<std::vector<QImage>>> frames(Project project, QString bundle, RecordingEvents events,
                                                      std::vector<double> times, int width)
 {
-    const CancelOnDrop guard{std::make_shared<std::atomic<bool>>(false)};
+    const CancelRenderOnDrop guard{std::make_shared<std::atomic<bool>>(false)};
     std::shared_ptr<std::atomic<bool>> cancel = guard.flag;
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
     QFuture<AgentResult<std::vector<QImage>>> running = QtConcurrent::run(

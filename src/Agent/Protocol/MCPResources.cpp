@@ -82,7 +82,7 @@ std::optional<QString> percentDecoded(const QString& text)
     return result;
 }
 
-const JSONValue* member(const JSONValue& value, const char* key)
+const JSONValue* memberOf(const JSONValue& value, const char* key)
 {
     return value[key];
 }
@@ -103,7 +103,7 @@ JSONValue listAnswer(const JSONValue& id, const AgentResult<ToolOutput>& output)
         return JSONRPC::error(id, JSONRPC::internalError, "Could not list projects: " + output.error().description());
     }
     JSONValue::Array resources;
-    const JSONValue* projects = member(output.value().json, "projects");
+    const JSONValue* projects = memberOf(output.value().json, "projects");
     if (projects && projects->arrayValue()) {
         for (const JSONValue& entry : *projects->arrayValue()) {
             if (std::optional<JSONValue> made = MCPResources::resource(entry)) {
@@ -116,7 +116,7 @@ JSONValue listAnswer(const JSONValue& id, const AgentResult<ToolOutput>& output)
 
 std::optional<QString> requestedURI(const JSONValue& params)
 {
-    const JSONValue* uriValue = member(params, "uri");
+    const JSONValue* uriValue = memberOf(params, "uri");
     return uriValue ? uriValue->stringValue() : std::nullopt;
 }
 
@@ -187,19 +187,19 @@ std::optional<QString> projectText(const QString& uri)
 
 std::optional<JSONValue> resource(const JSONValue& entry)
 {
-    const JSONValue* pathValue = member(entry, "path");
+    const JSONValue* pathValue = memberOf(entry, "path");
     const std::optional<QString> path = pathValue ? pathValue->stringValue() : std::nullopt;
     if (!path || !QFileInfo(*path).isDir()) {
         return std::nullopt;
     }
     QString description = QStringLiteral("Vorlen project");
-    if (const JSONValue* duration = member(entry, "duration"); duration && duration->doubleValue()) {
+    if (const JSONValue* duration = memberOf(entry, "duration"); duration && duration->doubleValue()) {
         description += kMiddleDot + oneDecimal(*duration->doubleValue()) + QStringLiteral(" s");
     }
-    if (const JSONValue* open = member(entry, "open"); open && open->boolValue().value_or(false)) {
+    if (const JSONValue* open = memberOf(entry, "open"); open && open->boolValue().value_or(false)) {
         description += kMiddleDot + QStringLiteral("open in editor");
     }
-    const JSONValue* nameValue = member(entry, "name");
+    const JSONValue* nameValue = memberOf(entry, "name");
     const QString name = nameValue && nameValue->stringValue() ? *nameValue->stringValue() : *path;
     return JSONValue::object({{QStringLiteral("description"), description},
                               {QStringLiteral("mimeType"), "application/json"},
@@ -480,7 +480,7 @@ JSONValue list()
 
 JSONValue get(const JSONValue& id, const JSONValue& params)
 {
-    const JSONValue* nameValue = member(params, "name");
+    const JSONValue* nameValue = memberOf(params, "name");
     const std::optional<QString> name = nameValue ? nameValue->stringValue() : std::nullopt;
     if (!name) {
         return JSONRPC::error(id, JSONRPC::invalidParams, QStringLiteral("Invalid params: prompts/get needs a `name`"));
@@ -498,7 +498,7 @@ JSONValue get(const JSONValue& id, const JSONValue& params)
                               "Unknown prompt: " + *name + ". Available: " + names.join(QStringLiteral(", ")));
     }
     MCPPrompt::Arguments arguments;
-    if (const JSONValue* given = member(params, "arguments"); given && given->objectValue()) {
+    if (const JSONValue* given = memberOf(params, "arguments"); given && given->objectValue()) {
         for (const auto& [key, value] : *given->objectValue()) {
             arguments[key] = argumentText(value);
         }

@@ -51,7 +51,7 @@ QString requestKey(const JSONValue& id)
     return QString::fromUtf8(id.compact());
 }
 
-JSONValue member(const JSONValue& value, const char* key)
+JSONValue memberValue(const JSONValue& value, const char* key)
 {
     const JSONValue* found = value[key];
     return found ? *found : JSONValue();
@@ -273,7 +273,7 @@ JSONValue MCPServer::initialize(const JSONValue& params)
 
 QString MCPServer::adoptSession(const JSONValue& params)
 {
-    const QString requested = member(params, "protocolVersion").stringValue().value_or(QString());
+    const QString requested = memberValue(params, "protocolVersion").stringValue().value_or(QString());
     const QString version = supportedVersions().contains(requested) ? requested : latestVersion();
     negotiatedVersion_ = version;
     const JSONValue* info = params["clientInfo"];
@@ -345,7 +345,7 @@ QCoro::Task<JSONValue> MCPServer::serialCall(LaneJob job, JSONValue id, QString 
 
 QCoro::Task<JSONValue> MCPServer::callTool(JSONValue id, JSONValue params, std::shared_ptr<ProgressGate> gate)
 {
-    const std::optional<QString> name = member(params, "name").stringValue();
+    const std::optional<QString> name = memberValue(params, "name").stringValue();
     if (!name || name->isEmpty()) {
         co_return JSONRPC::error(id, JSONRPC::invalidParams,
                                  QStringLiteral("Invalid params: tools/call needs a tool `name`"));
@@ -359,7 +359,7 @@ QCoro::Task<JSONValue> MCPServer::callTool(JSONValue id, JSONValue params, std::
         arguments = *given;
     }
     ToolCall::Progress progress;
-    const JSONValue meta = member(params, "_meta");
+    const JSONValue meta = memberValue(params, "_meta");
     if (const JSONValue* token = meta["progressToken"]) {
         progress = progressFunction(*token, std::move(gate));
     }

@@ -36,7 +36,7 @@ namespace {
 using ItemTools::positionOf;
 using ItemTools::runOnProject;
 
-QStringList wordsOf(const QString& text)
+QStringList captionWordsOf(const QString& text)
 {
     static const QRegularExpression space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     return text.split(space, Qt::SkipEmptyParts);
@@ -92,7 +92,7 @@ AgentResult<std::vector<CaptionSegment>> segments(const QString& text, double st
                                            QStringLiteral(") must be after start (") + fmt(start) + QLatin1Char(')'));
     }
     if (source) {
-        const QStringList words = wordsOf(text);
+        const QStringList words = captionWordsOf(text);
         return std::vector<CaptionSegment>{
             CaptionSegment(start, end, words.join(QLatin1Char(' ')), evenWords(words, start, end))};
     }
@@ -112,9 +112,9 @@ AgentResult<std::vector<CaptionSegment>> segments(const QString& text, double st
 }
 
 // A dropped call stops its workers.
-struct CancelOnDrop {
+struct CancelTranscriptionOnDrop {
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-    ~CancelOnDrop() { cancel->store(true, std::memory_order_relaxed); }
+    ~CancelTranscriptionOnDrop() { cancel->store(true, std::memory_order_relaxed); }
 };
 
 QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
@@ -149,7 +149,7 @@ QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
         args.intValue(QStringLiteral("maxWordsPerLine")).value_or(project.captions.maxWordsPerLine);
 
     const CallProgress reporting(call.progress, QStringLiteral("Transcribing"));
-    const CancelOnDrop running;
+    const CancelTranscriptionOnDrop running;
     const CaptionService::Progress progress = reporting.reporter();
     const std::shared_ptr<std::atomic<bool>> cancel = running.cancel;
     QFuture<Result<std::vector<CaptionSegment>>> working =
@@ -295,7 +295,7 @@ AgentResult<ToolOutput> editCaption(ToolCall& call, AgentContext& ctx)
         if (!text || text->trimmed().isEmpty()) {
             return AgentError::invalidArgument(QStringLiteral("text must not be empty (use remove_caption to delete)"));
         }
-        const QStringList words = wordsOf(*text);
+        const QStringList words = captionWordsOf(*text);
         CaptionSegment reworded = caption;
         reworded.text = words.join(QLatin1Char(' '));
         if (static_cast<std::size_t>(words.size()) == caption.words.size()) {
@@ -489,7 +489,7 @@ AgentResult<ToolOutput> importSubtitles(ToolCall& call, AgentContext& ctx)
                 ++skipped;
                 continue;
             }
-            const QStringList words = wordsOf(cue.text);
+            const QStringList words = captionWordsOf(cue.text);
             kept.emplace_back(cue.start, cue.end, words.join(QLatin1Char(' ')), evenWords(words, cue.start, cue.end));
             continue;
         }

@@ -27,7 +27,7 @@ constexpr double kEndTolerance = 0.001;
 constexpr double kIntroSnapSeconds = 0.5;
 constexpr double kShortestChapterSeconds = 10;
 
-QString quoted(const QString& text)
+QString quotedText(const QString& text)
 {
     return QStringLiteral("“") + text + QStringLiteral("”");
 }
@@ -95,7 +95,7 @@ AgentResult<ToolOutput> addMarker(ToolCall& call, AgentContext& ctx)
     const std::int64_t index = positionOf(ctx.project().markers, marker.id).value_or(0);
     QString summary = QStringLiteral("Marker at ") + formatTime(marker.time, true);
     if (!marker.note.isEmpty()) {
-        summary += QStringLiteral(" ") + quoted(marker.note);
+        summary += QStringLiteral(" ") + quotedText(marker.note);
     }
     return ToolHelpers::edited(ctx, summary, changed.value(), std::nullopt,
                                {{QStringLiteral("marker"), AgentSummary::marker(marker, index)}});
@@ -203,7 +203,7 @@ AgentResult<ToolOutput> chapters(ToolCall& call, AgentContext& ctx)
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const double next = index + 1 < entries.size() ? entries[index + 1].time : project.duration();
         if (next - entries[index].time < kShortestChapterSeconds) {
-            warnings.push_back(QStringLiteral("Chapter ") + quoted(entries[index].title) +
+            warnings.push_back(QStringLiteral("Chapter ") + quotedText(entries[index].title) +
                                QStringLiteral(" is shorter than 10 s."));
         }
     }

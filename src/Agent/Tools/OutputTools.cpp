@@ -517,9 +517,9 @@ AgentResult<JSONValue::Object> verify(const QString& path, ExportKind kind)
 }
 
 // An export whose call is dropped stops; one that already finished ignores it.
-struct CancelOnDrop {
+struct CancelExportOnDrop {
     std::shared_ptr<Exporter> exporter;
-    ~CancelOnDrop() { exporter->cancel(); }
+    ~CancelExportOnDrop() { exporter->cancel(); }
 };
 
 QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
@@ -566,7 +566,8 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
 
     QElapsedTimer clock;
     clock.start();
-    const CancelOnDrop running{std::make_shared<Exporter>(project, context->bundleURL(), events.value(), options)};
+    const CancelExportOnDrop running{
+        std::make_shared<Exporter>(project, context->bundleURL(), events.value(), options)};
     const CallProgress reporting(call.progress, QStringLiteral("Exporting"));
     std::shared_ptr<Exporter> exporter = running.exporter;
     ExportProgress progress = reporting.reporter();

@@ -205,7 +205,7 @@ AgentResult<ToolOutput> addSpotlight(ToolCall& call, AgentContext& ctx)
 
 // A regular file that decodes to a picture. The whole picture is decoded: a file whose header reads but whose
 // data is cut short is no image to show.
-bool isReadableImage(const QString& path)
+bool isReadableOverlayImage(const QString& path)
 {
     if (!QFileInfo(path).isFile()) {
         return false;
@@ -259,7 +259,7 @@ AgentResult<ToolOutput> addImage(ToolCall& call, AgentContext& ctx)
         return path.error();
     }
     const QString source = ProjectResolver::absolute(*path);
-    if (!isReadableImage(source)) {
+    if (!isReadableOverlayImage(source)) {
         return AgentError::invalidArgument(source + QStringLiteral(" is not a readable image"));
     }
     // The copy is made last, after timing and box passed, so a refused call leaves no file behind.

@@ -36,7 +36,7 @@ std::optional<bool>& appRunningOverride()
     return running;
 }
 
-QString lastComponent(const QString& path)
+QString fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
 }
@@ -366,7 +366,7 @@ AgentTool openProject()
             co_return opened.error();
         }
         co_return ToolOutput{
-            JSONValue::object({{QStringLiteral("summary"), QStringLiteral("Opened ") + lastComponent(bundle.value()) +
+            JSONValue::object({{QStringLiteral("summary"), QStringLiteral("Opened ") + fileNameOf(bundle.value()) +
                                                                QStringLiteral(" in the editor")},
                                {QStringLiteral("path"), bundle.value()}}),
             {}};
@@ -407,7 +407,7 @@ QCoro::Task<AgentResult<ToolOutput>> createProject(ToolCall& call)
     if (!QFileInfo::exists(movie)) {
         co_return AgentError::notFound(QStringLiteral("No file at ") + movie);
     }
-    const QString movieName = lastComponent(movie);
+    const QString movieName = fileNameOf(movie);
     call.progress(0, QStringLiteral("Reading ") + movieName);
     // Named futures: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
     QFuture<bool> probing = QtConcurrent::run([movie] { return hasVideo(movie); });
@@ -431,7 +431,7 @@ QCoro::Task<AgentResult<ToolOutput>> createProject(ToolCall& call)
         co_return AgentError::fromError(imported.error());
     }
     const QString bundle = ProjectResolver::canonical(imported.value());
-    call.progress(1, QStringLiteral("Created ") + lastComponent(bundle));
+    call.progress(1, QStringLiteral("Created ") + fileNameOf(bundle));
 
     const std::optional<bool> open = call.args.boolValue(QStringLiteral("open"));
     if (open && *open && call.host.isApp()) {
@@ -445,7 +445,7 @@ QCoro::Task<AgentResult<ToolOutput>> createProject(ToolCall& call)
     }
     const Project project = context.value()->project();
     co_return ToolOutput{
-        JSONValue::object({{QStringLiteral("summary"), QStringLiteral("Created ") + lastComponent(bundle)},
+        JSONValue::object({{QStringLiteral("summary"), QStringLiteral("Created ") + fileNameOf(bundle)},
                            {QStringLiteral("path"), bundle},
                            {QStringLiteral("duration"), AgentSummary::r3(project.duration())},
                            {QStringLiteral("canvas"), AgentSummary::canvas(project)}}),

@@ -30,7 +30,7 @@ namespace {
 using Handler = AgentResult<ToolOutput> (*)(ToolCall& call, AgentContext& context);
 
 const QString kEnDash(QChar(0x2013));
-const QString kEllipsis(QChar(0x2026));
+const QString kTimelineEllipsis(QChar(0x2026));
 const QString kEmDash(QChar(0x2014));
 
 // The tools here never suspend: each reads, checks and edits in one go on the main thread.
@@ -153,7 +153,7 @@ AgentResult<ToolOutput> cutRange(ToolCall& call, AgentContext& context)
     const double e = std::min(*end, duration);
     if (e - *start < 0.01) {
         return AgentError::invalidArgument(QStringLiteral("'end' must be at least 0.01 s after 'start' (got %1%2%3)")
-                                               .arg(fmt(*start), kEllipsis, fmt(e)));
+                                               .arg(fmt(*start), kTimelineEllipsis, fmt(e)));
     }
     const double s = std::max(*start, 0.0);
     const QString wholeTimeline = QStringLiteral("that would remove the whole timeline");

@@ -19,7 +19,7 @@ constexpr bool K = true; // a keypad row
 
 // Main rows by key code first; rows with x11Keycode 0 only add another symbol or Qt key for a code above.
 // x11Keycode = evdev code + 8 (KEY_A 30 -> 38); keysyms from X11/keysymdef.h.
-constexpr std::array kRows = std::to_array<KeyRow>({
+constexpr std::array kKeyRows = std::to_array<KeyRow>({
     {0, 38, 0x61, Qt::Key_A, false},
     {1, 39, 0x73, Qt::Key_S, false},
     {2, 40, 0x64, Qt::Key_D, false},
@@ -143,15 +143,15 @@ constexpr std::array kRows = std::to_array<KeyRow>({
 
 template <class Match> const KeyRow* findRow(Match match)
 {
-    const auto found = std::find_if(kRows.begin(), kRows.end(), match);
-    return found == kRows.end() ? nullptr : &*found;
+    const auto found = std::find_if(kKeyRows.begin(), kKeyRows.end(), match);
+    return found == kKeyRows.end() ? nullptr : &*found;
 }
 
 } // namespace
 
 std::span<const KeyRow> table()
 {
-    return kRows;
+    return kKeyRows;
 }
 
 std::optional<std::uint16_t> keyCodeForX11Keycode(std::uint32_t x11Keycode)

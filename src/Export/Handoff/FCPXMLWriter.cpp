@@ -10,7 +10,7 @@ namespace vorlen {
 
 namespace {
 
-QString num(double value)
+QString fcpNumber(double value)
 {
     return XmlElement::number(value, 4);
 }
@@ -231,8 +231,8 @@ QString FCPXMLBuild::position(const NLEPlacement& placement) const
 {
     const double width = plan_.size.width();
     const double height = plan_.size.height();
-    return num((placement.center.x() - width / 2) / height * 100) + QLatin1Char(' ') +
-           num(-(placement.center.y() - height / 2) / height * 100);
+    return fcpNumber((placement.center.x() - width / 2) / height * 100) + QLatin1Char(' ') +
+           fcpNumber(-(placement.center.y() - height / 2) / height * 100);
 }
 
 XmlElement FCPXMLBuild::title(const NLEItem& item, const NLETime& offset, std::optional<std::int64_t> lane)
@@ -257,7 +257,7 @@ XmlElement FCPXMLBuild::title(const NLEItem& item, const NLETime& offset, std::o
     XmlElement& definition = element.add(XmlElement(QStringLiteral("text-style-def"), {{QStringLiteral("id"), style}}));
     definition.add(XmlElement(QStringLiteral("text-style"),
                               {{QStringLiteral("font"), QStringLiteral("Helvetica Neue")},
-                               {QStringLiteral("fontSize"), num(title.fontSize * 1080 / plan_.size.height())},
+                               {QStringLiteral("fontSize"), fcpNumber(title.fontSize * 1080 / plan_.size.height())},
                                {QStringLiteral("fontFace"), QStringLiteral("Bold")},
                                {QStringLiteral("fontColor"), FCPXMLWriter::rgba(title.colorHex)},
                                {QStringLiteral("bold"), QStringLiteral("1")},
@@ -316,11 +316,12 @@ XmlElement FCPXMLBuild::element(const NLEItem& item, const NLETime& offset, std:
             const double k = fit / plan_.size.height() * 100;
             const QRectF& crop = *item.crop;
             element.add(XmlElement(QStringLiteral("adjust-crop"), {{QStringLiteral("mode"), QStringLiteral("trim")}}))
-                .add(XmlElement(QStringLiteral("trim-rect"),
-                                {{QStringLiteral("left"), num(k * asset.size.width() * crop.left())},
-                                 {QStringLiteral("top"), num(k * asset.size.height() * crop.top())},
-                                 {QStringLiteral("right"), num(k * asset.size.width() * (1 - crop.right()))},
-                                 {QStringLiteral("bottom"), num(k * asset.size.height() * (1 - crop.bottom()))}}));
+                .add(
+                    XmlElement(QStringLiteral("trim-rect"),
+                               {{QStringLiteral("left"), fcpNumber(k * asset.size.width() * crop.left())},
+                                {QStringLiteral("top"), fcpNumber(k * asset.size.height() * crop.top())},
+                                {QStringLiteral("right"), fcpNumber(k * asset.size.width() * (1 - crop.right()))},
+                                {QStringLiteral("bottom"), fcpNumber(k * asset.size.height() * (1 - crop.bottom()))}}));
         }
         if (std::optional<XmlElement> adjust = transform(item, fit, clipStart)) {
             element.add(std::move(*adjust));
@@ -341,7 +342,7 @@ XmlElement FCPXMLBuild::element(const NLEItem& item, const NLETime& offset, std:
 std::optional<XmlElement> FCPXMLBuild::transform(const NLEItem& item, double fit, const NLETime& localStart) const
 {
     const auto scale = [&](const NLEPlacement& placement) {
-        return num(placement.scale.width() / fit) + QLatin1Char(' ') + num(placement.scale.height() / fit);
+        return fcpNumber(placement.scale.width() / fit) + QLatin1Char(' ') + fcpNumber(placement.scale.height() / fit);
     };
     if (item.keyframes.empty()) {
         return std::nullopt;
@@ -454,8 +455,8 @@ QString FCPXMLWriter::rgba(const QString& hex)
     } else {
         components[3] = 0;
     }
-    return num(components[0]) + QLatin1Char(' ') + num(components[1]) + QLatin1Char(' ') + num(components[2]) +
-           QLatin1Char(' ') + num(components[3]);
+    return fcpNumber(components[0]) + QLatin1Char(' ') + fcpNumber(components[1]) + QLatin1Char(' ') +
+           fcpNumber(components[2]) + QLatin1Char(' ') + fcpNumber(components[3]);
 }
 
 QString FCPXMLWriter::decibels(double gain)

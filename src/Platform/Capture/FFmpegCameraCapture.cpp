@@ -24,10 +24,6 @@ namespace {
 // Device times within this of the host clock are taken to be on it.
 constexpr double kSameClockSeconds = 10;
 
-struct DictionaryDeleter {
-    void operator()(AVDictionary* dictionary) const noexcept { av_dict_free(&dictionary); }
-};
-
 const char* ffmpegPixelFormat(const QString& fourCC)
 {
     static const std::pair<const char*, const char*> kFormats[] = {
@@ -82,7 +78,7 @@ struct FFmpegCameraCapture::Impl {
         for (const auto& [key, value] : source.options) {
             av_dict_set(&options, key.toUtf8().constData(), value.toUtf8().constData(), 0);
         }
-        const std::unique_ptr<AVDictionary, DictionaryDeleter> ownedOptions(options);
+        const DictionaryPtr ownedOptions(options);
         AVFormatContext* opened = avformat_alloc_context();
         if (opened == nullptr) {
             return Error::make(Error::Code::generic, failed, QStringLiteral("out of memory"));

@@ -22,7 +22,7 @@ namespace {
 // settled by the first sample handed out.
 constexpr double kSeekPrerollSeconds = 0.25;
 // After a seek that lands past the wanted time, the next try starts this much earlier, then at the start.
-constexpr double kSeekRetrySeconds = 3.0;
+constexpr double kAudioSeekRetrySeconds = 3.0;
 // A hole in the timestamps longer than this is filled with silence; shorter ones are rounding.
 constexpr double kGapSeconds = 0.010;
 constexpr int64_t kReadAllChunkFrames = AudioReader::kSampleRate;
@@ -288,7 +288,7 @@ struct AudioReader::State {
         holdsFrame = false;
         framePlaced = false;
         const double targetSeconds = static_cast<double>(target) / sampleRate;
-        const double attempts[] = {targetSeconds - kSeekPrerollSeconds, targetSeconds - kSeekRetrySeconds, 0};
+        const double attempts[] = {targetSeconds - kSeekPrerollSeconds, targetSeconds - kAudioSeekRetrySeconds, 0};
         for (int attempt = 0; attempt < 3; ++attempt) {
             const bool fromStart = attempt == 2;
             const int sought = seekInput(attempts[attempt], fromStart);

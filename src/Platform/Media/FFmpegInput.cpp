@@ -1,4 +1,5 @@
 #include "Platform/Media/FFmpegInput.h"
+#include "Platform/Media/FFmpegPtr.h"
 
 #include "Platform/Media/FFmpegError.h"
 
@@ -17,10 +18,6 @@ extern "C" {
 
 namespace vorlen {
 namespace {
-
-struct DictionaryDeleter {
-    void operator()(AVDictionary* dictionary) const noexcept { av_dict_free(&dictionary); }
-};
 
 Error openError(const QString& path, Error::Code code, const QString& reason, const QString& detail)
 {
@@ -136,7 +133,7 @@ Result<InputFormatPtr> openMediaInput(const QString& path)
     AVFormatContext* raw = nullptr;
     int result = avformat_open_input(&raw, url.constData(), nullptr, &options);
     // avformat_open_input leaves the options it did not use in the dictionary.
-    std::unique_ptr<AVDictionary, DictionaryDeleter> unusedOptions(options);
+    DictionaryPtr unusedOptions(options);
     if (result < 0) {
         if (result == AVERROR(EACCES)) {
             return openError(path, Error::Code::io, QStringLiteral("you do not have permission to read it."),

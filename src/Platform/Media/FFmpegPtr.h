@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -69,6 +70,12 @@ struct FilterInOutDeleter {
     void operator()(AVFilterInOut* list) const noexcept { avfilter_inout_free(&list); }
 };
 using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
+
+// Options FFmpeg did not consume, or a dictionary we built and still own.
+struct DictionaryDeleter {
+    void operator()(AVDictionary* dictionary) const noexcept { av_dict_free(&dictionary); }
+};
+using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
 
 // Buffers already handed out stay valid; the pool is freed when the last of them comes back.
 struct BufferPoolDeleter {

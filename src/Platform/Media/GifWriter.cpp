@@ -28,16 +28,6 @@ constexpr const char* kQuantiser = "[in]split[frames][statistics];"
                                    "[statistics]palettegen=stats_mode=single:reserve_transparent=0[palette];"
                                    "[frames][palette]paletteuse=new=1:dither=bayer:bayer_scale=3[out]";
 
-Error cannotWrite(const QString& path, const QString& reason, Error::Code code = Error::Code::invalidArgument)
-{
-    return Error::make(code, QStringLiteral("The file %1 cannot be written: %2.").arg(path, reason));
-}
-
-Error cannotWrite(const QString& path, const QString& reason, Error::Code code, int averror)
-{
-    return ffmpegError(code, QStringLiteral("The file %1 cannot be written: %2.").arg(path, reason), averror);
-}
-
 } // namespace
 
 struct GifWriter::Impl {

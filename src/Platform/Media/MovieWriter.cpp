@@ -181,16 +181,6 @@ bool containerHolds(Container container, AudioCodec codec)
     return false;
 }
 
-Error cannotWrite(const QString& path, const QString& reason, Error::Code code = Error::Code::invalidArgument)
-{
-    return Error::make(code, QStringLiteral("The file %1 cannot be written: %2.").arg(path, reason));
-}
-
-Error cannotWrite(const QString& path, const QString& reason, Error::Code code, int averror)
-{
-    return ffmpegError(code, QStringLiteral("The file %1 cannot be written: %2.").arg(path, reason), averror);
-}
-
 // Writing errors say plainly when the disk (or the file size limit) is full.
 Error diskWriteFailed(const QString& path, int averror)
 {

@@ -31,11 +31,6 @@ constexpr std::int64_t kPostRoll = 4 * kFrameSize; // coded past a stretch so it
 constexpr std::int64_t kShortestStretch = 10 * SegmentedAudioWriter::kSampleRate;
 constexpr int kMaxChannels = 8;
 
-Error cannotWrite(const QString& path, const QString& reason, Error::Code code, int averror)
-{
-    return ffmpegError(code, QStringLiteral("The file %1 cannot be written: %2.").arg(path, reason), averror);
-}
-
 // The samples [from, to) of the piece, as one stretch's encoder sees them.
 struct Stretch {
     std::int64_t keptFrom = 0; // first sample whose frame this stretch keeps

@@ -1,4 +1,5 @@
 #include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Media/FFmpegError.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kMaxNameAttempts = 32;
 // Keeps ".<name>.partial-XXXXXX.<extension>" under the usual 255-byte limit for a name of up to 255 bytes.
-constexpr int kMaxNameCharacters = 100;
+constexpr int kMaxOutputNameCharacters = 100;
 constexpr int kMaxExtensionCharacters = 16;
 
 QString errnoText(int code)
@@ -45,12 +46,6 @@ bool namesSameFile(const QByteArray& path, int descriptor)
     struct stat open {};
     return ::lstat(path.constData(), &named) == 0 && ::fstat(descriptor, &open) == 0 && named.st_dev == open.st_dev &&
            named.st_ino == open.st_ino;
-}
-
-Error cannotWrite(const QString& destination, const QString& reason, Error::Code code, QString detail = {})
-{
-    return Error::make(code, QStringLiteral("The file %1 cannot be written: %2.").arg(destination, reason),
-                       std::move(detail));
 }
 
 } // namespace
@@ -109,7 +104,7 @@ Result<TemporaryOutput> TemporaryOutput::create(const QString& destinationPath)
         return cannotWrite(absolute, QStringLiteral("a folder of that name is in the way"), Error::Code::alreadyExists);
     }
 
-    const QString prefix = QStringLiteral(".%1.partial-").arg(destination.fileName().left(kMaxNameCharacters));
+    const QString prefix = QStringLiteral(".%1.partial-").arg(destination.fileName().left(kMaxOutputNameCharacters));
     // The extension comes last again, for tools that go by it (FFmpeg's M4A writer warns otherwise).
     const QString extension = destination.suffix().isEmpty() || destination.suffix().size() > kMaxExtensionCharacters
                                   ? QString()

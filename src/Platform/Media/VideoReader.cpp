@@ -29,7 +29,7 @@ namespace {
 // Ahead of the shown frame by at most this much, frameAt() decodes forward rather than seeking.
 constexpr double kForwardDecodeSeconds = 1.0;
 // After a seek that lands past the wanted time, the next try starts this much earlier, then at the start.
-constexpr double kSeekRetrySeconds = 3.0;
+constexpr double kVideoSeekRetrySeconds = 3.0;
 // Rows of the pictures we allocate start on this boundary, as swscale's vector code prefers.
 constexpr int kRowAlignment = 64;
 
@@ -245,7 +245,7 @@ struct VideoReader::State {
     Result<void> seekTo(int64_t target)
     {
         forgetPosition();
-        const int64_t retryDistance = std::llround(kSeekRetrySeconds / av_q2d(stream->time_base));
+        const int64_t retryDistance = std::llround(kVideoSeekRetrySeconds / av_q2d(stream->time_base));
         const int64_t attempts[] = {target, target - retryDistance, 0};
         for (int attempt = 0; attempt < 3; ++attempt) {
             const bool fromStart = attempt == 2;

@@ -18,7 +18,7 @@ namespace vorlen {
 namespace {
 
 // Keeps ".<name>.saving-XXXXXX" under the usual 255-byte limit for a name of up to 255 bytes.
-constexpr int kMaxNameCharacters = 100;
+constexpr int kMaxTemporaryNameCharacters = 100;
 const QString kTemporaryInfix = QStringLiteral(".saving-");
 constexpr int kRandomCharacters = 6;
 
@@ -82,7 +82,7 @@ mode_t currentUmask()
 
 QString temporaryPrefix(const QString& fileName)
 {
-    return QLatin1Char('.') + fileName.left(kMaxNameCharacters) + kTemporaryInfix;
+    return QLatin1Char('.') + fileName.left(kMaxTemporaryNameCharacters) + kTemporaryInfix;
 }
 
 // The file a write of `path` replaces: a symbolic link is followed, so the link stays and its target changes.

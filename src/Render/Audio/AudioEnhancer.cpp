@@ -8,7 +8,7 @@ namespace vorlen {
 
 namespace {
 
-constexpr double kDefaultSampleRate = 48000;
+constexpr double kEnhancerDefaultRate = 48000;
 
 constexpr float kNoiseFloorKeep = 0.99995f;
 constexpr float kNoiseFloorFollow = 5e-5f;
@@ -76,12 +76,12 @@ AudioEnhancer::AudioEnhancer(AudioEnhancement mode) : mode_(mode)
     drive_ = studio ? 1.9f : 1.5f;
     threshold_ = studio ? 0.12f : 0.18f;
     exponent_ = studio ? 0.7142857f : 0.6f;
-    prepare(kDefaultSampleRate, 1);
+    prepare(kEnhancerDefaultRate, 1);
 }
 
 void AudioEnhancer::prepare(double sampleRate, int channels)
 {
-    sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : kDefaultSampleRate;
+    sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : kEnhancerDefaultRate;
     channels_ = std::max(channels, 1);
     const auto count = static_cast<std::size_t>(channels_);
     env_.assign(count, 0.0f);

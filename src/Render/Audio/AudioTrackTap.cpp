@@ -7,7 +7,7 @@ namespace vorlen {
 
 namespace {
 
-constexpr double kDefaultSampleRate = 48000;
+constexpr double kTapDefaultRate = 48000;
 
 } // namespace
 
@@ -21,7 +21,7 @@ AudioTrackTap::AudioTrackTap(const GainEnvelope& envelope, std::optional<AudioEn
 
 void AudioTrackTap::prepare(double sampleRate, int channels, std::size_t maxFrames)
 {
-    sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : kDefaultSampleRate;
+    sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : kTapDefaultRate;
     if (enhancer_) {
         enhancer_->prepare(sampleRate_, channels);
     }

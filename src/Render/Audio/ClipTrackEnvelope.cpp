@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kMicroFade = GainEnvelope::microFade;
 constexpr double kShortestFade = 1e-6;
-constexpr double kLargestGain = 4;
+constexpr double kLargestClipGain = 4;
 
 // The gain of one track at a timeline time, from the clip layout taken once.
 class TrackGain {
@@ -85,7 +85,7 @@ public:
         if (!(g >= 0)) {
             return 0;
         }
-        return static_cast<float>(std::min(g, kLargestGain));
+        return static_cast<float>(std::min(g, kLargestClipGain));
     }
 
 private:

@@ -18,7 +18,7 @@ constexpr float kJump = 0.0005f; // a larger difference between the two sides of
 constexpr float kBend = 0.004f;  // midpoint tolerance of the refinement
 constexpr double kShortestSpan = 0.004;
 constexpr int kDeepestRefinement = 4;
-constexpr float kLargestGain = 4;
+constexpr float kLargestEnvelopeGain = 4;
 
 float finiteGain(float g)
 {
@@ -26,7 +26,7 @@ float finiteGain(float g)
         return 0;
     }
     if (std::isinf(g)) {
-        return g > 0 ? kLargestGain : 0;
+        return g > 0 ? kLargestEnvelopeGain : 0;
     }
     return g;
 }

@@ -11,8 +11,8 @@ namespace vorlen {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kRate = MusicGenerator::kSampleRate;
+constexpr double kMusicTwoPi = 2 * std::numbers::pi;
+constexpr double kMusicRate = MusicGenerator::kSampleRate;
 
 using music::sampleCount;
 using music::truncatedCount;
@@ -30,7 +30,7 @@ double attackRamp(double t, double attack)
 // One-pole low-pass coefficient of a cutoff in hertz.
 float smoothing(double cutoff)
 {
-    return static_cast<float>(std::exp(-kTwoPi * cutoff / kRate));
+    return static_cast<float>(std::exp(-kMusicTwoPi * cutoff / kMusicRate));
 }
 
 // High-passed noise: h = (h + w − w_prev) × k over fresh draws, one per sample.
@@ -58,9 +58,9 @@ std::vector<float> sweptSine(std::size_t count, double base, double sweep, doubl
     std::vector<float> out(count);
     double phase = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        phase += (base + sweep * std::exp(-t / sweepTime)) / kRate;
-        out[i] = static_cast<float>(std::sin(kTwoPi * phase)) * static_cast<float>(std::exp(-t / decay));
+        const double t = static_cast<double>(i) / kMusicRate;
+        phase += (base + sweep * std::exp(-t / sweepTime)) / kMusicRate;
+        out[i] = static_cast<float>(std::sin(kMusicTwoPi * phase)) * static_cast<float>(std::exp(-t / decay));
     }
     return out;
 }
@@ -166,12 +166,12 @@ std::vector<float> MusicGenerator::snare(SeededRNG& rng, bool brush)
     std::vector<float> out(brush ? 12000 : 10560);
     HighPassedNoise noise(rng, 0.85f);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const float h = noise.next();
         if (brush) {
             out[i] = 0.6f * h * static_cast<float>(std::exp(-t / 0.09));
         } else {
-            out[i] = static_cast<float>(0.5 * std::sin(kTwoPi * 185 * t) * std::exp(-t / 0.06)) +
+            out[i] = static_cast<float>(0.5 * std::sin(kMusicTwoPi * 185 * t) * std::exp(-t / 0.06)) +
                      0.8f * h * static_cast<float>(std::exp(-t / 0.07));
         }
     }
@@ -184,7 +184,7 @@ std::vector<float> MusicGenerator::hat(bool open, SeededRNG& rng)
     const double decay = open ? 0.08 : 0.018;
     HighPassedNoise noise(rng, 0.6f);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         out[i] = noise.next() * static_cast<float>(std::exp(-t / decay));
     }
     return out;
@@ -195,7 +195,7 @@ std::vector<float> MusicGenerator::clap(SeededRNG& rng)
     std::vector<float> out(12000);
     HighPassedNoise noise(rng, 0.8f);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         double env = std::exp(-t / 0.006);
         if (t >= 0.011) {
             env += std::exp(-(t - 0.011) / 0.006);
@@ -213,9 +213,9 @@ std::vector<float> MusicGenerator::ride(SeededRNG& rng)
     std::vector<float> out(28800);
     HighPassedNoise noise(rng, 0.5f);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const float h = noise.next();
-        const double bells = 0.3 * std::sin(kTwoPi * 3150 * t) + 0.2 * std::sin(kTwoPi * 4720 * t);
+        const double bells = 0.3 * std::sin(kMusicTwoPi * 3150 * t) + 0.2 * std::sin(kMusicTwoPi * 4720 * t);
         out[i] = (0.6f * h + static_cast<float>(bells)) * static_cast<float>(std::exp(-4 * t));
     }
     return out;
@@ -224,12 +224,12 @@ std::vector<float> MusicGenerator::ride(SeededRNG& rng)
 std::vector<float> MusicGenerator::bass(double frequency, double duration)
 {
     std::vector<float> out(sampleCount(duration));
-    const double omega = kTwoPi * frequency;
+    const double omega = kMusicTwoPi * frequency;
     const double n = static_cast<double>(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const double r = n - static_cast<double>(i);
-        const double env = (0.6 + 0.4 * std::exp(-t / 0.2)) * lin(t / 0.005) * lin(r / kRate / 0.06);
+        const double env = (0.6 + 0.4 * std::exp(-t / 0.2)) * lin(t / 0.005) * lin(r / kMusicRate / 0.06);
         const double signal = std::sin(omega * t) + 0.25 * std::sin(2 * omega * t);
         out[i] = static_cast<float>(env) * static_cast<float>(signal);
     }
@@ -239,16 +239,16 @@ std::vector<float> MusicGenerator::bass(double frequency, double duration)
 std::vector<float> MusicGenerator::bell(double frequency, double duration)
 {
     std::vector<float> out(sampleCount(duration));
-    const double omega = kTwoPi * frequency;
+    const double omega = kMusicTwoPi * frequency;
     const double n = static_cast<double>(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const double r = n - static_cast<double>(i);
         const double partials = std::sin(omega * t) * std::exp(-t / 2.5) +
                                 0.5 * std::sin(2.76 * omega * t) * std::exp(-t / 1.2) +
                                 0.25 * std::sin(5.4 * omega * t) * std::exp(-t / 0.6) +
                                 0.12 * std::sin(8.93 * omega * t) * std::exp(-t / 0.3);
-        const double env = lin(t / 0.002) * lin(r / kRate / 0.2);
+        const double env = lin(t / 0.002) * lin(r / kMusicRate / 0.2);
         out[i] = static_cast<float>(0.5 * partials) * static_cast<float>(env);
     }
     return out;
@@ -257,12 +257,12 @@ std::vector<float> MusicGenerator::bell(double frequency, double duration)
 std::vector<float> MusicGenerator::sine(double frequency, double duration, double attack)
 {
     std::vector<float> out(sampleCount(duration + 0.5));
-    const double omega = kTwoPi * frequency;
+    const double omega = kMusicTwoPi * frequency;
     const double n = static_cast<double>(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const double r = n - static_cast<double>(i);
-        const double env = lin(r / kRate / 0.8) * attackRamp(t, attack);
+        const double env = lin(r / kMusicRate / 0.8) * attackRamp(t, attack);
         out[i] = static_cast<float>(std::sin(omega * t)) * static_cast<float>(env);
     }
     return out;
@@ -276,14 +276,14 @@ std::vector<float> MusicGenerator::saw(double frequency, double duration, double
     double phase = 0;
     float y = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const double r = n - static_cast<double>(i);
-        phase += frequency / kRate;
+        phase += frequency / kMusicRate;
         if (phase >= 1) {
             phase -= 1;
         }
         y = y * alpha + (1 - alpha) * static_cast<float>(2 * phase - 1);
-        out[i] = y * static_cast<float>(lin(t / 0.003) * lin(r / kRate / 0.03));
+        out[i] = y * static_cast<float>(lin(t / 0.003) * lin(r / kMusicRate / 0.03));
     }
     return out;
 }
@@ -298,18 +298,18 @@ std::vector<float> MusicGenerator::pad(double frequency, double duration, double
     const double n = static_cast<double>(out.size());
     float y = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const double r = n - static_cast<double>(i);
         double v = 0;
         for (std::size_t k = 0; k < 3; ++k) {
-            phases[k] += frequency * detunes[k] / kRate;
+            phases[k] += frequency * detunes[k] / kMusicRate;
             if (phases[k] >= 1) {
                 phases[k] -= 1;
             }
             v += 2 * phases[k] - 1;
         }
         y = y * alpha + (1 - alpha) * static_cast<float>(v / 3);
-        out[i] = y * static_cast<float>(lin(r / kRate) * attackRamp(t, attack));
+        out[i] = y * static_cast<float>(lin(r / kMusicRate) * attackRamp(t, attack));
     }
     return out;
 }
@@ -317,7 +317,7 @@ std::vector<float> MusicGenerator::pad(double frequency, double duration, double
 std::vector<float> MusicGenerator::piano(double frequency)
 {
     std::vector<float> out(153600);
-    const double omega = kTwoPi * frequency;
+    const double omega = kMusicTwoPi * frequency;
     std::array<double, 6> stretch{};
     std::array<double, 6> damping{};
     std::array<double, 6> weight{};
@@ -328,13 +328,13 @@ std::vector<float> MusicGenerator::piano(double frequency)
     }
     const double n = static_cast<double>(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const double r = n - static_cast<double>(i);
         double sum = 0;
         for (std::size_t k = 0; k < 6; ++k) {
             sum += std::sin(stretch[k] * t) * std::exp(-damping[k] * t) * weight[k];
         }
-        out[i] = static_cast<float>(0.8 * sum) * static_cast<float>(lin(t / 0.002) * lin(r / kRate / 0.3));
+        out[i] = static_cast<float>(0.8 * sum) * static_cast<float>(lin(t / 0.002) * lin(r / kMusicRate / 0.3));
     }
     return out;
 }
@@ -343,14 +343,14 @@ std::vector<float> MusicGenerator::ePiano(double frequency, double duration, See
 {
     std::vector<float> out(sampleCount(duration + 0.3));
     const double delta = 1 + 0.0015 * rng.noise();
-    const double omega = kTwoPi * frequency;
+    const double omega = kMusicTwoPi * frequency;
     const double n = static_cast<double>(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kMusicRate;
         const double r = n - static_cast<double>(i);
         const double theta = omega * delta * t;
-        const double env =
-            lin(t / 0.004) * lin(4 * r / kRate) * (1 + 0.08 * std::sin(kTwoPi * 4.5 * t)) * std::exp(-t / 1.2);
+        const double env = lin(t / 0.004) * lin(4 * r / kMusicRate) * (1 + 0.08 * std::sin(kMusicTwoPi * 4.5 * t)) *
+                           std::exp(-t / 1.2);
         const double tone = std::sin(theta) + 0.35 * std::sin(2 * theta) * std::exp(-t / 0.4) +
                             0.08 * std::sin(3.98 * theta) * std::exp(-t / 0.15);
         out[i] = static_cast<float>(env) * static_cast<float>(tone);
@@ -364,7 +364,7 @@ std::vector<float> MusicGenerator::pluck(double frequency, double duration, doub
 {
     std::vector<float> out(sampleCount(duration + 0.2));
     // The period is kept within 2 samples and one second, so a near-zero frequency cannot size the line.
-    const std::size_t period = std::clamp<std::size_t>(truncatedCount(kRate / frequency), 2, 48000);
+    const std::size_t period = std::clamp<std::size_t>(truncatedCount(kMusicRate / frequency), 2, 48000);
     std::vector<float> line(period);
     for (float& value : line) {
         value = static_cast<float>(rng.noise());
@@ -382,7 +382,7 @@ std::vector<float> MusicGenerator::pluck(double frequency, double duration, doub
         const std::size_t nextQ = q + 1 == period ? 0 : q + 1;
         const float v = line[q];
         line[q] = (v + line[nextQ]) * 0.498f;
-        out[i] = v * static_cast<float>(lin(r / kRate / 0.15));
+        out[i] = v * static_cast<float>(lin(r / kMusicRate / 0.15));
         q = nextQ;
     }
     return out;

@@ -17,7 +17,7 @@ struct GenreInfo {
     std::array<const char*, 3> trackNames;
 };
 
-const GenreInfo& info(MusicGenre genre)
+const GenreInfo& genreInfo(MusicGenre genre)
 {
     static const std::array<GenreInfo, 9> table{{
         {"Lo-Fi", 80, {"Late Night Notes", "Rainy Window", "Coffee Steam"}},
@@ -95,20 +95,20 @@ std::size_t qHash(const MusicTrack& track, std::size_t seed) noexcept
 
 QString title(MusicGenre genre)
 {
-    return QString::fromUtf8(info(genre).title);
+    return QString::fromUtf8(genreInfo(genre).title);
 }
 
 double bpm(MusicGenre genre)
 {
-    return info(genre).bpm;
+    return genreInfo(genre).bpm;
 }
 
 std::vector<MusicTrack> tracks(MusicGenre genre)
 {
     std::vector<MusicTrack> result;
-    const GenreInfo& genreInfo = info(genre);
-    for (std::size_t i = 0; i < genreInfo.trackNames.size(); ++i) {
-        const char* name = genreInfo.trackNames[i];
+    const GenreInfo& info = genreInfo(genre);
+    for (std::size_t i = 0; i < info.trackNames.size(); ++i) {
+        const char* name = info.trackNames[i];
         const auto seed = static_cast<std::uint64_t>(hashValueStable(name)) + i;
         result.push_back({genre, QString::fromUtf8(name), seed, kCatalogueBars[i]});
     }

@@ -12,8 +12,8 @@ namespace vorlen {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kRate = MusicGenerator::kSampleRate;
+constexpr double kEffectTwoPi = 2 * std::numbers::pi;
+constexpr double kEffectRate = MusicGenerator::kSampleRate;
 
 struct EffectInfo {
     const char* title;
@@ -21,7 +21,7 @@ struct EffectInfo {
     std::size_t sampleCount;
 };
 
-const EffectInfo& info(SoundEffect effect)
+const EffectInfo& effectInfo(SoundEffect effect)
 {
     static const std::array<EffectInfo, 10> table{{
         {"Whoosh", "wind", 26400},
@@ -57,9 +57,9 @@ std::vector<float> sweep(const Sweep& shape, SeededRNG& rng)
     float lowpassed = 0;
     float y = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kEffectRate;
         const double p = t / shape.seconds;
-        const auto alpha = static_cast<float>(std::exp(shape.cutoff(p) * (-kTwoPi) / kRate));
+        const auto alpha = static_cast<float>(std::exp(shape.cutoff(p) * (-kEffectTwoPi) / kEffectRate));
         const double env = p < shape.peak ? p / shape.peak : (1 - p) / (1 - shape.peak);
         lowpassed = lowpassed * alpha + (1 - alpha) * noise(rng);
         y = lowpassed + y * -0.2f;
@@ -78,9 +78,9 @@ std::vector<float> pop()
     std::vector<float> out(5760);
     double phase = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        phase += (300 + 900 * std::exp(-t / 0.02)) / kRate;
-        out[i] = static_cast<float>(std::sin(kTwoPi * phase)) * static_cast<float>(std::exp(-t / 0.03));
+        const double t = static_cast<double>(i) / kEffectRate;
+        phase += (300 + 900 * std::exp(-t / 0.02)) / kEffectRate;
+        out[i] = static_cast<float>(std::sin(kEffectTwoPi * phase)) * static_cast<float>(std::exp(-t / 0.03));
     }
     return out;
 }
@@ -89,9 +89,9 @@ std::vector<float> click(SeededRNG& rng)
 {
     std::vector<float> out(1440);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / kEffectRate;
         const float w = noise(rng);
-        const auto ping = static_cast<float>(std::sin(kTwoPi * 2400 * t));
+        const auto ping = static_cast<float>(std::sin(kEffectTwoPi * 2400 * t));
         out[i] = (0.5f * w + ping) * static_cast<float>(std::exp(-t / 0.004));
     }
     return out;
@@ -118,7 +118,7 @@ std::vector<float> success(SeededRNG& rng)
     const std::array<int, 4> notes{72, 76, 79, 84};
     for (std::size_t k = 0; k < notes.size(); ++k) {
         const std::vector<float> note = MusicGenerator::ePiano(MusicGenerator::frequency(notes[k]), 0.8, rng);
-        const auto start = static_cast<std::size_t>(static_cast<double>(k) * 0.08 * kRate);
+        const auto start = static_cast<std::size_t>(static_cast<double>(k) * 0.08 * kEffectRate);
         for (std::size_t j = 0; j < note.size() && start + j < out.size(); ++j) {
             out[start + j] += 0.6f * note[j];
         }
@@ -132,12 +132,12 @@ std::vector<float> typing(SeededRNG& rng)
     std::vector<float> out(57600, 0.0f);
     double t = 0;
     while (true) {
-        const auto start = static_cast<std::size_t>(t * kRate);
+        const auto start = static_cast<std::size_t>(t * kEffectRate);
         const double pitch = static_cast<double>(noise(rng)) * 400 + 1800;
         for (std::size_t j = 0; j < 1200 && start + j < out.size(); ++j) {
             const float w = noise(rng);
-            const double tau = static_cast<double>(j) / kRate;
-            out[start + j] += (0.6f * w + 0.4f * static_cast<float>(std::sin(kTwoPi * pitch * tau))) *
+            const double tau = static_cast<double>(j) / kEffectRate;
+            out[start + j] += (0.6f * w + 0.4f * static_cast<float>(std::sin(kEffectTwoPi * pitch * tau))) *
                               static_cast<float>(std::exp(-tau / 0.005));
         }
         t = t + 0.07 + 0.09 * rng.uniform();
@@ -203,12 +203,12 @@ void normalizePeak(std::vector<float>& samples)
 
 QString title(SoundEffect effect)
 {
-    return QString::fromUtf8(info(effect).title);
+    return QString::fromUtf8(effectInfo(effect).title);
 }
 
 QString symbol(SoundEffect effect)
 {
-    return QString::fromUtf8(info(effect).symbol);
+    return QString::fromUtf8(effectInfo(effect).symbol);
 }
 
 std::vector<float> samples(SoundEffect effect)
@@ -221,12 +221,12 @@ std::vector<float> samples(SoundEffect effect)
 
 std::size_t sampleCount(SoundEffect effect)
 {
-    return info(effect).sampleCount;
+    return effectInfo(effect).sampleCount;
 }
 
 double duration(SoundEffect effect)
 {
-    return static_cast<double>(sampleCount(effect)) / kRate;
+    return static_cast<double>(sampleCount(effect)) / kEffectRate;
 }
 
 } // namespace vorlen

@@ -13,10 +13,10 @@ namespace vorlen {
 
 namespace {
 
-constexpr double kMaxSilenceSeconds = 600;
+constexpr double kAudioMaxSilenceSeconds = 600;
 constexpr std::int64_t kSilenceChunkFrames = 4800;
 constexpr double kTailTolerance = 0.0005;
-constexpr double kFragmentSeconds = 1;
+constexpr double kAudioFragmentSeconds = 1;
 
 } // namespace
 
@@ -39,7 +39,7 @@ Result<std::unique_ptr<AudioTrackWriter>, CaptureError> AudioTrackWriter::create
     settings.audioCodec = MovieWriterSettings::AudioCodec::alac;
     settings.audioChannels = track->channels_;
     settings.audioSampleRate = int(track->sampleRate_);
-    settings.fragmentSeconds = kFragmentSeconds;
+    settings.fragmentSeconds = kAudioFragmentSeconds;
     settings.writesInPlace = true;
     if (const auto opened = track->writer_.open(path, settings); !opened) {
         return CaptureError::writerFailed(opened.error().message, opened.error().detail);
@@ -81,7 +81,7 @@ bool AudioTrackWriter::append(const float* interleaved, std::int64_t frameCount,
 
 double AudioTrackWriter::appendSilence(double from, double to, bool wait)
 {
-    const std::int64_t frames = std::llround((std::min(to, from + kMaxSilenceSeconds) - from) * sampleRate_);
+    const std::int64_t frames = std::llround((std::min(to, from + kAudioMaxSilenceSeconds) - from) * sampleRate_);
     if (frames < 1 || !isWriting()) {
         return 0;
     }

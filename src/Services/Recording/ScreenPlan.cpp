@@ -47,7 +47,7 @@ QRectF outward(const QRectF& rect)
 }
 
 // The top edge of a bottom-up rectangle.
-double maxY(const QRectF& rect)
+double planMaxY(const QRectF& rect)
 {
     return rect.y() + rect.height();
 }
@@ -103,7 +103,7 @@ Result<ScreenPlan, CaptureError> ScreenPlan::make(const RecordingOptions& option
         }
         const QRectF frame = screen.frame;
         if (target.kind == CaptureTarget::Kind::display) {
-            const double inset = std::max(0.0, maxY(frame) - maxY(screen.visibleFrame));
+            const double inset = std::max(0.0, planMaxY(frame) - planMaxY(screen.visibleFrame));
             plan.rect = frame;
             if (inset > 0 && !options.includeMenuBar) {
                 plan.rect = QRectF(frame.x(), frame.y(), frame.width(), frame.height() - inset);
@@ -116,7 +116,7 @@ Result<ScreenPlan, CaptureError> ScreenPlan::make(const RecordingOptions& option
             }
             plan.rect = region;
             plan.sourceRect =
-                QRectF(region.x() - frame.x(), maxY(frame) - maxY(region), region.width(), region.height());
+                QRectF(region.x() - frame.x(), planMaxY(frame) - planMaxY(region), region.width(), region.height());
         }
         points = plan.rect.size();
         if (options.systemAudioSource == QStringLiteral("all")) {

@@ -9,7 +9,7 @@ namespace vorlen {
 
 namespace {
 
-constexpr int kVersion = 1;
+constexpr int kInputFileVersion = 1;
 
 JSONValue rectJSON(const QRectF& rect)
 {
@@ -69,7 +69,7 @@ struct TakeInput {
                                                    {QStringLiteral("frame"), rectJSON(field.frame)},
                                                    {QStringLiteral("rect"), rectJSON(field.rect)}}));
         }
-        return JSONValue::object({{QStringLiteral("version"), kVersion},
+        return JSONValue::object({{QStringLiteral("version"), kInputFileVersion},
                                   {QStringLiteral("cursor"), std::move(cursor)},
                                   {QStringLiteral("clicks"), std::move(clicks)},
                                   {QStringLiteral("keys"), std::move(keys)},
@@ -79,7 +79,7 @@ struct TakeInput {
 
     static TakeInput fromJSON(const DecodeNode& node)
     {
-        if (node.get<std::int64_t>("version") != kVersion) {
+        if (node.get<std::int64_t>("version") != kInputFileVersion) {
             throw DecodingError{QStringLiteral("version"), QStringLiteral("unknown version")};
         }
         TakeInput input;

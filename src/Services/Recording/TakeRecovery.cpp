@@ -12,7 +12,7 @@ namespace vorlen {
 
 namespace {
 
-const QString kScreenFile = QStringLiteral("screen.mov");
+const QString kRecoveredScreenFile = QStringLiteral("screen.mov");
 
 std::optional<QString> existing(const TakeFolder& folder, const QString& name)
 {
@@ -71,7 +71,8 @@ std::vector<InterruptedTake> TakeRecovery::interruptedTakes(const QString& proje
         if (!TakeFolder::claim(path)) {
             continue;
         }
-        takes.push_back(InterruptedTake{path, manifestOf(path), QFileInfo(QDir(path).filePath(kScreenFile)).isFile()});
+        takes.push_back(
+            InterruptedTake{path, manifestOf(path), QFileInfo(QDir(path).filePath(kRecoveredScreenFile)).isFile()});
     }
     std::stable_sort(takes.begin(), takes.end(), [](const InterruptedTake& a, const InterruptedTake& b) {
         return a.manifest.startDate < b.manifest.startDate;
@@ -85,7 +86,7 @@ Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder, const T
     if (!folder) {
         return folder.error();
     }
-    const std::optional<QString> screen = existing(*folder, kScreenFile);
+    const std::optional<QString> screen = existing(*folder, kRecoveredScreenFile);
     if (!screen) {
         return Error::make(
             Error::Code::notFound,

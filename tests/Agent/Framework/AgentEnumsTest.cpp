@@ -21,19 +21,19 @@ template <class E> std::string rowName(const testing::TestParamInfo<WordCase<E>>
     return name + "_" + std::to_string(info.index);
 }
 
-using GridCase = WordCase<GridPosition>;
-class GridWordTest : public testing::TestWithParam<GridCase> {};
+using EnumGridCase = WordCase<GridPosition>;
+class GridWordTest : public testing::TestWithParam<EnumGridCase> {};
 TEST_P(GridWordTest, ReadsTheWord)
 {
     EXPECT_EQ(AgentEnums::grid(QString::fromUtf8(GetParam().word)), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Rows, GridWordTest,
-    testing::Values(GridCase{"Top Left", GridPosition::topLeft}, GridCase{"top_left", GridPosition::topLeft},
-                    GridCase{"TOP-LEFT", GridPosition::topLeft}, GridCase{"topleft", GridPosition::topLeft},
-                    GridCase{"middle", GridPosition::center}, GridCase{"Centre", GridPosition::center},
-                    GridCase{"bottom right", GridPosition::bottomRight}, GridCase{"top-centre", std::nullopt},
-                    GridCase{"", std::nullopt}),
+    testing::Values(EnumGridCase{"Top Left", GridPosition::topLeft}, EnumGridCase{"top_left", GridPosition::topLeft},
+                    EnumGridCase{"TOP-LEFT", GridPosition::topLeft}, EnumGridCase{"topleft", GridPosition::topLeft},
+                    EnumGridCase{"middle", GridPosition::center}, EnumGridCase{"Centre", GridPosition::center},
+                    EnumGridCase{"bottom right", GridPosition::bottomRight}, EnumGridCase{"top-centre", std::nullopt},
+                    EnumGridCase{"", std::nullopt}),
     rowName<GridPosition>);
 
 using SceneCase = WordCase<CameraScene::Layout>;

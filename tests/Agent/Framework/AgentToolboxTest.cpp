@@ -26,13 +26,13 @@ namespace {
 using fixtures::runTool;
 using fixtures::text;
 
-Args argsOf(JSONValue::Object object)
+Args toolboxArgsOf(JSONValue::Object object)
 {
     return Args{std::move(object)};
 }
 
 // Three recording clips of 2, 3 and 1 timeline seconds.
-Project threeClips()
+Project toolboxThreeClips()
 {
     return fixtures::clipsOf({2.0, 3.0, 1.0}, QStringLiteral("Three"));
 }
@@ -103,7 +103,7 @@ TEST(AgentToolboxTest, AbsentAndNullArgumentsRunAsAnEmptyObject)
     QTemporaryDir root;
     const QString bundle = QDir(root.path()).filePath(QStringLiteral("A.vorlen"));
     ASSERT_TRUE(QDir().mkpath(bundle));
-    ASSERT_TRUE(ProjectBundle::save(threeClips(), bundle).has_value());
+    ASSERT_TRUE(ProjectBundle::save(toolboxThreeClips(), bundle).has_value());
     // get_project needs its project: with no arguments at all the handler is reached and reports the project
     // it cannot resolve, not an argument error.
     for (const std::optional<JSONValue>& arguments :
@@ -136,7 +136,7 @@ TEST(AgentToolboxTest, RequireAnyNamesEveryListedArgument)
 
 TEST(ToolHelpersTest, ClipIsFoundByIdFirstThenByIndex)
 {
-    const Project project = threeClips();
+    const Project project = toolboxThreeClips();
     const QString secondID = uuidText(project.clips[1].id).toLower();
     const QChar ellipsis(0x2026);
     const struct {
@@ -169,7 +169,7 @@ TEST(ToolHelpersTest, ClipIsFoundByIdFirstThenByIndex)
          QStringLiteral("pass the clip 'index' (0-based) or 'id'")},
     };
     for (const auto& row : cases) {
-        const AgentResult<PlacedClip> found = ToolHelpers::clip(argsOf(row.args), project);
+        const AgentResult<PlacedClip> found = ToolHelpers::clip(toolboxArgsOf(row.args), project);
         const std::string label = JSONValue(row.args).compact().toStdString();
         if (row.index) {
             ASSERT_TRUE(found.has_value()) << label << ": " << text(found.error().text);
@@ -181,7 +181,7 @@ TEST(ToolHelpersTest, ClipIsFoundByIdFirstThenByIndex)
             EXPECT_EQ(found.error().text, row.message) << label;
         }
     }
-    const AgentResult<PlacedClip> placed = ToolHelpers::clip(argsOf({{QStringLiteral("index"), 1}}), project);
+    const AgentResult<PlacedClip> placed = ToolHelpers::clip(toolboxArgsOf({{QStringLiteral("index"), 1}}), project);
     ASSERT_TRUE(placed.has_value());
     EXPECT_DOUBLE_EQ(placed.value().start, 2.0);
     EXPECT_DOUBLE_EQ(placed.value().end, 5.0);
@@ -209,7 +209,8 @@ TEST(ToolHelpersTest, ItemMessagesNameTheNoun)
     };
     for (const auto& row : cases) {
         const std::vector<Marker> items(markers.begin(), markers.begin() + static_cast<std::ptrdiff_t>(row.count));
-        const AgentResult<std::int64_t> found = ToolHelpers::item(argsOf(row.args), items, QStringLiteral("marker"));
+        const AgentResult<std::int64_t> found =
+            ToolHelpers::item(toolboxArgsOf(row.args), items, QStringLiteral("marker"));
         if (row.index) {
             ASSERT_TRUE(found.has_value()) << text(found.error().text);
             EXPECT_EQ(found.value(), *row.index);
@@ -222,7 +223,7 @@ TEST(ToolHelpersTest, ItemMessagesNameTheNoun)
 
 TEST(ToolHelpersTest, CheckTimeAllowsAMillisecondPastTheEnd)
 {
-    const Project project = threeClips(); // 6 s
+    const Project project = toolboxThreeClips(); // 6 s
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         double t;
@@ -248,7 +249,7 @@ TEST(ToolHelpersTest, FourCharacterCodes)
 
 TEST(ToolHelpersTest, EditedAnswer)
 {
-    const fixtures::FixedContext context(threeClips(), true); // 6 s, live
+    const fixtures::FixedContext context(toolboxThreeClips(), true); // 6 s, live
     const ToolOutput changed =
         ToolHelpers::edited(context, QStringLiteral("Cut 1–2"), true, 7.00049, {{QStringLiteral("removed"), 1}});
     EXPECT_EQ(changed.json, JSONValue::object({{QStringLiteral("summary"), QStringLiteral("Cut 1–2")},

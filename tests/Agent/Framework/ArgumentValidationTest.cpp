@@ -10,7 +10,7 @@
 namespace vorlen {
 namespace {
 
-JSONValue parsed(const char* json)
+JSONValue parsedArguments(const char* json)
 {
     auto value = JSONValue::parse(QByteArray(json));
     EXPECT_TRUE(value.has_value()) << json;
@@ -41,7 +41,7 @@ class CheckValueTest : public testing::TestWithParam<CheckCase> {};
 TEST_P(CheckValueTest, AcceptsOrNamesTheProblem)
 {
     const CheckCase& row = GetParam();
-    EXPECT_EQ(outcome(AgentTool::check(parsed(row.value), parsed(row.schema), QStringLiteral("n"))),
+    EXPECT_EQ(outcome(AgentTool::check(parsedArguments(row.value), parsedArguments(row.schema), QStringLiteral("n"))),
               std::string(row.expected));
 }
 
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckValueTest, NonFiniteNumberIsRefused)
 {
-    const JSONValue schema = parsed(R"({"type": "number", "minimum": 0})");
+    const JSONValue schema = parsedArguments(R"({"type": "number", "minimum": 0})");
     EXPECT_EQ(
         outcome(AgentTool::check(JSONValue(std::numeric_limits<double>::infinity()), schema, QStringLiteral("n"))),
         "'n' must be finite");
@@ -157,11 +157,11 @@ TEST_P(ValidateArgumentsTest, AcceptsOrNamesTheProblem)
         properties.emplace_back(QStringLiteral("time"), ToolSchema::time(QStringLiteral("When")));
     }
     if (row.requiresStart) {
-        properties.emplace_back(QStringLiteral("start"), parsed(R"({"type": "number"})"));
+        properties.emplace_back(QStringLiteral("start"), parsedArguments(R"({"type": "number"})"));
         required.push_back(QStringLiteral("start"));
     }
     const AgentTool tool = toolWith(row.needsProject, std::move(properties), std::move(required));
-    EXPECT_EQ(outcome(tool.validate(*parsed(row.arguments).objectValue())), std::string(row.expected));
+    EXPECT_EQ(outcome(tool.validate(*parsedArguments(row.arguments).objectValue())), std::string(row.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ValidateArgumentsTest, FirstDeclarationOfANameWins)
 {
-    const AgentTool tool = toolWith(false, {{QStringLiteral("a"), parsed(R"({"type": "string"})")},
-                                            {QStringLiteral("a"), parsed(R"({"type": "number"})")}});
-    EXPECT_TRUE(tool.validate(*parsed(R"({"a": "x"})").objectValue()));
-    EXPECT_FALSE(tool.validate(*parsed(R"({"a": 1})").objectValue()));
+    const AgentTool tool = toolWith(false, {{QStringLiteral("a"), parsedArguments(R"({"type": "string"})")},
+                                            {QStringLiteral("a"), parsedArguments(R"({"type": "number"})")}});
+    EXPECT_TRUE(tool.validate(*parsedArguments(R"({"a": "x"})").objectValue()));
+    EXPECT_FALSE(tool.validate(*parsedArguments(R"({"a": 1})").objectValue()));
 }
 
 // ---- Words and numbers

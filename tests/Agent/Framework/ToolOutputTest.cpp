@@ -10,7 +10,7 @@
 namespace vorlen {
 namespace {
 
-JSONValue parsed(const char* json)
+JSONValue parsedOutput(const char* json)
 {
     auto value = JSONValue::parse(QByteArray(json));
     EXPECT_TRUE(value.has_value()) << json;
@@ -31,12 +31,12 @@ TEST(ToolOutputWireTest, RoundTripsJSONAndImages)
 
 TEST(ToolOutputWireTest, OutputWithoutImagesCarriesAnEmptyList)
 {
-    EXPECT_EQ(ToolOutput{JSONValue(3)}.wire(), parsed(R"({"images": [], "json": 3})"));
+    EXPECT_EQ(ToolOutput{JSONValue(3)}.wire(), parsedOutput(R"({"images": [], "json": 3})"));
 }
 
 TEST(ToolOutputWireTest, KeepsOnlyWellFormedImages)
 {
-    const ToolOutput output = ToolOutput::fromWire(parsed(R"({"json": [1], "images": [
+    const ToolOutput output = ToolOutput::fromWire(parsedOutput(R"({"json": [1], "images": [
         "iVBO",
         {"mimeType": "image/png"},
         {"data": "not base64!", "mimeType": "image/png"},
@@ -47,7 +47,7 @@ TEST(ToolOutputWireTest, KeepsOnlyWellFormedImages)
         {"data": "YWJj"},
         {"data": "YWJj", "mimeType": 4}
     ]})"));
-    EXPECT_EQ(output.json, parsed("[1]"));
+    EXPECT_EQ(output.json, parsedOutput("[1]"));
     ASSERT_EQ(output.images.size(), 3u);
     EXPECT_EQ(output.images[0], (AgentImage{QByteArray("ab"), QStringLiteral("image/gif")}));
     EXPECT_EQ(output.images[1], (AgentImage{QByteArray("abc"), QStringLiteral("image/png")}));
@@ -65,8 +65,8 @@ class MalformedWireTest : public testing::TestWithParam<MalformedWireCase> {};
 
 TEST_P(MalformedWireTest, ReadsWhatIsWellFormed)
 {
-    const ToolOutput output = ToolOutput::fromWire(parsed(GetParam().wire));
-    EXPECT_EQ(output.json, parsed(GetParam().expectedJSON));
+    const ToolOutput output = ToolOutput::fromWire(parsedOutput(GetParam().wire));
+    EXPECT_EQ(output.json, parsedOutput(GetParam().expectedJSON));
     EXPECT_EQ(output.images.size(), GetParam().expectedImages);
 }
 

@@ -19,10 +19,10 @@ using fixtures::clipsOf;
 using fixtures::text;
 using fixtures::TimelineToolFixture;
 
-constexpr float kQuiet = 0.001f;
-constexpr float kLoud = 0.5f;
+constexpr float kQuietLevel = 0.001f;
+constexpr float kLoudLevel = 0.5f;
 
-std::vector<float> levels(std::initializer_list<std::pair<std::size_t, float>> runs)
+std::vector<float> silenceLevels(std::initializer_list<std::pair<std::size_t, float>> runs)
 {
     std::vector<float> values;
     for (const auto& [count, level] : runs) {
@@ -34,7 +34,8 @@ std::vector<float> levels(std::initializer_list<std::pair<std::size_t, float>> r
 // Ten seconds of speech with quiet at 0–1, 3–4 and 9–10 s.
 std::vector<float> speechWithPauses()
 {
-    return levels({{100, kQuiet}, {200, kLoud}, {100, kQuiet}, {500, kLoud}, {100, kQuiet}});
+    return silenceLevels(
+        {{100, kQuietLevel}, {200, kLoudLevel}, {100, kQuietLevel}, {500, kLoudLevel}, {100, kQuietLevel}});
 }
 
 // One recording clip over the whole 10 s take.
@@ -177,7 +178,7 @@ TEST_F(TimelineSilenceToolsTest, NothingLongEnoughIsNoChange)
 
 TEST_F(TimelineSilenceToolsTest, ASilentRecordingIsNotRemovedWhole)
 {
-    writeWithAudio(take(), levels({{1000, kQuiet}}), {});
+    writeWithAudio(take(), silenceLevels({{1000, kQuietLevel}}), {});
     const AgentResult<ToolOutput> output = call(QStringLiteral("remove_silences"), {});
     ASSERT_FALSE(output.has_value());
     EXPECT_EQ(
@@ -191,7 +192,7 @@ TEST_F(TimelineSilenceToolsTest, AVeryShortProjectWithoutSilenceIsNoFailure)
     Project tiny(QStringLiteral("Tiny"));
     tiny.recording = RecordingInfo(64, 36, QRectF(0, 0, 32, 18), 0.08);
     tiny.clips.emplace_back(0, 0.08, RecordingSource{});
-    writeWithAudio(tiny, levels({{8, kLoud}}), {});
+    writeWithAudio(tiny, silenceLevels({{8, kLoudLevel}}), {});
     const JSONValue json = ok(QStringLiteral("remove_silences"), {});
     EXPECT_EQ(number(json, "removedCount"), 0);
 }

@@ -79,7 +79,7 @@ TEST(TimelineCatalogueTest, ElevenToolsInOrderWithTheirKindsAndLimits)
     EXPECT_EQ(tools.back().properties.back().first, QStringLiteral("padding"));
 }
 
-struct RefusalCase {
+struct TimelineRefusalCase {
     const char* name;
     Project (*make)();
     const char* tool;
@@ -87,11 +87,11 @@ struct RefusalCase {
     const char* description;
 };
 
-class TimelineToolRefusalTest : public TimelineToolFixture, public testing::WithParamInterface<RefusalCase> {};
+class TimelineToolRefusalTest : public TimelineToolFixture, public testing::WithParamInterface<TimelineRefusalCase> {};
 
 TEST_P(TimelineToolRefusalTest, RefusesWithItsSentenceAndChangesNothing)
 {
-    const RefusalCase& row = GetParam();
+    const TimelineRefusalCase& row = GetParam();
     const Project project = row.make();
     write(project);
     const Result<JSONValue> arguments = JSONValue::parse(QByteArray(row.arguments));
@@ -107,61 +107,65 @@ TEST_P(TimelineToolRefusalTest, RefusesWithItsSentenceAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Rows, TimelineToolRefusalTest,
     testing::Values(
-        RefusalCase{"splitAtZero", standard, "split_at", R"({"time": 0})",
-                    "Invalid argument: time must be inside the timeline (0 < time < 7)"},
-        RefusalCase{"splitAtTheEnd", standard, "split_at", R"({"time": 7})",
-                    "Invalid argument: time must be inside the timeline (0 < time < 7)"},
-        RefusalCase{"splitNearAnEdge", standard, "split_at", R"({"time": 2.01})",
-                    "Invalid argument: time 2.01 is within 0.02 s of a clip edge — there is nothing to split there"},
+        TimelineRefusalCase{"splitAtZero", standard, "split_at", R"({"time": 0})",
+                            "Invalid argument: time must be inside the timeline (0 < time < 7)"},
+        TimelineRefusalCase{"splitAtTheEnd", standard, "split_at", R"({"time": 7})",
+                            "Invalid argument: time must be inside the timeline (0 < time < 7)"},
+        TimelineRefusalCase{
+            "splitNearAnEdge", standard, "split_at", R"({"time": 2.01})",
+            "Invalid argument: time 2.01 is within 0.02 s of a clip edge — there is nothing to split there"},
         // The end is shown as clamped to the duration.
-        RefusalCase{"cutTooShort", standard, "cut_range", R"({"start": 6.995, "end": 7.0009})",
-                    "Invalid argument: 'end' must be at least 0.01 s after 'start' (got 6.995…7)"},
-        RefusalCase{"cutEverything", standard, "cut_range", R"({"start": 0, "end": 7.0005})",
-                    "Invalid argument: that would remove the whole timeline"},
+        TimelineRefusalCase{"cutTooShort", standard, "cut_range", R"({"start": 6.995, "end": 7.0009})",
+                            "Invalid argument: 'end' must be at least 0.01 s after 'start' (got 6.995…7)"},
+        TimelineRefusalCase{"cutEverything", standard, "cut_range", R"({"start": 0, "end": 7.0005})",
+                            "Invalid argument: that would remove the whole timeline"},
         // What the cut leaves at a clip edge is too short to keep, so nothing would remain.
-        RefusalCase{"cutAllButTheLastSliver", twelveSeconds, "cut_range", R"({"start": 0, "end": 11.99})",
-                    "Invalid argument: that would remove the whole timeline"},
-        RefusalCase{"cutAllButTheFirstSliver", twelveSeconds, "cut_range", R"({"start": 0.015, "end": 12})",
-                    "Invalid argument: that would remove the whole timeline"},
-        RefusalCase{"cutOutside", standard, "cut_range", R"({"start": 8, "end": 9})",
-                    "Invalid argument: 'start' = 8 s is outside the timeline (0…7 s)"},
-        RefusalCase{"deleteTheOnlyClip", single, "delete_clip", R"({"index": 0})",
-                    "Invalid argument: can't delete the only clip on the timeline"},
-        RefusalCase{"deleteOutOfRange", standard, "delete_clip", R"({"index": 9})",
-                    "Invalid argument: clip index 9 is out of range (the timeline has 4 clip(s): 0…3)"},
-        RefusalCase{"deleteUnknownID", standard, "delete_clip", R"({"id": "0000-nope"})",
-                    "No clip with id 0000-nope. get_project lists clip ids."},
-        RefusalCase{"trimFreeze", standard, "trim_clip", R"({"index": 2, "sourceEnd": 14})",
-                    "Invalid argument: clip 2 is a freeze frame; change its length with set_clip freezeDuration"},
-        RefusalCase{"trimWithoutRange", standard, "trim_clip", R"({"index": 0})",
-                    "Invalid argument: pass sourceStart and/or sourceEnd"},
-        RefusalCase{"trimPastTheRecording", standard, "trim_clip", R"({"index": 0, "sourceEnd": 20.02})",
-                    "Invalid argument: sourceEnd 20.02 is past the end of the source media (20 s)"},
-        RefusalCase{"trimTooShort", standard, "trim_clip", R"({"index": 0, "sourceStart": 1.96})",
-                    "Invalid argument: sourceEnd must be at least 0.05 s after sourceStart"},
+        TimelineRefusalCase{"cutAllButTheLastSliver", twelveSeconds, "cut_range", R"({"start": 0, "end": 11.99})",
+                            "Invalid argument: that would remove the whole timeline"},
+        TimelineRefusalCase{"cutAllButTheFirstSliver", twelveSeconds, "cut_range", R"({"start": 0.015, "end": 12})",
+                            "Invalid argument: that would remove the whole timeline"},
+        TimelineRefusalCase{"cutOutside", standard, "cut_range", R"({"start": 8, "end": 9})",
+                            "Invalid argument: 'start' = 8 s is outside the timeline (0…7 s)"},
+        TimelineRefusalCase{"deleteTheOnlyClip", single, "delete_clip", R"({"index": 0})",
+                            "Invalid argument: can't delete the only clip on the timeline"},
+        TimelineRefusalCase{"deleteOutOfRange", standard, "delete_clip", R"({"index": 9})",
+                            "Invalid argument: clip index 9 is out of range (the timeline has 4 clip(s): 0…3)"},
+        TimelineRefusalCase{"deleteUnknownID", standard, "delete_clip", R"({"id": "0000-nope"})",
+                            "No clip with id 0000-nope. get_project lists clip ids."},
+        TimelineRefusalCase{
+            "trimFreeze", standard, "trim_clip", R"({"index": 2, "sourceEnd": 14})",
+            "Invalid argument: clip 2 is a freeze frame; change its length with set_clip freezeDuration"},
+        TimelineRefusalCase{"trimWithoutRange", standard, "trim_clip", R"({"index": 0})",
+                            "Invalid argument: pass sourceStart and/or sourceEnd"},
+        TimelineRefusalCase{"trimPastTheRecording", standard, "trim_clip", R"({"index": 0, "sourceEnd": 20.02})",
+                            "Invalid argument: sourceEnd 20.02 is past the end of the source media (20 s)"},
+        TimelineRefusalCase{"trimTooShort", standard, "trim_clip", R"({"index": 0, "sourceStart": 1.96})",
+                            "Invalid argument: sourceEnd must be at least 0.05 s after sourceStart"},
         // The media item is missing: the clip's own end is the limit.
-        RefusalCase{"trimMissingMedia", standard, "trim_clip", R"({"index": 3, "sourceEnd": 1.5})",
-                    "Invalid argument: sourceEnd 1.5 is past the end of the source media (1 s)"},
-        RefusalCase{"setNothing", standard, "set_clip", R"({"index": 0})",
-                    "Invalid argument: pass at least one of speed, volume, muted, fadeIn, fadeOut, hideCursor, "
-                    "disableSmoothCursor, freezeDuration"},
-        RefusalCase{"speedOfAFreeze", standard, "set_clip", R"({"index": 2, "speed": 2})",
-                    "Invalid argument: freeze-frame clips have no speed; use freezeDuration"},
-        RefusalCase{"freezeLengthOfEveryClip", standard, "set_clip", R"({"all": true, "freezeDuration": 3})",
-                    "Invalid argument: clip 0 is not a freeze frame; freezeDuration only applies to freeze-frame "
-                    "clips"},
-        RefusalCase{"freezePastTheEnd", standard, "freeze_frame", R"({"time": 7.5})",
-                    "Invalid argument: 'time' = 7.5 s is outside the timeline (0…7 s)"},
-        RefusalCase{"freezeWithoutClips", noClips, "freeze_frame", R"({"time": 0})",
-                    "Invalid argument: no clip at 0 s"},
-        RefusalCase{"inOutNeither", standard, "set_in_out", R"({})", "Invalid argument: pass 'in' and/or 'out'"},
+        TimelineRefusalCase{"trimMissingMedia", standard, "trim_clip", R"({"index": 3, "sourceEnd": 1.5})",
+                            "Invalid argument: sourceEnd 1.5 is past the end of the source media (1 s)"},
+        TimelineRefusalCase{"setNothing", standard, "set_clip", R"({"index": 0})",
+                            "Invalid argument: pass at least one of speed, volume, muted, fadeIn, fadeOut, hideCursor, "
+                            "disableSmoothCursor, freezeDuration"},
+        TimelineRefusalCase{"speedOfAFreeze", standard, "set_clip", R"({"index": 2, "speed": 2})",
+                            "Invalid argument: freeze-frame clips have no speed; use freezeDuration"},
+        TimelineRefusalCase{
+            "freezeLengthOfEveryClip", standard, "set_clip", R"({"all": true, "freezeDuration": 3})",
+            "Invalid argument: clip 0 is not a freeze frame; freezeDuration only applies to freeze-frame "
+            "clips"},
+        TimelineRefusalCase{"freezePastTheEnd", standard, "freeze_frame", R"({"time": 7.5})",
+                            "Invalid argument: 'time' = 7.5 s is outside the timeline (0…7 s)"},
+        TimelineRefusalCase{"freezeWithoutClips", noClips, "freeze_frame", R"({"time": 0})",
+                            "Invalid argument: no clip at 0 s"},
+        TimelineRefusalCase{"inOutNeither", standard, "set_in_out", R"({})",
+                            "Invalid argument: pass 'in' and/or 'out'"},
         // The stored In point 0.98 is kept and lies under 0.05 s before the new Out point.
-        RefusalCase{"outTooCloseToStoredIn", withIn, "set_in_out", R"({"out": 1})",
-                    "Invalid argument: out (1) must be after in (0.98)"},
-        RefusalCase{"trimWithoutPoints", standard, "trim_to_in_out", R"({})",
-                    "Invalid argument: In and Out are not both set — pass in/out or call set_in_out first"},
-        RefusalCase{"trimToTooLittle", standard, "trim_to_in_out", R"({"in": 1, "out": 1.09})",
-                    "Invalid argument: out must be at least 0.1 s after in"}),
+        TimelineRefusalCase{"outTooCloseToStoredIn", withIn, "set_in_out", R"({"out": 1})",
+                            "Invalid argument: out (1) must be after in (0.98)"},
+        TimelineRefusalCase{"trimWithoutPoints", standard, "trim_to_in_out", R"({})",
+                            "Invalid argument: In and Out are not both set — pass in/out or call set_in_out first"},
+        TimelineRefusalCase{"trimToTooLittle", standard, "trim_to_in_out", R"({"in": 1, "out": 1.09})",
+                            "Invalid argument: out must be at least 0.1 s after in"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class TimelineToolsTest : public TimelineToolFixture {};

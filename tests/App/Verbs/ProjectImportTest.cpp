@@ -8,6 +8,7 @@
 #include "Core/Bundle/StagedBundle.h"
 #include "Core/Document/Project.h"
 #include "Platform/MediaFixtures.h"
+#include "TestNumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,9 +99,6 @@ TEST_P(CaptionSegmentsTest, DropsClampsAndSorts)
     }
     EXPECT_EQ(spans, GetParam().expectedSpans);
 }
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Rows, CaptionSegmentsTest,
                          ::testing::Values(CaptionCase{"kept", {{1, 2, "a", {}}}, {{1, 2}}},

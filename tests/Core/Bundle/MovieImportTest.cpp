@@ -6,6 +6,7 @@
 #include "Core/Settings/PrefsDefaults.h"
 #include "Core/SourceMovies.h"
 #include "Platform/MediaFixtures.h"
+#include "TestNumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,9 +120,6 @@ TEST_P(ImportedRecordingRuleTest, TakesSizeRateAndSoundFromTheMovie)
     EXPECT_EQ(info.systemAudioFile,
               row.hasAudio ? std::optional<QString>(QStringLiteral("screen.mov")) : std::optional<QString>());
 }
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ImportedRecordingRuleTest,

@@ -6,6 +6,7 @@
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsDefaults.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 namespace vorlen {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Expected spans are sums like 10 − 0.8; compared within this many seconds.
 constexpr double kTolerance = 1e-9;
 constexpr std::int64_t kOptionKeyCode = 58;

@@ -1,4 +1,5 @@
 #include "Core/Document/CanvasSettings.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct SizeCase {
     const char* name;

@@ -1,5 +1,6 @@
 #include "Core/Document/Project.h"
 #include "Core/ProjectFixtures.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 ZoomSegment zoom(double start, double end)
 {

@@ -1,5 +1,6 @@
 #include "Core/Document/Project.h"
 #include "Core/ProjectFixtures.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 
 namespace vorlen {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(TimelineMappingTest, ProjectWithoutClipsMapsNothing)
 {

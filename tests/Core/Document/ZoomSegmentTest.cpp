@@ -8,7 +8,7 @@
 namespace vorlen {
 namespace {
 
-JSONValue parsed(const char* text)
+JSONValue parsedZoom(const char* text)
 {
     const Result<JSONValue> json = JSONValue::parse(QByteArray(text));
     EXPECT_TRUE(json.has_value()) << text;
@@ -56,7 +56,7 @@ class ZoomFocusDecodingTest : public testing::TestWithParam<FocusCase> {};
 TEST_P(ZoomFocusDecodingTest, Decodes)
 {
     const FocusCase& row = GetParam();
-    const Result<ZoomFocus> focus = decodeDocument<ZoomFocus>(parsed(row.json));
+    const Result<ZoomFocus> focus = decodeDocument<ZoomFocus>(parsedZoom(row.json));
     if (row.expected) {
         ASSERT_TRUE(focus.has_value()) << focus.error().message.toStdString();
         EXPECT_EQ(focus.value(), *row.expected);

@@ -192,12 +192,13 @@ TEST_F(ShortcutStoreTest, ImportStoresNamesAndValuesAsTheyCome)
     EXPECT_EQ(notices_, 2);
 }
 
-struct MalformedCase {
+struct MalformedShortcutCase {
     const char* name;
     QByteArray data;
 };
 
-class ShortcutStoreMalformedImportTest : public ShortcutStoreTest, public testing::WithParamInterface<MalformedCase> {};
+class ShortcutStoreMalformedImportTest : public ShortcutStoreTest,
+                                         public testing::WithParamInterface<MalformedShortcutCase> {};
 
 TEST_P(ShortcutStoreMalformedImportTest, FailsAndChangesNothing)
 {
@@ -225,13 +226,14 @@ TEST_P(ShortcutStoreMalformedImportTest, FailsAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ShortcutStoreMalformedImportTest,
-                         testing::Values(MalformedCase{"numberMember", R"({"split": 5, "undo": "cmd+u"})"},
-                                         MalformedCase{"nullMember", R"({"undo": "cmd+u", "split": null})"},
-                                         MalformedCase{"nestedObject", R"({"split": {"key": "b"}})"},
-                                         MalformedCase{"notJSON", "split=cmd+b"},
-                                         MalformedCase{"truncated", R"({"split": "cmd+)"},
-                                         MalformedCase{"topLevelArray", R"(["cmd+b"])"},
-                                         MalformedCase{"topLevelText", R"("cmd+b")"}, MalformedCase{"empty", ""}),
+                         testing::Values(MalformedShortcutCase{"numberMember", R"({"split": 5, "undo": "cmd+u"})"},
+                                         MalformedShortcutCase{"nullMember", R"({"undo": "cmd+u", "split": null})"},
+                                         MalformedShortcutCase{"nestedObject", R"({"split": {"key": "b"}})"},
+                                         MalformedShortcutCase{"notJSON", "split=cmd+b"},
+                                         MalformedShortcutCase{"truncated", R"({"split": "cmd+)"},
+                                         MalformedShortcutCase{"topLevelArray", R"(["cmd+b"])"},
+                                         MalformedShortcutCase{"topLevelText", R"("cmd+b")"},
+                                         MalformedShortcutCase{"empty", ""}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ShortcutStoreTest, MissingImportFileAndUnwritableExportFail)

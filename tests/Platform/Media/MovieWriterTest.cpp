@@ -27,8 +27,8 @@ namespace {
 using namespace writtenmedia;
 using Settings = MovieWriterSettings;
 using Container = Settings::Container;
-using VideoCodec = Settings::VideoCodec;
-using AudioCodec = Settings::AudioCodec;
+using WriterVideoCodec = Settings::VideoCodec;
+using WriterAudioCodec = Settings::AudioCodec;
 using Transfer = Settings::Transfer;
 
 constexpr int kWidth = 64;
@@ -63,7 +63,7 @@ std::vector<float> testTone(int frameCount, int channels, std::int64_t firstFram
     return samples;
 }
 
-Settings baseSettings(Container container, VideoCodec video, AudioCodec audio)
+Settings baseSettings(Container container, WriterVideoCodec video, WriterAudioCodec audio)
 {
     Settings settings;
     settings.container = container;
@@ -93,8 +93,8 @@ Result<void> writeOneFrame(const QString& path, const Settings& settings)
 // Writes kFrames frames and kAudioFrames of tone, interleaved as an exporter would.
 Result<void> writeClip(MovieWriter& writer, const Settings& settings)
 {
-    const bool hasVideo = settings.videoCodec != VideoCodec::none;
-    const bool hasAudio = settings.audioCodec != AudioCodec::none;
+    const bool hasVideo = settings.videoCodec != WriterVideoCodec::none;
+    const bool hasAudio = settings.audioCodec != WriterAudioCodec::none;
     for (int i = 0; i < kFrames; ++i) {
         if (hasVideo) {
             if (auto appended = writer.appendVideo(testFrame(i, settings.width, settings.height)); !appended) {
@@ -134,8 +134,8 @@ void expectAudioFrames(const WrittenStream& audio, std::int64_t expected)
 struct FormatCase {
     const char* name;
     Container container;
-    VideoCodec video;
-    AudioCodec audio;
+    WriterVideoCodec video;
+    WriterAudioCodec audio;
     Transfer transfer;
     const char* extension;
     const char* videoCodecName; // empty: no video
@@ -213,43 +213,44 @@ TEST_P(MovieWriterFormatTest, WritesAFileThatReadsBackAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Combinations, MovieWriterFormatTest,
-    ::testing::Values(FormatCase{"mp4H264AAC", Container::mp4, VideoCodec::h264, AudioCodec::aac, Transfer::bt709,
-                                 "mp4", "h264", "avc1", "High", "yuv420p", "aac"},
-                      FormatCase{"mp4HEVCAAC", Container::mp4, VideoCodec::hevc, AudioCodec::aac, Transfer::sRGB, "mp4",
-                                 "hevc", "hvc1", "Main", "yuv420p", "aac"},
-                      FormatCase{"mp4H264ALAC", Container::mp4, VideoCodec::h264, AudioCodec::alac, Transfer::bt709,
-                                 "mp4", "h264", "avc1", "High", "yuv420p", "alac"},
-                      FormatCase{"mp4H264Silent", Container::mp4, VideoCodec::h264, AudioCodec::none, Transfer::sRGB,
-                                 "mp4", "h264", "avc1", "High", "yuv420p", ""},
-                      FormatCase{"movH264AAC", Container::mov, VideoCodec::h264, AudioCodec::aac, Transfer::bt709,
-                                 "mov", "h264", "avc1", "High", "yuv420p", "aac"},
-                      FormatCase{"movHEVCAAC", Container::mov, VideoCodec::hevc, AudioCodec::aac, Transfer::bt709,
-                                 "mov", "hevc", "hvc1", "Main", "yuv420p", "aac"},
-                      FormatCase{"movProRes422PCM", Container::mov, VideoCodec::proRes422, AudioCodec::pcm16,
-                                 Transfer::bt709, "mov", "prores", "apcn", "Standard", "yuv422p10le", "pcm_s16le"},
-                      FormatCase{"movProRes422HQPCM", Container::mov, VideoCodec::proRes422HQ, AudioCodec::pcm16,
-                                 Transfer::sRGB, "mov", "prores", "apch", "HQ", "yuv422p10le", "pcm_s16le"},
-                      FormatCase{"movProRes4444PCM", Container::mov, VideoCodec::proRes4444, AudioCodec::pcm16,
-                                 Transfer::bt709, "mov", "prores", "ap4h", "4444", "yuv444p12le", "pcm_s16le"},
-                      FormatCase{"movProRes4444ALAC", Container::mov, VideoCodec::proRes4444, AudioCodec::alac,
-                                 Transfer::bt709, "mov", "prores", "ap4h", "4444", "yuv444p12le", "alac"},
-                      FormatCase{"m4aAAC", Container::m4a, VideoCodec::none, AudioCodec::aac, Transfer::bt709, "m4a",
-                                 "", "", "", "", "aac"},
-                      FormatCase{"m4aALAC", Container::m4a, VideoCodec::none, AudioCodec::alac, Transfer::bt709, "m4a",
-                                 "", "", "", "", "alac"},
-                      FormatCase{"wavPCM", Container::wav, VideoCodec::none, AudioCodec::pcm16, Transfer::bt709, "wav",
-                                 "", "", "", "", "pcm_s16le"},
-                      FormatCase{"movPCMOnly", Container::mov, VideoCodec::none, AudioCodec::pcm16, Transfer::bt709,
-                                 "mov", "", "", "", "", "pcm_s16le"},
-                      FormatCase{"movAACOnly", Container::mov, VideoCodec::none, AudioCodec::aac, Transfer::bt709,
-                                 "mov", "", "", "", "", "aac"}),
+    ::testing::Values(
+        FormatCase{"mp4H264AAC", Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::aac, Transfer::bt709, "mp4",
+                   "h264", "avc1", "High", "yuv420p", "aac"},
+        FormatCase{"mp4HEVCAAC", Container::mp4, WriterVideoCodec::hevc, WriterAudioCodec::aac, Transfer::sRGB, "mp4",
+                   "hevc", "hvc1", "Main", "yuv420p", "aac"},
+        FormatCase{"mp4H264ALAC", Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::alac, Transfer::bt709,
+                   "mp4", "h264", "avc1", "High", "yuv420p", "alac"},
+        FormatCase{"mp4H264Silent", Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none, Transfer::sRGB,
+                   "mp4", "h264", "avc1", "High", "yuv420p", ""},
+        FormatCase{"movH264AAC", Container::mov, WriterVideoCodec::h264, WriterAudioCodec::aac, Transfer::bt709, "mov",
+                   "h264", "avc1", "High", "yuv420p", "aac"},
+        FormatCase{"movHEVCAAC", Container::mov, WriterVideoCodec::hevc, WriterAudioCodec::aac, Transfer::bt709, "mov",
+                   "hevc", "hvc1", "Main", "yuv420p", "aac"},
+        FormatCase{"movProRes422PCM", Container::mov, WriterVideoCodec::proRes422, WriterAudioCodec::pcm16,
+                   Transfer::bt709, "mov", "prores", "apcn", "Standard", "yuv422p10le", "pcm_s16le"},
+        FormatCase{"movProRes422HQPCM", Container::mov, WriterVideoCodec::proRes422HQ, WriterAudioCodec::pcm16,
+                   Transfer::sRGB, "mov", "prores", "apch", "HQ", "yuv422p10le", "pcm_s16le"},
+        FormatCase{"movProRes4444PCM", Container::mov, WriterVideoCodec::proRes4444, WriterAudioCodec::pcm16,
+                   Transfer::bt709, "mov", "prores", "ap4h", "4444", "yuv444p12le", "pcm_s16le"},
+        FormatCase{"movProRes4444ALAC", Container::mov, WriterVideoCodec::proRes4444, WriterAudioCodec::alac,
+                   Transfer::bt709, "mov", "prores", "ap4h", "4444", "yuv444p12le", "alac"},
+        FormatCase{"m4aAAC", Container::m4a, WriterVideoCodec::none, WriterAudioCodec::aac, Transfer::bt709, "m4a", "",
+                   "", "", "", "aac"},
+        FormatCase{"m4aALAC", Container::m4a, WriterVideoCodec::none, WriterAudioCodec::alac, Transfer::bt709, "m4a",
+                   "", "", "", "", "alac"},
+        FormatCase{"wavPCM", Container::wav, WriterVideoCodec::none, WriterAudioCodec::pcm16, Transfer::bt709, "wav",
+                   "", "", "", "", "pcm_s16le"},
+        FormatCase{"movPCMOnly", Container::mov, WriterVideoCodec::none, WriterAudioCodec::pcm16, Transfer::bt709,
+                   "mov", "", "", "", "", "pcm_s16le"},
+        FormatCase{"movAACOnly", Container::mov, WriterVideoCodec::none, WriterAudioCodec::aac, Transfer::bt709, "mov",
+                   "", "", "", "", "aac"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MovieWriterTest, ProRes4444KeepsStraightAlphaWhenAsked)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("alpha.mov");
-    Settings settings = baseSettings(Container::mov, VideoCodec::proRes4444, AudioCodec::none);
+    Settings settings = baseSettings(Container::mov, WriterVideoCodec::proRes4444, WriterAudioCodec::none);
     settings.keepsAlpha = true;
     // Transparent 8-pixel border, opaque red inside, and a half-transparent red patch: premultiplied (128, 0, 0,
     // 128) is straight (255, 0, 0, 128).
@@ -291,7 +292,7 @@ TEST(MovieWriterTest, ProRes4444WithoutAlphaIsOpaque)
     QImage frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
     MovieWriter writer;
-    ASSERT_TRUE(writer.open(path, baseSettings(Container::mov, VideoCodec::proRes4444, AudioCodec::none)));
+    ASSERT_TRUE(writer.open(path, baseSettings(Container::mov, WriterVideoCodec::proRes4444, WriterAudioCodec::none)));
     ASSERT_TRUE(writer.appendVideo(frame));
     ASSERT_TRUE(writer.finish());
     const auto media = readWrittenMedia(path, true);
@@ -303,12 +304,12 @@ TEST(MovieWriterTest, ProRes4444WithoutAlphaIsOpaque)
 TEST(MovieWriterTest, KeyFrameIntervalAndFrameReorderingReachTheEncoder)
 {
     QTemporaryDir folder;
-    for (const VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
-        SCOPED_TRACE(codec == VideoCodec::h264 ? "H.264" : "HEVC");
+    for (const WriterVideoCodec codec : {WriterVideoCodec::h264, WriterVideoCodec::hevc}) {
+        SCOPED_TRACE(codec == WriterVideoCodec::h264 ? "H.264" : "HEVC");
         const QString reordered = folder.filePath("reordered.mp4");
         const QString plain = folder.filePath("plain.mp4");
 
-        Settings settings = baseSettings(Container::mp4, codec, AudioCodec::none);
+        Settings settings = baseSettings(Container::mp4, codec, WriterAudioCodec::none);
         settings.preset = Settings::Preset::medium;
         settings.keyFrameInterval = 3;
         MovieWriter writer;
@@ -360,7 +361,7 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
         SCOPED_TRACE(
             QStringLiteral("%1x%2 preset %3").arg(row.width).arg(row.height).arg(int(row.preset)).toStdString());
         const QString path = folder.filePath(QStringLiteral("lookahead.mp4"));
-        Settings settings = baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::none);
+        Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none);
         settings.preset = row.preset;
         settings.keyFrameInterval = 300; // x264 never looks further ahead than a key-frame interval
         settings.width = row.width;
@@ -399,7 +400,7 @@ TEST(MovieWriterTest, FastStartPutsTheIndexBeforeTheMediaData)
     };
     for (const bool fastStart : {true, false}) {
         const QString path = folder.filePath(fastStart ? "fast.mp4" : "slow.mp4");
-        Settings settings = baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::aac);
+        Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::aac);
         settings.fastStart = fastStart;
         MovieWriter writer;
         ASSERT_TRUE(writer.open(path, settings));
@@ -414,7 +415,7 @@ TEST(MovieWriterTest, PCMSamplesAreClippedNotWrapped)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("clipped.wav");
-    Settings settings = baseSettings(Container::wav, VideoCodec::none, AudioCodec::pcm16);
+    Settings settings = baseSettings(Container::wav, WriterVideoCodec::none, WriterAudioCodec::pcm16);
     settings.audioChannels = 1;
     const std::vector<float> samples = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -3.0f, NAN, INFINITY};
     MovieWriter writer;
@@ -432,7 +433,7 @@ TEST(MovieWriterTest, VideoAndAudioMayBeAppendedFromTwoThreads)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("threads.mp4");
-    const Settings settings = baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::aac);
+    const Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::aac);
     MovieWriter writer;
     ASSERT_TRUE(writer.open(path, settings));
     bool videoOK = true;
@@ -467,8 +468,8 @@ TEST(MovieWriterTest, CRFFollowsTheQualityTable)
     };
     for (const Row row : {Row{0.9, 16}, Row{0.82, 19}, Row{0.72, 22}, Row{0.62, 25}, Row{0.52, 28}, Row{1.0, 13},
                           Row{0.0, 44}, Row{-1.0, 44}, Row{2.0, 13}}) {
-        EXPECT_EQ(MovieWriter::crfForQuality(VideoCodec::h264, row.quality), row.h264) << row.quality;
-        EXPECT_EQ(MovieWriter::crfForQuality(VideoCodec::hevc, row.quality), row.h264 + 2) << row.quality;
+        EXPECT_EQ(MovieWriter::crfForQuality(WriterVideoCodec::h264, row.quality), row.h264) << row.quality;
+        EXPECT_EQ(MovieWriter::crfForQuality(WriterVideoCodec::hevc, row.quality), row.h264 + 2) << row.quality;
     }
 }
 
@@ -476,8 +477,8 @@ TEST(MovieWriterTest, CRFFollowsTheQualityTable)
 struct RefusedCase {
     const char* name;
     Container container;
-    VideoCodec video;
-    AudioCodec audio;
+    WriterVideoCodec video;
+    WriterAudioCodec audio;
     int width;
     int height;
     Error::Code code;
@@ -512,23 +513,25 @@ TEST_P(MovieWriterRefusedTest, FailsAtOpenAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MovieWriterRefusedTest,
-    ::testing::Values(RefusedCase{"h264OddWidth", Container::mp4, VideoCodec::h264, AudioCodec::none, 65, 48,
-                                  Error::Code::invalidArgument, "even width and height, and the frames are 65 × 48"},
-                      RefusedCase{"hevcOddHeight", Container::mp4, VideoCodec::hevc, AudioCodec::none, 64, 47,
-                                  Error::Code::invalidArgument, "even width and height"},
-                      RefusedCase{"proRes422OddWidth", Container::mov, VideoCodec::proRes422, AudioCodec::none, 63, 48,
-                                  Error::Code::invalidArgument, "ProRes 422 needs an even width"},
-                      RefusedCase{"zeroSize", Container::mp4, VideoCodec::h264, AudioCodec::none, 0, 48,
+    ::testing::Values(RefusedCase{"h264OddWidth", Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none, 65,
+                                  48, Error::Code::invalidArgument,
+                                  "even width and height, and the frames are 65 × 48"},
+                      RefusedCase{"hevcOddHeight", Container::mp4, WriterVideoCodec::hevc, WriterAudioCodec::none, 64,
+                                  47, Error::Code::invalidArgument, "even width and height"},
+                      RefusedCase{"proRes422OddWidth", Container::mov, WriterVideoCodec::proRes422,
+                                  WriterAudioCodec::none, 63, 48, Error::Code::invalidArgument,
+                                  "ProRes 422 needs an even width"},
+                      RefusedCase{"zeroSize", Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none, 0, 48,
                                   Error::Code::invalidArgument, "0 × 48 pixels"},
-                      RefusedCase{"proResInMP4", Container::mp4, VideoCodec::proRes422, AudioCodec::none, 64, 48,
-                                  Error::Code::unsupported, "MP4 files cannot hold ProRes 422 video"},
-                      RefusedCase{"pcmInMP4", Container::mp4, VideoCodec::h264, AudioCodec::pcm16, 64, 48,
+                      RefusedCase{"proResInMP4", Container::mp4, WriterVideoCodec::proRes422, WriterAudioCodec::none,
+                                  64, 48, Error::Code::unsupported, "MP4 files cannot hold ProRes 422 video"},
+                      RefusedCase{"pcmInMP4", Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::pcm16, 64, 48,
                                   Error::Code::unsupported, "cannot hold PCM audio"},
-                      RefusedCase{"aacInWAV", Container::wav, VideoCodec::none, AudioCodec::aac, 64, 48,
+                      RefusedCase{"aacInWAV", Container::wav, WriterVideoCodec::none, WriterAudioCodec::aac, 64, 48,
                                   Error::Code::unsupported, "WAV files cannot hold AAC audio"},
-                      RefusedCase{"videoInM4A", Container::m4a, VideoCodec::h264, AudioCodec::aac, 64, 48,
+                      RefusedCase{"videoInM4A", Container::m4a, WriterVideoCodec::h264, WriterAudioCodec::aac, 64, 48,
                                   Error::Code::unsupported, "cannot hold H.264 video"},
-                      RefusedCase{"nothing", Container::mov, VideoCodec::none, AudioCodec::none, 64, 48,
+                      RefusedCase{"nothing", Container::mov, WriterVideoCodec::none, WriterAudioCodec::none, 64, 48,
                                   Error::Code::invalidArgument, "neither video nor audio"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -536,13 +539,13 @@ TEST(MovieWriterTest, OddSizesWorkWhereTheCodecAllowsThem)
 {
     QTemporaryDir folder;
     struct Row {
-        VideoCodec codec;
+        WriterVideoCodec codec;
         int width;
         int height;
     };
-    for (const Row row : {Row{VideoCodec::proRes4444, 65, 37}, Row{VideoCodec::proRes422, 64, 37}}) {
+    for (const Row row : {Row{WriterVideoCodec::proRes4444, 65, 37}, Row{WriterVideoCodec::proRes422, 64, 37}}) {
         const QString path = folder.filePath("odd.mov");
-        Settings settings = baseSettings(Container::mov, row.codec, AudioCodec::none);
+        Settings settings = baseSettings(Container::mov, row.codec, WriterAudioCodec::none);
         settings.width = row.width;
         settings.height = row.height;
         ASSERT_TRUE(writeOneFrame(path, settings));
@@ -571,7 +574,8 @@ TEST(MovieWriterTest, UnwritableDestinationsFailNamingTheFile)
                            Row{QStringLiteral("/proc/vorlen-out.mp4"), Error::Code::io, "does not accept new files"},
                            Row{folder.filePath("existing-folder"), Error::Code::alreadyExists, "folder"}}) {
         MovieWriter writer;
-        const auto opened = writer.open(row.path, baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::none));
+        const auto opened =
+            writer.open(row.path, baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none));
         ASSERT_FALSE(opened) << row.path.toStdString();
         EXPECT_EQ(opened.error().code, row.code) << row.path.toStdString();
         EXPECT_TRUE(opened.error().message.startsWith(QStringLiteral("The file %1 cannot be written").arg(row.path)))
@@ -588,7 +592,7 @@ TEST(MovieWriterTest, CancelAndAbandonLeaveAnExistingFileUntouched)
     QTemporaryDir folder;
     const QString path = folder.filePath("movie.mp4");
     ASSERT_TRUE(writeFile(path, "the previous export"));
-    const Settings settings = baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::aac);
+    const Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::aac);
 
     MovieWriter writer;
     ASSERT_TRUE(writer.open(path, settings));
@@ -625,7 +629,7 @@ TEST(MovieWriterTest, AWriteFailureOnTheEncoderThreadSurfacesAndLeavesTheOldFile
     QTemporaryDir folder;
     const QString path = folder.filePath("big.mov");
     ASSERT_TRUE(writeFile(path, "the previous export"));
-    Settings settings = baseSettings(Container::mov, VideoCodec::proRes422HQ, AudioCodec::pcm16);
+    Settings settings = baseSettings(Container::mov, WriterVideoCodec::proRes422HQ, WriterAudioCodec::pcm16);
     settings.width = 320;
     settings.height = 180;
     std::optional<Error> failure;
@@ -659,7 +663,7 @@ TEST(MovieWriterTest, MisuseIsAnErrorNotACrash)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("movie.mp4");
-    const Settings settings = baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::none);
+    const Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none);
     MovieWriter writer;
     EXPECT_FALSE(writer.appendVideo(testFrame(0)));
     EXPECT_FALSE(writer.finish());
@@ -684,11 +688,11 @@ TEST(MovieWriterTest, MisuseIsAnErrorNotACrash)
 TEST(MovieWriterTest, AnAudioFileWithoutSamplesIsStillAFile)
 {
     QTemporaryDir folder;
-    for (const auto& [container, codec, name] : {std::tuple{Container::m4a, AudioCodec::aac, "silent.m4a"},
-                                                 std::tuple{Container::wav, AudioCodec::pcm16, "silent.wav"}}) {
+    for (const auto& [container, codec, name] : {std::tuple{Container::m4a, WriterAudioCodec::aac, "silent.m4a"},
+                                                 std::tuple{Container::wav, WriterAudioCodec::pcm16, "silent.wav"}}) {
         const QString path = folder.filePath(name);
         MovieWriter writer;
-        ASSERT_TRUE(writer.open(path, baseSettings(container, VideoCodec::none, codec)));
+        ASSERT_TRUE(writer.open(path, baseSettings(container, WriterVideoCodec::none, codec)));
         const auto finished = writer.finish();
         ASSERT_TRUE(finished) << finished.error().message.toStdString();
         const auto media = readWrittenMedia(path);
@@ -704,7 +708,7 @@ TEST(MovieWriterTest, AMovieWithoutFramesFailsAndLeavesNothing)
     QTemporaryDir folder;
     const QString path = folder.filePath("empty.mp4");
     MovieWriter writer;
-    ASSERT_TRUE(writer.open(path, baseSettings(Container::mp4, VideoCodec::h264, AudioCodec::aac)));
+    ASSERT_TRUE(writer.open(path, baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::aac)));
     const auto finished = writer.finish();
     ASSERT_FALSE(finished);
     EXPECT_TRUE(finished.error().message.contains("no video frame")) << finished.error().message.toStdString();
@@ -787,8 +791,8 @@ TEST(MovieWriterTimedTest, AnInPlaceFileIsRemovedOnCancelAndAudioTakesItsOwnRate
     const QString path = folder.filePath("voice.m4a");
     Settings settings;
     settings.container = Container::m4a;
-    settings.videoCodec = VideoCodec::none;
-    settings.audioCodec = AudioCodec::alac;
+    settings.videoCodec = WriterVideoCodec::none;
+    settings.audioCodec = WriterAudioCodec::alac;
     settings.audioChannels = 1;
     settings.audioSampleRate = 44100;
     settings.fragmentSeconds = 1;

@@ -120,19 +120,19 @@ TEST_F(VideoReaderTest, FewDecoderThreadsGiveTheSameFrames)
     }
 }
 
-struct SeekCase {
+struct VideoSeekCase {
     const char* name;
     double seconds;
     int expectedIndex; // -2: past the end
 };
 
-void PrintTo(const SeekCase& row, std::ostream* out)
+void PrintTo(const VideoSeekCase& row, std::ostream* out)
 {
     *out << row.name;
 }
 
 class FrameExactSeekTest : public VideoReaderTest,
-                           public testing::WithParamInterface<std::tuple<const char*, SeekCase>> {};
+                           public testing::WithParamInterface<std::tuple<const char*, VideoSeekCase>> {};
 
 TEST_P(FrameExactSeekTest, TheNextFrameIsTheOneOnScreen)
 {
@@ -151,18 +151,19 @@ TEST_P(FrameExactSeekTest, TheNextFrameIsTheOneOnScreen)
 
 INSTANTIATE_TEST_SUITE_P(Rows, FrameExactSeekTest,
                          testing::Combine(testing::Values("gop.mov", "late.ts", "late.mkv"),
-                                          testing::Values(SeekCase{"zero", 0.0, 0}, SeekCase{"beforeTheStart", -1.0, 0},
-                                                          SeekCase{"exactBoundary", 10 * kFrame, 10},
-                                                          SeekCase{"justBeforeABoundary", 10 * kFrame - 1e-3, 9},
-                                                          SeekCase{"midFrame", 10.5 * kFrame, 10},
+                                          testing::Values(VideoSeekCase{"zero", 0.0, 0},
+                                                          VideoSeekCase{"beforeTheStart", -1.0, 0},
+                                                          VideoSeekCase{"exactBoundary", 10 * kFrame, 10},
+                                                          VideoSeekCase{"justBeforeABoundary", 10 * kFrame - 1e-3, 9},
+                                                          VideoSeekCase{"midFrame", 10.5 * kFrame, 10},
                                                           // Frame 12 is a key frame; 11 belongs to the GOP before it.
-                                                          SeekCase{"keyFrame", 12 * kFrame, 12},
-                                                          SeekCase{"justBeforeAKeyFrame", 11.9 * kFrame, 11},
-                                                          SeekCase{"lateInTheLastGOP", 33.5 * kFrame, 33},
-                                                          SeekCase{"lastFrame", 35 * kFrame, 35},
-                                                          SeekCase{"insideTheLastFrame", 35.9 * kFrame, 35},
-                                                          SeekCase{"endOfTheLastFrame", 36 * kFrame, -2},
-                                                          SeekCase{"pastTheEnd", 5.0, -2})),
+                                                          VideoSeekCase{"keyFrame", 12 * kFrame, 12},
+                                                          VideoSeekCase{"justBeforeAKeyFrame", 11.9 * kFrame, 11},
+                                                          VideoSeekCase{"lateInTheLastGOP", 33.5 * kFrame, 33},
+                                                          VideoSeekCase{"lastFrame", 35 * kFrame, 35},
+                                                          VideoSeekCase{"insideTheLastFrame", 35.9 * kFrame, 35},
+                                                          VideoSeekCase{"endOfTheLastFrame", 36 * kFrame, -2},
+                                                          VideoSeekCase{"pastTheEnd", 5.0, -2})),
                          [](const auto& row) {
                              std::string file = std::get<0>(row.param);
                              file[file.find('.')] = '_';

@@ -15,19 +15,19 @@ namespace {
 
 using Point = GainEnvelope::Point;
 
-Clip recordingClip(double sourceStart, double sourceEnd, double volume = 1.0)
+Clip envelopeRecordingClip(double sourceStart, double sourceEnd, double volume = 1.0)
 {
     Clip clip(sourceStart, sourceEnd, RecordingSource{});
     clip.volume = volume;
     return clip;
 }
 
-Clip mediaClip(const QUuid& id, double sourceStart, double sourceEnd)
+Clip envelopeMediaClip(const QUuid& id, double sourceStart, double sourceEnd)
 {
     return Clip(sourceStart, sourceEnd, MediaSource{id});
 }
 
-Project projectWith(std::vector<Clip> clips)
+Project envelopeProjectWith(std::vector<Clip> clips)
 {
     Project project(QStringLiteral("Envelope"));
     project.clips = std::move(clips);
@@ -50,7 +50,7 @@ GainEnvelope recordingTrack(const Project& project, double volume = 1.0,
     return clipTrackEnvelope(project, volume, duck, recordingOnly);
 }
 
-void expectPoints(const GainEnvelope& envelope, const std::vector<Point>& expected)
+void expectClipEnvelopePoints(const GainEnvelope& envelope, const std::vector<Point>& expected)
 {
     ASSERT_EQ(envelope.points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -61,39 +61,43 @@ void expectPoints(const GainEnvelope& envelope, const std::vector<Point>& expect
 
 TEST(ClipTrackEnvelopeTest, ProjectWithoutClipsIsOneSilentPoint)
 {
-    expectPoints(recordingTrack(projectWith({})), {{0, 0}});
+    expectClipEnvelopePoints(recordingTrack(envelopeProjectWith({})), {{0, 0}});
 }
 
 TEST(ClipTrackEnvelopeTest, OneClipGetsMicroFadesAtTheTimelineEnds)
 {
-    expectPoints(recordingTrack(projectWith({recordingClip(0, 10)})), {{0, 0}, {0.01, 1}, {9.99, 1}, {10, 0}});
+    expectClipEnvelopePoints(recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 10)})),
+                             {{0, 0}, {0.01, 1}, {9.99, 1}, {10, 0}});
 }
 
 TEST(ClipTrackEnvelopeTest, ContinuousCutCrossfadesToTheMeanWithoutDip)
 {
     // A clip split at 5 s with volumes 1 and 0.5: 4.99 → 1, 5 → (1 + 0.5) / 2, 5.01 → 0.5.
-    const GainEnvelope envelope = recordingTrack(projectWith({recordingClip(0, 5, 1.0), recordingClip(5, 10, 0.5)}));
-    expectPoints(envelope, {{0, 0}, {0.01, 1}, {4.99, 1}, {5, 0.75f}, {5.01, 0.5f}, {9.99, 0.5f}, {10, 0}});
+    const GainEnvelope envelope =
+        recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 5, 1.0), envelopeRecordingClip(5, 10, 0.5)}));
+    expectClipEnvelopePoints(envelope, {{0, 0}, {0.01, 1}, {4.99, 1}, {5, 0.75f}, {5.01, 0.5f}, {9.99, 0.5f}, {10, 0}});
 }
 
 TEST(ClipTrackEnvelopeTest, SourceJumpDipsToSilenceAtTheCut)
 {
     // Source 0..5 then 8..13: a hard cut, micro-fades of 10 ms on each side.
-    const GainEnvelope envelope = recordingTrack(projectWith({recordingClip(0, 5), recordingClip(8, 13)}));
-    expectPoints(envelope, {{0, 0}, {0.01, 1}, {4.99, 1}, {5, 0}, {5.01, 1}, {9.99, 1}, {10, 0}});
+    const GainEnvelope envelope =
+        recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 5), envelopeRecordingClip(8, 13)}));
+    expectClipEnvelopePoints(envelope, {{0, 0}, {0.01, 1}, {4.99, 1}, {5, 0}, {5.01, 1}, {9.99, 1}, {10, 0}});
 }
 
 TEST(ClipTrackEnvelopeTest, ShortClipMicroFadeIsAQuarterOfIt)
 {
     // A 20 ms clip between hard cuts fades over 5 ms at each end.
-    const Project project = projectWith({recordingClip(0, 1), recordingClip(3, 3.02), recordingClip(6, 7)});
+    const Project project =
+        envelopeProjectWith({envelopeRecordingClip(0, 1), envelopeRecordingClip(3, 3.02), envelopeRecordingClip(6, 7)});
     const GainEnvelope envelope = recordingTrack(project);
     EXPECT_NEAR(envelope.value(1.0025), 0.5, 1e-4); // halfway up the 5 ms fade-in
     EXPECT_NEAR(envelope.value(1.01), 1, 1e-4);
     EXPECT_NEAR(envelope.value(1.0175), 0.5, 1e-4); // halfway down the fade-out
 }
 
-struct GainCase {
+struct ClipGainCase {
     const char* name;
     double t;
     float expected;
@@ -103,17 +107,18 @@ struct GainCase {
 // fade-in of 4 s (shortened to half the clip, 2.5 s) and a fade-out of 1 s, then a media clip 15..16.
 Project mixedProject()
 {
-    Clip muted = recordingClip(5, 8);
+    Clip muted = envelopeRecordingClip(5, 8);
     muted.muted = true;
-    Clip freeze = recordingClip(8, 8.033);
+    Clip freeze = envelopeRecordingClip(8, 8.033);
     freeze.freezeDuration = 2;
-    Clip faded = recordingClip(20, 25, 0.8);
+    Clip faded = envelopeRecordingClip(20, 25, 0.8);
     faded.fadeIn = 4;
     faded.fadeOut = 1;
-    return projectWith({recordingClip(0, 5), muted, freeze, faded, mediaClip(QUuid::createUuid(), 0, 1)});
+    return envelopeProjectWith(
+        {envelopeRecordingClip(0, 5), muted, freeze, faded, envelopeMediaClip(QUuid::createUuid(), 0, 1)});
 }
 
-class RecordingTrackGainTest : public testing::TestWithParam<GainCase> {};
+class RecordingTrackGainTest : public testing::TestWithParam<ClipGainCase> {};
 
 TEST_P(RecordingTrackGainTest, FollowsTheClipRules)
 {
@@ -122,13 +127,15 @@ TEST_P(RecordingTrackGainTest, FollowsTheClipRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordingTrackGainTest,
-                         testing::Values(GainCase{"firstClip", 2.5, 1}, GainCase{"fadingIntoMuted", 4.995, 0.5f},
-                                         GainCase{"muted", 6.5, 0}, GainCase{"freeze", 9, 0},
+                         testing::Values(ClipGainCase{"firstClip", 2.5, 1},
+                                         ClipGainCase{"fadingIntoMuted", 4.995, 0.5f}, ClipGainCase{"muted", 6.5, 0},
+                                         ClipGainCase{"freeze", 9, 0},
                                          // The faded clip spans 10..15: fade-in 2.5 s, so at 11.25 a half of 0.8.
-                                         GainCase{"fadeInHalf", 11.25, 0.4f}, GainCase{"fadeInDone", 12.5, 0.8f},
-                                         GainCase{"fadeOutHalf", 14.5, 0.4f},
+                                         ClipGainCase{"fadeInHalf", 11.25, 0.4f},
+                                         ClipGainCase{"fadeInDone", 12.5, 0.8f},
+                                         ClipGainCase{"fadeOutHalf", 14.5, 0.4f},
                                          // Media clip 15..16 on the recording track.
-                                         GainCase{"mediaClipSilent", 15.5, 0}, GainCase{"end", 16, 0}),
+                                         ClipGainCase{"mediaClipSilent", 15.5, 0}, ClipGainCase{"end", 16, 0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ClipTrackEnvelopeTest, MediaTrackSilencesRecordingClips)
@@ -141,15 +148,15 @@ TEST(ClipTrackEnvelopeTest, MediaTrackSilencesRecordingClips)
 
 TEST(ClipTrackEnvelopeTest, TrackVolumeMultipliesAndGainIsClampedToFour)
 {
-    EXPECT_NEAR(recordingTrack(projectWith({recordingClip(0, 10, 0.5)}), 0.6).value(5), 0.3, 1e-6);
-    EXPECT_NEAR(recordingTrack(projectWith({recordingClip(0, 10, 3.0)}), 2.0).value(5), 4, 1e-6);
-    EXPECT_NEAR(recordingTrack(projectWith({recordingClip(0, 10)}), 0.0).value(5), 0, 1e-6);
+    EXPECT_NEAR(recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 10, 0.5)}), 0.6).value(5), 0.3, 1e-6);
+    EXPECT_NEAR(recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 10, 3.0)}), 2.0).value(5), 4, 1e-6);
+    EXPECT_NEAR(recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 10)}), 0.0).value(5), 0, 1e-6);
 }
 
 TEST(ClipTrackEnvelopeTest, NonFiniteVolumesGiveSilenceNotNaN)
 {
-    const GainEnvelope nan = recordingTrack(projectWith({recordingClip(0, 10)}), std::nan(""));
-    const GainEnvelope infinite = recordingTrack(projectWith({recordingClip(0, 10, INFINITY)}));
+    const GainEnvelope nan = recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 10)}), std::nan(""));
+    const GainEnvelope infinite = recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 10, INFINITY)}));
     for (const Point& p : nan.points) {
         EXPECT_EQ(p.g, 0.0f);
     }
@@ -164,7 +171,7 @@ TEST(ClipTrackEnvelopeTest, DuckingLowersTheTrackAroundSpeech)
     // Speech 2..3, dip 0.7, release 0.4: at 2.5 the gain is 0.3, at 3.2 it is 0.65; the duck breakpoints put
     // points at the corners of the curve.
     const DuckShape duck({{2, 3}}, 0.7, 0.4);
-    const GainEnvelope envelope = recordingTrack(projectWith({recordingClip(0, 10)}), 1.0, duck);
+    const GainEnvelope envelope = recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 10)}), 1.0, duck);
     EXPECT_NEAR(envelope.value(1.5), 1, 1e-6);
     EXPECT_NEAR(envelope.value(1.94), 0.65, 1e-6);
     EXPECT_NEAR(envelope.value(2.5), 0.3, 1e-6);
@@ -185,9 +192,9 @@ TEST(ClipTrackEnvelopeTest, ManyClipsStayCheapAndExact)
     std::vector<Clip> clips;
     for (int i = 0; i < 2000; ++i) {
         const double start = 10.0 * (i - i % 2) + i % 2;
-        clips.push_back(recordingClip(start, start + 1.0, i % 3 == 0 ? 0.5 : 1.0));
+        clips.push_back(envelopeRecordingClip(start, start + 1.0, i % 3 == 0 ? 0.5 : 1.0));
     }
-    const GainEnvelope envelope = recordingTrack(projectWith(clips));
+    const GainEnvelope envelope = recordingTrack(envelopeProjectWith(clips));
     EXPECT_LT(envelope.points.size(), 2000u * 8);
     EXPECT_NEAR(envelope.value(1), 0.75, 1e-6); // continuous: the mean of 0.5 and 1
     EXPECT_NEAR(envelope.value(2), 0, 1e-6);    // hard
@@ -199,9 +206,10 @@ TEST(ClipTrackEnvelopeTest, ManyClipsStayCheapAndExact)
 TEST(ClipTrackEnvelopeTest, NegativeFreezeLengthFallsBackToAScan)
 {
     // A hand-edited negative freeze length puts the layout out of order; the gain is still found by scanning.
-    Clip broken = recordingClip(5, 6);
+    Clip broken = envelopeRecordingClip(5, 6);
     broken.freezeDuration = -3;
-    const GainEnvelope envelope = recordingTrack(projectWith({recordingClip(0, 5), broken, recordingClip(9, 20)}));
+    const GainEnvelope envelope =
+        recordingTrack(envelopeProjectWith({envelopeRecordingClip(0, 5), broken, envelopeRecordingClip(9, 20)}));
     for (const Point& p : envelope.points) {
         EXPECT_TRUE(std::isfinite(p.g));
         EXPECT_GE(p.g, 0.0f);
@@ -234,38 +242,40 @@ const QUuid kMediaB = QUuid::fromString(QStringLiteral("{6BA7B811-9DAD-11D1-80B4
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HardCutTest,
-    testing::Values(HardCutCase{"splitClip", recordingClip(0, 5), recordingClip(5, 9), false},
-                    HardCutCase{"gapWithinTolerance", recordingClip(0, 5), recordingClip(5.0015, 9), false},
-                    HardCutCase{"sourceJump", recordingClip(0, 5), recordingClip(5.003, 9), true},
-                    HardCutCase{"recordingThenMedia", recordingClip(0, 5), mediaClip(kMediaA, 5, 9), true},
-                    HardCutCase{"sameMedia", mediaClip(kMediaA, 0, 5), mediaClip(kMediaA, 5, 9), false},
-                    HardCutCase{"otherMedia", mediaClip(kMediaA, 0, 5), mediaClip(kMediaB, 5, 9), true},
-                    HardCutCase{"speedChange", recordingClip(0, 5),
-                                with(recordingClip(5, 9), [](Clip& c) { c.speed = 1.5; }), true},
-                    HardCutCase{"tinySpeedChange", recordingClip(0, 5),
-                                with(recordingClip(5, 9), [](Clip& c) { c.speed = 1.00005; }), false},
-                    HardCutCase{"freezeAfter", recordingClip(0, 5),
-                                with(recordingClip(5, 5.03), [](Clip& c) { c.freezeDuration = 1; }), true},
-                    HardCutCase{"mutedAfter", recordingClip(0, 5),
-                                with(recordingClip(5, 9), [](Clip& c) { c.muted = true; }), true},
-                    HardCutCase{"bothMuted", with(recordingClip(0, 5), [](Clip& c) { c.muted = true; }),
-                                with(recordingClip(5, 9), [](Clip& c) { c.muted = true; }), false}),
+    testing::Values(
+        HardCutCase{"splitClip", envelopeRecordingClip(0, 5), envelopeRecordingClip(5, 9), false},
+        HardCutCase{"gapWithinTolerance", envelopeRecordingClip(0, 5), envelopeRecordingClip(5.0015, 9), false},
+        HardCutCase{"sourceJump", envelopeRecordingClip(0, 5), envelopeRecordingClip(5.003, 9), true},
+        HardCutCase{"recordingThenMedia", envelopeRecordingClip(0, 5), envelopeMediaClip(kMediaA, 5, 9), true},
+        HardCutCase{"sameMedia", envelopeMediaClip(kMediaA, 0, 5), envelopeMediaClip(kMediaA, 5, 9), false},
+        HardCutCase{"otherMedia", envelopeMediaClip(kMediaA, 0, 5), envelopeMediaClip(kMediaB, 5, 9), true},
+        HardCutCase{"speedChange", envelopeRecordingClip(0, 5),
+                    with(envelopeRecordingClip(5, 9), [](Clip& c) { c.speed = 1.5; }), true},
+        HardCutCase{"tinySpeedChange", envelopeRecordingClip(0, 5),
+                    with(envelopeRecordingClip(5, 9), [](Clip& c) { c.speed = 1.00005; }), false},
+        HardCutCase{"freezeAfter", envelopeRecordingClip(0, 5),
+                    with(envelopeRecordingClip(5, 5.03), [](Clip& c) { c.freezeDuration = 1; }), true},
+        HardCutCase{"mutedAfter", envelopeRecordingClip(0, 5),
+                    with(envelopeRecordingClip(5, 9), [](Clip& c) { c.muted = true; }), true},
+        HardCutCase{"bothMuted", with(envelopeRecordingClip(0, 5), [](Clip& c) { c.muted = true; }),
+                    with(envelopeRecordingClip(5, 9), [](Clip& c) { c.muted = true; }), false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SpeechTimelineRangesTest, MapsRecordingSpeechThroughClips)
 {
     // Speech 10..12 s of the recording; a clip of source 9..11 at speed 2 placed at 0 shows 10..11 at 0.5..1.
-    Clip fast = recordingClip(9, 11);
+    Clip fast = envelopeRecordingClip(9, 11);
     fast.speed = 2;
-    EXPECT_EQ(speechTimelineRanges(projectWith({fast}), {{10, 12}}), (std::vector<TimeRange>{{0.5, 1}}));
+    EXPECT_EQ(speechTimelineRanges(envelopeProjectWith({fast}), {{10, 12}}), (std::vector<TimeRange>{{0.5, 1}}));
 }
 
 TEST(SpeechTimelineRangesTest, ConcatenatesPerSpeechRangeAndSkipsFreezeAndMedia)
 {
     // Clips: recording 0..4 (timeline 0..4), freeze (4..5), media (5..7), recording 10..14 (7..11).
-    Clip freeze = recordingClip(2, 2.03);
+    Clip freeze = envelopeRecordingClip(2, 2.03);
     freeze.freezeDuration = 1;
-    const Project project = projectWith({recordingClip(0, 4), freeze, mediaClip(kMediaA, 0, 2), recordingClip(10, 14)});
+    const Project project = envelopeProjectWith(
+        {envelopeRecordingClip(0, 4), freeze, envelopeMediaClip(kMediaA, 0, 2), envelopeRecordingClip(10, 14)});
     // Speech 11..12 maps to 8..9 through the last clip; speech 1..3 maps to 1..3 through the first (the freeze clip
     // shows source 2 but is skipped). Output follows the speech order, unsorted.
     EXPECT_EQ(speechTimelineRanges(project, {{11, 12}, {1, 3}, {20, 21}}), (std::vector<TimeRange>{{8, 9}, {1, 3}}));
@@ -273,9 +283,9 @@ TEST(SpeechTimelineRangesTest, ConcatenatesPerSpeechRangeAndSkipsFreezeAndMedia)
 
 TEST(SpeechTimelineRangesTest, ZeroSpeedConvertsAsTheSlowestSpeed)
 {
-    Clip stopped = recordingClip(0, 1);
+    Clip stopped = envelopeRecordingClip(0, 1);
     stopped.speed = 0;
-    const std::vector<TimeRange> ranges = speechTimelineRanges(projectWith({stopped}), {{0, 0.5}});
+    const std::vector<TimeRange> ranges = speechTimelineRanges(envelopeProjectWith({stopped}), {{0, 0.5}});
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_DOUBLE_EQ(ranges[0].lower, 0);
     EXPECT_DOUBLE_EQ(ranges[0].upper, 50); // 0.5 source seconds at 0.01

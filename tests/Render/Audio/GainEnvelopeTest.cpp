@@ -1,4 +1,5 @@
 #include "Render/Audio/GainEnvelope.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,9 @@
 namespace vorlen {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
 using Point = GainEnvelope::Point;
 
-void expectPoints(const GainEnvelope& envelope, const std::vector<Point>& expected)
+void expectEnvelopePoints(const GainEnvelope& envelope, const std::vector<Point>& expected)
 {
     ASSERT_EQ(envelope.points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -37,7 +35,7 @@ TEST(GainEnvelopeTest, ConstantFunctionCostsOnlyTheEnds)
         ++calls;
         return 0.5f;
     });
-    expectPoints(envelope, {{0, 0.5f}, {10, 0.5f}});
+    expectEnvelopePoints(envelope, {{0, 0.5f}, {10, 0.5f}});
     // Both ends of the one span, its midpoint, and the last point.
     EXPECT_EQ(calls, 4);
 }
@@ -45,7 +43,7 @@ TEST(GainEnvelopeTest, ConstantFunctionCostsOnlyTheEnds)
 TEST(GainEnvelopeTest, ZeroEndGivesOnePointFromTheLeft)
 {
     const GainEnvelope envelope({1, 2}, 0, [](double, bool after) { return after ? 1.0f : 0.25f; });
-    expectPoints(envelope, {{0, 0.25f}});
+    expectEnvelopePoints(envelope, {{0, 0.25f}});
 }
 
 TEST(GainEnvelopeTest, DropsBreakpointsOutsideTheSpanAndThinsNeighbours)
@@ -54,7 +52,7 @@ TEST(GainEnvelopeTest, DropsBreakpointsOutsideTheSpanAndThinsNeighbours)
     // so no refinement points appear.
     const GainEnvelope envelope({5.000001, -1, 11, kNaN, 5, 5}, 10,
                                 [](double t, bool) { return static_cast<float>(t / 10); });
-    expectPoints(envelope, {{0, 0}, {5, 0.5f}, {10, 1}});
+    expectEnvelopePoints(envelope, {{0, 0}, {5, 0.5f}, {10, 1}});
 }
 
 struct JumpCase {
@@ -68,7 +66,7 @@ TEST_P(GainEnvelopeJumpTest, JumpBecomesAStepOneMicrosecondWide)
 {
     const double b = GetParam().at;
     const GainEnvelope envelope({b}, 4, stepAt(b));
-    expectPoints(envelope, {{0, 0.2f}, {b - 1e-6, 0.2f}, {b, 0.8f}, {4, 0.8f}});
+    expectEnvelopePoints(envelope, {{0, 0.2f}, {b - 1e-6, 0.2f}, {b, 0.8f}, {4, 0.8f}});
     EXPECT_FLOAT_EQ(envelope.value(b - 2e-6), 0.2f);
     EXPECT_FLOAT_EQ(envelope.value(b + 1e-6), 0.8f);
 }
@@ -106,7 +104,7 @@ TEST(GainEnvelopeTest, RefinesACurveWithinTolerance)
 TEST(GainEnvelopeTest, NonFiniteGainsAndEndAreClamped)
 {
     const GainEnvelope nanGain({}, 1, [](double, bool) { return std::numeric_limits<float>::quiet_NaN(); });
-    expectPoints(nanGain, {{0, 0}, {1, 0}});
+    expectEnvelopePoints(nanGain, {{0, 0}, {1, 0}});
     const GainEnvelope infiniteGain({}, 1, [](double t, bool) {
         return t < 0.5 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     });
@@ -117,7 +115,7 @@ TEST(GainEnvelopeTest, NonFiniteGainsAndEndAreClamped)
     EXPECT_FLOAT_EQ(infiniteGain.points.back().g, 0);
 
     const GainEnvelope nanEnd({1}, kNaN, [](double, bool) { return 1.0f; });
-    expectPoints(nanEnd, {{0, 1}});
+    expectEnvelopePoints(nanEnd, {{0, 1}});
     const GainEnvelope infiniteEnd({1}, kInfinity, [](double, bool) { return 1.0f; });
     ASSERT_EQ(infiniteEnd.points.size(), 3u);
     EXPECT_TRUE(std::isfinite(infiniteEnd.points.back().t));

@@ -4,6 +4,7 @@
 #include "Core/Document/Project.h"
 #include "Render/Audio/SpeedAudio.h"
 #include "Render/CompositionAudioFiles.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@ namespace {
 
 using Layout = AudioAssembly::ExtraTrackLayout;
 using Copy = AudioAssembly::ExtraTrackLayout::Copy;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Clip recordingClip(double sourceStart, double sourceEnd)
 {
@@ -68,7 +67,7 @@ bool isSilent(const GainEnvelope& envelope)
 
 // ---- Extra track layout
 
-struct LayoutCase {
+struct AssemblyLayoutCase {
     const char* name;
     double start;
     double sourceSeconds;
@@ -80,11 +79,11 @@ struct LayoutCase {
     double stop;
 };
 
-class ExtraTrackLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+class ExtraTrackLayoutTest : public ::testing::TestWithParam<AssemblyLayoutCase> {};
 
 TEST_P(ExtraTrackLayoutTest, LaysCopiesSeamsAndStop)
 {
-    const LayoutCase& row = GetParam();
+    const AssemblyLayoutCase& row = GetParam();
     const Layout layout = AudioAssembly::layoutExtraTrack(row.start, row.sourceSeconds, row.loop, row.total);
     EXPECT_EQ(layout.copies, row.copies);
     EXPECT_EQ(layout.seams, row.seams);
@@ -96,18 +95,19 @@ TEST_P(ExtraTrackLayoutTest, LaysCopiesSeamsAndStop)
 INSTANTIATE_TEST_SUITE_P(
     Rows, ExtraTrackLayoutTest,
     ::testing::Values(
-        LayoutCase{"playsOnceWithoutLoop", 5, 30, false, 60, {{5, 30}}, {35}, 5, 35},
+        AssemblyLayoutCase{"playsOnceWithoutLoop", 5, 30, false, 60, {{5, 30}}, {35}, 5, 35},
         // 5 + 30 = 35, then 25 s are left: the second copy is cut there.
-        LayoutCase{"loopCutAtTimelineEnd", 5, 30, true, 60, {{5, 30}, {35, 25}}, {35, 60}, 5, 60},
-        LayoutCase{"loopExactFit", 0, 20, true, 60, {{0, 20}, {20, 20}, {40, 20}}, {20, 40, 60}, 0, 60},
-        LayoutCase{"singleCopyCutAtEnd", 0, 30, false, 10, {{0, 10}}, {10}, 0, 10},
-        LayoutCase{"negativeStartCountsAsZero", -3, 30, false, 60, {{0, 30}}, {30}, 0, 30},
-        LayoutCase{"nanStartCountsAsZero", kNaN, 30, false, 60, {{0, 30}}, {30}, 0, 30},
+        AssemblyLayoutCase{"loopCutAtTimelineEnd", 5, 30, true, 60, {{5, 30}, {35, 25}}, {35, 60}, 5, 60},
+        AssemblyLayoutCase{"loopExactFit", 0, 20, true, 60, {{0, 20}, {20, 20}, {40, 20}}, {20, 40, 60}, 0, 60},
+        AssemblyLayoutCase{"singleCopyCutAtEnd", 0, 30, false, 10, {{0, 10}}, {10}, 0, 10},
+        AssemblyLayoutCase{"negativeStartCountsAsZero", -3, 30, false, 60, {{0, 30}}, {30}, 0, 30},
+        AssemblyLayoutCase{"nanStartCountsAsZero", kNaN, 30, false, 60, {{0, 30}}, {30}, 0, 30},
         // 59.995 is not below 60 − 0.01: nothing laid, the stop stays at the start.
-        LayoutCase{"startInsideEndMargin", 59.995, 30, true, 60, {}, {}, 59.995, 59.995},
-        LayoutCase{"startPastEnd", 70, 30, true, 60, {}, {}, 70, 60},
+        AssemblyLayoutCase{"startInsideEndMargin", 59.995, 30, true, 60, {}, {}, 59.995, 59.995},
+        AssemblyLayoutCase{"startPastEnd", 70, 30, true, 60, {}, {}, 70, 60},
         // A loop whose copies stop within the margin: 0.99 + 0.5 × 2 = 1.99 ≥ 2 − 0.01.
-        LayoutCase{"loopStopsInsideMargin", 0.99, 0.5, true, 2, {{0.99, 0.5}, {1.49, 0.5}}, {1.49, 1.99}, 0.99, 1.99}),
+        AssemblyLayoutCase{
+            "loopStopsInsideMargin", 0.99, 0.5, true, 2, {{0.99, 0.5}, {1.49, 0.5}}, {1.49, 1.99}, 0.99, 1.99}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Extra track gain

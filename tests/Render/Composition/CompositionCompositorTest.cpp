@@ -256,7 +256,7 @@ TEST(CompositionCompositorTest, RendersAtTheRenderSize)
     }
 }
 
-QImage filled(QSize size, QRgb colour, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
+QImage filledImage(QSize size, QRgb colour, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
     QImage image(size, format);
     image.fill(colour);
@@ -265,7 +265,7 @@ QImage filled(QSize size, QRgb colour, QImage::Format format = QImage::Format_AR
 
 TEST(CompositionCompositorTest, ComparesPixelsNotObjects)
 {
-    const QImage a = filled({8, 4}, 0xff336699);
+    const QImage a = filledImage({8, 4}, 0xff336699);
     QImage changed = a.copy();
     changed.setPixel(7, 3, 0xff336698);
     // The same pixels in rows padded to 48 bytes.
@@ -284,8 +284,8 @@ TEST(CompositionCompositorTest, ComparesPixelsNotObjects)
         {"an equal copy", a.copy(), true},
         {"the same object", a, true},
         {"one pixel differs", changed, false},
-        {"another size", filled({8, 5}, 0xff336699), false},
-        {"another format", filled({8, 4}, 0xff336699, QImage::Format_RGB32), false},
+        {"another size", filledImage({8, 5}, 0xff336699), false},
+        {"another format", filledImage({8, 4}, 0xff336699, QImage::Format_RGB32), false},
         {"equal pixels, another stride", strided, true},
         {"null", QImage(), false},
     };
@@ -300,9 +300,9 @@ TEST(CompositionCompositorTest, NumbersRunsOfEqualScreenPictures)
 {
     VideoCompositor compositor(
         CompositionBundle::shared().built(CompositionBundle::project({CompositionBundle::clip(0, 1)})));
-    const QImage a = filled({8, 4}, 0xff102030);
+    const QImage a = filledImage({8, 4}, 0xff102030);
     const QImage aCopy = a.copy();
-    const QImage b = filled({8, 4}, 0xff102031);
+    const QImage b = filledImage({8, 4}, 0xff102031);
     EXPECT_EQ(compositor.numberForTesting(nullptr), -1);
     EXPECT_EQ(compositor.numberForTesting(&a), 1);
     EXPECT_EQ(compositor.numberForTesting(&a), 1);

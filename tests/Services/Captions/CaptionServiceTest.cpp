@@ -17,8 +17,8 @@
 namespace vorlen {
 namespace {
 
-using testing::addBurst;
-using testing::ScriptedSpeechEngines;
+using speech_fixtures::addBurst;
+using speech_fixtures::ScriptedSpeechEngines;
 
 std::vector<CaptionWord> wordsAt(const std::vector<std::pair<double, double>>& spans, const QStringList& texts = {})
 {
@@ -208,7 +208,7 @@ TEST(CaptionServiceTest, PocketSphinxReportsMissingModels)
 // bounds promised for captions, also where the audio is cut into chunks.
 TEST(CaptionServiceTest, RecognisesSpokenSentencesWithWordTimes)
 {
-    if (!testing::fliteInstalled()) {
+    if (!speech_fixtures::fliteInstalled()) {
         GTEST_SKIP() << "flite is not installed (scripts/setup installs it)";
     }
     ASSERT_EQ(matchingLocale(systemSpeechEngines(), QStringLiteral("en")), QStringLiteral("en-US"));
@@ -218,17 +218,17 @@ TEST(CaptionServiceTest, RecognisesSpokenSentencesWithWordTimes)
         QStringLiteral("The export takes a few minutes for a long video."),
     };
     std::vector<std::int16_t> pcm;
-    std::vector<testing::SpokenWord> reference;
+    std::vector<speech_fixtures::SpokenWord> reference;
     QStringList referenceWords;
     for (const QString& sentence : sentences) {
-        const std::optional<testing::Spoken> spoken = testing::speak(sentence);
+        const std::optional<speech_fixtures::Spoken> spoken = speech_fixtures::speak(sentence);
         ASSERT_TRUE(spoken.has_value());
         const double offset = double(pcm.size()) / SpeechEngine::kSampleRate;
-        for (testing::SpokenWord word : spoken->words) {
+        for (speech_fixtures::SpokenWord word : spoken->words) {
             word.start += offset;
             reference.push_back(word);
         }
-        referenceWords << testing::plainWords(sentence);
+        referenceWords << speech_fixtures::plainWords(sentence);
         pcm.insert(pcm.end(), spoken->pcm.begin(), spoken->pcm.end());
         pcm.insert(pcm.end(), SpeechEngine::kSampleRate / 4, 0);
     }
@@ -247,11 +247,12 @@ TEST(CaptionServiceTest, RecognisesSpokenSentencesWithWordTimes)
             words.push_back(word);
         }
     }
-    EXPECT_LE(testing::wordErrorRate(referenceWords, heard), 0.20) << heard.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(speech_fixtures::wordErrorRate(referenceWords, heard), 0.20)
+        << heard.join(QLatin1Char(' ')).toStdString();
 
     std::vector<double> errors;
     std::vector<bool> used(words.size(), false);
-    for (const testing::SpokenWord& word : reference) {
+    for (const speech_fixtures::SpokenWord& word : reference) {
         std::optional<std::size_t> best;
         for (std::size_t k = 0; k < words.size(); ++k) {
             if (!used[k] && words[k].text == word.text && std::abs(words[k].start - word.start) < 0.5 &&

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace vorlen::testing {
+namespace vorlen::speech_fixtures {
 
 // A recogniser that hears tone bursts: every run of 10 ms frames louder than 1/100 of full scale is one word,
 // named "w<peak ÷ 1000>" (a burst at 0.3 of full scale is "w9"). A burst peaking at exactly `failingPeak` makes
@@ -84,4 +84,4 @@ inline void addBurst(std::vector<std::int16_t>& pcm, double start, double end, s
     }
 }
 
-} // namespace vorlen::testing
+} // namespace vorlen::speech_fixtures

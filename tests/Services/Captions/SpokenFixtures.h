@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace vorlen::testing {
+namespace vorlen::speech_fixtures {
 
 // English sentences spoken by flite (16 kHz mono), with reference word times worked out from the phone end times
 // flite prints (-psdur) and the phone counts of the recogniser's pronouncing dictionary.
@@ -172,4 +172,4 @@ inline bool writeWav(const QString& path, const std::vector<std::int16_t>& pcm)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-} // namespace vorlen::testing
+} // namespace vorlen::speech_fixtures

@@ -25,9 +25,9 @@ namespace {
 
 using takeprobe::probeStream;
 
-constexpr double kStart = 100.0;
-constexpr int kRate = 60;
-constexpr int kSampleRate = 48000;
+constexpr double kCrashStart = 100.0;
+constexpr int kCrashRate = 60;
+constexpr int kCrashSampleRate = 48000;
 
 // Pictures that compress badly, so a take grows quickly.
 std::vector<QImage> noisyFrames(QSize size, int count)
@@ -53,14 +53,14 @@ CaptureAudioBuffer toneBuffer(int index)
     for (int i = 0; i < 1024; ++i) {
         (*samples)[2 * i] = (*samples)[2 * i + 1] = 0.3f * float(std::sin((index * 1024 + i) * 0.05));
     }
-    return CaptureAudioBuffer{kStart + double(index) * 1024 / kSampleRate, kSampleRate, 2, samples};
+    return CaptureAudioBuffer{kCrashStart + double(index) * 1024 / kCrashSampleRate, kCrashSampleRate, 2, samples};
 }
 
 CaptureFileWriter::Options takeOptions(const QString& folder)
 {
     CaptureFileWriter::Options options;
     options.folder = folder;
-    options.frameRate = kRate;
+    options.frameRate = kCrashRate;
     options.constantFrameRate = true;
     options.realTimePacer = false;
     options.waitsForEncoder = true;
@@ -72,10 +72,10 @@ template <class Stop> void feedTake(CaptureFileWriter& writer, double seconds, Q
 {
     const auto frames = noisyFrames(size, 8);
     int buffer = 0;
-    for (int frame = 0; frame < int(seconds * kRate) && !stop(); ++frame) {
-        const double host = kStart + double(frame) / kRate;
+    for (int frame = 0; frame < int(seconds * kCrashRate) && !stop(); ++frame) {
+        const double host = kCrashStart + double(frame) / kCrashRate;
         (void)writer.appendVideo(CaptureVideoFrame{frames[std::size_t(frame) % frames.size()], host});
-        while (kStart + double(buffer) * 1024 / kSampleRate < host + 1.0 / kRate) {
+        while (kCrashStart + double(buffer) * 1024 / kCrashSampleRate < host + 1.0 / kCrashRate) {
             (void)writer.appendSystemAudio(toneBuffer(buffer++));
         }
     }
@@ -112,7 +112,7 @@ TEST(CaptureFileWriterCrashTest, AKilledTakeStillPlaysUpToItsLastFragment)
         const bool ready = waitFor([&] {
             const auto movie = probeStream(screen);
             const auto track = probeStream(audio);
-            return movie && track && movie->packetTimes.size() >= 120 && track->sampleCount >= 2 * kSampleRate;
+            return movie && track && movie->packetTimes.size() >= 120 && track->sampleCount >= 2 * kCrashSampleRate;
         });
         const char word = ready ? 'R' : 'F';
         (void)write(pipeEnds[1], &word, 1);
@@ -136,11 +136,11 @@ TEST(CaptureFileWriterCrashTest, AKilledTakeStillPlaysUpToItsLastFragment)
     EXPECT_GE(movie->packetTimes.size(), 120u);
     EXPECT_EQ(movie->frameBrightness.size(), movie->packetTimes.size()); // every frame written decodes
     for (std::size_t i = 0; i < movie->packetTimes.size(); ++i) {
-        EXPECT_NEAR(movie->packetTimes[i], double(i) / kRate, 1e-9);
+        EXPECT_NEAR(movie->packetTimes[i], double(i) / kCrashRate, 1e-9);
     }
     const auto track = probeStream(audio);
     ASSERT_TRUE(track);
-    EXPECT_GE(track->sampleCount, 2 * kSampleRate);
+    EXPECT_GE(track->sampleCount, 2 * kCrashSampleRate);
     EXPECT_EQ(track->channels, 2);
 }
 
@@ -155,9 +155,9 @@ TEST(CaptureFileWriterCrashTest, AFullDiskIsReportedAtOnceAndWhatWasWrittenStays
         feedTake(writer, 60.0, QSize(320, 180), [&] { return failed.load(); });
     }
     EXPECT_TRUE(failed.load()); // known while the take runs, not only at the end
-    EXPECT_FALSE(writer.appendVideo(CaptureVideoFrame{noisyFrames(QSize(320, 180), 1)[0], kStart + 61}));
+    EXPECT_FALSE(writer.appendVideo(CaptureVideoFrame{noisyFrames(QSize(320, 180), 1)[0], kCrashStart + 61}));
 
-    const auto result = writer.finish(kStart + 61);
+    const auto result = writer.finish(kCrashStart + 61);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, CaptureError::Kind::writerFailed);
     EXPECT_TRUE(result.error().errorDescription().contains(QStringLiteral("the disk is full")))
@@ -171,7 +171,7 @@ TEST(CaptureFileWriterCrashTest, AFullDiskIsReportedAtOnceAndWhatWasWrittenStays
     EXPECT_GE(movie->frameBrightness.size() + 1, movie->packetTimes.size());
     const auto track = probeStream(QDir(folder.path()).filePath("system.m4a"));
     ASSERT_TRUE(track);
-    EXPECT_GT(track->sampleCount, kSampleRate);
+    EXPECT_GT(track->sampleCount, kCrashSampleRate);
 }
 
 } // namespace

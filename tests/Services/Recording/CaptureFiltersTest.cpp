@@ -7,7 +7,7 @@
 namespace vorlen {
 namespace {
 
-constexpr std::int32_t kOwnPID = 4242;
+constexpr std::int32_t kFiltersOwnPID = 4242;
 constexpr std::int32_t kEditorPID = 100;
 constexpr std::int32_t kChatPID = 200;
 
@@ -32,12 +32,12 @@ ShareableContent desktop()
     ShareableContent content;
     content.displays = {
         DisplayInfo{1, QStringLiteral("HDMI-1"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1058), 1}};
-    content.applications = {{kOwnPID, QStringLiteral("app.vorlen.Vorlen"), QStringLiteral("Vorlen")},
+    content.applications = {{kFiltersOwnPID, QStringLiteral("app.vorlen.Vorlen"), QStringLiteral("Vorlen")},
                             {kEditorPID, QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")},
                             {kChatPID, QStringLiteral("chat.app"), QStringLiteral("Chat")}};
     content.windows = {
-        windowOf(1, kOwnPID, "Recording", "Vorlen"),
-        windowOf(2, kOwnPID, "Vorlen", "Vorlen"),
+        windowOf(1, kFiltersOwnPID, "Recording", "Vorlen"),
+        windowOf(2, kFiltersOwnPID, "Vorlen", "Vorlen"),
         windowOf(3, kEditorPID, "notes.txt", "Text Editor"),
         windowOf(4, kEditorPID, "", "Text Editor"),
         windowOf(5, kChatPID, "Chat", "Chat"),
@@ -66,7 +66,7 @@ TEST_P(DisplayFilterTest, LeavesOutWhatIsAsked)
     const ShareableContent content = desktop();
     const FilterCase& row = GetParam();
     const ContentFilter filter = CaptureFilters::displayFilter(content.displays[0], content, row.hideSelf,
-                                                               row.applyExclusions, row.settings, kOwnPID, {1});
+                                                               row.applyExclusions, row.settings, kFiltersOwnPID, {1});
     EXPECT_EQ(filter.kind, ContentFilter::Kind::display);
     EXPECT_EQ(filter.displayID, 1u);
     EXPECT_EQ(filter.excludedApplications, row.expectedApplications);
@@ -76,7 +76,7 @@ TEST_P(DisplayFilterTest, LeavesOutWhatIsAsked)
 INSTANTIATE_TEST_SUITE_P(
     Rows, DisplayFilterTest,
     testing::Values(
-        FilterCase{"hideSelfLeavesTheProgramOut", true, false, {}, {kOwnPID}, {}},
+        FilterCase{"hideSelfLeavesTheProgramOut", true, false, {}, {kFiltersOwnPID}, {}},
         FilterCase{"showSelfStillHidesTheChrome", false, false, {}, {}, {1}},
         // Items in order: window 3; the windows titled "Text Editor" (10) and the untitled editor window (4); the
         // chat application. Window 10 belongs to the chat, so it comes with the chat's windows, after the rest.
@@ -86,10 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("3, , Text Editor ,chat.app"), false, false},
                    {},
                    {3, 4, 1, 2, 5, 10}},
-        FilterCase{"applicationsOnly", true, true, {QStringLiteral("chat.app"), false, false}, {kOwnPID, kChatPID}, {}},
-        FilterCase{"windowOfAnExcludedApplicationOnce", true, true, {QStringLiteral("2"), false, false}, {kOwnPID}, {}},
         FilterCase{
-            "unknownItemsMatchNothing", true, true, {QStringLiteral("99,not.running"), false, false}, {kOwnPID}, {}},
+            "applicationsOnly", true, true, {QStringLiteral("chat.app"), false, false}, {kFiltersOwnPID, kChatPID}, {}},
+        FilterCase{
+            "windowOfAnExcludedApplicationOnce", true, true, {QStringLiteral("2"), false, false}, {kFiltersOwnPID}, {}},
+        FilterCase{"unknownItemsMatchNothing",
+                   true,
+                   true,
+                   {QStringLiteral("99,not.running"), false, false},
+                   {kFiltersOwnPID},
+                   {}},
         FilterCase{"statusBarAtTheTopOnly", false, true, {QString(), false, true}, {}, {1, 6}},
         FilterCase{"desktopIcons", false, true, {QString(), true, false}, {}, {1, 9}},
         FilterCase{"exclusionsSwitchedOff", false, false, {QStringLiteral("3,chat.app"), true, true}, {}, {1}}),
@@ -102,7 +108,7 @@ TEST(CaptureFiltersTest, SplitsTheExclusionList)
     EXPECT_TRUE(CaptureFilters::exclusionItems(QStringLiteral(" , ,")).empty());
 }
 
-struct AudioCase {
+struct FilterAudioCase {
     const char* name;
     const char* source;
     ContentFilter::Kind expectedKind;
@@ -110,13 +116,13 @@ struct AudioCase {
     std::vector<std::int32_t> expectedExcluded;
 };
 
-class AudioFilterTest : public testing::TestWithParam<AudioCase> {};
+class AudioFilterTest : public testing::TestWithParam<FilterAudioCase> {};
 
 TEST_P(AudioFilterTest, TakesOneApplicationOrAllButThisProgram)
 {
     const ShareableContent content = desktop();
     const ContentFilter filter =
-        CaptureFilters::audioFilter(content.displays[0], content, QString::fromUtf8(GetParam().source), kOwnPID);
+        CaptureFilters::audioFilter(content.displays[0], content, QString::fromUtf8(GetParam().source), kFiltersOwnPID);
     EXPECT_EQ(filter.kind, GetParam().expectedKind);
     EXPECT_EQ(filter.includedApplications, GetParam().expectedIncluded);
     EXPECT_EQ(filter.excludedApplications, GetParam().expectedExcluded);
@@ -124,11 +130,11 @@ TEST_P(AudioFilterTest, TakesOneApplicationOrAllButThisProgram)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AudioFilterTest,
-    testing::Values(AudioCase{"all", "all", ContentFilter::Kind::display, {}, {kOwnPID}},
-                    AudioCase{"none", "none", ContentFilter::Kind::display, {}, {kOwnPID}},
-                    AudioCase{"notRunning", "org.example.Player", ContentFilter::Kind::display, {}, {kOwnPID}},
-                    AudioCase{
-                        "running", "org.gnome.TextEditor", ContentFilter::Kind::onlyApplications, {kEditorPID}, {}}),
+    testing::Values(
+        FilterAudioCase{"all", "all", ContentFilter::Kind::display, {}, {kFiltersOwnPID}},
+        FilterAudioCase{"none", "none", ContentFilter::Kind::display, {}, {kFiltersOwnPID}},
+        FilterAudioCase{"notRunning", "org.example.Player", ContentFilter::Kind::display, {}, {kFiltersOwnPID}},
+        FilterAudioCase{"running", "org.gnome.TextEditor", ContentFilter::Kind::onlyApplications, {kEditorPID}, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -31,16 +31,16 @@ using takeprobe::probeStream;
 // The scripted take: 30 fps frames and 10 ms audio buffers from host 1000 to 1003, paused from 1001 to 1002, so
 // 2 s are recorded and the clip is cut at recording second 1. System audio has a hole at hosts 1000.4–1000.6.
 // A bright frame and a loud audio buffer both sit at host 1002.5, recording 1.5 s.
-constexpr double kStart = 1000.0;
+constexpr double kEngineStart = 1000.0;
 constexpr double kPauseHost = 1001.0;
 constexpr double kResumeHost = 1002.0;
 constexpr double kStopHost = 1003.0;
 constexpr double kMarkHost = 1002.5;
-constexpr int kRate = 30;
-constexpr int kSampleRate = 48000;
+constexpr int kEngineRate = 30;
+constexpr int kEngineSampleRate = 48000;
 constexpr int kBufferFrames = 480; // 10 ms
 
-QImage solidFrame(int grey)
+QImage engineSolidFrame(int grey)
 {
     QImage image(QSize(64, 36), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(grey, grey, grey));
@@ -50,7 +50,7 @@ QImage solidFrame(int grey)
 CaptureAudioBuffer audioAt(double host, float value)
 {
     auto samples = std::make_shared<std::vector<float>>(std::size_t(kBufferFrames) * 2, value);
-    return CaptureAudioBuffer{host, kSampleRate, 2, std::move(samples)};
+    return CaptureAudioBuffer{host, kEngineSampleRate, 2, std::move(samples)};
 }
 
 // Sets the fake clock, feeds one host-ordered sample, and pauses or resumes when the script reaches that moment.
@@ -60,12 +60,12 @@ struct ScriptedSource {
     void feedTake(RecordingEngine& engine)
     {
         std::vector<double> frames;
-        for (int i = 0; i < 3 * kRate; ++i) {
-            frames.push_back(kStart + double(i) / kRate);
+        for (int i = 0; i < 3 * kEngineRate; ++i) {
+            frames.push_back(kEngineStart + double(i) / kEngineRate);
         }
         std::vector<double> buffers;
         for (int k = 0; k < 300; ++k) {
-            const double host = kStart + k / 100.0;
+            const double host = kEngineStart + k / 100.0;
             if (host < 1000.4 - 1e-9 || host >= 1000.6 - 1e-9) {
                 buffers.push_back(host);
             }
@@ -88,7 +88,7 @@ struct ScriptedSource {
             }
             const bool isMark = std::abs(host - kMarkHost) < 1e-9;
             if (takeFrame) {
-                engine.appendVideo(CaptureVideoFrame{solidFrame(isMark ? 220 : 40), host});
+                engine.appendVideo(CaptureVideoFrame{engineSolidFrame(isMark ? 220 : 40), host});
                 ++frame;
             } else {
                 engine.appendSystemAudio(audioAt(host, isMark ? 0.9f : 0.1f));
@@ -104,7 +104,7 @@ protected:
     RecordingOptions optionsFor(const CaptureTarget& target) const
     {
         RecordingOptions options(target);
-        options.frameRate = kRate;
+        options.frameRate = kEngineRate;
         options.projectsFolder = projects();
         options.workFolder = TakeFolder::newWorkFolderPath(projects());
         return options;
@@ -185,7 +185,7 @@ TEST_F(RecordingEngineTest, ATakeWithAPauseAHoleAndEventsBecomesAnAlignedBundle)
     EXPECT_EQ(*project, output->project);
     ASSERT_TRUE(project->recording);
     EXPECT_EQ(project->recording->duration, 2.0);
-    EXPECT_EQ(project->recording->frameRate, kRate);
+    EXPECT_EQ(project->recording->frameRate, kEngineRate);
     EXPECT_EQ(project->recording->systemAudioFile, QStringLiteral("system.m4a"));
     EXPECT_FALSE(project->recording->microphoneFile);
     EXPECT_EQ(project->recording->captureRect.rect(), area);
@@ -205,14 +205,14 @@ TEST_F(RecordingEngineTest, ATakeWithAPauseAHoleAndEventsBecomesAnAlignedBundle)
     EXPECT_NEAR(double(audio->sampleCount) / audio->sampleRate, 2.0, 0.001);
     ASSERT_EQ(screen->frameBrightness.size(), 60u);
     const auto brightest = std::max_element(screen->frameBrightness.begin(), screen->frameBrightness.end());
-    const double videoMark = double(std::distance(screen->frameBrightness.begin(), brightest)) / kRate;
-    const double audioMark = double(firstAbove(audio->samples, 0.5f)) / kSampleRate;
+    const double videoMark = double(std::distance(screen->frameBrightness.begin(), brightest)) / kEngineRate;
+    const double audioMark = double(firstAbove(audio->samples, 0.5f)) / kEngineSampleRate;
     EXPECT_NEAR(videoMark, 1.5, 1e-9);
     EXPECT_NEAR(audioMark, 1.5, 0.001);
     // The hole (recording 0.4–0.6) is written silence; the tone goes on either side of it.
-    EXPECT_NEAR(audio->samples[std::size_t(0.3 * kSampleRate)], 0.1f, 1e-3);
-    EXPECT_EQ(audio->samples[std::size_t(0.5 * kSampleRate)], 0.0f);
-    EXPECT_NEAR(audio->samples[std::size_t(0.7 * kSampleRate)], 0.1f, 1e-3);
+    EXPECT_NEAR(audio->samples[std::size_t(0.3 * kEngineSampleRate)], 0.1f, 1e-3);
+    EXPECT_EQ(audio->samples[std::size_t(0.5 * kEngineSampleRate)], 0.0f);
+    EXPECT_NEAR(audio->samples[std::size_t(0.7 * kEngineSampleRate)], 0.1f, 1e-3);
 
     // events.json in recording time, as fractions of the area from its top left; the paused sample is gone.
     const Result<RecordingEvents> events = RecordingEvents::read(QDir(output->url).filePath("events.json"));
@@ -278,12 +278,12 @@ TEST_F(RecordingEngineTest, AMovieFailureIsReportedAtOnceAndTheTakeIsKept)
     ASSERT_TRUE(engine);
     // A folder where the movie goes makes the first frame fail to open it.
     ASSERT_TRUE(QDir(engine->workFolder()).mkdir(QStringLiteral("screen.mov")));
-    EXPECT_FALSE(engine->appendVideo(CaptureVideoFrame{solidFrame(40), kStart}));
+    EXPECT_FALSE(engine->appendVideo(CaptureVideoFrame{engineSolidFrame(40), kEngineStart}));
     ASSERT_EQ(problems_.size(), 1u);
     EXPECT_EQ(problems_[0].kind, CaptureError::Kind::writerFailed);
 
     const QString workFolder = engine->workFolder();
-    const Result<RecordingOutput> output = engine->stop(kStart + 1);
+    const Result<RecordingOutput> output = engine->stop(kEngineStart + 1);
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message, problems_[0].errorDescription());
     EXPECT_TRUE(QDir(workFolder).exists());
@@ -300,20 +300,20 @@ TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecover
     engine->onProblem = [&](const CaptureError&) { ++failures; };
     const QString workFolder = engine->workFolder();
     const auto frameAt = [](int slot) {
-        return CaptureVideoFrame{solidFrame(slot % 200), kStart + double(slot) / kRate};
+        return CaptureVideoFrame{engineSolidFrame(slot % 200), kEngineStart + double(slot) / kEngineRate};
     };
     int slot = 0;
-    for (; slot < 2 * kRate; ++slot) {
+    for (; slot < 2 * kEngineRate; ++slot) {
         ASSERT_TRUE(engine->appendVideo(frameAt(slot)));
     }
     {
         // No room beyond what the movie holds now: the next fragment no longer fits.
         const writtenmedia::FileSizeLimit limit(QFileInfo(QDir(workFolder).filePath("screen.mov")).size() + 1);
-        while (slot < 60 * kRate && engine->appendVideo(frameAt(slot))) {
+        while (slot < 60 * kEngineRate && engine->appendVideo(frameAt(slot))) {
             ++slot;
         }
     }
-    EXPECT_LT(slot, 60 * kRate); // refused once the movie failed, long before the take ended
+    EXPECT_LT(slot, 60 * kEngineRate); // refused once the movie failed, long before the take ended
     // The writer's thread reports the failure; it may land just after the refused append returns.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (failures.load() == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -321,7 +321,7 @@ TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecover
     }
     EXPECT_EQ(failures.load(), 1);
 
-    const Result<RecordingOutput> output = engine->stop(kStart + 60);
+    const Result<RecordingOutput> output = engine->stop(kEngineStart + 60);
     EXPECT_EQ(failures.load(), 1); // reported once, not again at the stop
     ASSERT_FALSE(output);
     EXPECT_TRUE(output.error().message.contains(QStringLiteral("screen.mov"))) << output.error().message.toStdString();
@@ -335,7 +335,7 @@ TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecover
     EXPECT_GE(recovered->project.recording->duration, 1.0);
     const auto movie = probeStream(QDir(recovered->url).filePath("screen.mov"));
     ASSERT_TRUE(movie);
-    EXPECT_GE(movie->frameBrightness.size(), std::size_t(kRate));
+    EXPECT_GE(movie->frameBrightness.size(), std::size_t(kEngineRate));
 }
 
 TEST_F(RecordingEngineTest, ATakeWithoutFramesLeavesNothing)
@@ -343,13 +343,13 @@ TEST_F(RecordingEngineTest, ATakeWithoutFramesLeavesNothing)
     std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget()));
     ASSERT_TRUE(engine);
     const QString workFolder = engine->workFolder();
-    const Result<RecordingOutput> output = engine->stop(kStart);
+    const Result<RecordingOutput> output = engine->stop(kEngineStart);
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().message, QStringLiteral("No screen frames were captured."));
     EXPECT_FALSE(QDir(workFolder).exists());
     EXPECT_TRUE(bundles().isEmpty());
     // A second stop is refused, not run again.
-    EXPECT_FALSE(engine->stop(kStart));
+    EXPECT_FALSE(engine->stop(kEngineStart));
 }
 
 TEST_F(RecordingEngineTest, AbortDeletesTheTake)

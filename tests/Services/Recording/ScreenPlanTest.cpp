@@ -8,7 +8,7 @@
 namespace vorlen {
 namespace {
 
-constexpr std::int32_t kOwnPID = 4242;
+constexpr std::int32_t kPlanOwnPID = 4242;
 
 // A 3456 × 2234-point display at 2 pixels per point whose top panel takes 24 points, with this program and a
 // player running; window 5 is the player's.
@@ -17,7 +17,7 @@ ScreenPlan::Inputs inputs()
     ScreenPlan::Inputs in;
     in.content.displays = {
         DisplayInfo{1, QStringLiteral("eDP-1"), QRectF(0, 0, 3456, 2234), QRectF(0, 0, 3456, 2210), 2.0}};
-    in.content.applications = {{kOwnPID, QStringLiteral("app.vorlen.Vorlen"), QStringLiteral("Vorlen")},
+    in.content.applications = {{kPlanOwnPID, QStringLiteral("app.vorlen.Vorlen"), QStringLiteral("Vorlen")},
                                {300, QStringLiteral("org.example.Player"), QStringLiteral("Player")}};
     WindowEntry player;
     player.id = 5;
@@ -25,10 +25,10 @@ ScreenPlan::Inputs inputs()
     player.bounds = QRectF(200, 100, 640, 360);
     WindowEntry own;
     own.id = 6;
-    own.ownerPID = kOwnPID;
+    own.ownerPID = kPlanOwnPID;
     own.bounds = QRectF(0, 0, 400, 300);
     in.content.windows = {player, own};
-    in.ownPID = kOwnPID;
+    in.ownPID = kPlanOwnPID;
     return in;
 }
 
@@ -71,19 +71,19 @@ TEST_P(ScreenPlanGeometryTest, PlansTheRegionAndTheMovieSize)
     EXPECT_EQ(plan->scale, 2.0);
 }
 
-const QRectF kDisplay(0, 0, 3456, 2234);
+const QRectF kPlanDisplay(0, 0, 3456, 2234);
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScreenPlanGeometryTest,
     testing::Values(
         // 6912 × 4468 pixels scaled by 5120 / 6912: 3309.6 rounds down to even.
-        GeometryCase{"displayHevc", CaptureTarget::Kind::display, kDisplay, "hevc", true, kDisplay, std::nullopt,
-                     QSize(5120, 3308)},
+        GeometryCase{"displayHevc", CaptureTarget::Kind::display, kPlanDisplay, "hevc", true, kPlanDisplay,
+                     std::nullopt, QSize(5120, 3308)},
         // By 4096 / 6912: 2647.7 → 2646.
-        GeometryCase{"displayH264", CaptureTarget::Kind::display, kDisplay, "h264", true, kDisplay, std::nullopt,
-                     QSize(4096, 2646)},
+        GeometryCase{"displayH264", CaptureTarget::Kind::display, kPlanDisplay, "h264", true, kPlanDisplay,
+                     std::nullopt, QSize(4096, 2646)},
         // The 24-point panel left out: 2210 points high, from 24 below the display's top.
-        GeometryCase{"displayWithoutPanel", CaptureTarget::Kind::display, kDisplay, "hevc", false,
+        GeometryCase{"displayWithoutPanel", CaptureTarget::Kind::display, kPlanDisplay, "hevc", false,
                      QRectF(0, 0, 3456, 2210), QRectF(0, 24, 3456, 2210), QSize(5120, 3274)},
         // Rounded outward to (100, 200)–(401, 301); its top is 2234 − 301 = 1933 below the display's top.
         GeometryCase{"areaRoundedOutward", CaptureTarget::Kind::area, QRectF(100.4, 200.6, 300.2, 100.1), "h264", true,
@@ -124,7 +124,7 @@ TEST_P(ScreenPlanRefusalTest, SaysWhyNothingCanBeCaptured)
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScreenPlanRefusalTest,
     testing::Values(
-        RefusalCase{"noDisplay", CaptureTarget::Kind::display, kDisplay, true,
+        RefusalCase{"noDisplay", CaptureTarget::Kind::display, kPlanDisplay, true,
                     "No display can be captured right now (the display is asleep or the screen is locked)."},
         RefusalCase{"windowGone", CaptureTarget::Kind::window, QRectF(0, 0, 100, 100), false,
                     "The window is no longer available."},
@@ -183,7 +183,7 @@ TEST(ScreenPlanTest, SaysThatX11RecordsHiddenWindows)
     options.systemAudioSource = QStringLiteral("none");
     const Result<ScreenPlan, CaptureError> hidden = ScreenPlan::make(options, inputs());
     ASSERT_TRUE(hidden);
-    EXPECT_EQ(hidden->filter.excludedApplications, std::vector<std::int32_t>{kOwnPID});
+    EXPECT_EQ(hidden->filter.excludedApplications, std::vector<std::int32_t>{kPlanOwnPID});
     ASSERT_EQ(hidden->limitations.size(), 1u);
     EXPECT_TRUE(hidden->limitations[0].startsWith(QStringLiteral("X11 cannot leave windows out")));
 

@@ -1,0 +1,31 @@
+# The fuzz harnesses, one program per harness file; each one's seed corpus is fuzz/corpus/<name>/. Included by
+# the main build (VORLEN_FUZZ=ON) and by fuzz/CMakeLists.txt.
+set(VORLEN_FUZZ_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+function(vorlen_fuzzer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_executable(fuzz_${name} "${VORLEN_FUZZ_DIR}/${name}.cpp" "${VORLEN_FUZZ_DIR}/FuzzSupport.h"
+                                "${VORLEN_FUZZ_DIR}/FuzzSetup.cpp" ${ARG_SOURCES})
+    target_include_directories(fuzz_${name} PRIVATE "${VORLEN_FUZZ_DIR}" "${VORLEN_FUZZ_DIR}/../src")
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LINK})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+vorlen_fuzzer(json LINK vorlen_base)
+vorlen_fuzzer(project LINK vorlen_core)
+vorlen_fuzzer(events LINK vorlen_core)
+vorlen_fuzzer(presets LINK vorlen_core)
+vorlen_fuzzer(prefs LINK vorlen_core)
+vorlen_fuzzer(subtitles LINK vorlen_services)
+vorlen_fuzzer(protocol LINK vorlen_agent SOURCES "${VORLEN_FUZZ_DIR}/../src/App/MCPFront.cpp")
+
+# clang 14 cannot place the fuzzer's coverage hooks in some coroutine frames of the bridge's socket code ("Cannot
+# represent a difference across sections"); no harness feeds that code, so it goes without them.
+set_source_files_properties("${VORLEN_FUZZ_DIR}/../src/Agent/Bridge/BridgeClient.cpp"
+                            "${VORLEN_FUZZ_DIR}/../src/Agent/Bridge/BridgeServer.cpp"
+                            DIRECTORY "${VORLEN_FUZZ_DIR}/.."
+                            PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link SKIP_UNITY_BUILD_INCLUSION ON)
+# clang 14 also fails on coroutine frames under UBSan's function-type check, in the agent's code and in this
+# harness's tool handler alike; that one check is left out there.
+target_compile_options(vorlen_agent PRIVATE -fno-sanitize=function)
+target_compile_options(fuzz_protocol PRIVATE -fno-sanitize=function)
