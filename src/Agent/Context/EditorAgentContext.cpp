@@ -49,6 +49,9 @@ AgentResult<bool> EditorAgentContext::applyEdit(const QString& label, const Edit
     if (AgentResult<void> done = edit(edited); !done) {
         return done.error();
     }
+    if (edited == before) {
+        return false;
+    }
     model_->applyAgentEdit(label, std::move(edited));
     return !(model_->project() == before);
 }

@@ -353,6 +353,9 @@ public:
     // The lanes a new model shows.
     static QSet<QString> defaultVisibleLanes();
 
+    // Background jobs whose results have not come back yet.
+    int backgroundJobsForTesting() const { return backgroundJobs_; }
+
 signals:
     void changed(EditorModel::Field field);
 
@@ -443,6 +446,7 @@ private:
     std::optional<EditorClock::TimerID> saveTimer_;
     std::optional<EditorClock::TimerID> shieldThumbTimer_;
     std::unique_ptr<FolderFileWatch> fileWatcher_;
+    int backgroundJobs_ = 0;
 };
 
 template <class T> void EditorModel::assign(T& member, T value, Field field)
@@ -459,9 +463,11 @@ template <class Work, class Done> void EditorModel::inBackground(Work work, Done
     using Value = std::invoke_result_t<Work>;
     using Holder = std::shared_ptr<Value>;
     auto* watcher = new QFutureWatcher<Holder>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)]() mutable {
+    ++backgroundJobs_;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)]() mutable {
         Holder result = watcher->result();
         watcher->deleteLater();
+        --backgroundJobs_;
         done(std::move(*result));
     });
     watcher->setFuture(

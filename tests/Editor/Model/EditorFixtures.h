@@ -4,6 +4,7 @@
 // dialogs, and slow services that answer at once (or when a test lets them), plus a bundle folder to open.
 
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/ScopedPrefsFile.h"
 #include "Editor/Model/EditorModel.h"
 
 #include <QCoreApplication>
@@ -175,8 +176,9 @@ public:
     std::vector<QString> alerts;
 };
 
-// A composition builder that makes an empty composition of the project's length, optionally held at a gate so a
-// test can finish builds in the order it chooses. Thread-safe.
+// A composition builder that makes an empty composition of the project's length (and fails for a project whose
+// name begins with "fail"), optionally held at a gate so a test can finish builds in the order it chooses.
+// Thread-safe.
 class FakeBuilder {
 public:
     struct Call {
@@ -196,6 +198,9 @@ public:
             changed_.wait(lock, [&] { return !held_ || released_.contains(index); });
             if (failure_) {
                 return *failure_;
+            }
+            if (project.name.startsWith(QStringLiteral("fail"))) {
+                return Error::make(Error::Code::media, QStringLiteral("Build failed for %1").arg(project.name));
             }
             if (!project.recording) {
                 return Error::make(Error::Code::notFound, QStringLiteral("Project has no recording"));
@@ -332,7 +337,10 @@ public:
     // Lets queued background results arrive: waits until the builder has answered every call.
     void settle()
     {
-        waitUntil([this] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        waitUntil([this] {
+            return QThreadPool::globalInstance()->activeThreadCount() == 0 &&
+                   (!model || model->backgroundJobsForTesting() == 0);
+        });
         for (int turn = 0; turn < 5; ++turn) {
             QCoreApplication::processEvents();
         }
@@ -344,6 +352,7 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    ScopedPrefsFile prefs;
     QTemporaryDir folder;
     QString bundle;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();

@@ -1,4 +1,3 @@
-#include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
 #include "Editor/Model/EditorFixtures.h"
 
@@ -12,7 +11,6 @@ using editor_fixtures::recordedProject;
 
 TEST(EditorStateTest, NewModelStartsWithTheWindowDefaults)
 {
-    ScopedPrefsFile prefs;
     EditorHarness harness;
     const EditorModel& model = harness.open();
     EXPECT_EQ(model.visibleLanes(), (QSet<QString>{"captions", "zoom", "camera", "markers", "keys", "shield"}));
@@ -35,9 +33,8 @@ TEST(EditorStateTest, NewModelStartsWithTheWindowDefaults)
 
 TEST(EditorStateTest, FilmstripPreferenceIsReadOnceAtOpening)
 {
-    ScopedPrefsFile prefs;
-    ASSERT_TRUE(Prefs::set(Prefs::showFilmstrips, false).has_value());
     EditorHarness harness;
+    ASSERT_TRUE(Prefs::set(Prefs::showFilmstrips, false).has_value());
     const EditorModel& model = harness.open();
     EXPECT_FALSE(model.showFilmstrip());
     ASSERT_TRUE(Prefs::set(Prefs::showFilmstrips, true).has_value());
