@@ -239,7 +239,7 @@ TEST_F(AppAgentHostTest, AgentUndoLeavesTheUsersOwnEdit)
     EXPECT_EQ(refused.error().kind, AgentError::Kind::failed);
     EXPECT_TRUE(refused.error().text.contains(QStringLiteral("user")));
     EXPECT_EQ(model->project().name, QStringLiteral("User's"));
-    EXPECT_EQ(model->saves, 1);
+    EXPECT_EQ(model->saves, 0);
 }
 
 TEST_F(AppAgentHostTest, EmptyStacksFailEvenWhenForced)
