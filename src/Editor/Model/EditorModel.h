@@ -285,6 +285,22 @@ public:
     void scheduleShieldThumbnailRefresh();
     static constexpr double kShieldRefreshSeconds = 0.35;
 
+    // ---- Timeline selection operations (each change is one unlabelled undo step)
+
+    // Selects the clip (or, with `toggle`, adds it to or removes it from the selected clips) and moves the
+    // playhead to `seconds` exactly.
+    void clickClip(const QUuid& id, double seconds, bool toggle);
+    // The timeline stretch of the selected zoom, ranged marker, non-mask overlay or scene; none otherwise.
+    std::optional<TimeRange> selectedRange() const;
+    // Deletes the selection; with `ripple` a selected stretch longer than 0.05 s is also cut out of the video.
+    // Refusals are status messages.
+    void deleteSelection(bool ripple);
+    // Deletes the clips, carrying the items over them when grouped editing is on. Refused for no ids or as many
+    // ids as clips.
+    void deleteClips(const QSet<QUuid>& ids);
+    // Copies the selected zoom or overlay to just after itself and selects the copy.
+    void duplicateSelection();
+
     // ---- View state (plain setters announcing the change)
 
     const EditorSelection& selection() const { return selection_; }
