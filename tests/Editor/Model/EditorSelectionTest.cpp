@@ -123,18 +123,20 @@ TEST_P(EditorClipDeleteTest, DeletesUnderThePlayheadOrRefuses)
     EXPECT_EQ(model.statusMessage().value_or(QString()), QString::fromUtf8(GetParam().expectedMessage));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, EditorClipDeleteTest,
-    testing::Values(ClipDeleteCase{"underPlayheadOfTwo", 2, false, true, ""},
-                    ClipDeleteCase{"singleClip", 1, false, false,
-                                   "Select a clip, zoom or text on the timeline to delete it"},
-                    ClipDeleteCase{"everyClipSelected", 2, true, false, "Can't delete every clip"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, EditorClipDeleteTest,
+                         testing::Values(ClipDeleteCase{"underPlayheadOfTwo", 2, false, true, ""},
+                                         ClipDeleteCase{"singleClip", 1, false, false,
+                                                        "Select a clip, zoom or text on the timeline to delete it"},
+                                         ClipDeleteCase{"everyClipSelected", 2, true, false,
+                                                        "Can't delete every clip"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EditorDeleteTest, GroupedEditingDecidesWhetherItemsFollowDeletedClips)
 {
     for (const bool grouped : {true, false}) {
-        Project project = twoClipProject();
+        Project project = recordedProject(15);
+        project.clips = {Clip(0, 5, RecordingSource{}), Clip(5, 10, RecordingSource{}),
+                         Clip(10, 15, RecordingSource{})};
         project.markers.push_back(Marker(7, 0, std::nullopt));
         EditorHarness harness(project);
         EditorModel& model = harness.open();
