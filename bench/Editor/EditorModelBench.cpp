@@ -193,7 +193,8 @@ void BM_UndoHistoryMemory(benchmark::State& state)
         QCoreApplication::processEvents();
         const std::size_t before = mallinfo2().uordblks;
         for (int i = 0; i < 200; ++i) {
-            model->edit(std::nullopt, [i](Project& project) { project.clips[static_cast<std::size_t>(i)].volume = 0.5; });
+            model->edit(std::nullopt,
+                        [i](Project& project) { project.clips[static_cast<std::size_t>(i)].volume = 0.5; });
         }
         const std::size_t after = mallinfo2().uordblks;
         state.counters["historyMB"] = static_cast<double>(after - before) / (1024.0 * 1024.0);

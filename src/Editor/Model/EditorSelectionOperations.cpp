@@ -59,16 +59,14 @@ std::optional<TimeRange> EditorModel::selectedRange() const
             return TimeRange{found->start, found->end};
         }
     } else if (const auto* marker = std::get_if<MarkerSelection>(&selection_)) {
-        const auto found = std::find_if(project_.markers.begin(), project_.markers.end(), [&](const Marker& item) {
-            return item.id == marker->id && item.duration > 0;
-        });
+        const auto found = std::find_if(project_.markers.begin(), project_.markers.end(),
+                                        [&](const Marker& item) { return item.id == marker->id && item.duration > 0; });
         if (found != project_.markers.end()) {
             return TimeRange{found->time, found->time + found->duration};
         }
     } else if (const auto* overlay = std::get_if<OverlaySelection>(&selection_)) {
-        const auto found = std::find_if(project_.overlays.begin(), project_.overlays.end(), [&](const Overlay& item) {
-            return item.id == overlay->id && !item.redaction;
-        });
+        const auto found = std::find_if(project_.overlays.begin(), project_.overlays.end(),
+                                        [&](const Overlay& item) { return item.id == overlay->id && !item.redaction; });
         if (found != project_.overlays.end()) {
             return TimeRange{found->start, found->end};
         }
@@ -97,7 +95,8 @@ void EditorModel::deleteSelection(bool ripple)
         setSelection(std::monostate{});
         seek(range->lower, true);
         const auto seconds = static_cast<long long>(length);
-        flash(QStringLiteral("Cut %1:%2 out of the video").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+        flash(
+            QStringLiteral("Cut %1:%2 out of the video").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
         return;
     }
     if (const auto* clips = std::get_if<ClipsSelection>(&selection_)) {
