@@ -27,6 +27,30 @@ constexpr ShapeNames kShapes[] = {
 
 } // namespace
 
+CursorSignature CursorSignature::of(double hotX, double hotY, double width, double height)
+{
+    return {int(hotX * 10), int(hotY * 10), int(width * 10), int(height * 10)};
+}
+
+std::vector<CursorFontShape> cursorFontShapes()
+{
+    // Glyph numbers of X11/cursorfont.h: left_ptr, xterm, hand2, crosshair, sb_h_double_arrow, sb_v_double_arrow,
+    // circle.
+    return {{"arrow", 68},         {"ibeam", 152},    {"pointer", 60}, {"crosshair", 34}, {"resizeLeftRight", 108},
+            {"resizeUpDown", 116}, {"notAllowed", 24}};
+}
+
+std::optional<QString> cursorShapeForSignature(const CursorSignature& signature,
+                                               const std::vector<std::pair<CursorSignature, QString>>& known)
+{
+    for (const auto& [candidate, shape] : known) {
+        if (candidate == signature) {
+            return shape;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> cursorShapeForName(const QString& cursorName)
 {
     const QByteArray name = cursorName.toLatin1();

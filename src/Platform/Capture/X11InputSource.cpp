@@ -11,6 +11,7 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -58,6 +59,56 @@ struct EventFd {
     }
 };
 
+// What the X server gives a glyph cursor of the core cursor font: the mask glyph's box (it covers the picture's),
+// the hot spot at the glyph's origin, moved inside the box when the glyph starts right of its origin.
+CursorSignature glyphCursorSignature(const xcb_charinfo_t& box)
+{
+    const int left = box.left_side_bearing;
+    const int width = left > 0 ? box.right_side_bearing : box.right_side_bearing - left;
+    return CursorSignature::of(left > 0 ? 0 : -left, box.ascent, width, box.ascent + box.descent);
+}
+
+// The signatures of the shapes the core cursor font draws, leaving out those that another of its cursors shares
+// (the font's cursors come in few sizes): such a signature cannot tell the shape.
+std::vector<std::pair<CursorSignature, QString>> cursorFontSignatures(xcb_connection_t* c)
+{
+    std::vector<std::pair<CursorSignature, QString>> known;
+    const xcb_font_t font = xcb_generate_id(c);
+    if (const X11Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_open_font_checked(c, font, 6, "cursor")));
+        error) {
+        return known;
+    }
+    const X11Reply<xcb_query_font_reply_t> reply(xcb_query_font_reply(c, xcb_query_font(c, font), nullptr));
+    xcb_close_font(c, font);
+    if (!reply) {
+        return known;
+    }
+    const xcb_charinfo_t* infos = xcb_query_font_char_infos(reply.get());
+    const int count = xcb_query_font_char_infos_length(reply.get());
+    // The cursor font is a single row of glyph pairs, picture then mask: glyph n is entry n − min_char_or_byte2.
+    const int first = reply->min_char_or_byte2;
+    const auto signatureOf = [&](int glyph) -> std::optional<CursorSignature> {
+        const int mask = glyph + 1 - first;
+        if (glyph - first < 0 || mask >= count) {
+            return std::nullopt;
+        }
+        return glyphCursorSignature(infos[mask]);
+    };
+    std::vector<CursorSignature> all;
+    for (int glyph = first + (first % 2); glyph + 1 - first < count; glyph += 2) {
+        if (const std::optional<CursorSignature> signature = signatureOf(glyph)) {
+            all.push_back(*signature);
+        }
+    }
+    for (const CursorFontShape& entry : cursorFontShapes()) {
+        const std::optional<CursorSignature> signature = signatureOf(entry.glyph);
+        if (signature && std::count(all.begin(), all.end(), *signature) == 1) {
+            known.emplace_back(*signature, QString::fromLatin1(entry.shape));
+        }
+    }
+    return known;
+}
+
 struct KeySymbolsDeleter {
     void operator()(xcb_key_symbols_t* symbols) const noexcept { xcb_key_symbols_free(symbols); }
 };
@@ -78,6 +129,8 @@ struct X11InputSource::Reader {
     std::atomic<bool> stopping{false};
     bool isStopped = false;
     std::mutex queryMutex;
+    // Guarded by queryMutex: the core font cursors' signatures, made at the first unnamed cursor.
+    std::optional<std::vector<std::pair<CursorSignature, QString>>> fontSignatures;
 
     void readModifierMap();
     void run();
@@ -289,12 +342,20 @@ std::optional<QString> X11InputSource::cursorShape()
     xcb_connection_t* c = reader_->queries->get();
     const X11Reply<xcb_xfixes_get_cursor_image_and_name_reply_t> reply(
         xcb_xfixes_get_cursor_image_and_name_reply(c, xcb_xfixes_get_cursor_image_and_name(c), nullptr));
-    if (!reply || reply->nbytes == 0) {
+    if (!reply) {
         return std::nullopt;
     }
     const QString name = QString::fromLatin1(xcb_xfixes_get_cursor_image_and_name_name(reply.get()),
                                              xcb_xfixes_get_cursor_image_and_name_name_length(reply.get()));
-    return cursorShapeForName(name);
+    if (std::optional<QString> shape = cursorShapeForName(name)) {
+        return shape;
+    }
+    // A cursor made from the core font carries no name unless its maker set one; its hot spot and size tell it.
+    if (!reader_->fontSignatures) {
+        reader_->fontSignatures = cursorFontSignatures(c);
+    }
+    return cursorShapeForSignature(CursorSignature::of(reply->xhot, reply->yhot, reply->width, reply->height),
+                                   *reader_->fontSignatures);
 }
 
 } // namespace vorlen

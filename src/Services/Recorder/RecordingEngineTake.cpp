@@ -1,5 +1,7 @@
 #include "Services/Recorder/RecordingEngineTake.h"
 
+#include "Services/Recording/RecordingSources.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
@@ -10,8 +12,9 @@
 
 namespace vorlen {
 
-RecordingEngineTake::RecordingEngineTake(RecordingOptions options, RecordingEngine::Tuning tuning)
-    : options_(std::move(options)), tuning_(std::move(tuning))
+RecordingEngineTake::RecordingEngineTake(RecordingOptions options, RecordingEngine::Tuning tuning,
+                                         std::optional<CaptureSettings> settings)
+    : options_(std::move(options)), tuning_(std::move(tuning)), settings_(std::move(settings))
 {
 }
 
@@ -32,7 +35,8 @@ void RecordingEngineTake::onMainThread(const std::weak_ptr<int>& alive, std::fun
 void RecordingEngineTake::start(std::function<void(Result<void>)> done)
 {
     Result<void> outcome;
-    Result<std::unique_ptr<RecordingEngine>> created = RecordingEngine::create(options_, tuning_);
+    Result<std::unique_ptr<RecordingEngine>> created =
+        settings_ ? RecordingEngine::create(options_, *settings_, tuning_) : RecordingEngine::create(options_, tuning_);
     if (!created) {
         outcome = created.error();
     } else {
@@ -148,9 +152,18 @@ void RecordingEngineTake::abort()
     }
 }
 
+std::unique_ptr<RecordingEngineTakeFactory> RecordingEngineTakeFactory::forThisDesktop()
+{
+    auto factory = std::make_unique<RecordingEngineTakeFactory>();
+    factory->settings = [] { return CaptureSettings::read(); };
+    factory->startSources = [](RecordingEngine& engine) { return engine.start(RecordingSources::x11()); };
+    return factory;
+}
+
 std::unique_ptr<TakeEngine> RecordingEngineTakeFactory::make(const RecordingOptions& options)
 {
-    auto take = std::make_unique<RecordingEngineTake>(options, tuning);
+    auto take = std::make_unique<RecordingEngineTake>(
+        options, tuning, settings ? std::optional<CaptureSettings>(settings()) : std::nullopt);
     take->startSources = startSources;
     return take;
 }

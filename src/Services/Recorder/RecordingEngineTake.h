@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorlen {
 
@@ -16,7 +17,8 @@ namespace vorlen {
 // Thread: main thread only; needs a Qt application for the answers.
 class RecordingEngineTake final : public TakeEngine {
 public:
-    explicit RecordingEngineTake(RecordingOptions options, RecordingEngine::Tuning tuning = {});
+    explicit RecordingEngineTake(RecordingOptions options, RecordingEngine::Tuning tuning = {},
+                                 std::optional<CaptureSettings> settings = std::nullopt);
     ~RecordingEngineTake() override;
     RecordingEngineTake(const RecordingEngineTake&) = delete;
     RecordingEngineTake& operator=(const RecordingEngineTake&) = delete;
@@ -46,6 +48,7 @@ private:
 
     const RecordingOptions options_;
     const RecordingEngine::Tuning tuning_;
+    const std::optional<CaptureSettings> settings_;
     std::shared_ptr<RecordingEngine> engine_;
     bool isStarted_ = false;
     bool isAborted_ = false;
@@ -56,8 +59,14 @@ private:
 // Makes a RecordingEngineTake per take, handing each the same source wiring.
 class RecordingEngineTakeFactory final : public TakeEngineFactory {
 public:
+    // Takes of this desktop: the user's capture settings read once per take, and the X11, PulseAudio and camera
+    // sources started by the engine.
+    static std::unique_ptr<RecordingEngineTakeFactory> forThisDesktop();
+
     std::function<Result<void>(RecordingEngine& engine)> startSources;
     RecordingEngine::Tuning tuning;
+    // Read for each take when set; the settings' defaults otherwise.
+    std::function<CaptureSettings()> settings;
 
     std::unique_ptr<TakeEngine> make(const RecordingOptions& options) override;
 };

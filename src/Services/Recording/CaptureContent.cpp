@@ -87,4 +87,40 @@ std::optional<WindowInfo> WindowInfo::topmost(const QPointF& point, const std::v
     return std::nullopt;
 }
 
+ShareableContent shareableContent(const std::vector<DesktopScreen>& screens, const std::vector<DesktopWindow>& windows)
+{
+    ShareableContent content;
+    // Global points put the origin at the bottom left of the primary screen, which screens() lists first.
+    const double primaryBottom =
+        screens.empty() ? 0.0 : double(screens.front().pixelRect.y() + screens.front().pixelRect.height());
+    for (const DesktopScreen& screen : screens) {
+        DisplayInfo display;
+        display.id = screen.displayID;
+        display.name = screen.name;
+        display.frame = CaptureGeometry::flippedRect(QRectF(screen.pixelRect), primaryBottom);
+        display.visibleFrame = CaptureGeometry::flippedRect(
+            QRectF(screen.workArea.isEmpty() ? screen.pixelRect : screen.workArea), primaryBottom);
+        display.scale = 1.0;
+        content.displays.push_back(display);
+    }
+    for (const DesktopWindow& window : windows) {
+        WindowEntry entry;
+        entry.id = window.id;
+        entry.ownerPID = window.ownerPID;
+        entry.bounds = QRectF(window.bounds);
+        entry.role = window.role == DesktopWindow::Role::normal    ? WindowEntry::Role::normal
+                     : window.role == DesktopWindow::Role::panel   ? WindowEntry::Role::panel
+                     : window.role == DesktopWindow::Role::desktop ? WindowEntry::Role::desktop
+                                                                   : WindowEntry::Role::other;
+        entry.opacity = window.opacity;
+        entry.ownerName = window.ownerName;
+        entry.title = window.title;
+        content.windows.push_back(entry);
+        if (window.ownerPID && !content.application(*window.ownerPID)) {
+            content.applications.push_back(ApplicationEntry{*window.ownerPID, window.ownerName, window.ownerName});
+        }
+    }
+    return content;
+}
+
 } // namespace vorlen

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Capture/DesktopInfo.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -99,5 +101,10 @@ struct WindowInfo {
     // The first window of `windows` whose frame contains `point`.
     static std::optional<WindowInfo> topmost(const QPointF& point, const std::vector<WindowInfo>& windows);
 };
+
+// What the display server lists, as the capture code sees it: displays with their frames in global points (the
+// work area as the visible frame), every window with its bounds as listed, and one application per process that
+// owns a window (named, and identified, by the window's class). Pixels are points on X11.
+ShareableContent shareableContent(const std::vector<DesktopScreen>& screens, const std::vector<DesktopWindow>& windows);
 
 } // namespace vorlen

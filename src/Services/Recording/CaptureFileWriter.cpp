@@ -106,14 +106,58 @@ void CaptureFileWriter::recordFailure(const CaptureError& error)
     }
 }
 
+void CaptureFileWriter::prepareVideo(QSize size)
+{
+    const std::scoped_lock io(ioMutex_);
+    if (preparedVideo_.valid() || videoWriter_) {
+        return;
+    }
+    screenPath_ = QDir(options_.folder).filePath(options_.screenFile);
+    const int width = std::max(2, size.width() & ~1);
+    const int height = std::max(2, size.height() & ~1);
+    preparedVideo_ = std::async(std::launch::async, [this, width, height] { return openVideo(width, height); });
+}
+
+std::unique_ptr<MovieWriter> CaptureFileWriter::takePreparedVideoLocked()
+{
+    if (!preparedVideo_.valid()) {
+        return nullptr;
+    }
+    return preparedVideo_.get().writer;
+}
+
 std::optional<CaptureError> CaptureFileWriter::setupVideoLocked(const QImage& image)
 {
     screenPath_ = QDir(options_.folder).filePath(options_.screenFile);
-    QFile::remove(screenPath_);
-    const int rate = effectiveFrameRate();
     // H.264 and HEVC need even sizes; an odd frame is scaled into the even size below it.
     const int width = std::max(2, image.width() & ~1);
     const int height = std::max(2, image.height() & ~1);
+    if (preparedVideo_.valid()) {
+        PreparedVideo prepared = preparedVideo_.get();
+        if (prepared.writer && prepared.width == width && prepared.height == height) {
+            videoWriter_ = std::move(prepared.writer);
+            pixelWidth_ = width;
+            pixelHeight_ = height;
+            return std::nullopt;
+        }
+        if (prepared.writer) {
+            prepared.writer->cancel();
+        }
+    }
+    PreparedVideo opened = openVideo(width, height);
+    if (!opened.writer) {
+        return opened.failure;
+    }
+    videoWriter_ = std::move(opened.writer);
+    pixelWidth_ = width;
+    pixelHeight_ = height;
+    return std::nullopt;
+}
+
+CaptureFileWriter::PreparedVideo CaptureFileWriter::openVideo(int width, int height)
+{
+    QFile::remove(screenPath_);
+    const int rate = effectiveFrameRate();
     MovieWriterSettings settings = settingsOverride ? *settingsOverride
                                    : options_.videoSettingsOverride
                                        ? *options_.videoSettingsOverride
@@ -129,15 +173,13 @@ std::optional<CaptureError> CaptureFileWriter::setupVideoLocked(const QImage& im
     settings.writesInPlace = true;
     settings.videoQueueLength = kVideoQueueLength;
 
-    auto writer = std::make_unique<MovieWriter>();
-    writer->setFailureHandler([this](const Error& error) { recordFailure(movieFailure(error)); });
-    if (const auto opened = writer->open(screenPath_, settings); !opened) {
-        return movieFailure(opened.error());
+    PreparedVideo video{width, height, std::make_unique<MovieWriter>(), std::nullopt};
+    video.writer->setFailureHandler([this](const Error& error) { recordFailure(movieFailure(error)); });
+    if (const auto opened = video.writer->open(screenPath_, settings); !opened) {
+        video.writer.reset();
+        video.failure = movieFailure(opened.error());
     }
-    videoWriter_ = std::move(writer);
-    pixelWidth_ = width;
-    pixelHeight_ = height;
-    return std::nullopt;
+    return video;
 }
 
 bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
@@ -604,6 +646,10 @@ vorlen::Result<CaptureFileWriter::Result, CaptureError> CaptureFileWriter::finis
         }
         hasLastImage_ = false;
         writer = std::move(videoWriter_);
+        // Only a take without a single frame leaves the prepared movie unused.
+        if (!writer) {
+            writer = takePreparedVideoLocked();
+        }
         system = std::move(system_);
         mic = std::move(mic_);
         result.frameCount = frameCount_;
@@ -670,6 +716,9 @@ void CaptureFileWriter::cancel()
         pacer = std::move(pacer_);
         hasLastImage_ = false;
         writer = std::move(videoWriter_);
+        if (!writer) {
+            writer = takePreparedVideoLocked();
+        }
         system = std::move(system_);
         mic = std::move(mic_);
     }

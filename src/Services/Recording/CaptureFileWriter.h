@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,11 @@ public:
     std::function<void(const CaptureError& error)> onFailure;
     std::optional<MovieWriterSettings> settingsOverride;
 
+    // Opens the screen movie for frames of `size` on a thread of its own, so the first frame does not wait for the
+    // encoder to start. The first frame takes it when its size (made even) matches, else opens its own. Call
+    // before samples flow, at most once; returns at once.
+    void prepareVideo(QSize size);
+
     // True when the frame was written as a live frame. The first accepted frame starts the take (its host time
     // is recording time 0) and opens the movie at its size; later frames of another size are scaled to it.
     bool appendVideo(const CaptureVideoFrame& frame);
@@ -156,7 +162,17 @@ private:
 
     int effectiveFrameRate() const;
     bool isGridMode() const { return options_.constantFrameRate; }
+    struct PreparedVideo {
+        int width = 0;
+        int height = 0;
+        std::unique_ptr<MovieWriter> writer;
+        std::optional<CaptureError> failure;
+    };
+
     std::optional<CaptureError> setupVideoLocked(const QImage& image);
+    PreparedVideo openVideo(int width, int height);
+    // The movie prepareVideo() opened and no frame took, waiting for it; null when none.
+    std::unique_ptr<MovieWriter> takePreparedVideoLocked();
     void fillSlotsLocked(std::int64_t target, bool wait, int reservedPlaces = 0);
     void recordFailure(const CaptureError& error);
     bool refusedQuickly(double hostTime) const;
@@ -178,6 +194,7 @@ private:
 
     // Guarded by ioMutex_:
     std::unique_ptr<MovieWriter> videoWriter_;
+    std::future<PreparedVideo> preparedVideo_;
     QString screenPath_;
     double lastVideoTL_ = -1;
     std::int64_t lastSlot_ = -1;

@@ -1,6 +1,5 @@
 #include "Services/Recording/CaptureFilters.h"
 
-#include "Core/Settings/Prefs.h"
 #include "Services/Recording/CaptureGeometry.h"
 
 #include <QStringList>
@@ -60,15 +59,6 @@ void excludeUserItems(const ShareableContent& content, const QString& list, std:
 }
 
 } // namespace
-
-CaptureFilters::ExclusionSettings CaptureFilters::ExclusionSettings::read()
-{
-    ExclusionSettings settings;
-    settings.excludedWindows = Prefs::value(Prefs::excludedWindows);
-    settings.hideDesktopFiles = Prefs::value(Prefs::hideDesktopFiles);
-    settings.hideSystemIcons = Prefs::value(Prefs::hideSystemIcons);
-    return settings;
-}
 
 std::vector<QString> CaptureFilters::exclusionItems(const QString& list)
 {

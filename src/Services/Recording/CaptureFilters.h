@@ -50,8 +50,7 @@ struct ExclusionSettings {
     // Leave panels along the top edge (status icons, trays) out.
     bool hideSystemIcons = false;
 
-    // The preferences now.
-    static ExclusionSettings read();
+    bool operator==(const ExclusionSettings&) const = default;
 };
 
 // The items of an exclusion list: split at commas, trimmed, empty ones dropped, in order.

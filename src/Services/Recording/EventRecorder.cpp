@@ -2,7 +2,6 @@
 
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Input/KeyMapping.h"
-#include "Core/Settings/Prefs.h"
 #include "Platform/Capture/InputSource.h"
 #include "Platform/Capture/SecureFieldProbe.h"
 #include "Platform/Process/HostClock.h"
@@ -35,23 +34,18 @@ QPointF globalPoint(const QPoint& point, double primaryHeight)
 
 } // namespace
 
-EventRecorderOptions EventRecorderOptions::fromPrefs(QRectF rect, std::function<std::optional<QRectF>()> rectProvider,
-                                                     double primaryHeight)
+EventRecorderOptions EventRecorderOptions::fromSettings(QRectF rect,
+                                                        std::function<std::optional<QRectF>()> rectProvider,
+                                                        double primaryHeight, const EventSettings& settings)
 {
     EventRecorderOptions options;
     options.rect = rect;
     options.rectProvider = std::move(rectProvider);
     options.primaryHeight = primaryHeight;
-    if (Prefs::value(Prefs::manualZoomHold)) {
-        const QString key = Prefs::value(Prefs::manualZoomKey);
-        options.zoomFlag = key == QStringLiteral("control")   ? KeyEvent::controlMask
-                           : key == QStringLiteral("command") ? KeyEvent::commandMask
-                           : key == QStringLiteral("fn")      ? KeyEvent::functionMask
-                                                              : KeyEvent::optionMask;
-    }
-    options.recordKeys = Prefs::value(Prefs::recordKeystrokes);
-    options.maskPasswordFields = Prefs::value(Prefs::maskPasswordFields);
-    options.recordTypedText = Prefs::value(Prefs::recordTypedText);
+    options.zoomFlag = settings.zoomFlag;
+    options.recordKeys = settings.recordKeys;
+    options.maskPasswordFields = settings.maskPasswordFields;
+    options.recordTypedText = settings.recordTypedText;
     return options;
 }
 

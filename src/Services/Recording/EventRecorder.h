@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/EventNormalizer.h"
 
 #include <QRectF>
@@ -30,10 +31,9 @@ struct EventRecorderOptions {
     // Off: a key typed without Ctrl, Alt or Super is stored as "•" with no key code and no modifiers.
     bool recordTypedText = false;
 
-    // From the preferences: the zoom key ("recording.manualZoomHold", "recording.manualZoomKey"), keystrokes,
-    // password masks and typed text.
-    static EventRecorderOptions fromPrefs(QRectF rect, std::function<std::optional<QRectF>()> rectProvider,
-                                          double primaryHeight);
+    // The zoom key, keystrokes, password masks and typed text as the user's settings say.
+    static EventRecorderOptions fromSettings(QRectF rect, std::function<std::optional<QRectF>()> rectProvider,
+                                             double primaryHeight, const EventSettings& settings);
 };
 
 // Collects the input of one take, raw, on the host clock and in global points: the pointer 60 times a second with

@@ -1,11 +1,25 @@
 #include "Services/Recording/RecordingEngine.h"
 
+#include "Platform/Capture/AudioCapture.h"
+#include "Platform/Capture/CameraCapture.h"
+#include "Platform/Capture/DisplayModes.h"
+#include "Platform/Capture/InputSource.h"
+#include "Platform/Capture/ScreenSource.h"
+#include "Platform/Capture/SecureFieldProbe.h"
 #include "Platform/Process/HostClock.h"
+#include "Services/Recording/CameraRecorder.h"
+#include "Services/Recording/CaptureExclusions.h"
+#include "Services/Recording/CaptureGeometry.h"
+#include "Services/Recording/EventRecorder.h"
 #include "Services/Recording/TakeRecovery.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace vorlen {
@@ -38,9 +52,54 @@ std::optional<CaptureError> lostTrack(const std::optional<QString>& file, const 
     return CaptureError::writerFailed(QStringLiteral("could not complete %1").arg(name));
 }
 
+// The camera's first picture is waited for this long before the screen starts, checking this often.
+constexpr double kCameraWarmUpSeconds = 1.5;
+constexpr auto kCameraWarmUpPoll = std::chrono::milliseconds(10);
+
+QString startStepName(RecordingStartStep step)
+{
+    switch (step) {
+    case RecordingStartStep::screenContent:
+        return QStringLiteral("reading the screen");
+    case RecordingStartStep::camera:
+        return QStringLiteral("starting the camera");
+    case RecordingStartStep::screen:
+        return QStringLiteral("starting the screen capture");
+    case RecordingStartStep::systemAudio:
+        return QStringLiteral("starting the system audio");
+    case RecordingStartStep::microphone:
+        return QStringLiteral("starting the microphone");
+    }
+    return {};
+}
+
+// The start failure as the user reads it: the step, then what the source said.
+Error startFailure(RecordingStartStep step, const Error& error)
+{
+    return Error::make(error.code,
+                       QStringLiteral("The recording could not start (%1): %2").arg(startStepName(step), error.message),
+                       error.detail);
+}
+
+// A screen of the display server in global points: its X pixel rectangle from the captured display's top left.
+QRect sourcePixels(const DesktopScreen& screen, const std::optional<QRectF>& sourceRect)
+{
+    if (!sourceRect) {
+        return screen.pixelRect;
+    }
+    return QRect(screen.pixelRect.x() + int(sourceRect->x()), screen.pixelRect.y() + int(sourceRect->y()),
+                 int(sourceRect->width()), int(sourceRect->height()));
+}
+
 } // namespace
 
 Result<std::unique_ptr<RecordingEngine>> RecordingEngine::create(RecordingOptions options, Tuning tuning)
+{
+    return create(std::move(options), CaptureSettings{}, std::move(tuning));
+}
+
+Result<std::unique_ptr<RecordingEngine>> RecordingEngine::create(RecordingOptions options, CaptureSettings settings,
+                                                                 Tuning tuning)
 {
     TakeManifest manifest;
     manifest.options = options;
@@ -52,13 +111,15 @@ Result<std::unique_ptr<RecordingEngine>> RecordingEngine::create(RecordingOption
     if (!folder) {
         return folder.error();
     }
-    return std::unique_ptr<RecordingEngine>(
-        new RecordingEngine(std::move(options), std::move(*folder), std::move(manifest), std::move(tuning)));
+    return std::unique_ptr<RecordingEngine>(new RecordingEngine(
+        std::move(options), std::move(settings), std::move(*folder), std::move(manifest), std::move(tuning)));
 }
 
-RecordingEngine::RecordingEngine(RecordingOptions options, TakeFolder folder, TakeManifest manifest, Tuning tuning)
-    : options_(std::move(options)), tuning_(std::move(tuning)), folder_(std::move(folder)),
-      writer_(std::make_unique<CaptureFileWriter>(writerOptions(options_, tuning_))), manifest_(std::move(manifest))
+RecordingEngine::RecordingEngine(RecordingOptions options, CaptureSettings settings, TakeFolder folder,
+                                 TakeManifest manifest, Tuning tuning)
+    : options_(std::move(options)), settings_(std::move(settings)), tuning_(std::move(tuning)),
+      folder_(std::move(folder)), writer_(std::make_unique<CaptureFileWriter>(writerOptions(options_, tuning_))),
+      manifest_(std::move(manifest))
 {
     if (recordsEvents()) {
         events_.emplace();
@@ -74,11 +135,15 @@ RecordingEngine::RecordingEngine(RecordingOptions options, TakeFolder folder, Ta
 RecordingEngine::~RecordingEngine()
 {
     if (state_.load() != State::running) {
+        stopSources();
+        releaseSession();
         return;
     }
-    const double now = tuning_.hostClock ? tuning_.hostClock() : hostTimeNow();
+    const double now = this->now();
     writer_->markStop(now);
+    stopSources();
     (void)finishCamera(now);
+    releaseSession();
     {
         const std::scoped_lock lock(controlMutex_);
         manifest_.state = TakeManifest::State::stopping;
@@ -307,7 +372,9 @@ Result<RecordingOutput> RecordingEngine::stop(double hostTime)
     }
     rewriteManifest();
 
+    stopSources();
     const std::optional<CameraFile> camera = finishCamera(hostTime);
+    releaseSession();
     const Result<CaptureFileWriter::Result, CaptureError> result = writer_->finish(hostTime);
     std::optional<EventNormalizer::RawEvents> events;
     {
@@ -332,7 +399,7 @@ Result<RecordingOutput> RecordingEngine::stop(double hostTime)
     }
 
     const FinishedTake files = finishedTake(*result, camera);
-    Result<RecordingOutput> output = TakeRecovery::saveAndRemove(folder_, manifest, events, files);
+    Result<RecordingOutput> output = TakeRecovery::saveAndRemove(folder_, manifest, events, files, settings_.saving);
     state_ = State::finished;
     return output;
 }
@@ -342,6 +409,14 @@ void RecordingEngine::abort()
     if (state_.exchange(State::finished) == State::finished) {
         return;
     }
+    throwAway();
+}
+
+void RecordingEngine::throwAway()
+{
+    // Newest first: the sources, the camera and its file, the writer, the display mode and the session's wake
+    // lock; the work folder last.
+    stopSources();
     std::unique_ptr<CameraFileRecorder> camera;
     {
         const std::scoped_lock lock(controlMutex_);
@@ -351,7 +426,245 @@ void RecordingEngine::abort()
         camera->cancel();
     }
     writer_->cancel();
+    releaseSession();
     folder_.remove();
+}
+
+double RecordingEngine::now() const
+{
+    return tuning_.hostClock ? tuning_.hostClock() : hostTimeNow();
+}
+
+Result<void> RecordingEngine::start(RecordingSources sources)
+{
+    startCallHost_ = hostTimeNow();
+    const Result<void> started = startSteps(sources);
+    if (started) {
+        return {};
+    }
+    state_ = State::finished;
+    throwAway();
+    return started.error();
+}
+
+Result<void> RecordingEngine::startSteps(RecordingSources& sources)
+{
+    // A take that crashed with the display switched left a record; put that mode back before reading the modes.
+    displayModes_ = sources.displayModes ? sources.displayModes() : nullptr;
+    if (displayModes_) {
+        RefreshRateMatcher::restoreLeftover(*displayModes_);
+    }
+    if (sources.inhibitor) {
+        inhibitor_ = sources.inhibitor(QStringLiteral("Screen recording"));
+    }
+    const bool isDevice = options_.target.kind == CaptureTarget::Kind::device;
+    if (options_.matchRefreshRate && !isDevice && displayModes_) {
+        refreshSwitch_ =
+            RefreshRateMatcher::matchIfNeeded(displayModes_, options_.target.displayID, options_.frameRate);
+    }
+
+    failedStep_ = StartStep::screenContent;
+    Result<std::unique_ptr<DesktopInfo>> desktop =
+        sources.desktop ? sources.desktop()
+                        : Result<std::unique_ptr<DesktopInfo>>(Error::make(
+                              Error::Code::unsupported, QStringLiteral("This desktop offers no screen to record.")));
+    if (!desktop) {
+        return startFailure(StartStep::screenContent, desktop.error());
+    }
+    const std::vector<DesktopScreen> screens = (*desktop)->screens();
+    const ShareableContent content = shareableContent(screens, (*desktop)->windows());
+    const double primaryBottom =
+        screens.empty() ? 0.0 : double(screens.front().pixelRect.y() + screens.front().pixelRect.height());
+    ScreenPlan::Inputs inputs;
+    inputs.content = content;
+    inputs.exclusions = settings_.exclusions;
+    inputs.ownPID = sources.ownPID;
+    inputs.chromeWindows = CaptureExclusions::windowNumbers();
+    DesktopInfo& info = **desktop;
+    inputs.windowFrame = [&info, primaryBottom](std::uint32_t windowID) -> std::optional<QRectF> {
+        const std::optional<QRect> frame = info.frameOf(windowID);
+        if (!frame) {
+            return std::nullopt;
+        }
+        return CaptureGeometry::flippedRect(QRectF(*frame), primaryBottom);
+    };
+    const Result<ScreenPlan, CaptureError> plan = ScreenPlan::make(options_, inputs);
+    if (!plan) {
+        return startFailure(StartStep::screenContent, plan.error().toError());
+    }
+    setCaptureRegion(plan->rect, plan->scale);
+    // The encoder starts while the devices open: the first frame would otherwise wait for it.
+    writer_->prepareVideo(QSize(plan->pixelWidth, plan->pixelHeight));
+
+    if (options_.cameraID) {
+        failedStep_ = StartStep::camera;
+        if (Result<void> camera = startCamera(sources); !camera) {
+            return startFailure(StartStep::camera, camera.error());
+        }
+    }
+    if (Result<void> screen = startScreen(sources, screens, *plan); !screen) {
+        return startFailure(*failedStep_, screen.error());
+    }
+    failedStep_.reset();
+    if (recordsEvents()) {
+        startEvents(sources, primaryBottom);
+    }
+    return {};
+}
+
+Result<void> RecordingEngine::startCamera(RecordingSources& sources)
+{
+    if (!sources.camera) {
+        return Error::make(Error::Code::unsupported, QStringLiteral("This desktop offers no camera."));
+    }
+    Result<std::unique_ptr<CameraCapture>> capture =
+        sources.camera(*options_.cameraID, options_.cameraResolution, int(options_.cameraFrameRate));
+    if (!capture) {
+        return capture.error();
+    }
+    const double frameRate = options_.cameraFrameRate > 0 ? double(options_.cameraFrameRate) : 30.0;
+    auto recorder = std::make_unique<CameraRecorder>(std::move(*capture), *writer_, cameraFilePath(), frameRate);
+    recorder->onWarning = [this](const QString& sentence) { reportProblem(CaptureError::targetUnavailable(sentence)); };
+    if (Result<void> started = recorder->start(); !started) {
+        return started.error();
+    }
+    // A camera that has not delivered by then is kept: it may still come, and the take must not wait longer.
+    const double warmUpEnd = hostTimeNow() + kCameraWarmUpSeconds;
+    while (!recorder->isDelivering() && hostTimeNow() < warmUpEnd) {
+        std::this_thread::sleep_for(kCameraWarmUpPoll);
+    }
+    attachCamera(std::move(recorder));
+    return {};
+}
+
+Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::vector<DesktopScreen>& screens,
+                                          const ScreenPlan& plan)
+{
+    failedStep_ = StartStep::screen;
+    if (!sources.screen) {
+        return Error::make(Error::Code::unsupported, QStringLiteral("This desktop offers no screen to record."));
+    }
+    ScreenSourceRequest request;
+    request.frameRate = int(options_.frameRate);
+    if (plan.filter.kind == ContentFilter::Kind::window) {
+        request.windowID = plan.filter.windowID;
+    } else {
+        const auto screen = std::find_if(screens.begin(), screens.end(), [&](const DesktopScreen& candidate) {
+            return candidate.displayID == plan.filter.displayID;
+        });
+        if (screen != screens.end()) {
+            request.area = sourcePixels(*screen, plan.sourceRect);
+        }
+    }
+    session_ = std::make_unique<ScreenCaptureSession>(*writer_);
+    session_->onStop = [this](const Error& error) {
+        if (isRunning() && onStreamStopped) {
+            onStreamStopped(error);
+        }
+    };
+    session_->onWarning = [this](const QString& sentence) { reportProblem(CaptureError::targetUnavailable(sentence)); };
+    if (Result<void> started = session_->startScreen(sources.screen(), request); !started) {
+        return started.error();
+    }
+    if (writer_->options().systemAudio) {
+        failedStep_ = StartStep::systemAudio;
+        Result<std::unique_ptr<AudioCapture>> capture =
+            sources.systemAudio
+                ? sources.systemAudio()
+                : Result<std::unique_ptr<AudioCapture>>(
+                      Error::make(Error::Code::unsupported, QStringLiteral("This desktop offers no system audio.")));
+        if (!capture) {
+            return capture.error();
+        }
+        if (Result<void> started = session_->startSystemAudio(std::move(*capture)); !started) {
+            return started.error();
+        }
+    }
+    if (options_.microphoneID) {
+        failedStep_ = StartStep::microphone;
+        Result<std::unique_ptr<AudioCapture>> capture =
+            sources.microphone ? sources.microphone(*options_.microphoneID, options_.micStereo)
+                               : Result<std::unique_ptr<AudioCapture>>(Error::make(
+                                     Error::Code::unsupported, QStringLiteral("This desktop offers no microphone.")));
+        if (!capture) {
+            return capture.error();
+        }
+        if (Result<void> started = session_->startMicrophone(std::move(*capture)); !started) {
+            return started.error();
+        }
+    }
+    return {};
+}
+
+void RecordingEngine::startEvents(RecordingSources& sources, double primaryBottom)
+{
+    if (!sources.input) {
+        return;
+    }
+    std::function<std::optional<QRectF>()> rectProvider;
+    if (options_.target.kind == CaptureTarget::Kind::window && sources.desktop) {
+        if (Result<std::unique_ptr<DesktopInfo>> tracker = sources.desktop()) {
+            windowTracker_ = std::move(*tracker);
+            rectProvider = [tracker = windowTracker_.get(), window = options_.target.windowID,
+                            primaryBottom]() -> std::optional<QRectF> {
+                const std::optional<QRect> frame = tracker->frameOf(window);
+                if (!frame) {
+                    return std::nullopt;
+                }
+                return CaptureGeometry::flippedRect(QRectF(*frame), primaryBottom);
+            };
+        }
+    }
+    QRectF rect;
+    {
+        const std::scoped_lock lock(controlMutex_);
+        rect = manifest_.captureRect;
+    }
+    input_ = sources.input();
+    if (settings_.events.maskPasswordFields && sources.secureFields) {
+        secureFields_ = sources.secureFields();
+    }
+    eventRecorder_ = std::make_unique<EventRecorder>(
+        *input_, secureFields_.get(),
+        EventRecorder::Options::fromSettings(rect, std::move(rectProvider), primaryBottom, settings_.events));
+    if (Result<void> started = eventRecorder_->start(); !started) {
+        // The pointer is still sampled; clicks and keys are lost, which the user must hear of.
+        reportProblem(CaptureError::targetUnavailable(
+            QStringLiteral("Clicks and keys are not recorded: %1").arg(started.error().message)));
+    }
+}
+
+void RecordingEngine::stopSources()
+{
+    if (eventRecorder_) {
+        eventRecorder_->stop();
+        const EventNormalizer::RawEvents recorded = eventRecorder_->events();
+        const std::scoped_lock lock(eventsMutex_);
+        if (events_) {
+            auto append = [](auto& into, const auto& from) { into.insert(into.end(), from.begin(), from.end()); };
+            append(events_->cursor, recorded.cursor);
+            append(events_->clicks, recorded.clicks);
+            append(events_->keys, recorded.keys);
+            append(events_->zoomHolds, recorded.zoomHolds);
+            append(events_->secureFields, recorded.secureFields);
+        }
+    }
+    eventRecorder_.reset();
+    secureFields_.reset();
+    input_.reset();
+    windowTracker_.reset();
+    if (session_) {
+        session_->stop();
+    }
+}
+
+void RecordingEngine::releaseSession()
+{
+    if (refreshSwitch_ && displayModes_) {
+        RefreshRateMatcher::restore(*displayModes_, *refreshSwitch_);
+    }
+    refreshSwitch_.reset();
+    inhibitor_.reset();
 }
 
 } // namespace vorlen

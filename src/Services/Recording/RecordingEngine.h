@@ -2,12 +2,18 @@
 
 #include "Base/Result.h"
 #include "Platform/Capture/CaptureSamples.h"
+#include "Platform/Capture/DesktopInfo.h"
 #include "Services/Recording/CameraFileRecorder.h"
 #include "Services/Recording/CaptureError.h"
 #include "Services/Recording/CaptureFileWriter.h"
+#include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/EventNormalizer.h"
 #include "Services/Recording/FinishedTake.h"
 #include "Services/Recording/RecordingOptions.h"
+#include "Services/Recording/RecordingSources.h"
+#include "Services/Recording/RefreshRateSwitch.h"
+#include "Services/Recording/ScreenCaptureSession.h"
+#include "Services/Recording/ScreenPlan.h"
 #include "Services/Recording/TakeFolder.h"
 #include "Services/Recording/TakeManifest.h"
 #include "Services/Recording/TakeSaver.h"
@@ -23,6 +29,20 @@
 #include <vector>
 
 namespace vorlen {
+
+class DesktopInfo;
+class EventRecorder;
+class InputSource;
+class SecureFieldProbe;
+
+// The steps of starting a live take, in the order they run.
+enum class RecordingStartStep {
+    screenContent, // the displays and windows, and the plan of what to capture
+    camera,        // the camera opened and its recording started
+    screen,        // the screen picture
+    systemAudio,
+    microphone,
+};
 
 // What tests and offline feeders change about the writer; a live take keeps the defaults.
 struct RecordingEngineTuning {
@@ -50,18 +70,26 @@ struct RecordingEngineTuning {
 //   running ──stop()──▶ stopping ──▶ finished (saved, or failed with the work folder kept)
 //      └──────abort()────────────────▶ finished (everything deleted)
 //
-// Thread: the appends come from the sources' threads, any number at once; the controlling calls (pause, resume,
-// flag, setCaptureRegion, attachCamera, stop, abort) from one thread at a time. stop() blocks on the encoder and
-// the disk: run it off the main thread.
+// A live take is started with start(), which opens the sources itself and joins them to the writer; a take fed by
+// its caller (tests, offline feeders) just appends.
+//
+// Thread: the appends come from the sources' threads, any number at once; the controlling calls (start, pause,
+// resume, flag, setCaptureRegion, attachCamera, stop, abort) from one thread at a time. start() and stop() block on
+// devices, the encoder and the disk: run them off the main thread.
 class RecordingEngine {
 public:
     using Tuning = RecordingEngineTuning;
+    using StartStep = RecordingStartStep;
 
     // Makes the work folder `options.workFolder` with its manifest and lock, and the writer: the options' codec and
     // frame rate on the constant-rate grid, system audio unless its source is "none", the microphone when one was
     // chosen. The region starts as the target's rectangle at 2 pixels per point. Fails with Error::Code::io naming
     // the folder when it cannot be made or written, alreadyExists when another live take holds it.
     [[nodiscard]] static Result<std::unique_ptr<RecordingEngine>> create(RecordingOptions options, Tuning tuning = {});
+    // The same with the user's settings, resolved once for this take (CaptureSettings::read()): what start() and
+    // saving read besides the options. create() without them takes the settings' defaults.
+    [[nodiscard]] static Result<std::unique_ptr<RecordingEngine>> create(RecordingOptions options,
+                                                                         CaptureSettings settings, Tuning tuning = {});
 
     RecordingEngine(const RecordingEngine&) = delete;
     RecordingEngine& operator=(const RecordingEngine&) = delete;
@@ -87,6 +115,33 @@ public:
     // written stays, and stop() will report it), and what reportProblem() passes on. Set before samples flow; it
     // must be quick and must not call this engine.
     std::function<void(const CaptureError& error)> onProblem;
+
+    // Starts the live take from `sources`, step by step: puts back a display mode a crashed take left switched,
+    // keeps the session awake ("Screen recording"), matches the display's refresh rate when the options ask, reads
+    // the displays and windows and plans the capture (the capture region becomes the plan's), opens the camera and
+    // waits up to 1.5 s for its first picture, starts the screen picture, the system audio and the microphone, and
+    // last the input events. The writer's first frame comes from the screen source; start() does not wait for it.
+    //
+    // A step that fails stops and releases everything started before it, in reverse order (no device stays open,
+    // no display mode stays switched), deletes the work folder, and fails with an error whose message names the
+    // step; failedStartStep() says which. The engine is finished then. Input events that cannot be watched do not
+    // fail the take: they are reported through onProblem and the pointer is still sampled. Call once, on an
+    // engine that nothing was appended to. Slow: opens devices (a camera up to a second or two).
+    [[nodiscard]] Result<void> start(RecordingSources sources);
+    // The step at which start() failed.
+    std::optional<StartStep> failedStartStep() const { return failedStep_; }
+    // The host time start() was called; 0 before.
+    double startCallHost() const { return startCallHost_; }
+    // The screen session of a live take, for its counters; null before start() and for a fed take.
+    const ScreenCaptureSession* screenSession() const { return session_.get(); }
+    // Whether the take holds off sleep and the screen saver.
+    bool holdsSessionInhibitor() const { return inhibitor_ != nullptr; }
+    // The display mode switched for this take, put back when it ends.
+    const std::optional<RefreshRateMatcher::Switch>& refreshSwitch() const { return refreshSwitch_; }
+
+    // The screen source of a running live take ended by itself (window closed, display server gone), with its
+    // error, on the source's thread. Set before start(); must be quick. The take is not stopped: the caller decides.
+    std::function<void(const Error& error)> onStreamStopped;
 
     // Samples, in host seconds (CLOCK_MONOTONIC). As CaptureFileWriter's appends: true when written.
     bool appendVideo(const CaptureVideoFrame& frame);
@@ -132,7 +187,21 @@ public:
 private:
     enum class State { running, stopping, finished };
 
-    RecordingEngine(RecordingOptions options, TakeFolder folder, TakeManifest manifest, Tuning tuning);
+    RecordingEngine(RecordingOptions options, CaptureSettings settings, TakeFolder folder, TakeManifest manifest,
+                    Tuning tuning);
+
+    Result<void> startSteps(RecordingSources& sources);
+    Result<void> startCamera(RecordingSources& sources);
+    Result<void> startScreen(RecordingSources& sources, const std::vector<DesktopScreen>& screens,
+                             const ScreenPlan& plan);
+    void startEvents(RecordingSources& sources, double primaryBottom);
+    // Stops the event recorder and the session (their samples end), keeping the recorded events.
+    void stopSources();
+    // Stops and releases everything the take holds and deletes its work folder.
+    void throwAway();
+    // Puts the display mode back and lets the session sleep again.
+    void releaseSession();
+    double now() const;
 
     bool recordsEvents() const;
     void rewriteManifest();
@@ -142,9 +211,23 @@ private:
     std::optional<CameraFile> finishCamera(double hostTime);
 
     const RecordingOptions options_;
+    const CaptureSettings settings_;
     const Tuning tuning_;
     TakeFolder folder_;
     std::unique_ptr<CaptureFileWriter> writer_;
+
+    // Controlling thread only: the live sources, declared in start order so they end before the writer.
+    double startCallHost_ = 0;
+    std::optional<StartStep> failedStep_;
+    std::unique_ptr<SessionInhibitor> inhibitor_;
+    std::shared_ptr<DisplayModes> displayModes_;
+    std::optional<RefreshRateMatcher::Switch> refreshSwitch_;
+    std::unique_ptr<ScreenCaptureSession> session_;
+    // Its own connection: the event recorder asks it from its sampling thread.
+    std::unique_ptr<DesktopInfo> windowTracker_;
+    std::unique_ptr<InputSource> input_;
+    std::unique_ptr<SecureFieldProbe> secureFields_;
+    std::unique_ptr<EventRecorder> eventRecorder_;
     std::atomic<State> state_{State::running};
 
     // Guarded by controlMutex_: what the controlling calls change.

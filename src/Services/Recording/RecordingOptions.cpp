@@ -1,7 +1,9 @@
 #include "Services/Recording/RecordingOptions.h"
 
-#include "Core/Settings/Prefs.h"
+#include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/TakeFolder.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <array>
@@ -40,30 +42,36 @@ std::uint32_t identifier(const JSONValue& object, const char* key)
 
 } // namespace
 
-RecordingOptions::RecordingOptions(CaptureTarget target)
+RecordingOptions::RecordingOptions(CaptureTarget target, const QString& projectsFolder)
     : target(std::move(target)),
-      workFolder(TakeFolder::newWorkFolderPath(Prefs::expand(Prefs::value(Prefs::outputFolder))))
+      workFolder(TakeFolder::newWorkFolderPath(projectsFolder.isEmpty() ? QDir::tempPath() : projectsFolder))
 {
+}
+
+RecordingOptions RecordingOptions::fromSettings(const CaptureTarget& target, bool forceSystemAudio,
+                                                CaptureAccess access, const CaptureSettings& settings)
+{
+    RecordingOptions options(target, settings.projectsFolder);
+    options.codec = settings.codec;
+    options.frameRate = std::find(kFrameRates.begin(), kFrameRates.end(), settings.frameRate) != kFrameRates.end()
+                            ? settings.frameRate
+                            : 60;
+    options.systemAudioSource = forceSystemAudio ? QStringLiteral("all") : settings.systemAudioSource;
+    options.microphoneID = chosenDevice(settings.microphoneID, access.microphone);
+    options.micStereo = settings.micStereo;
+    options.cameraID = chosenDevice(settings.cameraID, access.camera);
+    options.cameraResolution = settings.cameraResolution;
+    options.cameraFrameRate = settings.cameraFrameRate;
+    options.includeMenuBar = settings.includeMenuBar;
+    options.hideSelf = settings.hideSelf;
+    options.newClipOnResume = settings.newClipOnResume;
+    options.matchRefreshRate = settings.matchRefreshRate;
+    return options;
 }
 
 RecordingOptions RecordingOptions::fromPrefs(const CaptureTarget& target, bool forceSystemAudio, CaptureAccess access)
 {
-    RecordingOptions options(target);
-    options.codec = Prefs::value(Prefs::captureCodec);
-    const std::int64_t frameRate = Prefs::value(Prefs::captureFrameRate);
-    options.frameRate =
-        std::find(kFrameRates.begin(), kFrameRates.end(), frameRate) != kFrameRates.end() ? frameRate : 60;
-    options.systemAudioSource = forceSystemAudio ? QStringLiteral("all") : Prefs::value(Prefs::systemAudioSource);
-    options.microphoneID = chosenDevice(Prefs::value(Prefs::microphoneDeviceID), access.microphone);
-    options.micStereo = Prefs::value(Prefs::recordMicStereo);
-    options.cameraID = chosenDevice(Prefs::value(Prefs::cameraDeviceID), access.camera);
-    options.cameraResolution = Prefs::value(Prefs::cameraResolution);
-    options.cameraFrameRate = Prefs::value(Prefs::cameraFrameRate);
-    options.includeMenuBar = Prefs::value(Prefs::includeMenuBar);
-    options.hideSelf = Prefs::value(Prefs::hideAppFromRecording);
-    options.newClipOnResume = Prefs::value(Prefs::newClipOnResume);
-    options.matchRefreshRate = Prefs::value(Prefs::matchDisplayRefreshRate);
-    return options;
+    return fromSettings(target, forceSystemAudio, access, CaptureSettings::read());
 }
 
 JSONValue RecordingOptions::toJSON() const

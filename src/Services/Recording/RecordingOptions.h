@@ -10,6 +10,8 @@
 
 namespace vorlen {
 
+struct CaptureSettings;
+
 // Whether the user lets this program use the microphone and the camera. The desktop grants both unless a sandbox
 // or portal says otherwise; the options leave out a device that is not granted.
 struct CaptureAccess {
@@ -48,14 +50,18 @@ struct RecordingOptions {
     // it ends up on and survives a restart ("<projects>/.vorlen-takes/Vorlen-Recording-<UUID>"). Not created here.
     QString workFolder;
 
-    // The defaults above for `target`, with a new work folder under the preferences' projects folder.
-    explicit RecordingOptions(CaptureTarget target);
+    // The defaults above for `target`, with a new work folder under `projectsFolder` (the system's temporary
+    // folder when empty).
+    explicit RecordingOptions(CaptureTarget target, const QString& projectsFolder = {});
 
     bool operator==(const RecordingOptions&) const = default;
 
     // The options of a take the user starts: codec, frame rate, audio, camera and capture flags from the
     // preferences (an unsupported frame rate becomes 60), all system audio when `forceSystemAudio`, the microphone
     // and camera only when chosen and granted by `access`, matching the refresh rate unless switched off.
+    static RecordingOptions fromSettings(const CaptureTarget& target, bool forceSystemAudio, CaptureAccess access,
+                                         const CaptureSettings& settings);
+    // fromSettings() with CaptureSettings::read(), for the recorder where it starts a take.
     static RecordingOptions fromPrefs(const CaptureTarget& target, bool forceSystemAudio, CaptureAccess access = {});
 
     // The codec the recorder uses when the preference names none: one this machine's CPU encodes in real time.

@@ -48,9 +48,9 @@ void TakeRecovery::keepForLater(const TakeFolder& folder, TakeManifest manifest,
 
 Result<RecordingOutput> TakeRecovery::saveAndRemove(TakeFolder& folder, TakeManifest manifest,
                                                     const std::optional<EventNormalizer::RawEvents>& events,
-                                                    const FinishedTake& files)
+                                                    const FinishedTake& files, const TakeSaver::Settings& settings)
 {
-    Result<RecordingOutput> output = TakeSaver::save(manifest, events, files);
+    Result<RecordingOutput> output = TakeSaver::save(manifest, events, files, settings);
     if (!output) {
         keepForLater(folder, std::move(manifest), events);
         return output;
@@ -79,7 +79,7 @@ std::vector<InterruptedTake> TakeRecovery::interruptedTakes(const QString& proje
     return takes;
 }
 
-Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder)
+Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder, const TakeSaver::Settings& settings)
 {
     Result<TakeFolder> folder = TakeFolder::claim(workFolder);
     if (!folder) {
@@ -116,7 +116,12 @@ Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder)
     // A damaged or missing input file leaves the take without events, not unsaved.
     Result<EventNormalizer::RawEvents> events =
         TakeInputFile::load(folder->filePath(QString::fromLatin1(TakeInputFile::kFileName)));
-    return saveAndRemove(*folder, manifest, events ? std::optional(std::move(*events)) : std::nullopt, files);
+    TakeSaver::Settings saving = settings;
+    if (saving.projectsFolder.isEmpty()) {
+        // A take works in "<projects>/.vorlen-takes/<take>".
+        saving.projectsFolder = QFileInfo(QFileInfo(workFolder).absolutePath()).absolutePath();
+    }
+    return saveAndRemove(*folder, manifest, events ? std::optional(std::move(*events)) : std::nullopt, files, saving);
 }
 
 Result<void> TakeRecovery::discard(const QString& workFolder)

@@ -38,18 +38,20 @@ void keepForLater(const TakeFolder& folder, TakeManifest manifest,
 
 [[nodiscard]] Result<RecordingOutput> saveAndRemove(TakeFolder& folder, TakeManifest manifest,
                                                     const std::optional<EventNormalizer::RawEvents>& events,
-                                                    const FinishedTake& files);
+                                                    const FinishedTake& files,
+                                                    const TakeSaver::Settings& settings = {});
 
 // The takes in "<projectsFolder>/.vorlen-takes" that no running program holds, oldest start first. Never fails;
 // an unreadable folder gives none.
 std::vector<InterruptedTake> interruptedTakes(const QString& projectsFolder);
 
-// Saves an interrupted take as a project from the files it holds: the screen movie's length and size are read
+// Saves an interrupted take as a project from the files it holds, into the options' projects folder, else the
+// settings' one, else the projects folder whose takes folder holds it: the screen movie's length and size are read
 // from the file (a movie cut short by a crash plays up to its last complete part), pauses, flags and the camera
 // offset from the manifest, input events from what keepForLater() left (a crash keeps none: events.json is empty).
 // Fails with alreadyExists when a running program holds the take, notFound when it holds no screen movie, media when
 // the movie cannot be read, or as TakeSaver::save(); the work folder stays then.
-[[nodiscard]] Result<RecordingOutput> recover(const QString& workFolder);
+[[nodiscard]] Result<RecordingOutput> recover(const QString& workFolder, const TakeSaver::Settings& settings = {});
 
 // Deletes an interrupted take. Fails with alreadyExists when a running program holds it.
 [[nodiscard]] Result<void> discard(const QString& workFolder);

@@ -3,8 +3,6 @@
 #include "Core/Bundle/FileCopy.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/StagedBundle.h"
-#include "Core/Settings/Prefs.h"
-#include "Core/Settings/PrefsDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,15 +114,6 @@ std::vector<Marker> TakeSaver::mistakeMarkers(const std::vector<double>& flags, 
     return markers;
 }
 
-TakeSaver::Settings TakeSaver::Settings::read()
-{
-    Settings settings;
-    settings.project = readNewProjectDefaults(true);
-    settings.zoomHoldDelay = Prefs::value(Prefs::manualZoomHoldDelay);
-    settings.zoomScale = Prefs::value(Prefs::autoZoomIntensity);
-    return settings;
-}
-
 Project TakeSaver::buildProject(const TakeManifest& take, const std::optional<EventNormalizer::RawEvents>& events,
                                 const FinishedTake& files, const RecordingInfo& recording, const QString& name,
                                 const Settings& settings)
@@ -169,9 +158,12 @@ Project TakeSaver::buildProject(const TakeManifest& take, const std::optional<Ev
 
 Result<RecordingOutput> TakeSaver::save(const TakeManifest& take,
                                         const std::optional<EventNormalizer::RawEvents>& events,
-                                        const FinishedTake& files)
+                                        const FinishedTake& files, const Settings& settings)
 {
-    const QString folder = take.options.projectsFolder ? *take.options.projectsFolder : Prefs::projectsFolder();
+    const QString folder = take.options.projectsFolder ? *take.options.projectsFolder : settings.projectsFolder;
+    if (folder.isEmpty()) {
+        return Error::make(Error::Code::io, QStringLiteral("Could not save the recording: no projects folder is set."));
+    }
     Result<StagedBundle> staged = StagedBundle::begin(folder);
     if (!staged) {
         return staged.error();
@@ -213,7 +205,7 @@ Result<RecordingOutput> TakeSaver::save(const TakeManifest& take,
     const QString name = bundleName(take.options.target.name, take.startDate);
     const RecordingInfo recording = recordingInfo(take, files, *hasSystemAudio, *hasMicrophone, *hasCamera);
     // The name create() settles on is known only at commit; it differs from `name` only when that is taken.
-    Project project = buildProject(take, events, files, recording, ProjectBundle::sanitize(name), Settings::read());
+    Project project = buildProject(take, events, files, recording, ProjectBundle::sanitize(name), settings);
     if (const Result<void> saved = ProjectBundle::save(project, bundle); !saved) {
         return saved.error();
     }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vorlen {
@@ -131,6 +134,36 @@ TEST_F(X11InputSourceTest, NamesThePointerShapeFromTheCursorName)
     // The root's cursor has no name.
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")}));
     EXPECT_TRUE(waitUntil([&] { return !source.cursorShape().has_value(); }));
+    source.stop();
+}
+
+// Programs that make their pointers from the core cursor font without naming them (xterm, many toolkits on a
+// desktop without cursor themes): the hot spot and size of the image tell the shape.
+TEST_F(X11InputSourceTest, TellsUnnamedCursorsByTheirHotSpotAndSize)
+{
+    struct Glyph {
+        int glyph;
+        const char* shape; // nullptr: none of the recorder's shapes
+    };
+    // left_ptr, xterm, hand2, sb_h_double_arrow; circle has the size and hot spot of other cursors of the font, so
+    // it cannot be told; fleur is a move cursor the recorder does not name.
+    const Glyph glyphs[] = {{68, "arrow"}, {152, "ibeam"}, {60, "pointer"}, {108, "resizeLeftRight"},
+                            {24, nullptr}, {52, nullptr}};
+    std::vector<std::unique_ptr<TestWindow>> windows;
+    for (std::size_t i = 0; i < std::size(glyphs); ++i) {
+        windows.push_back(
+            std::make_unique<TestWindow>(server().display(), QRect(int(i) * 100, 300, 100, 100), Qt::white));
+        windows.back()->setCursor(glyphs[i].glyph, "");
+    }
+    X11InputSource source(server().display());
+    ASSERT_TRUE(source.start([](const InputEvent&) {}, false));
+    for (std::size_t i = 0; i < std::size(glyphs); ++i) {
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(int(i) * 100 + 50), QStringLiteral("350")}));
+        const std::optional<QString> expected =
+            glyphs[i].shape ? std::optional(QString::fromLatin1(glyphs[i].shape)) : std::nullopt;
+        // The pointer sits over the window once the server reports that window's cursor; fleur waits for none.
+        EXPECT_TRUE(waitUntil([&] { return source.cursorShape() == expected; })) << glyphs[i].glyph;
+    }
     source.stop();
 }
 

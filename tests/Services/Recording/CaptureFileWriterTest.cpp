@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,63 @@ INSTANTIATE_TEST_SUITE_P(
         // A 5 s stall without the pacer: one fill writes at most two seconds (120 tappedSlots), the rest stays empty.
         GridCase{"stallFillsAtMostTwoSeconds", {0, 5.0}, {0, 300}, 120}),
     [](const auto& row) { return std::string(row.param.name); });
+
+struct PreparedCase {
+    const char* name;
+    QSize prepared;
+    // Frame size; empty: no frame at all.
+    QSize frames;
+};
+
+class PreparedVideoTest : public testing::TestWithParam<PreparedCase> {};
+
+// A movie opened ahead of the first frame serves frames of its size; frames of another size get their own, and a
+// take without frames leaves no movie, whether it is finished or cancelled.
+TEST_P(PreparedVideoTest, TheMovieHasTheFramesSizeAndNothingIsLeftWithoutFrames)
+{
+    for (const bool cancels : {false, true}) {
+        QTemporaryDir folder;
+        CaptureFileWriter::Options options = gridOptions(folder.path());
+        options.systemAudio = false;
+        options.microphone = false;
+        CaptureFileWriter writer(options);
+        writer.prepareVideo(GetParam().prepared);
+        const QString movie = QDir(folder.path()).filePath(QStringLiteral("screen.mov"));
+        if (GetParam().frames.isEmpty()) {
+            if (cancels) {
+                writer.cancel();
+            } else {
+                const auto finished = writer.finish(kStart + 1);
+                ASSERT_FALSE(finished);
+                EXPECT_EQ(finished.error().kind, CaptureError::Kind::noFrames);
+            }
+            EXPECT_FALSE(QFile::exists(movie)) << cancels;
+            continue;
+        }
+        for (int slot = 0; slot < 6; ++slot) {
+            ASSERT_TRUE(writer.appendVideo({solidFrame(40 + slot, GetParam().frames), kStart + double(slot) / kRate}));
+        }
+        if (cancels) {
+            writer.cancel();
+            EXPECT_FALSE(QFile::exists(movie));
+            continue;
+        }
+        const auto finished = writer.finish(kStart + 6.0 / kRate);
+        ASSERT_TRUE(finished) << finished.error().errorDescription().toStdString();
+        const std::optional<takeprobe::ProbedStream> stream = probeStream(movie);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(QSize(stream->width, stream->height), GetParam().frames);
+        EXPECT_EQ(stream->frameBrightness.size(), 6u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PreparedVideoTest,
+                         testing::Values(PreparedCase{"sameSize", QSize(64, 36), QSize(64, 36)},
+                                         // An odd width is made even, as the first frame's would be.
+                                         PreparedCase{"oddWidth", QSize(65, 36), QSize(64, 36)},
+                                         PreparedCase{"otherSize", QSize(128, 72), QSize(64, 36)},
+                                         PreparedCase{"noFrames", QSize(64, 36), QSize()}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CaptureFileWriterTest, PausesAndTheStopMarkGateFrames)
 {

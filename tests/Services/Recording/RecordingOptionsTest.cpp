@@ -1,7 +1,9 @@
 #include "Services/Recording/RecordingOptions.h"
 
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
+#include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/TakeFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +27,7 @@ CaptureTarget notesWindow()
 
 TEST(RecordingOptionsTest, DefaultsForATarget)
 {
-    const ScopedPrefsFile prefs;
-    ASSERT_TRUE(Prefs::set(Prefs::outputFolder, QStringLiteral("/srv/projects")));
-    const RecordingOptions options(notesWindow());
+    const RecordingOptions options(notesWindow(), QStringLiteral("/srv/projects"));
     EXPECT_EQ(options.codec, "h264");
     EXPECT_EQ(options.frameRate, 60);
     EXPECT_EQ(options.systemAudioSource, "all");
@@ -41,8 +41,47 @@ TEST(RecordingOptionsTest, DefaultsForATarget)
     const QString uuid = options.workFolder.section(QStringLiteral("Vorlen-Recording-"), 1);
     EXPECT_EQ(uuid.size(), 36);
     EXPECT_EQ(uuid, uuid.toUpper());
-    EXPECT_NE(RecordingOptions(notesWindow()).workFolder, options.workFolder);
+    EXPECT_NE(RecordingOptions(notesWindow(), QStringLiteral("/srv/projects")).workFolder, options.workFolder);
     EXPECT_FALSE(QDir(options.workFolder).exists());
+    // Without a projects folder the take works in the system's temporary folder.
+    EXPECT_TRUE(RecordingOptions(notesWindow()).workFolder.startsWith(QDir::tempPath() + QLatin1Char('/')));
+}
+
+TEST(RecordingOptionsTest, SettingsReadOnceCarryThePreferences)
+{
+    const ScopedPrefsFile prefs;
+    ASSERT_TRUE(Prefs::set(Prefs::outputFolder, QStringLiteral("/srv/projects")));
+    ASSERT_TRUE(Prefs::set(Prefs::manualZoomHold, true));
+    ASSERT_TRUE(Prefs::set(Prefs::manualZoomKey, QStringLiteral("control")));
+    ASSERT_TRUE(Prefs::set(Prefs::recordKeystrokes, false));
+    ASSERT_TRUE(Prefs::set(Prefs::excludedWindows, QStringLiteral("Slack, 0x2a")));
+    ASSERT_TRUE(Prefs::set(Prefs::manualZoomHoldDelay, 0.5));
+    const CaptureSettings settings = CaptureSettings::read();
+    EXPECT_EQ(settings.projectsFolder, "/srv/projects");
+    EXPECT_EQ(settings.saving.projectsFolder, "/srv/projects");
+    EXPECT_EQ(settings.events.zoomFlag, KeyEvent::controlMask);
+    EXPECT_FALSE(settings.events.recordKeys);
+    EXPECT_EQ(settings.exclusions.excludedWindows, "Slack, 0x2a");
+    EXPECT_EQ(settings.saving.zoomHoldDelay, 0.5);
+    // A take keeps what it began with: later changes of the preferences do not reach the options made from it.
+    const RecordingOptions options = RecordingOptions::fromSettings(notesWindow(), false, {}, settings);
+    ASSERT_TRUE(Prefs::set(Prefs::captureCodec, QStringLiteral("prores")));
+    EXPECT_EQ(options.codec, "h264");
+    EXPECT_TRUE(options.workFolder.startsWith(QStringLiteral("/srv/projects/.vorlen-takes/")));
+}
+
+TEST(RecordingOptionsTest, SettingsDefaultsAreThePreferencesDefaults)
+{
+    const ScopedPrefsFile prefs;
+    CaptureSettings defaults = CaptureSettings::read();
+    defaults.projectsFolder.clear();
+    defaults.saving.projectsFolder.clear();
+    defaults.saving.project = CaptureSettings{}.saving.project;
+    EXPECT_EQ(defaults.codec, CaptureSettings{}.codec);
+    EXPECT_EQ(defaults.events, CaptureSettings{}.events);
+    EXPECT_EQ(defaults.exclusions, CaptureSettings{}.exclusions);
+    EXPECT_EQ(defaults.matchRefreshRate, CaptureSettings{}.matchRefreshRate);
+    EXPECT_EQ(defaults.microphoneID, CaptureSettings{}.microphoneID);
 }
 
 struct FrameRateCase {

@@ -135,9 +135,10 @@ TEST_F(TakeRecoveryTest, DamagedOrEmptyTakes)
         EXPECT_EQ(take.hasScreenMovie, take.workFolder == damaged) << take.workFolder.toStdString();
     }
 
-    ASSERT_TRUE(Prefs::set(Prefs::outputFolder, projects()));
+    // The manifest named no projects folder: the bundle goes to the one the take's folder lies in.
     const Result<RecordingOutput> output = TakeRecovery::recover(damaged);
     ASSERT_TRUE(output) << fixtures::describe(output.error());
+    EXPECT_EQ(QFileInfo(output->url).absolutePath(), QFileInfo(projects()).absoluteFilePath());
     EXPECT_TRUE(output->project.name.startsWith(QStringLiteral("Recording - ")));
 
     const Result<RecordingOutput> nothing = TakeRecovery::recover(empty);

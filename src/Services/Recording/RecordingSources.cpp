@@ -1,0 +1,73 @@
+#include "Services/Recording/RecordingSources.h"
+
+#include "Platform/Capture/AtSpiSecureFieldProbe.h"
+#include "Platform/Capture/CameraDevices.h"
+#include "Platform/Capture/FFmpegCameraCapture.h"
+#include "Platform/Capture/PulseAudioDevices.h"
+#include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/X11DisplayModes.h"
+#include "Platform/Capture/X11InputSource.h"
+#include "Platform/Capture/X11ScreenSource.h"
+#include "Services/Recording/CameraFormatPicker.h"
+
+#include <unistd.h>
+
+namespace vorlen {
+
+namespace {
+
+Result<std::unique_ptr<CameraCapture>> openSourcesCamera(const QString& folder, const QString& id,
+                                                         const QString& resolution, int frameRate)
+{
+    const std::optional<CameraDevice> device = CameraDevices::camera(CameraDevices::list(folder), id);
+    if (!device) {
+        return Error::make(Error::Code::notFound,
+                           QStringLiteral("The camera %1 is not connected.").arg(quotedForMessage(id)));
+    }
+    const auto choice = CameraFormatPicker::choose(CameraFormatPicker::candidates(*device), resolution, frameRate);
+    if (!choice) {
+        return Error::make(
+            Error::Code::unsupported,
+            QStringLiteral("The camera %1 offers no picture format.").arg(quotedForMessage(device->name)));
+    }
+    const auto& [candidate, rate] = *choice;
+    return std::unique_ptr<CameraCapture>(std::make_unique<FFmpegCameraCapture>(
+        FFmpegCameraCapture::videoDevice(*device, candidate.fourCC, QSize(candidate.width, candidate.height), rate)));
+}
+
+} // namespace
+
+RecordingSources RecordingSources::x11(const Addresses& addresses)
+{
+    RecordingSources sources;
+    sources.desktop = [display = addresses.display]() -> Result<std::unique_ptr<DesktopInfo>> {
+        Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display);
+        if (!info) {
+            return info.error();
+        }
+        return std::unique_ptr<DesktopInfo>(std::move(*info));
+    };
+    sources.screen = [display = addresses.display] { return std::make_unique<X11ScreenSource>(display); };
+    const auto devices = std::make_shared<PulseAudioDevices>(addresses.soundServer);
+    sources.systemAudio = [devices] { return devices->openSystemAudio(); };
+    sources.microphone = [devices](const QString& id, bool stereo) { return devices->openMicrophone(id, stereo); };
+    sources.camera = [folder = addresses.cameraFolder](const QString& id, const QString& resolution, int frameRate) {
+        return openSourcesCamera(folder, id, resolution, frameRate);
+    };
+    sources.input = [display = addresses.display] { return std::make_unique<X11InputSource>(display); };
+    sources.secureFields = [bus = addresses.accessibilityBus] { return std::make_unique<AtSpiSecureFieldProbe>(bus); };
+    sources.displayModes = [display = addresses.display]() -> std::shared_ptr<DisplayModes> {
+        Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(display);
+        if (!modes) {
+            return nullptr;
+        }
+        return std::shared_ptr<DisplayModes>(std::move(*modes));
+    };
+    sources.inhibitor = [buses = addresses.buses](const QString& reason) {
+        return SessionInhibitor::acquire(reason, buses);
+    };
+    sources.ownPID = std::int32_t(getpid());
+    return sources;
+}
+
+} // namespace vorlen

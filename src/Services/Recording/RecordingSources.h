@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Platform/Capture/SessionInhibitor.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace vorlen {
+
+class AudioCapture;
+class CameraCapture;
+class DesktopInfo;
+class DisplayModes;
+class InputSource;
+class ScreenSource;
+class SecureFieldProbe;
+
+// Where the desktop sources connect; empty fields take the environment's.
+struct RecordingSourceAddresses {
+    QString display;          // the X display (":0")
+    QString soundServer;      // PulseAudio's server address
+    QString accessibilityBus; // the AT-SPI bus
+    SessionBusAddresses buses;
+    QString cameraFolder = QStringLiteral("/dev");
+};
+
+// Where a take's live sources come from: one maker per source, called by the recording engine as it starts the
+// take, in its order. Each maker opens nothing until called and reports a device it cannot open with a sentence
+// naming it. Tests swap single makers for fakes or failing ones; a Wayland desktop gets a set of its own.
+// Thread: the makers are called on the engine's controlling thread.
+struct RecordingSources {
+    // Displays and windows now. A second one serves the event recorder's window tracking.
+    std::function<Result<std::unique_ptr<DesktopInfo>>()> desktop;
+    std::function<std::unique_ptr<ScreenSource>()> screen;
+    // What the machine plays.
+    std::function<Result<std::unique_ptr<AudioCapture>>()> systemAudio;
+    // The microphone `id` stands for ("default": the default one), in stereo or mono.
+    std::function<Result<std::unique_ptr<AudioCapture>>(const QString& id, bool stereo)> microphone;
+    // The camera `id` stands for, in the format that best fits `resolution` ("720", "1080", "4k", "auto") and
+    // `frameRate`.
+    std::function<Result<std::unique_ptr<CameraCapture>>(const QString& id, const QString& resolution, int frameRate)>
+        camera;
+    std::function<std::unique_ptr<InputSource>()> input;
+    // Null when password fields cannot be watched.
+    std::function<std::unique_ptr<SecureFieldProbe>()> secureFields;
+    // Null when display modes cannot be switched.
+    std::function<std::shared_ptr<DisplayModes>()> displayModes;
+    // Keeps the machine awake for `reason`; null when nothing could be held.
+    std::function<std::unique_ptr<SessionInhibitor>(const QString& reason)> inhibitor;
+    // This program's process, whose windows a display take may leave out.
+    std::int32_t ownPID = 0;
+
+    using Addresses = RecordingSourceAddresses;
+
+    // An X11 desktop with PulseAudio, V4L2 cameras, AT-SPI and logind.
+    static RecordingSources x11(const Addresses& addresses = {});
+};
+
+} // namespace vorlen

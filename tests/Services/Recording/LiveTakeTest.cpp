@@ -1,0 +1,379 @@
+#include "Services/Recording/RecordingEngine.h"
+
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Platform/Capture/AudioCapture.h"
+#include "Platform/Capture/CameraCapture.h"
+#include "Platform/Capture/FFmpegCameraCapture.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/ScreenSource.h"
+#include "Platform/Capture/SecureFieldProbe.h"
+#include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/XServer.h"
+#include "Platform/Process/HostClock.h"
+#include "TakeProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace vorlen {
+namespace {
+
+using takeprobe::probeStream;
+
+constexpr int kLiveRate = 30;
+
+// Whether each source a take opened is still open, so a rollback can be seen to release all of them.
+struct OpenDevices {
+    std::atomic<int> screen{0};
+    std::atomic<int> systemAudio{0};
+    std::atomic<int> microphone{0};
+    std::atomic<int> camera{0};
+
+    int total() const { return screen + systemAudio + microphone + camera; }
+};
+
+// Counts a source as open from a successful start to its stop.
+class OpenMark {
+public:
+    explicit OpenMark(std::atomic<int>& open) : open_(open) {}
+    Result<void> started(Result<void> result)
+    {
+        if (result) {
+            isOpen_ = true;
+            ++open_;
+        }
+        return result;
+    }
+    void stopped()
+    {
+        if (std::exchange(isOpen_, false)) {
+            --open_;
+        }
+    }
+
+private:
+    std::atomic<int>& open_;
+    bool isOpen_ = false;
+};
+
+class TrackedScreen final : public ScreenSource {
+public:
+    TrackedScreen(std::unique_ptr<ScreenSource> real, std::atomic<int>& open) : real_(std::move(real)), mark_(open) {}
+    ~TrackedScreen() override { stop(); }
+    Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop) override
+    {
+        return mark_.started(real_->start(request, std::move(onFrame), std::move(onStop)));
+    }
+    void stop() override
+    {
+        real_->stop();
+        mark_.stopped();
+    }
+    ScreenSourceCounters counters() const override { return real_->counters(); }
+
+private:
+    std::unique_ptr<ScreenSource> real_;
+    OpenMark mark_;
+};
+
+class TrackedAudio final : public AudioCapture {
+public:
+    TrackedAudio(std::unique_ptr<AudioCapture> real, std::atomic<int>& open, bool failsToStart)
+        : real_(std::move(real)), mark_(open), failsToStart_(failsToStart)
+    {
+    }
+    ~TrackedAudio() override { stop(); }
+    Result<void> start(AudioCaptureCallbacks callbacks) override
+    {
+        if (failsToStart_) {
+            return Error::make(Error::Code::notFound, QStringLiteral("The microphone \u201cUSB\u201d is gone."));
+        }
+        return mark_.started(real_->start(std::move(callbacks)));
+    }
+    void stop() override
+    {
+        real_->stop();
+        mark_.stopped();
+    }
+    QString description() const override { return real_->description(); }
+    QString deviceID() const override { return real_->deviceID(); }
+    int channels() const override { return real_->channels(); }
+    double latencySeconds() const override { return real_->latencySeconds(); }
+    double unstampedLatencySeconds() const override { return real_->unstampedLatencySeconds(); }
+
+private:
+    std::unique_ptr<AudioCapture> real_;
+    OpenMark mark_;
+    bool failsToStart_;
+};
+
+class TrackedCamera final : public CameraCapture {
+public:
+    TrackedCamera(std::unique_ptr<CameraCapture> real, std::atomic<int>& open) : real_(std::move(real)), mark_(open) {}
+    ~TrackedCamera() override { stop(); }
+    Result<void> start(CameraCaptureCallbacks callbacks) override
+    {
+        return mark_.started(real_->start(std::move(callbacks)));
+    }
+    void stop() override
+    {
+        real_->stop();
+        mark_.stopped();
+    }
+    bool isDelivering() const override { return real_->isDelivering(); }
+    QSize frameSize() const override { return real_->frameSize(); }
+    double frameRate() const override { return real_->frameRate(); }
+    QString description() const override { return real_->description(); }
+
+private:
+    std::unique_ptr<CameraCapture> real_;
+    OpenMark mark_;
+};
+
+// A real take on a private X server (with a window manager) and a private PulseAudio daemon: the screen through
+// the X11 grabber, the system audio from the default sink's monitor, the microphone, FFmpeg's lavfi test picture as
+// the camera, and global input driven by xdotool.
+class LiveTakeTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::XServer::Options options;
+        options.windowManager = true;
+        server_ = test::XServer::start(options, &skipReason_);
+        if (server_) {
+            pulse_ = test::PulseServer::start(&skipReason_);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        pulse_.reset();
+        server_.reset();
+    }
+    void SetUp() override
+    {
+        if (!server_ || !pulse_) {
+            GTEST_SKIP() << skipReason_.toStdString();
+        }
+    }
+
+    QString projects() const { return root_.filePath(QStringLiteral("Projects")); }
+
+    // The whole first display, as the display picker makes it.
+    CaptureTarget displayTarget() const
+    {
+        Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server_->display());
+        EXPECT_TRUE(desktop);
+        const std::vector<DesktopScreen> screens = desktop ? (*desktop)->screens() : std::vector<DesktopScreen>{};
+        const ShareableContent content = shareableContent(screens, {});
+        EXPECT_FALSE(content.displays.empty());
+        CaptureTarget target = CaptureTarget::display(content.displays.front(), content.displays.size());
+        target.name = QStringLiteral("Live");
+        return target;
+    }
+
+    RecordingOptions optionsFor(const CaptureTarget& target) const
+    {
+        RecordingOptions options(target, projects());
+        options.projectsFolder = projects();
+        options.frameRate = kLiveRate;
+        options.microphoneID = QStringLiteral("default");
+        options.cameraID = QStringLiteral("test");
+        return options;
+    }
+
+    // The desktop's real sources, each one tracked; `failing` names the one that will not start.
+    RecordingSources sources(std::optional<RecordingStartStep> failing = std::nullopt)
+    {
+        RecordingSourceAddresses addresses;
+        addresses.display = server_->display();
+        addresses.soundServer = pulse_->address();
+        addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
+        addresses.buses.session = QStringLiteral("unix:path=/nonexistent/session_bus");
+        RecordingSources sources = RecordingSources::x11(addresses);
+        sources.secureFields = [] { return std::unique_ptr<SecureFieldProbe>(); };
+        auto realScreen = sources.screen;
+        sources.screen = [this, realScreen] {
+            return std::unique_ptr<ScreenSource>(std::make_unique<TrackedScreen>(realScreen(), open_.screen));
+        };
+        auto realSystem = sources.systemAudio;
+        sources.systemAudio = [this, realSystem, failing]() -> Result<std::unique_ptr<AudioCapture>> {
+            Result<std::unique_ptr<AudioCapture>> real = realSystem();
+            if (!real) {
+                return real.error();
+            }
+            return std::unique_ptr<AudioCapture>(std::make_unique<TrackedAudio>(
+                std::move(*real), open_.systemAudio, failing == RecordingStartStep::systemAudio));
+        };
+        auto realMicrophone = sources.microphone;
+        sources.microphone = [this, realMicrophone, failing](const QString& id,
+                                                             bool stereo) -> Result<std::unique_ptr<AudioCapture>> {
+            Result<std::unique_ptr<AudioCapture>> real = realMicrophone(id, stereo);
+            if (!real) {
+                return real.error();
+            }
+            return std::unique_ptr<AudioCapture>(std::make_unique<TrackedAudio>(
+                std::move(*real), open_.microphone, failing == RecordingStartStep::microphone));
+        };
+        sources.camera = [this, failing](const QString&, const QString&,
+                                         int) -> Result<std::unique_ptr<CameraCapture>> {
+            if (failing == RecordingStartStep::camera) {
+                return Error::make(Error::Code::notFound,
+                                   QStringLiteral("The camera \u201ctest\u201d is not connected."));
+            }
+            auto real = std::make_unique<FFmpegCameraCapture>(
+                FFmpegCameraCapture::Source{QStringLiteral("lavfi"),
+                                            QStringLiteral("testsrc2=size=320x240:rate=30,realtime"),
+                                            {},
+                                            QStringLiteral("Test Camera")});
+            return std::unique_ptr<CameraCapture>(std::make_unique<TrackedCamera>(std::move(real), open_.camera));
+        };
+        return sources;
+    }
+
+    // The number of streams the sound server is recording from (its own loopbacks included).
+    int recordingStreams() const
+    {
+        QString output;
+        EXPECT_TRUE(pulse_->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")},
+                                  &output));
+        return int(output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+    }
+
+    bool xdotool(const QStringList& arguments) const { return server_->run(QStringLiteral("xdotool"), arguments); }
+
+    QTemporaryDir root_;
+    OpenDevices open_;
+
+    inline static std::unique_ptr<test::XServer> server_;
+    inline static std::unique_ptr<test::PulseServer> pulse_;
+    inline static QString skipReason_;
+};
+
+TEST_F(LiveTakeTest, RecordsScreenAudioCameraAndInputIntoABundle)
+{
+    const int streamsBefore = recordingStreams();
+    CaptureSettings settings;
+    settings.saving.projectsFolder = projects();
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(optionsFor(displayTarget()), settings);
+    ASSERT_TRUE(made) << made.error().message.toStdString();
+    RecordingEngine& engine = **made;
+    std::vector<CaptureError> problems;
+    engine.onProblem = [&](const CaptureError& error) { problems.push_back(error); };
+
+    const Result<void> started = engine.start(sources());
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    EXPECT_TRUE(engine.isRunning());
+    EXPECT_TRUE(engine.holdsSessionInhibitor());
+    EXPECT_EQ(open_.total(), 4);
+    EXPECT_GT(engine.startCallHost(), 0);
+    // The pointer moves, a button is clicked and a key typed while the take runs.
+    ASSERT_TRUE(test::waitUntil([&] { return engine.writer().hasStarted(); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ScreenCaptureCounters counters = engine.screenSession()->counters();
+        return engine.writer().elapsed(hostTimeNow()) >= 2.0 && counters.systemAudioBuffers > 0 &&
+               counters.microphoneBuffers > 0;
+    }));
+
+    const Result<RecordingOutput> output = engine.stop(hostTimeNow());
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+    EXPECT_FALSE(engine.holdsSessionInhibitor());
+    EXPECT_EQ(open_.total(), 0);
+    EXPECT_EQ(recordingStreams(), streamsBefore);
+    EXPECT_TRUE(problems.empty()) << problems.front().errorDescription().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(engine.workFolder()));
+
+    const QDir bundle(output->url);
+    const std::optional<takeprobe::ProbedStream> screen = probeStream(bundle.filePath(QStringLiteral("screen.mov")));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->width, 1280);
+    EXPECT_EQ(screen->height, 720);
+    EXPECT_GE(screen->duration, 2.0);
+    EXPECT_NEAR(screen->duration, output->writer.duration, 1.0 / kLiveRate + 1e-6);
+    for (const char* name : {"system.m4a", "mic.m4a"}) {
+        const std::optional<takeprobe::ProbedStream> audio = probeStream(bundle.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(audio) << name;
+        EXPECT_EQ(audio->sampleRate, 48000) << name;
+        // Both tracks end with the movie, within a frame.
+        EXPECT_NEAR(audio->duration, screen->duration, 1.0 / kLiveRate + 1e-3) << name;
+    }
+    const std::optional<takeprobe::ProbedStream> camera = probeStream(bundle.filePath(QStringLiteral("camera.mov")));
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->width, 320);
+    ASSERT_TRUE(output->cameraOffset);
+
+    const Result<Project> project = ProjectBundle::load(output->url);
+    ASSERT_TRUE(project) << project.error().message.toStdString();
+    ASSERT_TRUE(project->recording);
+    EXPECT_EQ(project->recording->screenFile, "screen.mov");
+    EXPECT_EQ(project->recording->microphoneFile, QStringLiteral("mic.m4a"));
+    EXPECT_EQ(project->recording->cameraFile, QStringLiteral("camera.mov"));
+    const Result<RecordingEvents> events = RecordingEvents::read(bundle.filePath(QStringLiteral("events.json")));
+    ASSERT_TRUE(events) << events.error().message.toStdString();
+    EXPECT_GT(events->cursor.size(), 30u);
+    ASSERT_EQ(events->clicks.size(), 2u); // down and up
+    // xdotool's pointer position, as a fraction of the 1280 x 720 display.
+    EXPECT_NEAR(events->clicks.front().x, 200.0 / 1280.0, 1e-3);
+    EXPECT_NEAR(events->clicks.front().y, 150.0 / 720.0, 1e-3);
+    EXPECT_GE(events->keys.size(), 2u);
+}
+
+struct RollbackCase {
+    const char* name;
+    RecordingStartStep failing;
+    // The words of the step in the message.
+    const char* stepWords;
+};
+
+class LiveTakeRollbackTest : public LiveTakeTest, public testing::WithParamInterface<RollbackCase> {};
+
+TEST_P(LiveTakeRollbackTest, AFailingStepReleasesWhatStartedAndLeavesNoTake)
+{
+    const int streamsBefore = recordingStreams();
+    CaptureTarget target = displayTarget();
+    if (GetParam().failing == RecordingStartStep::screenContent) {
+        target.kind = CaptureTarget::Kind::window;
+        target.windowID = 0x7fffff; // no such window
+    }
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(optionsFor(target));
+    ASSERT_TRUE(made);
+    RecordingEngine& engine = **made;
+    const QString workFolder = engine.workFolder();
+    ASSERT_TRUE(QFileInfo::exists(workFolder));
+
+    const Result<void> started = engine.start(sources(GetParam().failing));
+    ASSERT_FALSE(started);
+    EXPECT_EQ(engine.failedStartStep(), GetParam().failing);
+    EXPECT_TRUE(started.error().message.contains(QString::fromLatin1(GetParam().stepWords)))
+        << started.error().message.toStdString();
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_FALSE(engine.holdsSessionInhibitor());
+    EXPECT_EQ(open_.total(), 0);
+    EXPECT_EQ(recordingStreams(), streamsBefore);
+    EXPECT_FALSE(QFileInfo::exists(workFolder));
+    EXPECT_TRUE(QDir(projects()).entryList({QStringLiteral("*.vorlen")}, QDir::Dirs).isEmpty());
+    EXPECT_FALSE(engine.stop(hostTimeNow()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LiveTakeRollbackTest,
+    testing::Values(RollbackCase{"windowGone", RecordingStartStep::screenContent, "reading the screen"},
+                    RollbackCase{"cameraMissing", RecordingStartStep::camera, "starting the camera"},
+                    // The camera and the screen already run.
+                    RollbackCase{"systemAudioFails", RecordingStartStep::systemAudio, "starting the system audio"},
+                    // The camera, the screen and the system audio already run.
+                    RollbackCase{"microphoneMissing", RecordingStartStep::microphone, "starting the microphone"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace vorlen
