@@ -45,22 +45,14 @@ AgentResult<void> EditorAgentContext::seek(double seconds)
 AgentResult<bool> EditorAgentContext::applyEdit(const QString& label, const Edit& edit)
 {
     const Project before = model_->project();
-    Project edited = model_->project();
+    Project edited = before;
     if (AgentResult<void> done = edit(edited); !done) {
         return done.error();
     }
-    if (!(edited == model_->project())) {
-        std::deque<Project>& undo = model_->undoStack();
-        undo.push_back(model_->project());
-        while (undo.size() > kMaxUndoSteps) {
-            undo.pop_front();
-        }
-        model_->redoStack().clear();
-        model_->clearCoalescingKey();
-        model_->apply(edited);
-        model_->save();
-        model_->flash(QStringLiteral("Agent: ") + label);
+    if (edited == before) {
+        return false;
     }
+    model_->applyAgentEdit(label, std::move(edited));
     return !(model_->project() == before);
 }
 
@@ -72,18 +64,24 @@ AgentResult<void> EditorAgentContext::save()
 
 bool EditorAgentContext::canUndo() const
 {
-    return !model_->undoStack().empty();
+    return model_->canUndo();
 }
 
 bool EditorAgentContext::canRedo() const
 {
-    return !model_->redoStack().empty();
+    return model_->canRedo();
 }
 
 AgentResult<QString> EditorAgentContext::undo(bool)
 {
-    if (model_->undoStack().empty()) {
+    const std::optional<EditAuthor> author = model_->nextUndoAuthor();
+    if (!author) {
         return AgentError::failed(QStringLiteral("Nothing to undo in the editor."));
+    }
+    // The user's own edit is theirs to take back; an agent undoing it would silently lose their work.
+    if (*author == EditAuthor::user) {
+        return AgentError::failed(
+            QStringLiteral("The editor's last change was made by the user, not by an agent, so it is left in place."));
     }
     model_->undo();
     model_->save();
@@ -92,7 +90,7 @@ AgentResult<QString> EditorAgentContext::undo(bool)
 
 AgentResult<QString> EditorAgentContext::redo(bool)
 {
-    if (model_->redoStack().empty()) {
+    if (!model_->canRedo()) {
         return AgentError::failed(QStringLiteral("Nothing to redo in the editor."));
     }
     model_->redo();

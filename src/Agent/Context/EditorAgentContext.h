@@ -13,9 +13,6 @@ namespace vorlen {
 // Thread: main thread only.
 class EditorAgentContext final : public AgentContext {
 public:
-    // Most snapshots an editor's undo stack keeps; an agent edit beyond it drops the oldest.
-    static constexpr std::size_t kMaxUndoSteps = 200;
-
     // `windows` (may be null) is used only to bring the window forward for the export sheet.
     EditorAgentContext(std::shared_ptr<LiveEditor> model, std::shared_ptr<LiveEditorWindows> windows = {});
 
@@ -28,17 +25,16 @@ public:
 
     // Pauses, seeks precisely and rebuilds the preview at the new time. Never fails.
     [[nodiscard]] AgentResult<void> seek(double seconds) override;
-    // Runs `edit` on a copy; when the copy differs, pushes the current document (at most 200 kept), empties the
-    // redo stack, ends coalescing, installs the copy, saves and shows "Agent: <label>". True when the document
-    // changed.
+    // Runs `edit` on a copy and hands it to the editor as one agent step of its own (LiveEditor::applyAgentEdit),
+    // installed and saved at once. True when the document changed.
     [[nodiscard]] AgentResult<bool> applyEdit(const QString& label, const Edit& edit) override;
     // The editor's save; never fails.
     [[nodiscard]] AgentResult<void> save() override;
 
     bool canUndo() const override;
     bool canRedo() const override;
-    // The editor's own undo, then a save; "editor undo". Fails "Nothing to undo in the editor." on an empty
-    // stack, whatever `force`.
+    // The editor's own undo, then a save; "editor undo". Fails, whatever `force`, with "Nothing to undo in the
+    // editor." on an empty stack, and without undoing when the step to take back is the user's own edit.
     [[nodiscard]] AgentResult<QString> undo(bool force) override;
     [[nodiscard]] AgentResult<QString> redo(bool force) override;
 

@@ -6,12 +6,14 @@
 
 #include <QString>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace vorlen {
+
+// Who made one undo step of an editor.
+enum class EditAuthor { user, agent };
 
 // What the agent tools need of one open editor window's document controller. The application's editor model
 // implements it; tests use stand-ins. Everything runs on the main thread.
@@ -25,15 +27,16 @@ public:
     virtual double currentTime() const = 0;
     virtual bool isPlaying() const = 0;
 
-    // Snapshots of earlier documents, oldest first; the editor's own undo and redo use them.
-    virtual std::deque<Project>& undoStack() = 0;
-    virtual std::deque<Project>& redoStack() = 0;
-    // Forgets the key under which consecutive edits of one control merge into one undo step.
-    virtual void clearCoalescingKey() = 0;
-    // Installs a document: the preview is rebuilt and autosave scheduled.
-    virtual void apply(const Project& project) = 0;
-    // Writes project.json now; the editor reports its own failures.
-    virtual void save() = 0;
+    virtual bool canUndo() const = 0;
+    virtual bool canRedo() const = 0;
+    // Who made the step the next undo takes back; none when there is nothing to undo.
+    virtual std::optional<EditAuthor> nextUndoAuthor() const = 0;
+    // An agent's change, when `edited` differs from the current document: the current one becomes an undo step
+    // of the agent's own (never merged with a neighbour; the oldest of more than 200 goes), the redo steps go,
+    // the copy is installed and saved at once, and "Agent: <label>" is shown. Nothing happens for an equal copy.
+    virtual void applyAgentEdit(const QString& label, Project edited) = 0;
+    // Writes project.json now; the editor reports its own failures. True when the document is on disk.
+    virtual bool save() = 0;
     // Shows a short status message.
     virtual void flash(const QString& message) = 0;
     virtual void pause() = 0;

@@ -259,7 +259,21 @@ Result<Project> ProjectBundle::load(const QString& bundle)
     if (!bytes) {
         return bytes.error();
     }
-    const auto json = JSONValue::parse(*bytes);
+    return decode(*bytes, path);
+}
+
+Result<QByteArray> ProjectBundle::encode(const Project& project)
+{
+    const auto json = encodeDocument(project);
+    if (!json) {
+        return json.error();
+    }
+    return json->pretty();
+}
+
+Result<Project> ProjectBundle::decode(const QByteArray& bytes, const QString& path)
+{
+    const auto json = JSONValue::parse(bytes);
     if (!json) {
         return Error::make(Error::Code::decoding,
                            QStringLiteral("The project file %1 is not valid JSON: %2").arg(path, json.error().message));
@@ -274,9 +288,9 @@ Result<Project> ProjectBundle::load(const QString& bundle)
 
 Result<void> ProjectBundle::save(const Project& project, const QString& bundle)
 {
-    const auto json = encodeDocument(project);
-    if (!json) {
-        return json.error();
+    const auto bytes = encode(project);
+    if (!bytes) {
+        return bytes.error();
     }
     const QString path = projectFilePath(bundle);
     const QFileInfo existing(path);
@@ -291,7 +305,7 @@ Result<void> ProjectBundle::save(const Project& project, const QString& bundle)
     }
     // A save that died before its rename left its temporary file here; nobody else would remove it.
     AtomicFile::removeStaleTemporaries(path);
-    return AtomicFile::write(path, json->pretty());
+    return AtomicFile::write(path, *bytes);
 }
 
 Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString& name,

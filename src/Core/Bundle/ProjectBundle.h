@@ -81,6 +81,12 @@ public:
     // e.g. "clips[2].sourceStart"). No version check.
     [[nodiscard]] static Result<Project> load(const QString& bundle);
 
+    // The bytes save() writes for `project`: pretty-printed, keys sorted. Fails with Error::Code::encoding (naming
+    // the key path) when the document holds a NaN or infinite number.
+    [[nodiscard]] static Result<QByteArray> encode(const Project& project);
+    // The document in `bytes`, as load() decodes project.json; `path` names the file in the error.
+    [[nodiscard]] static Result<Project> decode(const QByteArray& bytes, const QString& path);
+
     // Writes `project` to project.json of `bundle`: pretty-printed, keys sorted, so equal documents give equal
     // bytes; atomically, so readers see the previous file or the complete new one. Fails, writing nothing, with
     // Error::Code::encoding (naming the path) when the document holds a NaN or infinite number; with

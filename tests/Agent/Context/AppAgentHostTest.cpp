@@ -16,7 +16,7 @@
 namespace vorlen {
 namespace {
 
-// An editor model that records what the context asks of it.
+// An editor model that records what the context asks of it; its history holds (document, author) steps.
 class StandInEditor final : public LiveEditor {
 public:
     StandInEditor(QString bundle, Project project) : bundle_(std::move(bundle)), project_(std::move(project)) {}
@@ -26,11 +26,24 @@ public:
     RecordingEvents events() const override { return {}; }
     double currentTime() const override { return time; }
     bool isPlaying() const override { return playing; }
-    std::deque<Project>& undoStack() override { return undo_; }
-    std::deque<Project>& redoStack() override { return redo_; }
-    void clearCoalescingKey() override { ++coalescingCleared; }
-    void apply(const Project& project) override { project_ = project; }
-    void save() override { ++saves; }
+    bool canUndo() const override { return !undo_.empty(); }
+    bool canRedo() const override { return !redo_.empty(); }
+    std::optional<EditAuthor> nextUndoAuthor() const override
+    {
+        return undo_.empty() ? std::nullopt : std::optional<EditAuthor>(undo_.back().second);
+    }
+    void applyAgentEdit(const QString& label, Project edited) override
+    {
+        agentEdits.push_back(label);
+        undo_.emplace_back(project_, EditAuthor::agent);
+        redo_.clear();
+        project_ = std::move(edited);
+    }
+    bool save() override
+    {
+        ++saves;
+        return true;
+    }
     void flash(const QString& message) override { flashes.push_back(message); }
     void pause() override { playing = false; }
     void seek(double seconds, bool precise) override
@@ -41,34 +54,42 @@ public:
     void rebuild(bool) override { ++rebuilds; }
     void undo() override
     {
-        redo_.push_back(project_);
-        project_ = undo_.back();
+        redo_.emplace_back(project_, undo_.back().second);
+        project_ = undo_.back().first;
         undo_.pop_back();
     }
     void redo() override
     {
-        undo_.push_back(project_);
-        project_ = redo_.back();
+        undo_.emplace_back(project_, redo_.back().second);
+        project_ = redo_.back().first;
         redo_.pop_back();
     }
     std::optional<Waveform> waveform() const override { return held; }
     void setShowExport(bool show) override { showExport = show; }
+
+    // The user's own edit in the editor.
+    void userEdit(const QString& name)
+    {
+        undo_.emplace_back(project_, EditAuthor::user);
+        redo_.clear();
+        project_.name = name;
+    }
 
     double time = 0;
     bool playing = true;
     bool preciseSeek = false;
     int rebuilds = 0;
     int saves = 0;
-    int coalescingCleared = 0;
     bool showExport = false;
+    std::vector<QString> agentEdits;
     std::vector<QString> flashes;
     std::optional<Waveform> held;
 
 private:
     QString bundle_;
     Project project_;
-    std::deque<Project> undo_;
-    std::deque<Project> redo_;
+    std::vector<std::pair<Project, EditAuthor>> undo_;
+    std::vector<std::pair<Project, EditAuthor>> redo_;
 };
 
 class StandInWindows final : public LiveEditorWindows {
@@ -172,30 +193,21 @@ TEST_F(AppAgentHostTest, OpenEditorFailsWhenNoEditorAppears)
     EXPECT_TRUE(host_->openEditor(bundle("B.vorlen")).has_value());
 }
 
-TEST_F(AppAgentHostTest, AgentEditIsOneSavedUndoStepOfItsOwn)
+TEST_F(AppAgentHostTest, AgentEditGoesToTheEditorOnlyWhenItChangesSomething)
 {
     const std::shared_ptr<StandInEditor> model = open("A.vorlen", 1);
-    model->redoStack().push_back(Project(QStringLiteral("Undone")));
     EditorAgentContext context(model, windows_);
 
     const AgentResult<bool> same = context.applyEdit(QStringLiteral("Rename"), rename(QStringLiteral("Live")));
     ASSERT_TRUE(same.has_value());
     EXPECT_FALSE(same.value());
-    EXPECT_TRUE(model->undoStack().empty());
-    EXPECT_EQ(model->saves, 0);
-    EXPECT_TRUE(model->flashes.empty());
-    EXPECT_EQ(model->redoStack().size(), 1u);
+    EXPECT_TRUE(model->agentEdits.empty());
 
     const AgentResult<bool> changed = context.applyEdit(QStringLiteral("Rename"), rename(QStringLiteral("New")));
     ASSERT_TRUE(changed.has_value());
     EXPECT_TRUE(changed.value());
     EXPECT_EQ(model->project().name, QStringLiteral("New"));
-    ASSERT_EQ(model->undoStack().size(), 1u);
-    EXPECT_EQ(model->undoStack().back().name, QStringLiteral("Live"));
-    EXPECT_TRUE(model->redoStack().empty());
-    EXPECT_EQ(model->coalescingCleared, 1);
-    EXPECT_EQ(model->saves, 1);
-    EXPECT_EQ(model->flashes, std::vector<QString>{QStringLiteral("Agent: Rename")});
+    EXPECT_EQ(model->agentEdits, std::vector<QString>{QStringLiteral("Rename")});
 
     const AgentResult<bool> failing =
         context.applyEdit(QStringLiteral("Fail"), [](Project& project) -> AgentResult<void> {
@@ -204,7 +216,7 @@ TEST_F(AppAgentHostTest, AgentEditIsOneSavedUndoStepOfItsOwn)
         });
     ASSERT_FALSE(failing.has_value());
     EXPECT_EQ(model->project().name, QStringLiteral("New"));
-    EXPECT_EQ(model->undoStack().size(), 1u);
+    EXPECT_EQ(model->agentEdits.size(), 1u);
 
     const AgentResult<QString> undone = context.undo(false);
     ASSERT_TRUE(undone.has_value());
@@ -212,20 +224,22 @@ TEST_F(AppAgentHostTest, AgentEditIsOneSavedUndoStepOfItsOwn)
     EXPECT_EQ(model->project().name, QStringLiteral("Live"));
     EXPECT_EQ(context.redo(false).value(), QStringLiteral("editor redo"));
     EXPECT_EQ(model->project().name, QStringLiteral("New"));
-    EXPECT_EQ(model->saves, 3);
+    EXPECT_EQ(model->saves, 2);
 }
 
-TEST_F(AppAgentHostTest, UndoStackKeepsTwoHundredSteps)
+TEST_F(AppAgentHostTest, AgentUndoLeavesTheUsersOwnEdit)
 {
     const std::shared_ptr<StandInEditor> model = open("A.vorlen", 1);
-    for (int i = 0; i < 200; ++i) {
-        model->undoStack().push_back(Project(QString::number(i)));
-    }
     EditorAgentContext context(model);
-    ASSERT_TRUE(context.applyEdit(QStringLiteral("Rename"), rename(QStringLiteral("New"))).value());
-    EXPECT_EQ(model->undoStack().size(), 200u);
-    EXPECT_EQ(model->undoStack().front().name, QStringLiteral("1"));
-    EXPECT_EQ(model->undoStack().back().name, QStringLiteral("Live"));
+    ASSERT_TRUE(context.applyEdit(QStringLiteral("Rename"), rename(QStringLiteral("Agent's"))).value());
+    model->userEdit(QStringLiteral("User's"));
+
+    const AgentResult<QString> refused = context.undo(true);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, AgentError::Kind::failed);
+    EXPECT_TRUE(refused.error().text.contains(QStringLiteral("user")));
+    EXPECT_EQ(model->project().name, QStringLiteral("User's"));
+    EXPECT_EQ(model->saves, 0);
 }
 
 TEST_F(AppAgentHostTest, EmptyStacksFailEvenWhenForced)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vorlen {
+
+// The modal questions the editor model asks its user: confirmations, alerts, a line of text and file choices. The
+// application shows them as windows; tests script the answers.
+// Thread: main thread only; every call blocks until answered.
+class EditorDialogs {
+public:
+    virtual ~EditorDialogs() = default;
+
+    // True when the user chose `confirmLabel`.
+    virtual bool confirm(const QString& message, const QString& informative, const QString& confirmLabel) = 0;
+    // A failure the user must acknowledge: `message` a fixed sentence, `informative` the reason.
+    virtual void alert(const QString& message, const QString& informative) = 0;
+    // A line of text, starting from `initial`; none when cancelled.
+    virtual std::optional<QString> askText(const QString& message, const QString& informative,
+                                           const QString& initial) = 0;
+    // Files to open (filters as "Movies (*.mp4 *.mov)"); none when cancelled.
+    virtual std::optional<QStringList> chooseFiles(const QString& title, const QStringList& filters,
+                                                   bool allowsMultiple) = 0;
+    // A folder; none when cancelled.
+    virtual std::optional<QString> chooseFolder(const QString& title) = 0;
+    // Where to save a file, suggesting `suggestedName`; none when cancelled.
+    virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName) = 0;
+};
+
+} // namespace vorlen
