@@ -95,8 +95,12 @@ Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress&
     if (options_.formats.empty()) {
         return ExportError::failed(QStringLiteral("Choose at least one timeline format."));
     }
+    Result<RecordingEvents> events = ProjectBundle::loadEvents(project_, bundlePath_);
+    if (!events) {
+        return events.error();
+    }
     NLEResult result;
-    result.plan = NLEPlan::make(project_, options_);
+    result.plan = NLEPlan::make(project_, options_, *events);
     if (result.plan.durationFrames < 1) {
         return ExportError::failed(QStringLiteral("Nothing to export \u2014 the timeline is empty."));
     }
@@ -121,7 +125,7 @@ Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress&
     NLEMediaBuilder builder(
         result.plan, bundlePath_, QDir(result.folder).filePath(QStringLiteral("Media")),
         [this] { return isCancelled(); },
-        [&](double fraction, const QString& label) { report(std::min(fraction, 0.98), label); });
+        [&](double fraction, const QString& label) { report(std::min(fraction, 0.98), label); }, options_);
     Result<NLEMedia> media = builder.build();
     if (!media) {
         return media.error();
