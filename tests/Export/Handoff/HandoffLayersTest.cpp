@@ -485,6 +485,18 @@ TEST_F(HandoffLayersRun, WritesStillsAndLayersThatEveryTimelinePlaces)
             EXPECT_TRUE(text.contains(name)) << name << " in " << path.toStdString();
         }
     }
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString data = qEnvironmentVariable("VORLEN_TEST_DATA");
+    if (!node.isEmpty() && !data.isEmpty()) {
+        QProcess process;
+        process.start(node, {QDir(data).filePath(QStringLiteral("handoff/check-otio.mjs")),
+                             QDir(data).filePath(QStringLiteral("handoff/otio.schema.json")),
+                             result->timelines.at(NLEFormat::otio)});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        // 77: ajv is not installed (npm ci in tests/sdk).
+        EXPECT_TRUE(process.exitCode() == 0 || process.exitCode() == 77)
+            << process.readAllStandardOutput().toStdString() << process.readAllStandardError().toStdString();
+    }
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (!xmllint.isEmpty()) {
         QProcess process;
