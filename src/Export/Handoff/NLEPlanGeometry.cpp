@@ -23,7 +23,7 @@ QRectF scaledRect(const QRectF& rect, double k)
     return QRectF(rect.x() * k, rect.y() * k, rect.width() * k, rect.height() * k);
 }
 
-QRectF bubbleRect(const CameraSettings& camera, const QSizeF& size)
+QRectF planBubbleRect(const CameraSettings& camera, const QSizeF& size)
 {
     const double width = size.width();
     const double height = size.height();
@@ -77,7 +77,7 @@ void NLEPlan::placeLayers(const RecordingEvents& events)
                {CameraScene::Layout::sideBySide, side}};
 
     const double inset = shorter * project.background.padding;
-    const QRectF bubble = bubbleRect(project.camera, size);
+    const QRectF bubble = planBubbleRect(project.camera, size);
     cameraRects = {{CameraScene::Layout::pictureInPicture, bubble},
                    {CameraScene::Layout::cameraOnly, QRectF(inset, inset, width - 2 * inset, height - 2 * inset)},
                    {CameraScene::Layout::screenOnly, bubble},

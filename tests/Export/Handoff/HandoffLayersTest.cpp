@@ -27,7 +27,7 @@ namespace {
 
 using Layout = CameraScene::Layout;
 
-void expectRect(const QRectF& actual, const QRectF& expected)
+void expectLayerRect(const QRectF& actual, const QRectF& expected)
 {
     EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
     EXPECT_NEAR(actual.y(), expected.y(), 1e-6);
@@ -35,7 +35,7 @@ void expectRect(const QRectF& actual, const QRectF& expected)
     EXPECT_NEAR(actual.height(), expected.height(), 1e-6);
 }
 
-Project layersProject(int canvasWidth = 1920, int canvasHeight = 1080)
+Project layerPlanProject(int canvasWidth = 1920, int canvasHeight = 1080)
 {
     Project project(QStringLiteral("Layers"));
     project.recording = RecordingInfo(canvasWidth, canvasHeight, QRectF(0, 0, canvasWidth / 2, canvasHeight / 2), 10);
@@ -57,15 +57,15 @@ class HandoffBubbleRect : public testing::TestWithParam<BubbleCase> {};
 
 TEST_P(HandoffBubbleRect, PlacesTheBubbleInItsGridCell)
 {
-    Project project = layersProject();
+    Project project = layerPlanProject();
     project.camera.size = GetParam().size;
     project.camera.shape = GetParam().shape;
     project.camera.margin = 0.03;
     project.camera.position = GetParam().position;
     const NLEPlan plan = NLEPlan::make(project, {});
     ASSERT_EQ(plan.size, QSizeF(1920, 1080));
-    expectRect(plan.cameraRects.at(Layout::pictureInPicture), GetParam().expected);
-    expectRect(plan.cameraRects.at(Layout::screenOnly), GetParam().expected);
+    expectLayerRect(plan.cameraRects.at(Layout::pictureInPicture), GetParam().expected);
+    expectLayerRect(plan.cameraRects.at(Layout::screenOnly), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HandoffBubbleRect,
@@ -80,12 +80,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandoffBubbleRect,
 
 TEST(HandoffPlanGeometry, PanelsOfTheFullFrameScenesAreInsetByThePadding)
 {
-    Project project = layersProject();
+    Project project = layerPlanProject();
     project.background.padding = 0.05;
     const NLEPlan plan = NLEPlan::make(project, {});
     ASSERT_EQ(plan.layouts.size(), 4u);
-    expectRect(plan.cameraRects.at(Layout::sideBySide), QRectF(1228.8, 54, 637.2, 972));
-    expectRect(plan.cameraRects.at(Layout::cameraOnly), QRectF(54, 54, 1812, 972));
+    expectLayerRect(plan.cameraRects.at(Layout::sideBySide), QRectF(1228.8, 54, 637.2, 972));
+    expectLayerRect(plan.cameraRects.at(Layout::cameraOnly), QRectF(54, 54, 1812, 972));
     // Side by side keeps the screen in the left 64 %.
     EXPECT_LE(plan.screenRect(Layout::sideBySide).right(), 0.64 * 1920 + 1e-6);
     EXPECT_EQ(plan.layouts.at(Layout::sideBySide).canvas, plan.layouts.at(Layout::pictureInPicture).canvas);
@@ -111,7 +111,7 @@ TEST(HandoffPlanGeometry, CameraPlacementFillsTheWidthInPictureInPictureAndFitsE
 
 TEST(HandoffPlanGeometry, ScreenPlacementShowsTheCropOverTheScreenRectangle)
 {
-    Project project = layersProject();
+    Project project = layerPlanProject();
     project.background.padding = 0;
     const NLEPlan whole = NLEPlan::make(project, {});
     const QRectF rect = whole.screenRect(Layout::pictureInPicture);
@@ -128,25 +128,27 @@ TEST(HandoffPlanGeometry, ScreenPlacementShowsTheCropOverTheScreenRectangle)
     EXPECT_NEAR(half.center.x(), r.center().x() - 0.25 * sx * 1920, 1e-9);
 }
 
-NLEKeyframe key(std::int64_t frame, double x, double scale = 1)
+NLEKeyframe placementKey(std::int64_t frame, double x, double scale = 1)
 {
     return NLEKeyframe{frame, NLEPlacement{QSizeF(scale, scale), QPointF(x, 0)}};
 }
 
 TEST(HandoffPlanGeometry, SimplifyKeepsTheKeysWhereTheMotionBends)
 {
-    const std::vector<NLEKeyframe> keys{key(0, 0), key(1, 1), key(2, 2), key(3, 2), key(4, 2)};
+    const std::vector<NLEKeyframe> keys{placementKey(0, 0), placementKey(1, 1), placementKey(2, 2), placementKey(3, 2),
+                                        placementKey(4, 2)};
     const std::vector<NLEKeyframe> simplified = NLEPlan::simplify(keys);
     ASSERT_EQ(simplified.size(), 3u);
     EXPECT_EQ(simplified[0].frame, 0);
     EXPECT_EQ(simplified[1].frame, 2);
     EXPECT_EQ(simplified[2].frame, 4);
     // Short lists stay as they are; a straight run keeps only its ends.
-    EXPECT_EQ(NLEPlan::simplify({key(0, 0), key(5, 9)}).size(), 2u);
-    EXPECT_EQ(NLEPlan::simplify({key(0, 0), key(1, 1), key(2, 2), key(3, 3)}).size(), 2u);
+    EXPECT_EQ(NLEPlan::simplify({placementKey(0, 0), placementKey(5, 9)}).size(), 2u);
+    EXPECT_EQ(
+        NLEPlan::simplify({placementKey(0, 0), placementKey(1, 1), placementKey(2, 2), placementKey(3, 3)}).size(), 2u);
     // A scale change of 0.1 % is kept; 0.01 % is not.
-    EXPECT_EQ(NLEPlan::simplify({key(0, 0, 2), key(1, 0, 2.002), key(2, 0, 2)}).size(), 3u);
-    EXPECT_EQ(NLEPlan::simplify({key(0, 0, 2), key(1, 0, 2.0002), key(2, 0, 2)}).size(), 2u);
+    EXPECT_EQ(NLEPlan::simplify({placementKey(0, 0, 2), placementKey(1, 0, 2.002), placementKey(2, 0, 2)}).size(), 3u);
+    EXPECT_EQ(NLEPlan::simplify({placementKey(0, 0, 2), placementKey(1, 0, 2.0002), placementKey(2, 0, 2)}).size(), 2u);
 }
 
 TEST(HandoffPlanGeometry, ZoomKeyframesFollowTheZoomSamples)
