@@ -21,6 +21,7 @@
 #include "Services/SampleProject.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -157,9 +158,22 @@ void BM_HandoffStem(benchmark::State& state)
 }
 BENCHMARK(BM_HandoffStem)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The demo take draws text; the benchmark main makes no application object.
+void ensureHandoffApplication()
+{
+    static int argc = 1;
+    static char name[] = "vorlen_export_bench";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication application(argc, argv);
+    }
+}
+
 void BM_HandoffLayers(benchmark::State& state)
 {
     constexpr double kSeconds = 20;
+    ensureHandoffApplication();
     QTemporaryDir root;
     const Result<QString> bundle =
         SampleProject::create(root.path(), QStringLiteral("Layers"), kSeconds, QSizeF(1920, 1080), 30, true, false);

@@ -30,6 +30,8 @@ constexpr int kAlphaMaxThreads = 16;
 constexpr int kAlphaMaxSide = 16384;
 // Slots waiting to be written, repeats included: bounds the packets held while one slow frame encodes.
 constexpr size_t kAlphaMaxSlots = 512;
+// ProRes quantiser of the layers: 4 keeps edges of text and sprites clean at about 4444's usual data rate.
+constexpr int kAlphaQuantiser = 4;
 
 QString alphaFileName(const QString& path)
 {
@@ -62,6 +64,8 @@ void convertAlphaFrame(const QImage& image, AVFrame* frame)
     constexpr float kr = 0.2126f;
     constexpr float kg = 0.7152f;
     constexpr float kb = 0.0722f;
+    constexpr float kCb = 896.0f / 1.8556f;
+    constexpr float kCr = 896.0f / 1.5748f;
     const std::array<float, 256>& reciprocal = alphaReciprocals();
     for (int y = 0; y < frame->height; ++y) {
         auto* lumaRow = reinterpret_cast<std::uint16_t*>(frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0]);
@@ -91,9 +95,10 @@ void convertAlphaFrame(const QImage& image, AVFrame* frame)
             const float g = std::min(float((pixel >> 8) & 0xFF) * inverse, 1.0f);
             const float b = std::min(float(pixel & 0xFF) * inverse, 1.0f);
             const float luma = kr * r + kg * g + kb * b;
-            lumaRow[x] = std::uint16_t(std::lrint(64.0f + 876.0f * luma));
-            cbRow[x] = std::uint16_t(std::lrint(512.0f + 896.0f * (b - luma) / 1.8556f));
-            crRow[x] = std::uint16_t(std::lrint(512.0f + 896.0f * (r - luma) / 1.5748f));
+            // Every value is positive, so adding a half and truncating rounds to the nearest.
+            lumaRow[x] = std::uint16_t(64.5f + 876.0f * luma);
+            cbRow[x] = std::uint16_t(512.5f + kCb * (b - luma));
+            crRow[x] = std::uint16_t(512.5f + kCr * (r - luma));
             alphaRow[x] = std::uint16_t((alpha * 1023 + 127) / 255);
         }
     }
@@ -174,11 +179,14 @@ Result<CodecContextPtr> AlphaMovieWriter::Impl::openEncoder() const
     context->framerate = AVRational{settings.fps, 1};
     context->sample_aspect_ratio = AVRational{1, 1};
     context->thread_count = 1;
+    // A fixed quantiser spares prores_ks its search over quantisers for every slice, which costs most of its time.
+    context->flags |= AV_CODEC_FLAG_QSCALE;
+    context->global_quality = FF_QP2LAMBDA * kAlphaQuantiser;
     tagAlphaColours(context.get());
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    for (const auto& [key, value] : {std::pair{"profile", "4444"}, std::pair{"alpha_bits", "16"}}) {
+    for (const auto& [key, value] : {std::pair{"profile", "4444"}, std::pair{"alpha_bits", "8"}}) {
         if (const int status = av_opt_set(context->priv_data, key, value, 0); status < 0) {
             return alphaCannotWrite(destination, Error::Code::unsupported, status);
         }
