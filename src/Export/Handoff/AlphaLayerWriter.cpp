@@ -194,10 +194,9 @@ Result<std::optional<HandoffStills::CameraLayerSource>> writeLayers(const NLEBui
         return std::optional<HandoffStills::CameraLayerSource>();
     }
 
-    const QString extension =
-        QFileInfo(*cameraSource).suffix().isEmpty() ? QStringLiteral("mov") : QFileInfo(*cameraSource).suffix();
     Result<NLEAsset> original =
-        NLEMediaBuilder::copyVideo(*cameraSource, folder.filePath(QStringLiteral("camera-original.") + extension));
+        NLEMediaBuilder::copyVideo(*cameraSource, folder.filePath(QStringLiteral("camera-original.") +
+                                                                  HandoffLayout::movieExtension(*cameraSource)));
     if (!original) {
         return original.error();
     }

@@ -1,10 +1,18 @@
 #include "Export/Handoff/HandoffLayout.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
 namespace vorlen::HandoffLayout {
+
+QString movieExtension(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QStringLiteral("mov") : suffix;
+}
 
 double even(double x)
 {

@@ -32,6 +32,9 @@ struct NLEBuildContext {
 // Thread: pure functions; any thread.
 namespace HandoffLayout {
 
+// The extension of `path`, or "mov" when it has none: copies in the Media folder keep their source's extension.
+QString movieExtension(const QString& path);
+
 // The smallest even whole number not below x (x ≥ 0): 0.5 → 2, 3.2 → 4, 4 → 4.
 double even(double x);
 

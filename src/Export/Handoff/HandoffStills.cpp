@@ -256,27 +256,32 @@ Result<void> writeFreezeStills(const NLEBuildContext& context, const std::option
         std::map<QString, NLEAsset> stills;
         const QString base = freezeBase(segment.index);
         const double time = segment.sourceStart.seconds();
+        // Writes one layer's still: "screen" goes to freeze-NN-screen.png, named "Freeze N – Screen".
+        const auto store = [&](const QString& layer, const QImage& picture, QSize size) -> Result<void> {
+            QString title = layer;
+            title[0] = title[0].toUpper();
+            Result<NLEAsset> asset =
+                writePNG(picture, size, folder.filePath(base + QLatin1Char('-') + layer + QStringLiteral(".png")),
+                         base + QLatin1Char('-') + layer, freezeName(segment.index, title));
+            if (!asset) {
+                return asset.error();
+            }
+            stills[layer] = *asset;
+            return {};
+        };
         if (const std::optional<QString> source = freezeSource(segment, media)) {
             if (const Result<QImage> picture = grabFrame(*source, time)) {
-                Result<NLEAsset> asset =
-                    writePNG(*picture, picture->size(), folder.filePath(base + QStringLiteral("-screen.png")),
-                             base + QStringLiteral("-screen"), freezeName(segment.index, QStringLiteral("Screen")));
-                if (!asset) {
-                    return asset.error();
+                if (Result<void> stored = store(QStringLiteral("screen"), *picture, picture->size()); !stored) {
+                    return stored;
                 }
-                stills[QStringLiteral("screen")] = *asset;
             }
         }
         if (segment.isRecording() && media.cursor && !segment.clip.hideCursor) {
             QImage picture = transparentPicture(cursorSize);
             CursorLayer::drawCursor(picture, state, cursorLayout, time, 1, !segment.clip.disableSmoothCursor);
-            Result<NLEAsset> asset =
-                writePNG(picture, cursorSize, folder.filePath(base + QStringLiteral("-cursor.png")),
-                         base + QStringLiteral("-cursor"), freezeName(segment.index, QStringLiteral("Cursor")));
-            if (!asset) {
-                return asset.error();
+            if (Result<void> stored = store(QStringLiteral("cursor"), picture, cursorSize); !stored) {
+                return stored;
             }
-            stills[QStringLiteral("cursor")] = *asset;
         }
         if (segment.isRecording() && media.camera && camera) {
             const double offset = plan.project.recording ? plan.project.recording->cameraOffset : 0;
@@ -288,13 +293,9 @@ Result<void> writeFreezeStills(const NLEBuildContext& context, const std::option
                 context.renderer.cameraBubble().styledCamera(
                     frame, *picture, state, QRectF(QPointF(camera->margin, camera->margin), camera->bubble), radius,
                     camera->unit, time);
-                Result<NLEAsset> asset =
-                    writePNG(frame, size, folder.filePath(base + QStringLiteral("-camera.png")),
-                             base + QStringLiteral("-camera"), freezeName(segment.index, QStringLiteral("Camera")));
-                if (!asset) {
-                    return asset.error();
+                if (Result<void> stored = store(QStringLiteral("camera"), frame, size); !stored) {
+                    return stored;
                 }
-                stills[QStringLiteral("camera")] = *asset;
             }
         }
         media.freeze[segment.index] = std::move(stills);

@@ -4,6 +4,7 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/Exporter.h"
 #include "Export/Handoff/AlphaLayerWriter.h"
+#include "Export/Handoff/HandoffLayout.h"
 #include "Export/Handoff/HandoffStills.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaProbe.h"
@@ -268,9 +269,8 @@ Result<NLEMedia> NLEMediaBuilder::build()
     if (!screenPath) {
         return screenPath.error();
     }
-    const QString extension =
-        QFileInfo(*screenPath).suffix().isEmpty() ? QStringLiteral("mov") : QFileInfo(*screenPath).suffix();
-    Result<NLEAsset> screen = copyVideo(*screenPath, QDir(folder_).filePath(QStringLiteral("screen.") + extension));
+    Result<NLEAsset> screen = copyVideo(
+        *screenPath, QDir(folder_).filePath(QStringLiteral("screen.") + HandoffLayout::movieExtension(*screenPath)));
     if (!screen) {
         return screen.error();
     }
