@@ -1,4 +1,5 @@
 #include "Export/Handoff/AlphaLayerWriter.h"
+#include "Export/Handoff/CameraFeed.h"
 #include "Export/Handoff/HandoffLayout.h"
 #include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEItem.h"
@@ -8,6 +9,7 @@
 #include "Export/Exporter.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/VideoReader.h"
+#include "Platform/MediaFixtures.h"
 #include "Services/SampleProject.h"
 
 #include <QDir>
@@ -260,6 +262,47 @@ TEST(HandoffLayoutHelpers, StillGroupsShareThePlainStill)
     EXPECT_EQ(HandoffLayout::stillGroups({Layout::screenOnly, Layout::pictureInPicture, Layout::sideBySide}),
               (Groups{{Layout::pictureInPicture, {Layout::pictureInPicture, Layout::screenOnly}},
                       {Layout::sideBySide, {Layout::sideBySide}}}));
+}
+
+// ---- Camera feed ----
+
+TEST(HandoffCameraFeed, HoldsEachCameraFrameUntilTheNextIsDue)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("camera.mov"));
+    fixtures::MovieSpec spec;
+    spec.video->frameCount = 30; // frames at 0, 1/30 … 29/30 s
+    ASSERT_TRUE(fixtures::writeTestMovie(path, spec).has_value());
+    Result<CameraFeed> feed = CameraFeed::open(path, 2, 30);
+    ASSERT_TRUE(feed.has_value()) << feed.error().message.toStdString();
+    const auto number = [&](double t) {
+        const std::optional<QImage> picture = feed->frame(t);
+        return picture ? fixtures::readFrameNumber(*picture) : -1;
+    };
+    EXPECT_EQ(number(1.9), -1);                    // before the camera starts
+    EXPECT_EQ(number(2.0), 0);                     // camera time 0
+    EXPECT_EQ(number(2.02), 0);                    // held until 1/30 s
+    EXPECT_EQ(number(2.0 + 1.0 / 30 - 0.0006), 0); // 0.6 ms early: not yet
+    EXPECT_EQ(number(2.0 + 1.0 / 30 - 0.0004), 1); // within half a millisecond: due
+    EXPECT_EQ(number(2.0), 1);                     // never goes back
+    EXPECT_EQ(number(2.0 + 29.0 / 30 + 0.04), 29); // the last frame, held 1.5 layer frames
+    EXPECT_EQ(number(2.0 + 29.0 / 30 + 0.06), -1);
+}
+
+TEST(HandoffCameraFeed, GrabsTheExactFrameOfALongGroup)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("screen.mp4"));
+    fixtures::MovieSpec spec;
+    spec.video->gopSize = 30;
+    ASSERT_TRUE(fixtures::writeTestMovie(path, spec).has_value());
+    const Result<QImage> middle = grabFrame(path, 17.0 / 30);
+    ASSERT_TRUE(middle.has_value());
+    EXPECT_EQ(fixtures::readFrameNumber(*middle), 17);
+    const Result<QImage> before = grabFrame(path, -1);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(fixtures::readFrameNumber(*before), 0);
+    EXPECT_FALSE(grabFrame(folder.filePath(QStringLiteral("missing.mov")), 0).has_value());
 }
 
 // ---- Alpha layer movies ----
