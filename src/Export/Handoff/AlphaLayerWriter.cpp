@@ -181,7 +181,7 @@ Result<std::optional<HandoffStills::CameraLayerSource>> writeLayers(const NLEBui
             if (!written) {
                 return written.error();
             }
-            Result<NLEAsset> asset = NLEMediaBuilder::videoInfo(path);
+            Result<NLEAsset> asset = NLEMediaBuilder::describeVideo(path);
             if (!asset) {
                 return asset.error();
             }
@@ -260,7 +260,7 @@ Result<std::optional<HandoffStills::CameraLayerSource>> writeLayers(const NLEBui
     if (!written) {
         return written.error();
     }
-    Result<NLEAsset> asset = NLEMediaBuilder::videoInfo(path);
+    Result<NLEAsset> asset = NLEMediaBuilder::describeVideo(path);
     if (!asset) {
         return asset.error();
     }

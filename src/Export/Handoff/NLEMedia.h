@@ -55,9 +55,14 @@ struct NLEMedia {
     // Stills of the freeze segments by segment index, then by layer: "screen", "cursor", "camera".
     std::map<std::int64_t, std::map<QString, NLEAsset>> freeze;
 
+    std::map<QUuid, NLEAsset> music; // stems of the files the extra audio tracks play
+
     // Every asset once (by file), in a fixed order: screen, played media by name, background, shadow and corners
-    // stills, cursor layers, camera copy and layer, freeze stills, mic, system, media stems by name.
+    // stills, cursor layers, camera copy and layer, freeze stills, mic, system, media stems by name, music stems
+    // by name.
     std::vector<NLEAsset> all() const;
+    // The music stems sorted by name (code points after composition; stable).
+    std::vector<NLEAsset> musicByName() const;
     // The asset with this id, or none.
     const NLEAsset* asset(const QString& id) const;
 };
