@@ -4,12 +4,18 @@
 //       bytes written and the process's peak resident memory. Run it alone (--benchmark_filter) for a clean peak.
 //   BM_HandoffStem: a ten-minute 48 kHz mono microphone file to a 24-bit WAV stem, as the hand-off writes it.
 //       Counter: speed as a multiple of real time.
+//   BM_HandoffLayers: the whole hand-off of a 20-second 1920 × 1080, 30 fps demo take with camera, cursor, clicks
+//       and zooms (all three timelines, stills, stems, the cursor and camera layers as ProRes 4444 with alpha).
+//       Counters: the layers' and the whole hand-off's speed as multiples of real time.
+//   BM_HandoffAlphaMovie: a ProRes 4444 alpha movie of 1920 × 1080 frames that all differ (no frame reused), the
+//       worst case of the layer writer. Counters: frames per second and the multiple of real time at 30 fps.
 //   BM_HandoffMaskedScreen: the hand-off of a 20-second 1080p30 demo take with one secret mask, end to end as the
 //       export verb runs it (OpenTimelineIO only, no cursor or camera layer): the HEVC re-encode with the mask
 //       burnt in takes nearly all of it. Counters: speed as a multiple of real time, and the CPU time per second of
 //       the take (the cores it needs to keep up, whatever else the machine runs).
 
 #include "Core/Bundle/ProjectBundle.h"
+#include "Export/Handoff/AlphaLayerWriter.h"
 #include "Export/Handoff/FCPXMLWriter.h"
 #include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEItem.h"
@@ -20,6 +26,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -216,6 +223,82 @@ void BM_HandoffMaskedScreen(benchmark::State& state)
     state.counters["coresForRealTime"] = cpuSeconds / kSeconds;
 }
 BENCHMARK(BM_HandoffMaskedScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_HandoffLayers(benchmark::State& state)
+{
+    constexpr double kSeconds = 20;
+    ensureHandoffApplication();
+    QTemporaryDir root;
+    const Result<QString> bundle =
+        SampleProject::create(root.path(), QStringLiteral("Layers"), kSeconds, QSizeF(1920, 1080), 30, true, false);
+    if (!bundle) {
+        state.SkipWithError(bundle.error().message.toStdString().c_str());
+        return;
+    }
+    const Result<Project> project = ProjectBundle::load(*bundle);
+    if (!project) {
+        state.SkipWithError(project.error().message.toStdString().c_str());
+        return;
+    }
+    double layers = 0;
+    double whole = 0;
+    int run = 0;
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        NLEExporter exporter(*project, *bundle, {});
+        std::optional<Clock::time_point> layersStart;
+        std::optional<Clock::time_point> layersEnd;
+        const auto start = Clock::now();
+        const Result<NLEResult> result =
+            exporter.run(root.filePath(QStringLiteral("Out %1").arg(run++)), [&](double, const QString& label) {
+                if (!layersStart && label == QStringLiteral("Rendering the cursor layer")) {
+                    layersStart = Clock::now();
+                }
+                if (!layersEnd && label == QStringLiteral("Rendering freeze frames")) {
+                    layersEnd = Clock::now();
+                }
+            });
+        whole = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!result || !layersStart || !layersEnd) {
+            state.SkipWithError(result ? "no layers were written" : result.error().message.toStdString().c_str());
+            return;
+        }
+        layers = std::chrono::duration<double>(*layersEnd - *layersStart).count();
+    }
+    state.counters["layersXRealTime"] = kSeconds / layers;
+    state.counters["wholeXRealTime"] = kSeconds / whole;
+}
+BENCHMARK(BM_HandoffLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_HandoffAlphaMovie(benchmark::State& state)
+{
+    constexpr int kFrames = 150;
+    QTemporaryDir folder;
+    const QSize size(1920, 1080);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const Result<void> written = AlphaLayerWriter::writeAlphaMovie(
+            folder.filePath(QStringLiteral("layer.mov")), size, 30, kFrames, {}, {}, [&](std::int64_t index) {
+                QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+                frame.fill(Qt::transparent);
+                QPainter painter(&frame);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setBrush(QColor(30, 140, 220, 200));
+                painter.drawEllipse(QPointF(200 + 10 * double(index), 540), 300, 300);
+                painter.end();
+                return AlphaLayerWriter::LayerFrame{AlphaLayerWriter::LayerFrame::Kind::image, std::move(frame)};
+            });
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!written) {
+            state.SkipWithError(written.error().message.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["fps"] = kFrames / seconds;
+    state.counters["xRealTime"] = kFrames / 30.0 / seconds;
+}
+BENCHMARK(BM_HandoffAlphaMovie)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 } // namespace vorlen

@@ -99,8 +99,12 @@ Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress&
     if (options_.formats.empty()) {
         return ExportError::failed(QStringLiteral("Choose at least one timeline format."));
     }
+    Result<RecordingEvents> events = ProjectBundle::loadEvents(project_, bundlePath_);
+    if (!events) {
+        return events.error();
+    }
     NLEResult result;
-    result.plan = NLEPlan::make(project_, options_);
+    result.plan = NLEPlan::make(project_, options_, *events);
     if (result.plan.durationFrames < 1) {
         return ExportError::failed(QStringLiteral("Nothing to export \u2014 the timeline is empty."));
     }
@@ -134,7 +138,7 @@ Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress&
     NLEMediaBuilder builder(
         result.plan, bundlePath_, QDir(result.folder).filePath(QStringLiteral("Media")),
         [this] { return isCancelled(); },
-        [&](double fraction, const QString& label) { report(std::min(fraction, 0.98), label); });
+        [&](double fraction, const QString& label) { report(std::min(fraction, 0.98), label); }, options_);
     Result<NLEMedia> media = builder.build();
     if (!media) {
         return media.error();
@@ -213,14 +217,42 @@ QString NLEExporter::readme(const NLEPlan& plan, const NLEMedia& media, const st
     const auto row = [&](const QString& name, const QString& text) {
         lines << QStringLiteral("  ") + name.leftJustified(20, QLatin1Char(' ')) + text;
     };
+    const auto firstStill = [](const std::map<CameraScene::Layout, NLEAsset>& stills) {
+        return stills.empty() ? std::optional<NLEAsset>() : std::optional<NLEAsset>(stills.begin()->second);
+    };
+    const QString continued(22, QLatin1Char(' '));
+    row(QStringLiteral("Background"),
+        mediaName(media.background) + QStringLiteral(" \u2014 the canvas background, zoomed with the screen"));
+    if (!media.shadow.empty()) {
+        row(QStringLiteral("Screen Shadow"), mediaName(firstStill(media.shadow)) +
+                                                 QStringLiteral(" \u2014 drop shadow / device bezel under the screen"));
+    }
     if (media.screen && media.screen->name.contains(QStringLiteral("Secret Shield"))) {
         row(QStringLiteral("Screen"),
             mediaName(media.screen) + QStringLiteral(" \u2014 the recording with Secret Shield's masks burnt in "
                                                      "(no secret reaches this"));
-        lines << QString(22, QLatin1Char(' ')) + QStringLiteral("folder), cut, retimed and placed");
+        lines << continued + QStringLiteral("folder), cut, retimed and placed");
     } else {
         row(QStringLiteral("Screen"), mediaName(media.screen) + QStringLiteral(" \u2014 the recording exactly as "
                                                                                "captured, cut, retimed and placed"));
+    }
+    if (!media.corners.empty()) {
+        row(QStringLiteral("Screen Corners"),
+            mediaName(firstStill(media.corners)) +
+                QStringLiteral(" \u2014 background over the screen's corners (rounded mask) + border"));
+    }
+    if (media.cursor) {
+        row(QStringLiteral("Cursor"),
+            mediaName(media.cursor) +
+                QStringLiteral(" \u2014 Vorlen's smoothed cursor + click effects, ProRes 4444 with straight"));
+        lines << continued + QStringLiteral("alpha, frame-for-frame with the screen (same cuts, speed and position)");
+    }
+    if (media.camera) {
+        row(QStringLiteral("Camera"),
+            mediaName(media.camera) +
+                QStringLiteral(" \u2014 the camera bubble (background removal, shape, border, shadow),"));
+        lines << continued + QStringLiteral("ProRes 4444 with alpha, on the screen's clock; ") +
+                     mediaName(media.cameraOriginal) + QStringLiteral(" is untouched");
     }
     if (!plan.titles.empty()) {
         row(QStringLiteral("Captions"),

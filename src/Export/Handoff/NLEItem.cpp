@@ -162,32 +162,81 @@ std::vector<NLEItem> NLEItem::items(const NLEPlan& plan, const NLEMedia& media)
     std::vector<NLEItem> items;
     const AudioSettings& audio = plan.project.audio;
     const QRectF crop = plan.project.screen.crop.rect();
+    const NLEPlacement fullFrame{QSizeF(1, 1), QPointF(plan.size.width() / 2, plan.size.height() / 2)};
     for (const NLESegment& segment : plan.segments) {
-        if (segment.scene != CameraScene::Layout::cameraOnly) {
+        const auto addVideo = [&](Role role, const NLEAsset* asset, const QString& name,
+                                  const std::optional<NLEPlacement>& base, bool zooms) {
+            if (asset == nullptr) {
+                return;
+            }
+            NLEItem item = baseItem(role, segment, *asset, plan.fps);
+            if (item.frames < 1) {
+                return;
+            }
+            item.name = name;
+            const NLEPlacement placement =
+                base ? *base
+                     : plan.screenPlacement(segment.scene, asset->size.isEmpty() ? plan.sourceSize : asset->size);
+            const std::vector<NLEKeyframe> keys =
+                zooms ? plan.zoomKeyframes(placement, segment) : std::vector<NLEKeyframe>{{0, placement}};
+            std::copy_if(keys.begin(), keys.end(), std::back_inserter(item.keyframes),
+                         [&](const NLEKeyframe& key) { return key.frame <= item.frames; });
+            if (item.keyframes.empty()) {
+                item.keyframes.push_back(keys.front());
+            }
+            if (role == Role::screen && isCropInUse(crop)) {
+                item.crop = crop;
+            }
+            items.push_back(std::move(item));
+        };
+        const auto freezeStill = [&](const char* layer) -> const NLEAsset* {
+            const auto stills = media.freeze.find(segment.index);
+            if (stills == media.freeze.end()) {
+                return nullptr;
+            }
+            const auto found = stills->second.find(QLatin1String(layer));
+            return found != stills->second.end() ? &found->second : nullptr;
+        };
+        const auto stillFor = [&](const std::map<CameraScene::Layout, NLEAsset>& stills) -> const NLEAsset* {
+            const auto found = stills.find(segment.scene);
+            return found != stills.end() ? &found->second : nullptr;
+        };
+        const bool showsScreen = segment.scene != CameraScene::Layout::cameraOnly;
+        addVideo(Role::background, media.background ? &*media.background : nullptr, roleName(Role::background),
+                 fullFrame, true);
+        if (showsScreen) {
+            addVideo(Role::shadow, stillFor(media.shadow), roleName(Role::shadow), fullFrame, true);
             const NLEAsset* screen = nullptr;
-            if (segment.isRecording()) {
+            if (segment.isFreeze) {
+                screen = freezeStill("screen");
+            } else if (segment.isRecording()) {
                 screen = media.screen ? &*media.screen : nullptr;
             } else if (const auto id = mediaID(segment.clip.source); id && media.mediaVideo.count(*id)) {
                 screen = &media.mediaVideo.at(*id);
             }
-            if (screen) {
-                NLEItem item = baseItem(Role::screen, segment, *screen, plan.fps);
-                item.name = segment.isFreeze ? QStringLiteral("Freeze Frame") : screen->name;
-                if (item.frames >= 1) {
-                    const QSizeF pixels = screen->size.isEmpty() ? plan.sourceSize : screen->size;
-                    item.keyframes.push_back(
-                        {0, segment.isRecording() ? plan.screenPlacement(pixels) : NLEPlacement{{1, 1}, {0, 0}}});
-                    if (!segment.isRecording()) {
-                        const double fit = std::min(plan.size.width() / std::max(pixels.width(), 1.0),
-                                                    plan.size.height() / std::max(pixels.height(), 1.0));
-                        item.keyframes[0].placement = {{fit, fit}, {plan.size.width() / 2, plan.size.height() / 2}};
-                    }
-                    if (segment.isRecording() && isCropInUse(crop)) {
-                        item.crop = crop;
-                    }
-                    items.push_back(std::move(item));
-                }
+            addVideo(Role::screen, screen,
+                     segment.isFreeze ? QStringLiteral("Freeze Frame")
+                     : screen         ? screen->name
+                                      : QString(),
+                     std::nullopt, true);
+            addVideo(Role::corners, stillFor(media.corners), roleName(Role::corners), fullFrame, true);
+        }
+        if (showsScreen && segment.isRecording() && !segment.clip.hideCursor) {
+            const NLEAsset* cursor = segment.isFreeze                                      ? freezeStill("cursor")
+                                     : segment.clip.disableSmoothCursor && media.cursorRaw ? &*media.cursorRaw
+                                     : media.cursor                                        ? &*media.cursor
+                                                                                           : nullptr;
+            if (cursor != nullptr) {
+                const double margin = 2 * media.cursorMargin;
+                const QSizeF inner(cursor->size.width() - margin, cursor->size.height() - margin);
+                addVideo(Role::cursor, cursor, roleName(Role::cursor), plan.screenPlacement(segment.scene, inner),
+                         true);
             }
+        }
+        if (segment.isRecording() && segment.scene != CameraScene::Layout::screenOnly) {
+            const NLEAsset* camera = segment.isFreeze ? freezeStill("camera") : media.camera ? &*media.camera : nullptr;
+            addVideo(Role::camera, camera, roleName(Role::camera),
+                     plan.cameraPlacement(segment.scene, media.cameraBubble), false);
         }
         if (segment.isFreeze) {
             continue;

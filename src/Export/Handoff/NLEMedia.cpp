@@ -28,6 +28,31 @@ std::vector<NLEAsset> NLEMedia::all() const
         assets.push_back(*screen);
     }
     appendByName(assets, mediaVideo);
+    const auto appendOnce = [&](const NLEAsset& asset) {
+        if (std::none_of(assets.begin(), assets.end(), [&](const NLEAsset& kept) { return kept.path == asset.path; })) {
+            assets.push_back(asset);
+        }
+    };
+    if (background) {
+        assets.push_back(*background);
+    }
+    for (const auto* stills : {&shadow, &corners}) {
+        for (const auto& [layout, asset] : *stills) {
+            appendOnce(asset);
+        }
+    }
+    for (const std::optional<NLEAsset>* layer : {&cursor, &cursorRaw, &cameraOriginal, &camera}) {
+        if (*layer) {
+            assets.push_back(**layer);
+        }
+    }
+    for (const auto& [index, stills] : freeze) {
+        for (const char* layer : {"screen", "cursor", "camera"}) {
+            if (const auto found = stills.find(QLatin1String(layer)); found != stills.end()) {
+                assets.push_back(found->second);
+            }
+        }
+    }
     if (mic) {
         assets.push_back(*mic);
     }
@@ -48,13 +73,28 @@ std::vector<NLEAsset> NLEMedia::musicByName() const
 
 const NLEAsset* NLEMedia::asset(const QString& id) const
 {
-    for (const std::optional<NLEAsset>* single : {&screen, &mic, &system}) {
+    for (const std::optional<NLEAsset>* single :
+         {&screen, &mic, &system, &background, &cursor, &cursorRaw, &cameraOriginal, &camera}) {
         if (*single && (*single)->id == id) {
             return &**single;
         }
     }
     for (const auto* group : {&mediaVideo, &mediaAudio, &music}) {
         for (const auto& [key, asset] : *group) {
+            if (asset.id == id) {
+                return &asset;
+            }
+        }
+    }
+    for (const auto* stills : {&shadow, &corners}) {
+        for (const auto& [layout, asset] : *stills) {
+            if (asset.id == id) {
+                return &asset;
+            }
+        }
+    }
+    for (const auto& [index, stills] : freeze) {
+        for (const auto& [layer, asset] : stills) {
             if (asset.id == id) {
                 return &asset;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Document/CameraScene.h"
 #include "Export/Handoff/NLETime.h"
 
 #include <QSizeF>
@@ -41,10 +42,24 @@ struct NLEMedia {
     std::map<QUuid, NLEAsset> mediaAudio; // stems of played media with sound
     std::optional<NLEAsset> mic;
     std::optional<NLEAsset> system;
+    std::optional<NLEAsset> background;
+    // Shadow and corners stills per screen layout in use; layouts that share a still hold equal assets.
+    std::map<CameraScene::Layout, NLEAsset> shadow;
+    std::map<CameraScene::Layout, NLEAsset> corners;
+    double cursorMargin = 0; // pixels of the cursor layer around the recording's picture, on every side
+    std::optional<NLEAsset> cursor;
+    std::optional<NLEAsset> cursorRaw;
+    std::optional<NLEAsset> cameraOriginal;
+    QSizeF cameraBubble; // pixels of the bubble inside the camera layer, margin left out; empty without one
+    std::optional<NLEAsset> camera;
+    // Stills of the freeze segments by segment index, then by layer: "screen", "cursor", "camera".
+    std::map<std::int64_t, std::map<QString, NLEAsset>> freeze;
+
     std::map<QUuid, NLEAsset> music; // stems of the files the extra audio tracks play
 
-    // Every asset once, in a fixed order: screen, played media by name, mic, system, media stems by name, music
-    // stems by name.
+    // Every asset once (by file), in a fixed order: screen, played media by name, background, shadow and corners
+    // stills, cursor layers, camera copy and layer, freeze stills, mic, system, media stems by name, music stems
+    // by name.
     std::vector<NLEAsset> all() const;
     // The music stems sorted by name (code points after composition; stable).
     std::vector<NLEAsset> musicByName() const;

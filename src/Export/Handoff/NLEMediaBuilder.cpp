@@ -3,10 +3,14 @@
 #include "Core/Bundle/FileCopy.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/Exporter.h"
+#include "Export/Handoff/AlphaLayerWriter.h"
+#include "Export/Handoff/HandoffLayout.h"
+#include "Export/Handoff/HandoffStills.h"
 #include "Export/Handoff/MaskedScreen.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/TemporaryOutput.h"
+#include "Render/FrameRenderer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -123,9 +127,9 @@ QByteArray wavHeader(int channels, int sampleRate, std::uint64_t dataBytes)
 } // namespace
 
 NLEMediaBuilder::NLEMediaBuilder(const NLEPlan& plan, QString bundlePath, QString folder, IsCancelled isCancelled,
-                                 Progress progress)
+                                 Progress progress, NLEOptions options)
     : plan_(plan), bundlePath_(std::move(bundlePath)), folder_(std::move(folder)), isCancelled_(std::move(isCancelled)),
-      progress_(std::move(progress))
+      progress_(std::move(progress)), options_(std::move(options))
 {
 }
 
@@ -134,7 +138,7 @@ Result<QString> NLEMediaBuilder::resolve(const QString& storedPath) const
     return ProjectBundle::resolve(bundlePath_, storedPath);
 }
 
-Result<NLEAsset> NLEMediaBuilder::copyVideo(const QString& source, const QString& destination) const
+Result<NLEAsset> NLEMediaBuilder::copyVideo(const QString& source, const QString& destination)
 {
     const Result<MediaInfo> info = probeMedia(source);
     if (!info) {
@@ -408,7 +412,7 @@ Result<NLEMedia> NLEMediaBuilder::build()
         return mic.error();
     }
     media.mic = *mic;
-    progress_(0.5, QStringLiteral("Writing audio stems"));
+    progress_(0.06, QStringLiteral("Writing audio stems"));
     Result<std::optional<NLEAsset>> system = stem(recording.systemAudioFile, QStringLiteral("system.wav"),
                                                   QStringLiteral("system"), QStringLiteral("System Audio"));
     if (!system) {
@@ -443,6 +447,20 @@ Result<NLEMedia> NLEMediaBuilder::build()
     }
     if (isCancelled_()) {
         return ExportError::cancelled();
+    }
+
+    FrameRenderer renderer(bundlePath_);
+    const NLEBuildContext context{plan_, renderer, bundlePath_, folder_, isCancelled_, progress_};
+    if (Result<void> stills = HandoffStills::writeStills(context, media); !stills) {
+        return stills.error();
+    }
+    Result<std::optional<HandoffStills::CameraLayerSource>> camera =
+        AlphaLayerWriter::writeLayers(context, options_, media);
+    if (!camera) {
+        return camera.error();
+    }
+    if (Result<void> freeze = HandoffStills::writeFreezeStills(context, *camera, media); !freeze) {
+        return freeze.error();
     }
     return media;
 }

@@ -2,6 +2,7 @@
 
 #include "Base/Result.h"
 #include "Export/Handoff/NLEMedia.h"
+#include "Export/Handoff/NLEOptions.h"
 #include "Export/Handoff/NLEPlan.h"
 
 #include <QString>
@@ -11,8 +12,9 @@
 namespace vorlen {
 
 // Fills the "Media" folder of a hand-off: the screen recording (copied as it is, or re-encoded with the secret
-// masks burnt in when the project has live ones), copies of the imported media the
-// timeline plays (with their sound as a WAV stem) and 24-bit WAV stems of the microphone and system audio.
+// masks burnt in when the project has live ones), copies of the imported media the timeline plays (with their
+// sound as a WAV stem), 24-bit WAV stems of the microphone and system audio, the background, shadow and corners
+// stills, the cursor and camera layers and the freeze-frame stills.
 // Every file is written under a temporary name and renamed into place, so a failed or cancelled build leaves no
 // partial file, and an earlier hand-off's file of the same name stays until its replacement is complete.
 // Thread: one thread at a time; build() blocks (seconds to minutes) and calls back on the calling thread.
@@ -21,8 +23,9 @@ public:
     using Progress = std::function<void(double fraction, const QString& label)>;
     using IsCancelled = std::function<bool()>;
 
-    NLEMediaBuilder(const NLEPlan& plan, QString bundlePath, QString folder, IsCancelled isCancelled,
-                    Progress progress);
+    // `options` say whether the cursor and camera layers are wanted.
+    NLEMediaBuilder(const NLEPlan& plan, QString bundlePath, QString folder, IsCancelled isCancelled, Progress progress,
+                    NLEOptions options = {});
 
     // Fails when the project has no recording, a source file is missing or unreadable, a file cannot be written,
     // or the build was cancelled (ExportError::cancelled()); messages name the file.
@@ -41,9 +44,11 @@ public:
     [[nodiscard]] static Result<NLEAsset> writeWAV(const QString& source, const QString& destination,
                                                    const IsCancelled& isCancelled);
 
+    // Copies the video `source` to `destination` through a temporary file; the asset describes the copy.
+    [[nodiscard]] static Result<NLEAsset> copyVideo(const QString& source, const QString& destination);
+
 private:
     [[nodiscard]] Result<QString> resolve(const QString& storedPath) const;
-    [[nodiscard]] Result<NLEAsset> copyVideo(const QString& source, const QString& destination) const;
     [[nodiscard]] Result<NLEAsset> writeScreen(const QString& source) const;
 
     const NLEPlan& plan_;
@@ -51,6 +56,7 @@ private:
     QString folder_;
     IsCancelled isCancelled_;
     Progress progress_;
+    NLEOptions options_;
 };
 
 } // namespace vorlen

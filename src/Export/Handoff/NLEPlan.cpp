@@ -144,7 +144,7 @@ std::vector<NLETitle> makeTitles(const NLEPlan& plan)
 
 } // namespace
 
-NLEPlan NLEPlan::make(const Project& project, const NLEOptions& options)
+NLEPlan NLEPlan::make(const Project& project, const NLEOptions& options, const RecordingEvents& events)
 {
     NLEPlan plan;
     plan.project = project;
@@ -177,6 +177,7 @@ NLEPlan NLEPlan::make(const Project& project, const NLEOptions& options)
     plan.durationFrames = plan.segments.empty() ? 0 : plan.segments.back().end;
     plan.markers = makeMarkers(plan);
     plan.titles = makeTitles(plan);
+    plan.placeLayers(events);
     return plan;
 }
 
@@ -196,24 +197,6 @@ const NLESegment* NLEPlan::segment(std::int64_t frame) const
         return &segments.back();
     }
     return nullptr;
-}
-
-NLEPlacement NLEPlan::screenPlacement(const QSizeF& sourcePixels) const
-{
-    const QRectF rect(layout.screenRect.x() * k, layout.screenRect.y() * k, layout.screenRect.width() * k,
-                      layout.screenRect.height() * k);
-    const QRectF crop = layout.sourceCrop;
-    const double sx = rect.width() / std::max(crop.width() * sourcePixels.width() / sourceSize.width(), 1.0);
-    const double sy = rect.height() / std::max(crop.height() * sourcePixels.height() / sourceSize.height(), 1.0);
-    // The crop's centre lands on the rectangle's centre; the layer itself is centred on its own middle.
-    const QPointF cropCenter(crop.center().x() * sourcePixels.width() / sourceSize.width(),
-                             crop.center().y() * sourcePixels.height() / sourceSize.height());
-    const QPointF layerCenter(sourcePixels.width() / 2, sourcePixels.height() / 2);
-    NLEPlacement placement;
-    placement.scale = QSizeF(sx, sy);
-    placement.center =
-        rect.center() + QPointF((layerCenter.x() - cropCenter.x()) * sx, (layerCenter.y() - cropCenter.y()) * sy);
-    return placement;
 }
 
 } // namespace vorlen

@@ -6,6 +6,7 @@
 #include "Export/Handoff/NLETime.h"
 #include "Render/Audio/GainEnvelope.h"
 #include "Render/CanvasLayout.h"
+#include "Render/RenderState.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -27,6 +28,14 @@ struct NLEPlacement {
     QSizeF scale{1, 1};
     QPointF center;
     bool operator==(const NLEPlacement&) const = default;
+};
+
+// The zoom of the editor's zoom camera at one frame: `scale` about `center` (sequence pixels). Scale 1 centred on
+// the frame is no zoom.
+struct NLEZoomSample {
+    double scale = 1;
+    QPointF center;
+    bool operator==(const NLEZoomSample&) const = default;
 };
 
 struct NLEKeyframe {
@@ -111,10 +120,19 @@ struct NLEPlan {
     std::vector<NLESegment> segments;
     std::vector<NLEMarker> markers;
     std::vector<NLETitle> titles;
+    // The render state of `project` and the recorded events: cursor track, placed clips, canvas layout.
+    RenderState state;
+    // Per camera-scene layout: the screen's canvas layout, and the camera's rectangle in sequence pixels. Every
+    // built plan holds all four layouts.
+    std::map<CameraScene::Layout, CanvasLayout> layouts;
+    std::map<CameraScene::Layout, QRectF> cameraRects;
+    // One sample per frame from 0 to durationFrames inclusive (one sample for an empty plan).
+    std::vector<NLEZoomSample> zoom;
     std::optional<DuckShape> duck; // how music and system audio dip under speech; none without ducking
 
-    // Builds the plan. Throws NLETimeOverflow for times beyond 64-bit frames (the exporter reports it).
-    static NLEPlan make(const Project& project, const NLEOptions& options);
+    // Builds the plan. `events` drive the cursor and the zoom camera's path. Throws NLETimeOverflow for times
+    // beyond 64-bit frames (the exporter reports it).
+    static NLEPlan make(const Project& project, const NLEOptions& options, const RecordingEvents& events = {});
 
     NLETime duration() const { return NLETime::frames(durationFrames, fps); }
     NLETime time(std::int64_t frame) const { return NLETime::frames(frame, fps); }
@@ -131,8 +149,28 @@ struct NLEPlan {
     // `duck` inside it, one point per frame, factors taken at the exact times. Empty without `duck`, for an empty
     // item, or when no point dips below 0.999.
     std::vector<NLEGainPoint> duckGain(std::int64_t start, std::int64_t frames) const;
-    // The screen's place in the sequence for a source of `sourcePixels`, scaled relative to its own pixels.
-    NLEPlacement screenPlacement(const QSizeF& sourcePixels) const;
+    // Where the visible (cropped) screen lies in the sequence under `scene` (sequence pixels).
+    QRectF screenRect(CameraScene::Layout scene) const;
+    // The placement of the whole screen picture of `sourcePixels` that shows its cropped part over screenRect.
+    NLEPlacement screenPlacement(CameraScene::Layout scene, const QSizeF& sourcePixels) const;
+    // The placement of a camera picture of `bubble` pixels: scaled to its rectangle's width in picture in
+    // picture, fitted inside it in the other layouts.
+    NLEPlacement cameraPlacement(CameraScene::Layout scene, const QSizeF& bubble) const;
+    // Some sample from frame a to b (inclusive, held inside the samples) is zoomed.
+    bool zoomActive(std::int64_t a, std::int64_t b) const;
+    // `placement` as the zoom of `frame` shows it: magnified about the sample's centre, which moves to the
+    // middle of the frame.
+    NLEPlacement zoomed(const NLEPlacement& placement, std::int64_t frame) const;
+    // Keyframes of `base` over `segment`, frames from its start: one key when the segment is not zoomed,
+    // otherwise one per frame up to and including its end, thinned by simplify().
+    std::vector<NLEKeyframe> zoomKeyframes(const NLEPlacement& base, const NLESegment& segment) const;
+    // Drops the keys that lie on a straight line between their neighbours (0.25 pixel for centres, 0.05 % for
+    // scales); the first and last keys stay.
+    static std::vector<NLEKeyframe> simplify(const std::vector<NLEKeyframe>& keys);
+
+private:
+    // The layouts, camera rectangles and zoom samples of a plan whose segments are built.
+    void placeLayers(const RecordingEvents& events);
 };
 
 } // namespace vorlen

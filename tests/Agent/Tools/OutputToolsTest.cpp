@@ -635,7 +635,8 @@ TEST_F(OutputToolsExportTest, HandOffFoldersAreNumberedAndSummarised)
     EXPECT_TRUE(stringAt(timelines, "otio").endsWith(QStringLiteral("/Demo.otio")));
     EXPECT_TRUE(stringAt(timelines, "xmeml").endsWith(QStringLiteral("/Demo (Premiere).xml")));
     EXPECT_EQ(stringAt(timelines, "fcpxml"), QStringLiteral("<absent>"));
-    EXPECT_EQ(stringAt(json, "summary"), QStringLiteral("Exported 2 timeline(s) and 3 media files to Demo (NLE)"));
+    // The screen, the background, shadow and corners stills, the cursor layer and the two stems.
+    EXPECT_EQ(stringAt(json, "summary"), QStringLiteral("Exported 2 timeline(s) and 7 media files to Demo (NLE)"));
     const JSONValue& timeline = fixtures::memberAt(json, "timeline");
     EXPECT_EQ(numberAt(timeline, "fps"), 25);
     EXPECT_EQ(numberAt(timeline, "duration"), 1.0);
