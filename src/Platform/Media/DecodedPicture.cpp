@@ -1,6 +1,7 @@
 #include "Platform/Media/DecodedPicture.h"
 
 #include "Platform/Image/BrightnessGrid.h"
+#include "Platform/Media/FFmpegInput.h"
 #include "Platform/Media/FFmpegPtr.h"
 
 #include <QTransform>
@@ -51,18 +52,11 @@ bool hasPlainLuma(const AVFrame& frame)
 
 bool isFullRange(const AVFrame& frame)
 {
-    switch (static_cast<AVPixelFormat>(frame.format)) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
-        return true;
-    case AV_PIX_FMT_GRAY8:
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    if (format == AV_PIX_FMT_GRAY8) {
         return frame.color_range != AVCOL_RANGE_MPEG;
-    default:
-        return frame.color_range == AVCOL_RANGE_JPEG;
     }
+    return isFullRangeFormat(format) || frame.color_range == AVCOL_RANGE_JPEG;
 }
 
 // The stored picture in grey at `size`, converted by swscale; a null image when it cannot be.

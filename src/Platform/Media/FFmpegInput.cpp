@@ -242,6 +242,20 @@ Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path,
     return context;
 }
 
+bool isFullRangeFormat(AVPixelFormat format)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int displayRotationDegrees(const AVStream& stream)
 {
     const auto* matrix =

@@ -45,6 +45,9 @@ int straightThroughThreads(int width, int height);
 // straightThroughThreads for the stream's picture size).
 Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path, int threadCount = 0);
 
+// Whether `format` is one of the deprecated "J" YUV formats, full range whatever the frame's range tag says.
+bool isFullRangeFormat(AVPixelFormat format);
+
 // The clockwise turn for display from the stream's display matrix: 0, 90, 180 or 270.
 int displayRotationDegrees(const AVStream& stream);
 

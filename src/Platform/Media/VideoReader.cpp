@@ -50,20 +50,6 @@ bool isYUV(const AVPixFmtDescriptor& descriptor)
     return !(descriptor.flags & AV_PIX_FMT_FLAG_RGB) && descriptor.nb_components >= 3;
 }
 
-bool isFullRangeFormat(AVPixelFormat format)
-{
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The swscale matrix for the frame's tag; untagged pictures follow the usual convention by size.
 int swscaleMatrix(const AVFrame& frame)
 {
