@@ -4,14 +4,22 @@
 //       bytes written and the process's peak resident memory. Run it alone (--benchmark_filter) for a clean peak.
 //   BM_HandoffStem: a ten-minute 48 kHz mono microphone file to a 24-bit WAV stem, as the hand-off writes it.
 //       Counter: speed as a multiple of real time.
+//   BM_HandoffMaskedScreen: the hand-off of a 20-second 1080p30 demo take with one secret mask, end to end as the
+//       export verb runs it (OpenTimelineIO only, no cursor or camera layer): the HEVC re-encode with the mask
+//       burnt in takes nearly all of it. Counters: speed as a multiple of real time, and the CPU time per second of
+//       the take (the cores it needs to keep up, whatever else the machine runs).
 
+#include "Core/Bundle/ProjectBundle.h"
 #include "Export/Handoff/FCPXMLWriter.h"
+#include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEItem.h"
 #include "Export/Handoff/NLEMediaBuilder.h"
 #include "Export/Handoff/OTIOWriter.h"
 #include "Export/Handoff/XMEMLWriter.h"
+#include "Services/SampleProject.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -146,6 +154,68 @@ void BM_HandoffStem(benchmark::State& state)
     state.counters["xRealTime"] = kSeconds / seconds;
 }
 BENCHMARK(BM_HandoffStem)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The demo take draws text, which needs an application object; the benchmark main makes none.
+void ensureHandoffApplication()
+{
+    static int argc = 1;
+    static char name[] = "vorlen_export_bench";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication application(argc, argv);
+    }
+}
+
+void BM_HandoffMaskedScreen(benchmark::State& state)
+{
+    constexpr double kSeconds = 20;
+    ensureHandoffApplication();
+    QTemporaryDir folder;
+    const Result<QString> bundle =
+        SampleProject::create(folder.path(), QStringLiteral("Masked"), kSeconds, QSizeF(1920, 1080), 30, false, true);
+    if (!bundle) {
+        state.SkipWithError(bundle.error().message.toStdString().c_str());
+        return;
+    }
+    Result<Project> project = ProjectBundle::load(*bundle);
+    if (!project) {
+        state.SkipWithError(project.error().message.toStdString().c_str());
+        return;
+    }
+    Overlay mask(Overlay::Kind::blur, 0, kSeconds, QRectF(0, 0, 1, 1));
+    mask.redaction = Redaction(SecretKind::apiKey, QStringLiteral("ghp_…"), QStringLiteral("bench"), 0, kSeconds,
+                               {RedactionKey{0, CGRectCodable(0.1, 0.6, 0.5, 0.06)}});
+    project->overlays.push_back(mask);
+    NLEOptions options;
+    options.formats = {NLEFormat::otio};
+    options.cursorLayer = false;
+    options.cameraLayer = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    const auto processCPU = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    for (auto _ : state) {
+        NLEExporter exporter(*project, *bundle, options);
+        const double cpuBefore = processCPU();
+        const auto start = std::chrono::steady_clock::now();
+        const Result<NLEResult> result = exporter.run(folder.filePath(QStringLiteral("Hand-off")), {});
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds = processCPU() - cpuBefore;
+        if (!result) {
+            state.SkipWithError(result.error().message.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["xRealTime"] = kSeconds / seconds;
+    // Cores kept busy to keep up with the take: real time on a machine with this many cores free.
+    state.counters["coresForRealTime"] = cpuSeconds / kSeconds;
+}
+BENCHMARK(BM_HandoffMaskedScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 } // namespace vorlen

@@ -31,7 +31,7 @@ private:
     XmlElement element(const NLEItem& item, const NLETime& offset, std::optional<std::int64_t> lane);
     XmlElement title(const NLEItem& item, const NLETime& offset, std::optional<std::int64_t> lane);
     std::optional<XmlElement> transform(const NLEItem& item, double fit, const NLETime& localStart) const;
-    XmlElement volume(const NLEItem& source) const;
+    XmlElement volume(const NLEItem& source, const NLETime& localStart) const;
     QString position(const NLEPlacement& placement) const;
     QString time(std::int64_t frames) const { return plan_.time(frames).text(); }
 
@@ -333,7 +333,7 @@ XmlElement FCPXMLBuild::element(const NLEItem& item, const NLETime& offset, std:
         }
     }
     if (source) {
-        element.add(volume(*source));
+        element.add(volume(*source, clipStart));
     }
     return element;
 }
@@ -373,11 +373,11 @@ std::optional<XmlElement> FCPXMLBuild::transform(const NLEItem& item, double fit
     return adjust;
 }
 
-XmlElement FCPXMLBuild::volume(const NLEItem& source) const
+XmlElement FCPXMLBuild::volume(const NLEItem& source, const NLETime& localStart) const
 {
     const double level = source.enabled ? source.volume : 0;
     XmlElement adjust(QStringLiteral("adjust-volume"), {{QStringLiteral("amount"), FCPXMLWriter::decibels(level)}});
-    if (source.fadeIn <= 0 && source.fadeOut <= 0) {
+    if (source.fadeIn <= 0 && source.fadeOut <= 0 && source.gain.empty()) {
         return adjust;
     }
     XmlElement& param =
@@ -389,6 +389,14 @@ XmlElement FCPXMLBuild::volume(const NLEItem& source) const
     if (source.fadeOut > 0) {
         param.add(XmlElement(QStringLiteral("fadeOut"), {{QStringLiteral("type"), QStringLiteral("linear")},
                                                          {QStringLiteral("duration"), time(source.fadeOut)}}));
+    }
+    if (!source.gain.empty()) {
+        XmlElement& animation = param.add(XmlElement(QStringLiteral("keyframeAnimation")));
+        for (const NLEGainPoint& point : source.gain) {
+            animation.add(XmlElement(QStringLiteral("keyframe"),
+                                     {{QStringLiteral("time"), (localStart + plan_.time(point.frame)).text()},
+                                      {QStringLiteral("value"), FCPXMLWriter::decibels(level * point.factor)}}));
+        }
     }
     return adjust;
 }

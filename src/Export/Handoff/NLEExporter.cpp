@@ -9,7 +9,9 @@
 #include "Export/Handoff/OTIOWriter.h"
 #include "Export/Handoff/XMEMLWriter.h"
 #include "Platform/Media/TemporaryOutput.h"
+#include "Render/Composition/AudioAssembly.h"
 #include "Services/Captions/SubtitleFiles.h"
+#include "Services/Waveform.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,17 +79,19 @@ QString NLEExporter::folderName(const Project& project, const QString& namingTem
     return baseName(ExportNaming::name(project, namingTemplate)) + QStringLiteral(" (NLE)");
 }
 
-Result<NLEResult> NLEExporter::run(const QString& folder, const Progress& progress)
+Result<NLEResult> NLEExporter::run(const QString& folder, const Progress& progress,
+                                   const std::vector<TimeRange>& speechRanges)
 {
     try {
-        return runChecked(folder, progress);
+        return runChecked(folder, progress, speechRanges);
     } catch (const NLETimeOverflow&) {
         return ExportError::failed(QStringLiteral(
             "The timeline is too long for the chosen frame rate; its times do not fit the timeline files."));
     }
 }
 
-Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress& progress)
+Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress& progress,
+                                          const std::vector<TimeRange>& speechRanges)
 {
     if (!project_.recording) {
         return ExportError::failed(QStringLiteral("Project has no recording"));
@@ -99,6 +103,15 @@ Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress&
     result.plan = NLEPlan::make(project_, options_);
     if (result.plan.durationFrames < 1) {
         return ExportError::failed(QStringLiteral("Nothing to export \u2014 the timeline is empty."));
+    }
+    // Speech measured on the whole timeline does not fit a plan trimmed to In/Out; the microphone's does.
+    result.plan.duck = AudioAssembly::duckShape(result.plan.project, bundlePath_,
+                                                options_.useInOut ? std::vector<TimeRange>() : speechRanges,
+                                                [](const QString& microphone, const QString& cacheDir) {
+                                                    return Waveform::microphoneSpeech(microphone, cacheDir);
+                                                });
+    if (result.plan.duck && result.plan.duck->ranges.empty()) {
+        result.plan.duck.reset();
     }
     const QFileInfo folderInfo(folder);
     if (folderInfo.exists() && !folderInfo.isDir()) {
@@ -200,8 +213,15 @@ QString NLEExporter::readme(const NLEPlan& plan, const NLEMedia& media, const st
     const auto row = [&](const QString& name, const QString& text) {
         lines << QStringLiteral("  ") + name.leftJustified(20, QLatin1Char(' ')) + text;
     };
-    row(QStringLiteral("Screen"),
-        mediaName(media.screen) + QStringLiteral(" \u2014 the recording exactly as captured, cut, retimed and placed"));
+    if (media.screen && media.screen->name.contains(QStringLiteral("Secret Shield"))) {
+        row(QStringLiteral("Screen"),
+            mediaName(media.screen) + QStringLiteral(" \u2014 the recording with Secret Shield's masks burnt in "
+                                                     "(no secret reaches this"));
+        lines << QString(22, QLatin1Char(' ')) + QStringLiteral("folder), cut, retimed and placed");
+    } else {
+        row(QStringLiteral("Screen"), mediaName(media.screen) + QStringLiteral(" \u2014 the recording exactly as "
+                                                                               "captured, cut, retimed and placed"));
+    }
     if (!plan.titles.empty()) {
         row(QStringLiteral("Captions"),
             QStringLiteral("titles in the FCPXML") + (captions ? QStringLiteral(" and the .srt") : QString()));
@@ -211,6 +231,9 @@ QString NLEExporter::readme(const NLEPlan& plan, const NLEMedia& media, const st
         if (*stem) {
             stems << QFileInfo((*stem)->path).fileName();
         }
+    }
+    for (const NLEAsset& music : media.musicByName()) {
+        stems << QFileInfo(music.path).fileName();
     }
     if (!stems.isEmpty()) {
         lines << QStringLiteral("Audio stems (24-bit WAV, each clip's level, fades and ducking): ") +

@@ -51,7 +51,11 @@ public:
     // ("Choose at least one timeline format."); the timeline is empty ("Nothing to export — the timeline is
     // empty."); a folder stands where a file must go; media or a file cannot be read or written (the message names
     // it); it was cancelled (ExportError::cancelled(), up to the moment the timelines are written).
-    [[nodiscard]] Result<NLEResult> run(const QString& folder, const Progress& progress);
+    // With ducking on, music and system audio dip under `speechRanges` (timeline seconds, the editor's measured
+    // speech); without them, or with the In/Out range in use, under the microphone's speech measured from the
+    // bundle's waveform (blocks while it is measured the first time).
+    [[nodiscard]] Result<NLEResult> run(const QString& folder, const Progress& progress,
+                                        const std::vector<TimeRange>& speechRanges = {});
     void cancel() { cancelled_.store(true); }
     bool isCancelled() const { return cancelled_.load(); }
 
@@ -60,7 +64,8 @@ public:
                           const std::optional<QString>& captions);
 
 private:
-    [[nodiscard]] Result<NLEResult> runChecked(const QString& folder, const Progress& progress);
+    [[nodiscard]] Result<NLEResult> runChecked(const QString& folder, const Progress& progress,
+                                               const std::vector<TimeRange>& speechRanges);
 
     Project project_;
     QString bundlePath_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace vorlen {
 
@@ -46,8 +47,9 @@ NLEItem baseItem(NLEItem::Role role, const NLESegment& segment, const NLEAsset& 
 }
 
 void addAudio(std::vector<NLEItem>& items, NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset,
-              const QString& name, double volume, bool muted, std::int64_t fps)
+              const QString& name, double volume, bool muted, const NLEPlan& plan)
 {
+    const std::int64_t fps = plan.fps;
     NLEItem item = baseItem(role, segment, asset, fps);
     if (item.frames < 1) {
         return;
@@ -61,6 +63,9 @@ void addAudio(std::vector<NLEItem>& items, NLEItem::Role role, const NLESegment&
     }
     if (segment.lastOfClip) {
         item.fadeOut = std::min(fadeFrames(segment.clip.fadeOut, clipSeconds, fps), item.frames);
+    }
+    if (role == NLEItem::Role::system) {
+        item.gain = plan.duckGain(item.start, item.frames);
     }
     items.push_back(std::move(item));
 }
@@ -191,18 +196,18 @@ std::vector<NLEItem> NLEItem::items(const NLEPlan& plan, const NLEMedia& media)
         if (segment.isRecording()) {
             if (media.mic) {
                 addAudio(items, Role::mic, segment, *media.mic, media.mic->name, audio.micVolume * clip.volume,
-                         clip.muted || audio.micMuted, plan.fps);
+                         clip.muted || audio.micMuted, plan);
             }
             if (media.system) {
                 addAudio(items, Role::system, segment, *media.system, media.system->name,
-                         audio.systemVolume * clip.volume, clip.muted || audio.systemMuted, plan.fps);
+                         audio.systemVolume * clip.volume, clip.muted || audio.systemMuted, plan);
             }
         } else if (const auto id = mediaID(clip.source); id && media.mediaAudio.count(*id)) {
             const NLEAsset& stem = media.mediaAudio.at(*id);
             const auto video = media.mediaVideo.find(*id);
             const QString name = video != media.mediaVideo.end() ? video->second.name + QStringLiteral(" Audio")
                                                                  : QStringLiteral("Clip Audio");
-            addAudio(items, Role::clipAudio, segment, stem, name, clip.volume, clip.muted, plan.fps);
+            addAudio(items, Role::clipAudio, segment, stem, name, clip.volume, clip.muted, plan);
         }
     }
     for (const NLETitle& title : plan.titles) {
@@ -215,6 +220,26 @@ std::vector<NLEItem> NLEItem::items(const NLEPlan& plan, const NLEMedia& media)
         item.frames = title.end - title.start;
         item.enabled = title.enabled;
         item.title = title;
+        items.push_back(std::move(item));
+    }
+    std::map<QUuid, double> lengths;
+    for (const auto& [id, asset] : media.music) {
+        lengths[id] = asset.duration.seconds();
+    }
+    for (const NLEMusicPiece& piece : plan.musicPieces(lengths)) {
+        const NLEAsset& asset = media.music.at(piece.mediaID);
+        NLEItem item;
+        item.role = Role::music;
+        item.name = asset.name;
+        item.asset = asset;
+        const NLESegment* segment = plan.segment(piece.start);
+        item.segment = segment ? segment->index : 0;
+        item.start = piece.start;
+        item.frames = piece.frames;
+        item.volume = piece.volume;
+        item.fadeOut = piece.fadeOutFrames;
+        item.track = piece.track;
+        item.gain = plan.duckGain(piece.start, piece.frames);
         items.push_back(std::move(item));
     }
     return items;

@@ -45,6 +45,7 @@ struct NLEItem {
     double volume = 1.0;
     std::int64_t fadeIn = 0; // frames
     std::int64_t fadeOut = 0;
+    std::vector<NLEGainPoint> gain; // ducking of system audio and music; empty when never ducked
     std::optional<NLETitle> title;
     std::int64_t track = 0; // music track
 
@@ -60,7 +61,8 @@ struct NLEItem {
     // The audio role of the FCPXML: "dialogue.Microphone", "effects.System Audio", "dialogue.Clip Audio", ...
     QString audioRole() const;
 
-    // Items of the plan in order: per segment screen, then mic, system and clip sound; then titles.
+    // Items of the plan in order: per segment screen, then mic, system and clip sound; then titles; then the music
+    // pieces of the stems in `media`.
     static std::vector<NLEItem> items(const NLEPlan& plan, const NLEMedia& media);
 };
 

@@ -35,6 +35,14 @@ std::vector<NLEAsset> NLEMedia::all() const
         assets.push_back(*system);
     }
     appendByName(assets, mediaAudio);
+    appendByName(assets, music);
+    return assets;
+}
+
+std::vector<NLEAsset> NLEMedia::musicByName() const
+{
+    std::vector<NLEAsset> assets;
+    appendByName(assets, music);
     return assets;
 }
 
@@ -45,7 +53,7 @@ const NLEAsset* NLEMedia::asset(const QString& id) const
             return &**single;
         }
     }
-    for (const auto* group : {&mediaVideo, &mediaAudio}) {
+    for (const auto* group : {&mediaVideo, &mediaAudio, &music}) {
         for (const auto& [key, asset] : *group) {
             if (asset.id == id) {
                 return &asset;

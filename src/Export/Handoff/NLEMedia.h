@@ -41,9 +41,13 @@ struct NLEMedia {
     std::map<QUuid, NLEAsset> mediaAudio; // stems of played media with sound
     std::optional<NLEAsset> mic;
     std::optional<NLEAsset> system;
+    std::map<QUuid, NLEAsset> music; // stems of the files the extra audio tracks play
 
-    // Every asset once, in a fixed order: screen, played media by name, mic, system, media stems by name.
+    // Every asset once, in a fixed order: screen, played media by name, mic, system, media stems by name, music
+    // stems by name.
     std::vector<NLEAsset> all() const;
+    // The music stems sorted by name (code points after composition; stable).
+    std::vector<NLEAsset> musicByName() const;
     // The asset with this id, or none.
     const NLEAsset* asset(const QString& id) const;
 };

@@ -3,6 +3,7 @@
 #include "Core/Bundle/FileCopy.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/Exporter.h"
+#include "Export/Handoff/MaskedScreen.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/TemporaryOutput.h"
@@ -85,6 +86,14 @@ QString uniqueName(const QString& base, const QString& suffix, QSet<QString>& ta
     return candidate;
 }
 
+// A media item's name without its last extension, made file-safe; "Media" when nothing is left.
+QString mediaFileBase(const QString& name)
+{
+    const QString stem = name.section(QLatin1Char('.'), 0, -2);
+    const QString base = ProjectBundle::sanitize(stem.isEmpty() ? name : stem);
+    return base.isEmpty() ? QStringLiteral("Media") : base;
+}
+
 void appendLE(QByteArray& into, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) {
@@ -137,19 +146,64 @@ Result<NLEAsset> NLEMediaBuilder::copyVideo(const QString& source, const QString
     if (Result<void> copied = copyFileThroughTemporary(source, destination); !copied) {
         return copied.error();
     }
-    const VideoTrackInfo& track = info->videoTracks.front();
+    return describeVideo(destination);
+}
+
+Result<NLEAsset> NLEMediaBuilder::describeVideo(const QString& path)
+{
+    const Result<MediaInfo> info = probeMedia(path);
+    if (!info) {
+        return info.error();
+    }
     NLEAsset asset;
-    asset.path = destination;
+    asset.path = path;
     asset.kind = NLEAsset::Kind::video;
-    asset.size = QSizeF(track.naturalWidth, track.naturalHeight);
     asset.duration = NLETime::fromSeconds(info->durationSeconds, 1000000);
-    asset.frameRate = track.nominalFrameRate;
-    asset.hasAlpha = track.hasAlpha;
-    asset.colorSpace = colorSpace(track);
+    if (!info->videoTracks.empty()) {
+        const VideoTrackInfo& track = info->videoTracks.front();
+        asset.size = QSizeF(track.naturalWidth, track.naturalHeight);
+        asset.frameRate = track.nominalFrameRate;
+        asset.hasAlpha = track.hasAlpha;
+        asset.colorSpace = colorSpace(track);
+    }
     if (!info->audioTracks.empty()) {
         asset.hasAudio = true;
         asset.audioChannels = info->audioTracks.front().channels;
         asset.sampleRate = info->audioTracks.front().sampleRate > 0 ? info->audioTracks.front().sampleRate : 48000;
+    }
+    return asset;
+}
+
+bool NLEMediaBuilder::needsMasking(const Project& project)
+{
+    const std::vector<Overlay> masks = project.redactionOverlays();
+    return std::any_of(masks.begin(), masks.end(),
+                       [](const Overlay& overlay) { return overlay.redaction && overlay.redaction->isMasking(); });
+}
+
+Result<NLEAsset> NLEMediaBuilder::writeScreen(const QString& source) const
+{
+    if (!needsMasking(plan_.project)) {
+        progress_(0.01, QStringLiteral("Copying the recording"));
+        const QString extension =
+            QFileInfo(source).suffix().isEmpty() ? QStringLiteral("mov") : QFileInfo(source).suffix();
+        Result<NLEAsset> copy = copyVideo(source, QDir(folder_).filePath(QStringLiteral("screen.") + extension));
+        if (copy) {
+            copy->id = QStringLiteral("screen");
+            copy->name = QStringLiteral("Screen (as recorded)");
+        }
+        return copy;
+    }
+    // Copying the take as recorded would hand the masked secrets to whoever gets the folder.
+    progress_(0.01, maskingProgressLabel());
+    const QString destination = QDir(folder_).filePath(QStringLiteral("screen.mov"));
+    if (Result<void> masked = writeMaskedScreen(source, destination, plan_.project, isCancelled_, progress_); !masked) {
+        return masked.error();
+    }
+    Result<NLEAsset> asset = describeVideo(destination);
+    if (asset) {
+        asset->id = QStringLiteral("screen");
+        asset->name = QStringLiteral("Screen (Secret Shield masks applied)");
     }
     return asset;
 }
@@ -165,7 +219,9 @@ Result<NLEAsset> NLEMediaBuilder::writeWAV(const QString& source, const QString&
         return ExportError::failed(QStringLiteral("%1 has no audio").arg(quotedForMessage(source)));
     }
     const int channels = info->audioTracks.front().channels == 1 ? 1 : 2;
-    Result<AudioReader> reader = AudioReader::open(source, channels);
+    const int sourceRate = info->audioTracks.front().sampleRate;
+    const int sampleRate = sourceRate >= 8000 && sourceRate <= 384000 ? sourceRate : AudioReader::kSampleRate;
+    Result<AudioReader> reader = AudioReader::open(source, channels, 0, sampleRate);
     if (!reader) {
         return reader.error();
     }
@@ -179,7 +235,7 @@ Result<NLEAsset> NLEMediaBuilder::writeWAV(const QString& source, const QString&
                            file.errorString());
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(wavHeader(channels, AudioReader::kSampleRate, 0)) != 44) {
+        file.write(wavHeader(channels, sampleRate, 0)) != 44) {
         return writeFailed();
     }
     std::vector<float> samples(size_t(kChunkFrames * channels));
@@ -211,7 +267,7 @@ Result<NLEAsset> NLEMediaBuilder::writeWAV(const QString& source, const QString&
         }
         frames += std::uint64_t(*read);
     }
-    if (!file.seek(0) || file.write(wavHeader(channels, AudioReader::kSampleRate, frames * channels * 3)) != 44) {
+    if (!file.seek(0) || file.write(wavHeader(channels, sampleRate, frames * channels * 3)) != 44) {
         return writeFailed();
     }
     file.close();
@@ -221,10 +277,10 @@ Result<NLEAsset> NLEMediaBuilder::writeWAV(const QString& source, const QString&
     NLEAsset asset;
     asset.path = destination;
     asset.kind = NLEAsset::Kind::audio;
-    asset.duration = NLETime(std::int64_t(frames), AudioReader::kSampleRate);
+    asset.duration = NLETime(std::int64_t(frames), sampleRate);
     asset.hasAudio = true;
     asset.audioChannels = channels;
-    asset.sampleRate = AudioReader::kSampleRate;
+    asset.sampleRate = sampleRate;
     return asset;
 }
 
@@ -234,14 +290,6 @@ Result<NLEMedia> NLEMediaBuilder::build()
     if (!project.recording) {
         return ExportError::failed(QStringLiteral("Project has no recording"));
     }
-    for (const Overlay& overlay : project.redactionOverlays()) {
-        if (overlay.redaction && overlay.redaction->isMasking()) {
-            // Copying the take as recorded would hand the masked secrets to whoever gets the folder.
-            return ExportError::failed(QStringLiteral(
-                "This project masks secrets in the recording; the hand-off cannot burn the masks in yet, so it "
-                "was not written. Reject the masks or export a movie instead."));
-        }
-    }
     if (!QDir().mkpath(folder_)) {
         return Error::make(Error::Code::io,
                            QStringLiteral("Could not create the folder %1.").arg(quotedForMessage(folder_)));
@@ -250,21 +298,17 @@ Result<NLEMedia> NLEMediaBuilder::build()
     media.folder = folder_;
     const RecordingInfo& recording = *project.recording;
 
-    progress_(0.01, QStringLiteral("Copying the recording"));
     const Result<QString> screenPath = resolve(recording.screenFile);
     if (!screenPath) {
         return screenPath.error();
     }
-    const QString extension =
-        QFileInfo(*screenPath).suffix().isEmpty() ? QStringLiteral("mov") : QFileInfo(*screenPath).suffix();
-    Result<NLEAsset> screen = copyVideo(*screenPath, QDir(folder_).filePath(QStringLiteral("screen.") + extension));
+    Result<NLEAsset> screen = writeScreen(*screenPath);
     if (!screen) {
         return screen.error();
     }
-    screen->id = QStringLiteral("screen");
-    screen->name = QStringLiteral("Screen (as recorded)");
     // The recording's sound reaches the timelines through the stems, not the screen copy.
     screen->hasAudio = false;
+    screen->audioChannels = 0;
     media.screen = *screen;
 
     std::set<QUuid> played;
@@ -288,12 +332,7 @@ Result<NLEMedia> NLEMediaBuilder::build()
             return source.error();
         }
         const QFileInfo info(*source);
-        QString base = ProjectBundle::sanitize(item.name.section(QLatin1Char('.'), 0, -2).isEmpty()
-                                                   ? item.name
-                                                   : item.name.section(QLatin1Char('.'), 0, -2));
-        if (base.isEmpty()) {
-            base = QStringLiteral("Media");
-        }
+        const QString base = mediaFileBase(item.name);
         const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
         const QString name = uniqueName(QStringLiteral("clip-") + base, suffix, taken);
         const QString destination = QDir(folder_).filePath(name);
@@ -376,6 +415,32 @@ Result<NLEMedia> NLEMediaBuilder::build()
         return system.error();
     }
     media.system = *system;
+    for (const ExtraAudioTrack& track : project.audio.extraTracks) {
+        if (media.music.count(track.mediaID)) {
+            continue;
+        }
+        if (isCancelled_()) {
+            return ExportError::cancelled();
+        }
+        const auto item = std::find_if(project.media.begin(), project.media.end(),
+                                       [&](const MediaItem& candidate) { return candidate.id == track.mediaID; });
+        if (item == project.media.end()) {
+            continue;
+        }
+        const Result<QString> source = resolve(item->path);
+        if (!source) {
+            return source.error();
+        }
+        const QString stemName =
+            uniqueName(QStringLiteral("music-") + mediaFileBase(item->name), QStringLiteral(".wav"), taken);
+        Result<NLEAsset> music = writeWAV(*source, QDir(folder_).filePath(stemName), isCancelled_);
+        if (!music) {
+            return music.error();
+        }
+        music->id = QStringLiteral("music-") + shortID(item->id);
+        music->name = item->name;
+        media.music[track.mediaID] = *music;
+    }
     if (isCancelled_()) {
         return ExportError::cancelled();
     }

@@ -10,7 +10,8 @@
 
 namespace vorlen {
 
-// Fills the "Media" folder of a hand-off: the screen recording copied as it is, copies of the imported media the
+// Fills the "Media" folder of a hand-off: the screen recording (copied as it is, or re-encoded with the secret
+// masks burnt in when the project has live ones), copies of the imported media the
 // timeline plays (with their sound as a WAV stem) and 24-bit WAV stems of the microphone and system audio.
 // Every file is written under a temporary name and renamed into place, so a failed or cancelled build leaves no
 // partial file, and an earlier hand-off's file of the same name stays until its replacement is complete.
@@ -27,14 +28,23 @@ public:
     // or the build was cancelled (ExportError::cancelled()); messages name the file.
     [[nodiscard]] Result<NLEMedia> build();
 
-    // Writes the first audio track of `source` as 24-bit little-endian PCM WAV at 48 kHz, mono kept mono and
-    // anything else as stereo, to `destination` through a temporary file. Returns the asset (kind audio).
+    // Whether the project holds a mask that is not rejected, so the recording must not leave unmasked.
+    static bool needsMasking(const Project& project);
+
+    // Describes a movie or audio file as an asset of kind video (id and name left empty). Fails when the file
+    // cannot be read as media.
+    [[nodiscard]] static Result<NLEAsset> describeVideo(const QString& path);
+
+    // Writes the first audio track of `source` as 24-bit little-endian PCM WAV at the track's own sample rate
+    // (48 kHz when it states none or one outside 8 to 384 kHz), mono kept mono and anything else as stereo, to
+    // `destination` through a temporary file. Returns the asset (kind audio).
     [[nodiscard]] static Result<NLEAsset> writeWAV(const QString& source, const QString& destination,
                                                    const IsCancelled& isCancelled);
 
 private:
     [[nodiscard]] Result<QString> resolve(const QString& storedPath) const;
     [[nodiscard]] Result<NLEAsset> copyVideo(const QString& source, const QString& destination) const;
+    [[nodiscard]] Result<NLEAsset> writeScreen(const QString& source) const;
 
     const NLEPlan& plan_;
     QString bundlePath_;

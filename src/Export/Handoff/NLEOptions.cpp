@@ -1,5 +1,7 @@
 #include "Export/Handoff/NLEOptions.h"
 
+#include "Core/Document/Project.h"
+
 #include <algorithm>
 
 namespace vorlen {
@@ -69,6 +71,31 @@ QString timelineFileName(NLEFormat format, const QString& baseName)
 bool NLEOptions::has(NLEFormat format) const
 {
     return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+double NLEOptions::estimatedBytes(const Project& project, double) const
+{
+    if (!project.recording) {
+        return 0;
+    }
+    // Bits per pixel of the screen and cursor layers; bits per second of the camera layer and of one stem.
+    constexpr double kScreenBitsPerPixel = 0.04;
+    constexpr double kCursorBitsPerPixel = 0.15;
+    constexpr double kCameraBitsPerSecond = 34992000.0 * 4;
+    constexpr double kStemBitsPerSecond = 2304000.0;
+    const RecordingInfo& recording = *project.recording;
+    const double d = recording.duration;
+    const double pixels = d * (recording.frameRate * double(recording.pixelWidth * recording.pixelHeight));
+    double bits = kScreenBitsPerPixel * pixels;
+    if (cursorLayer && project.cursor.show) {
+        bits += kCursorBitsPerPixel * pixels;
+    }
+    if (cameraLayer && project.camera.show && recording.cameraFile) {
+        bits += d * kCameraBitsPerSecond;
+    }
+    const int stems = int(recording.systemAudioFile.has_value()) + int(recording.microphoneFile.has_value());
+    bits += d * kStemBitsPerSecond * stems;
+    return bits * 0.125;
 }
 
 } // namespace vorlen

@@ -9,6 +9,8 @@
 
 namespace vorlen {
 
+struct Project;
+
 // The timeline formats of a hand-off, in writing order.
 enum class NLEFormat { fcpxml, otio, xmeml };
 
@@ -34,6 +36,11 @@ struct NLEOptions {
     bool cameraLayer = true;
 
     bool has(NLEFormat format) const;
+    // The predicted size in bytes of a hand-off folder of `project`, from the settings alone (no file is read):
+    // the screen, the cursor and camera layers when they will be written, and one 48 kHz stereo 24-bit stem per
+    // recorded audio file, each over the whole recording. 0 without a recording. `durationSeconds` does not enter
+    // it: the media always span the whole recording, whatever part of it the edit plays.
+    double estimatedBytes(const Project& project, double durationSeconds) const;
     bool operator==(const NLEOptions&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace vorlen {
@@ -93,8 +94,8 @@ std::vector<NLEMarker> makeMarkers(const NLEPlan& plan)
 std::vector<NLETitle> makeTitles(const NLEPlan& plan)
 {
     const CaptionTrack& captions = plan.project.captions;
-    const double unit = std::min(plan.size.width(), plan.size.height()) / 1080.0;
-    const double fontSize = unit * captions.fontSize;
+    const double fontScale = plan.k * plan.layout.unit;
+    const double fontSize = fontScale * captions.fontSize;
     const double lineHeight = fontSize * (captions.style == CaptionStyle::plain ? 1.25 : 1.8);
     const double height = plan.size.height();
     const double y =
@@ -117,6 +118,25 @@ std::vector<NLETitle> makeTitles(const NLEPlan& plan)
             titles.push_back(std::move(title));
         }
     }
+    for (const Overlay& overlay : plan.project.overlays) {
+        if (overlay.kind != Overlay::Kind::text || overlay.isMask()) {
+            continue;
+        }
+        NLETitle title;
+        title.kind = NLETitle::Kind::text;
+        title.start = std::max<std::int64_t>(plan.frame(overlay.start), 0);
+        title.end = std::min(plan.frame(overlay.end), plan.durationFrames);
+        if (title.end <= title.start) {
+            continue;
+        }
+        const QRectF rect = overlay.rect.rect();
+        title.text = overlay.text;
+        title.center = QPointF(plan.size.width() * rect.center().x(), plan.size.height() * rect.center().y());
+        title.fontSize = fontScale * overlay.fontSize;
+        title.colorHex = overlay.colorHex;
+        title.enabled = true;
+        titles.push_back(std::move(title));
+    }
     std::stable_sort(titles.begin(), titles.end(),
                      [](const NLETitle& a, const NLETitle& b) { return a.start < b.start; });
     return titles;
@@ -133,6 +153,11 @@ NLEPlan NLEPlan::make(const Project& project, const NLEOptions& options)
         const double out = project.outPoint.value_or(project.duration());
         if (in < out) {
             plan.project.trimProject(in, out);
+            // Masks are anchored to the recording, which the hand-off carries whole: every one stays, also those
+            // the trim carried away with the timeline around them.
+            std::erase_if(plan.project.overlays, [](const Overlay& overlay) { return overlay.isMask(); });
+            std::copy_if(project.overlays.begin(), project.overlays.end(), std::back_inserter(plan.project.overlays),
+                         [](const Overlay& overlay) { return overlay.isMask(); });
         }
     }
     plan.project.inPoint.reset();

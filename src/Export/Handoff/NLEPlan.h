@@ -4,6 +4,7 @@
 #include "Core/Document/Project.h"
 #include "Export/Handoff/NLEOptions.h"
 #include "Export/Handoff/NLETime.h"
+#include "Render/Audio/GainEnvelope.h"
 #include "Render/CanvasLayout.h"
 
 #include <QPointF>
@@ -11,7 +12,10 @@
 #include <QSizeF>
 #include <QString>
 
+#include <QUuid>
+
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -73,6 +77,24 @@ struct NLETitle {
     bool operator==(const NLETitle&) const = default;
 };
 
+// One stretch of an extra audio track's file on the timeline, played from the file's start.
+struct NLEMusicPiece {
+    QUuid mediaID;
+    std::int64_t track = 0; // position of the extra audio track in the project
+    std::int64_t start = 0; // frames
+    std::int64_t frames = 0;
+    double volume = 1; // linear
+    std::int64_t fadeOutFrames = 0;
+    bool operator==(const NLEMusicPiece&) const = default;
+};
+
+// A point of a ducking envelope: a linear gain at a frame counted from an item's start.
+struct NLEGainPoint {
+    std::int64_t frame = 0;
+    double factor = 1;
+    bool operator==(const NLEGainPoint&) const = default;
+};
+
 // Everything a hand-off reads, computed once from the project: the frame grid, the sequence size, the segments,
 // markers and titles. The timelines, items and media are all made from one plan, so they agree frame for frame.
 // Thread: a plain value once built.
@@ -89,6 +111,7 @@ struct NLEPlan {
     std::vector<NLESegment> segments;
     std::vector<NLEMarker> markers;
     std::vector<NLETitle> titles;
+    std::optional<DuckShape> duck; // how music and system audio dip under speech; none without ducking
 
     // Builds the plan. Throws NLETimeOverflow for times beyond 64-bit frames (the exporter reports it).
     static NLEPlan make(const Project& project, const NLEOptions& options);
@@ -99,6 +122,15 @@ struct NLEPlan {
     std::int64_t frame(double seconds) const;
     // The first segment holding `frame`; at durationFrames the last one; else none.
     const NLESegment* segment(std::int64_t frame) const;
+    // The pieces of the project's extra audio tracks, track by track, for the lengths in seconds of their files
+    // (by media id). A track whose file is unknown or 0.05 s or shorter gives none; a looping track repeats its
+    // file to the end of the timeline; the piece that reaches the end fades out over up to a second (none on
+    // timelines of 1.5 s or less).
+    std::vector<NLEMusicPiece> musicPieces(const std::map<QUuid, double>& lengths) const;
+    // The ducking envelope of an item on frames [start, start + frames): the item's ends and every breakpoint of
+    // `duck` inside it, one point per frame, factors taken at the exact times. Empty without `duck`, for an empty
+    // item, or when no point dips below 0.999.
+    std::vector<NLEGainPoint> duckGain(std::int64_t start, std::int64_t frames) const;
     // The screen's place in the sequence for a source of `sourcePixels`, scaled relative to its own pixels.
     NLEPlacement screenPlacement(const QSizeF& sourcePixels) const;
 };

@@ -103,6 +103,13 @@ public:
             if (item.fadeOut >= 1) {
                 metadata["fadeOutFrames"] = item.fadeOut;
             }
+            if (!item.gain.empty()) {
+                Array gain;
+                for (const NLEGainPoint& point : item.gain) {
+                    gain.push_back(Object{{"frame", point.frame}, {"factor", point.factor}});
+                }
+                metadata["duckingGain"] = std::move(gain);
+            }
         }
         JSONValue start;
         if (asset.kind == NLEAsset::Kind::video) {

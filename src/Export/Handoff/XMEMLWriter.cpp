@@ -230,6 +230,9 @@ public:
             points.emplace_back(0, 0.0);
             points.emplace_back(item.fadeIn, 1.0);
         }
+        for (const NLEGainPoint& point : item.gain) {
+            points.emplace_back(point.frame, point.factor);
+        }
         if (item.fadeOut > 0) {
             points.emplace_back(item.frames - item.fadeOut, 1.0);
             points.emplace_back(item.frames, 0.0);

@@ -24,7 +24,7 @@ constexpr double kSeekPrerollSeconds = 0.25;
 // After a seek that lands past the wanted time, the next try starts this much earlier, then at the start.
 constexpr double kSeekRetrySeconds = 3.0;
 // A hole in the timestamps longer than this is filled with silence; shorter ones are rounding.
-constexpr double kGapFrames = AudioReader::kSampleRate * 0.010;
+constexpr double kGapSeconds = 0.010;
 constexpr int64_t kReadAllChunkFrames = AudioReader::kSampleRate;
 
 struct ResamplerInput {
@@ -53,6 +53,7 @@ struct AudioReader::State {
     QString path;
     AudioTrackInfo track;
     int channels = 2;
+    int sampleRate = AudioReader::kSampleRate; // of the output
     InputFormatPtr input;
     AVStream* stream = nullptr;
     CodecContextPtr decoder;
@@ -90,7 +91,7 @@ struct AudioReader::State {
         if (pts == AV_NOPTS_VALUE) {
             return aligned ? expectedFrame : static_cast<double>(position);
         }
-        return static_cast<double>(pts - startTimestamp) * av_q2d(stream->time_base) * kSampleRate;
+        return static_cast<double>(pts - startTimestamp) * av_q2d(stream->time_base) * sampleRate;
     }
 
     StreamDecoding decoding() { return StreamDecoding{*input, *stream, *decoder, *packet, drainSent}; }
@@ -120,7 +121,7 @@ struct AudioReader::State {
         AVChannelLayout outputLayout{};
         av_channel_layout_default(&outputLayout, channels);
         SwrContext* raw = nullptr;
-        int result = swr_alloc_set_opts2(&raw, &outputLayout, AV_SAMPLE_FMT_FLT, kSampleRate, &inputLayout,
+        int result = swr_alloc_set_opts2(&raw, &outputLayout, AV_SAMPLE_FMT_FLT, sampleRate, &inputLayout,
                                          static_cast<AVSampleFormat>(decoded.format), decoded.sample_rate, 0, nullptr);
         SwrPtr context(raw);
         if (result >= 0 && inputLayout.nb_channels == 1 && channels == 2) {
@@ -205,7 +206,7 @@ struct AudioReader::State {
             return false;
         }
         if (leadingSilenceFrames > 0) {
-            const int64_t count = std::min<int64_t>(leadingSilenceFrames, kSampleRate);
+            const int64_t count = std::min<int64_t>(leadingSilenceFrames, sampleRate);
             pending.resize(pending.size() + static_cast<size_t>(count) * static_cast<size_t>(channels), 0.0f);
             leadingSilenceFrames -= count;
             return true;
@@ -250,8 +251,8 @@ struct AudioReader::State {
                 align(firstFrame);
                 return true;
             }
-            if (firstFrame - expectedFrame > kGapFrames) {
-                gapInputFrames = std::llround((firstFrame - expectedFrame) * decoded.sample_rate / kSampleRate);
+            if (firstFrame - expectedFrame > kGapSeconds * sampleRate) {
+                gapInputFrames = std::llround((firstFrame - expectedFrame) * decoded.sample_rate / sampleRate);
                 expectedFrame = firstFrame;
                 return true;
             }
@@ -261,7 +262,7 @@ struct AudioReader::State {
         if (!converted) {
             return converted.error();
         }
-        expectedFrame += static_cast<double>(decoded.nb_samples) * kSampleRate / decoded.sample_rate;
+        expectedFrame += static_cast<double>(decoded.nb_samples) * sampleRate / decoded.sample_rate;
         return true;
     }
 
@@ -286,7 +287,7 @@ struct AudioReader::State {
         ended = false;
         holdsFrame = false;
         framePlaced = false;
-        const double targetSeconds = static_cast<double>(target) / kSampleRate;
+        const double targetSeconds = static_cast<double>(target) / sampleRate;
         const double attempts[] = {targetSeconds - kSeekPrerollSeconds, targetSeconds - kSeekRetrySeconds, 0};
         for (int attempt = 0; attempt < 3; ++attempt) {
             const bool fromStart = attempt == 2;
@@ -350,11 +351,15 @@ AudioReader::AudioReader(AudioReader&& other) noexcept = default;
 AudioReader& AudioReader::operator=(AudioReader&& other) noexcept = default;
 AudioReader::~AudioReader() = default;
 
-Result<AudioReader> AudioReader::open(const QString& path, int channelCount, int trackIndex)
+Result<AudioReader> AudioReader::open(const QString& path, int channelCount, int trackIndex, int sampleRate)
 {
     if (channelCount != 1 && channelCount != 2) {
         return Error::make(Error::Code::invalidArgument,
                            QStringLiteral("Audio can be read as 1 or 2 channels, not %1.").arg(channelCount));
+    }
+    if (sampleRate < 8000 || sampleRate > 384000) {
+        return Error::make(Error::Code::invalidArgument,
+                           QStringLiteral("Audio can be read at 8,000 to 384,000 Hz, not %1.").arg(sampleRate));
     }
     Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_AUDIO, trackIndex, 1);
     if (!opened) {
@@ -366,6 +371,7 @@ Result<AudioReader> AudioReader::open(const QString& path, int channelCount, int
     }
     state->path = path;
     state->channels = channelCount;
+    state->sampleRate = sampleRate;
     state->track = audioTrackInfo(*opened->input, opened->stream->index);
     state->input = std::move(opened->input);
     state->stream = opened->stream;
@@ -382,6 +388,11 @@ const AudioTrackInfo& AudioReader::track() const
 int AudioReader::channelCount() const
 {
     return state_->channels;
+}
+
+int AudioReader::sampleRate() const
+{
+    return state_->sampleRate;
 }
 
 int64_t AudioReader::position() const
@@ -411,7 +422,7 @@ Result<void> AudioReader::seek(double seconds)
     if (!std::isfinite(seconds)) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("The time to seek to is not a number."));
     }
-    return state_->seekTo(std::llround(std::clamp(seconds, 0.0, 1e9) * kSampleRate));
+    return state_->seekTo(std::llround(std::clamp(seconds, 0.0, 1e9) * state_->sampleRate));
 }
 
 Result<std::vector<float>> AudioReader::readAll(double maxSeconds)
@@ -422,14 +433,15 @@ Result<std::vector<float>> AudioReader::readAll(double maxSeconds)
                     QStringLiteral("The audio of the file %1 is too long to read at once (more than %2 s).")
                         .arg(quotedFileName(state.path))
                         .arg(maxSeconds));
-    const double remainingSeconds = state.track.durationSeconds - static_cast<double>(state.position) / kSampleRate;
+    const double remainingSeconds =
+        state.track.durationSeconds - static_cast<double>(state.position) / state.sampleRate;
     if (remainingSeconds > maxSeconds + 1.0) {
         return tooLong;
     }
-    const int64_t maxFrames = std::llround(std::max(maxSeconds, 0.0) * kSampleRate);
+    const int64_t maxFrames = std::llround(std::max(maxSeconds, 0.0) * state.sampleRate);
     const int64_t startPosition = state.position;
     std::vector<float> samples;
-    samples.reserve(static_cast<size_t>(std::max(remainingSeconds, 0.0) * kSampleRate + 1) *
+    samples.reserve(static_cast<size_t>(std::max(remainingSeconds, 0.0) * state.sampleRate + 1) *
                     static_cast<size_t>(state.channels));
     while (true) {
         const size_t oldSize = samples.size();

@@ -86,6 +86,8 @@ VideoTrackInfo videoTrackInfo(const AVFormatContext& input, int index)
                              : track.averageFrameRate > 0     ? track.averageFrameRate
                                                               : 30.0;
     track.durationSeconds = streamDurationSeconds(input, stream);
+    track.timeBaseNumerator = stream.time_base.num;
+    track.timeBaseDenominator = stream.time_base.den;
     track.codecName = QString::fromUtf8(avcodec_get_name(parameters.codec_id));
 
     const auto format = static_cast<AVPixelFormat>(parameters.format);

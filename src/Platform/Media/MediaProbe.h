@@ -25,6 +25,9 @@ struct VideoTrackInfo {
     // Frames counted over the track's length; 0 when unknown.
     double averageFrameRate = 0;
     double durationSeconds = 0;
+    // The stream's clock: its timestamps count ticks of timeBaseNumerator / timeBaseDenominator seconds.
+    int timeBaseNumerator = 0;
+    int timeBaseDenominator = 0;
     QString codecName;   // FFmpeg's short codec name: "h264", "hevc", "prores", "png", "qtrle"
     QString pixelFormat; // FFmpeg's pixel format name: "yuv420p", "yuva444p12le", "rgba"
     // Colour tags in FFmpeg's wording ("bt709", "smpte170m", "bt2020nc", "iec61966-2-1"; range "tv" or "pc");

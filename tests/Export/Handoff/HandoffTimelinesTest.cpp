@@ -68,7 +68,23 @@ Project makeProject(double frameRate, int clipCount, double seconds, const QStri
     caption.end = 1.5;
     caption.text = QStringLiteral("Caption \"one\" & <two>");
     project.captions.segments.push_back(caption);
+    // A looping bed under the whole edit and a second one from the middle, ducked under two stretches of speech.
+    for (const double start : {0.0, seconds / 2}) {
+        ExtraAudioTrack bed;
+        bed.mediaID =
+            QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00000000000%1}").arg(start > 0 ? 2 : 1));
+        bed.start = start;
+        bed.loop = start == 0;
+        project.audio.extraTracks.push_back(bed);
+    }
     return project;
+}
+
+void addDucking(NLEPlan& plan)
+{
+    const double seconds = double(plan.durationFrames) / double(plan.fps);
+    plan.duck =
+        DuckShape({TimeRange{seconds * 0.1, seconds * 0.2}, TimeRange{seconds * 0.6, seconds * 0.65}}, 0.5, 0.3);
 }
 
 NLEMedia makeMedia(const NLEPlan& plan, double frameRate)
@@ -94,6 +110,18 @@ NLEMedia makeMedia(const NLEPlan& plan, double frameRate)
         stem.audioChannels = 1;
         stem.duration = NLETime(std::int64_t(plan.project.recording->duration * 48000), 48000);
         (id == QLatin1String("mic") ? media.mic : media.system) = stem;
+    }
+    for (const ExtraAudioTrack& bed : plan.project.audio.extraTracks) {
+        NLEAsset music;
+        music.id = QStringLiteral("music-") + bed.mediaID.toString(QUuid::WithoutBraces).left(8);
+        music.name = music.id + QStringLiteral(".wav");
+        music.path = QStringLiteral("/hand off/Media/") + music.name;
+        music.kind = NLEAsset::Kind::audio;
+        music.hasAudio = true;
+        music.audioChannels = 2;
+        music.sampleRate = 44100;
+        music.duration = NLETime(7 * 44100 + 1234, 44100);
+        media.music[bed.mediaID] = music;
     }
     return media;
 }
@@ -187,7 +215,8 @@ std::set<Placed> readFCPXML(const QByteArray& document, std::int64_t fps)
             }
             const QString track = lane == 2    ? QStringLiteral("screen")
                                   : lane == -1 ? QStringLiteral("mic")
-                                               : QStringLiteral("system");
+                                  : lane == -2 ? QStringLiteral("system")
+                                               : QStringLiteral("music");
             pending = Placed{track, gapOffset + offset, frames,
                              parseTime(attributes.value(QStringLiteral("start")).toString())};
         }
@@ -218,8 +247,9 @@ std::set<Placed> readXMEML(const QByteArray& document, std::int64_t fps)
         reader.readNext();
         if (reader.isEndElement() && reader.name() == QLatin1String("clipitem")) {
             const QString name = fileNames[currentFile];
-            clip->track = name.startsWith(QLatin1String("screen")) ? QStringLiteral("screen")
-                                                                   : name.section(QLatin1Char('.'), 0, 0);
+            clip->track = name.startsWith(QLatin1String("screen"))   ? QStringLiteral("screen")
+                          : name.startsWith(QLatin1String("music-")) ? QStringLiteral("music")
+                                                                     : name.section(QLatin1Char('.'), 0, 0);
             placed.insert(*clip);
             clip.reset();
         }
@@ -301,10 +331,13 @@ TEST_P(HandoffTimelines, AllThreeAgreeWithTheItemsFrameForFrame)
     const PlanCase& row = GetParam();
     NLEOptions options;
     options.frameRate = std::round(row.frameRate);
-    const NLEPlan plan =
-        NLEPlan::make(makeProject(row.frameRate, row.clips, row.seconds, QStringLiteral("Plan")), options);
+    NLEPlan plan = NLEPlan::make(makeProject(row.frameRate, row.clips, row.seconds, QStringLiteral("Plan")), options);
+    addDucking(plan);
     const NLEMedia media = makeMedia(plan, row.frameRate);
     const std::vector<NLEItem> items = NLEItem::items(plan, media);
+    ASSERT_GT(std::count_if(items.begin(), items.end(),
+                            [](const NLEItem& item) { return item.role == NLEItem::Role::music; }),
+              2);
 
     // No drift: the segments tile the timeline and the last one ends where the project does.
     ASSERT_FALSE(plan.segments.empty());
@@ -324,6 +357,64 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandoffTimelines,
                                          PlanCase{"hourAt2997", 30000.0 / 1001, 2000, 3600},
                                          PlanCase{"hourAt5994", 60000.0 / 1001, 2000, 3600}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Gain keyframes as each writer carries them: FCPXML keyframes in decibels, OTIO "duckingGain" entries, XMEML
+// audio level keyframes (which also hold the fades).
+TEST(HandoffDucking, EveryTimelineCarriesTheItemsEnvelopes)
+{
+    NLEOptions options;
+    NLEPlan plan = NLEPlan::make(makeProject(30, 7, 12, QStringLiteral("Duck")), options);
+    addDucking(plan);
+    const NLEMedia media = makeMedia(plan, 30);
+    const std::vector<NLEItem> items = NLEItem::items(plan, media);
+    std::size_t gainPoints = 0;
+    std::size_t levelKeyframes = 0;
+    for (const NLEItem& item : items) {
+        EXPECT_TRUE(item.gain.empty() || item.role == NLEItem::Role::system || item.role == NLEItem::Role::music);
+        gainPoints += item.gain.size();
+        if (item.isAudio()) {
+            levelKeyframes += item.gain.size() + (item.fadeIn > 0 ? 2 : 0) + (item.fadeOut > 0 ? 2 : 0);
+        }
+    }
+    ASSERT_GT(gainPoints, 8u);
+
+    std::size_t fcpxmlPoints = 0;
+    QXmlStreamReader fcpxml(FCPXMLWriter::document(plan, media, items));
+    while (!fcpxml.atEnd()) {
+        if (fcpxml.readNext() == QXmlStreamReader::StartElement && fcpxml.name() == QLatin1String("keyframe") &&
+            fcpxml.attributes().value(QStringLiteral("value")).endsWith(QLatin1String("dB"))) {
+            ++fcpxmlPoints;
+        }
+    }
+    EXPECT_EQ(fcpxmlPoints, gainPoints);
+
+    std::size_t otioPoints = 0;
+    const JSONValue timeline = OTIOWriter::timeline(plan, items);
+    for (const JSONValue& track : *(*timeline[QStringLiteral("tracks")])[QStringLiteral("children")]->arrayValue()) {
+        for (const JSONValue& child : *track[QStringLiteral("children")]->arrayValue()) {
+            const JSONValue* metadata = child[QStringLiteral("metadata")];
+            const JSONValue* vorlen = metadata ? (*metadata)[QStringLiteral("vorlen")] : nullptr;
+            const JSONValue* gain = vorlen ? (*vorlen)[QStringLiteral("duckingGain")] : nullptr;
+            otioPoints += gain && gain->arrayValue() ? gain->arrayValue()->size() : 0;
+        }
+    }
+    EXPECT_EQ(otioPoints, gainPoints);
+
+    std::size_t xmemlKeyframes = 0;
+    QString effect;
+    QXmlStreamReader xmeml(XMEMLWriter::document(plan, items));
+    while (!xmeml.atEnd()) {
+        if (xmeml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xmeml.name() == QLatin1String("effectid")) {
+            effect = xmeml.readElementText();
+        } else if (xmeml.name() == QLatin1String("keyframe") && effect == QLatin1String("audiolevels")) {
+            ++xmemlKeyframes;
+        }
+    }
+    EXPECT_EQ(xmemlKeyframes, levelKeyframes);
+}
 
 // The timelines written to files with awkward names, then checked by tools of their own: xmllint for the XML
 // documents and a JSON Schema of the OpenTimelineIO objects (ajv) for the .otio file.

@@ -236,6 +236,36 @@ TEST_F(AudioReaderTest, ResampledClicksLandWhereTheirTimesSay)
     }
 }
 
+TEST_F(AudioReaderTest, ReadsAtAnOutputRateOfItsOwn)
+{
+    const AudioSpec spec = clickSpec();
+    Result<AudioReader> native = AudioReader::open(pathOf(QStringLiteral("clicks.m4a")), 2, 0, spec.sampleRate);
+    ASSERT_TRUE(native.has_value()) << describe(native.error());
+    EXPECT_EQ(native->sampleRate(), 44100);
+    const Result<std::vector<float>> all = native->readAll();
+    ASSERT_TRUE(all.has_value()) << describe(all.error());
+    EXPECT_NEAR(static_cast<double>(all->size()) / 2, 88200, 1100);
+    // At the file's own rate the clicks sit on their own sample positions.
+    const std::vector<int64_t> found = findClicks(*all, 2);
+    const std::vector<int64_t> expected = clickPositions(spec);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(found[i]), static_cast<double>(expected[i]), 2.0) << "click " << i;
+    }
+    ASSERT_TRUE(native->seek(0.71).has_value());
+    EXPECT_EQ(native->position(), std::llround(0.71 * 44100));
+
+    Result<AudioReader> halved = AudioReader::open(pathOf(QStringLiteral("ramp.wav")), 1, 0, 24000);
+    ASSERT_TRUE(halved.has_value()) << describe(halved.error());
+    const Result<std::vector<float>> ramp = halved->readAll();
+    ASSERT_TRUE(ramp.has_value()) << describe(ramp.error());
+    EXPECT_NEAR(static_cast<double>(ramp->size()), 48000, 64) << "2 s at 24 kHz";
+
+    const Result<AudioReader> tooLow = AudioReader::open(pathOf(QStringLiteral("ramp.wav")), 1, 0, 1000);
+    ASSERT_FALSE(tooLow.has_value());
+    EXPECT_EQ(tooLow.error().code, Error::Code::invalidArgument);
+}
+
 TEST_F(AudioReaderTest, TimesCountFromTheStartOfTheFile)
 {
     // Sound and picture both start at 1.5 s in the file's timestamps.

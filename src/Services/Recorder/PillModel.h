@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Core/Input/KeyCombo.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace vorlen {
+
+// What the recording pill shows and what its buttons do: the elapsed time, the paused state, whether the take is
+// still starting, the flag count, and the five button actions the recorder controller sets. The pill's view
+// observes it through onChange and reads its texts and symbols from here.
+// Thread: main thread only.
+class PillModel {
+public:
+    // Recorded seconds so far, pauses left out.
+    double elapsed() const { return elapsed_; }
+    bool isPaused() const { return isPaused_; }
+    // Cleared when the first screen frame was written.
+    bool isStarting() const { return isStarting_; }
+    std::int64_t flags() const { return flags_; }
+
+    // Each calls onChange, also when the value stays the same.
+    void setElapsed(double seconds);
+    void setPaused(bool paused);
+    void setStarting(bool starting);
+    void setFlags(std::int64_t count);
+
+    // Called after every change of a field above.
+    std::function<void()> onChange;
+    // The buttons' actions; each does nothing until set.
+    std::function<void()> onPauseResume = [] {};
+    std::function<void()> onStop = [] {};
+    std::function<void()> onRestart = [] {};
+    std::function<void()> onDiscard = [] {};
+    std::function<void()> onFlag = [] {};
+
+    // "mm:ss" below an hour, "h:mm:ss" from an hour on; the seconds cut toward zero, negatives as 0. Finite input.
+    static QString format(double seconds);
+
+    // The pause button: "pause.fill" and "Pause" while recording, "play.fill" and "Resume" while paused.
+    QString pauseSymbol() const;
+    QString pauseHelp() const;
+    // "flag.fill" once a flag was placed, else "flag".
+    QString flagSymbol() const;
+    // The flag button's tooltip with the global flag shortcut in brackets when one is bound.
+    static QString flagHelpText(const std::optional<KeyCombo>& shortcut);
+    // The tooltip for the shortcut bound now.
+    static QString flagHelpText();
+
+private:
+    void changed();
+
+    double elapsed_ = 0;
+    bool isPaused_ = false;
+    bool isStarting_ = true;
+    std::int64_t flags_ = 0;
+};
+
+} // namespace vorlen

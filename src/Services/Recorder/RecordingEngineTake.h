@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Services/Recorder/TakeEngine.h"
+#include "Services/Recording/RecordingEngine.h"
+
+#include <functional>
+#include <memory>
+
+namespace vorlen {
+
+// The recorder controller's take engine over the recording engine. start() makes the engine with its work folder
+// and then runs `startSources`, which attaches the capture sources that feed it; the take counts as running once
+// that returned, without waiting for a first frame. stop() saves on a pool thread and answers on the main thread.
+// A failure of the screen movie while recording (the disk full, the encoder broken) ends the take as a stream
+// that stopped, so the user gets the error while the work folder is kept.
+// Thread: main thread only; needs a Qt application for the answers.
+class RecordingEngineTake final : public TakeEngine {
+public:
+    explicit RecordingEngineTake(RecordingOptions options, RecordingEngine::Tuning tuning = {});
+    ~RecordingEngineTake() override;
+    RecordingEngineTake(const RecordingEngineTake&) = delete;
+    RecordingEngineTake& operator=(const RecordingEngineTake&) = delete;
+
+    // Attaches the sources to a new engine; a failure ends the start with that error and throws the take away.
+    std::function<Result<void>(RecordingEngine& engine)> startSources;
+
+    const RecordingOptions& options() const override { return options_; }
+    void start(std::function<void(Result<void>)> done) override;
+    bool isRunning() const override;
+    bool isPaused() const override;
+    double elapsed(double hostTime) const override;
+    void pause(double hostTime) override;
+    void resume(double hostTime) override;
+    void markStop(double hostTime) override;
+    void flag(double hostTime) override;
+    void stop(double hostTime, std::function<void(Result<TakeOutput>)> done) override;
+    void abort() override;
+    std::optional<QString> keptWorkFolder() const override { return keptFolder_; }
+
+    // The engine once start() has made it; null before and after a failed start.
+    RecordingEngine* engine() { return engine_.get(); }
+
+private:
+    // Runs `work` on the main thread unless the take behind `alive` is gone by then. Any thread.
+    static void onMainThread(const std::weak_ptr<int>& alive, std::function<void()> work);
+
+    const RecordingOptions options_;
+    const RecordingEngine::Tuning tuning_;
+    std::shared_ptr<RecordingEngine> engine_;
+    bool isStarted_ = false;
+    bool isAborted_ = false;
+    std::optional<QString> keptFolder_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// Makes a RecordingEngineTake per take, handing each the same source wiring.
+class RecordingEngineTakeFactory final : public TakeEngineFactory {
+public:
+    std::function<Result<void>(RecordingEngine& engine)> startSources;
+    RecordingEngine::Tuning tuning;
+
+    std::unique_ptr<TakeEngine> make(const RecordingOptions& options) override;
+};
+
+} // namespace vorlen

@@ -1,0 +1,162 @@
+#include "Services/Recorder/ToolbarMenus.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace vorlen::ToolbarMenus {
+namespace {
+
+Entry menuItem(QString title, bool checked, QString value)
+{
+    return Entry{Entry::Kind::item, std::move(title), checked, true, QString(), std::move(value)};
+}
+
+Entry menuSeparator()
+{
+    return Entry{Entry::Kind::separator, QString(), false, false, QString(), QString()};
+}
+
+Entry menuHeader(QString title)
+{
+    return Entry{Entry::Kind::header, std::move(title), false, false, QString(), QString()};
+}
+
+Entry menuNote(QString title)
+{
+    return Entry{Entry::Kind::note, std::move(title), false, false, QString(), QString()};
+}
+
+// Unicode scalar values of the canonically composed text.
+std::vector<char32_t> menuSortKey(const std::optional<QString>& name)
+{
+    const QList<uint> scalars = name.value_or(QString()).normalized(QString::NormalizationForm_C).toUcs4();
+    return std::vector<char32_t>(scalars.begin(), scalars.end());
+}
+
+} // namespace
+
+std::vector<Entry> cameraMenu(const QString& storedID, const std::vector<Device>& cameras, bool previewOn)
+{
+    std::vector<Entry> entries{menuItem(QStringLiteral("No camera"), storedID.isEmpty(), QString()), menuSeparator()};
+    for (const Device& camera : cameras) {
+        entries.push_back(menuItem(camera.name, camera.uniqueID == storedID, camera.uniqueID));
+    }
+    entries.push_back(menuSeparator());
+    entries.push_back(menuItem(QStringLiteral("Show Camera Preview"), previewOn, kPreviewToggle));
+    return entries;
+}
+
+std::vector<Entry> microphoneMenu(const QString& storedID, const std::vector<Device>& microphones)
+{
+    std::vector<Entry> entries{
+        menuItem(QStringLiteral("No microphone"), storedID.isEmpty(), QString()), menuSeparator(),
+        menuItem(QStringLiteral("Default"), storedID == QStringLiteral("default"), QStringLiteral("default"))};
+    for (const Device& microphone : microphones) {
+        entries.push_back(menuItem(microphone.name, microphone.uniqueID == storedID, microphone.uniqueID));
+    }
+    return entries;
+}
+
+std::vector<RunningApplication> systemAudioCandidates(const std::vector<RunningApplication>& applications,
+                                                      const QString& ownBundleID)
+{
+    std::vector<RunningApplication> kept;
+    std::copy_if(applications.begin(), applications.end(), std::back_inserter(kept),
+                 [&](const RunningApplication& app) {
+                     return app.isRegular && app.bundleID && (ownBundleID.isEmpty() || *app.bundleID != ownBundleID);
+                 });
+    std::stable_sort(kept.begin(), kept.end(), [](const RunningApplication& a, const RunningApplication& b) {
+        return menuSortKey(a.name) < menuSortKey(b.name);
+    });
+    if (kept.size() > 20) {
+        kept.resize(20);
+    }
+    return kept;
+}
+
+std::vector<Entry> systemAudioMenu(const QString& source, const std::vector<RunningApplication>& candidates)
+{
+    std::vector<Entry> entries{
+        menuItem(QStringLiteral("All apps"), source == QStringLiteral("all"), QStringLiteral("all")),
+        menuItem(QStringLiteral("No system audio"), source == QStringLiteral("none"), QStringLiteral("none"))};
+    if (candidates.empty()) {
+        return entries;
+    }
+    entries.push_back(menuSeparator());
+    entries.push_back(menuHeader(QStringLiteral("Only this app")));
+    for (const RunningApplication& app : candidates) {
+        const QString id = app.bundleID.value_or(QString());
+        entries.push_back(menuItem(app.name.value_or(id), id == source, id));
+    }
+    return entries;
+}
+
+std::vector<Entry> deviceMenu(const std::vector<Device>& devices, const std::vector<WindowInfo>& windows)
+{
+    std::vector<Entry> entries{menuHeader(QStringLiteral("iPhone & iPad"))};
+    for (const Device& device : devices) {
+        Entry entry = menuItem(device.name, false, device.uniqueID);
+        entry.symbol = QStringLiteral("iphone");
+        entries.push_back(entry);
+    }
+    if (devices.empty()) {
+        entries.push_back(menuNote(QStringLiteral("Connect an iPhone with a cable and unlock it")));
+    }
+    entries.push_back(menuSeparator());
+    entries.push_back(menuHeader(QStringLiteral("Simulator")));
+    bool anySimulator = false;
+    for (const WindowInfo& window : windows) {
+        if (window.ownerName != QStringLiteral("Simulator")) {
+            continue;
+        }
+        anySimulator = true;
+        Entry entry = menuItem(window.title.isEmpty() ? QStringLiteral("Simulator") : window.title, false,
+                               QString::number(window.id));
+        entry.symbol = QStringLiteral("iphone.gen3");
+        entries.push_back(entry);
+    }
+    if (!anySimulator) {
+        entries.push_back(menuNote(QStringLiteral("No Simulator windows open")));
+    }
+    return entries;
+}
+
+CaptureTarget deviceTarget(const Device& device, std::uint32_t mainDisplayID)
+{
+    CaptureTarget target;
+    target.kind = CaptureTarget::Kind::device;
+    target.displayID = mainDisplayID;
+    target.windowID = 0;
+    target.rect = QRectF();
+    target.name = device.name;
+    target.deviceID = device.uniqueID;
+    return target;
+}
+
+CaptureTarget simulatorTarget(const WindowInfo& window, const std::vector<DisplayInfo>& displays,
+                              std::uint32_t mainDisplayID)
+{
+    CaptureTarget target = CaptureTarget::window(window, displays, mainDisplayID);
+    target.name = window.title.isEmpty() ? QStringLiteral("Simulator") : window.title;
+    return target;
+}
+
+std::vector<Entry> folderMenu(const std::vector<QString>& projectBundles)
+{
+    std::vector<Entry> entries{
+        menuItem(QStringLiteral("Open Projects Folder"), false, QStringLiteral("projectsFolder")),
+        menuItem(QStringLiteral("Open…"), false, QStringLiteral("open"))};
+    if (projectBundles.empty()) {
+        return entries;
+    }
+    entries.push_back(menuSeparator());
+    entries.push_back(menuHeader(QStringLiteral("Recent Projects")));
+    const std::size_t count = std::min<std::size_t>(projectBundles.size(), 10);
+    for (std::size_t i = 0; i < count; ++i) {
+        entries.push_back(menuItem(QFileInfo(projectBundles[i]).completeBaseName(), false, projectBundles[i]));
+    }
+    return entries;
+}
+
+} // namespace vorlen::ToolbarMenus
