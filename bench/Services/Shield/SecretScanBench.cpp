@@ -4,6 +4,7 @@
 //       secrets). Goal: ≤ 120 s wall on 8 cores.
 //   BM_ScanStill: one picture for ten minutes. Goal: ≤ 30 s.
 // Counters: frames decoded and frames read.
+//   BM_ReadOneScreen: text recognition and detection of one 1080p screen on one core, the cost of each frame read.
 
 #include "Platform/Vision/TextRecognizer.h"
 #include "Services/Shield/ScreenFixtures.h"
@@ -38,16 +39,18 @@ void ensureApplication()
     }
 }
 
-QTemporaryDir& movieFolder()
+// VORLEN_BENCH_MOVIES names a folder that keeps the movies from one run to the next.
+QString movieFolder()
 {
-    static QTemporaryDir folder;
-    return folder;
+    static QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("VORLEN_BENCH_MOVIES");
+    return kept.isEmpty() ? temporary.path() : kept;
 }
 
 // The movie of `name`, written on first use.
 QString movie(const QString& name, bool changing)
 {
-    const QString path = QDir(movieFolder().path()).filePath(name);
+    const QString path = QDir(movieFolder()).filePath(name);
     if (QFileInfo::exists(path)) {
         return path;
     }
@@ -105,5 +108,23 @@ void BM_ScanStill(benchmark::State& state)
     scan(state, QStringLiteral("still.mp4"), false);
 }
 BENCHMARK(BM_ScanStill)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_ReadOneScreen(benchmark::State& state)
+{
+    ensureApplication();
+    const QImage screen = drawScreen(codeScreen(), 16, ScreenTheme::dark, QSize(1920, 1080)).image;
+    Result<std::unique_ptr<TextRecognizer>> recognizer = TesseractRecognizerFactory().make();
+    if (!recognizer) {
+        state.SkipWithError(recognizer.error().message.toStdString().c_str());
+        return;
+    }
+    size_t sightings = 0;
+    for (auto _ : state) {
+        const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), screen, {});
+        sightings = seen ? seen.value().size() : 0;
+    }
+    state.counters["sightings"] = static_cast<double>(sightings);
+}
+BENCHMARK(BM_ReadOneScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

@@ -136,6 +136,21 @@ std::optional<QRectF> Redaction::rect(double time) const
     return track.back().rect.rect();
 }
 
+Redaction Redaction::adjusted(QPointF offset, QSizeF growth) const
+{
+    constexpr double kSmallestSide = 0.005;
+    Redaction moved = *this;
+    for (RedactionKey& key : moved.track) {
+        const QRectF from = key.rect.rect().normalized();
+        const QRectF to(from.left() + offset.x(), from.top() + offset.y(),
+                        std::max(from.width() + growth.width(), kSmallestSide),
+                        std::max(from.height() + growth.height(), kSmallestSide));
+        key.rect = CGRectCodable(to.intersected(QRectF(0, 0, 1, 1)));
+    }
+    moved.userAdjusted = true;
+    return moved;
+}
+
 std::optional<QRectF> Redaction::bounds() const
 {
     if (track.empty()) {
@@ -179,6 +194,7 @@ JSONValue Redaction::toJSON() const
         .set("sourceStart", sourceStart)
         .set("sourceEnd", sourceEnd)
         .set("track", track)
+        .setOptional("userAdjusted", userAdjusted ? std::optional<bool>(true) : std::nullopt)
         .done();
 }
 
@@ -197,6 +213,7 @@ Redaction Redaction::fromJSON(const DecodeNode& node)
     redaction.sourceEnd = node.get<double>("sourceEnd");
     redaction.track = node.get<std::vector<RedactionKey>>("track");
     sortTrack(redaction.track);
+    redaction.userAdjusted = node.getOr("userAdjusted", false);
     return redaction;
 }
 

@@ -103,6 +103,8 @@ struct Redaction {
     double sourceEnd = 0;   // last source second in which the mask is active
     // Ascending by t; keys with equal t keep their order.
     std::vector<RedactionKey> track;
+    // The user moved or resized the mask's box: a later scan keeps this track. Stored only when set.
+    bool userAdjusted = false;
 
     Redaction() = default;
     // Pending, blurred, confidence 1, found by a scan, no label; the track is sorted stably by t.
@@ -116,6 +118,10 @@ struct Redaction {
     // rectangle before the first or after the last key; between two keys the union of both rectangles, so the
     // mask covers every position the secret may pass through.
     std::optional<QRectF> rect(double time) const;
+    // A copy whose every key rectangle is moved by `offset` and grown by `growth` (fractions of the recording
+    // frame; each side stays at least 0.005), then clipped to the frame, marked userAdjusted. `this` is the
+    // mask as it was when the user's drag began.
+    Redaction adjusted(QPointF offset, QSizeF growth) const;
     // The union of all key rectangles; nothing for an empty track.
     std::optional<QRectF> bounds() const;
     // Intersection over union of two rectangles (sizes standardised); 0 when they do not overlap with a positive

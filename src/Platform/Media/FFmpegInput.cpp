@@ -25,6 +25,18 @@ Error openError(const QString& path, Error::Code code, const QString& reason, co
                        detail);
 }
 
+// Demuxer names as FFmpeg matches them against a format whitelist (the MOV demuxer also reads MP4 and M4A).
+const char* formatWhitelist(MediaFormats formats)
+{
+    switch (formats) {
+    case MediaFormats::recordings:
+        return "mov,mp4,matroska,webm";
+    case MediaFormats::any:
+        break;
+    }
+    return nullptr;
+}
+
 double rateValue(AVRational rate)
 {
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
@@ -108,7 +120,7 @@ QString quotedFileName(const QString& path)
     return QStringLiteral("“%1”").arg(QFileInfo(path).fileName());
 }
 
-Result<InputFormatPtr> openMediaInput(const QString& path)
+Result<InputFormatPtr> openMediaInput(const QString& path, MediaFormats formats)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -130,6 +142,10 @@ Result<InputFormatPtr> openMediaInput(const QString& path)
     const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const char* const whitelist = formatWhitelist(formats);
+    if (whitelist != nullptr) {
+        av_dict_set(&options, "format_whitelist", whitelist, 0);
+    }
     AVFormatContext* raw = nullptr;
     int result = avformat_open_input(&raw, url.constData(), nullptr, &options);
     // avformat_open_input leaves the options it did not use in the dictionary.
@@ -138,6 +154,11 @@ Result<InputFormatPtr> openMediaInput(const QString& path)
         if (result == AVERROR(EACCES)) {
             return openError(path, Error::Code::io, QStringLiteral("you do not have permission to read it."),
                              ffmpegErrorText(result));
+        }
+        // FFmpeg 5.1 refuses a probed format that is not on the whitelist with EINVAL.
+        if (whitelist != nullptr && result == AVERROR(EINVAL)) {
+            return openError(path, Error::Code::unsupported,
+                             QStringLiteral("it is not a MOV, MP4, Matroska or WebM movie."), ffmpegErrorText(result));
         }
         return openError(path, Error::Code::media, QStringLiteral("it is not a movie or audio file that can be read."),
                          ffmpegErrorText(result));
@@ -220,6 +241,20 @@ Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path,
     return context;
 }
 
+bool isFullRangeFormat(AVPixelFormat format)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int displayRotationDegrees(const AVStream& stream)
 {
     const auto* matrix =
@@ -253,9 +288,10 @@ int64_t fileStartTimestamp(const AVFormatContext& input, const AVStream& stream)
     return start == std::numeric_limits<int64_t>::max() ? 0 : start;
 }
 
-Result<OpenedStream> openStream(const QString& path, AVMediaType type, int trackIndex, int threadCount)
+Result<OpenedStream> openStream(const QString& path, AVMediaType type, int trackIndex, int threadCount,
+                                MediaFormats formats)
 {
-    Result<InputFormatPtr> input = openMediaInput(path);
+    Result<InputFormatPtr> input = openMediaInput(path, formats);
     if (!input) {
         return input.error();
     }

@@ -18,8 +18,9 @@ namespace vorlen {
 QString quotedFileName(const QString& path);
 
 // Opens `path` as a local file (no other protocol is allowed, also not from inside playlists) and reads its
-// stream information. Errors name the file: missing, a folder, no permission, not a media file.
-Result<InputFormatPtr> openMediaInput(const QString& path);
+// stream information. Errors name the file: missing, a folder, no permission, not a media file, not one of
+// `formats`.
+Result<InputFormatPtr> openMediaInput(const QString& path, MediaFormats formats = MediaFormats::any);
 
 // What the probe reports of stream `index` of an opened input.
 VideoTrackInfo videoTrackInfo(const AVFormatContext& input, int index);
@@ -44,6 +45,9 @@ int straightThroughThreads(int width, int height);
 // straightThroughThreads for the stream's picture size).
 Result<CodecContextPtr> openDecoder(const AVStream& stream, const QString& path, int threadCount = 0);
 
+// Whether `format` is one of the deprecated "J" YUV formats, full range whatever the frame's range tag says.
+bool isFullRangeFormat(AVPixelFormat format);
+
 // The clockwise turn for display from the stream's display matrix: 0, 90, 180 or 270.
 int displayRotationDegrees(const AVStream& stream);
 
@@ -62,7 +66,8 @@ struct OpenedStream {
 
 // Opens track `trackIndex` (counted among the file's streams of `type`, as mediaStreams() lists them) of `path`
 // with its decoder (see openDecoder). Errors as openMediaInput, noTrackError and openDecoder give them.
-Result<OpenedStream> openStream(const QString& path, AVMediaType type, int trackIndex, int threadCount = 0);
+Result<OpenedStream> openStream(const QString& path, AVMediaType type, int trackIndex, int threadCount = 0,
+                                MediaFormats formats = MediaFormats::any);
 
 // One decoder fed from one stream of an opened input; the reader keeps the state between calls.
 struct StreamDecoding {

@@ -6,9 +6,9 @@
 
 namespace vorlen {
 
-Result<MediaInfo> probeMedia(const QString& path)
+Result<MediaInfo> probeMedia(const QString& path, MediaFormats formats)
 {
-    Result<InputFormatPtr> input = openMediaInput(path);
+    Result<InputFormatPtr> input = openMediaInput(path, formats);
     if (!input) {
         return input.error();
     }

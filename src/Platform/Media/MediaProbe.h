@@ -59,10 +59,18 @@ struct MediaInfo {
     bool operator==(const MediaInfo&) const = default;
 };
 
+// The container formats a file may be opened as. A file from outside (a project someone sent) can claim to be
+// anything; `recordings` keeps its probing away from the demuxers of formats we never write or import.
+enum class MediaFormats {
+    any,
+    recordings, // MOV, MP4 (and M4A), Matroska, WebM
+};
+
 // Measures a movie or audio file. Blocks while it reads the file's headers and a few packets.
 // Fails when the file is missing, unreadable or not a media file; the message names the file
-// ("The file “x.mov” could not be opened: …"). A file without video or audio tracks is not a failure.
+// ("The file “x.mov” could not be opened: …"), also when it is not in one of `formats`. A file without video or
+// audio tracks is not a failure.
 // Thread: any.
-[[nodiscard]] Result<MediaInfo> probeMedia(const QString& path);
+[[nodiscard]] Result<MediaInfo> probeMedia(const QString& path, MediaFormats formats = MediaFormats::any);
 
 } // namespace vorlen

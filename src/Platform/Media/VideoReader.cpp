@@ -50,20 +50,6 @@ bool isYUV(const AVPixFmtDescriptor& descriptor)
     return !(descriptor.flags & AV_PIX_FMT_FLAG_RGB) && descriptor.nb_components >= 3;
 }
 
-bool isFullRangeFormat(AVPixelFormat format)
-{
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The swscale matrix for the frame's tag; untagged pictures follow the usual convention by size.
 int swscaleMatrix(const AVFrame& frame)
 {
@@ -490,9 +476,9 @@ VideoReader::VideoReader(VideoReader&& other) noexcept = default;
 VideoReader& VideoReader::operator=(VideoReader&& other) noexcept = default;
 VideoReader::~VideoReader() = default;
 
-Result<VideoReader> VideoReader::open(const QString& path, int trackIndex, int decoderThreads)
+Result<VideoReader> VideoReader::open(const QString& path, int trackIndex, int decoderThreads, MediaFormats formats)
 {
-    Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_VIDEO, trackIndex, decoderThreads);
+    Result<OpenedStream> opened = openStream(path, AVMEDIA_TYPE_VIDEO, trackIndex, decoderThreads, formats);
     if (!opened) {
         return opened.error();
     }
@@ -529,7 +515,7 @@ QSize VideoReader::outputSize() const
     return state_->outputSize;
 }
 
-Result<std::optional<VideoFrame>> VideoReader::nextFrame(QSize outputSize)
+Result<bool> VideoReader::showNext()
 {
     State& state = *state_;
     if (state.queued.empty()) {
@@ -538,12 +524,43 @@ Result<std::optional<VideoFrame>> VideoReader::nextFrame(QSize outputSize)
             return frame.error();
         }
         if (!*frame) {
-            return std::optional<VideoFrame>();
+            return false;
         }
         state.queued.push_back(std::move(*frame));
     }
     state.show(std::move(state.queued.front()));
     state.queued.pop_front();
+    return true;
+}
+
+Result<std::optional<DecodedPicture>> VideoReader::nextPicture()
+{
+    Result<bool> shown = showNext();
+    if (!shown) {
+        return shown.error();
+    }
+    if (!*shown) {
+        return std::optional<DecodedPicture>();
+    }
+    const State& state = *state_;
+    DecodedPicture picture = DecodedPicture::fromFrame(
+        *state.shown, state.seconds(state.shown->pts - state.startTimestamp), state.track.rotationDegrees);
+    if (picture.isNull()) {
+        return ffmpegError(Error::Code::media, QStringLiteral("Out of memory."), AVERROR(ENOMEM));
+    }
+    return std::optional<DecodedPicture>(std::move(picture));
+}
+
+Result<std::optional<VideoFrame>> VideoReader::nextFrame(QSize outputSize)
+{
+    Result<bool> shown = showNext();
+    if (!shown) {
+        return shown.error();
+    }
+    if (!*shown) {
+        return std::optional<VideoFrame>();
+    }
+    State& state = *state_;
     Result<VideoFrame> picture = state.picture(outputSize);
     if (!picture) {
         return picture.error();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Platform/Media/DecodedPicture.h"
 #include "Platform/Media/MediaProbe.h"
 
 #include <QImage>
@@ -45,8 +46,9 @@ public:
     // Blocks while it reads the file's headers. `decoderThreads`: the decoder's worker threads; 0 lets FFmpeg take
     // about one per core, which scrubbing needs; reading straight through needs only a few, and each thread
     // holds pictures of its own. kStraightThroughThreads picks them for reading from start to end: one for
-    // pictures up to 1920 × 1200, three above.
-    [[nodiscard]] static Result<VideoReader> open(const QString& path, int trackIndex = 0, int decoderThreads = 0);
+    // pictures up to 1920 × 1200, three above. `formats`: the container formats the file may be opened as.
+    [[nodiscard]] static Result<VideoReader> open(const QString& path, int trackIndex = 0, int decoderThreads = 0,
+                                                  MediaFormats formats = MediaFormats::any);
 
     VideoReader(VideoReader&& other) noexcept;
     VideoReader& operator=(VideoReader&& other) noexcept;
@@ -66,6 +68,10 @@ public:
     // std::nullopt at the end of the track. An error for damaged data; the reader can still seek afterwards.
     [[nodiscard]] Result<std::optional<VideoFrame>> nextFrame(QSize outputSize = {});
 
+    // The next frame in presentation order as the decoder gave it, converted only when the caller asks (see
+    // DecodedPicture); std::nullopt at the end of the track. Errors as nextFrame().
+    [[nodiscard]] Result<std::optional<DecodedPicture>> nextPicture();
+
     // Afterwards nextFrame() returns the frame on screen at `seconds`. Slow: decodes from the key frame before it.
     [[nodiscard]] Result<void> seek(double seconds);
 
@@ -75,6 +81,8 @@ public:
 
 private:
     struct State;
+    // Decodes the next frame and makes it the shown one; false at the end of the track.
+    [[nodiscard]] Result<bool> showNext();
     explicit VideoReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };

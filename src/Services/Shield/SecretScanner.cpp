@@ -1,5 +1,6 @@
 #include "Services/Shield/SecretScanner.h"
 
+#include "Platform/Image/BrightnessGrid.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/VideoReader.h"
 
@@ -71,7 +72,7 @@ public:
     }
 
     // Blocks while `capacity` frames are being recognised.
-    void submit(size_t index, QImage frame)
+    void submit(size_t index, DecodedPicture frame)
     {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return inFlight_ < capacity_; });
@@ -91,7 +92,7 @@ public:
 private:
     struct Job {
         size_t index = 0;
-        QImage frame;
+        DecodedPicture frame;
     };
 
     void work(TextRecognizer& recognizer)
@@ -107,8 +108,9 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            Result<std::vector<SecretSighting>> read = SecretScanner::read(recognizer, job.frame, options_);
-            job.frame = QImage();
+            // Only the frames read are converted, here on the worker and in grey, which is all recognition uses.
+            Result<std::vector<SecretSighting>> read = SecretScanner::read(recognizer, job.frame.grey(), options_);
+            job.frame = DecodedPicture();
             {
                 const std::scoped_lock lock(mutex_);
                 Outcome& outcome = outcomes_[job.index];
@@ -136,7 +138,7 @@ private:
 };
 
 struct HeldFrame {
-    QImage image;
+    DecodedPicture picture;
     double time = 0;
     std::vector<float> signature;
 };
@@ -145,46 +147,14 @@ struct HeldFrame {
 
 std::vector<float> signature(const QImage& frame)
 {
-    if (frame.isNull()) {
-        return {};
-    }
-    const QImage bgra = frame.format() == QImage::Format_ARGB32_Premultiplied ||
-                                frame.format() == QImage::Format_ARGB32 || frame.format() == QImage::Format_RGB32
-                            ? frame
-                            : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = bgra.width();
-    const int h = bgra.height();
-    std::vector<float> cells(static_cast<size_t>(kColumns * kRows), 0.0f);
-    const int m = std::min(h / kRows, w / kColumns);
-    const int step = m < 8 ? 1 : m / 8;
-    for (int r = 0; r < kRows; ++r) {
-        const int y0 = r * h / kRows;
-        const int y1 = (r + 1) * h / kRows;
-        for (int c = 0; c < kColumns; ++c) {
-            const int x0 = c * w / kColumns;
-            const int x1 = (c + 1) * w / kColumns;
-            std::uint64_t sum = 0;
-            std::uint64_t count = 0;
-            for (int y = y0; y < y1; y += step) {
-                const QRgb* row = reinterpret_cast<const QRgb*>(bgra.constScanLine(y));
-                for (int x = x0; x < x1; x += step) {
-                    const QRgb pixel = row[x];
-                    sum += (54u * qRed(pixel) + 183u * qGreen(pixel) + 19u * qBlue(pixel)) >> 8;
-                    ++count;
-                }
-            }
-            cells[static_cast<size_t>(r * kColumns + c)] =
-                static_cast<float>(sum) / static_cast<float>(std::max<std::uint64_t>(count, 1));
-        }
-    }
-    return cells;
+    return brightnessGrid(frame, kColumns, kRows);
 }
 
 Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& options, const Progress& progress,
                               const TextRecognizerFactory& recognizers, const std::atomic<bool>* cancel)
 {
     const auto startInstant = std::chrono::steady_clock::now();
-    const Result<MediaInfo> info = probeMedia(movie);
+    const Result<MediaInfo> info = probeMedia(movie, MediaFormats::recordings);
     if (!info) {
         return info.error();
     }
@@ -200,7 +170,7 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
         hi = std::min(options.range->second, duration);
     }
     // Decoding is most of a scan of a still recording; frame threads spread it over the cores recognition leaves.
-    Result<VideoReader> opened = VideoReader::open(movie, 0, 4);
+    Result<VideoReader> opened = VideoReader::open(movie, 0, 4, MediaFormats::recordings);
     if (!opened) {
         return opened.error();
     }
@@ -230,8 +200,8 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
     std::optional<double> changeStart;
     std::optional<HeldFrame> pending;
 
-    const auto submit = [&](QImage image, double time, std::vector<float> frameSignature, double change) {
-        pool.submit(readList.size(), std::move(image));
+    const auto submit = [&](DecodedPicture picture, double time, std::vector<float> frameSignature, double change) {
+        pool.submit(readList.size(), std::move(picture));
         readList.emplace_back(time, change);
         lastReadSignature = std::move(frameSignature);
         lastReadTime = time;
@@ -243,29 +213,26 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             return Error::make(Error::Code::cancelled, QStringLiteral("The scan was cancelled."));
         }
-        Result<std::optional<VideoFrame>> next = reader.nextFrame();
+        Result<std::optional<DecodedPicture>> next = reader.nextPicture();
         if (!next) {
             return next.error();
         }
         if (!next.value()) {
             break;
         }
-        VideoFrame& frame = *next.value();
-        const double t = frame.timeSeconds;
+        DecodedPicture& frame = *next.value();
+        const double t = frame.timeSeconds();
         if (t >= hi) {
             break;
-        }
-        if (frame.image.isNull()) {
-            continue;
         }
         ++decoded;
         lastDecoded = t;
         if (decoded % 15 == 0 && progress) {
             progress(std::min(0.99, (t - lo) / std::max(hi - lo, 0.001)));
         }
-        std::vector<float> current = signature(frame.image);
+        std::vector<float> current = frame.brightnessGrid(kColumns, kRows);
         if (!lastReadSignature) {
-            submit(std::move(frame.image), t, current, lo);
+            submit(std::move(frame), t, current, lo);
         } else {
             const int d = changedCells(current, *lastReadSignature);
             if (d == 0) {
@@ -289,9 +256,9 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
                     readNow = since >= 2.0;
                 }
                 if (readNow) {
-                    submit(std::move(frame.image), t, current, *changeStart);
+                    submit(std::move(frame), t, current, *changeStart);
                 } else {
-                    pending = HeldFrame{std::move(frame.image), t, current};
+                    pending = HeldFrame{std::move(frame), t, current};
                 }
             }
         }
@@ -299,7 +266,7 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
     }
     if (pending && changeStart) {
         HeldFrame held = std::move(*pending);
-        submit(std::move(held.image), held.time, std::move(held.signature), *changeStart);
+        submit(std::move(held.picture), held.time, std::move(held.signature), *changeStart);
     }
     std::map<size_t, RecognitionPool::Outcome> outcomes = pool.collect();
 

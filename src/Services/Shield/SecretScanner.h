@@ -27,8 +27,10 @@ using Progress = std::function<void(double fraction)>;
 // The whole scan. `progress` gets 0…0.99 while frames are decoded and one final 1.0 when the result is ready; it
 // is called from the scanning thread. Stops with Error::Code::cancelled when `cancel` becomes true. Fails with
 // the recognizer factory's error when text recognition cannot start, with noVideoTrack for a file without
-// video, with the reader's error for an unreadable file, and with "Text recognition failed on every frame read."
-// when no frame could be read at all. Slow: decodes every frame in the range.
+// video, with the reader's error for an unreadable file or one that is not a MOV, MP4, Matroska or WebM movie
+// (a recording may come from anyone: other demuxers are never tried), and with "Text recognition failed on every
+// frame read." when no frame could be read at all. Slow: decodes every frame in the range; only the frames read
+// are converted (to grey, on the recognition workers).
 [[nodiscard]] Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& options,
                                             const Progress& progress, const TextRecognizerFactory& recognizers,
                                             const std::atomic<bool>* cancel = nullptr);

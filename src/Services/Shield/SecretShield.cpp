@@ -29,10 +29,24 @@ std::vector<TimeRange> timelineRanges(const Project& project, const Redaction& r
     return project.timelineRanges(redaction);
 }
 
-bool isPendingScanMask(const Overlay& overlay)
+// Masks a new scan may replace: found by a scan, not reviewed and not reshaped by the user.
+bool isReplaceableScanMask(const Overlay& overlay)
 {
     return overlay.redaction && overlay.redaction->origin == Redaction::Origin::scan &&
-           overlay.redaction->status == RedactionStatus::pending;
+           overlay.redaction->status == RedactionStatus::pending && !overlay.redaction->userAdjusted;
+}
+
+// The user's keys stay as they are; the scan adds only the keys that fall outside their span.
+std::vector<RedactionKey> keysAround(const std::vector<RedactionKey>& kept, const std::vector<RedactionKey>& found)
+{
+    std::vector<RedactionKey> keys = kept;
+    for (const RedactionKey& key : found) {
+        if (kept.empty() || key.t < kept.front().t || key.t > kept.back().t) {
+            keys.push_back(key);
+        }
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const RedactionKey& a, const RedactionKey& b) { return a.t < b.t; });
+    return keys;
 }
 
 } // namespace
@@ -78,7 +92,7 @@ MergeSummary apply(const SecretScanResult& result, Project& project, bool replac
     if (replacePending) {
         const auto before = project.overlays.size();
         std::erase_if(project.overlays, [&](const Overlay& overlay) {
-            if (!isPendingScanMask(overlay)) {
+            if (!isReplaceableScanMask(overlay)) {
                 return false;
             }
             if (!scannedRange) {
@@ -105,7 +119,10 @@ MergeSummary apply(const SecretScanResult& result, Project& project, bool replac
             merged.style = existing.style;
             merged.sourceStart = std::min(existing.sourceStart, found.sourceStart);
             merged.sourceEnd = std::max(existing.sourceEnd, found.sourceEnd);
-            if (existing.sourceStart < found.sourceStart || existing.sourceEnd > found.sourceEnd) {
+            if (existing.userAdjusted) {
+                merged.track = keysAround(existing.track, found.track);
+                merged.userAdjusted = true;
+            } else if (existing.sourceStart < found.sourceStart || existing.sourceEnd > found.sourceEnd) {
                 std::vector<RedactionKey> keys = existing.track;
                 keys.insert(keys.end(), found.track.begin(), found.track.end());
                 std::stable_sort(keys.begin(), keys.end(),

@@ -48,9 +48,10 @@ std::optional<QString> screenPath(const Project& project, const QString& bundle)
 
 // Merges `result` into the project's masks: a finding with the fingerprint of a scan mask whose span overlaps or
 // lies within 0.5 s of it updates that mask (keeping its review status and style); others become new masks
-// (accepted with `autoAccept`). With `replacePending`, pending scan masks are removed first, but only those that
-// lie inside `scannedRange` (source seconds; the whole recording when absent): a scan cannot vouch for what it
-// did not read. Replaces the project's scan record and refreshes mask times. Never fails.
+// (accepted with `autoAccept`). A mask the user reshaped (Redaction::userAdjusted) keeps its track; the finding only
+// adds keys before or after it. With `replacePending`, pending scan masks are removed first, but only those the
+// user left alone that lie wholly inside `scannedRange` (source seconds; the whole recording when absent): a scan
+// cannot vouch for what it did not read. Replaces the project's scan record and refreshes mask times. Never fails.
 MergeSummary apply(const SecretScanResult& result, Project& project, bool replacePending, bool autoAccept,
                    std::optional<std::pair<double, double>> scannedRange = std::nullopt);
 

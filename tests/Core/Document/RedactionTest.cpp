@@ -103,6 +103,26 @@ TEST(RedactionTest, InitializerSortsTheTrackStably)
     EXPECT_FALSE(mask.label);
 }
 
+// A drag moves or resizes every key alike and keeps each inside the frame; the mask remembers the user reshaped
+// it, in the file too, while masks nobody touched keep writing no such key.
+TEST(RedactionTest, AdjustingMovesEveryKeyAndIsRemembered)
+{
+    const Redaction mask = twoKeyMask();
+    EXPECT_FALSE(mask.toJSON().objectValue()->contains(QStringLiteral("userAdjusted")));
+
+    const Redaction widened = mask.adjusted(QPointF(-0.15, 0.0), QSizeF(0.1, -0.2));
+    ASSERT_EQ(widened.track.size(), 2u);
+    // (0.1, 0.1, 0.2, 0.1) moved left by 0.15 and widened by 0.1: (-0.05, 0.1, 0.3, 0.005) clipped at x = 0;
+    // the height stops at its smallest, 0.005.
+    EXPECT_EQ(widened.track[0].rect.rect(), QRectF(0.0, 0.1, 0.25, 0.005));
+    EXPECT_EQ(widened.track[1].rect.rect(), QRectF(0.35, 0.4, 0.3, 0.005));
+    EXPECT_TRUE(widened.userAdjusted);
+
+    const Result<Redaction> decoded = decodeDocument<Redaction>(widened.toJSON());
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message.toStdString();
+    EXPECT_EQ(decoded.value(), widened);
+}
+
 // A hand-edited file with keys out of order must still mask the right place.
 TEST(RedactionTest, DecodingSortsTheTrack)
 {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,53 @@ TEST_F(MediaProbeTest, ANameThatLooksLikeAProtocolIsAFileName)
     QDir::setCurrent(previous);
     ASSERT_TRUE(info.has_value()) << info.error().message.toStdString() << " " << info.error().detail.toStdString();
     EXPECT_EQ(info->videoTracks.size(), 1u);
+}
+
+// Recordings open only as the containers we write or import; a playlist dressed as a movie would otherwise lead
+// the demuxer to other files.
+TEST_F(MediaProbeTest, RecordingFormatsOpenOnlyMovieContainers)
+{
+    const QString other = write(QStringLiteral("other.mov"), MovieSpec{});
+    const auto textFile = [&](const QString& name, const QByteArray& text) {
+        const QString path = folder_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    };
+    MovieSpec audioOnly;
+    audioOnly.video.reset();
+    audioOnly.audio = AudioSpec{};
+    struct FormatCase {
+        const char* name;
+        QString path;
+        bool opens;
+    };
+    const FormatCase rows[] = {
+        {"mov", other, true},
+        {"mp4", write(QStringLiteral("talk.mp4"), MovieSpec{}), true},
+        {"matroska", write(QStringLiteral("talk.mkv"), MovieSpec{}), true},
+        {"m4a", write(QStringLiteral("voice.m4a"), audioOnly), true},
+        {"mpegts", write(QStringLiteral("talk.ts"), MovieSpec{}), false},
+        {"wav", write(QStringLiteral("voice.wav"), audioOnly), false},
+        {"concatList", textFile(QStringLiteral("list.mp4"), "ffconcat version 1.0\nfile 'other.mov'\n"), false},
+        {"hlsPlaylist",
+         textFile(QStringLiteral("live.mov"),
+                  "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nother.mov\n#EXT-X-ENDLIST\n"),
+         false},
+    };
+    for (const FormatCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Result<MediaInfo> info = probeMedia(row.path, MediaFormats::recordings);
+        EXPECT_EQ(info.has_value(), row.opens);
+        if (!row.opens && !info) {
+            EXPECT_EQ(info.error().message, QStringLiteral("The file “%1” could not be opened: it is not a MOV, MP4, "
+                                                           "Matroska or WebM movie.")
+                                                .arg(QFileInfo(row.path).fileName()));
+        }
+    }
+    // Without the restriction the same concat list opens, reading the movie it names.
+    EXPECT_TRUE(probeMedia(rows[6].path).has_value());
 }
 
 } // namespace

@@ -94,6 +94,33 @@ TEST(SecretShieldTest, ReplacingPendingMasksKeepsThoseOutsideTheScannedRange)
     EXPECT_EQ(SecretShield::apply(resultOf({}), project, true, false).removed, 1);
 }
 
+// A mask the user widened is theirs: replacing pending masks leaves it, and a scan that finds its secret again
+// keeps the widened keys, adding only keys beyond them.
+TEST(SecretShieldTest, ARescanKeepsAMaskTheUserReshaped)
+{
+    Project project = tenSeconds();
+    SecretShield::apply(resultOf({finding("wide", 2, 4), finding("plain", 2, 3)}), project, false, false);
+    Redaction& mine = *project.overlays[0].redaction;
+    mine = mine.adjusted(QPointF(-0.05, 0), QSizeF(0.1, 0.02)); // (0.05, 0.1, 0.3, 0.07)
+
+    SecretShield::MergeSummary summary =
+        SecretShield::apply(resultOf({}), project, true, false, std::make_pair(0.0, 10.0));
+    EXPECT_EQ(summary, (SecretShield::MergeSummary{0, 0, 1, 1, 1}));
+    ASSERT_EQ(project.overlays.size(), 1u);
+
+    summary =
+        SecretShield::apply(resultOf({finding("wide", 1, 6, 1.0)}), project, true, false, std::make_pair(0.0, 10.0));
+    EXPECT_EQ(summary, (SecretShield::MergeSummary{0, 1, 0, 1, 1}));
+    const Redaction& merged = *project.overlays[0].redaction;
+    EXPECT_TRUE(merged.userAdjusted);
+    EXPECT_DOUBLE_EQ(merged.sourceStart, 1);
+    EXPECT_DOUBLE_EQ(merged.sourceEnd, 6);
+    ASSERT_EQ(merged.track.size(), 2u);
+    EXPECT_DOUBLE_EQ(merged.track[0].t, 1); // the scan's key, before the user's
+    EXPECT_EQ(merged.track[1].rect.rect(), QRectF(0.05, 0.1, 0.3, 0.07));
+    EXPECT_EQ(merged.rect(5.0), QRectF(0.05, 0.1, 0.3, 0.07)); // after the last key: the user's box
+}
+
 TEST(SecretShieldTest, OverlayOfAFindingCutFromTheTimeline)
 {
     const Project project = projectWith({recordingClip(0, 2), recordingClip(5, 8)});
