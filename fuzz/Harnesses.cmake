@@ -18,14 +18,3 @@ vorlen_fuzzer(presets LINK vorlen_core)
 vorlen_fuzzer(prefs LINK vorlen_core)
 vorlen_fuzzer(subtitles LINK vorlen_services)
 vorlen_fuzzer(protocol LINK vorlen_agent SOURCES "${VORLEN_FUZZ_DIR}/../src/App/MCPFront.cpp")
-
-# clang 14 cannot place the fuzzer's coverage hooks in some coroutine frames of the bridge's socket code ("Cannot
-# represent a difference across sections"); no harness feeds that code, so it goes without them.
-set_source_files_properties("${VORLEN_FUZZ_DIR}/../src/Agent/Bridge/BridgeClient.cpp"
-                            "${VORLEN_FUZZ_DIR}/../src/Agent/Bridge/BridgeServer.cpp"
-                            DIRECTORY "${VORLEN_FUZZ_DIR}/.."
-                            PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link SKIP_UNITY_BUILD_INCLUSION ON)
-# clang 14 also fails on coroutine frames under UBSan's function-type check, in the agent's code and in this
-# harness's tool handler alike; that one check is left out there.
-target_compile_options(vorlen_agent PRIVATE -fno-sanitize=function)
-target_compile_options(fuzz_protocol PRIVATE -fno-sanitize=function)
