@@ -3,6 +3,7 @@
 #include "Agent/Context/LiveEditor.h"
 #include "Base/Result.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Input/EditorCommand.h"
 #include "Core/Document/Project.h"
 #include "Editor/Model/EditHistory.h"
 #include "Editor/Model/EditorClock.h"
@@ -247,6 +248,14 @@ public:
     void setPlaybackRate(float rate);
     bool loopInOut() const { return loopInOut_; }
     void setLoopInOut(bool loop);
+
+    // ---- Commands
+
+    // Runs one editor command against the model's state at this moment: the one entry for shortcuts, menus,
+    // the top bar, the palette and the offline assistant.
+    void perform(EditorCommand command);
+    // Switches to workspace preset 1 … 5, setting its panel flags; other values change nothing.
+    void applyLayout(int preset);
 
     // ---- Preview
 
