@@ -6,7 +6,7 @@
 
 namespace vorlen {
 
-// Moves the file or folder at `path` to the desktop's Trash as the freedesktop.org Trash specification has it, so
+// Moves the file or folder at `path` to the desktop's Trash the freedesktop.org way (XDG Trash), so
 // the file manager can put it back: the home Trash (the data folder's "Trash") when `path` is on the same disk,
 // otherwise the disk's own ".Trash/<uid>" (when the administrator made one, sticky and not a link) or
 // ".Trash-<uid>". The item goes under its own name, or "<name>.2", "<name>.3" … when the Trash already holds one,
