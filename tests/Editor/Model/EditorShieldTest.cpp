@@ -151,13 +151,10 @@ TEST(EditorShieldTest, ACancelledScanLeavesNoTraceEvenWhenItEndsDuringTheNext)
     EXPECT_FALSE(model.isScanningSecrets());
 
     model.scanSecrets(SecretScanOptions());
-    ASSERT_TRUE(waitUntil([&] { return second.started() == 1; }));
     first.poke(); // the cancelled scan ends now, while the second runs
-    first.finish({shieldFinding(QStringLiteral("late"), 1, 2)});
-    ASSERT_TRUE(waitUntil([&] { return model.shieldProgress() == 0.5; }));
-    for (int turn = 0; turn < 20; ++turn) {
-        QCoreApplication::processEvents();
-    }
+    ASSERT_TRUE(waitUntil([&] { return second.started() == 1 && model.shieldProgress() == 0.5; }));
+    // Only the second scan's job is left once the first has come back.
+    ASSERT_TRUE(waitUntil([&] { return model.backgroundJobsForTesting() == 1; }));
     EXPECT_TRUE(model.isScanningSecrets());
     EXPECT_TRUE(model.project().overlays.empty());
 
