@@ -29,11 +29,10 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
-#include <deque>
-
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -273,8 +272,6 @@ public:
     // stored as it is with the flags of preset 1.
     void applyLayout(int preset);
 
-    // Seconds of one frame step and one nudge, whatever the recording's rate.
-    static constexpr double kCommandFrameSeconds = 1.0 / 30.0;
     // A time within this of the playhead is not "before" or "after" it.
     static constexpr double kEdgeToleranceSeconds = 0.01;
     static constexpr double kFreezeSeconds = 5.0;

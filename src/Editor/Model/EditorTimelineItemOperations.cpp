@@ -164,7 +164,7 @@ void EditorModel::addOverlay(Overlay::Kind kind)
 
 void EditorModel::nudge(int frames)
 {
-    const double delta = frames * kCommandFrameSeconds;
+    const double delta = frames * kFrameSeconds;
     const double duration = duration_;
     if (const auto* clips = std::get_if<ClipsSelection>(&selection_)) {
         const QSet<QUuid> ids = clips->ids;
