@@ -366,6 +366,22 @@ TEST(EditorFileActionTest, RevertingIsOneUndoableStep)
     EXPECT_EQ(model.history().undoCount(), steps);
 }
 
+TEST(EditorFileActionTest, ActionsOutlivingTheirModelDoNothing)
+{
+    EditorHarness harness;
+    harness.open();
+    MenuWindow window(harness);
+    harness.model.reset();
+    harness.dialogs->textAnswer = QStringLiteral("Other");
+    window.actions->renameProject();
+    window.actions->duplicateProject();
+    window.actions->toggleInspectorPanel();
+    EXPECT_FALSE(window.actions->revertToOpenedState().enabled);
+    EXPECT_TRUE(window.opened.empty());
+    EXPECT_EQ(window.closes, 0);
+    EXPECT_TRUE(QFileInfo::exists(harness.bundle));
+}
+
 // A text field's typing history.
 struct TypingField {
     int undoable = 0;
