@@ -1,0 +1,39 @@
+#include "Platform/Media/MediaLog.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The overlay is made of widgets, so the tests need a QApplication (on the offscreen platform); made here rather
+// than at static initialisation because test discovery runs the binary without the test environment.
+class CanvasTestEnvironment : public testing::Environment {
+public:
+    CanvasTestEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QStandardPaths::setTestModeEnabled(true);
+        vorlen::quietMediaLogging();
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<QApplication> application_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new CanvasTestEnvironment(argc, argv));
+    return RUN_ALL_TESTS();
+}
