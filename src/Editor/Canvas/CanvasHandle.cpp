@@ -42,7 +42,7 @@ void CanvasHandle::mousePressEvent(QMouseEvent* event)
     }
     pressed_ = true;
     dragging_ = false;
-    pressGlobal_ = event->globalPosition();
+    pressScene_ = event->scenePosition();
     event->accept();
 }
 
@@ -51,7 +51,7 @@ void CanvasHandle::mouseMoveEvent(QMouseEvent* event)
     if (!pressed_) {
         return;
     }
-    const QPointF moved = event->globalPosition() - pressGlobal_;
+    const QPointF moved = event->scenePosition() - pressScene_;
     if (!dragging_) {
         if (std::hypot(moved.x(), moved.y()) < minimumDistance) {
             return;

@@ -58,7 +58,7 @@ private:
     QRectF placed_;
     bool pressed_ = false;
     bool dragging_ = false;
-    QPointF pressGlobal_;
+    QPointF pressScene_;
 };
 
 } // namespace vorlen

@@ -1,6 +1,7 @@
 #include "Editor/Canvas/CanvasOverlay.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
 #include "Design/Painting.h"
 #include "Design/Theme.h"
 #include "Editor/Canvas/CameraDrag.h"
@@ -140,6 +141,11 @@ CanvasOverlay::CanvasOverlay(EditorModel& model, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_NoSystemBackground);
     buildParts();
     connect(&model_, &EditorModel::changed, this, [this] { sync(); });
+    connect(&PrefsStore::standard(), &PrefsStore::changed, this, [this](const QStringList& keys) {
+        if (keys.contains(Prefs::showAutoZoomTarget.key)) {
+            sync();
+        }
+    });
     sync();
 }
 
@@ -233,7 +239,7 @@ void CanvasOverlay::buildParts()
     cameraHandle_->setToolTip(QStringLiteral("Drag to move the camera — it snaps to the edges and the middle"));
     cameraHandle_->paint = [this](QPainter& painter, const QRectF& rect) { paintCameraHandle(painter, rect); };
     cameraHandle_->onDrag = [this](const QSizeF& translation) {
-        dragCamera(translation, cameraRect_ ? cameraRect_->size() : QSizeF());
+        dragCamera(translation, cameraRect_ ? cameraRect_->size() : QSizeF(0, 0));
     };
     cameraHandle_->onDragEnd = [this] { endCameraDrag(); };
     cameraHandle_->onHover = [this](bool isOver) {
@@ -459,7 +465,7 @@ void CanvasOverlay::dragCamera(const QSizeF& by, const QSizeF& bubble)
         state_.cameraDragStart = current;
         state_.cameraDragKey =
             QStringLiteral("camera-move-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        dragBase_ = QSizeF();
+        dragBase_ = QSizeF(0, 0);
         if (model_.isPlaying()) {
             model_.pause();
         }
@@ -527,7 +533,7 @@ void CanvasOverlay::dragCrop(int corner, const QSizeF& translation, const QRectF
     const QRectF current = model_.project().screen.crop.rect();
     if (!state_.dragStartRect) {
         state_.dragStartRect = current;
-        dragBase_ = QSizeF();
+        dragBase_ = QSizeF(0, 0);
     } else if (lastRect_ && !sameRect(current, *lastRect_)) {
         state_.dragStartRect = current;
         dragBase_ = lastTranslation_;
@@ -556,7 +562,7 @@ void CanvasOverlay::moveOverlay(const QUuid& id, const QSizeF& translation, bool
     const QRectF current = overlay->rect.rect();
     if (!state_.dragStartRect) {
         state_.dragStartRect = current;
-        dragBase_ = QSizeF();
+        dragBase_ = QSizeF(0, 0);
     } else if (lastRect_ && !sameRect(current, *lastRect_)) {
         state_.dragStartRect = current;
         dragBase_ = lastTranslation_;
@@ -586,7 +592,7 @@ void CanvasOverlay::moveRedaction(const QUuid& id, const QSizeF& translation, bo
     const std::vector<RedactionKey>& current = overlay->redaction->track;
     if (!state_.dragStartTrack) {
         state_.dragStartTrack = current;
-        dragBase_ = QSizeF();
+        dragBase_ = QSizeF(0, 0);
     } else if (lastTrack_ && current != *lastTrack_) {
         state_.dragStartTrack = current;
         dragBase_ = lastTranslation_;

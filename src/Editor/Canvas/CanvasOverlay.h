@@ -125,8 +125,8 @@ private:
     std::optional<std::vector<RedactionKey>> lastTrack_;
     // The translation the running drag counts from: when the drag re-reads an item another writer changed, the
     // pointer's movement since the drag's last step is applied to the item as it now is.
-    QSizeF dragBase_;
-    QSizeF lastTranslation_;
+    QSizeF dragBase_{0, 0};
+    QSizeF lastTranslation_{0, 0};
     bool dragAborted_ = false;
 
     // Worked out by sync().

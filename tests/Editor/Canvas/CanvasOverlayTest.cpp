@@ -7,7 +7,9 @@
 #include "Editor/Model/EditorFixtures.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTest>
@@ -125,7 +127,7 @@ protected:
     CanvasOverlay* overlay_ = nullptr;
 };
 
-void expectRectNear(const QRectF& actual, const QRectF& expected, double tolerance = 1e-9)
+void expectOverlayRectNear(const QRectF& actual, const QRectF& expected, double tolerance = 1e-9)
 {
     EXPECT_NEAR(actual.x(), expected.x(), tolerance);
     EXPECT_NEAR(actual.y(), expected.y(), tolerance);
@@ -226,8 +228,9 @@ TEST_F(CanvasOverlayTest, ZoomTargetFollowsThePreference)
     project.zooms = {zoom};
     EditorModel& model = open(project);
     EXPECT_FALSE(overlay().markers().isVisible());
-    ASSERT_TRUE(Prefs::set(Prefs::showAutoZoomTarget, true).has_value());
     model.seek(5, true);
+    EXPECT_FALSE(overlay().markers().isVisible());
+    ASSERT_TRUE(Prefs::set(Prefs::showAutoZoomTarget, true).has_value());
     EXPECT_TRUE(overlay().markers().isVisible());
     model.setSelection(ZoomSelection{zoom.id});
     shoot(QStringLiteral("zoom-target"));
@@ -317,7 +320,7 @@ TEST_F(CanvasOverlayTest, ACropCornerDragIsOneStepAndTheBarResetsAndCloses)
     press(QPoint(3, 3));
     moveTo(QPoint(243, 3));
     release(QPoint(243, 3));
-    expectRectNear(model.project().screen.crop.rect(), QRectF(0.25, 0, 0.75, 1));
+    expectOverlayRectNear(model.project().screen.crop.rect(), QRectF(0.25, 0, 0.75, 1));
     EXPECT_FALSE(overlay().viewState().dragStartRect);
     // The bottom-right handle of the refitted frame, dragged in several steps: still one step with the first.
     const QRectF frame = CanvasGeometry::scaled(overlay().layout().screenRect, overlay().scale());
@@ -329,7 +332,7 @@ TEST_F(CanvasOverlayTest, ACropCornerDragIsOneStepAndTheBarResetsAndCloses)
 
     harness().clock->advance(kCanvasPause);
     QTest::mouseClick(&overlay().cropBar().resetButton(), Qt::LeftButton);
-    expectRectNear(model.project().screen.crop.rect(), QRectF(0, 0, 1, 1));
+    expectOverlayRectNear(model.project().screen.crop.rect(), QRectF(0, 0, 1, 1));
     EXPECT_EQ(model.history().undoCount(), 2U);
     QTest::mouseClick(&overlay().cropBar().resetButton(), Qt::LeftButton);
     EXPECT_EQ(model.history().undoCount(), 2U);
@@ -352,17 +355,17 @@ TEST_F(CanvasOverlayTest, AnOverlayMovesAndResizesOneStepPerDrag)
     shoot(QStringLiteral("overlay-selected"));
 
     drag(QPoint(300, 200), QPoint(396, 146)); // (96, −54) points: (0.1, −0.1)
-    expectRectNear(overlayAt(0).rect.rect(), QRectF(0.3, 0.2, 0.4, 0.2));
+    expectOverlayRectNear(overlayAt(0).rect.rect(), QRectF(0.3, 0.2, 0.4, 0.2));
     EXPECT_EQ(model.history().undoCount(), 1U);
 
     harness().clock->advance(kCanvasPause);
     const QPoint handle(288 + 384, 108 + 108); // the bottom-right corner of the moved frame
     drag(handle - QPoint(1, 1), handle + QPoint(95, 53));
-    expectRectNear(overlayAt(0).rect.rect(), QRectF(0.3, 0.2, 0.5, 0.3));
+    expectOverlayRectNear(overlayAt(0).rect.rect(), QRectF(0.3, 0.2, 0.5, 0.3));
     EXPECT_EQ(model.history().undoCount(), 2U);
     EXPECT_EQ(model.selection(), EditorSelection(OverlaySelection{box.id}));
     model.undo();
-    expectRectNear(overlayAt(0).rect.rect(), QRectF(0.3, 0.2, 0.4, 0.2));
+    expectOverlayRectNear(overlayAt(0).rect.rect(), QRectF(0.3, 0.2, 0.4, 0.2));
 }
 
 // ---- Mask editor
@@ -391,8 +394,8 @@ TEST_F(CanvasOverlayTest, AMaskMovesItsWholeTrackAndIsMarkedAsReshaped)
     drag(QPoint(300, 200), QPoint(348, 200));
     const Redaction& moved = *overlayAt(0).redaction;
     ASSERT_EQ(moved.track.size(), 2U);
-    expectRectNear(moved.track[0].rect.rect(), QRectF(0.3, 0.25, 0.25, 0.25));
-    expectRectNear(moved.track[1].rect.rect(), QRectF(0.55, 0.5, 0.25, 0.25));
+    expectOverlayRectNear(moved.track[0].rect.rect(), QRectF(0.3, 0.25, 0.25, 0.25));
+    expectOverlayRectNear(moved.track[1].rect.rect(), QRectF(0.55, 0.5, 0.25, 0.25));
     EXPECT_EQ(moved.track[1].t, 8);
     EXPECT_TRUE(moved.userAdjusted);
     EXPECT_EQ(model.history().undoCount(), 1U);
@@ -430,7 +433,7 @@ TEST_F(CanvasOverlayTest, AnAgentEditDuringAnOverlayDragIsKeptAndTheDragGoesOnFr
 
     press(QPoint(300, 200));
     moveTo(QPoint(348, 200)); // +0.05
-    expectRectNear(overlayAt(0).rect.rect(), QRectF(0.25, 0.3, 0.4, 0.2));
+    expectOverlayRectNear(overlayAt(0).rect.rect(), QRectF(0.25, 0.3, 0.4, 0.2));
     ASSERT_TRUE(model
                     .applyExternal(QStringLiteral("Agent: move"),
                                    [](Project& edited) -> Result<void> {
@@ -441,7 +444,7 @@ TEST_F(CanvasOverlayTest, AnAgentEditDuringAnOverlayDragIsKeptAndTheDragGoesOnFr
                     .has_value());
     moveTo(QPoint(396, 200)); // 48 more points after the agent's move
     release(QPoint(396, 200));
-    expectRectNear(overlayAt(0).rect.rect(), QRectF(0.55, 0.5, 0.2, 0.2));
+    expectOverlayRectNear(overlayAt(0).rect.rect(), QRectF(0.55, 0.5, 0.2, 0.2));
     EXPECT_EQ(overlayAt(0).text, QStringLiteral("From the agent"));
 }
 
@@ -486,7 +489,7 @@ TEST_F(CanvasOverlayTest, AnItemDeletedDuringADragEndsTheDragWithoutAWrite)
                     .has_value());
     moveTo(QPoint(396, 200));
     EXPECT_EQ(overlayAt(0).redaction->status, RedactionStatus::accepted);
-    expectRectNear(overlayAt(0).redaction->track[0].rect.rect(), QRectF(0.35, 0.25, 0.25, 0.25));
+    expectOverlayRectNear(overlayAt(0).redaction->track[0].rect.rect(), QRectF(0.35, 0.25, 0.25, 0.25));
     deleteByAgent(mask.id);
     moveTo(QPoint(444, 200));
     release(QPoint(444, 200));
@@ -522,6 +525,43 @@ TEST_F(CanvasOverlayTest, AnAgentChangeToTheCameraDuringADragIsKept)
     release(QPoint(233, 420));
     EXPECT_NEAR(model.project().camera.anchor->y(), 0.7 + 20.0 / 804, 1e-12);
     EXPECT_FALSE(overlay().viewState().cameraDragStart);
+}
+
+TEST_F(CanvasOverlayTest, PartsTellAssistiveTechnologiesWhatTheyAre)
+{
+    Project project = cameraProject();
+    EditorModel& model = open(project);
+    model.setShowCrop(true);
+    const auto named = [](QWidget& widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+        return accessible != nullptr ? std::make_pair(accessible->role(), accessible->text(QAccessible::Name))
+                                     : std::make_pair(QAccessible::NoRole, QString());
+    };
+    EXPECT_EQ(named(overlay()), std::make_pair(QAccessible::Canvas, QStringLiteral("Canvas")));
+    EXPECT_EQ(named(overlay().cropCorner(3)),
+              std::make_pair(QAccessible::Grip, QStringLiteral("Bottom-right crop corner")));
+    EXPECT_EQ(named(overlay().cropBar().doneButton()), std::make_pair(QAccessible::Button, QStringLiteral("Done")));
+    EXPECT_EQ(named(overlay().cameraHandle()).second, QStringLiteral("Camera bubble"));
+    EXPECT_EQ(overlay().cameraHandle().toolTip(),
+              QStringLiteral("Drag to move the camera — it snaps to the edges and the middle"));
+}
+
+TEST_F(CanvasOverlayTest, TheCameraBorderShowsOnlyWhileThePointerIsOverIt)
+{
+    open(cameraProject());
+    const auto borderAlpha = [this] {
+        const QImage picture = overlay().grab().toImage();
+        return qAlpha(picture.pixel(839, 60)); // on the bubble's left edge at (838.2, 16.2)
+    };
+    EXPECT_EQ(borderAlpha(), 0);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&overlay().cameraHandle(), &enter);
+    EXPECT_TRUE(overlay().viewState().hoveringCamera);
+    EXPECT_GT(borderAlpha(), 100);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&overlay().cameraHandle(), &leave);
+    EXPECT_FALSE(overlay().viewState().hoveringCamera);
+    EXPECT_EQ(borderAlpha(), 0);
 }
 
 } // namespace
