@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
+#include <utility>
 
 namespace vorlen {
 
@@ -186,46 +189,46 @@ void CanvasOverlay::buildParts()
     });
     connect(&cropBar_->doneButton(), &QAbstractButton::clicked, this, [this] { model_.setShowCrop(false); });
 
-    overlayFrame_ = new CanvasHandle(QAccessible::Graphic, QStringLiteral("Overlay frame"), this);
-    overlayFrame_->minimumDistance = kEditorMinimumDistance;
-    overlayFrame_->idleCursor = Qt::OpenHandCursor;
-    overlayFrame_->dragCursor = Qt::ClosedHandCursor;
+    // The overlay and mask editors: a frame that moves the box and a bottom-right handle that resizes it.
+    const auto boxEditor = [this](const QString& frameName, const QString& handleName,
+                                  const std::function<void(const QSizeF&, bool)>& move,
+                                  const std::function<void()>& end) {
+        auto* frame = new CanvasHandle(QAccessible::Graphic, frameName, this);
+        frame->idleCursor = Qt::OpenHandCursor;
+        frame->dragCursor = Qt::ClosedHandCursor;
+        auto* handle = new CanvasHandle(QAccessible::Grip, handleName, this);
+        handle->idleCursor = handle->dragCursor = Qt::SizeFDiagCursor;
+        for (CanvasHandle* part : {frame, handle}) {
+            const bool resize = part == handle;
+            part->minimumDistance = kEditorMinimumDistance;
+            part->onDrag = [move, resize](const QSizeF& translation) { move(translation, resize); };
+            part->onDragEnd = end;
+        }
+        return std::pair{frame, handle};
+    };
+    std::tie(overlayFrame_, overlayHandle_) = boxEditor(
+        QStringLiteral("Overlay frame"), QStringLiteral("Resize overlay"),
+        [this](const QSizeF& translation, bool resize) {
+            if (editedOverlay_) {
+                moveOverlay(*editedOverlay_, translation, resize);
+            }
+        },
+        [this] { endRectDrag(); });
     overlayFrame_->paint = [](QPainter& painter, const QRectF& rect) {
         painter.fillRect(rect, withOpacity(Theme::accent(), 0.06));
         strokeRectInside(painter, rect, QPen(Theme::accent(), kFrameStroke));
     };
-    overlayHandle_ = new CanvasHandle(QAccessible::Grip, QStringLiteral("Resize overlay"), this);
-    overlayHandle_->minimumDistance = kEditorMinimumDistance;
-    overlayHandle_->idleCursor = overlayHandle_->dragCursor = Qt::SizeFDiagCursor;
     overlayHandle_->paint = [](QPainter& painter, const QRectF& rect) { fillCircle(painter, rect, Theme::accent()); };
-    for (CanvasHandle* part : {overlayFrame_, overlayHandle_}) {
-        const bool resize = part == overlayHandle_;
-        part->onDrag = [this, resize](const QSizeF& translation) {
-            if (editedOverlay_) {
-                moveOverlay(*editedOverlay_, translation, resize);
-            }
-        };
-        part->onDragEnd = [this] { endRectDrag(); };
-    }
-
-    maskFrame_ = new CanvasHandle(QAccessible::Graphic, QStringLiteral("Mask frame"), this);
-    maskFrame_->minimumDistance = kEditorMinimumDistance;
-    maskFrame_->idleCursor = Qt::OpenHandCursor;
-    maskFrame_->dragCursor = Qt::ClosedHandCursor;
-    maskFrame_->paint = [this](QPainter& painter, const QRectF& rect) { paintMaskFrame(painter, rect); };
-    maskHandle_ = new CanvasHandle(QAccessible::Grip, QStringLiteral("Resize mask"), this);
-    maskHandle_->minimumDistance = kEditorMinimumDistance;
-    maskHandle_->idleCursor = maskHandle_->dragCursor = Qt::SizeFDiagCursor;
-    maskHandle_->paint = [this](QPainter& painter, const QRectF& rect) { fillCircle(painter, rect, maskColor_); };
-    for (CanvasHandle* part : {maskFrame_, maskHandle_}) {
-        const bool resize = part == maskHandle_;
-        part->onDrag = [this, resize](const QSizeF& translation) {
+    std::tie(maskFrame_, maskHandle_) = boxEditor(
+        QStringLiteral("Mask frame"), QStringLiteral("Resize mask"),
+        [this](const QSizeF& translation, bool resize) {
             if (editedMask_) {
                 moveRedaction(*editedMask_, translation, resize);
             }
-        };
-        part->onDragEnd = [this] { endTrackDrag(); };
-    }
+        },
+        [this] { endTrackDrag(); });
+    maskFrame_->paint = [this](QPainter& painter, const QRectF& rect) { paintMaskFrame(painter, rect); };
+    maskHandle_->paint = [this](QPainter& painter, const QRectF& rect) { fillCircle(painter, rect, maskColor_); };
     maskBadge_ = mark(QStringLiteral("Mask label"));
     maskBadge_->paint = [this](QPainter& painter, const QRectF& rect) { paintMaskBadge(painter, rect); };
 
