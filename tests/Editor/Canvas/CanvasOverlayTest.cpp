@@ -497,6 +497,30 @@ TEST_F(CanvasOverlayTest, AnItemDeletedDuringADragEndsTheDragWithoutAWrite)
     EXPECT_FALSE(overlay().viewState().dragStartTrack);
 }
 
+TEST_F(CanvasOverlayTest, ACropDragGoesOnFromAnAgentsCropAndEndsWhenTheEditorCloses)
+{
+    EditorModel& model = open(canvasProject());
+    model.setShowCrop(true);
+    press(QPoint(957, 537)); // the bottom-right handle
+    moveTo(QPoint(857, 537));
+    expectOverlayRectNear(model.project().screen.crop.rect(), QRectF(0, 0, 1 - 100.0 / 960, 1));
+    ASSERT_TRUE(model
+                    .applyExternal(QStringLiteral("Agent: crop"),
+                                   [](Project& edited) -> Result<void> {
+                                       edited.screen.crop = CGRectCodable(0.1, 0.1, 0.5, 0.5);
+                                       return {};
+                                   })
+                    .has_value());
+    // The agent's half-size crop fills the 960-point frame: 100 more points take 100 / 960 × 0.5 off its width.
+    moveTo(QPoint(757, 537));
+    expectOverlayRectNear(model.project().screen.crop.rect(), QRectF(0.1, 0.1, 0.5 - 50.0 / 960, 0.5));
+    model.setShowCrop(false);
+    moveTo(QPoint(657, 537));
+    release(QPoint(657, 537));
+    expectOverlayRectNear(model.project().screen.crop.rect(), QRectF(0.1, 0.1, 0.5 - 50.0 / 960, 0.5));
+    EXPECT_FALSE(overlay().viewState().dragStartRect);
+}
+
 TEST_F(CanvasOverlayTest, AnAgentChangeToTheCameraDuringADragIsKept)
 {
     EditorModel& model = open(cameraProject());
