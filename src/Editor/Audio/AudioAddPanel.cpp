@@ -293,7 +293,7 @@ QWidget* AudioAddPanel::buildEffectsGroup()
         });
         previewButtons_[id] = play;
         rowLayout->addWidget(play);
-        rowLayout->addWidget(new SymbolMark(symbol(effect), 12, Theme::textSecondary(), row));
+        rowLayout->addWidget(new SymbolMark(symbol(effect), 13, Theme::textSecondary(), row));
         rowLayout->addWidget(panelLabel(title(effect), Theme::font(12.5, QFont::Normal), Theme::text(), row));
         rowLayout->addStretch(1);
         auto* add = new AudioAddButton(tr("Add “%1”").arg(title(effect)), tr("Add at the playhead"), row);

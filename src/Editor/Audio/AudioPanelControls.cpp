@@ -233,7 +233,8 @@ void PanelWideButton::paintEvent(QPaintEvent*)
     }
 }
 
-DisclosureButton::DisclosureButton(QString title, QWidget* parent) : DesignButton(parent)
+DisclosureButton::DisclosureButton(QString title, QWidget* parent)
+    : DesignButton(parent), angle_(*this, 150, QEasingCurve::InOutQuad, 0)
 {
     setText(std::move(title));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -244,6 +245,7 @@ void DisclosureButton::setOpen(bool open)
 {
     if (open_ != open) {
         open_ = open;
+        angle_.animateTo(open_ ? 90 : 0);
         notifyAccessibleValueChanged(this);
         update();
     }
@@ -262,7 +264,7 @@ void DisclosureButton::paintEvent(QPaintEvent*)
     const QRectF iconBox(0, 0, 12, height());
     painter.save();
     painter.translate(iconBox.center());
-    painter.rotate(open_ ? 90 : 0);
+    painter.rotate(angle_.value());
     Symbols::draw(painter, QStringLiteral("chevron.right"),
                   QRectF(-chevron.width() / 2, -chevron.height() / 2, chevron.width(), chevron.height()), 10,
                   QFont::DemiBold, Theme::textSecondary());

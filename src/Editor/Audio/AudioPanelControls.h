@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/DesignButton.h"
+#include "Design/Motion.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -107,7 +108,8 @@ private:
     float level_ = 0;
 };
 
-// The whole-row button that opens and closes a list: a chevron pointing right, or down while open, and the title.
+// The whole-row button that opens and closes a list: a chevron pointing right, or down while open (it turns in
+// 0.15 s), and the title.
 class DisclosureButton : public DesignButton {
     Q_OBJECT
 public:
@@ -124,6 +126,7 @@ protected:
 
 private:
     bool open_ = false;
+    Motion angle_;
 };
 
 // A borderless pop-up button: the chosen item's name and an up-and-down chevron, at its natural width. The panel

@@ -163,6 +163,21 @@ protected:
         harness_.settle();
     }
 
+    // Draws the panel on the window colour; saved as `file` in $VORLEN_SCREENSHOT_DIR when that is set.
+    QImage screenshot(const QString& file)
+    {
+        panel().resize(300, panel().sizeHint().height());
+        harness_.settle();
+        QImage picture(panel().size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Theme::windowBG());
+        panel().render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QByteArray folder = qgetenv("VORLEN_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(picture.save(QDir(QString::fromLocal8Bit(folder)).filePath(file)));
+        }
+        return picture;
+    }
+
     int undoSteps()
     {
         int steps = 0;
@@ -365,6 +380,7 @@ TEST_F(AudioAddPanelTest, RecordsAVoiceoverFromThePlayhead)
     EXPECT_TRUE(stop->isRecordingLook());
 
     devices_.deliver(hostTimeNow(), 1.0);
+    screenshot(QStringLiteral("audio-add-panel-recording.png"));
     QTest::mouseClick(stop, Qt::LeftButton);
     harness_.settle();
     EXPECT_FALSE(recorder_.isRecording());
@@ -383,20 +399,15 @@ TEST_F(AudioAddPanelTest, AMicrophoneThatCannotOpenIsReported)
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Couldn't open the microphone"));
 }
 
-TEST_F(AudioAddPanelTest, Screenshot)
+TEST_F(AudioAddPanelTest, ScreenshotShowsTheChosenGenreLit)
 {
     add(QStringLiteral("Add “Late Night Notes”"));
     press(QStringLiteral("Sound effects"));
-    panel().resize(300, panel().sizeHint().height());
-    harness_.settle();
-    QImage picture(panel().size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Theme::windowBG());
-    panel().render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    EXPECT_FALSE(picture.isNull());
-    const QByteArray folder = qgetenv("VORLEN_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        EXPECT_TRUE(picture.save(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("audio-add-panel.png"))));
-    }
+    const QImage picture = screenshot(QStringLiteral("audio-add-panel.png"));
+    // The chosen genre's chip is lit: the middle of "Lo-Fi" is lighter than the middle of "Ambient" beside it.
+    const QPoint loFi = control(QStringLiteral("Lo-Fi"))->mapTo(&panel(), QPoint(3, 13));
+    const QPoint ambient = control(QStringLiteral("Ambient"))->mapTo(&panel(), QPoint(3, 13));
+    EXPECT_GT(qGray(picture.pixel(loFi)), qGray(picture.pixel(ambient)));
 }
 
 struct ChipFlowCase {
