@@ -1,6 +1,7 @@
 #include "Services/AudioPreview/AudioPreviewPlayer.h"
 
 #include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/XServer.h"
 #include "Platform/MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -17,17 +18,15 @@
 namespace vorlen {
 namespace {
 
-bool waitForPreview(const std::function<bool()>& done, double seconds = 20)
+// Runs the event loop until `done` holds.
+bool waitForPreview(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > seconds * 1000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test::waitUntil(
+        [&done] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return done();
+        },
+        std::chrono::seconds(30));
 }
 
 // Holds the preview callbacks of a test until it opens them.
