@@ -54,8 +54,8 @@ PreviewArea::PreviewArea(EditorModel& model, QWidget* parent) : QWidget(parent),
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(false);
     scroll_->setAlignment(Qt::AlignCenter);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->setBackgroundRole(QPalette::Window);
+    scroll_->viewport()->setBackgroundRole(QPalette::Window);
     box_ = new QWidget;
     box_->setAutoFillBackground(false);
     surface_ = new PlayerSurface(box_);

@@ -273,6 +273,9 @@ void PreviewIconButton::setSymbol(QString symbol)
 
 QString PreviewIconButton::accessibleControlName() const
 {
+    if (!accessibleName().isEmpty()) {
+        return accessibleName();
+    }
     return toolTip().isEmpty() ? symbol_ : toolTip();
 }
 

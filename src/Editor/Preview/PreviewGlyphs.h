@@ -28,7 +28,7 @@ bool isKnown(const QString& name);
 } // namespace PreviewGlyphs
 
 // A square icon-only button of the preview (the look of the kit's IconButton) drawing a preview glyph; `help` is
-// its tooltip and accessible name, the symbol name when empty. Clicking emits clicked().
+// its tooltip. Its accessible name is the widget's accessibleName, else the help, else the symbol name. Clicking emits clicked().
 // Thread: main thread only.
 class PreviewIconButton final : public DesignButton {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "Editor/Preview/PreviewPanel.h"
 
 #include "Design/AccessibleControl.h"
+#include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Preview/PlayerSurface.h"
 #include "Editor/Preview/PreviewArea.h"
@@ -18,6 +19,16 @@ PreviewPanel::PreviewPanel(EditorModel& model, QWidget* parent, std::optional<Pr
 {
     installDesignAccessibility();
     setAccessibleName(QStringLiteral("Preview panel"));
+    // The dark editor look for the panel and everything in it that paints the palette.
+    QPalette palette = this->palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+        palette.setColor(role, Theme::windowBG());
+    }
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, Theme::text());
+    }
+    setPalette(palette);
+    setAutoFillBackground(true);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -46,8 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // F = min(576 / 1080, 960 / 1920) = 0.5; fit zoom 0.5 × 2.
         GeometryCase{"fitWide", {1920, 1080}, {1000, 600}, std::nullopt, {960, 540}, 1.0},
-        // Zoom 1 at backing 2: half a point per canvas pixel, whatever the room.
-        GeometryCase{"actualSizeSmallRoom", {1920, 1080}, {300, 200}, 1.0, {960, 540}, (176.0 / 1080) * 2},
+        // Zoom 1 at backing 2: half a point per canvas pixel, whatever the room; the fit stays the room's,
+        // min(176 / 1080, 260 / 1920) × 2.
+        GeometryCase{"actualSizeSmallRoom", {1920, 1080}, {300, 200}, 1.0, {960, 540}, (260.0 / 1920) * 2},
         GeometryCase{"zoomedBeyondRoom", {1920, 1080}, {1000, 600}, 2.0, {1920, 1080}, 1.0},
         // Height bound: (600 − 24) / 1920 = 0.3; 1080 × 0.3 = 324.
         GeometryCase{"fitTall", {1080, 1920}, {1000, 600}, std::nullopt, {324, 576}, 0.6},

@@ -4,6 +4,7 @@
 // buttons asked for, and ways to reach the controls as assistive technologies do.
 
 #include "Editor/Model/EditorFixtures.h"
+#include "Editor/Preview/PreviewArea.h"
 #include "Editor/Preview/PreviewPanel.h"
 
 #include <QAccessible>

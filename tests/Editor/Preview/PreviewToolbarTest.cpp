@@ -1,4 +1,5 @@
 #include "Design/Editor/EditorSliders.h"
+#include "Design/Theme.h"
 #include "Editor/Preview/AspectMenu.h"
 #include "Editor/Preview/CanvasPopover.h"
 #include "Editor/Preview/GridPositionPicker.h"
