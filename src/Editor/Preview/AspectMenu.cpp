@@ -23,8 +23,8 @@ namespace vorlen {
 namespace {
 
 constexpr std::array<AspectPreset, 8> kAspectMenuPresets{
-    AspectPreset::automatic, AspectPreset::youtube,  AspectPreset::square,   AspectPreset::slides,
-    AspectPreset::reels,     AspectPreset::tablet,   AspectPreset::portrait, AspectPreset::ultrawide};
+    AspectPreset::automatic, AspectPreset::youtube, AspectPreset::square,   AspectPreset::slides,
+    AspectPreset::reels,     AspectPreset::tablet,  AspectPreset::portrait, AspectPreset::ultrawide};
 
 class AspectPresetRow final : public DesignButton {
 public:
@@ -61,8 +61,8 @@ protected:
                                 QFont::Bold, Theme::text());
         }
         x += check.width() + 8;
-        PreviewGlyphs::draw(painter, AspectMenu::symbolName(preset_), QRectF(x, 0, 18, box.height()), 12,
-                            QFont::Normal, Theme::text());
+        PreviewGlyphs::draw(painter, AspectMenu::symbolName(preset_), QRectF(x, 0, 18, box.height()), 12, QFont::Normal,
+                            Theme::text());
         x += 18 + 8;
         const QFont titleFont = Theme::font(13.5, QFont::Medium);
         const double titleWidth = Painting::textWidth(titleFont, text());

@@ -8,8 +8,8 @@
 #include "Editor/Preview/GridPositionPicker.h"
 #include "Editor/Preview/PreviewGlyphs.h"
 
-#include <QHBoxLayout>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -18,8 +18,7 @@ namespace vorlen {
 
 namespace {
 
-constexpr std::array<CanvasFitting, 3> kCanvasFittings{CanvasFitting::fit, CanvasFitting::fill,
-                                                       CanvasFitting::stretch};
+constexpr std::array<CanvasFitting, 3> kCanvasFittings{CanvasFitting::fit, CanvasFitting::fill, CanvasFitting::stretch};
 
 QString canvasFittingSymbol(CanvasFitting fitting)
 {
@@ -60,8 +59,8 @@ protected:
         const QFont titleFont = Theme::font(11.5, QFont::Medium);
         const double titleHeight = QFontMetricsF(titleFont).height();
         const double top = (box.height() - (15 + 4 + titleHeight)) / 2;
-        PreviewGlyphs::draw(painter, canvasFittingSymbol(fitting_), QRectF(0, top, box.width(), 15), 15,
-                            QFont::Normal, Theme::text());
+        PreviewGlyphs::draw(painter, canvasFittingSymbol(fitting_), QRectF(0, top, box.width(), 15), 15, QFont::Normal,
+                            Theme::text());
         Painting::text(painter, QRectF(0, top + 19, box.width(), titleHeight), titleFont, Theme::text(), text(),
                        Qt::AlignHCenter | Qt::AlignVCenter);
     }

@@ -33,11 +33,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool selected = picker_.selection() == position_;
-        Painting::fillRounded(painter, QRectF(rect()), 4,
-                              selected ? withOpacity(Qt::white, 0.9) : Theme::controlBG());
+        Painting::fillRounded(painter, QRectF(rect()), 4, selected ? withOpacity(Qt::white, 0.9) : Theme::controlBG());
         if (arrows_) {
-            PreviewGlyphs::draw(painter, GridPositionPicker::symbolName(position_), QRectF(rect()), 12,
-                                QFont::DemiBold, selected ? QColor(Qt::black) : Theme::textSecondary());
+            PreviewGlyphs::draw(painter, GridPositionPicker::symbolName(position_), QRectF(rect()), 12, QFont::DemiBold,
+                                selected ? QColor(Qt::black) : Theme::textSecondary());
         }
     }
 

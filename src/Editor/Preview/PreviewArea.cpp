@@ -1,9 +1,11 @@
 #include "Editor/Preview/PreviewArea.h"
 
+#include "Design/Painting.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Preview/PlayerSurface.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -39,6 +41,31 @@ private:
     EditorModel& model_;
 };
 
+// The build error: red text on a rounded box of black at 80 %, 8 points of padding.
+class PreviewErrorNotice final : public QLabel {
+public:
+    explicit PreviewErrorNotice(QWidget* parent) : QLabel(parent)
+    {
+        setAccessibleName(QStringLiteral("Build error"));
+        setFont(Theme::font(12, QFont::Normal));
+        setContentsMargins(8, 8, 8, 8);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, Theme::danger());
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            Painting::fillRounded(painter, QRectF(rect()), 6, QColor(0, 0, 0, 204));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 } // namespace
 
 PreviewArea::PreviewArea(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model)
@@ -62,13 +89,7 @@ PreviewArea::PreviewArea(EditorModel& model, QWidget* parent) : QWidget(parent),
     poster_ = new PreviewPosterView(model_, box_);
     scroll_->setWidget(box_);
 
-    notice_ = new QLabel(this);
-    notice_->setAccessibleName(QStringLiteral("Build error"));
-    notice_->setFont(Theme::font(12, QFont::Normal));
-    notice_->setWordWrap(true);
-    notice_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(0, 0, 0, 204); border-radius: 6px;"
-                                          " padding: 8px; }")
-                               .arg(Theme::danger().name(QColor::HexArgb)));
+    notice_ = new PreviewErrorNotice(this);
     notice_->hide();
 
     connect(&model_, &EditorModel::changed, this, [this](EditorModel::Field field) {
@@ -174,8 +195,17 @@ void PreviewArea::relayout()
 
     if (const auto& error = model_.buildError()) {
         notice_->setText(*error);
-        notice_->setMaximumWidth(std::max(120, width() - 40));
-        notice_->adjustSize();
+        // One line when it fits, else wrapped to the room; the 8-point padding on both sides is the label's.
+        const int natural = int(std::ceil(QFontMetricsF(notice_->font()).horizontalAdvance(*error))) + 2 * 8 + 2;
+        const int room = std::max(120, width() - 40);
+        notice_->setWordWrap(natural > room);
+        notice_->setMinimumSize(0, 0);
+        notice_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (natural > room) {
+            notice_->setFixedSize(room, notice_->heightForWidth(room));
+        } else {
+            notice_->setFixedSize(notice_->sizeHint());
+        }
         notice_->move((width() - notice_->width()) / 2, (height() - notice_->height()) / 2);
         notice_->show();
         notice_->raise();

@@ -117,8 +117,8 @@ void PreviewChromeButton::paintEvent(QPaintEvent*)
             PreviewGlyphs::draw(painter, part.value, QRectF(x, 0, width, box.height()), part.pixels, part.weight,
                                 color);
         } else {
-            Painting::text(painter, QRectF(x, 0, width + 1, box.height()), Theme::font(part.pixels, part.weight),
-                           color, part.value);
+            Painting::text(painter, QRectF(x, 0, width + 1, box.height()), Theme::font(part.pixels, part.weight), color,
+                           part.value);
         }
         x += width + look_.spacing;
     }

@@ -276,8 +276,7 @@ void PreviewFullScreen::windowClosing(PreviewFullScreenWindow* window)
 
 bool PreviewFullScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !window_ ||
-        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
+    if (event->type() != QEvent::KeyPress || !window_ || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
         return QObject::eventFilter(watched, event);
     }
     bool inWindow = false;

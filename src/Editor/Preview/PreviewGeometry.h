@@ -17,8 +17,7 @@ struct PreviewGeometry {
     QSizeF displayedSize;
 
     // `zoom` counts canvas pixels per device pixel (absent: fit); `backingFactor` device pixels per point.
-    static PreviewGeometry compute(QSizeF canvas, QSizeF available, double backingFactor,
-                                   std::optional<double> zoom);
+    static PreviewGeometry compute(QSizeF canvas, QSizeF available, double backingFactor, std::optional<double> zoom);
 
     // The preview zoom at which the canvas fits (fitFactor × backingFactor), or nothing when that value is not
     // finite and above zero, so it is never stored.

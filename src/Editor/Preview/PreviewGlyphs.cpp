@@ -60,12 +60,10 @@ const std::map<QString, PreviewGlyph>& previewGlyphs()
 {
     static const std::map<QString, PreviewGlyph> glyphs = [] {
         std::map<QString, PreviewGlyph> table;
-        table[QStringLiteral("plus.magnifyingglass")] = {1.0, [](QPainterPath& s, QPainterPath&) {
-                                                             previewMagnifier(s, true);
-                                                         }};
-        table[QStringLiteral("minus.magnifyingglass")] = {1.0, [](QPainterPath& s, QPainterPath&) {
-                                                              previewMagnifier(s, false);
-                                                          }};
+        table[QStringLiteral("plus.magnifyingglass")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) { previewMagnifier(s, true); }};
+        table[QStringLiteral("minus.magnifyingglass")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) { previewMagnifier(s, false); }};
         table[QStringLiteral("arrow.up.left.and.down.right.and.arrow.up.right.and.down.left")] = {
             1.0, [](QPainterPath& s, QPainterPath&) {
                 previewArrow(s, {0.4, 0.4}, {0.08, 0.08});
@@ -73,9 +71,8 @@ const std::map<QString, PreviewGlyph>& previewGlyphs()
                 previewArrow(s, {0.6, 0.4}, {0.92, 0.08});
                 previewArrow(s, {0.4, 0.6}, {0.08, 0.92});
             }};
-        table[QStringLiteral("rectangle")] = {1.4, [](QPainterPath& s, QPainterPath&) {
-                                                  s.addRoundedRect(QRectF(0.06, 0.18, 1.28, 0.64), 0.1, 0.1);
-                                              }};
+        table[QStringLiteral("rectangle")] = {
+            1.4, [](QPainterPath& s, QPainterPath&) { s.addRoundedRect(QRectF(0.06, 0.18, 1.28, 0.64), 0.1, 0.1); }};
         table[QStringLiteral("rectangle.dashed")] = {1.4, [](QPainterPath& s, QPainterPath&) {
                                                          for (double x = 0.06; x < 1.3; x += 0.26) {
                                                              previewPolyline(s, {{x, 0.18}, {x + 0.14, 0.18}});
@@ -84,10 +81,8 @@ const std::map<QString, PreviewGlyph>& previewGlyphs()
                                                          previewPolyline(s, {{0.06, 0.36}, {0.06, 0.64}});
                                                          previewPolyline(s, {{1.34, 0.36}, {1.34, 0.64}});
                                                      }};
-        table[QStringLiteral("rectangle.portrait")] = {0.8, [](QPainterPath& s, QPainterPath&) {
-                                                           s.addRoundedRect(QRectF(0.08, 0.06, 0.64, 0.88), 0.1,
-                                                                            0.1);
-                                                       }};
+        table[QStringLiteral("rectangle.portrait")] = {
+            0.8, [](QPainterPath& s, QPainterPath&) { s.addRoundedRect(QRectF(0.08, 0.06, 0.64, 0.88), 0.1, 0.1); }};
         table[QStringLiteral("square.dashed")] = {1.0, [](QPainterPath& s, QPainterPath&) {
                                                       for (double t = 0.1; t < 0.9; t += 0.27) {
                                                           previewPolyline(s, {{t, 0.1}, {t + 0.14, 0.1}});
@@ -96,12 +91,11 @@ const std::map<QString, PreviewGlyph>& previewGlyphs()
                                                           previewPolyline(s, {{0.9, t}, {0.9, t + 0.14}});
                                                       }
                                                   }};
-        table[QStringLiteral("square.fill")] = {1.0, [](QPainterPath&, QPainterPath& f) {
-                                                    f.addRoundedRect(QRectF(0.1, 0.1, 0.8, 0.8), 0.15, 0.15);
-                                                }};
+        table[QStringLiteral("square.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& f) { f.addRoundedRect(QRectF(0.1, 0.1, 0.8, 0.8), 0.15, 0.15); }};
         table[QStringLiteral("arrow.up.and.down.square")] = {1.0, [](QPainterPath& s, QPainterPath&) {
-                                                                 s.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84),
-                                                                                  0.15, 0.15);
+                                                                 s.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84), 0.15,
+                                                                                  0.15);
                                                                  previewArrow(s, {0.5, 0.5}, {0.5, 0.22});
                                                                  previewArrow(s, {0.5, 0.5}, {0.5, 0.78});
                                                              }};

@@ -28,8 +28,8 @@ bool isKnown(const QString& name);
 } // namespace PreviewGlyphs
 
 // A square icon-only button of the preview (the look of the kit's IconButton) drawing a preview glyph; `help` is
-// its tooltip. Its accessible name is the widget's accessibleName, else the help, else the symbol name. Clicking emits clicked().
-// Thread: main thread only.
+// its tooltip. Its accessible name is the widget's accessibleName, else the help, else the symbol name. Clicking emits
+// clicked(). Thread: main thread only.
 class PreviewIconButton final : public DesignButton {
     Q_OBJECT
 public:

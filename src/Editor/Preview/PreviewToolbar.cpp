@@ -192,8 +192,8 @@ void PreviewToolbar::refresh()
     cropLook.padding = 4;
     cropLook.content = model.showCrop() ? Theme::accent() : Theme::text();
     crop_->setLook(cropLook);
-    crop_->setParts(
-        PreviewChromeButton::compactLabel(QStringLiteral("crop"), QStringLiteral("Crop"), compact, 13.5, QFont::DemiBold));
+    crop_->setParts(PreviewChromeButton::compactLabel(QStringLiteral("crop"), QStringLiteral("Crop"), compact, 13.5,
+                                                      QFont::DemiBold));
     crop_->setCheckedState(model.showCrop());
 
     PreviewChromeButton::Look thumbnailLook = toolbarLook(false);

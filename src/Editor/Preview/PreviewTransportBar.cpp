@@ -144,10 +144,10 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
     speedBadge_->setFont(Theme::font(11, QFont::DemiBold));
     speedBadge_->setToolTip(QStringLiteral("Preview playback only — exports play at the video's own speed. Change it "
                                            "under Preview → Video speed."));
-    speedBadge_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px;"
-                                              " padding: 2px 6px; }")
-                                   .arg(Theme::textSecondary().name(QColor::HexArgb),
-                                        Theme::panelBG2().name(QColor::HexArgb)));
+    speedBadge_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px;"
+                       " padding: 2px 6px; }")
+            .arg(Theme::textSecondary().name(QColor::HexArgb), Theme::panelBG2().name(QColor::HexArgb)));
 
     row->addWidget(lanesButton_);
     row->addWidget(addButton_);
@@ -272,9 +272,10 @@ void PreviewTransportBar::buildMenus()
     };
     connect(addMenu_->addAction(QStringLiteral("Zoom at Playhead")), &QAction::triggered, this,
             hook(&PreviewActions::addZoomAtPlayhead));
-    const std::array<std::pair<QString, Overlay::Kind>, 3> overlays{{{QStringLiteral("Text"), Overlay::Kind::text},
-                                                                     {QStringLiteral("Blur Region"), Overlay::Kind::blur},
-                                                                     {QStringLiteral("Spotlight"), Overlay::Kind::highlight}}};
+    const std::array<std::pair<QString, Overlay::Kind>, 3> overlays{
+        {{QStringLiteral("Text"), Overlay::Kind::text},
+         {QStringLiteral("Blur Region"), Overlay::Kind::blur},
+         {QStringLiteral("Spotlight"), Overlay::Kind::highlight}}};
     for (const auto& [label, kind] : overlays) {
         connect(addMenu_->addAction(label), &QAction::triggered, this, [this, kind = kind] {
             if (panel_.actions().addOverlay) {

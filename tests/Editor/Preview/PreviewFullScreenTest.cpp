@@ -1,8 +1,8 @@
+#include "Editor/Preview/PreviewFullScreen.h"
+#include "Core/Document/TimeText.h"
 #include "Design/Editor/EditorSliders.h"
 #include "Editor/Preview/PlayerSurface.h"
-#include "Editor/Preview/PreviewFullScreen.h"
 #include "Editor/Preview/PreviewGlyphs.h"
-#include "Core/Document/TimeText.h"
 #include "Editor/Preview/PreviewToolbar.h"
 #include "PreviewTestSupport.h"
 

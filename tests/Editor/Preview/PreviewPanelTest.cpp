@@ -41,21 +41,21 @@ TEST_P(PreviewGeometryTest, DisplayedSizeAndFitZoom)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, PreviewGeometryTest,
-    testing::Values(
-        // F = min(576 / 1080, 960 / 1920) = 0.5; fit zoom 0.5 × 2.
-        GeometryCase{"fitWide", {1920, 1080}, {1000, 600}, std::nullopt, {960, 540}, 1.0},
-        // Zoom 1 at backing 2: half a point per canvas pixel, whatever the room; the fit stays the room's,
-        // min(176 / 1080, 260 / 1920) × 2.
-        GeometryCase{"actualSizeSmallRoom", {1920, 1080}, {300, 200}, 1.0, {960, 540}, (260.0 / 1920) * 2},
-        GeometryCase{"zoomedBeyondRoom", {1920, 1080}, {1000, 600}, 2.0, {1920, 1080}, 1.0},
-        // Height bound: (600 − 24) / 1920 = 0.3; 1080 × 0.3 = 324.
-        GeometryCase{"fitTall", {1080, 1920}, {1000, 600}, std::nullopt, {324, 576}, 0.6},
-        // Room under 40 × 24: nothing to draw and nothing to store.
-        GeometryCase{"roomTooSmall", {1920, 1080}, {30, 20}, std::nullopt, {}, std::nullopt},
-        GeometryCase{"zeroCanvas", {0, 0}, {1000, 600}, std::nullopt, {}, std::nullopt}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewGeometryTest,
+                         testing::Values(
+                             // F = min(576 / 1080, 960 / 1920) = 0.5; fit zoom 0.5 × 2.
+                             GeometryCase{"fitWide", {1920, 1080}, {1000, 600}, std::nullopt, {960, 540}, 1.0},
+                             // Zoom 1 at backing 2: half a point per canvas pixel, whatever the room; the fit stays the
+                             // room's, min(176 / 1080, 260 / 1920) × 2.
+                             GeometryCase{
+                                 "actualSizeSmallRoom", {1920, 1080}, {300, 200}, 1.0, {960, 540}, (260.0 / 1920) * 2},
+                             GeometryCase{"zoomedBeyondRoom", {1920, 1080}, {1000, 600}, 2.0, {1920, 1080}, 1.0},
+                             // Height bound: (600 − 24) / 1920 = 0.3; 1080 × 0.3 = 324.
+                             GeometryCase{"fitTall", {1080, 1920}, {1000, 600}, std::nullopt, {324, 576}, 0.6},
+                             // Room under 40 × 24: nothing to draw and nothing to store.
+                             GeometryCase{"roomTooSmall", {1920, 1080}, {30, 20}, std::nullopt, {}, std::nullopt},
+                             GeometryCase{"zeroCanvas", {0, 0}, {1000, 600}, std::nullopt, {}, std::nullopt}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Makes the preview area `areaSize` by sizing the panel around it (toolbar 44 + transport 56).
 void sizeAreaTo(PreviewHarness& harness, QSize areaSize)
@@ -201,7 +201,15 @@ TEST(PreviewPanelTest, BuildErrorIsShownOverTheArea)
     EXPECT_EQ(findAccessible(harness.panel.get(), QStringLiteral("Build error")), notice);
     const QRect area = harness.panel->area()->rect();
     EXPECT_LE(std::abs(notice->geometry().center().x() - area.center().x()), 1);
+    EXPECT_LT(notice->height(), 2 * notice->fontMetrics().height() + 16); // one line with its padding
     screenshot(*harness.panel, QStringLiteral("preview-build-error"));
+
+    // A build that works again takes the notice away.
+    harness.model().edit(std::nullopt, [](Project& project) { project.name = QStringLiteral("take"); });
+    harness.model().rebuild(true);
+    harness.editor.settle();
+    EXPECT_FALSE(harness.model().buildError().has_value());
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST(PreviewPanelTest, PosterFrameSitsBetweenSurfaceAndOverlay)

@@ -1,3 +1,4 @@
+#include "Editor/Preview/PreviewToolbar.h"
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Theme.h"
 #include "Editor/Preview/AspectMenu.h"
@@ -6,7 +7,6 @@
 #include "Editor/Preview/PreviewChromeButton.h"
 #include "Editor/Preview/PreviewGlyphs.h"
 #include "Editor/Preview/PreviewPopover.h"
-#include "Editor/Preview/PreviewToolbar.h"
 #include "PreviewTestSupport.h"
 
 #include <QLabel>
@@ -59,8 +59,7 @@ TEST(PreviewToolbarTest, DraggingTheSliderLeavesFitAndMakesNoUndoStep)
     ASSERT_TRUE(harness.model().previewZoom().has_value());
     EXPECT_NEAR(*harness.model().previewZoom(), 2.0, 0.05);
     EXPECT_EQ(harness.undoSteps(), steps);
-    EXPECT_EQ(toolbar.zoomPercentLabel()->text(),
-              PreviewToolbar::zoomPercentText(harness.model().previewZoom()));
+    EXPECT_EQ(toolbar.zoomPercentLabel()->text(), PreviewToolbar::zoomPercentText(harness.model().previewZoom()));
 }
 
 TEST(PreviewToolbarTest, ZoomButtonsRunTheCommands)

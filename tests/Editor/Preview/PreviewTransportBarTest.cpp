@@ -1,6 +1,6 @@
+#include "Editor/Preview/PreviewTransportBar.h"
 #include "Core/Document/TimeText.h"
 #include "Editor/Preview/PreviewChromeButton.h"
-#include "Editor/Preview/PreviewTransportBar.h"
 #include "PreviewTestSupport.h"
 
 #include <QLabel>
@@ -102,14 +102,13 @@ TEST_P(PreviewVideoSpeedTest, SharedRoundedSpeed)
     EXPECT_EQ(PreviewTransportBar::videoSpeed(project), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, PreviewVideoSpeedTest,
-    testing::Values(VideoSpeedCase{"roundsToOne", {1.004, 0.996}, false, 1.0},
-                    VideoSpeedCase{"differentSpeeds", {1.0, 1.5}, false, std::nullopt},
-                    VideoSpeedCase{"freezeIgnored", {2.0}, true, 2.0},
-                    VideoSpeedCase{"onlyFreeze", {}, true, std::nullopt},
-                    VideoSpeedCase{"noClips", {}, false, std::nullopt}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, PreviewVideoSpeedTest,
+                         testing::Values(VideoSpeedCase{"roundsToOne", {1.004, 0.996}, false, 1.0},
+                                         VideoSpeedCase{"differentSpeeds", {1.0, 1.5}, false, std::nullopt},
+                                         VideoSpeedCase{"freezeIgnored", {2.0}, true, 2.0},
+                                         VideoSpeedCase{"onlyFreeze", {}, true, std::nullopt},
+                                         VideoSpeedCase{"noClips", {}, false, std::nullopt}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PreviewTransportTest, LanesMenuStartsWithTheDefaultsAndSwitchesLanes)
 {
@@ -153,8 +152,7 @@ TEST(PreviewTransportTest, TransportButtonsDriveThePlayer)
 
     pressAccessible(findAccessible(harness.panel.get(), QStringLiteral("Jump to Start")));
     pressAccessible(findAccessible(harness.panel.get(), QStringLiteral("Jump to End")));
-    EXPECT_EQ(harness.calls.commands,
-              (std::vector<EditorCommand>{EditorCommand::jumpStart, EditorCommand::jumpEnd}));
+    EXPECT_EQ(harness.calls.commands, (std::vector<EditorCommand>{EditorCommand::jumpStart, EditorCommand::jumpEnd}));
 }
 
 TEST(PreviewTransportTest, TimesShowHundredths)
