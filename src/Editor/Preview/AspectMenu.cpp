@@ -3,10 +3,10 @@
 #include "Base/Coding.h"
 #include "Design/DesignButton.h"
 #include "Design/Painting.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Preview/PreviewChromeButton.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,14 +55,14 @@ protected:
             Painting::fillRounded(painter, box, Theme::smallCorner, Theme::controlBG());
         }
         double x = 10;
-        const QSizeF check = PreviewGlyphs::size(QStringLiteral("checkmark"), 11);
+        const QSizeF check = Symbols::size(QStringLiteral("checkmark"), 11);
         if (isCurrent()) {
-            PreviewGlyphs::draw(painter, QStringLiteral("checkmark"), QRectF(x, 0, check.width(), box.height()), 11,
-                                QFont::Bold, Theme::text());
+            Symbols::draw(painter, QStringLiteral("checkmark"), QRectF(x, 0, check.width(), box.height()), 11,
+                          QFont::Bold, Theme::text());
         }
         x += check.width() + 8;
-        PreviewGlyphs::draw(painter, AspectMenu::symbolName(preset_), QRectF(x, 0, 18, box.height()), 12, QFont::Normal,
-                            Theme::text());
+        Symbols::draw(painter, AspectMenu::symbolName(preset_), QRectF(x, 0, 18, box.height()), 12, QFont::Normal,
+                      Theme::text());
         x += 18 + 8;
         const QFont titleFont = Theme::font(13.5, QFont::Medium);
         const double titleWidth = Painting::textWidth(titleFont, text());
@@ -119,7 +119,11 @@ AspectMenu::AspectMenu(EditorModel& model, std::function<void()> dismiss, QWidge
     auto* custom = new QHBoxLayout;
     custom->setContentsMargins(10, 0, 10, 4);
     custom->setSpacing(6);
-    custom->addWidget(new PreviewGlyphLabel(QStringLiteral("slider.horizontal.3"), 13, QSize(18, 18), this));
+    auto* customIcon = new QLabel(this);
+    customIcon->setFixedSize(18, 18);
+    customIcon->setPixmap(
+        Symbols::icon(QStringLiteral("slider.horizontal.3"), 13, QFont::Normal, Theme::text()).pixmap(18, 18));
+    custom->addWidget(customIcon);
     auto* customTitle = new QLabel(QStringLiteral("Custom Size"));
     customTitle->setFont(Theme::font(13.5, QFont::Medium));
     customTitle->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::text().name(QColor::HexArgb)));

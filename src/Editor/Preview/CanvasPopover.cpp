@@ -3,10 +3,10 @@
 #include "Base/Coding.h"
 #include "Design/DesignButton.h"
 #include "Design/Painting.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Preview/GridPositionPicker.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -59,8 +59,8 @@ protected:
         const QFont titleFont = Theme::font(11.5, QFont::Medium);
         const double titleHeight = QFontMetricsF(titleFont).height();
         const double top = (box.height() - (15 + 4 + titleHeight)) / 2;
-        PreviewGlyphs::draw(painter, canvasFittingSymbol(fitting_), QRectF(0, top, box.width(), 15), 15, QFont::Normal,
-                            Theme::text());
+        Symbols::draw(painter, canvasFittingSymbol(fitting_), QRectF(0, top, box.width(), 15), 15, QFont::Normal,
+                      Theme::text());
         Painting::text(painter, QRectF(0, top + 19, box.width(), titleHeight), titleFont, Theme::text(), text(),
                        Qt::AlignHCenter | Qt::AlignVCenter);
     }

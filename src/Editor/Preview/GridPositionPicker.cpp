@@ -2,8 +2,8 @@
 
 #include "Design/DesignButton.h"
 #include "Design/Painting.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -35,8 +35,8 @@ protected:
         const bool selected = picker_.selection() == position_;
         Painting::fillRounded(painter, QRectF(rect()), 4, selected ? withOpacity(Qt::white, 0.9) : Theme::controlBG());
         if (arrows_) {
-            PreviewGlyphs::draw(painter, GridPositionPicker::symbolName(position_), QRectF(rect()), 12, QFont::DemiBold,
-                                selected ? QColor(Qt::black) : Theme::textSecondary());
+            Symbols::draw(painter, GridPositionPicker::symbolName(position_), QRectF(rect()), 12, QFont::DemiBold,
+                          selected ? QColor(Qt::black) : Theme::textSecondary());
         }
     }
 

@@ -1,8 +1,8 @@
 #include "Editor/Preview/PreviewChromeButton.h"
 
 #include "Design/Painting.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 
 #include <QPainter>
 
@@ -84,7 +84,7 @@ std::vector<PreviewChromeButton::Part> PreviewChromeButton::compactLabel(const Q
 double PreviewChromeButton::partWidth(const Part& part) const
 {
     if (part.isSymbol) {
-        return PreviewGlyphs::size(part.value, part.pixels).width();
+        return Symbols::size(part.value, part.pixels).width();
     }
     return Painting::textWidth(Theme::font(part.pixels, part.weight), part.value);
 }
@@ -114,8 +114,7 @@ void PreviewChromeButton::paintEvent(QPaintEvent*)
         const double width = partWidth(part);
         const QColor color = isEnabled() ? part.color.value_or(look_.content) : Theme::textTertiary();
         if (part.isSymbol) {
-            PreviewGlyphs::draw(painter, part.value, QRectF(x, 0, width, box.height()), part.pixels, part.weight,
-                                color);
+            Symbols::draw(painter, part.value, QRectF(x, 0, width, box.height()), part.pixels, part.weight, color);
         } else {
             Painting::text(painter, QRectF(x, 0, width + 1, box.height()), Theme::font(part.pixels, part.weight), color,
                            part.value);

@@ -1,13 +1,14 @@
 #include "Editor/Preview/PreviewFullScreen.h"
 
 #include "Core/Document/TimeText.h"
+#include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Painting.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Preview/PlayerSurface.h"
 #include "Editor/Preview/PreviewFrameHub.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,7 +74,7 @@ PreviewFullScreenWindow::PreviewFullScreenWindow(EditorModel& model, PreviewFram
     auto* row = new QHBoxLayout(controls_);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(10);
-    auto* play = new PreviewIconButton(QStringLiteral("play.fill"), 28, {}, controls_);
+    auto* play = new IconButton(QStringLiteral("play.fill"), 28, {}, controls_);
     play->setAccessibleName(QStringLiteral("Play"));
     play_ = play;
     time_ = new QLabel(controls_);
@@ -83,7 +84,7 @@ PreviewFullScreenWindow::PreviewFullScreenWindow(EditorModel& model, PreviewFram
     scrubber_ = new ThinSlider(0, 0, 1, std::nullopt, controls_);
     scrubber_->setAccessibleName(QStringLiteral("Position"));
     scrubber_->installEventFilter(this);
-    mute_ = new PreviewIconButton(QStringLiteral("speaker.wave.2.fill"), 28, {}, controls_);
+    mute_ = new IconButton(QStringLiteral("speaker.wave.2.fill"), 28, {}, controls_);
     mute_->setAccessibleName(QStringLiteral("Mute"));
     row->addWidget(play_);
     row->addWidget(time_);
@@ -143,7 +144,7 @@ void PreviewFullScreenWindow::refresh()
         return;
     }
     const bool playing = model_->isPlaying();
-    auto* play = static_cast<PreviewIconButton*>(play_);
+    auto* play = static_cast<IconButton*>(play_);
     play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     play->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     mute_->setSymbol(model_->timelineMuted() ? QStringLiteral("speaker.slash.fill")

@@ -13,7 +13,7 @@ class EditorModel;
 class EditorPlayer;
 class PlayerSurface;
 class PreviewFrameHub;
-class PreviewIconButton;
+class IconButton;
 class ThinSlider;
 
 // The full-screen preview's window: the editor's picture on black over a whole screen, with its own floating
@@ -31,7 +31,7 @@ public:
     PlayerSurface* surface() const { return surface_; }
     DesignButton* playButton() const { return play_; }
     ThinSlider* scrubber() const { return scrubber_; }
-    PreviewIconButton* muteButton() const { return mute_; }
+    IconButton* muteButton() const { return mute_; }
     QLabel* timeLabel() const { return time_; }
     // Stops taking frames: the preview panel goes on showing them.
     void detachFromPlayer();
@@ -57,7 +57,7 @@ private:
     DesignButton* play_;
     QLabel* time_;
     ThinSlider* scrubber_;
-    PreviewIconButton* mute_;
+    IconButton* mute_;
     bool scrubbing_ = false;
 };
 

@@ -1,14 +1,15 @@
 #include "Editor/Preview/PreviewToolbar.h"
 
 #include "Base/Coding.h"
+#include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Painting.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Preview/AspectMenu.h"
 #include "Editor/Preview/CanvasPopover.h"
 #include "Editor/Preview/PreviewChromeButton.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 #include "Editor/Preview/PreviewPanel.h"
 #include "Editor/Preview/PreviewPopover.h"
 
@@ -72,9 +73,9 @@ PreviewToolbar::PreviewToolbar(PreviewPanel& panel) : QWidget(&panel), panel_(pa
     auto* zoomRow = new QHBoxLayout(zoomGroup_);
     zoomRow->setContentsMargins(6, 0, 6, 0);
     zoomRow->setSpacing(6);
-    fullScreen_ = new PreviewIconButton(QStringLiteral("arrow.up.left.and.down.right.and.arrow.up.right.and.down.left"),
-                                        24, QStringLiteral("Watch Full Screen (Esc to leave)"), zoomGroup_);
-    zoomOut_ = new PreviewIconButton(QStringLiteral("minus.magnifyingglass"), 24, {}, zoomGroup_);
+    fullScreen_ = new IconButton(QStringLiteral("arrow.up.left.and.down.right.and.arrow.up.right.and.down.left"), 24,
+                                 QStringLiteral("Watch Full Screen (Esc to leave)"), zoomGroup_);
+    zoomOut_ = new IconButton(QStringLiteral("minus.magnifyingglass"), 24, {}, zoomGroup_);
     zoomOut_->setAccessibleName(QStringLiteral("Zoom Preview Out"));
     zoomSlider_ = new ThinSlider(kToolbarZoomLow, kToolbarZoomLow, kToolbarZoomHigh, std::nullopt, zoomGroup_);
     zoomSlider_->setAccessibleName(QStringLiteral("Preview zoom"));
@@ -84,7 +85,7 @@ PreviewToolbar::PreviewToolbar(PreviewPanel& panel) : QWidget(&panel), panel_(pa
     zoomPercent_->setFixedWidth(38);
     zoomPercent_->setFont(Theme::font(12, QFont::DemiBold));
     zoomPercent_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::text().name(QColor::HexArgb)));
-    zoomIn_ = new PreviewIconButton(QStringLiteral("plus.magnifyingglass"), 24, {}, zoomGroup_);
+    zoomIn_ = new IconButton(QStringLiteral("plus.magnifyingglass"), 24, {}, zoomGroup_);
     zoomIn_->setAccessibleName(QStringLiteral("Zoom Preview In"));
     for (QWidget* item : std::initializer_list<QWidget*>{fullScreen_, zoomOut_, zoomSlider_, zoomPercent_, zoomIn_}) {
         zoomRow->addWidget(item, 0, Qt::AlignVCenter);

@@ -13,7 +13,7 @@ class QLabel;
 namespace vorlen {
 
 class PreviewChromeButton;
-class PreviewIconButton;
+class IconButton;
 class PreviewPanel;
 class PreviewPopover;
 class ThinSlider;
@@ -34,9 +34,9 @@ public:
     // The aspect button's name of a preset: the short name when compact, else the long one.
     static QString aspectName(AspectPreset preset, bool compact);
 
-    PreviewIconButton* fullScreenButton() const { return fullScreen_; }
-    PreviewIconButton* zoomOutButton() const { return zoomOut_; }
-    PreviewIconButton* zoomInButton() const { return zoomIn_; }
+    IconButton* fullScreenButton() const { return fullScreen_; }
+    IconButton* zoomOutButton() const { return zoomOut_; }
+    IconButton* zoomInButton() const { return zoomIn_; }
     ThinSlider* zoomSlider() const { return zoomSlider_; }
     QLabel* zoomPercentLabel() const { return zoomPercent_; }
     PreviewChromeButton* aspectButton() const { return aspect_; }
@@ -56,11 +56,11 @@ private:
     PreviewPanel& panel_;
     QHBoxLayout* row_;
     QWidget* zoomGroup_;
-    PreviewIconButton* fullScreen_;
-    PreviewIconButton* zoomOut_;
+    IconButton* fullScreen_;
+    IconButton* zoomOut_;
     ThinSlider* zoomSlider_;
     QLabel* zoomPercent_;
-    PreviewIconButton* zoomIn_;
+    IconButton* zoomIn_;
     PreviewChromeButton* aspect_;
     PreviewChromeButton* canvas_;
     PreviewChromeButton* crop_;

@@ -2,11 +2,12 @@
 
 #include "Core/Document/TimeText.h"
 #include "Design/DesignButton.h"
+#include "Design/Editor/EditorButtons.h"
 #include "Design/Painting.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Preview/PreviewChromeButton.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 #include "Editor/Preview/PreviewPanel.h"
 
 #include <QActionGroup>
@@ -54,8 +55,8 @@ protected:
         const QRectF box(rect());
         Painting::fillRounded(painter, box, 20, Theme::controlBG());
         Painting::strokeInside(painter, box, 20, Theme::borderStrong());
-        PreviewGlyphs::draw(painter, playing_ ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), box, 15,
-                            QFont::Bold, Theme::text());
+        Symbols::draw(painter, playing_ ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), box, 15,
+                      QFont::Bold, Theme::text());
     }
 
 private:
@@ -134,10 +135,10 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
 
     currentTime_ = transportTimeLabel(this, QStringLiteral("Current time"));
     duration_ = transportTimeLabel(this, QStringLiteral("Duration"));
-    jumpStart_ = new PreviewIconButton(QStringLiteral("backward.end.fill"), 26, {}, this);
+    jumpStart_ = new IconButton(QStringLiteral("backward.end.fill"), 26, {}, this);
     jumpStart_->setAccessibleName(QStringLiteral("Jump to Start"));
     play_ = new TransportPlayButton(this);
-    jumpEnd_ = new PreviewIconButton(QStringLiteral("forward.end.fill"), 26, {}, this);
+    jumpEnd_ = new IconButton(QStringLiteral("forward.end.fill"), 26, {}, this);
     jumpEnd_->setAccessibleName(QStringLiteral("Jump to End"));
     speedBadge_ = new QLabel(this);
     speedBadge_->setAccessibleName(QStringLiteral("Preview speed"));

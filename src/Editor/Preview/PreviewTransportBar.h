@@ -17,7 +17,7 @@ namespace vorlen {
 
 class DesignButton;
 class PreviewChromeButton;
-class PreviewIconButton;
+class IconButton;
 class PreviewPanel;
 
 // The strip under the preview, 56 high: lanes menu, add menu, current time, jump to start, play/pause, jump to
@@ -49,8 +49,8 @@ public:
     QLabel* currentTimeLabel() const { return currentTime_; }
     QLabel* durationLabel() const { return duration_; }
     QLabel* speedBadge() const { return speedBadge_; }
-    PreviewIconButton* jumpStartButton() const { return jumpStart_; }
-    PreviewIconButton* jumpEndButton() const { return jumpEnd_; }
+    IconButton* jumpStartButton() const { return jumpStart_; }
+    IconButton* jumpEndButton() const { return jumpEnd_; }
     DesignButton* playButton() const { return play_; }
 
 private:
@@ -73,9 +73,9 @@ private:
     QLabel* currentTime_;
     QLabel* duration_;
     QLabel* speedBadge_;
-    PreviewIconButton* jumpStart_;
+    IconButton* jumpStart_;
     DesignButton* play_;
-    PreviewIconButton* jumpEnd_;
+    IconButton* jumpEnd_;
     QAction* loopAction_ = nullptr;
     QAction* muteAction_ = nullptr;
     std::vector<std::pair<QString, QAction*>> laneActions_;

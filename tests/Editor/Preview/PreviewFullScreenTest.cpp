@@ -1,8 +1,9 @@
 #include "Editor/Preview/PreviewFullScreen.h"
 #include "Core/Document/TimeText.h"
+#include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/EditorSliders.h"
+#include "Design/Symbols.h"
 #include "Editor/Preview/PlayerSurface.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 #include "Editor/Preview/PreviewToolbar.h"
 #include "PreviewTestSupport.h"
 

@@ -1,11 +1,11 @@
 #include "Editor/Preview/PreviewToolbar.h"
 #include "Design/Editor/EditorSliders.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Preview/AspectMenu.h"
 #include "Editor/Preview/CanvasPopover.h"
 #include "Editor/Preview/GridPositionPicker.h"
 #include "Editor/Preview/PreviewChromeButton.h"
-#include "Editor/Preview/PreviewGlyphs.h"
 #include "Editor/Preview/PreviewPopover.h"
 #include "PreviewTestSupport.h"
 
@@ -310,7 +310,7 @@ TEST(PreviewToolbarTest, GridPickerCellsAndGlyphs)
     EXPECT_EQ(GridPositionPicker::symbolName(GridPosition::topLeft), QStringLiteral("arrow.up.left"));
     EXPECT_EQ(GridPositionPicker::symbolName(GridPosition::bottom), QStringLiteral("arrow.down"));
     for (int raw = 0; raw < 9; ++raw) {
-        EXPECT_TRUE(PreviewGlyphs::isKnown(GridPositionPicker::symbolName(static_cast<GridPosition>(raw))));
+        EXPECT_TRUE(Symbols::isKnown(GridPositionPicker::symbolName(static_cast<GridPosition>(raw))));
     }
     // The picker only reports: the owner writes the value back.
     std::vector<GridPosition> picked;
