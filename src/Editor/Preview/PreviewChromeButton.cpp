@@ -123,4 +123,19 @@ void PreviewChromeButton::paintEvent(QPaintEvent*)
     }
 }
 
+PreviewBackdrop::PreviewBackdrop(double radius, QColor fill, std::optional<QColor> outline, QWidget* parent)
+    : QWidget(parent), radius_(radius), fill_(std::move(fill)), outline_(std::move(outline))
+{
+}
+
+void PreviewBackdrop::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Painting::fillRounded(painter, QRectF(rect()), radius_, fill_);
+    if (outline_) {
+        Painting::strokeInside(painter, QRectF(rect()), radius_, *outline_);
+    }
+}
+
 } // namespace vorlen

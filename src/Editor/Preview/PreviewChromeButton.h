@@ -72,4 +72,20 @@ private:
     std::optional<bool> checked_;
 };
 
+// A rounded panel behind a group of the chrome's controls: a fill and an optional inside outline.
+// Thread: main thread only.
+class PreviewBackdrop final : public QWidget {
+    Q_OBJECT
+public:
+    PreviewBackdrop(double radius, QColor fill, std::optional<QColor> outline, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double radius_;
+    QColor fill_;
+    std::optional<QColor> outline_;
+};
+
 } // namespace vorlen

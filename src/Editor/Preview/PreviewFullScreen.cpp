@@ -3,11 +3,11 @@
 #include "Core/Document/TimeText.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/EditorSliders.h"
-#include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Preview/PlayerSurface.h"
+#include "Editor/Preview/PreviewChromeButton.h"
 #include "Editor/Preview/PreviewFrameHub.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -28,24 +27,6 @@ namespace {
 
 constexpr int kFullScreenControlsWidth = 520;
 constexpr int kFullScreenControlsHeight = 44;
-
-// The rounded translucent panel of the floating controls.
-class FullScreenControls final : public QWidget {
-public:
-    explicit FullScreenControls(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(kFullScreenControlsWidth, kFullScreenControlsHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Painting::fillRounded(painter, QRectF(rect()), 12, QColor(20, 20, 22, 200));
-        Painting::strokeInside(painter, QRectF(rect()), 12, Theme::border());
-    }
-};
 
 QRect fullScreenTargetGeometry()
 {
@@ -70,7 +51,8 @@ PreviewFullScreenWindow::PreviewFullScreenWindow(EditorModel& model, PreviewFram
     surface_ = new PlayerSurface(this);
     surface_->attach(&frames);
 
-    controls_ = new FullScreenControls(this);
+    controls_ = new PreviewBackdrop(12, QColor(20, 20, 22, 200), Theme::border(), this);
+    controls_->setFixedSize(kFullScreenControlsWidth, kFullScreenControlsHeight);
     auto* row = new QHBoxLayout(controls_);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(10);

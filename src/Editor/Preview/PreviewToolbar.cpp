@@ -3,7 +3,6 @@
 #include "Base/Coding.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/EditorSliders.h"
-#include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
@@ -15,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -26,20 +24,6 @@ namespace {
 
 constexpr double kToolbarZoomLow = 0.1;
 constexpr double kToolbarZoomHigh = 2.0;
-
-// The rounded panel behind the zoom controls.
-class ToolbarZoomGroup final : public QWidget {
-public:
-    explicit ToolbarZoomGroup(QWidget* parent) : QWidget(parent) { setFixedHeight(32); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Painting::fillRounded(painter, QRectF(rect()), 8, Theme::panelBG2());
-    }
-};
 
 PreviewChromeButton::Look toolbarLook(bool highlighted)
 {
@@ -69,7 +53,8 @@ PreviewToolbar::PreviewToolbar(PreviewPanel& panel) : QWidget(&panel), panel_(pa
     outer->addLayout(row_);
     outer->addStretch();
 
-    zoomGroup_ = new ToolbarZoomGroup(this);
+    zoomGroup_ = new PreviewBackdrop(8, Theme::panelBG2(), std::nullopt, this);
+    zoomGroup_->setFixedHeight(32);
     auto* zoomRow = new QHBoxLayout(zoomGroup_);
     zoomRow->setContentsMargins(6, 0, 6, 0);
     zoomRow->setSpacing(6);
