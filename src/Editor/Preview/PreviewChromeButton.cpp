@@ -10,7 +10,7 @@
 
 namespace vorlen {
 
-PreviewChromeButton::PreviewChromeButton(QWidget* parent) : DesignButton(parent)
+PreviewChromeButton::PreviewChromeButton(QWidget* parent, QAccessible::Role role) : DesignButton(parent), role_(role)
 {
     look_.content = Theme::text();
 }

@@ -35,7 +35,8 @@ public:
         QColor content;
     };
 
-    explicit PreviewChromeButton(QWidget* parent = nullptr);
+    // `role`: a push button, or a button that opens a menu or a popover (ButtonMenu).
+    explicit PreviewChromeButton(QWidget* parent = nullptr, QAccessible::Role role = QAccessible::Button);
 
     void setParts(std::vector<Part> parts);
     void setLook(Look look);
@@ -56,6 +57,7 @@ public:
                          std::optional<QColor> color = std::nullopt);
 
     QSize sizeHint() const override;
+    QAccessible::Role accessibleRole() const override { return role_; }
     QString accessibleControlName() const override { return accessibleName(); }
     QString accessibleValue() const override { return value_; }
     std::optional<bool> accessibleChecked() const override { return checked_; }
@@ -70,6 +72,7 @@ private:
     Look look_;
     QString value_;
     std::optional<bool> checked_;
+    QAccessible::Role role_;
 };
 
 // A rounded panel behind a group of the chrome's controls: a fill and an optional inside outline.

@@ -76,9 +76,9 @@ PreviewToolbar::PreviewToolbar(PreviewPanel& panel) : QWidget(&panel), panel_(pa
         zoomRow->addWidget(item, 0, Qt::AlignVCenter);
     }
 
-    aspect_ = new PreviewChromeButton(this);
+    aspect_ = new PreviewChromeButton(this, QAccessible::ButtonMenu);
     aspect_->setAccessibleName(QStringLiteral("Aspect"));
-    canvas_ = new PreviewChromeButton(this);
+    canvas_ = new PreviewChromeButton(this, QAccessible::ButtonMenu);
     canvas_->setAccessibleName(QStringLiteral("Canvas"));
     crop_ = new PreviewChromeButton(this);
     crop_->setAccessibleName(QStringLiteral("Crop"));

@@ -65,7 +65,7 @@ private:
 
 PreviewChromeButton* transportMenuButton(QWidget* parent, const QString& name)
 {
-    auto* button = new PreviewChromeButton(parent);
+    auto* button = new PreviewChromeButton(parent, QAccessible::ButtonMenu);
     button->setAccessibleName(name);
     PreviewChromeButton::Look look;
     look.spacing = 6;

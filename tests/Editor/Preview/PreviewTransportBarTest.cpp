@@ -119,6 +119,7 @@ TEST(PreviewTransportTest, LanesMenuStartsWithTheDefaultsAndSwitchesLanes)
     }
     EXPECT_FALSE(itemChecked(lanes, QStringLiteral("Overlays")));
     EXPECT_FALSE(itemChecked(lanes, QStringLiteral("Audio")));
+    EXPECT_EQ(accessibleOf(transportOf(harness).lanesButton())->role(), QAccessible::ButtonMenu);
     choose(lanes, QStringLiteral("Overlays"));
     EXPECT_TRUE(harness.model().visibleLanes().contains(QStringLiteral("overlays")));
     choose(lanes, QStringLiteral("Secret Shield"));
