@@ -220,6 +220,16 @@ void PreviewArea::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
+bool PreviewArea::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Moved to a screen of another pixel density: 100 % and the fit zoom change with it.
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        relayout();
+    }
+    return handled;
+}
+
 void PreviewArea::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
