@@ -4,7 +4,9 @@
 #include "Editor/Model/EditorModel.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -65,9 +67,33 @@ int EditorWindowRegistry::add(Window window)
 {
     window.id = nextID_++;
     const int id = window.id;
+    const bool isEditor = window.model != nullptr;
+    const QString key = window.key;
     windows_.push_back(std::move(window));
     order_.insert(order_.begin(), id);
+    if (isEditor) {
+        endWaits(key);
+    }
     return id;
+}
+
+void EditorWindowRegistry::openFailed(const QString& projectURL)
+{
+    endWaits(projectURL);
+}
+
+void EditorWindowRegistry::endWaits(const QString& projectURL)
+{
+    if (waits_.empty()) {
+        return;
+    }
+    const QString path = ProjectResolver::canonical(projectURL);
+    for (OpenWait* wait : waits_) {
+        if (wait->path == path && !wait->done) {
+            wait->done = true;
+            wait->quit();
+        }
+    }
 }
 
 void EditorWindowRegistry::removeWindow(int window)
@@ -145,8 +171,22 @@ void EditorWindowRegistry::openEditor(const QString& projectURL)
             return;
         }
     }
-    if (opener_) {
-        opener_(projectURL);
+    if (!opener_) {
+        return;
+    }
+    // The application opens windows asynchronously (the bundle is read on a worker thread); the agent's call
+    // answers once the window is there.
+    QEventLoop loop;
+    OpenWait wait{wanted, false, [&loop] { loop.quit(); }};
+    waits_.push_back(&wait);
+    const std::weak_ptr<EditorWindowRegistry*> alive = self_;
+    opener_(projectURL);
+    if (!wait.done) {
+        QTimer::singleShot(kOpenWaitMilliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (alive.lock()) {
+        std::erase(waits_, &wait);
     }
 }
 

@@ -31,9 +31,11 @@ struct AppWindowHandle {
 // Thread: main thread only.
 class EditorWindowRegistry final : public LiveEditorWindows {
 public:
-    // Opens an editor window for a bundle folder no editor shows yet. Expected to have registered the editor by
-    // the time it returns (a failure to open is the application's to report).
+    // Starts opening an editor window for a bundle folder no editor shows yet; the window may be registered
+    // before it returns or later (openFailed() when it cannot open; the application shows its own alert).
     using Opener = std::function<void(const QString& projectURL)>;
+    // How long openEditor() waits for a window the opener has not registered yet.
+    static constexpr int kOpenWaitMilliseconds = 60000;
 
     explicit EditorWindowRegistry(Opener opener = {});
     EditorWindowRegistry(const EditorWindowRegistry&) = delete;
@@ -47,6 +49,8 @@ public:
     int addWindow(AppWindowHandle handle);
     // Forgets the window and its editor. Unknown identities are ignored.
     void removeWindow(int window);
+    // The opener could not open `projectURL`: a waiting openEditor() returns at once.
+    void openFailed(const QString& projectURL);
 
     // The window's activation reports.
     void windowActivated(int window);
@@ -63,7 +67,8 @@ public:
     std::vector<Editor> editors() const override;
     std::vector<int> windowOrder() const override;
     std::optional<int> keyWindow() const override;
-    // Brings forward the editor whose bundle has the same canonical path, else asks the opener.
+    // Brings forward the editor whose bundle has the same canonical path, else asks the opener and runs the event
+    // loop until the editor is registered, the opener reports a failure or kOpenWaitMilliseconds pass.
     void openEditor(const QString& projectURL) override;
     // Raises and activates the window and puts it in front; the key window follows the window's own report.
     void bringForward(int window) override;
@@ -78,7 +83,15 @@ private:
         std::shared_ptr<EditorModel> model;
     };
 
+    // An openEditor() waiting for the application's window.
+    struct OpenWait {
+        QString path; // canonical
+        bool done = false;
+        std::function<void()> quit;
+    };
+
     int add(Window window);
+    void endWaits(const QString& projectURL);
     void moveToFront(int window);
     const Window* find(int window) const;
 
@@ -86,6 +99,7 @@ private:
     std::vector<Window> windows_; // in the order they were added
     std::vector<int> order_;      // front to back
     std::optional<int> key_;
+    std::vector<OpenWait*> waits_;
     int nextID_ = 1;
     // Lets watches outlive the registry harmlessly.
     std::shared_ptr<EditorWindowRegistry*> self_;

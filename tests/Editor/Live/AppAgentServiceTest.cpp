@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,16 @@ protected:
         ASSERT_TRUE(socketFolder_.isValid());
         first_.open();
         second_.open();
+        // The application opens the window a turn of the event loop later, as the window code does.
         registry_ = std::make_shared<EditorWindowRegistry>([this](const QString& url) {
-            // The application opens the window on the spot, as the window code does.
-            if (ProjectResolver::canonical(url) == ProjectResolver::canonical(closed_.bundle)) {
-                closed_.open();
-                registry_->addEditor(url, closed_.bundle, closed_.model, {});
-            }
+            QTimer::singleShot(0, [this, url] {
+                if (ProjectResolver::canonical(url) == ProjectResolver::canonical(closed_.bundle)) {
+                    closed_.open();
+                    registry_->addEditor(url, closed_.bundle, closed_.model, {});
+                } else {
+                    registry_->openFailed(url);
+                }
+            });
         });
         firstWindow_ = registry_->addEditor(first_.bundle, first_.bundle, first_.model, {});
         secondWindow_ = registry_->addEditor(second_.bundle, second_.bundle, second_.model, {});

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,15 @@ protected:
     {
         first_.open();
         second_.open();
-        registry_ = std::make_shared<EditorWindowRegistry>([this](const QString& url) { opened_.push_back(url); });
+        // The application fails to open anything, a turn of the event loop later.
+        registry_ = std::make_shared<EditorWindowRegistry>([this](const QString& url) {
+            opened_.push_back(url);
+            QTimer::singleShot(0, [registry = std::weak_ptr(registry_), url] {
+                if (const auto alive = registry.lock()) {
+                    alive->openFailed(url);
+                }
+            });
+        });
         firstWindow_ = registry_->addEditor(first_.bundle, first_.bundle, first_.model, handle(1));
         secondWindow_ = registry_->addEditor(second_.bundle, second_.bundle, second_.model, handle(2));
         host_ = std::make_unique<AppAgentHost>(registry_);
@@ -98,11 +107,10 @@ TEST_F(EditorWindowRegistryTest, OpeningAnOpenBundleRaisesItsWindowAndOthersGoTo
     EXPECT_EQ(registry_->windowOrder().front(), firstWindow_);
     EXPECT_TRUE(opened_.empty());
 
+    // The application opened nothing, so the host reports the failure (without waiting out the open time).
     const QString elsewhere = first_.folder.filePath(QStringLiteral("Elsewhere.vorlen"));
-    registry_->openEditor(elsewhere);
-    EXPECT_EQ(opened_, std::vector<QString>{elsewhere});
-    // The application opened nothing, so the host reports the failure.
     const AgentResult<void> opened = host_->openEditor(elsewhere);
+    EXPECT_EQ(opened_, std::vector<QString>{elsewhere});
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error().text, QStringLiteral("The editor could not open Elsewhere.vorlen."));
 }
