@@ -3,15 +3,38 @@
 #include "Core/Document/StylePreset.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Core/Settings/UserPresets.h"
+#include "Design/Theme.h"
 #include "Editor/Looks/LookActions.h"
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 
 #include <QMenu>
+#include <QPalette>
 
 #include <utility>
 
 namespace vorlen {
+
+namespace {
+
+// The editor is dark whatever the desktop's colours are, and so are its menus.
+void darkenPresetsMenu(QMenu& menu)
+{
+    QPalette palette = menu.palette();
+    palette.setColor(QPalette::Window, Theme::panelBG2());
+    palette.setColor(QPalette::Base, Theme::panelBG2());
+    palette.setColor(QPalette::Button, Theme::controlBG());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, Theme::text());
+        palette.setColor(QPalette::Disabled, role, Theme::textTertiary());
+    }
+    palette.setColor(QPalette::Highlight, Theme::accent());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    menu.setPalette(palette);
+    menu.setFont(Theme::font(13, QFont::Normal));
+}
+
+} // namespace
 
 PresetsMenu::PresetsMenu(EditorModel& model, std::shared_ptr<EditorDialogs> dialogs, QWidget* parent)
     : BarButton(QStringLiteral("Presets"), QStringLiteral("wand.and.stars"), parent), model_(model),
@@ -33,6 +56,7 @@ PresetsMenu::PresetsMenu(EditorModel& model, std::shared_ptr<EditorDialogs> dial
 void PresetsMenu::fillMenu(QMenu& menu)
 {
     menu.clear();
+    darkenPresetsMenu(menu);
     menu.setAccessibleName(QStringLiteral("Presets"));
     menu.addSection(QStringLiteral("Built-in"));
     for (const StylePreset& look : StylePreset::builtIn()) {
@@ -42,7 +66,8 @@ void PresetsMenu::fillMenu(QMenu& menu)
     const auto userLooks = UserPresets::all();
     if (!userLooks.empty()) {
         menu.addSection(QStringLiteral("My Presets"));
-        for (const auto& [name, look] : userLooks) {
+        for (const auto& entry : userLooks) {
+            const QString name = entry.first;
             connect(menu.addAction(name), &QAction::triggered, this, [this, name] { applyUserPreset(name); });
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Core/Bundle/LookFile.h"
 #include "Core/Settings/UserPresets.h"
+#include "Design/AccessibleControl.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorFixtures.h"
 
@@ -72,10 +73,9 @@ TEST(PresetsMenuTest, ListsBuiltInLooksThenTheUsersInCharacterOrderThenTheAction
         ASSERT_TRUE(UserPresets::add(userLook(QString::fromLatin1(name))));
     }
     button.fillMenu(menu);
-    EXPECT_EQ(presetsMenuEntries(menu), kPresetsBuiltInEntries +
-                                            QStringList{QStringLiteral("[My Presets]"), QStringLiteral("Alpha"),
-                                                        QStringLiteral("alpha"), QStringLiteral("beta")} +
-                                            kPresetsActionEntries);
+    const QStringList userEntries{QStringLiteral("[My Presets]"), QStringLiteral("Alpha"), QStringLiteral("alpha"),
+                                  QStringLiteral("beta")};
+    EXPECT_EQ(presetsMenuEntries(menu), kPresetsBuiltInEntries + userEntries + kPresetsActionEntries);
     for (const QAction* action : menu.actions()) {
         EXPECT_TRUE(action->isEnabled()) << qPrintable(action->text());
     }
@@ -142,6 +142,7 @@ TEST(PresetsMenuTest, SavingFromTheMenuShowsTheNewLookInTheOpenMenu)
 
 TEST(PresetsMenuTest, TellsAssistiveTechnologiesItsNameRoleAndItems)
 {
+    installDesignAccessibility();
     EditorHarness harness;
     QWidget bar;
     auto* presets = new PresetsMenu(harness.open(), harness.dialogs, &bar);
@@ -201,7 +202,7 @@ TEST(PresetsMenuTest, Screenshot)
 TEST(LookFileTypeTest, DesktopsKnowTheLookFileAsAKindOfJSON)
 {
     if (qEnvironmentVariableIsEmpty("VORLEN_MIME_DATA")) {
-        GTEST_SKIP() << "VORLEN_MIME_DATA does not name the package folder";
+        GTEST_SKIP() << "run through ctest, whose XDG_DATA_DIRS holds the package folder";
     }
     const QMimeType type =
         QMimeDatabase().mimeTypeForFile(QStringLiteral("Team.vorlenpreset"), QMimeDatabase::MatchExtension);
