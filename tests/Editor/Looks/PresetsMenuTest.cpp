@@ -206,7 +206,7 @@ TEST(LookFileTypeTest, DesktopsKnowTheLookFileAsAKindOfJSON)
     }
     const QMimeType type =
         QMimeDatabase().mimeTypeForFile(QStringLiteral("Team.vorlenpreset"), QMimeDatabase::MatchExtension);
-    EXPECT_EQ(type.name(), LookFile::kMimeType);
+    EXPECT_EQ(type.name().toStdString(), LookFile::kMimeType.toStdString());
     EXPECT_TRUE(type.inherits(QStringLiteral("application/json")));
 }
 
