@@ -377,6 +377,87 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                     symbolPolyline(stroked, {{star.x() - arm, star.y()}, {star.x() + arm, star.y()}});
                 }
             }};
+        // The zoom focus mark: a ring with cross hairs and a dot.
+        table[QStringLiteral("scope")] = {1.0, [](QPainterPath& stroked, QPainterPath& filled) {
+                                              stroked.addEllipse(QRectF(0.14, 0.14, 0.72, 0.72));
+                                              symbolPolyline(stroked, {{0.5, 0.0}, {0.5, 0.3}});
+                                              symbolPolyline(stroked, {{0.5, 0.7}, {0.5, 1.0}});
+                                              symbolPolyline(stroked, {{0.0, 0.5}, {0.3, 0.5}});
+                                              symbolPolyline(stroked, {{0.7, 0.5}, {1.0, 0.5}});
+                                              filled.addEllipse(QPointF(0.5, 0.5), 0.07, 0.07);
+                                          }};
+        // The kinds of secret a mask hides.
+        table[QStringLiteral("key.fill")] = {1.0, [](QPainterPath&, QPainterPath& filled) {
+                                                 QPainterPath key;
+                                                 key.addEllipse(QPointF(0.3, 0.5), 0.22, 0.22);
+                                                 key.addRect(QRectF(0.45, 0.44, 0.5, 0.12));
+                                                 key.addRect(QRectF(0.78, 0.44, 0.08, 0.26));
+                                                 key.addRect(QRectF(0.64, 0.44, 0.08, 0.2));
+                                                 QPainterPath hole;
+                                                 hole.addEllipse(QPointF(0.26, 0.5), 0.07, 0.07);
+                                                 filled = key.simplified().subtracted(hole);
+                                             }};
+        table[QStringLiteral("terminal.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& filled) {
+                QPainterPath body;
+                body.addRoundedRect(QRectF(0.05, 0.15, 0.9, 0.7), 0.12, 0.12);
+                QPainterPath prompt;
+                symbolPolyline(prompt, {{0.2, 0.35}, {0.38, 0.5}, {0.2, 0.65}, {0.2, 0.57}, {0.29, 0.5}, {0.2, 0.43}});
+                prompt.closeSubpath();
+                prompt.addRect(QRectF(0.44, 0.6, 0.3, 0.07));
+                filled = body.subtracted(prompt);
+            }};
+        table[QStringLiteral("envelope.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& filled) {
+                QPainterPath body;
+                body.addRoundedRect(QRectF(0.05, 0.2, 0.9, 0.6), 0.08, 0.08);
+                QPainterPath flap;
+                symbolPolyline(flap,
+                               {{0.08, 0.26}, {0.5, 0.56}, {0.92, 0.26}, {0.92, 0.32}, {0.5, 0.62}, {0.08, 0.32}});
+                flap.closeSubpath();
+                filled = body.subtracted(flap);
+            }};
+        table[QStringLiteral("creditcard.fill")] = {1.0, [](QPainterPath&, QPainterPath& filled) {
+                                                        QPainterPath card;
+                                                        card.addRoundedRect(QRectF(0.05, 0.2, 0.9, 0.6), 0.08, 0.08);
+                                                        QPainterPath stripe;
+                                                        stripe.addRect(QRectF(0.05, 0.32, 0.9, 0.1));
+                                                        stripe.addRect(QRectF(0.15, 0.6, 0.22, 0.07));
+                                                        filled = card.subtracted(stripe);
+                                                    }};
+        table[QStringLiteral("building.columns.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& filled) {
+                symbolPolyline(filled, {{0.5, 0.05}, {0.95, 0.3}, {0.05, 0.3}});
+                filled.closeSubpath();
+                for (const double x : {0.14, 0.34, 0.56, 0.76}) {
+                    filled.addRect(QRectF(x, 0.36, 0.1, 0.42));
+                }
+                filled.addRect(QRectF(0.05, 0.82, 0.9, 0.12));
+            }};
+        table[QStringLiteral("phone.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& filled) {
+                symbolPolyline(filled, {{0.15, 0.1}, {0.35, 0.1}, {0.42, 0.32}, {0.3, 0.42}});
+                filled.quadTo(0.42, 0.62, 0.58, 0.7);
+                filled.lineTo(0.68, 0.58);
+                filled.lineTo(0.9, 0.65);
+                filled.lineTo(0.9, 0.85);
+                filled.quadTo(0.8, 0.95, 0.65, 0.9);
+                filled.quadTo(0.2, 0.72, 0.1, 0.3);
+                filled.quadTo(0.08, 0.15, 0.15, 0.1);
+                filled.closeSubpath();
+            }};
+        table[QStringLiteral("number")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                               symbolPolyline(stroked, {{0.4, 0.1}, {0.3, 0.9}});
+                                               symbolPolyline(stroked, {{0.7, 0.1}, {0.6, 0.9}});
+                                               symbolPolyline(stroked, {{0.12, 0.35}, {0.9, 0.35}});
+                                               symbolPolyline(stroked, {{0.1, 0.65}, {0.88, 0.65}});
+                                           }};
+        table[QStringLiteral("lock.fill")] = {1.0, [](QPainterPath& stroked, QPainterPath& filled) {
+                                                  filled.addRoundedRect(QRectF(0.18, 0.45, 0.64, 0.5), 0.08, 0.08);
+                                                  symbolPolyline(stroked, {{0.32, 0.45}, {0.32, 0.32}});
+                                                  stroked.arcTo(QRectF(0.32, 0.1, 0.36, 0.44), 180, -180);
+                                                  stroked.lineTo(0.68, 0.45);
+                                              }};
         return table;
     }();
     return glyphs;
@@ -449,6 +530,16 @@ void Symbols::draw(QPainter& painter, const QString& name, const QRectF& box, do
     painter.setBrush(color);
     painter.drawPath(filled);
     painter.restore();
+}
+
+void Symbols::drawWithRim(QPainter& painter, const QString& name, const QRectF& box, double pixels,
+                          QFont::Weight weight, const QColor& color, const QColor& rim)
+{
+    for (const QPointF& offset : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1), QPointF(1, 1),
+                                  QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1)}) {
+        draw(painter, name, box.translated(offset), pixels, weight, rim);
+    }
+    draw(painter, name, box, pixels, weight, color);
 }
 
 QIcon Symbols::icon(const QString& name, double pixels, QFont::Weight weight, const QColor& color)

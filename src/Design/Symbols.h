@@ -22,6 +22,9 @@ public:
     // Draws `name` centred in `box`, sized like a glyph of a `pixels` font; the weight sets the stroke width.
     static void draw(QPainter& painter, const QString& name, const QRectF& box, double pixels, QFont::Weight weight,
                      const QColor& color);
+    // Draws over a one-pixel rim of `rim` all round, so a mark reads on light and dark pictures alike.
+    static void drawWithRim(QPainter& painter, const QString& name, const QRectF& box, double pixels,
+                            QFont::Weight weight, const QColor& color, const QColor& rim);
     // The width and height the glyph takes at `pixels`.
     static QSizeF size(const QString& name, double pixels);
     static bool isKnown(const QString& name);

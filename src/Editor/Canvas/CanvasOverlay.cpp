@@ -3,10 +3,10 @@
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Design/Painting.h"
+#include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Canvas/CameraDrag.h"
 #include "Editor/Canvas/CanvasGeometry.h"
-#include "Editor/Canvas/CanvasGlyphs.h"
 #include "Editor/Canvas/CanvasHandle.h"
 #include "Editor/Canvas/CropBar.h"
 #include "Editor/Model/EditorModel.h"
@@ -37,6 +37,7 @@ constexpr double kCameraMinimumDistance = 1;
 constexpr double kEditorMinimumDistance = 10;
 constexpr double kTapTolerance = 5;
 constexpr double kBadgePixels = 10.5;
+constexpr double kFocusMarkHeight = 22;
 constexpr double kBadgeHeight = 18;
 constexpr double kBadgePaddingX = 6;
 constexpr double kBadgeGap = 22;
@@ -134,6 +135,18 @@ QColor maskStatusColor(RedactionStatus status)
 QFont badgeFont()
 {
     return Theme::font(kBadgePixels, QFont::DemiBold);
+}
+
+// The canvas sizes its marks by their drawn height; a symbol is sized by the font it stands in.
+double canvasSymbolPixels(double height)
+{
+    return height / Symbols::size(QString(), 1).height();
+}
+
+// Some kinds' symbols are wider than tall; the badge makes room for them.
+double maskSymbolWidth(const QString& symbol)
+{
+    return Symbols::size(symbol, canvasSymbolPixels(kBadgePixels)).width();
 }
 
 } // namespace
@@ -343,8 +356,8 @@ void CanvasOverlay::sync()
     if (editedMask_) {
         maskFrame_->place(*maskRect);
         maskHandle_->place(handleAt(maskRect->bottomRight()));
-        const double badgeWidth =
-            2 * kBadgePaddingX + kBadgePixels + kBadgeSymbolGap + Painting::textWidth(badgeFont(), maskText_);
+        const double badgeWidth = 2 * kBadgePaddingX + maskSymbolWidth(maskSymbol_) + kBadgeSymbolGap +
+                                  Painting::textWidth(badgeFont(), maskText_);
         maskBadge_->place(
             QRectF(maskRect->left(), std::max(maskRect->top() - kBadgeGap, 0.0), badgeWidth, kBadgeHeight));
     }
@@ -656,17 +669,13 @@ void CanvasOverlay::paintMarkers(QPainter& painter) const
     if (zoomTargetRect_ && zoomTargetCenter_) {
         strokeRectInside(painter, *zoomTargetRect_, dashedPen(canvasYellow(0.9), kFrameStroke, 6, 4));
         const QRectF box(zoomTargetCenter_->x() - 10, zoomTargetCenter_->y() - 10, 20, 20);
-        CanvasGlyphs::draw(painter, QStringLiteral("plus"), box, 14, QFont::Bold, canvasYellow(1));
+        Symbols::draw(painter, QStringLiteral("plus"), box, 14, QFont::Bold, canvasYellow(1));
     }
     if (focusMarker_) {
         const QRectF box(focusMarker_->x() - 15, focusMarker_->y() - 15, 30, 30);
         // A soft dark rim so the marker reads on light pictures.
-        const QColor shadow = QColor::fromRgbF(0, 0, 0, 0.12F);
-        for (const QPointF& offset : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1), QPointF(1, 1),
-                                      QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1)}) {
-            CanvasGlyphs::draw(painter, QStringLiteral("scope"), box.translated(offset), 22, QFont::DemiBold, shadow);
-        }
-        CanvasGlyphs::draw(painter, QStringLiteral("scope"), box, 22, QFont::DemiBold, canvasYellow(1));
+        Symbols::drawWithRim(painter, QStringLiteral("scope"), box, canvasSymbolPixels(kFocusMarkHeight), QFont::Medium,
+                             canvasYellow(1), QColor::fromRgbF(0, 0, 0, 0.12F));
     }
 }
 
@@ -680,8 +689,8 @@ void CanvasOverlay::paintMaskFrame(QPainter& painter, const QRectF& rect) const
 void CanvasOverlay::paintMaskBadge(QPainter& painter, const QRectF& rect) const
 {
     Painting::fillRounded(painter, rect, rect.height() / 2, QColor::fromRgbF(0, 0, 0, 0.7F));
-    const QRectF glyph(rect.left() + kBadgePaddingX, rect.top(), kBadgePixels, rect.height());
-    CanvasGlyphs::draw(painter, maskSymbol_, glyph, kBadgePixels, QFont::DemiBold, Qt::white);
+    const QRectF glyph(rect.left() + kBadgePaddingX, rect.top(), maskSymbolWidth(maskSymbol_), rect.height());
+    Symbols::draw(painter, maskSymbol_, glyph, canvasSymbolPixels(kBadgePixels), QFont::Medium, Qt::white);
     const QRectF text(glyph.right() + kBadgeSymbolGap, rect.top(),
                       rect.right() - kBadgePaddingX - glyph.right() - kBadgeSymbolGap, rect.height());
     Painting::text(painter, text, badgeFont(), Qt::white, maskText_);

@@ -1,6 +1,8 @@
 #include "Editor/Canvas/CanvasOverlay.h"
 
+#include "Core/Document/Redaction.h"
 #include "Core/Settings/Prefs.h"
+#include "Design/Symbols.h"
 #include "Editor/Canvas/CanvasGeometry.h"
 #include "Editor/Canvas/CanvasHandle.h"
 #include "Editor/Canvas/CropBar.h"
@@ -370,11 +372,11 @@ TEST_F(CanvasOverlayTest, AnOverlayMovesAndResizesOneStepPerDrag)
 
 // ---- Mask editor
 
-Overlay canvasMask(RedactionStatus status)
+Overlay canvasMask(RedactionStatus status, SecretKind kind = SecretKind::apiKey)
 {
     Overlay mask(Overlay::Kind::blur, 0, 10, QRectF(0, 0, 0.1, 0.1));
     mask.redaction = Redaction(
-        SecretKind::apiKey, QStringLiteral("sk-live-4f…"), QStringLiteral("finger"), 0, 10,
+        kind, QStringLiteral("sk-live-4f…"), QStringLiteral("finger"), 0, 10,
         {RedactionKey{1, CGRectCodable(0.25, 0.25, 0.25, 0.25)}, RedactionKey{8, CGRectCodable(0.5, 0.5, 0.25, 0.25)}});
     mask.redaction->status = status;
     return mask;
@@ -586,6 +588,23 @@ TEST_F(CanvasOverlayTest, TheCameraBorderShowsOnlyWhileThePointerIsOverIt)
     QCoreApplication::sendEvent(&overlay().cameraHandle(), &leave);
     EXPECT_FALSE(overlay().viewState().hoveringCamera);
     EXPECT_EQ(borderAlpha(), 0);
+}
+
+// A kind of secret whose symbol had no drawing would show the stand-in ring on its mask's badge.
+TEST_F(CanvasOverlayTest, EveryKindOfSecretShowsItsOwnSymbolOnTheBadge)
+{
+    Project project = canvasProject();
+    const Overlay mask = canvasMask(RedactionStatus::pending);
+    project.overlays = {mask};
+    EditorModel& model = open(project);
+    model.setSelection(OverlaySelection{mask.id});
+    for (const auto& [kind, raw] : RawValues<SecretKind>::table) {
+        EXPECT_TRUE(Symbols::isKnown(symbol(kind))) << raw;
+        model.edit(std::nullopt,
+                   [secret = kind](Project& edited) { edited.overlays.front().redaction->kind = secret; });
+        ASSERT_TRUE(overlay().maskBadge().isVisible()) << raw;
+        shoot(QStringLiteral("mask-badge-") + QString::fromLatin1(raw));
+    }
 }
 
 } // namespace
