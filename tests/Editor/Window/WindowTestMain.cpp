@@ -1,0 +1,39 @@
+#include "Design/AccessibleControl.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The window is made of widgets, so the tests need a QApplication (on the offscreen platform); made here rather
+// than at static initialisation because test discovery runs the binary without the test environment.
+class WindowTestEnvironment : public testing::Environment {
+public:
+    WindowTestEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QStandardPaths::setTestModeEnabled(true);
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+        vorlen::installDesignAccessibility();
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<QApplication> application_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new WindowTestEnvironment(argc, argv));
+    return RUN_ALL_TESTS();
+}
