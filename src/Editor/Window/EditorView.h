@@ -2,10 +2,10 @@
 
 #include "Editor/Window/EditorPanels.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
-class QDialog;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;

@@ -4,6 +4,7 @@
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Window/EditorTopBar.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QToolButton>

@@ -1,5 +1,6 @@
 #include "Editor/Window/EditorWindowController.h"
 
+#include "Core/ScopedEnvironment.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Window/EditorTopBar.h"
@@ -346,13 +347,25 @@ TEST_F(EditorWindowTest, CancellingTheTrashKeepsEverything)
 
 TEST_F(EditorWindowTest, ConfirmingTheTrashSavesMovesAndClosesWithoutWritingBack)
 {
+    // A home of the test's own, so the Trash it fills is thrown away with it.
+    QTemporaryDir home;
+    ScopedEnvironment homeVariable("HOME", home.path().toUtf8());
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".qttest/share"))));
     openWindow();
     renameProject(QStringLiteral("Edited before the trash"));
     harness_.dialogs->confirmAnswer = true;
     window_->view()->topBar()->trashButton()->click();
-    EXPECT_TRUE(harness_.dialogs->alerts.empty()) << harness_.dialogs->alerts.front().toStdString();
+    ASSERT_TRUE(harness_.dialogs->alerts.empty()) << harness_.dialogs->alerts.front().toStdString();
     EXPECT_FALSE(QFileInfo::exists(harness_.bundle));
     EXPECT_FALSE(window_->isVisible());
+
+    // The edit made just before reached the Trash with the project, and closing wrote nothing back.
+    const QString inTrash = home.filePath(QStringLiteral(".qttest/share/Trash/files/Fixture.vorlen"));
+    const auto saved = ProjectBundle::load(inTrash);
+    ASSERT_TRUE(saved.has_value()) << saved.error().message.toStdString();
+    EXPECT_EQ(saved->name, QStringLiteral("Edited before the trash"));
+    window_->close();
+    EXPECT_FALSE(QFileInfo::exists(harness_.bundle));
 }
 
 TEST_F(EditorWindowTest, TheTrashButtonDoesNothingWithoutAnOwner)
