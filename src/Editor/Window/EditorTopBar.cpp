@@ -5,14 +5,13 @@
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
+#include "Editor/Window/EditorLayouts.h"
 #include "Platform/Files/FileManagerReveal.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
-
-#include <array>
 
 namespace vorlen {
 
@@ -34,20 +33,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::smallCorner, Theme::smallCorner);
     }
 };
-
-struct TopBarLayoutEntry {
-    const char* title;
-    int preset;
-    EditorCommand command;
-};
-
-constexpr std::array<TopBarLayoutEntry, 5> kTopBarLayouts{{
-    {"Standard", 1, EditorCommand::layout1},
-    {"Focus Timeline", 2, EditorCommand::layout2},
-    {"Focus Preview", 3, EditorCommand::layout3},
-    {"Focus Inspector", 4, EditorCommand::layout4},
-    {"Compact", 5, EditorCommand::layout5},
-}};
 
 // The menu button's frame: semibold 12.5, 10 of padding, 26 high, control colour at 55 % with a hairline border.
 QString topMenuChromeStyle()
@@ -164,7 +149,7 @@ void EditorTopBar::fillLayoutMenu()
 {
     // Rebuilt on every opening, so the reminders show the shortcuts as they are now.
     layoutMenu_->clear();
-    for (const TopBarLayoutEntry& entry : kTopBarLayouts) {
+    for (const EditorLayoutPreset& entry : kEditorLayoutPresets) {
         QString title = QString::fromLatin1(entry.title);
         if (const std::optional<KeyCombo> combo = ShortcutStore::combo(entry.command)) {
             title += QStringLiteral("  ") + combo->display();

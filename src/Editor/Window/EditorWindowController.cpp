@@ -3,6 +3,7 @@
 #include "Core/Input/ShortcutStore.h"
 #include "Core/Settings/Prefs.h"
 #include "Editor/Model/EditorModel.h"
+#include "Editor/Window/EditorLayouts.h"
 #include "Editor/Window/EditorShortcuts.h"
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/QtEditorDialogs.h"
@@ -49,19 +50,6 @@ QString quotedName(const QString& name)
 {
     return QStringLiteral("\u201C%1\u201D").arg(name);
 }
-
-struct WindowLayoutItem {
-    const char* title;
-    int preset;
-};
-
-constexpr std::array<WindowLayoutItem, 5> kWindowLayoutItems{{
-    {"Standard", 1},
-    {"Focus Timeline", 2},
-    {"Focus Preview", 3},
-    {"Focus Inspector", 4},
-    {"Compact", 5},
-}};
 
 } // namespace
 
@@ -462,7 +450,7 @@ void EditorWindowController::buildMenuBar()
     connect(maximize, &QAction::triggered, this, [this] { model_->perform(EditorCommand::maximizePanel); });
     QMenu* layouts = view->addMenu(QStringLiteral("Layout"));
     auto* layoutGroup = new QActionGroup(layouts);
-    for (const WindowLayoutItem& item : kWindowLayoutItems) {
+    for (const EditorLayoutPreset& item : kEditorLayoutPresets) {
         QAction* action = layouts->addAction(QString::fromLatin1(item.title));
         action->setCheckable(true);
         action->setActionGroup(layoutGroup);

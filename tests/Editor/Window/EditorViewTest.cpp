@@ -1,5 +1,6 @@
 #include "Editor/Window/EditorView.h"
 
+#include "Design/AccessibleControl.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Window/EditorTopBar.h"
@@ -21,6 +22,7 @@ class EditorViewTest : public testing::Test {
 protected:
     EditorView& makeView(EditorPanels panels = EditorPanels::placeholders())
     {
+        installDesignAccessibility();
         harness_.open();
         view_ = std::make_unique<EditorView>(*harness_.model, panels);
         view_->resize(1600, 1000);

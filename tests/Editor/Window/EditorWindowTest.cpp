@@ -1,6 +1,7 @@
 #include "Editor/Window/EditorWindowController.h"
 
 #include "Core/ScopedEnvironment.h"
+#include "Design/AccessibleControl.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Window/EditorTopBar.h"
@@ -30,6 +31,7 @@ class EditorWindowTest : public testing::Test {
 protected:
     EditorWindowController& openWindow()
     {
+        installDesignAccessibility();
         harness_.open();
         window_ = new EditorWindowController(harness_.model, harness_.dialogs, panels_);
         window_->show();

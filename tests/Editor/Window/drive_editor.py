@@ -167,6 +167,13 @@ def transport(app, Atspi):
     return words[0] == "Playing", int(minutes) * 60 + float(seconds)
 
 
+def wait_exit(process, what):
+    try:
+        return process.wait(60)
+    except subprocess.TimeoutExpired:
+        fail("the editor did not exit " + what)
+
+
 def project_name(bundle):
     with open(os.path.join(bundle, "project.json"), encoding="utf-8") as file:
         return json.load(file)["name"]
@@ -227,10 +234,7 @@ def drive_demo(session, Atspi, vorlen):
                     session.display, "-frames:v", "1", screenshot], env=session.env, check=True, timeout=60)
 
     press(wait_for("the Close Window menu item", lambda: menu_item(app, Atspi, "Close Window")), "Close Window")
-    try:
-        status = editor.wait(60)
-    except subprocess.TimeoutExpired:
-        fail("the editor did not quit after its last window closed")
+    status = wait_exit(editor, "after its last window closed")
     if status != 0:
         fail("the editor exited with %d" % status)
     if project_name(bundle) != original_name:
@@ -252,10 +256,7 @@ def drive_corrupt(session, Atspi, vorlen):
     print("corrupt: " + name_of(message))
     press(wait_for("the alert's OK button", lambda: find(app, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON
                                                           and name_of(node) == "OK")), "OK")
-    try:
-        status = editor.wait(60)
-    except subprocess.TimeoutExpired:
-        fail("the editor did not exit after the alert")
+    status = wait_exit(editor, "after the alert")
     if status != 1:
         fail("a bundle that cannot open should exit with 1, not %d" % status)
     if "Broken.vorlen" not in editor.stderr.read():
