@@ -4,8 +4,9 @@
 Starts a private X server (with openbox when installed), a private session bus with the accessibility bus, makes
 a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays and pauses, lets the
 project change on disk as an agent would, undoes that change from the Edit menu, checks project.json, takes a
-screenshot (editor-window.png in the work folder) and closes the window. Then opens a corrupt bundle and checks
-that the alert names the file and the program exits with 1.
+screenshot (editor-window.png in the work folder) and closes the window. Then opens a copy whose screen movie is
+missing (the window opens and names the file) and a corrupt bundle (the alert names the file and the program exits
+with 1).
 
 Usage: drive_editor.py <vorlen> <work folder>. Exit status 77 when a tool it needs is missing.
 """
@@ -240,6 +241,27 @@ def drive_demo(session, Atspi, vorlen):
     if project_name(bundle) != original_name:
         fail("closing changed the project's name")
     print("demo: played, paused, undid the outside change; screenshot " + screenshot)
+    return bundle
+
+
+def drive_missing_media(session, Atspi, vorlen, demo):
+    bundle = os.path.join(session.work, "projects", "Missing Media.vorlen")
+    shutil.copytree(demo, bundle)
+    with open(os.path.join(bundle, "project.json"), encoding="utf-8") as file:
+        screen = json.load(file)["recording"]["screenFile"]
+    os.remove(os.path.join(bundle, screen))
+    editor = session.start([vorlen, bundle], stdout=subprocess.DEVNULL)
+    app = wait_for("the editor on the accessibility bus", lambda: application(Atspi, editor.pid), timeout=120)
+    message = wait_for("the status naming the missing movie",
+                       lambda: find(app, lambda node: node.get_role() == Atspi.Role.LABEL and
+                                    name_of(node).startswith("Preview unavailable") and
+                                    os.path.basename(screen) in name_of(node)), timeout=120)
+    print("missing media: " + name_of(message))
+    # The window stays open for editing: its menus still work.
+    press(wait_for("the Close Window menu item", lambda: menu_item(app, Atspi, "Close Window")), "Close Window")
+    status = wait_exit(editor, "after its window closed")
+    if status != 0:
+        fail("the editor exited with %d" % status)
 
 
 def drive_corrupt(session, Atspi, vorlen):
@@ -293,7 +315,8 @@ def main():
             from gi.repository import Atspi
         except (ImportError, ValueError):
             skip("the AT-SPI bindings are missing (scripts/setup installs python3-gi and gir1.2-atspi-2.0)")
-        drive_demo(session, Atspi, vorlen)
+        demo = drive_demo(session, Atspi, vorlen)
+        drive_missing_media(session, Atspi, vorlen, demo)
         drive_corrupt(session, Atspi, vorlen)
     finally:
         session.stop()
