@@ -84,6 +84,7 @@ public:
         field_->setPlaceholderText(QStringLiteral("Search commands"));
         field_->setAccessibleName(QStringLiteral("Search commands"));
         field_->installEventFilter(this);
+        setFocusProxy(field_);
         layout->addWidget(field_);
         layout->addWidget(placeholderLabel(QStringLiteral("The command list arrives with the palette."), 12,
                                            QFont::Normal, Theme::textTertiary()));
@@ -171,13 +172,13 @@ EditorPanels EditorPanels::placeholders()
         return placeholderSheet(model.exportToNLE() ? QStringLiteral("Send to Another Editor")
                                                     : QStringLiteral("Export"),
                                 QStringLiteral("Export from the editor is not part of this build yet; "
-                                               "`vorlen export` exports from the command line."),
+                                               "\u201Cvorlen export\u201D exports from the command line."),
                                 parent);
     };
     panels.connectAgentSheet = [](EditorModel&, QWidget* parent) {
         return placeholderSheet(QStringLiteral("Connect an Agent"),
-                                QStringLiteral("Agents connect with `vorlen mcp` or run one tool with "
-                                               "`vorlen agent <tool>`."),
+                                QStringLiteral("Agents connect with \u201Cvorlen mcp\u201D or run one tool with "
+                                               "\u201Cvorlen agent <tool>\u201D."),
                                 parent);
     };
     return panels;

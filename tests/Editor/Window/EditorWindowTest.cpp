@@ -159,10 +159,12 @@ TEST_F(EditorWindowTest, TheCommandPaletteTakesTheKeysAndEscapeClosesIt)
     ASSERT_TRUE(window_->view()->commandPalette());
     auto* field = window_->view()->commandPalette()->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
-    press(Qt::Key_Space, Qt::NoModifier, field);
+    // Keys go where the focus is, as a person's do.
+    ASSERT_TRUE(waitUntil([field] { return field->hasFocus(); }));
+    press(Qt::Key_Space, Qt::NoModifier, QApplication::focusWidget());
     EXPECT_EQ(plays(), 0U);
     EXPECT_EQ(field->text(), QStringLiteral(" "));
-    press(Qt::Key_Escape, Qt::NoModifier, field);
+    press(Qt::Key_Escape, Qt::NoModifier, QApplication::focusWidget());
     EXPECT_FALSE(model().showCommandPalette());
 }
 
