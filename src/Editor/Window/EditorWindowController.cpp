@@ -8,7 +8,7 @@
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Files/FileManagerReveal.h"
-#include "Platform/Files/Trash.h"
+#include "Platform/Files/DesktopTrash.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -275,7 +275,7 @@ void EditorWindowController::moveProjectToTrash()
     }
     model_->pause();
     model_->isDiscarded = true;
-    if (Result<QString> trashed = moveToTrash(bundle); !trashed) {
+    if (Result<QString> trashed = moveToDesktopTrash(bundle); !trashed) {
         model_->isDiscarded = false;
         dialogs_->alert(failure, trashed.error().message);
         return;
