@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QUrl>
 
 #include <cstdio>
+#include <map>
 
 namespace vorlen {
 
@@ -46,26 +48,78 @@ void useDarkLook(QApplication& application)
     application.setPalette(palette);
 }
 
+// The parts every window of the running application is made of.
+EditorApplicationParts& editorApplicationParts()
+{
+    static EditorApplicationParts parts;
+    return parts;
+}
+
+// The open windows by bundle path, so a bundle opens in one window only.
+std::map<QString, QPointer<EditorWindowController>>& openEditorWindowsByBundle()
+{
+    static std::map<QString, QPointer<EditorWindowController>> windows;
+    return windows;
+}
+
+void reportEditorOpenFailure(const QString& bundle, const Error& error)
+{
+    std::fprintf(stderr, "Vorlen: could not open %s: %s\n", qPrintable(bundle), qPrintable(error.message));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Could not open project"),
+                    QStringLiteral("Could not open project"), QMessageBox::Ok);
+    box.setInformativeText(error.message);
+    box.exec();
+}
+
+std::shared_ptr<EditorPlayer> makeEditorPlayer()
+{
+    const EditorApplicationParts& parts = editorApplicationParts();
+    return parts.makePlayer ? parts.makePlayer() : std::make_shared<StandInPlayer>();
+}
+
+void openEditorWindow(const QString& bundle);
+
+void showEditorWindow(const QString& bundle, EditorWindowController* window)
+{
+    openEditorWindowsByBundle()[bundle] = window;
+    window->openEditor = [](const QString& other) { openEditorWindow(QDir::cleanPath(other)); };
+    window->onClose = [bundle] { openEditorWindowsByBundle().erase(bundle); };
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// Brings the bundle's window forward, or opens one (an alert when it cannot).
+void openEditorWindow(const QString& bundle)
+{
+    const auto open = openEditorWindowsByBundle().find(bundle);
+    if (open != openEditorWindowsByBundle().end() && open->second) {
+        open->second->raise();
+        open->second->activateWindow();
+        return;
+    }
+    QCoro::connect(EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer()), qApp,
+                   [bundle](const Result<EditorWindowController*>& window) {
+                       if (!window) {
+                           reportEditorOpenFailure(bundle, window.error());
+                           return;
+                       }
+                       showEditorWindow(bundle, *window);
+                   });
+}
+
 // Opens the bundles one after another; leaves the application when none could open.
-QCoro::Task<> openEditorWindows(QStringList bundles, EditorApplicationParts parts, int* opened)
+QCoro::Task<> openFirstEditorWindows(QStringList bundles, int* opened)
 {
     for (const QString& bundle : bundles) {
-        std::shared_ptr<EditorPlayer> player =
-            parts.makePlayer ? parts.makePlayer() : std::make_shared<StandInPlayer>();
-        Result<EditorWindowController*> window = co_await EditorWindowController::open(bundle, parts.panels, player);
+        Result<EditorWindowController*> window =
+            co_await EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer());
         if (!window) {
-            std::fprintf(stderr, "Vorlen: could not open %s: %s\n", qPrintable(bundle),
-                         qPrintable(window.error().message));
-            QMessageBox box(QMessageBox::Critical, QStringLiteral("Could not open project"),
-                            QStringLiteral("Could not open project"), QMessageBox::Ok);
-            box.setInformativeText(window.error().message);
-            box.exec();
+            reportEditorOpenFailure(bundle, window.error());
             continue;
         }
         ++*opened;
-        (*window)->show();
-        (*window)->raise();
-        (*window)->activateWindow();
+        showEditorWindow(bundle, *window);
     }
     if (*opened == 0) {
         QCoreApplication::exit(1);
@@ -113,8 +167,9 @@ int runEditorApplication(const QStringList& bundles, EditorApplicationParts part
         }
         paths.append(QDir::cleanPath(chosen));
     }
+    editorApplicationParts() = std::move(parts);
     int opened = 0;
-    QCoro::Task<> opening = openEditorWindows(paths, std::move(parts), &opened);
+    QCoro::Task<> opening = openFirstEditorWindows(paths, &opened);
     return QApplication::exec();
 }
 

@@ -2,15 +2,16 @@
 
 #include "Core/Input/ShortcutStore.h"
 #include "Core/Settings/Prefs.h"
+#include "Editor/Model/EditorMenuActions.h"
 #include "Editor/Model/EditorModel.h"
+#include "Editor/Model/EditorUndoBridge.h"
 #include "Editor/Window/EditorLayouts.h"
 #include "Editor/Window/EditorShortcuts.h"
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/QtEditorDialogs.h"
-#include "Platform/Files/FileManagerReveal.h"
 #include "Platform/Files/DesktopTrash.h"
+#include "Platform/Files/FileManagerReveal.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -20,10 +21,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace vorlen {
 
@@ -44,6 +48,74 @@ bool isEditableTextWidget(const QWidget* widget)
         return !plain->isReadOnly();
     }
     return false;
+}
+
+// The focused text of `window` as the undo bridge sees it, when the user can type in it.
+std::optional<EditorTypingTarget> windowTypingTarget(const QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != window || !isEditableTextWidget(focus)) {
+        return std::nullopt;
+    }
+    QPointer<QWidget> target(focus);
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        QPointer<QLineEdit> field(line);
+        return EditorTypingTarget{[field] { return field && field->isUndoAvailable(); },
+                                  [field] { return field && field->isRedoAvailable(); },
+                                  [field] {
+                                      if (field) {
+                                          field->undo();
+                                      }
+                                  },
+                                  [field] {
+                                      if (field) {
+                                          field->redo();
+                                      }
+                                  }};
+    }
+    QTextDocument* document = nullptr;
+    if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        document = text->document();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        document = plain->document();
+    }
+    QPointer<QTextDocument> held(document);
+    return EditorTypingTarget{[held] { return held && held->isUndoAvailable(); },
+                              [held] { return held && held->isRedoAvailable(); },
+                              [held] {
+                                  if (held) {
+                                      held->undo();
+                                  }
+                              },
+                              [held] {
+                                  if (held) {
+                                      held->redo();
+                                  }
+                              }};
+}
+
+using ValidatedMenuItems = std::vector<std::pair<QAction*, std::function<EditorMenuItemState()>>>;
+
+// Sets the enabled state, title and check mark of `menu`'s validated items each time it opens.
+void validateOnShow(QMenu* menu, const ValidatedMenuItems& items)
+{
+    ValidatedMenuItems mine;
+    for (const auto& item : items) {
+        if (menu->actions().contains(item.first)) {
+            mine.push_back(item);
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [mine] {
+        for (const auto& [action, state] : mine) {
+            const EditorMenuItemState now = state();
+            action->setEnabled(now.enabled);
+            if (now.title) {
+                action->setText(*now.title);
+            }
+            action->setCheckable(now.isChecked.has_value());
+            action->setChecked(now.isChecked.value_or(false));
+        }
+    });
 }
 
 QString quotedName(const QString& name)
@@ -79,6 +151,23 @@ EditorWindowController::EditorWindowController(std::shared_ptr<EditorModel> mode
     }
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
+    QPointer<EditorWindowController> self(this);
+    EditorWindowHooks hooks;
+    hooks.closeWindow = [self] {
+        if (self) {
+            self->close();
+        }
+    };
+    hooks.openEditor = [self](const QString& bundle) {
+        if (self && self->openEditor) {
+            self->openEditor(bundle);
+        }
+    };
+    menuActions_ = std::make_unique<EditorMenuActions>(*model_, dialogs_, std::move(hooks));
+    undoBridge_ = std::make_unique<EditorUndoBridge>(model_.get(), [self]() -> std::optional<EditorTypingTarget> {
+        return self ? windowTypingTarget(self) : std::nullopt;
+    });
+
     view_ = new EditorView(*model_, panels, this);
     setCentralWidget(view_);
     buildMenuBar();
@@ -96,7 +185,6 @@ EditorWindowController::EditorWindowController(std::shared_ptr<EditorModel> mode
     qApp->installEventFilter(this);
     hooksInstalled_ = true;
     model_->applyLayout(int(Prefs::value(Prefs::layoutPreset)));
-    QPointer<EditorWindowController> self(this);
     model_->requestMoveToTrash = [self] {
         if (self) {
             self->moveProjectToTrash();
@@ -338,12 +426,12 @@ void EditorWindowController::importToTimeline()
 
 void EditorWindowController::undoEdit()
 {
-    model_->undo();
+    undoBridge_->undo();
 }
 
 void EditorWindowController::redoEdit()
 {
-    model_->redo();
+    undoBridge_->redo();
 }
 
 void EditorWindowController::showCommandPalette()
@@ -392,6 +480,18 @@ void EditorWindowController::buildMenuBar()
         return action;
     };
 
+    EditorMenuActions* actions = menuActions_.get();
+    // Each item asks its state when the menu opens.
+    ValidatedMenuItems validated;
+    const auto addValidated = [this, &validated](QMenu* menu, const QString& title, std::function<void()> run,
+                                                 std::function<EditorMenuItemState()> state = {}) {
+        QAction* action = menu->addAction(title);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        if (state) {
+            validated.emplace_back(action, std::move(state));
+        }
+        return action;
+    };
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     QAction* save = addItem(file, QStringLiteral("Save"), &EditorWindowController::saveProject);
     save->setShortcut(QKeySequence::Save);
@@ -401,6 +501,25 @@ void EditorWindowController::buildMenuBar()
     addItem(file, QStringLiteral("Export\u2026"), &EditorWindowController::exportProject, EditorCommand::export_);
     addItem(file, EditorCommand(EditorCommand::exportNLE).title(), &EditorWindowController::exportToNLE,
             EditorCommand::exportNLE);
+    addValidated(file, QStringLiteral("Export and Share Link\u2026"), [actions] { actions->exportAndShareLink(); });
+    addValidated(file, QStringLiteral("Export and Share\u2026"), [actions] { actions->exportAndShare(); });
+    addValidated(
+        file, QStringLiteral("Export Captions\u2026"), [actions] { actions->exportCaptions(); },
+        [actions] { return actions->exportCaptionsState(); });
+    addValidated(file, QStringLiteral("Export Current Frame\u2026"), [actions] { actions->exportCurrentFrame(); });
+    file->addSeparator();
+    addValidated(file, QStringLiteral("Save Style Preset\u2026"), [actions] { actions->saveStylePreset(); });
+    addValidated(file, QStringLiteral("Set Project Cover to Playhead"), [actions] { actions->editProjectCover(); });
+    file->addSeparator();
+    addValidated(file, QStringLiteral("Duplicate"), [actions] { actions->duplicateProject(); });
+    addValidated(file, QStringLiteral("Rename\u2026"), [actions] { actions->renameProject(); });
+    addValidated(file, QStringLiteral("Move To\u2026"), [actions] { actions->moveProject(); });
+    QMenu* revert = file->addMenu(QStringLiteral("Revert To"));
+    addValidated(
+        revert, QStringLiteral("Version When Opened"), [actions] { actions->revertToOpened(); },
+        [actions] { return actions->revertToOpenedState(); });
+    validateOnShow(file, validated);
+    validateOnShow(revert, validated);
     file->addSeparator();
     connect(file->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
             [this] { revealInFileManager(model_->bundleURL()); });
@@ -415,8 +534,8 @@ void EditorWindowController::buildMenuBar()
     QAction* undo = addItem(edit, QStringLiteral("Undo"), &EditorWindowController::undoEdit, EditorCommand::undo);
     QAction* redo = addItem(edit, QStringLiteral("Redo"), &EditorWindowController::redoEdit, EditorCommand::redo);
     connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
-        undo->setEnabled(model_->canUndo());
-        redo->setEnabled(model_->canRedo());
+        undo->setEnabled(undoBridge_->canUndo());
+        redo->setEnabled(undoBridge_->canRedo());
     });
     edit->addSeparator();
     for (const EditorCommand command : EditorCommand::allCases()) {
@@ -430,54 +549,28 @@ void EditorWindowController::buildMenuBar()
     addItem(view, QStringLiteral("Command Palette"), &EditorWindowController::showCommandPalette,
             EditorCommand::commandPalette);
     view->addSeparator();
-    const auto toggle = [this](bool on, void (EditorModel::*set)(bool)) {
-        if (model_->layoutPreset() == 3) {
-            model_->applyLayout(1);
-            (model_.get()->*set)(true);
-        } else {
-            (model_.get()->*set)(!on);
-        }
-    };
-    QAction* assets = view->addAction(QStringLiteral("Show Assets"));
-    connect(assets, &QAction::triggered, this,
-            [this, toggle] { toggle(model_->showAssets(), &EditorModel::setShowAssets); });
-    QAction* agent = view->addAction(QStringLiteral("Show AI Agent"));
-    connect(agent, &QAction::triggered, this, [this] { model_->setShowAIAgent(!model_->showAIAgent()); });
-    QAction* inspector = view->addAction(QStringLiteral("Show Inspector"));
-    connect(inspector, &QAction::triggered, this,
-            [this, toggle] { toggle(model_->showInspector(), &EditorModel::setShowInspector); });
-    QAction* maximize = view->addAction(QStringLiteral("Maximize Preview"));
-    connect(maximize, &QAction::triggered, this, [this] { model_->perform(EditorCommand::maximizePanel); });
+    addValidated(
+        view, QStringLiteral("Show Assets"), [actions] { actions->toggleAssetsPanel(); },
+        [actions] { return actions->toggleAssetsPanelState(); });
+    addValidated(
+        view, QStringLiteral("Show AI Agent"), [actions] { actions->toggleAIAgentPanel(); },
+        [actions] { return actions->toggleAIAgentPanelState(); });
+    addValidated(
+        view, QStringLiteral("Show Inspector"), [actions] { actions->toggleInspectorPanel(); },
+        [actions] { return actions->toggleInspectorPanelState(); });
+    addValidated(
+        view, QStringLiteral("Maximize Preview"), [actions] { actions->maximizeFocusedPanel(); },
+        [actions] { return actions->maximizeFocusedPanelState(); });
     QMenu* layouts = view->addMenu(QStringLiteral("Layout"));
-    auto* layoutGroup = new QActionGroup(layouts);
     for (const EditorLayoutPreset& item : kEditorLayoutPresets) {
-        QAction* action = layouts->addAction(QString::fromLatin1(item.title));
-        action->setCheckable(true);
-        action->setActionGroup(layoutGroup);
         const int preset = item.preset;
-        action->setProperty("preset", preset);
-        connect(action, &QAction::triggered, this, [this, preset] {
-            model_->applyLayout(preset);
-            model_->setShowInspector(true);
-        });
+        addValidated(
+            layouts, QString::fromLatin1(item.title), [actions, preset] { actions->applyLayoutFromMenu(preset); },
+            [actions, preset] { return actions->applyLayoutFromMenuState(preset); });
     }
-    QAction* reset = view->addAction(QStringLiteral("Reset Layout"));
-    connect(reset, &QAction::triggered, this, [this] {
-        model_->perform(EditorCommand::resetLayout);
-        model_->setShowInspector(true);
-    });
-    connect(view, &QMenu::aboutToShow, this, [this, assets, agent, inspector, maximize, layouts] {
-        const bool focusPreview = model_->layoutPreset() == 3;
-        assets->setText(model_->showAssets() && !focusPreview ? QStringLiteral("Hide Assets")
-                                                              : QStringLiteral("Show Assets"));
-        agent->setText(model_->showAIAgent() ? QStringLiteral("Hide AI Agent") : QStringLiteral("Show AI Agent"));
-        inspector->setText(model_->showInspector() && !focusPreview ? QStringLiteral("Hide Inspector")
-                                                                    : QStringLiteral("Show Inspector"));
-        maximize->setText(focusPreview ? QStringLiteral("Restore Panels") : QStringLiteral("Maximize Preview"));
-        for (QAction* action : layouts->actions()) {
-            action->setChecked(action->property("preset").toInt() == model_->layoutPreset());
-        }
-    });
+    addValidated(view, QStringLiteral("Reset Layout"), [actions] { actions->resetLayoutFromMenu(); });
+    validateOnShow(view, validated);
+    validateOnShow(layouts, validated);
     view->addSeparator();
     for (const EditorCommand command : EditorCommand::allCases()) {
         if (command.section() == QLatin1String("View") && command != EditorCommand::resetLayout &&

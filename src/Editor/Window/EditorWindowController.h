@@ -18,7 +18,9 @@ class QMenu;
 namespace vorlen {
 
 class EditorDialogs;
+class EditorMenuActions;
 class EditorModel;
+class EditorUndoBridge;
 class EditorPlayer;
 class EditorView;
 class QtEditorDialogs;
@@ -53,6 +55,8 @@ public:
 
     // Called once, at the end of closing.
     std::function<void()> onClose;
+    // Shows an editor on a bundle (after a duplicate, rename or move); set by the application.
+    std::function<void(const QString& bundle)> openEditor;
 
     QString projectURL() const;
     EditorModel& model() const { return *model_; }
@@ -73,6 +77,7 @@ public:
     void exportProject();
     void exportToNLE();
     void importToTimeline();
+    // Typing in the focused text field first, then the project's history.
     void undoEdit();
     void redoEdit();
     void showCommandPalette();
@@ -94,6 +99,8 @@ private:
 
     const std::shared_ptr<EditorModel> model_;
     const std::shared_ptr<EditorDialogs> dialogs_;
+    std::unique_ptr<EditorMenuActions> menuActions_;
+    std::unique_ptr<EditorUndoBridge> undoBridge_;
     std::optional<QString> shownBuildError_;
     EditorView* view_ = nullptr;
     bool hooksInstalled_ = false;

@@ -242,6 +242,43 @@ TEST_F(TextEditingTest, AClickOutsideEndsTheEditingAndStillActs)
     EXPECT_TRUE(area_->hasFocus());
 }
 
+TEST_F(TextEditingTest, UndoFromTheMenuTakesBackTypingBeforeTheProject)
+{
+    openWindow();
+    renameProject(QStringLiteral("Edited"));
+    focus(line_);
+    QTest::keyClicks(line_, QStringLiteral("ab"));
+    QAction* undo = menuAction(QStringLiteral("Edit"), QStringLiteral("Undo"));
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    EXPECT_NE(line_->text(), QStringLiteral("ab"));
+    EXPECT_EQ(model().project().name, QStringLiteral("Edited"));
+
+    line_->clearFocus();
+    undo->trigger();
+    EXPECT_EQ(model().project().name, recordedProject().name);
+}
+
+// ---- Menus
+
+TEST_F(EditorWindowTest, MenuItemsShowTheStateOfTheModelWhenTheMenuOpens)
+{
+    openWindow();
+    model().setLayoutPreset(3);
+    model().setShowInspector(true);
+    // Focus Preview hides the inspector whatever its flag says, so the item offers to show it.
+    QAction* inspector = menuAction(QStringLiteral("View"), QStringLiteral("Show Inspector"));
+    ASSERT_NE(inspector, nullptr);
+    inspector->trigger();
+    EXPECT_EQ(model().layoutPreset(), 1);
+    EXPECT_TRUE(model().showInspector());
+    EXPECT_NE(menuAction(QStringLiteral("View"), QStringLiteral("Hide Inspector")), nullptr);
+
+    QAction* captions = menuAction(QStringLiteral("File"), QStringLiteral("Export Captions\u2026"));
+    ASSERT_NE(captions, nullptr);
+    EXPECT_FALSE(captions->isEnabled());
+}
+
 // ---- Title, saving and closing
 
 TEST_F(EditorWindowTest, TheTitleFollowsUnsavedChanges)

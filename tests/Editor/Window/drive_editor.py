@@ -3,7 +3,8 @@
 
 Starts a private X server (with openbox when installed), a private session bus with the accessibility bus, makes
 a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays and pauses, lets the
-project change on disk as an agent would, undoes that change from the Edit menu, checks project.json, takes a
+project change on disk as an agent would, undoes that change from the Edit menu, sets an In point with its key and
+undoes it with Ctrl+Z, checking project.json after each step, takes a
 screenshot (editor-window.png in the work folder) and closes the window. Then opens a copy whose screen movie is
 missing (the window opens and names the file) and a corrupt bundle (the alert names the file and the program exits
 with 1).
@@ -175,9 +176,13 @@ def wait_exit(process, what):
         fail("the editor did not exit " + what)
 
 
-def project_name(bundle):
+def project_member(bundle, key):
     with open(os.path.join(bundle, "project.json"), encoding="utf-8") as file:
-        return json.load(file)["name"]
+        return json.load(file).get(key)
+
+
+def project_name(bundle):
+    return project_member(bundle, "name")
 
 
 def drive_demo(session, Atspi, vorlen):
@@ -230,6 +235,12 @@ def drive_demo(session, Atspi, vorlen):
     wait_for("project.json to hold the name again", lambda: project_name(bundle) == original_name)
     wait_for("the title to show no unsaved changes", lambda: name_of(frame) == folder_name)
 
+    # An edit of the user's own with the keyboard, saved, then undone with Ctrl+Z and saved again.
+    subprocess.run(["xdotool", "key", "i"], env=session.env, check=True, timeout=60)
+    wait_for("the In point in project.json", lambda: project_member(bundle, "inPoint") is not None)
+    subprocess.run(["xdotool", "key", "ctrl+z"], env=session.env, check=True, timeout=60)
+    wait_for("the In point to be gone from project.json", lambda: project_member(bundle, "inPoint") is None)
+
     screenshot = os.path.join(session.work, "editor-window.png")
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080", "-i",
                     session.display, "-frames:v", "1", screenshot], env=session.env, check=True, timeout=60)
@@ -240,7 +251,7 @@ def drive_demo(session, Atspi, vorlen):
         fail("the editor exited with %d" % status)
     if project_name(bundle) != original_name:
         fail("closing changed the project's name")
-    print("demo: played, paused, undid the outside change; screenshot " + screenshot)
+    print("demo: played, paused, undid the outside change and an edit; screenshot " + screenshot)
     return bundle
 
 
