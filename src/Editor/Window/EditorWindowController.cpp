@@ -50,36 +50,10 @@ bool isEditableTextWidget(const QWidget* widget)
     return false;
 }
 
-// The focused text of `window` as the undo bridge sees it, when the user can type in it.
-std::optional<EditorTypingTarget> windowTypingTarget(const QWidget* window)
+// The typing history of a line edit or a text document (they name its calls alike).
+template <class TypedIn> EditorTypingTarget typingTargetOf(TypedIn* typedIn)
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || focus->window() != window || !isEditableTextWidget(focus)) {
-        return std::nullopt;
-    }
-    QPointer<QWidget> target(focus);
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-        QPointer<QLineEdit> field(line);
-        return EditorTypingTarget{[field] { return field && field->isUndoAvailable(); },
-                                  [field] { return field && field->isRedoAvailable(); },
-                                  [field] {
-                                      if (field) {
-                                          field->undo();
-                                      }
-                                  },
-                                  [field] {
-                                      if (field) {
-                                          field->redo();
-                                      }
-                                  }};
-    }
-    QTextDocument* document = nullptr;
-    if (auto* text = qobject_cast<QTextEdit*>(focus)) {
-        document = text->document();
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
-        document = plain->document();
-    }
-    QPointer<QTextDocument> held(document);
+    QPointer<TypedIn> held(typedIn);
     return EditorTypingTarget{[held] { return held && held->isUndoAvailable(); },
                               [held] { return held && held->isRedoAvailable(); },
                               [held] {
@@ -92,6 +66,22 @@ std::optional<EditorTypingTarget> windowTypingTarget(const QWidget* window)
                                       held->redo();
                                   }
                               }};
+}
+
+// The focused text of `window` as the undo bridge sees it, when the user can type in it.
+std::optional<EditorTypingTarget> windowTypingTarget(const QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != window || !isEditableTextWidget(focus)) {
+        return std::nullopt;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        return typingTargetOf(line);
+    }
+    if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        return typingTargetOf(text->document());
+    }
+    return typingTargetOf(qobject_cast<QPlainTextEdit*>(focus)->document());
 }
 
 using ValidatedMenuItems = std::vector<std::pair<QAction*, std::function<EditorMenuItemState()>>>;
