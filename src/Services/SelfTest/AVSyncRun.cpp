@@ -2,7 +2,7 @@
 
 #include "Platform/Process/HostClock.h"
 #include "Services/SelfTest/AVSyncProbe.h"
-#include "Services/SelfTest/LiveTake.h"
+#include "Services/SelfTest/CaptureRun.h"
 #include "Services/SelfTest/RunFolder.h"
 
 #include <QDir>
@@ -80,13 +80,13 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     options.workFolder = QDir(runFolder).filePath(QStringLiteral("work"));
     QDir().mkpath(*options.projectsFolder);
 
-    LiveTake::Sources sources{environment.display, environment.pulseServer, window};
-    Result<std::unique_ptr<LiveTake>> take = LiveTake::start(options, sources);
+    Result<std::unique_ptr<RecordingEngine>> take =
+        startLiveTake(options, CaptureEnvironment{environment.display, environment.pulseServer, {}});
     if (!take) {
         checks.add(QStringLiteral("start"), false, take.error().message);
         return finishedSync(report, checks);
     }
-    RecordingEngine& engine = (*take)->engine();
+    RecordingEngine& engine = **take;
     const double waitStart = hostTimeNow();
     std::optional<double> origin = engine.writer().currentTimeline().start;
     while (!origin && hostTimeNow() < waitStart + kSyncFirstFrameTimeout) {
@@ -94,7 +94,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
         origin = engine.writer().currentTimeline().start;
     }
     if (!origin) {
-        (*take)->abort();
+        engine.abort();
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("none within 5 s"));
         return finishedSync(report, checks);
     }
@@ -108,12 +108,13 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     }
     sleepUntilHostTime(times.stopAt);
     engine.writer().markStop(times.stopAt);
-    const ScreenSourceCounters live = (*take)->counters();
+    const ScreenSourceCounters live = liveCounters(engine);
     const std::map<QString, std::int64_t> counters{{QStringLiteral("complete"), live.complete},
                                                    {QStringLiteral("idle"), live.idle},
                                                    {QStringLiteral("missedSlots"), live.missedSlots}};
-    const double micLatency = (*take)->microphoneLatencySeconds();
-    Result<RecordingOutput> output = (*take)->stop(times.stopAt);
+    const double micLatency =
+        engine.screenSession() != nullptr ? engine.screenSession()->microphoneLatencySeconds() : 0.0;
+    Result<RecordingOutput> output = engine.stop(times.stopAt);
     const std::vector<ProbeEvent> events = (*probe)->stop();
     if (!output) {
         checks.add(QStringLiteral("stop"), false, output.error().message);
