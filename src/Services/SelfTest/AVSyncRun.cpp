@@ -14,15 +14,6 @@ namespace vorlen::CaptureSelfTest {
 namespace {
 
 constexpr double kSyncSettleSeconds = 0.3;
-constexpr double kSyncFirstFrameTimeout = 5.0;
-constexpr double kSyncFirstFramePoll = 0.005;
-
-AVSyncReport finishedSync(AVSyncReport report, const Checks& checks)
-{
-    report.checks = checks.items;
-    report.passed = checks.passed();
-    return report;
-}
 
 QString bundleFile(const RecordingOutput& output, const std::optional<QString>& name)
 {
@@ -53,7 +44,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
         AVSyncProbe::start(int(fps), environment.display, environment.pulseServer);
     if (!probe) {
         checks.add(QStringLiteral("audio engine"), false, probe.error().message);
-        return finishedSync(report, checks);
+        return finishedReport(report, checks);
     }
     // The click is aimed at the moment the sink plays it, so no output latency is left to show in the file.
     report.outputLatencyMs = 0.0;
@@ -84,19 +75,14 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
         startLiveTake(options, CaptureEnvironment{environment.display, environment.pulseServer, {}});
     if (!take) {
         checks.add(QStringLiteral("start"), false, take.error().message);
-        return finishedSync(report, checks);
+        return finishedReport(report, checks);
     }
     RecordingEngine& engine = **take;
-    const double waitStart = hostTimeNow();
-    std::optional<double> origin = engine.writer().currentTimeline().start;
-    while (!origin && hostTimeNow() < waitStart + kSyncFirstFrameTimeout) {
-        sleepUntilHostTime(hostTimeNow() + kSyncFirstFramePoll);
-        origin = engine.writer().currentTimeline().start;
-    }
+    const std::optional<double> origin = waitForFirstFrame(engine);
     if (!origin) {
         engine.abort();
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("none within 5 s"));
-        return finishedSync(report, checks);
+        return finishedReport(report, checks);
     }
     (*probe)->setEvents(plannedSyncEvents(*origin, pause), *origin);
     const SyncTimes times = plannedSyncTimes(*origin, pause);
@@ -118,7 +104,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     const std::vector<ProbeEvent> events = (*probe)->stop();
     if (!output) {
         checks.add(QStringLiteral("stop"), false, output.error().message);
-        return finishedSync(report, checks);
+        return finishedReport(report, checks);
     }
     const auto shown = std::count_if(events.begin(), events.end(), [](const ProbeEvent& e) { return bool(e.shown); });
     checks.add(QStringLiteral("all flashes shown"), shown == std::int64_t(events.size()),
@@ -149,7 +135,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     // The microphone hears the click as the sink plays it: no speaker latency is left once the stream aims there.
     report.speakerLatencyMs = 0.0;
     measureAVSync(events, found, mic, report, checks);
-    return finishedSync(report, checks);
+    return finishedReport(report, checks);
 }
 
 } // namespace vorlen::CaptureSelfTest

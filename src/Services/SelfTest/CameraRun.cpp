@@ -16,19 +16,11 @@ namespace vorlen::CaptureSelfTest {
 
 namespace {
 
-constexpr double kCameraFirstFrameTimeout = 5.0;
 constexpr double kCameraPauseAt = 1.6;
 constexpr double kCameraResumeAt = 2.2;
 constexpr double kCameraStopAt = 3.8;
 constexpr int kCameraAreaWidth = 320;
 constexpr int kCameraAreaHeight = 200;
-
-CameraReport finishedCamera(CameraReport report, const Checks& checks)
-{
-    report.checks = checks.items;
-    report.passed = checks.passed();
-    return report;
-}
 
 std::optional<std::pair<QString, QString>> firstCamera()
 {
@@ -190,12 +182,12 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     const RunFolderCleanup cleanup(workFolder, config.keep);
     if (!folder) {
         checks.add(QStringLiteral("start"), false, folder.error().message);
-        return finishedCamera(report, checks);
+        return finishedReport(report, checks);
     }
     const std::optional<CaptureTarget> target = cameraAreaTarget(environment.capture);
     if (!target) {
         checks.add(QStringLiteral("start"), false, QStringLiteral("no screen to record"));
-        return finishedCamera(report, checks);
+        return finishedReport(report, checks);
     }
     RecordingOptions options(*target);
     options.codec = QStringLiteral("hevc");
@@ -218,18 +210,14 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     Result<std::unique_ptr<RecordingEngine>> take = startLiveTake(options, environment.capture);
     if (!take) {
         checks.add(QStringLiteral("start"), false, take.error().message);
-        return finishedCamera(report, checks);
+        return finishedReport(report, checks);
     }
     RecordingEngine& engine = **take;
-    const double waitStart = hostTimeNow();
-    while (!engine.writer().hasStarted() && hostTimeNow() < waitStart + kCameraFirstFrameTimeout) {
-        sleepUntilHostTime(hostTimeNow() + 0.005);
-    }
-    const std::optional<double> start = engine.writer().currentTimeline().start;
+    const std::optional<double> start = waitForFirstFrame(engine);
     if (!start) {
         engine.abort();
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("none"));
-        return finishedCamera(report, checks);
+        return finishedReport(report, checks);
     }
     sleepUntilHostTime(*start + kCameraPauseAt);
     engine.pause(*start + kCameraPauseAt);
@@ -242,14 +230,14 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     Result<RecordingOutput> output = engine.stop(stopHost);
     if (!output) {
         checks.add(QStringLiteral("stop"), false, output.error().message);
-        return finishedCamera(report, checks);
+        return finishedReport(report, checks);
     }
     const double screenDuration = output->writer.duration;
     report.screenDuration = roundTo(screenDuration, 3);
     const std::optional<RecordingInfo>& recording = output->project.recording;
     if (!recording || !recording->cameraFile) {
         checks.add(QStringLiteral("camera.mov"), false, QStringLiteral("not written"));
-        return finishedCamera(report, checks);
+        return finishedReport(report, checks);
     }
     checks.add(QStringLiteral("camera.mov"), true);
     report.cameraOffset = roundTo(recording->cameraOffset, 3);
@@ -258,7 +246,7 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     const std::optional<VideoAnalysis> video = analyzeVideo(path, rate);
     if (!video) {
         checks.add(QStringLiteral("camera track"), false, QStringLiteral("unreadable"));
-        return finishedCamera(report, checks);
+        return finishedReport(report, checks);
     }
     CameraTrack track;
     track.times = video->pts;
@@ -274,7 +262,7 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
         track.size = QStringLiteral("0x0");
     }
     judgeCameraTrack(report, track, screenDuration, checks);
-    return finishedCamera(report, checks);
+    return finishedReport(report, checks);
 }
 
 } // namespace vorlen::CaptureSelfTest

@@ -27,6 +27,7 @@ namespace vorlen::CaptureSelfTest {
 namespace {
 
 constexpr double kCaptureFirstFrameTimeout = 5.0;
+constexpr double kCaptureFirstFramePoll = 0.005;
 constexpr double kCaptureToneSeconds = 0.3;
 
 std::vector<float> captureTone()
@@ -133,6 +134,17 @@ Result<std::unique_ptr<RecordingEngine>> startLiveTake(RecordingOptions options,
         return started.error();
     }
     return engine;
+}
+
+std::optional<double> waitForFirstFrame(const RecordingEngine& engine)
+{
+    const double deadline = hostTimeNow() + kCaptureFirstFrameTimeout;
+    std::optional<double> first = engine.writer().currentTimeline().start;
+    while (!first && hostTimeNow() < deadline) {
+        sleepUntilHostTime(hostTimeNow() + kCaptureFirstFramePoll);
+        first = engine.writer().currentTimeline().start;
+    }
+    return first;
 }
 
 ScreenSourceCounters liveCounters(const RecordingEngine& engine)
@@ -274,12 +286,7 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     }
     checks.add(QStringLiteral("start"), true);
     RecordingEngine& engine = **take;
-    const double waitStart = hostTimeNow();
-    std::optional<double> firstHost = engine.writer().currentTimeline().start;
-    while (!firstHost && hostTimeNow() < waitStart + kCaptureFirstFrameTimeout) {
-        sleepUntilHostTime(hostTimeNow() + 0.005);
-        firstHost = engine.writer().currentTimeline().start;
-    }
+    const std::optional<double> firstHost = waitForFirstFrame(engine);
     if (!firstHost) {
         engine.abort();
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("no frame within 5 s"));

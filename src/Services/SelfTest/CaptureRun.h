@@ -69,6 +69,8 @@ struct CaptureEnvironment {
 [[nodiscard]] Result<std::unique_ptr<RecordingEngine>>
 startLiveTake(RecordingOptions options, const CaptureEnvironment& environment,
               const std::function<void(RecordingEngine& engine)>& prepare = {});
+// The host time of the take's first frame, waiting for it up to 5 s (polling every 5 ms); nothing when none came.
+std::optional<double> waitForFirstFrame(const RecordingEngine& engine);
 // The screen source's counts of a live take so far.
 ScreenSourceCounters liveCounters(const RecordingEngine& engine);
 

@@ -193,7 +193,7 @@ SimpleReport runController(const CaptureEnvironment& environment)
         options.matchRefreshRate = false;
         options.projectsFolder = projects;
         options.workFolder = QDir(testFolder).filePath(QStringLiteral("work-%1").arg(workFolders.size()));
-        workFolders.push_back(*options.workFolder);
+        workFolders.push_back(options.workFolder);
         return options;
     };
     controller.onRecordingSaved = [&](const QString& url) { savedBundle = url; };

@@ -24,7 +24,6 @@ constexpr int kQualityHeight = 2338;
 constexpr double kQualitySeconds = 3.0;
 // Synthetic frames sit on the host clock from this second, far from any real one.
 constexpr double kQualityHostBase = 1000.0;
-constexpr double kQualityFirstFrameTimeout = 5.0;
 constexpr double kQualityShippingFloor = 45.0;
 
 void putOptionalReal(JSONValue::Object& object, const QString& key, const std::optional<double>& value)
@@ -212,15 +211,15 @@ double psnr(const std::vector<float>& a, const std::vector<float>& b)
 std::vector<std::int64_t> comparedSlots(std::int64_t frames)
 {
     const std::int64_t step = frames < 6 ? 1 : frames / 6;
-    std::vector<std::int64_t> slots;
+    std::vector<std::int64_t> slotNumbers;
     for (std::int64_t slot = 0; slot < frames; slot += step) {
-        slots.push_back(slot);
+        slotNumbers.push_back(slot);
     }
-    return slots;
+    return slotNumbers;
 }
 
 std::map<std::int64_t, std::vector<float>> decodedLuma(const QString& movie, int fps,
-                                                       const std::set<std::int64_t>& slots, int step)
+                                                       const std::set<std::int64_t>& slotNumbers, int step)
 {
     std::map<std::int64_t, std::vector<float>> grids;
     Result<VideoReader> reader = VideoReader::open(movie, 0, VideoReader::kStraightThroughThreads);
@@ -233,7 +232,7 @@ std::map<std::int64_t, std::vector<float>> decodedLuma(const QString& movie, int
             break;
         }
         const std::int64_t slot = std::llround((*frame)->timeSeconds * double(fps));
-        if (slots.contains(slot)) {
+        if (slotNumbers.contains(slot)) {
             grids[slot] = luma((*frame)->image, step);
         }
     }
@@ -282,9 +281,9 @@ std::optional<QualityResult> encodeSynthetic(const TextScreen& screen, const Qua
         }
         written = std::move(*finished);
     }
-    const std::vector<std::int64_t> slots = comparedSlots(frames);
+    const std::vector<std::int64_t> slotNumbers = comparedSlots(frames);
     const std::map<std::int64_t, std::vector<float>> decoded =
-        decodedLuma(written->screenURL, fps, std::set<std::int64_t>(slots.begin(), slots.end()), 2);
+        decodedLuma(written->screenURL, fps, std::set<std::int64_t>(slotNumbers.begin(), slotNumbers.end()), 2);
     std::vector<double> values;
     for (const auto& [slot, grid] : decoded) {
         const QImage source = screen.frame(slot);
@@ -339,12 +338,7 @@ std::optional<QualityResult> encodeReal(const Config& config, const QualityVaria
         return std::nullopt;
     }
     RecordingEngine& engine = **take;
-    const double waitStart = hostTimeNow();
-    std::optional<double> start = engine.writer().currentTimeline().start;
-    while (!start && hostTimeNow() < waitStart + kQualityFirstFrameTimeout) {
-        sleepUntilHostTime(hostTimeNow() + 0.005);
-        start = engine.writer().currentTimeline().start;
-    }
+    const std::optional<double> start = waitForFirstFrame(engine);
     if (!start) {
         engine.abort();
         take->reset();

@@ -73,10 +73,10 @@ QString describeEncoderSettings(const MovieWriterSettings& settings);
 double psnr(const std::vector<float>& a, const std::vector<float>& b);
 // The frames 0, s, 2s, … below `frames` that a synthetic movie is judged on: s = 1 below 6 frames, else frames / 6.
 std::vector<std::int64_t> comparedSlots(std::int64_t frames);
-// The luma (at `step`) of the frames of `movie` whose time × fps, rounded, is in `slots`; a later frame of the same
-// slot replaces an earlier one. Empty when the movie cannot be read; a read error ends the scan.
+// The luma (at `step`) of the frames of `movie` whose time × fps, rounded, is in `slotNumbers`; a later frame of the
+// same slot replaces an earlier one. Empty when the movie cannot be read; a read error ends the scan.
 std::map<std::int64_t, std::vector<float>> decodedLuma(const QString& movie, int fps,
-                                                       const std::set<std::int64_t>& slots, int step);
+                                                       const std::set<std::int64_t>& slotNumbers, int step);
 // The file's size in 10^6 bytes; 0 when unreadable.
 double fileMB(const QString& path);
 

@@ -147,7 +147,8 @@ TEST(CameraRunTest, WithoutACameraTheTestIsSkippedAndMakesNoFolder)
 
 class CameraRigTest : public test::CaptureRigTest {};
 
-// The rig's camera: FFmpeg's lavfi test picture at 720p, paced to real time like a webcam.
+// The rig's camera: FFmpeg's lavfi source at 720p, paced to real time like a webcam. Five pictures a second: the
+// sanitized build converts a 720p picture too slowly for thirty.
 TEST_F(CameraRigTest, ATakeWithTheRigCameraPassesAndCleansUp)
 {
     CameraEnvironment environment;
@@ -156,14 +157,16 @@ TEST_F(CameraRigTest, ATakeWithTheRigCameraPassesAndCleansUp)
     environment.capture.camera = [](const QString&, const QString&, int) -> Result<std::unique_ptr<CameraCapture>> {
         return std::unique_ptr<CameraCapture>(std::make_unique<FFmpegCameraCapture>(
             FFmpegCameraCapture::Source{QStringLiteral("lavfi"),
-                                        QStringLiteral("testsrc2=size=1280x720:rate=30,realtime"),
+                                        QStringLiteral("testsrc2=size=1280x720:rate=5,realtime"),
                                         {},
                                         QStringLiteral("Test Camera")}));
     };
     environment.defaultCamera = [] {
         return std::optional<std::pair<QString, QString>>({QStringLiteral("test"), QStringLiteral("Test Camera")});
     };
-    const CameraReport report = runCamera(Config{}, environment);
+    Config config;
+    config.cameraFPS = 5;
+    const CameraReport report = runCamera(config, environment);
     const QByteArray json = report.toJSON().pretty();
     EXPECT_FALSE(report.skipped);
     EXPECT_EQ(report.status, QStringLiteral("Test Camera"));

@@ -126,12 +126,18 @@ TEST(QualityEncodeTest, ASyntheticMovieIsComparedOnSixFramesAndItsFolderGoes)
     EXPECT_NEAR(result->mbPerMinute, result->mbps / 8 * 60, 0.02);
     EXPECT_FALSE(QDir(folder).exists());
 
-    // The ceiling holds the data rate far below the uncapped movie's.
+    // A ceiling below what the quality asks for holds the data rate down (this small screen needs far less than
+    // the table's 1.5 Mbps, so the test sets its own).
+    const std::optional<QualityResult> free =
+        encodeSynthetic(screen, variantNamed("HEVC quality 0.85"), 12, 12, root.filePath(QStringLiteral("free")));
+    const QualityVariant ceiling{QStringLiteral("HEVC quality 0.85, 0.1 Mbps cap"), QStringLiteral("hevc"),
+                                 std::nullopt, 0.85, 0.1};
     const std::optional<QualityResult> capped =
-        encodeSynthetic(screen, variantNamed("HEVC quality 0.85, 1.5 Mbps cap (cap test)"), 12, 12,
-                        root.filePath(QStringLiteral("cap")));
+        encodeSynthetic(screen, ceiling, 12, 12, root.filePath(QStringLiteral("cap")));
+    ASSERT_TRUE(free.has_value());
     ASSERT_TRUE(capped.has_value());
-    EXPECT_LT(capped->mbps, 3.0);
+    EXPECT_LT(capped->mbps, 0.5 * free->mbps) << capped->mbps << " vs " << free->mbps;
+    EXPECT_LT(capped->psnrMean, free->psnrMean);
 }
 
 } // namespace
