@@ -67,9 +67,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     options.recordEvents = false;
     options.newClipOnResume = true;
     options.matchRefreshRate = false;
-    options.projectsFolder = QDir(runFolder).filePath(QStringLiteral("projects"));
-    options.workFolder = QDir(runFolder).filePath(QStringLiteral("work"));
-    QDir().mkpath(*options.projectsFolder);
+    recordInto(options, runFolder);
 
     Result<std::unique_ptr<RecordingEngine>> take =
         startLiveTake(options, CaptureEnvironment{environment.display, environment.pulseServer, {}});

@@ -203,9 +203,7 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     options.cameraID = camera->first;
     options.cameraResolution = config.cameraResolution;
     options.cameraFrameRate = config.cameraFPS;
-    options.projectsFolder = QDir(workFolder).filePath(QStringLiteral("projects"));
-    options.workFolder = QDir(workFolder).filePath(QStringLiteral("work"));
-    QDir().mkpath(*options.projectsFolder);
+    recordInto(options, workFolder);
 
     Result<std::unique_ptr<RecordingEngine>> take = startLiveTake(options, environment.capture);
     if (!take) {

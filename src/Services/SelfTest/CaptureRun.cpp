@@ -113,6 +113,13 @@ int desktopHeight(const std::vector<DesktopScreen>& screens)
     return height;
 }
 
+void recordInto(RecordingOptions& options, const QString& folder)
+{
+    options.projectsFolder = QDir(folder).filePath(QStringLiteral("projects"));
+    options.workFolder = QDir(folder).filePath(QStringLiteral("work"));
+    QDir().mkpath(*options.projectsFolder);
+}
+
 Result<std::unique_ptr<RecordingEngine>> startLiveTake(RecordingOptions options, const CaptureEnvironment& environment,
                                                        const std::function<void(RecordingEngine& engine)>& prepare)
 {
@@ -268,9 +275,7 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     options.applyExclusions = false;
     options.newClipOnResume = true;
     options.matchRefreshRate = false;
-    options.projectsFolder = QDir(runFolder).filePath(QStringLiteral("projects"));
-    options.workFolder = QDir(runFolder).filePath(QStringLiteral("work"));
-    QDir().mkpath(*options.projectsFolder);
+    recordInto(options, runFolder);
 
     std::unique_ptr<PulseClickPlayer> player;
     if (config.systemAudio) {

@@ -63,6 +63,10 @@ struct CaptureEnvironment {
         camera;
 };
 
+// Saves the take into `folder`'s "projects" (made now; a failure shows when the take is saved) with its work
+// folder at `folder`'s "work".
+void recordInto(RecordingOptions& options, const QString& folder);
+
 // A self-test's live take: a recording engine made from `options` and started on this desktop's sources at the
 // environment's addresses, the one way every take starts. Fails with the engine's error (nothing left running).
 // `prepare`, when given, sets the engine's writer up (a settings override, a frame tap) before samples flow.

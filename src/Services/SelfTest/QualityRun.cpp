@@ -318,9 +318,7 @@ std::optional<QualityResult> encodeReal(const Config& config, const QualityVaria
     options.includeMenuBar = config.includeMenuBar;
     options.matchRefreshRate = false;
     options.recordEvents = false;
-    options.projectsFolder = QDir(folder).filePath(QStringLiteral("projects"));
-    options.workFolder = QDir(folder).filePath(QStringLiteral("work"));
-    QDir().mkpath(*options.projectsFolder);
+    recordInto(options, folder);
 
     const QSize pixels = expectedPixels(*choice, variant.codec, config.includeMenuBar, desktop.screens);
     const auto fps = int(config.fps);
