@@ -38,6 +38,8 @@ void BM_SelfTestMatrix(benchmark::State& state)
         state.SkipWithError(why.toStdString().c_str());
         return;
     }
+    // The meter's test sound is played by a sound server client, which finds the server in the environment.
+    qputenv("PULSE_SERVER", rig.sound->address().toUtf8());
     const test::TestWindow window(rig.display->display(), QRect(200, 120, 800, 500), QColor(40, 120, 200),
                                   QStringLiteral("Matrix"));
     const CaptureSelfTest::CaptureEnvironment environment{rig.display->display(), rig.sound->address(), {}};

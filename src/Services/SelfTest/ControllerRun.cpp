@@ -239,10 +239,15 @@ SimpleReport runController(const CaptureEnvironment& environment)
     const double t3 = pillTime(0);
     checks.add(QStringLiteral("timer runs after resume"), t2 + 0.3 < t3, QString::asprintf("%.2f", t3));
 
-    const TakeEngine* before = controller.takeEngine();
+    // Told apart by work folder: a new engine may well sit where the old one was freed.
+    const QString before = controller.takeEngine() ? controller.takeEngine()->options().workFolder : QString();
     controller.restartRecording();
-    const bool restarted =
-        controllerWait([&] { return recordingWithFrames() && controller.takeEngine() != before; }, 5.0);
+    const bool restarted = controllerWait(
+        [&] {
+            return recordingWithFrames() && controller.takeEngine() != nullptr &&
+                   controller.takeEngine()->options().workFolder != before;
+        },
+        5.0);
     checks.add(QStringLiteral("restart begins"), restarted, stateName(controller.state()));
     const double afterRestart = pillTime(99.0);
     checks.add(QStringLiteral("restart resets timer"), afterRestart < 0.8, QString::asprintf("%.2f", afterRestart));
