@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numbers>
 
 namespace vorlen {
 
@@ -30,6 +31,32 @@ void symbolPolyline(QPainterPath& path, std::initializer_list<QPointF> points)
             path.lineTo(point);
         }
     }
+}
+
+void symbolMagnifier(QPainterPath& stroked, bool plus)
+{
+    stroked.addEllipse(QRectF(0.08, 0.08, 0.62, 0.62));
+    symbolPolyline(stroked, {{0.62, 0.62}, {0.92, 0.92}});
+    symbolPolyline(stroked, {{0.24, 0.39}, {0.54, 0.39}});
+    if (plus) {
+        symbolPolyline(stroked, {{0.39, 0.24}, {0.39, 0.54}});
+    }
+}
+
+void symbolArrowHead(QPainterPath& stroked, QPointF tip, QPointF direction)
+{
+    const double length = 0.22;
+    const QPointF back(-direction.x() * length, -direction.y() * length);
+    const QPointF side(-direction.y() * length * 0.8, direction.x() * length * 0.8);
+    symbolPolyline(stroked, {tip + back + side, tip, tip + back - side});
+}
+
+void symbolArrow(QPainterPath& stroked, QPointF from, QPointF to)
+{
+    symbolPolyline(stroked, {from, to});
+    const QPointF delta = to - from;
+    const double length = std::hypot(delta.x(), delta.y());
+    symbolArrowHead(stroked, to, QPointF(delta.x() / length, delta.y() / length));
 }
 
 const std::map<QString, SymbolGlyph>& symbolGlyphs()
@@ -144,6 +171,202 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                             stroked.quadTo(0.4, 0.95, 0.72, 0.42);
                                             symbolPolyline(stroked, {{0.4, 0.72}, {0.4, 0.96}});
                                         }};
+        table[QStringLiteral("plus.magnifyingglass")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) { symbolMagnifier(s, true); }};
+        table[QStringLiteral("minus.magnifyingglass")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) { symbolMagnifier(s, false); }};
+        table[QStringLiteral("arrow.up.left.and.down.right.and.arrow.up.right.and.down.left")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) {
+                symbolArrow(s, {0.4, 0.4}, {0.08, 0.08});
+                symbolArrow(s, {0.6, 0.6}, {0.92, 0.92});
+                symbolArrow(s, {0.6, 0.4}, {0.92, 0.08});
+                symbolArrow(s, {0.4, 0.6}, {0.08, 0.92});
+            }};
+        table[QStringLiteral("rectangle")] = {
+            1.4, [](QPainterPath& s, QPainterPath&) { s.addRoundedRect(QRectF(0.06, 0.18, 1.28, 0.64), 0.1, 0.1); }};
+        table[QStringLiteral("rectangle.dashed")] = {1.4, [](QPainterPath& s, QPainterPath&) {
+                                                         for (double x = 0.06; x < 1.3; x += 0.26) {
+                                                             symbolPolyline(s, {{x, 0.18}, {x + 0.14, 0.18}});
+                                                             symbolPolyline(s, {{x, 0.82}, {x + 0.14, 0.82}});
+                                                         }
+                                                         symbolPolyline(s, {{0.06, 0.36}, {0.06, 0.64}});
+                                                         symbolPolyline(s, {{1.34, 0.36}, {1.34, 0.64}});
+                                                     }};
+        table[QStringLiteral("rectangle.portrait")] = {
+            0.8, [](QPainterPath& s, QPainterPath&) { s.addRoundedRect(QRectF(0.08, 0.06, 0.64, 0.88), 0.1, 0.1); }};
+        table[QStringLiteral("square.dashed")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                      for (double t = 0.1; t < 0.9; t += 0.27) {
+                                                          symbolPolyline(s, {{t, 0.1}, {t + 0.14, 0.1}});
+                                                          symbolPolyline(s, {{t, 0.9}, {t + 0.14, 0.9}});
+                                                          symbolPolyline(s, {{0.1, t}, {0.1, t + 0.14}});
+                                                          symbolPolyline(s, {{0.9, t}, {0.9, t + 0.14}});
+                                                      }
+                                                  }};
+        table[QStringLiteral("square.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& f) { f.addRoundedRect(QRectF(0.1, 0.1, 0.8, 0.8), 0.15, 0.15); }};
+        table[QStringLiteral("arrow.up.and.down.square")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                                 s.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84), 0.15,
+                                                                                  0.15);
+                                                                 symbolArrow(s, {0.5, 0.5}, {0.5, 0.22});
+                                                                 symbolArrow(s, {0.5, 0.5}, {0.5, 0.78});
+                                                             }};
+        table[QStringLiteral("arrow.left.and.right.square")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                                    s.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84),
+                                                                                     0.15, 0.15);
+                                                                    symbolArrow(s, {0.5, 0.5}, {0.22, 0.5});
+                                                                    symbolArrow(s, {0.5, 0.5}, {0.78, 0.5});
+                                                                }};
+        table[QStringLiteral("paintbrush.pointed")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                           symbolPolyline(s, {{0.92, 0.08}, {0.45, 0.55}});
+                                                           f.moveTo(0.5, 0.42);
+                                                           f.lineTo(0.6, 0.52);
+                                                           f.lineTo(0.3, 0.82);
+                                                           f.lineTo(0.06, 0.94);
+                                                           f.lineTo(0.18, 0.7);
+                                                           f.closeSubpath();
+                                                       }};
+        table[QStringLiteral("crop")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                             symbolPolyline(s, {{0.25, 0.04}, {0.25, 0.75}, {0.96, 0.75}});
+                                             symbolPolyline(s, {{0.04, 0.25}, {0.75, 0.25}, {0.75, 0.96}});
+                                         }};
+        table[QStringLiteral("photo")] = {1.2, [](QPainterPath& s, QPainterPath& f) {
+                                              s.addRoundedRect(QRectF(0.06, 0.12, 1.08, 0.76), 0.1, 0.1);
+                                              symbolPolyline(s, {{0.12, 0.8}, {0.45, 0.45}, {0.7, 0.7}});
+                                              symbolPolyline(s, {{0.62, 0.6}, {0.8, 0.44}, {1.08, 0.74}});
+                                              f.addEllipse(QRectF(0.74, 0.22, 0.16, 0.16));
+                                          }};
+        table[QStringLiteral("film.stack")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                   s.addRoundedRect(QRectF(0.08, 0.3, 0.84, 0.62), 0.08, 0.08);
+                                                   symbolPolyline(s, {{0.16, 0.18}, {0.84, 0.18}});
+                                                   symbolPolyline(s, {{0.26, 0.06}, {0.74, 0.06}});
+                                                   symbolPolyline(s, {{0.3, 0.3}, {0.3, 0.92}});
+                                                   symbolPolyline(s, {{0.7, 0.3}, {0.7, 0.92}});
+                                               }};
+        table[QStringLiteral("backward.end.fill")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                          symbolPolyline(s, {{0.16, 0.18}, {0.16, 0.82}});
+                                                          f.moveTo(0.86, 0.16);
+                                                          f.lineTo(0.86, 0.84);
+                                                          f.lineTo(0.26, 0.5);
+                                                          f.closeSubpath();
+                                                      }};
+        table[QStringLiteral("forward.end.fill")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                         symbolPolyline(s, {{0.84, 0.18}, {0.84, 0.82}});
+                                                         f.moveTo(0.14, 0.16);
+                                                         f.lineTo(0.14, 0.84);
+                                                         f.lineTo(0.74, 0.5);
+                                                         f.closeSubpath();
+                                                     }};
+        table[QStringLiteral("gauge.with.dots.needle.50percent")] = {
+            1.0, [](QPainterPath& s, QPainterPath& f) {
+                s.arcMoveTo(QRectF(0.06, 0.14, 0.88, 0.88), 200);
+                s.arcTo(QRectF(0.06, 0.14, 0.88, 0.88), 200, -220);
+                symbolPolyline(s, {{0.5, 0.58}, {0.5, 0.3}});
+                f.addEllipse(QRectF(0.42, 0.5, 0.16, 0.16));
+            }};
+        table[QStringLiteral("slider.horizontal.3")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                            for (const double y : {0.2, 0.5, 0.8}) {
+                                                                symbolPolyline(s, {{0.06, y}, {0.94, y}});
+                                                            }
+                                                            f.addEllipse(QRectF(0.22, 0.1, 0.2, 0.2));
+                                                            f.addEllipse(QRectF(0.6, 0.4, 0.2, 0.2));
+                                                            f.addEllipse(QRectF(0.36, 0.7, 0.2, 0.2));
+                                                        }};
+        const auto speaker = [](QPainterPath& f) {
+            f.moveTo(0.06, 0.36);
+            f.lineTo(0.26, 0.36);
+            f.lineTo(0.5, 0.12);
+            f.lineTo(0.5, 0.88);
+            f.lineTo(0.26, 0.64);
+            f.lineTo(0.06, 0.64);
+            f.closeSubpath();
+        };
+        table[QStringLiteral("speaker.wave.2.fill")] = {1.0, [speaker](QPainterPath& s, QPainterPath& f) {
+                                                            speaker(f);
+                                                            s.arcMoveTo(QRectF(0.42, 0.3, 0.3, 0.4), 60);
+                                                            s.arcTo(QRectF(0.42, 0.3, 0.3, 0.4), 60, -120);
+                                                            s.arcMoveTo(QRectF(0.4, 0.14, 0.52, 0.72), 60);
+                                                            s.arcTo(QRectF(0.4, 0.14, 0.52, 0.72), 60, -120);
+                                                        }};
+        table[QStringLiteral("speaker.slash.fill")] = {1.0, [speaker](QPainterPath& s, QPainterPath& f) {
+                                                           speaker(f);
+                                                           symbolPolyline(s, {{0.62, 0.36}, {0.9, 0.64}});
+                                                           symbolPolyline(s, {{0.9, 0.36}, {0.62, 0.64}});
+                                                       }};
+        const auto arrow = [](QPointF from, QPointF to) {
+            return SymbolGlyph{1.0, [from, to](QPainterPath& s, QPainterPath&) { symbolArrow(s, from, to); }};
+        };
+        table[QStringLiteral("arrow.up.left")] = arrow({0.82, 0.82}, {0.18, 0.18});
+        table[QStringLiteral("arrow.up")] = arrow({0.5, 0.9}, {0.5, 0.1});
+        table[QStringLiteral("arrow.up.right")] = arrow({0.18, 0.82}, {0.82, 0.18});
+        table[QStringLiteral("arrow.left")] = arrow({0.9, 0.5}, {0.1, 0.5});
+        table[QStringLiteral("arrow.right")] = arrow({0.1, 0.5}, {0.9, 0.5});
+        table[QStringLiteral("arrow.down.left")] = arrow({0.82, 0.18}, {0.18, 0.82});
+        table[QStringLiteral("arrow.down")] = arrow({0.5, 0.1}, {0.5, 0.9});
+        table[QStringLiteral("arrow.down.right")] = arrow({0.18, 0.18}, {0.82, 0.82});
+        table[QStringLiteral("mic.fill")] = {0.8, [](QPainterPath& stroked, QPainterPath& filled) {
+                                                 filled.addRoundedRect(QRectF(0.22, 0.02, 0.36, 0.6), 0.18, 0.18);
+                                                 stroked.moveTo(0.08, 0.42);
+                                                 stroked.quadTo(0.4, 0.95, 0.72, 0.42);
+                                                 symbolPolyline(stroked, {{0.4, 0.72}, {0.4, 0.96}});
+                                             }};
+        table[QStringLiteral("music.note")] = {0.8, [](QPainterPath& stroked, QPainterPath& filled) {
+                                                   filled.addEllipse(QRectF(0.04, 0.66, 0.36, 0.28));
+                                                   symbolPolyline(stroked, {{0.37, 0.8}, {0.37, 0.06}, {0.76, 0.2}});
+                                               }};
+        table[QStringLiteral("waveform")] = {1.1, [](QPainterPath& stroked, QPainterPath&) {
+                                                 const double heights[] = {0.2, 0.5, 0.8, 0.45, 0.65, 0.3};
+                                                 for (int bar = 0; bar < 6; ++bar) {
+                                                     const double x = 0.1 + 0.18 * bar;
+                                                     const double half = heights[bar] / 2;
+                                                     symbolPolyline(stroked, {{x, 0.5 - half}, {x, 0.5 + half}});
+                                                 }
+                                             }};
+        table[QStringLiteral("wind")] = {1.1, [](QPainterPath& stroked, QPainterPath&) {
+                                             stroked.moveTo(0.05, 0.35);
+                                             stroked.lineTo(0.7, 0.35);
+                                             stroked.arcTo(QRectF(0.6, 0.1, 0.25, 0.25), 270, 270);
+                                             stroked.moveTo(0.05, 0.6);
+                                             stroked.lineTo(0.85, 0.6);
+                                             stroked.arcTo(QRectF(0.75, 0.6, 0.25, 0.25), 90, -270);
+                                         }};
+        table[QStringLiteral("bell")] = {0.9, [](QPainterPath& stroked, QPainterPath& filled) {
+                                             stroked.moveTo(0.05, 0.78);
+                                             stroked.quadTo(0.2, 0.62, 0.2, 0.4);
+                                             stroked.quadTo(0.2, 0.08, 0.45, 0.08);
+                                             stroked.quadTo(0.7, 0.08, 0.7, 0.4);
+                                             stroked.quadTo(0.7, 0.62, 0.85, 0.78);
+                                             stroked.closeSubpath();
+                                             filled.addEllipse(QRectF(0.35, 0.82, 0.2, 0.16));
+                                         }};
+        table[QStringLiteral("cursorarrow.click")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(
+                    stroked,
+                    {{0.35, 0.3}, {0.35, 0.95}, {0.5, 0.8}, {0.62, 0.98}, {0.72, 0.92}, {0.6, 0.74}, {0.82, 0.74}});
+                stroked.closeSubpath();
+                symbolPolyline(stroked, {{0.1, 0.05}, {0.22, 0.2}});
+                symbolPolyline(stroked, {{0.02, 0.35}, {0.2, 0.35}});
+                symbolPolyline(stroked, {{0.4, 0.02}, {0.4, 0.15}});
+            }};
+        table[QStringLiteral("checkmark.seal")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                for (int point = 0; point <= 24; ++point) {
+                    const double angle = point * std::numbers::pi / 12;
+                    const double radius = point % 2 == 0 ? 0.46 : 0.38;
+                    const QPointF at(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle));
+                    point == 0 ? stroked.moveTo(at) : stroked.lineTo(at);
+                }
+                symbolPolyline(stroked, {{0.32, 0.52}, {0.45, 0.64}, {0.68, 0.38}});
+            }};
+        table[QStringLiteral("burst")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                              for (int point = 0; point <= 16; ++point) {
+                                                  const double angle = point * std::numbers::pi / 8;
+                                                  const double radius = point % 2 == 0 ? 0.48 : 0.24;
+                                                  const QPointF at(0.5 + radius * std::cos(angle),
+                                                                   0.5 + radius * std::sin(angle));
+                                                  point == 0 ? stroked.moveTo(at) : stroked.lineTo(at);
+                                              }
+                                          }};
         return table;
     }();
     return glyphs;

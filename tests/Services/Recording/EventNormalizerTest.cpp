@@ -58,9 +58,12 @@ TEST(EventNormalizerTest, CursorSamplesFollowTheTimelineAndStayIncreasing)
               {}, {}, pausedTimeline(), std::nullopt);
     ASSERT_EQ(events.cursor.size(), 3u);
     EXPECT_EQ(events.cursor[0], (CursorSample{1.0, 0.5, 0.5, QStringLiteral("arrow")}));
-    // 4.99996 rounds to 5.0, so the sample at host 107 (recording 5.0) would store the same time: it is dropped.
+    // 4.99996 is stored as 5.0, so the sample at host 107 (recording 5.0) would repeat that time: it is dropped.
     EXPECT_EQ(events.cursor[1].t, 5.0);
     EXPECT_EQ(events.cursor[2], (CursorSample{6.0, 0.25, 0.25, QStringLiteral("arrow")}));
+    for (std::size_t i = 1; i < events.cursor.size(); ++i) {
+        EXPECT_GT(events.cursor[i].t, events.cursor[i - 1].t);
+    }
 }
 
 TEST(EventNormalizerTest, StoredCursorTimesStrictlyIncreaseAtTheRoundingLimit)
