@@ -367,6 +367,16 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                                   point == 0 ? stroked.moveTo(at) : stroked.lineTo(at);
                                               }
                                           }};
+        // A wand with three sparkles, for the looks menu.
+        table[QStringLiteral("wand.and.stars")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(stroked, {{0.08, 0.92}, {0.62, 0.38}});
+                for (const QPointF& star : {QPointF(0.72, 0.14), QPointF(0.88, 0.52), QPointF(0.36, 0.12)}) {
+                    const double arm = star.x() > 0.8 ? 0.07 : 0.1;
+                    symbolPolyline(stroked, {{star.x(), star.y() - arm}, {star.x(), star.y() + arm}});
+                    symbolPolyline(stroked, {{star.x() - arm, star.y()}, {star.x() + arm, star.y()}});
+                }
+            }};
         return table;
     }();
     return glyphs;

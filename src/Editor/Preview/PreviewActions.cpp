@@ -21,13 +21,19 @@ PreviewActions PreviewActions::standard(EditorModel& model)
     actions.addZoomAtPlayhead = command(EditorCommand::addKeyframe);
     actions.addMarker = command(EditorCommand::addMarker);
     actions.importMediaToTimeline = command(EditorCommand::importToTimeline);
-    // The commands place text and blur; a highlight and camera scenes have no command of their own, so the window
-    // routes them to the model's add operations.
-    actions.addOverlay = [perform = actions.perform](Overlay::Kind kind) {
+    // Text and blur have commands of their own (with their shortcuts); a highlight goes to the model's add.
+    actions.addOverlay = [target, perform = actions.perform](Overlay::Kind kind) {
         if (kind == Overlay::Kind::text) {
             perform(EditorCommand::addText);
         } else if (kind == Overlay::Kind::blur) {
             perform(EditorCommand::addBlur);
+        } else if (target) {
+            target->addOverlay(kind);
+        }
+    };
+    actions.setSceneAtPlayhead = [target](CameraScene::Layout layout) {
+        if (target) {
+            target->setSceneAtPlayhead(layout);
         }
     };
     actions.saveThumbnail = [target] {

@@ -12,8 +12,8 @@ class EditorModel;
 
 // The model operations the preview's buttons and menus run, as replaceable hooks so the window can route them
 // (and tests can watch them). standard() runs them on the model: the editor commands through perform(), the adds
-// through the commands that do the same, the thumbnail through saveThumbnail(). A hook left empty does nothing.
-// Thread: main thread only.
+// through the commands that do the same or the model's own adds, the thumbnail through saveThumbnail(). A hook left
+// empty does nothing. Thread: main thread only.
 struct PreviewActions {
     std::function<void(EditorCommand)> perform;
     // "Zoom at Playhead": a zoom at the current time with the model's default scale.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Editor/Preview/PreviewPopover.h"
+
 #include "Core/Document/CanvasSettings.h"
 
 #include <QPointer>
@@ -15,7 +17,6 @@ namespace vorlen {
 class PreviewChromeButton;
 class IconButton;
 class PreviewPanel;
-class PreviewPopover;
 class ThinSlider;
 
 // The strip across the top of the preview panel, centred at its natural width, 44 high: the zoom group (full

@@ -1,4 +1,5 @@
 #include "Editor/Preview/PreviewToolbar.h"
+#include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"

@@ -188,6 +188,21 @@ TEST(PreviewTransportTest, AddMenuRunsTheAddOperations)
     EXPECT_EQ(harness.calls.imports, 1);
 }
 
+// The window's own hooks: a highlight and a camera scene have no command, so they go to the model's adds.
+TEST(PreviewTransportTest, StandardActionsAddAHighlightAndASceneToTheModel)
+{
+    PreviewHarness harness;
+    const PreviewActions actions = PreviewActions::standard(harness.model());
+    const int steps = harness.undoSteps();
+    actions.addOverlay(Overlay::Kind::highlight);
+    ASSERT_EQ(harness.model().project().overlays.size(), 1u);
+    EXPECT_EQ(harness.model().project().overlays.front().kind, Overlay::Kind::highlight);
+    actions.setSceneAtPlayhead(CameraScene::Layout::sideBySide);
+    ASSERT_EQ(harness.model().project().scenes.size(), 1u);
+    EXPECT_EQ(harness.model().project().scenes.front().layout, CameraScene::Layout::sideBySide);
+    EXPECT_EQ(harness.undoSteps(), steps + 2);
+}
+
 TEST(PreviewTransportTest, VideoSpeedIsOneEditOfEveryNonFreezeClip)
 {
     PreviewHarness harness(projectWithSpeeds({1.0, 1.5}, true));
