@@ -66,6 +66,22 @@ TEST(EventNormalizerTest, CursorSamplesFollowTheTimelineAndStayIncreasing)
     }
 }
 
+TEST(EventNormalizerTest, StoredCursorTimesStrictlyIncreaseAtTheRoundingLimit)
+{
+    // Samples 0.03 ms apart: every unrounded time is later than the one before, but several round alike.
+    std::vector<RawCursor> samples;
+    for (int i = 0; i < 40; ++i) {
+        samples.push_back(cursorAt(101 + 0.00003 * i));
+    }
+    const RecordingEvents events = build(samples, {}, {}, pausedTimeline(), std::nullopt);
+    ASSERT_GE(events.cursor.size(), 2u);
+    for (std::size_t i = 1; i < events.cursor.size(); ++i) {
+        EXPECT_GT(events.cursor[i].t, events.cursor[i - 1].t) << "sample " << i;
+    }
+    EXPECT_EQ(events.cursor.front().t, 1.0);
+    EXPECT_EQ(events.cursor.back().t, 1.0012);
+}
+
 TEST(EventNormalizerTest, ClicksAndKeysAreSortedStablyAndLimitedByDuration)
 {
     CaptureTimeline timeline(100.0);
