@@ -113,6 +113,9 @@ protected:
         release(to);
     }
 
+    // A canvas with one mask of `status`, selected.
+    EditorModel& openSelectedMask(RedactionStatus status);
+
     void shoot(const QString& name)
     {
         QCoreApplication::processEvents();
@@ -382,13 +385,19 @@ Overlay canvasMask(RedactionStatus status, SecretKind kind = SecretKind::apiKey)
     return mask;
 }
 
-TEST_F(CanvasOverlayTest, AMaskMovesItsWholeTrackAndIsMarkedAsReshaped)
+EditorModel& CanvasOverlayTest::openSelectedMask(RedactionStatus status)
 {
     Project project = canvasProject();
-    const Overlay mask = canvasMask(RedactionStatus::pending);
+    const Overlay mask = canvasMask(status);
     project.overlays = {mask};
     EditorModel& model = open(project);
     model.setSelection(OverlaySelection{mask.id});
+    return model;
+}
+
+TEST_F(CanvasOverlayTest, AMaskMovesItsWholeTrackAndIsMarkedAsReshaped)
+{
+    EditorModel& model = openSelectedMask(RedactionStatus::pending);
     ASSERT_TRUE(overlay().maskFrame().isVisible()); // at (240, 135, 240, 135) points at t = 0
     shoot(QStringLiteral("mask-pending"));
 
@@ -411,11 +420,7 @@ TEST_F(CanvasOverlayTest, AMaskMovesItsWholeTrackAndIsMarkedAsReshaped)
 
 TEST_F(CanvasOverlayTest, ARejectedMaskShowsItsDashedLookAndNoMaskOffTheRecording)
 {
-    Project project = canvasProject();
-    const Overlay mask = canvasMask(RedactionStatus::rejected);
-    project.overlays = {mask};
-    EditorModel& model = open(project);
-    model.setSelection(OverlaySelection{mask.id});
+    EditorModel& model = openSelectedMask(RedactionStatus::rejected);
     ASSERT_TRUE(overlay().maskBadge().isVisible());
     EXPECT_TRUE(overlay().maskBadge().testAttribute(Qt::WA_TransparentForMouseEvents));
     shoot(QStringLiteral("mask-rejected"));
@@ -593,11 +598,7 @@ TEST_F(CanvasOverlayTest, TheCameraBorderShowsOnlyWhileThePointerIsOverIt)
 // A kind of secret whose symbol had no drawing would show the stand-in ring on its mask's badge.
 TEST_F(CanvasOverlayTest, EveryKindOfSecretShowsItsOwnSymbolOnTheBadge)
 {
-    Project project = canvasProject();
-    const Overlay mask = canvasMask(RedactionStatus::pending);
-    project.overlays = {mask};
-    EditorModel& model = open(project);
-    model.setSelection(OverlaySelection{mask.id});
+    EditorModel& model = openSelectedMask(RedactionStatus::pending);
     for (const auto& [kind, raw] : RawValues<SecretKind>::table) {
         EXPECT_TRUE(Symbols::isKnown(symbol(kind))) << raw;
         model.edit(std::nullopt,
