@@ -1,6 +1,7 @@
 #include "Editor/Player/PreviewPlayer.h"
 
 #include "Editor/Model/PreviewFrameSink.h"
+#include "Editor/Player/PictureStrip.h"
 #include "Editor/Player/PreviewAudio.h"
 #include "Editor/Player/StillRenderer.h"
 #include "Editor/Player/VideoPlayback.h"
@@ -61,6 +62,7 @@ PreviewPlayer::~PreviewPlayer()
     presenter_.stop();
     endRun();
     stills_.reset();
+    strip_.reset();
     endedRuns_.clear();
     audio_.reset();
 }
@@ -91,6 +93,7 @@ void PreviewPlayer::replaceCurrentItem(Item item)
     isReduced_ = false;
     windowsBeforeFullSize_ = kPlayerFirstCleanWindows;
     pausedSeconds_ = 0;
+    strip_.reset();
     if (!item.composition) {
         item_.reset();
         halfComposition_.reset();
@@ -101,6 +104,7 @@ void PreviewPlayer::replaceCurrentItem(Item item)
     }
     item_ = std::move(item);
     halfComposition_ = halfSizeOf(item_->composition);
+    strip_ = std::make_unique<PictureStrip>(item_->composition);
     reportTime(0);
     if (wasPlaying && item_->composition->duration > 0) {
         startRun(0);
@@ -231,6 +235,9 @@ void PreviewPlayer::seek(double seconds, double toleranceSeconds, std::function<
             complete(true);
             return;
         }
+    } else if (const auto picture = strip_->nearest(target)) {
+        show(picture->second, target);
+        shownFrameIndex_.reset();
     }
     const std::uint64_t ticket = nextTicket_;
     pendingSeek_ = PendingSeek{ticket, frame, [complete](bool finished) { complete(finished); }};
@@ -291,6 +298,7 @@ void PreviewPlayer::startRun(double fromSeconds)
     status_ = Status::playing;
     audio_->start(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
     startVideo(fromSeconds);
+    strip_->setHeld(true);
     qualityWindowStart_ = hostTimeNow();
     qualityWindowDrops_ = droppedFrameCount();
     cleanWindows_ = 0;
@@ -322,6 +330,9 @@ void PreviewPlayer::endRun()
         endedRuns_.push_back(std::move(video_));
     }
     audio_->stop();
+    if (strip_) {
+        strip_->setHeld(false);
+    }
     if (status_ == Status::playing) {
         status_ = Status::paused;
     }

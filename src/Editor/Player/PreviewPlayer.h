@@ -14,6 +14,7 @@
 
 namespace vorlen {
 
+class PictureStrip;
 class PreviewAudio;
 class PreviewFrameSink;
 class StillRenderer;
@@ -29,7 +30,8 @@ class VideoPlayback;
 //     └──────────────────────────────────┘
 //
 // Paused frames (seeks, refreshFrame) are drawn on a thread of their own, newest request first, and kept in a
-// frame cache: a seek shows the cached frame nearest to its target at once and the exact frame when it is drawn.
+// frame cache: a seek shows the cached frame nearest to its target at once (or, with none near, the nearest picture
+// of a strip of small ones drawn in the background while paused) and the exact frame when it is drawn.
 // With adaptive quality on, a run that keeps dropping frames is drawn at half size until it keeps up again.
 // Thread: main thread only; completions, observers and the sink are called on the main thread.
 class PreviewPlayer : public QObject, public EditorPlayer {
@@ -109,6 +111,7 @@ private:
     Options options_;
     std::unique_ptr<PreviewAudio> audio_;
     std::unique_ptr<StillRenderer> stills_;
+    std::unique_ptr<PictureStrip> strip_;
     FrameCache cache_;
     PreviewFrameSink* sink_ = nullptr;
 
