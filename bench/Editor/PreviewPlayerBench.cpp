@@ -13,8 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <memory>
@@ -155,7 +158,8 @@ bool runEventsUntil(const std::function<bool()>& done, double seconds)
 
 // Playing the 60 s take at 1080p from start to end as the preview does: argument 0 is the composition's frame
 // rate, argument 1 turns adaptive quality on. Counters: frames dropped (skipped or late) and their share of the
-// frames, and the resident memory at its highest while playing.
+// frames, the resident memory of the process at its highest while playing, and how far that lies above the
+// memory before the player was made.
 void BM_PlayTake1080p(benchmark::State& state)
 {
     editorBenchApplication();
@@ -172,6 +176,9 @@ void BM_PlayTake1080p(benchmark::State& state)
     std::int64_t frames = 0;
     qint64 peak = 0;
     bool withSound = false;
+    // What making the input left in the allocator's free lists is not the player's.
+    malloc_trim(0);
+    const qint64 before = residentBytes();
     for (auto _ : state) {
         PreviewPlayer player(playerBenchOptions(state.range(1) != 0));
         withSound = player.hasSoundServer();
@@ -188,6 +195,7 @@ void BM_PlayTake1080p(benchmark::State& state)
     state.counters["dropped"] = double(dropped) / double(state.iterations());
     state.counters["dropped_pct"] = 100.0 * double(dropped) / double(std::max<std::int64_t>(frames, 1));
     state.counters["peak_MB"] = double(peak) / (1 << 20);
+    state.counters["growth_MB"] = double(peak - before) / (1 << 20);
     state.counters["sound"] = withSound ? 1 : 0;
 }
 BENCHMARK(BM_PlayTake1080p)
@@ -279,6 +287,8 @@ void BM_OpenHourToFirstFrame(benchmark::State& state)
         state.PauseTiming();
         model.reset();
         player->setFrameSink(nullptr);
+        // The model's analyses of the hour run on in the pool: let them end before the next opening (and exit).
+        QThreadPool::globalInstance()->waitForDone(120000);
         state.ResumeTiming();
     }
 }

@@ -23,9 +23,11 @@ constexpr double kPlayerPeriodSeconds = 1.0 / 30;
 constexpr double kPlayerSeekTimescale = 600;
 // A seek shows the nearest cached frame at once when it lies this close.
 constexpr double kPlayerStandInSeconds = 5.0;
-// Adaptive quality: a second of a run dropping this many frames goes to half size; going back up waits this many
-// clean seconds, twice as long after each fall.
+// Adaptive quality: a run dropping this many frames in each of two seconds in a row (after its first second) goes
+// to half size; going back up waits this many clean seconds, twice as long after each fall.
 constexpr std::int64_t kPlayerDropsToReduce = 3;
+constexpr int kPlayerLateWindowsToReduce = 2;
+constexpr double kPlayerQualityGraceSeconds = 1.0;
 constexpr int kPlayerFirstCleanWindows = 3;
 constexpr int kPlayerMostCleanWindows = 48;
 
@@ -299,9 +301,8 @@ void PreviewPlayer::startRun(double fromSeconds)
     audio_->start(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
     startVideo(fromSeconds);
     strip_->setHeld(true);
-    qualityWindowStart_ = hostTimeNow();
-    qualityWindowDrops_ = droppedFrameCount();
     cleanWindows_ = 0;
+    lateWindows_ = 0;
     presenter_.start();
 }
 
@@ -312,10 +313,11 @@ void PreviewPlayer::startVideo(double fromSeconds)
         video_->cancel();
         endedRuns_.push_back(std::move(video_));
     }
-    const int drawers = options_.drawers > 0 ? options_.drawers : FramePipeline::drawingThreadCount();
+    const int drawers = options_.drawers > 0 ? options_.drawers : FramePipeline::kMaxDrawingThreads;
     PreviewAudio* audio = audio_.get();
     const double start = runStartSeconds_;
     const double rate = runRate_;
+    qualityGraceUntil_ = hostTimeNow() + kPlayerQualityGraceSeconds;
     video_ = std::make_unique<VideoPlayback>(
         isReduced_ ? halfComposition_ : item_->composition, frameAt(fromSeconds),
         [audio, start, rate] { return start + rate * audio->heardSeconds(); }, drawers);
@@ -446,6 +448,13 @@ void PreviewPlayer::reportTime(double seconds)
 void PreviewPlayer::adaptQuality()
 {
     const double now = hostTimeNow();
+    if (now < qualityGraceUntil_) {
+        // A run that just started opens its files and decodes from a key frame: what it drops then says nothing
+        // of its pace.
+        qualityWindowStart_ = now;
+        qualityWindowDrops_ = droppedFrameCount();
+        return;
+    }
     if (now - qualityWindowStart_ < 1.0) {
         return;
     }
@@ -456,11 +465,12 @@ void PreviewPlayer::adaptQuality()
         return;
     }
     if (!isReduced_) {
-        if (drops >= kPlayerDropsToReduce) {
+        lateWindows_ = drops >= kPlayerDropsToReduce ? lateWindows_ + 1 : 0;
+        if (lateWindows_ >= kPlayerLateWindowsToReduce) {
             isReduced_ = true;
+            lateWindows_ = 0;
             cleanWindows_ = 0;
             startVideo(currentSeconds());
-            qualityWindowDrops_ = droppedFrameCount();
         }
         return;
     }
@@ -470,7 +480,6 @@ void PreviewPlayer::adaptQuality()
         cleanWindows_ = 0;
         windowsBeforeFullSize_ = std::min(windowsBeforeFullSize_ * 2, kPlayerMostCleanWindows);
         startVideo(currentSeconds());
-        qualityWindowDrops_ = droppedFrameCount();
     }
 }
 

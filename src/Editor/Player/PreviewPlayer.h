@@ -39,10 +39,10 @@ public:
     struct Options {
         // The sound server to play through; empty: the one the environment names.
         QString soundServer;
-        // Drawing threads of a run; 0: the exporter's choice.
+        // Drawing threads of a run; 0: as many as the exporter's pipeline allows (playing must keep pace).
         int drawers = 0;
-        // Bytes of frames kept for scrubbing.
-        qsizetype frameCacheBytes = qsizetype(256) << 20;
+        // Bytes of frames kept for scrubbing: a dozen frames at 1080p.
+        qsizetype frameCacheBytes = qsizetype(112) << 20;
         // A run that drops frames plays at half size until it keeps up.
         bool adaptiveQuality = true;
     };
@@ -133,10 +133,13 @@ private:
     std::int64_t droppedBefore_ = 0;
     std::int64_t shownFrames_ = 0;
 
-    // Adaptive quality: drops counted per second of a run, the switch and how long to wait before going back up.
+    // Adaptive quality: drops counted per second of a run (not in its first second), the switch and how long to
+    // wait before going back up.
     bool isReduced_ = false;
     double qualityWindowStart_ = 0;
     std::int64_t qualityWindowDrops_ = 0;
+    double qualityGraceUntil_ = 0;
+    int lateWindows_ = 0;
     int cleanWindows_ = 0;
     int windowsBeforeFullSize_ = 3;
 

@@ -36,7 +36,7 @@ public:
     };
 
     // Frames kept ready beyond the one on show.
-    static constexpr int kFramesAhead = 3;
+    static constexpr int kFramesAhead = 4;
 
     VideoPlayback(std::shared_ptr<const Composition> composition, std::int64_t firstFrame, Clock clock, int drawers);
     ~VideoPlayback();

@@ -31,6 +31,7 @@ struct PulsePlaybackStream::Impl {
     std::vector<float> buffer;
     std::atomic<std::int64_t> pulled{0};
     std::atomic<double> latency{0};
+    std::atomic<bool> isPulling{false};
 
     std::mutex anchorMutex;
     // Guarded by anchorMutex: frames heard at host time anchorHost (none until measured), and whether they move on.
@@ -41,7 +42,8 @@ struct PulsePlaybackStream::Impl {
     void write(std::size_t bytes)
     {
         const std::int64_t frames = std::int64_t(bytes / (sizeof(float) * kChannelCount));
-        if (frames <= 0) {
+        // A stopped stream asks for samples to fill its buffer: none are pulled until the next run.
+        if (frames <= 0 || !isPulling.load()) {
             return;
         }
         buffer.resize(std::size_t(frames) * kChannelCount);
@@ -66,6 +68,9 @@ struct PulsePlaybackStream::Impl {
         latency.store(seconds);
         const double heard = std::clamp(double(pulled.load()) - seconds * kSampleRate, 0.0, double(pulled.load()));
         const std::scoped_lock lock(anchorMutex);
+        if (!isRunning) {
+            return;
+        }
         // Never backwards within a run: a stale timing update after a write may say less than already shown.
         const double now = hostTimeNow();
         const double shown = std::isnan(anchorHost) ? 0 : anchorHeard + (now - anchorHost) * kSampleRate;
@@ -89,37 +94,22 @@ Result<std::unique_ptr<PulsePlaybackStream>> PulsePlaybackStream::open(Pull pull
     const QString failed = QStringLiteral("The sound server could not be reached.");
     PulseLock lock(*impl.connection);
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, kSampleRate, kChannelCount};
-    impl.stream = pa_stream_new(impl.connection->context(), "Vorlen preview", &sampleSpec, nullptr);
-    if (impl.stream == nullptr) {
-        return Error::make(Error::Code::notFound, failed, impl.connection->lastError());
+    Result<pa_stream*> stream = impl.connection->openPlaybackLocked(
+        "Vorlen preview", sampleSpec, kPlaybackTargetSeconds, kPlaybackRequestSeconds, PA_STREAM_START_CORKED,
+        [](pa_stream* stream, std::size_t bytes, void* userdata) {
+            // The server may ask for samples before the opening returns the stream.
+            auto* opened = static_cast<Impl*>(userdata);
+            opened->stream = stream;
+            opened->write(bytes);
+        },
+        &impl, failed, kPlaybackOpenTimeoutSeconds);
+    if (!stream) {
+        impl.stream = nullptr;
+        return stream.error();
     }
-    pa_stream_set_state_callback(
-        impl.stream, [](pa_stream*, void* userdata) { static_cast<Impl*>(userdata)->connection->signal(); }, &impl);
-    pa_stream_set_write_callback(
-        impl.stream, [](pa_stream*, std::size_t bytes, void* userdata) { static_cast<Impl*>(userdata)->write(bytes); },
-        &impl);
+    impl.stream = *stream;
     pa_stream_set_latency_update_callback(
         impl.stream, [](pa_stream*, void* userdata) { static_cast<Impl*>(userdata)->measure(); }, &impl);
-    pa_buffer_attr attributes{};
-    attributes.maxlength = std::uint32_t(-1);
-    attributes.tlength =
-        std::uint32_t(pa_usec_to_bytes(pa_usec_t(kPlaybackTargetSeconds * PA_USEC_PER_SEC), &sampleSpec));
-    attributes.prebuf = std::uint32_t(-1);
-    attributes.minreq =
-        std::uint32_t(pa_usec_to_bytes(pa_usec_t(kPlaybackRequestSeconds * PA_USEC_PER_SEC), &sampleSpec));
-    attributes.fragsize = std::uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_START_CORKED);
-    pa_stream* opened = impl.stream;
-    const auto settled = [opened] {
-        const pa_stream_state_t state = pa_stream_get_state(opened);
-        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    };
-    if (pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0 ||
-        !impl.connection->waitLocked(settled, kPlaybackOpenTimeoutSeconds) ||
-        pa_stream_get_state(impl.stream) != PA_STREAM_READY) {
-        return Error::make(Error::Code::notFound, failed, impl.connection->lastError());
-    }
     return playback;
 }
 
@@ -147,8 +137,13 @@ void PulsePlaybackStream::start()
         impl.isRunning = true;
     }
     impl.pulled.store(0);
+    impl.isPulling.store(true);
     PulseOperationPtr(pa_stream_flush(impl.stream, nullptr, nullptr));
     PulseOperationPtr(pa_stream_cork(impl.stream, 0, nullptr, nullptr));
+    // The server asks only when the room it offers grows: what it offered while stopped is filled now.
+    if (const std::size_t writable = pa_stream_writable_size(impl.stream); writable != std::size_t(-1)) {
+        impl.write(writable);
+    }
 }
 
 void PulsePlaybackStream::stop()
@@ -162,6 +157,7 @@ void PulsePlaybackStream::stop()
         impl.anchorHost = hostTimeNow();
         impl.isRunning = false;
     }
+    impl.isPulling.store(false);
     PulseOperationPtr(pa_stream_cork(impl.stream, 1, nullptr, nullptr));
 }
 

@@ -1,6 +1,6 @@
 #include "Platform/Capture/PulsePlaybackStream.h"
 
-#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/PulseServerSuite.h"
 #include "Platform/Process/HostClock.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +11,7 @@
 namespace vorlen {
 namespace {
 
-class PulsePlaybackStreamTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        QString failure;
-        server_ = test::PulseServer::start(&failure).release();
-        ASSERT_NE(server_, nullptr) << failure.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        if (server_ == nullptr) {
-            GTEST_SKIP() << "no PulseAudio daemon";
-        }
-    }
-
-    static inline test::PulseServer* server_ = nullptr;
-};
+class PulsePlaybackStreamTest : public test::PulseServerSuite {};
 
 bool waitForStream(const std::function<bool()>& done, double seconds = 20)
 {
