@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numbers>
 
 namespace vorlen {
 
@@ -144,6 +145,75 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                             stroked.quadTo(0.4, 0.95, 0.72, 0.42);
                                             symbolPolyline(stroked, {{0.4, 0.72}, {0.4, 0.96}});
                                         }};
+        table[QStringLiteral("mic.fill")] = {0.8, [](QPainterPath& stroked, QPainterPath& filled) {
+                                                 filled.addRoundedRect(QRectF(0.22, 0.02, 0.36, 0.6), 0.18, 0.18);
+                                                 stroked.moveTo(0.08, 0.42);
+                                                 stroked.quadTo(0.4, 0.95, 0.72, 0.42);
+                                                 symbolPolyline(stroked, {{0.4, 0.72}, {0.4, 0.96}});
+                                             }};
+        table[QStringLiteral("music.note")] = {0.8, [](QPainterPath& stroked, QPainterPath& filled) {
+                                                   filled.addEllipse(QRectF(0.04, 0.66, 0.36, 0.28));
+                                                   symbolPolyline(stroked, {{0.37, 0.8}, {0.37, 0.06}, {0.76, 0.2}});
+                                               }};
+        table[QStringLiteral("waveform")] = {1.1, [](QPainterPath& stroked, QPainterPath&) {
+                                                 const double heights[] = {0.2, 0.5, 0.8, 0.45, 0.65, 0.3};
+                                                 for (int bar = 0; bar < 6; ++bar) {
+                                                     const double x = 0.1 + 0.18 * bar;
+                                                     const double half = heights[bar] / 2;
+                                                     symbolPolyline(stroked, {{x, 0.5 - half}, {x, 0.5 + half}});
+                                                 }
+                                             }};
+        table[QStringLiteral("wind")] = {1.1, [](QPainterPath& stroked, QPainterPath&) {
+                                             stroked.moveTo(0.05, 0.35);
+                                             stroked.lineTo(0.7, 0.35);
+                                             stroked.arcTo(QRectF(0.6, 0.1, 0.25, 0.25), 270, 270);
+                                             stroked.moveTo(0.05, 0.6);
+                                             stroked.lineTo(0.85, 0.6);
+                                             stroked.arcTo(QRectF(0.75, 0.6, 0.25, 0.25), 90, -270);
+                                         }};
+        table[QStringLiteral("bell")] = {0.9, [](QPainterPath& stroked, QPainterPath& filled) {
+                                             stroked.moveTo(0.05, 0.78);
+                                             stroked.quadTo(0.2, 0.62, 0.2, 0.4);
+                                             stroked.quadTo(0.2, 0.08, 0.45, 0.08);
+                                             stroked.quadTo(0.7, 0.08, 0.7, 0.4);
+                                             stroked.quadTo(0.7, 0.62, 0.85, 0.78);
+                                             stroked.closeSubpath();
+                                             filled.addEllipse(QRectF(0.35, 0.82, 0.2, 0.16));
+                                         }};
+        table[QStringLiteral("cursorarrow.click")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(
+                    stroked,
+                    {{0.35, 0.3}, {0.35, 0.95}, {0.5, 0.8}, {0.62, 0.98}, {0.72, 0.92}, {0.6, 0.74}, {0.82, 0.74}});
+                stroked.closeSubpath();
+                symbolPolyline(stroked, {{0.1, 0.05}, {0.22, 0.2}});
+                symbolPolyline(stroked, {{0.02, 0.35}, {0.2, 0.35}});
+                symbolPolyline(stroked, {{0.4, 0.02}, {0.4, 0.15}});
+            }};
+        table[QStringLiteral("checkmark.seal")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                for (int point = 0; point <= 24; ++point) {
+                    const double angle = point * std::numbers::pi / 12;
+                    const double radius = point % 2 == 0 ? 0.46 : 0.38;
+                    const QPointF at(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle));
+                    point == 0 ? stroked.moveTo(at) : stroked.lineTo(at);
+                }
+                symbolPolyline(stroked, {{0.32, 0.52}, {0.45, 0.64}, {0.68, 0.38}});
+            }};
+        table[QStringLiteral("burst")] = {1.0, [](QPainterPath& stroked, QPainterPath&) {
+                                              for (int point = 0; point <= 16; ++point) {
+                                                  const double angle = point * std::numbers::pi / 8;
+                                                  const double radius = point % 2 == 0 ? 0.48 : 0.24;
+                                                  const QPointF at(0.5 + radius * std::cos(angle),
+                                                                   0.5 + radius * std::sin(angle));
+                                                  point == 0 ? stroked.moveTo(at) : stroked.lineTo(at);
+                                              }
+                                          }};
+        table[QStringLiteral("arrow.up.right")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(stroked, {{0.12, 0.88}, {0.88, 0.12}});
+                symbolPolyline(stroked, {{0.38, 0.12}, {0.88, 0.12}, {0.88, 0.62}});
+            }};
         return table;
     }();
     return glyphs;

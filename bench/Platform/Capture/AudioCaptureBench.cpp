@@ -1,8 +1,9 @@
-// A microphone captured for 60 s from a private PulseAudio daemon (tests/Platform/Capture/PulseServerFixture.h:
-// a 440 Hz sine through a null sink and a remapped source), as a take records it.
+// Sound captured from a private PulseAudio daemon (tests/Platform/Capture/PulseServerFixture.h: a 440 Hz sine
+// through a null sink and a remapped source as the microphone, a null sink as the speakers), as a take records it.
 
 #include "Platform/Capture/AudioCapture.h"
 #include "Platform/Capture/PulseAudioDevices.h"
+#include "Platform/Capture/PulseClickPlayer.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Process/HostClock.h"
 
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numbers>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -89,7 +92,100 @@ void BM_MicrophoneCapture60s(benchmark::State& state)
         state.counters["seconds"] = double(frames) / 48000;
     }
 }
-BENCHMARK(BM_MicrophoneCapture60s)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MicrophoneCapture60s)->Arg(60)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Clicks played through the speakers every 10 s at set host times and heard back through their monitor, as the
+// self-test's tones are: how late each is heard, by the capture's stamps, against when it was meant to play. Both
+// the playback timing and the capture's stamps drift if either follows its clock badly.
+// Counters: firstMs, lastMs, the delay of the first click (5 s in) and of the last; driftMs, last less first;
+// spreadMs, the largest less the smallest delay; clicks, how many were heard of those played.
+void BM_ClickRoundTrip(benchmark::State& state)
+{
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    QString failure;
+    const auto server = test::PulseServer::start(&failure);
+    if (!server) {
+        state.SkipWithError(failure.toStdString().c_str());
+        return;
+    }
+    // The fixture's speakers hum; clicks are heard over silence.
+    QString modules;
+    server->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules);
+    for (const QString& line : modules.split(u'\n')) {
+        if (line.contains(QStringLiteral("sink=speakers frequency="))) {
+            server->pactl({QStringLiteral("unload-module"), line.section(u'\t', 0, 0)});
+        }
+    }
+    constexpr double kClickEvery = 10;
+    constexpr double kThreshold = 0.2;
+    std::vector<float> click(std::size_t(PulseClickPlayer::kSampleRate / 50));
+    for (std::size_t i = 0; i < click.size(); ++i) {
+        click[i] = 0.8F * float(std::sin(2 * std::numbers::pi * 1000 * double(i) / PulseClickPlayer::kSampleRate));
+    }
+    PulseAudioDevices devices(server->address());
+    const double seconds = double(state.range(0));
+    for (auto _ : state) {
+        auto player = PulseClickPlayer::start(server->address());
+        auto capture = devices.openSystemAudio();
+        if (!player || !capture) {
+            state.SkipWithError("no sound server");
+            return;
+        }
+        (*player)->waitUntilTimed(5);
+        std::mutex mutex;
+        std::vector<double> heard;
+        AudioCaptureCallbacks callbacks;
+        callbacks.onSample = [&](const CaptureAudioBuffer& buffer) {
+            const std::scoped_lock lock(mutex);
+            const auto& samples = *buffer.samples;
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                if (std::abs(samples[i]) < kThreshold) {
+                    continue;
+                }
+                const double at = buffer.hostTime + double(i / std::size_t(buffer.channels)) / buffer.sampleRate;
+                if (heard.empty() || at > heard.back() + kClickEvery / 2) {
+                    heard.push_back(at);
+                }
+            }
+        };
+        if (!(*capture)->start(std::move(callbacks))) {
+            state.SkipWithError("the speakers' monitor did not start");
+            return;
+        }
+        const double start = hostTimeNow();
+        std::vector<double> played;
+        for (double at = start + 5; at < start + seconds - 1; at += kClickEvery) {
+            sleepUntilHostTime(at - 0.5);
+            (*player)->play(at, click);
+            played.push_back(at);
+        }
+        sleepUntilHostTime(start + seconds);
+        (*capture)->stop();
+        const std::scoped_lock lock(mutex);
+        std::vector<double> delays;
+        for (const double at : played) {
+            const auto match =
+                std::find_if(heard.begin(), heard.end(), [&](double h) { return h > at - 1 && h < at + 1; });
+            if (match != heard.end()) {
+                delays.push_back((*match - at) * 1000);
+            }
+        }
+        if (delays.empty()) {
+            state.SkipWithError("no click was heard");
+            return;
+        }
+        const auto [low, high] = std::minmax_element(delays.begin(), delays.end());
+        state.counters["firstMs"] = delays.front();
+        state.counters["lastMs"] = delays.back();
+        state.counters["driftMs"] = delays.back() - delays.front();
+        state.counters["spreadMs"] = *high - *low;
+        state.counters["clicks"] = double(delays.size()) / double(played.size());
+    }
+}
+BENCHMARK(BM_ClickRoundTrip)->Arg(60)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace vorlen

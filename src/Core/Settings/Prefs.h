@@ -150,6 +150,9 @@ inline const Key<std::int64_t> layoutPreset{QStringLiteral("editor.layoutPreset"
 // ---- audio
 // "noiseReduction" or "studio".
 inline const Key<QString> audioEnhancementMode{QStringLiteral("audio.enhancement"), QStringLiteral("noiseReduction")};
+// The add-audio panel's chosen music genre (a raw value) and voice-over microphone ("default" or a device ID).
+inline const Key<QString> musicGenre{QStringLiteral("audio.musicGenre"), QStringLiteral("lofi")};
+inline const Key<QString> voiceoverMic{QStringLiteral("audio.voiceoverMic"), QStringLiteral("default")};
 
 // ---- captions
 // A locale identifier.

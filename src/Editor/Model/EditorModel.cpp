@@ -94,6 +94,10 @@ EditorEnvironment EditorEnvironment::standard(std::shared_ptr<EditorPlayer> play
         return ThumbnailStrip::generate(movie, duration, cacheDir, std::nullopt, height);
     };
     environment.makeShieldThumbnails = &ShieldThumbnails::make;
+    environment.scanSecrets = [](const Project& project, const QString& bundle, const SecretScanOptions& options,
+                                 const SecretScanner::Progress& progress, const std::atomic<bool>* cancel) {
+        return SecretShield::scan(project, bundle, options, progress, TesseractRecognizerFactory(), cancel);
+    };
     return environment;
 }
 
@@ -682,6 +686,17 @@ void EditorModel::saveThumbnail()
             const double shown = project_.thumbnailTime.value_or(currentTime_);
             flash(QStringLiteral("Thumbnail saved & copied (%1)").arg(formatTime(shown, true)));
         });
+}
+
+void EditorModel::renderFrame(double seconds, std::function<void(std::optional<QImage>)> done)
+{
+    if (!built_) {
+        done(std::nullopt);
+        return;
+    }
+    inBackground(
+        [render = environment_.renderFrame, composition = built_, seconds] { return render(composition, seconds); },
+        std::move(done));
 }
 
 void EditorModel::ensureQuickLookThumbnail(int waitsLeft)

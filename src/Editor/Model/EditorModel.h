@@ -3,8 +3,8 @@
 #include "Agent/Context/LiveEditor.h"
 #include "Base/Result.h"
 #include "Core/Bundle/RecordedEvents.h"
-#include "Core/Input/EditorCommand.h"
 #include "Core/Document/Project.h"
+#include "Core/Input/EditorCommand.h"
 #include "Editor/Model/EditHistory.h"
 #include "Editor/Model/EditorClock.h"
 #include "Editor/Model/EditorDialogs.h"
@@ -13,6 +13,8 @@
 #include "Editor/Model/RememberedLookWriter.h"
 #include "Editor/Model/ShieldThumbnails.h"
 #include "Render/Composition/Composition.h"
+#include "Services/Shield/SecretScanTypes.h"
+#include "Services/Shield/SecretScanner.h"
 #include "Services/ThumbnailStrip.h"
 #include "Services/Waveform.h"
 
@@ -29,6 +31,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +69,14 @@ struct EditorEnvironment {
                                                      const QString& cacheDir, int height)>
         makeFilmstrip;
     ShieldThumbnails::Maker makeShieldThumbnails;
+    // The secret scan of the project's screen recording (progress from any thread); stops with
+    // Error::Code::cancelled once `cancel` is set.
+    std::function<Result<SecretScanResult>(const Project& project, const QString& bundle,
+                                           const SecretScanOptions& options, const SecretScanner::Progress& progress,
+                                           const std::atomic<bool>* cancel)>
+        scanSecrets;
+    // Seconds of the movie or sound at `path`; 0 when it cannot be read.
+    std::function<double(const QString& path)> mediaDuration;
 
     static EditorEnvironment standard(std::shared_ptr<EditorPlayer> player, std::shared_ptr<EditorDialogs> dialogs);
 };
@@ -252,10 +264,75 @@ public:
     // ---- Commands
 
     // Runs one editor command against the model's state at this moment: the one entry for shortcuts, menus,
-    // the top bar, the palette and the offline assistant.
+    // the top bar, the palette and the offline assistant. Never fails: a command that cannot act shows why as a
+    // status message and changes nothing. Every change of the document is its own undo step.
     void perform(EditorCommand command);
-    // Switches to workspace preset 1 … 5, setting its panel flags; other values change nothing.
+    // Switches to workspace preset 1 … 5 (1 Standard, 2 Focus Timeline, 3 Focus Preview, 4 Focus Inspector,
+    // 5 Compact), setting its panel flags, and stores it as the preset new windows open with. Another number is
+    // stored as it is with the flags of preset 1.
     void applyLayout(int preset);
+
+    // A time within this of the playhead is not "before" or "after" it.
+    static constexpr double kEdgeToleranceSeconds = 0.01;
+    static constexpr double kFreezeSeconds = 5.0;
+    static constexpr double kTimelineZoomFactor = 1.4;
+    static constexpr double kMinPixelsPerSecond = 1;
+    static constexpr double kMaxPixelsPerSecond = 800;
+    static constexpr double kPreviewZoomFactor = 1.25;
+    static constexpr double kMaxPreviewZoom = 4.0;
+    static constexpr double kMinPreviewZoom = 0.1;
+
+    // ---- Timeline items (each change is one unlabelled undo step, nudges excepted)
+
+    // Adds a manual zoom starting at `at` (timeline seconds) of up to 3 s, ending 0.05 s before the next zoom, at
+    // `scale` (else the project's auto-zoom intensity), selects it and shows the zoom tab. Refused with a status
+    // message where a zoom already plays, where it would be 0.3 s or shorter, or 0.3 s or less before the end.
+    void addZoom(double at, std::optional<double> scale);
+    // The first call drops a point marker at `at` and selects it; the next gives that marker the range up to
+    // `at` (none when `at` is earlier). A marker deleted or undone in between starts over.
+    void addMarker(double at, std::optional<QString> tag);
+    // Selects the scene playing at `at` (clamped to [0, duration − 0.3]), or adds one of up to 3 s there and
+    // selects it; both show the camera tab. Refused with a status message when less than 0.3 s is free.
+    void addScene(double at, CameraScene::Layout layout);
+    // Gives the scene under the playhead `layout`, or adds one of up to 5 s there, ending by the next scene.
+    void setSceneAtPlayhead(CameraScene::Layout layout);
+    // Adds an overlay of `kind` at the playhead for up to 3 s and selects it.
+    void addOverlay(Overlay::Kind kind);
+    // Moves the selection by `frames` thirtieths of a second, staying inside the video (clips slip their content
+    // inside the recording instead). Labelled "nudge", so nudges less than 1 s apart are one undo step.
+    void nudge(int frames);
+
+    // ---- Inserting media
+
+    // Asks for movies, sounds and pictures and inserts each at the playhead, one after another in the order
+    // chosen. Does nothing when cancelled or without dialogs.
+    void importMediaToTimeline();
+    // Inserts the file at `path` at `at` (timeline seconds) as one undo step: a movie is spliced in as a clip
+    // (moving what follows), a sound becomes an extra audio track, a picture an image overlay of 5 s. The file is
+    // copied into the bundle's media folder (a different file of the same name gets " 2", " 3" …), or referenced
+    // where it lies when the preference says so. A file that cannot be copied is not added: an alert names it.
+    // The copy and the measuring of the length run on a worker; `done` runs on this thread once the file is in
+    // (or refused), unless the model is gone.
+    void insertMedia(const QString& path, double at, std::function<void()> done = {});
+    // Files chosen by importMediaToTimeline() that wait for the one being inserted.
+    std::size_t pendingImportsForTesting() const { return importQueue_.size(); }
+
+    // ---- Secret shield
+
+    // Starts a scan of the screen recording unless one runs; returns at once. Progress shows in shieldProgress();
+    // a finished scan is merged into the masks as one undo step and summed up as a status message; a failure
+    // sets shieldError(); a cancelled scan leaves no trace.
+    void scanSecrets(const SecretScanOptions& options);
+    bool isScanningSecrets() const { return shieldProgress_.has_value(); }
+    // Stops following the running scan at once; it ends later without merging anything.
+    void cancelSecretScan();
+    // Sets the review status of the mask `overlayID`; an unknown id or an overlay that is no mask changes nothing.
+    void setRedactionStatus(const QUuid& overlayID, RedactionStatus status);
+    // Sets every pending mask to `status`.
+    void reviewAllPending(RedactionStatus status);
+    // Adds an accepted blur mask of up to 3 s at the recording moment under the playhead and selects it. Refused
+    // with a status message over imported media.
+    void addManualMask();
 
     // ---- Preview
 
@@ -270,6 +347,9 @@ public:
     const std::optional<QImage>& posterFrame() const { return posterFrame_; }
     // Renders the frame at the playhead into posterFrame() (kept on failure).
     void updatePoster();
+    // Renders the frame of the composition built now at timeline `seconds` on a worker; `done` gets it on this
+    // thread (none when it cannot be drawn or nothing is built yet), unless the model is gone by then.
+    void renderFrame(double seconds, std::function<void(std::optional<QImage>)> done);
 
     // ---- Analyses
 
@@ -401,6 +481,10 @@ private:
     void setCurrentTime(double seconds);
     void setDirty(bool dirty);
 
+    void insertNextImport();
+    void placeMedia(MediaItem item, double at);
+    void finishScan(quint64 generation, Result<SecretScanResult> result);
+
     template <class T> void assign(T& member, T value, Field field);
     // Runs `work` on a worker thread and `done` with its result back on the main thread, unless the model is
     // gone by then.
@@ -468,6 +552,10 @@ private:
     quint64 rebuildGeneration_ = 0;
     quint64 posterGeneration_ = 0;
     quint64 shieldThumbGeneration_ = 0;
+    quint64 shieldScanGeneration_ = 0;
+    std::shared_ptr<std::atomic<bool>> shieldCancel_;
+    std::deque<QString> importQueue_;
+    bool importing_ = false;
     std::optional<EditorClock::TimerID> saveTimer_;
     std::optional<EditorClock::TimerID> shieldThumbTimer_;
     std::unique_ptr<FolderFileWatch> fileWatcher_;

@@ -33,6 +33,7 @@ struct QueuedSound {
 struct PulseClickPlayer::Impl {
     std::unique_ptr<PulseConnection> connection;
     pa_stream* stream = nullptr;
+    int channels = 1;
     std::int64_t framesWritten = 0;
     std::deque<double> anchors; // host time of frame 0, per write
     std::atomic<double> anchor{NAN};
@@ -45,7 +46,8 @@ struct PulseClickPlayer::Impl {
     void write(std::size_t writable)
     {
         const auto block = std::size_t(kSampleRate * kClickBlockSeconds);
-        while (writable >= block * sizeof(float)) {
+        const std::size_t blockBytes = block * std::size_t(channels) * sizeof(float);
+        while (writable >= blockBytes) {
             pa_usec_t microseconds = 0;
             int negative = 0;
             if (pa_stream_get_latency(stream, &microseconds, &negative) == 0) {
@@ -59,14 +61,14 @@ struct PulseClickPlayer::Impl {
                 std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
                 anchor.store(sorted[sorted.size() / 2]);
             }
-            std::vector<float> samples(block, 0.0f);
+            std::vector<float> samples(block * std::size_t(channels), 0.0f);
             mixSounds(samples);
             if (pa_stream_write(stream, samples.data(), samples.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) <
                 0) {
                 return;
             }
             framesWritten += std::int64_t(block);
-            writable -= block * sizeof(float);
+            writable -= blockBytes;
         }
     }
 
@@ -75,7 +77,11 @@ struct PulseClickPlayer::Impl {
         const double origin = anchor.load();
         const std::scoped_lock lock(soundsMutex);
         const std::int64_t first = framesWritten;
-        const std::int64_t end = first + std::int64_t(block.size());
+        const auto width = std::int64_t(channels);
+        const std::int64_t end = first + std::int64_t(block.size()) / width;
+        const auto frameCount = [width](const QueuedSound& sound) {
+            return std::int64_t(sound.samples.size()) / width;
+        };
         for (QueuedSound& sound : sounds) {
             if (sound.startFrame < 0) {
                 if (std::isnan(origin)) {
@@ -85,32 +91,41 @@ struct PulseClickPlayer::Impl {
                     std::max(first, static_cast<std::int64_t>(std::llround((sound.hostTime - origin) * kSampleRate)));
             }
             for (std::int64_t frame = std::max(first, sound.startFrame);
-                 frame < end && frame - sound.startFrame < std::int64_t(sound.samples.size()); ++frame) {
-                block[std::size_t(frame - first)] += sound.samples[std::size_t(frame - sound.startFrame)];
+                 frame < end && frame - sound.startFrame < frameCount(sound); ++frame) {
+                for (std::int64_t channel = 0; channel < width; ++channel) {
+                    block[std::size_t((frame - first) * width + channel)] +=
+                        sound.samples[std::size_t((frame - sound.startFrame) * width + channel)];
+                }
             }
         }
         std::erase_if(sounds, [&](const QueuedSound& sound) {
-            return sound.startFrame >= 0 && sound.startFrame + std::int64_t(sound.samples.size()) <= end;
+            return sound.startFrame >= 0 && sound.startFrame + frameCount(sound) <= end;
         });
     }
 };
 
 PulseClickPlayer::PulseClickPlayer() : impl_(std::make_unique<Impl>()) {}
 
-Result<std::unique_ptr<PulseClickPlayer>> PulseClickPlayer::start(const QString& server)
+Result<std::unique_ptr<PulseClickPlayer>> PulseClickPlayer::start(const QString& server, int channelCount,
+                                                                  const QString& streamName)
 {
-    Result<std::unique_ptr<PulseConnection>> connection = PulseConnection::connect(server, "Vorlen self-test sounds");
+    if (channelCount < 1 || channelCount > 2) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("Sounds play in one or two channels."));
+    }
+    const std::string name = streamName.toStdString();
+    Result<std::unique_ptr<PulseConnection>> connection = PulseConnection::connect(server, name.c_str());
     if (!connection) {
         return connection.error();
     }
     std::unique_ptr<PulseClickPlayer> player(new PulseClickPlayer());
     Impl& impl = *player->impl_;
     impl.connection = std::move(*connection);
-    const QString failed = QStringLiteral("The test sounds cannot be played through the sound server.");
+    impl.channels = channelCount;
+    const QString failed = QStringLiteral("Sounds cannot be played through the sound server.");
     PulseLock lock(*impl.connection);
-    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, kSampleRate, 1};
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, kSampleRate, std::uint8_t(channelCount)};
     Result<pa_stream*> stream = impl.connection->openPlaybackLocked(
-        "Vorlen self-test sounds", sampleSpec, kClickTargetSeconds, kClickBlockSeconds, pa_stream_flags_t(0),
+        name.c_str(), sampleSpec, kClickTargetSeconds, kClickBlockSeconds, pa_stream_flags_t(0),
         [](pa_stream* stream, std::size_t bytes, void* userdata) {
             // The server may ask for samples before the opening returns the stream.
             auto* opened = static_cast<Impl*>(userdata);
@@ -158,6 +173,17 @@ bool PulseClickPlayer::waitUntilTimed(double timeoutSeconds)
         sleepUntilHostTime(hostTimeNow() + 0.005);
     }
     return false;
+}
+
+bool PulseClickPlayer::hasQueuedSounds() const
+{
+    const std::scoped_lock lock(impl_->soundsMutex);
+    return !impl_->sounds.empty();
+}
+
+int PulseClickPlayer::channelCount() const
+{
+    return impl_->channels;
 }
 
 double PulseClickPlayer::latencySeconds() const

@@ -16,9 +16,11 @@ namespace vorlen {
 // Thread: start, play and stop from any thread, one at a time; the writing runs on the connection's thread.
 class PulseClickPlayer {
 public:
-    // Connects to `server` (empty: the environment's) and starts the silent stream at 48 kHz mono. Fails with the
-    // server's sentence.
-    [[nodiscard]] static Result<std::unique_ptr<PulseClickPlayer>> start(const QString& server = {});
+    // Connects to `server` (empty: the environment's) and starts the silent stream at 48 kHz with `channelCount`
+    // (1 or 2) interleaved channels, named `streamName` in the server's lists. Fails with the server's sentence.
+    [[nodiscard]] static Result<std::unique_ptr<PulseClickPlayer>>
+    start(const QString& server = {}, int channelCount = 1,
+          const QString& streamName = QStringLiteral("Vorlen self-test sounds"));
     // Stops the stream at once; sounds still queued are not played.
     ~PulseClickPlayer();
     PulseClickPlayer(const PulseClickPlayer&) = delete;
@@ -26,9 +28,13 @@ public:
 
     static constexpr int kSampleRate = 48000;
 
-    // Queues `samples` (48 kHz mono) to start playing at `hostTime` (CLOCK_MONOTONIC seconds). A time whose block
-    // has been written already plays in the next block instead; sounds may overlap.
+    // Queues `samples` (48 kHz, interleaved in the stream's channel count) to start playing at `hostTime`
+    // (CLOCK_MONOTONIC seconds). A time whose block has been written already plays in the next block instead; sounds
+    // may overlap.
     void play(double hostTime, std::vector<float> samples);
+    // True while a queued sound has samples left to write.
+    bool hasQueuedSounds() const;
+    int channelCount() const;
     // Blocks until the stream's play position is known (the first estimates have come in), at most `timeoutSeconds`;
     // false on the time-out.
     bool waitUntilTimed(double timeoutSeconds);

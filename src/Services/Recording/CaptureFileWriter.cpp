@@ -30,6 +30,8 @@ constexpr double kClockLargestJump = 0.02;
 constexpr double kClockLargestCorrection = 0.25;
 constexpr double kJitterTolerance = 1e-6;
 constexpr double kSnapDistance = 0.02;
+// How far a source's track may lag or lead its stamps before it is pulled back a sample per buffer.
+constexpr double kDriftDeadband = 0.001;
 constexpr double kLeadingSilenceThreshold = 0.0005;
 constexpr double kMaxSilenceSeconds = 600;
 
@@ -461,6 +463,7 @@ void CaptureFileWriter::trackStageLocked(AudioTrackWriter& track, const CaptureA
         timeline.pausedDuration(piece.hostStart) - timeline.pausedDuration(track.lastHostEnd) > kJitterTolerance;
 
     std::optional<double> position;
+    bool repeatLast = false;
     if (isAfterResume) {
         const double gap = piece.time - track.lastEnd;
         if (gap > kJitterTolerance) {
@@ -498,6 +501,16 @@ void CaptureFileWriter::trackStageLocked(AudioTrackWriter& track, const CaptureA
                 stats.maxJitterMs = std::max(stats.maxJitterMs, std::abs(offset) * 1000);
             }
             position = track.lastEnd;
+            // A sound card's clock runs apart from the host's by up to a few hundred parts per million: snapping
+            // alone would let the track slide up to kSnapDistance from the video and then jump. A sample more or
+            // less per buffer keeps it within the deadband, too little to hear.
+            if (offset > kDriftDeadband) {
+                repeatLast = true;
+            } else if (offset < -kDriftDeadband && count > 1) {
+                ++first;
+                --count;
+                duration = double(count) / rate;
+            }
         } else {
             ++stats.gaps;
             stats.silenceMs += track.appendSilence(track.lastEnd, piece.time, false) * 1000;
@@ -507,6 +520,9 @@ void CaptureFileWriter::trackStageLocked(AudioTrackWriter& track, const CaptureA
     if (position) {
         const float* samples = buffer.samples->data() + first * buffer.channels;
         if (track.append(samples, count, buffer.channels)) {
+            if (repeatLast && track.append(samples + (count - 1) * buffer.channels, 1, buffer.channels)) {
+                duration += 1 / rate;
+            }
             track.lastEnd = *position + duration;
             ++stats.buffers;
             appended = true;

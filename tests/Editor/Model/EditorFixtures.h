@@ -321,6 +321,8 @@ public:
             }
             return pictures;
         };
+        environment.mediaDuration = mediaDuration;
+        environment.scanSecrets = scanSecrets;
         return environment;
     }
 
@@ -361,6 +363,11 @@ public:
     FakeBuilder builder;
     std::optional<Waveform> waveform;
     std::atomic<int> shieldLoads{0};
+    // Unset: the real measuring and no scanner.
+    std::function<double(const QString&)> mediaDuration;
+    std::function<Result<SecretScanResult>(const Project&, const QString&, const SecretScanOptions&,
+                                           const SecretScanner::Progress&, const std::atomic<bool>*)>
+        scanSecrets;
     std::shared_ptr<EditorModel> model;
 
 private:

@@ -496,6 +496,39 @@ TEST(CaptureFileWriterTest, AudioStaysInStepWithTheVideo)
     EXPECT_LE(std::abs(*videoFlash - *audioClick), 1.0 / kRate);
 }
 
+// A sound card whose clock runs 400 ppm fast or slow of the host's for 20 s: a click heard at 19.5 s by the host's
+// clock lands within a millisecond and a half of that in the file. Snapping alone lets the track slide 7.8 ms.
+TEST(CaptureFileWriterTest, TheTrackFollowsASourceClockThatRunsApart)
+{
+    for (const double ppm : {400.0, -400.0}) {
+        SCOPED_TRACE(ppm);
+        const QTemporaryDir folder;
+        CaptureFileWriter writer(gridOptions(folder.path()));
+        ASSERT_TRUE(writer.appendVideo(frameAt(kStart)));
+        const double click = kStart + 19.5;
+        const double hostPerSample = (1 + ppm * 1e-6) / kSampleRate;
+        constexpr std::int64_t kFrames = 480;
+        for (std::int64_t first = 0; double(first) * hostPerSample < 20; first += kFrames) {
+            const double host = kStart + double(first) * hostPerSample;
+            auto samples = std::make_shared<std::vector<float>>(kFrames * 2, 0.0f);
+            for (std::int64_t i = 0; i < kFrames; ++i) {
+                if (host + double(i) * hostPerSample >= click) {
+                    (*samples)[std::size_t(2 * i)] = (*samples)[std::size_t(2 * i + 1)] = 0.8f;
+                }
+            }
+            (void)writer.appendSystemAudio(CaptureAudioBuffer{host, kSampleRate, 2, samples});
+        }
+        const auto result = writer.finish(kStart + 20);
+        ASSERT_TRUE(result.has_value() && result.value().systemAudioURL && result.value().timeline.start);
+        const auto audio = probeStream(*result.value().systemAudioURL);
+        ASSERT_TRUE(audio);
+        const auto heard = std::find_if(audio->samples.begin(), audio->samples.end(), [](float s) { return s > 0.5f; });
+        ASSERT_NE(heard, audio->samples.end());
+        const double heardAt = double(heard - audio->samples.begin()) / kSampleRate;
+        EXPECT_NEAR(heardAt, click - *result.value().timeline.start, 0.0015);
+    }
+}
+
 TEST(CaptureFileWriterTest, ATakeWithoutFramesFailsAndLeavesNoFiles)
 {
     const QTemporaryDir folder;

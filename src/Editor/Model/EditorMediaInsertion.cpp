@@ -1,0 +1,208 @@
+#include "Core/Bundle/FileCopy.h"
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Settings/Prefs.h"
+#include "Editor/Model/EditorModel.h"
+#include "Platform/Media/MediaProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlen {
+
+namespace {
+
+constexpr double kInsertedPictureSeconds = 5.0;
+constexpr double kInsertedClipMatchSeconds = 0.03;
+
+MediaItem::Kind insertedMediaKind(const QString& path)
+{
+    const QString mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    if (mime.startsWith(QLatin1String("audio/"))) {
+        return MediaItem::Kind::audio;
+    }
+    if (mime.startsWith(QLatin1String("image/"))) {
+        return MediaItem::Kind::image;
+    }
+    return MediaItem::Kind::video;
+}
+
+bool insertedFilesEqual(const QString& first, const QString& second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    constexpr qint64 kChunk = 1 << 20;
+    while (!a.atEnd()) {
+        if (a.read(kChunk) != b.read(kChunk)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file name the media folder keeps `source` under: its own name when free or already holding the same bytes,
+// else the first free "name 2.ext", "name 3.ext" …, so an imported file never stands in for another.
+QString insertedFileName(const QString& source, const QString& mediaFolder)
+{
+    const QFileInfo info(source);
+    const QDir folder(mediaFolder);
+    for (int number = 1;; ++number) {
+        QString name = info.fileName();
+        if (number > 1) {
+            name = info.suffix().isEmpty()
+                       ? QStringLiteral("%1 %2").arg(info.completeBaseName()).arg(number)
+                       : QStringLiteral("%1 %2.%3").arg(info.completeBaseName()).arg(number).arg(info.suffix());
+        }
+        const QString candidate = folder.filePath(name);
+        if (!QFileInfo::exists(candidate) || insertedFilesEqual(source, candidate)) {
+            return name;
+        }
+    }
+}
+
+// The media item for `source`, copied into the bundle unless `reference`. Slow; any thread.
+Result<MediaItem> storeInsertedMedia(const QString& source, const QString& bundle, bool reference,
+                                     const std::function<double(const QString&)>& measure)
+{
+    Result<void> readable = checkCopySource(source);
+    if (!readable) {
+        return readable.error();
+    }
+    const QFileInfo info(source);
+    const MediaItem::Kind kind = insertedMediaKind(source);
+    MediaItem item(info.completeBaseName(), info.absoluteFilePath(), kind);
+    item.isReference = reference;
+    QString stored = info.absoluteFilePath();
+    if (!reference) {
+        const QString mediaFolder = ProjectBundle::mediaFolderPath(bundle);
+        QDir().mkpath(mediaFolder);
+        const QString name = insertedFileName(source, mediaFolder);
+        stored = QDir(mediaFolder).filePath(name);
+        if (!QFileInfo::exists(stored)) {
+            Result<void> copied = copyFileThroughTemporary(source, stored);
+            if (!copied) {
+                return copied.error();
+            }
+        }
+        item.path = QStringLiteral("%1/%2").arg(QLatin1String(ProjectBundle::mediaFolder), name);
+    }
+    item.duration = kind == MediaItem::Kind::image ? kInsertedPictureSeconds : measure(stored);
+    return item;
+}
+
+double measuredMediaSeconds(const QString& path)
+{
+    const Result<MediaInfo> info = probeMedia(path);
+    return info && std::isfinite(info->durationSeconds) && info->durationSeconds > 0 ? info->durationSeconds : 0.0;
+}
+
+} // namespace
+
+void EditorModel::importMediaToTimeline()
+{
+    if (!dialogs_) {
+        return;
+    }
+    const std::optional<QStringList> files =
+        dialogs_->chooseFiles(QStringLiteral("Insert Media"),
+                              {QStringLiteral("Media (*.mp4 *.mov *.m4v *.mkv *.webm *.avi *.mp3 *.m4a *.aac *.wav "
+                                              "*.flac *.ogg *.opus *.aif *.aiff *.png *.jpg *.jpeg *.gif *.webp "
+                                              "*.heic *.bmp *.tif *.tiff)"),
+                               QStringLiteral("All files (*)")},
+                              true);
+    if (!files) {
+        return;
+    }
+    importQueue_.insert(importQueue_.end(), files->begin(), files->end());
+    if (!importing_) {
+        insertNextImport();
+    }
+}
+
+void EditorModel::insertNextImport()
+{
+    if (importQueue_.empty()) {
+        importing_ = false;
+        return;
+    }
+    importing_ = true;
+    const QString next = importQueue_.front();
+    importQueue_.pop_front();
+    insertMedia(next, currentTime_, [this] { insertNextImport(); });
+}
+
+void EditorModel::insertMedia(const QString& path, double at, std::function<void()> done)
+{
+    const bool reference = Prefs::value(Prefs::newProjectMedia) == QLatin1String("reference");
+    std::function<double(const QString&)> measure = environment_.mediaDuration;
+    if (!measure) {
+        measure = &measuredMediaSeconds;
+    }
+    inBackground([path, bundle = bundleURL_, reference,
+                  measure] { return storeInsertedMedia(path, bundle, reference, measure); },
+                 [this, at, done = std::move(done)](Result<MediaItem> item) {
+                     if (item) {
+                         placeMedia(std::move(item).value(), at);
+                     } else if (dialogs_) {
+                         dialogs_->alert(QStringLiteral("Couldn't add the media"), item.error().message);
+                     } else {
+                         flash(item.error().message);
+                     }
+                     if (done) {
+                         done();
+                     }
+                 });
+}
+
+void EditorModel::placeMedia(MediaItem item, double at)
+{
+    switch (item.kind) {
+    case MediaItem::Kind::audio: {
+        ExtraAudioTrack track(item.id);
+        track.start = at;
+        edit(std::nullopt, [&](Project& project) {
+            project.media.push_back(item);
+            project.audio.extraTracks.push_back(track);
+        });
+        flash(QStringLiteral("Added audio track “%1”").arg(item.name));
+        return;
+    }
+    case MediaItem::Kind::image: {
+        Overlay overlay(Overlay::Kind::image, at, std::min(at + kInsertedPictureSeconds, duration_),
+                        QRectF(0.25, 0.2, 0.5, 0.6));
+        overlay.imagePath = item.path;
+        edit(std::nullopt, [&](Project& project) {
+            project.media.push_back(item);
+            project.overlays.push_back(overlay);
+        });
+        setSelection(OverlaySelection{overlay.id});
+        flash(QStringLiteral("Image added as overlay"));
+        return;
+    }
+    case MediaItem::Kind::video: {
+        const Clip clip(0, item.duration, MediaSource{item.id});
+        edit(std::nullopt, [&](Project& project) {
+            project.media.push_back(item);
+            project.split(at);
+            const std::vector<PlacedClip> placed = project.placedClips();
+            const auto match = std::find_if(placed.begin(), placed.end(), [at](const PlacedClip& p) {
+                return std::abs(p.start - at) <= kInsertedClipMatchSeconds;
+            });
+            const auto index = match == placed.end() ? project.clips.size() : static_cast<std::size_t>(match->index);
+            project.clips.insert(project.clips.begin() + static_cast<std::ptrdiff_t>(index), clip);
+            project.shiftTimeline(at, item.duration);
+        });
+        flash(QStringLiteral("Inserted “%1”").arg(item.name));
+        return;
+    }
+    }
+}
+
+} // namespace vorlen

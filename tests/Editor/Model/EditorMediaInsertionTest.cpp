@@ -1,0 +1,203 @@
+#include "Core/Settings/Prefs.h"
+#include "Editor/Model/EditorFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+using editor_fixtures::EditorHarness;
+using editor_fixtures::recordedProject;
+
+// Writes `bytes` to `name` in the test's folder (outside the bundle) and returns its path.
+QString insertionSource(EditorHarness& harness, const QString& name, const QByteArray& bytes = "media")
+{
+    const QString folder = harness.folder.filePath(QStringLiteral("outside"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// Movies and sounds measure as the number in their name ("Talk 10.mp4" lasts 10 s).
+void measureByName(EditorHarness& harness)
+{
+    harness.mediaDuration = [](const QString& path) {
+        return QFileInfo(path).completeBaseName().section(QLatin1Char(' '), -1).toDouble();
+    };
+}
+
+void insertAndWait(EditorHarness& harness, const QString& path, double at)
+{
+    bool done = false;
+    harness.model->insertMedia(path, at, [&done] { done = true; });
+    ASSERT_TRUE(editor_fixtures::waitUntil([&done] { return done; }));
+}
+
+std::vector<std::pair<double, double>> insertionLayout(const Project& project)
+{
+    std::vector<std::pair<double, double>> layout;
+    for (const PlacedClip& placed : project.placedClips()) {
+        layout.emplace_back(placed.start, placed.end);
+    }
+    return layout;
+}
+
+TEST(EditorInsertMediaTest, AMovieIsSplicedInAndLaterItemsMove)
+{
+    Project project = recordedProject(20);
+    project.zooms = {ZoomSegment(8, 9, 2, FollowCursorFocus{})};
+    EditorHarness harness(project);
+    measureByName(harness);
+    EditorModel& model = harness.open();
+    insertAndWait(harness, insertionSource(harness, QStringLiteral("Talk 10.mp4")), 5);
+
+    using Layout = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(insertionLayout(model.project()), (Layout{{0, 5}, {5, 15}, {15, 30}}));
+    const Clip& movie = model.project().clips[1];
+    ASSERT_EQ(model.project().media.size(), 1u);
+    const MediaItem& item = model.project().media[0];
+    EXPECT_EQ(movie.source, ClipSource(MediaSource{item.id}));
+    EXPECT_EQ(item.name, QStringLiteral("Talk 10"));
+    EXPECT_EQ(item.path, QStringLiteral("media/Talk 10.mp4"));
+    EXPECT_EQ(item.kind, MediaItem::Kind::video);
+    EXPECT_EQ(item.folder, QStringLiteral("Imported"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(harness.bundle).filePath(QStringLiteral("media/Talk 10.mp4"))));
+    EXPECT_DOUBLE_EQ(model.project().zooms[0].start, 18);
+    EXPECT_EQ(model.statusMessage(), QStringLiteral("Inserted “Talk 10”"));
+    EXPECT_DOUBLE_EQ(model.currentTime(), 0);
+
+    // Media and clip are one step.
+    EXPECT_EQ(model.history().undoCount(), 1u);
+    model.undo();
+    EXPECT_TRUE(model.project().media.empty());
+    EXPECT_EQ(model.project().clips.size(), 1u);
+}
+
+TEST(EditorInsertMediaTest, AMovieAtTheEndOrOnABoundaryGoesBetweenClips)
+{
+    Project project = recordedProject(20);
+    project.clips = {Clip(0, 8, RecordingSource{}), Clip(8, 20, RecordingSource{})};
+    EditorHarness harness(project);
+    measureByName(harness);
+    EditorModel& model = harness.open();
+    insertAndWait(harness, insertionSource(harness, QStringLiteral("End 2.mov")), 20);
+    insertAndWait(harness, insertionSource(harness, QStringLiteral("Edge 3.mov")), 8);
+
+    using Layout = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(insertionLayout(model.project()), (Layout{{0, 8}, {8, 11}, {11, 23}, {23, 25}}));
+    EXPECT_EQ(mediaID(model.project().clips[1].source), model.project().media[1].id);
+    EXPECT_EQ(mediaID(model.project().clips[3].source), model.project().media[0].id);
+}
+
+TEST(EditorInsertMediaTest, SeveralChosenFilesGoInOneAfterAnother)
+{
+    EditorHarness harness(recordedProject(20));
+    measureByName(harness);
+    EditorModel& model = harness.open();
+    model.seek(5, true);
+    harness.dialogs->files = QStringList{insertionSource(harness, QStringLiteral("First 1.mp4")),
+                                         insertionSource(harness, QStringLiteral("Second 2.mp4"))};
+    model.importMediaToTimeline();
+    ASSERT_TRUE(editor_fixtures::waitUntil(
+        [&] { return model.project().clips.size() == 4 && model.pendingImportsForTesting() == 0; }));
+    harness.settle();
+    // Both at 5 s, so the later file comes before the earlier one.
+    using Layout = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(insertionLayout(model.project()), (Layout{{0, 5}, {5, 7}, {7, 8}, {8, 23}}));
+    EXPECT_EQ(model.project().media[1].name, QStringLiteral("Second 2"));
+    EXPECT_EQ(mediaID(model.project().clips[1].source), model.project().media[1].id);
+    EXPECT_EQ(model.history().undoCount(), 2u);
+}
+
+TEST(EditorInsertMediaTest, APictureBecomesAnOverlayAndASoundATrack)
+{
+    EditorHarness harness(recordedProject(20));
+    measureByName(harness);
+    EditorModel& model = harness.open();
+    insertAndWait(harness, insertionSource(harness, QStringLiteral("Chart.png")), 18);
+    insertAndWait(harness, insertionSource(harness, QStringLiteral("Music 30.ogg")), 3);
+
+    ASSERT_EQ(model.project().overlays.size(), 1u);
+    const Overlay& picture = model.project().overlays[0];
+    EXPECT_EQ(picture.kind, Overlay::Kind::image);
+    EXPECT_DOUBLE_EQ(picture.start, 18);
+    EXPECT_DOUBLE_EQ(picture.end, 20);
+    EXPECT_EQ(picture.imagePath, QStringLiteral("media/Chart.png"));
+    EXPECT_EQ(picture.rect.rect(), QRectF(0.25, 0.2, 0.5, 0.6));
+    EXPECT_EQ(model.selection(), EditorSelection(OverlaySelection{picture.id}));
+    EXPECT_DOUBLE_EQ(model.project().media[0].duration, 5);
+    EXPECT_EQ(model.project().media[0].kind, MediaItem::Kind::image);
+
+    ASSERT_EQ(model.project().audio.extraTracks.size(), 1u);
+    const ExtraAudioTrack& track = model.project().audio.extraTracks[0];
+    EXPECT_EQ(track.mediaID, model.project().media[1].id);
+    EXPECT_DOUBLE_EQ(track.start, 3);
+    EXPECT_DOUBLE_EQ(track.volume, 0.4);
+    EXPECT_TRUE(track.loop);
+    EXPECT_DOUBLE_EQ(model.project().media[1].duration, 30);
+    EXPECT_DOUBLE_EQ(model.duration(), 20);
+    EXPECT_EQ(model.statusMessage(), QStringLiteral("Added audio track “Music 30”"));
+}
+
+TEST(EditorInsertMediaTest, AnotherFileOfTheSameNameIsNotMistakenForTheFirst)
+{
+    EditorHarness harness(recordedProject(20));
+    measureByName(harness);
+    EditorModel& model = harness.open();
+    const QString first = insertionSource(harness, QStringLiteral("Logo.png"), "first");
+    insertAndWait(harness, first, 1);
+    // The same bytes again reuse the copy; different bytes under the name get a name of their own.
+    insertAndWait(harness, first, 2);
+    QDir().mkpath(harness.folder.filePath(QStringLiteral("other")));
+    const QString other = harness.folder.filePath(QStringLiteral("other/Logo.png"));
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("second");
+    file.close();
+    insertAndWait(harness, other, 3);
+
+    ASSERT_EQ(model.project().media.size(), 3u);
+    EXPECT_EQ(model.project().media[0].path, QStringLiteral("media/Logo.png"));
+    EXPECT_EQ(model.project().media[1].path, QStringLiteral("media/Logo.png"));
+    EXPECT_EQ(model.project().media[2].path, QStringLiteral("media/Logo 2.png"));
+    QFile copy(QDir(harness.bundle).filePath(QStringLiteral("media/Logo 2.png")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("second"));
+}
+
+TEST(EditorInsertMediaTest, ReferencedMediaStayWhereTheyAre)
+{
+    EditorHarness harness(recordedProject(20));
+    measureByName(harness);
+    ASSERT_TRUE(Prefs::set(Prefs::newProjectMedia, QStringLiteral("reference")).has_value());
+    EditorModel& model = harness.open();
+    const QString source = insertionSource(harness, QStringLiteral("Clip 4.mp4"));
+    insertAndWait(harness, source, 0);
+    ASSERT_EQ(model.project().media.size(), 1u);
+    EXPECT_TRUE(model.project().media[0].isReference);
+    EXPECT_EQ(model.project().media[0].path, QFileInfo(source).absoluteFilePath());
+    EXPECT_FALSE(QFileInfo::exists(QDir(harness.bundle).filePath(QStringLiteral("media"))));
+    EXPECT_DOUBLE_EQ(model.duration(), 24);
+}
+
+TEST(EditorInsertMediaTest, AFileThatCannotBeReadIsNamedAndNotAdded)
+{
+    EditorHarness harness(recordedProject(20));
+    measureByName(harness);
+    EditorModel& model = harness.open();
+    insertAndWait(harness, harness.folder.filePath(QStringLiteral("Gone 5.mp4")), 2);
+    EXPECT_EQ(model.project(), *model.projectWhenOpened());
+    ASSERT_EQ(harness.dialogs->alerts.size(), 1u);
+    EXPECT_TRUE(harness.dialogs->alerts[0].startsWith(QStringLiteral("Couldn't add the media | ")));
+    EXPECT_TRUE(harness.dialogs->alerts[0].contains(QStringLiteral("Gone 5.mp4")));
+}
+
+} // namespace
+} // namespace vorlen
