@@ -93,6 +93,7 @@ void PreviewPlayer::replaceCurrentItem(Item item)
     cache_.clear();
     shownFrameIndex_.reset();
     isReduced_ = false;
+    isReductionUseless_ = false;
     windowsBeforeFullSize_ = kPlayerFirstCleanWindows;
     pausedSeconds_ = 0;
     strip_.reset();
@@ -465,13 +466,25 @@ void PreviewPlayer::adaptQuality()
         return;
     }
     if (!isReduced_) {
+        if (isReductionUseless_) {
+            return;
+        }
         lateWindows_ = drops >= kPlayerDropsToReduce ? lateWindows_ + 1 : 0;
         if (lateWindows_ >= kPlayerLateWindowsToReduce) {
             isReduced_ = true;
+            dropsWhenReduced_ = drops;
             lateWindows_ = 0;
             cleanWindows_ = 0;
             startVideo(currentSeconds());
         }
+        return;
+    }
+    if (drops >= dropsWhenReduced_) {
+        // Drawing smaller does not help here (the sources' scaling costs more than it saves): full size it is,
+        // for the rest of this item.
+        isReduced_ = false;
+        isReductionUseless_ = true;
+        startVideo(currentSeconds());
         return;
     }
     cleanWindows_ = drops == 0 ? cleanWindows_ + 1 : 0;

@@ -32,7 +32,8 @@ class VideoPlayback;
 // Paused frames (seeks, refreshFrame) are drawn on a thread of their own, newest request first, and kept in a
 // frame cache: a seek shows the cached frame nearest to its target at once (or, with none near, the nearest picture
 // of a strip of small ones drawn in the background while paused) and the exact frame when it is drawn.
-// With adaptive quality on, a run that keeps dropping frames is drawn at half size until it keeps up again.
+// With adaptive quality on, a run that keeps dropping frames is drawn at half size until it keeps up again (unless
+// half size drops as many, when the item stays at full size).
 // Thread: main thread only; completions, observers and the sink are called on the main thread.
 class PreviewPlayer : public QObject, public EditorPlayer {
 public:
@@ -139,6 +140,9 @@ private:
     double qualityWindowStart_ = 0;
     std::int64_t qualityWindowDrops_ = 0;
     double qualityGraceUntil_ = 0;
+    // The drops of the second that led to half size; a half-size second that drops as many shows it is no help.
+    std::int64_t dropsWhenReduced_ = 0;
+    bool isReductionUseless_ = false;
     int lateWindows_ = 0;
     int cleanWindows_ = 0;
     int windowsBeforeFullSize_ = 3;
