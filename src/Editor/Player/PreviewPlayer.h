@@ -44,8 +44,9 @@ public:
         int drawers = 0;
         // Bytes of frames kept for scrubbing: a dozen frames at 1080p.
         qsizetype frameCacheBytes = qsizetype(112) << 20;
-        // A run that drops frames plays at half size until it keeps up.
-        bool adaptiveQuality = true;
+        // A run that drops frames plays at half size until it keeps up. Off unless asked for: with 1080p sources
+        // the half-size frames cost about as much to draw, and each switch restarts the run.
+        bool adaptiveQuality = false;
     };
 
     PreviewPlayer();
