@@ -1,5 +1,6 @@
-// Look presets: any bytes fail cleanly or decode to a look that is written and read back unchanged and applies
-// to a new project.
+// Look presets: any bytes fail cleanly or decode to a look that is written and read back unchanged, that the
+// outside-look checks leave settled (checking it again changes nothing), and that applies to a new project.
+#include "Core/Bundle/LookFile.h"
 #include "Core/Document/Project.h"
 #include "Core/Document/StylePreset.h"
 #include "FuzzSupport.h"
@@ -9,8 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vorlen;
     const auto look = fuzz::decodedDocument<StylePreset>(fuzz::bytesOf(data, size));
     if (look) {
+        const StylePreset safe = LookFile::safe(*look);
+        fuzz::require(LookFile::safe(safe) == safe);
         Project project(QStringLiteral("Look"));
-        look->apply(project);
+        safe.apply(project);
     }
     return 0;
 }

@@ -33,6 +33,32 @@ void symbolPolyline(QPainterPath& path, std::initializer_list<QPointF> points)
     }
 }
 
+void symbolMagnifier(QPainterPath& stroked, bool plus)
+{
+    stroked.addEllipse(QRectF(0.08, 0.08, 0.62, 0.62));
+    symbolPolyline(stroked, {{0.62, 0.62}, {0.92, 0.92}});
+    symbolPolyline(stroked, {{0.24, 0.39}, {0.54, 0.39}});
+    if (plus) {
+        symbolPolyline(stroked, {{0.39, 0.24}, {0.39, 0.54}});
+    }
+}
+
+void symbolArrowHead(QPainterPath& stroked, QPointF tip, QPointF direction)
+{
+    const double length = 0.22;
+    const QPointF back(-direction.x() * length, -direction.y() * length);
+    const QPointF side(-direction.y() * length * 0.8, direction.x() * length * 0.8);
+    symbolPolyline(stroked, {tip + back + side, tip, tip + back - side});
+}
+
+void symbolArrow(QPainterPath& stroked, QPointF from, QPointF to)
+{
+    symbolPolyline(stroked, {from, to});
+    const QPointF delta = to - from;
+    const double length = std::hypot(delta.x(), delta.y());
+    symbolArrowHead(stroked, to, QPointF(delta.x() / length, delta.y() / length));
+}
+
 const std::map<QString, SymbolGlyph>& symbolGlyphs()
 {
     static const std::map<QString, SymbolGlyph> glyphs = [] {
@@ -145,6 +171,138 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                             stroked.quadTo(0.4, 0.95, 0.72, 0.42);
                                             symbolPolyline(stroked, {{0.4, 0.72}, {0.4, 0.96}});
                                         }};
+        table[QStringLiteral("plus.magnifyingglass")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) { symbolMagnifier(s, true); }};
+        table[QStringLiteral("minus.magnifyingglass")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) { symbolMagnifier(s, false); }};
+        table[QStringLiteral("arrow.up.left.and.down.right.and.arrow.up.right.and.down.left")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) {
+                symbolArrow(s, {0.4, 0.4}, {0.08, 0.08});
+                symbolArrow(s, {0.6, 0.6}, {0.92, 0.92});
+                symbolArrow(s, {0.6, 0.4}, {0.92, 0.08});
+                symbolArrow(s, {0.4, 0.6}, {0.08, 0.92});
+            }};
+        table[QStringLiteral("rectangle")] = {
+            1.4, [](QPainterPath& s, QPainterPath&) { s.addRoundedRect(QRectF(0.06, 0.18, 1.28, 0.64), 0.1, 0.1); }};
+        table[QStringLiteral("rectangle.dashed")] = {1.4, [](QPainterPath& s, QPainterPath&) {
+                                                         for (double x = 0.06; x < 1.3; x += 0.26) {
+                                                             symbolPolyline(s, {{x, 0.18}, {x + 0.14, 0.18}});
+                                                             symbolPolyline(s, {{x, 0.82}, {x + 0.14, 0.82}});
+                                                         }
+                                                         symbolPolyline(s, {{0.06, 0.36}, {0.06, 0.64}});
+                                                         symbolPolyline(s, {{1.34, 0.36}, {1.34, 0.64}});
+                                                     }};
+        table[QStringLiteral("rectangle.portrait")] = {
+            0.8, [](QPainterPath& s, QPainterPath&) { s.addRoundedRect(QRectF(0.08, 0.06, 0.64, 0.88), 0.1, 0.1); }};
+        table[QStringLiteral("square.dashed")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                      for (double t = 0.1; t < 0.9; t += 0.27) {
+                                                          symbolPolyline(s, {{t, 0.1}, {t + 0.14, 0.1}});
+                                                          symbolPolyline(s, {{t, 0.9}, {t + 0.14, 0.9}});
+                                                          symbolPolyline(s, {{0.1, t}, {0.1, t + 0.14}});
+                                                          symbolPolyline(s, {{0.9, t}, {0.9, t + 0.14}});
+                                                      }
+                                                  }};
+        table[QStringLiteral("square.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& f) { f.addRoundedRect(QRectF(0.1, 0.1, 0.8, 0.8), 0.15, 0.15); }};
+        table[QStringLiteral("arrow.up.and.down.square")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                                 s.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84), 0.15,
+                                                                                  0.15);
+                                                                 symbolArrow(s, {0.5, 0.5}, {0.5, 0.22});
+                                                                 symbolArrow(s, {0.5, 0.5}, {0.5, 0.78});
+                                                             }};
+        table[QStringLiteral("arrow.left.and.right.square")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                                    s.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84),
+                                                                                     0.15, 0.15);
+                                                                    symbolArrow(s, {0.5, 0.5}, {0.22, 0.5});
+                                                                    symbolArrow(s, {0.5, 0.5}, {0.78, 0.5});
+                                                                }};
+        table[QStringLiteral("paintbrush.pointed")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                           symbolPolyline(s, {{0.92, 0.08}, {0.45, 0.55}});
+                                                           f.moveTo(0.5, 0.42);
+                                                           f.lineTo(0.6, 0.52);
+                                                           f.lineTo(0.3, 0.82);
+                                                           f.lineTo(0.06, 0.94);
+                                                           f.lineTo(0.18, 0.7);
+                                                           f.closeSubpath();
+                                                       }};
+        table[QStringLiteral("crop")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                             symbolPolyline(s, {{0.25, 0.04}, {0.25, 0.75}, {0.96, 0.75}});
+                                             symbolPolyline(s, {{0.04, 0.25}, {0.75, 0.25}, {0.75, 0.96}});
+                                         }};
+        table[QStringLiteral("photo")] = {1.2, [](QPainterPath& s, QPainterPath& f) {
+                                              s.addRoundedRect(QRectF(0.06, 0.12, 1.08, 0.76), 0.1, 0.1);
+                                              symbolPolyline(s, {{0.12, 0.8}, {0.45, 0.45}, {0.7, 0.7}});
+                                              symbolPolyline(s, {{0.62, 0.6}, {0.8, 0.44}, {1.08, 0.74}});
+                                              f.addEllipse(QRectF(0.74, 0.22, 0.16, 0.16));
+                                          }};
+        table[QStringLiteral("film.stack")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                   s.addRoundedRect(QRectF(0.08, 0.3, 0.84, 0.62), 0.08, 0.08);
+                                                   symbolPolyline(s, {{0.16, 0.18}, {0.84, 0.18}});
+                                                   symbolPolyline(s, {{0.26, 0.06}, {0.74, 0.06}});
+                                                   symbolPolyline(s, {{0.3, 0.3}, {0.3, 0.92}});
+                                                   symbolPolyline(s, {{0.7, 0.3}, {0.7, 0.92}});
+                                               }};
+        table[QStringLiteral("backward.end.fill")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                          symbolPolyline(s, {{0.16, 0.18}, {0.16, 0.82}});
+                                                          f.moveTo(0.86, 0.16);
+                                                          f.lineTo(0.86, 0.84);
+                                                          f.lineTo(0.26, 0.5);
+                                                          f.closeSubpath();
+                                                      }};
+        table[QStringLiteral("forward.end.fill")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                         symbolPolyline(s, {{0.84, 0.18}, {0.84, 0.82}});
+                                                         f.moveTo(0.14, 0.16);
+                                                         f.lineTo(0.14, 0.84);
+                                                         f.lineTo(0.74, 0.5);
+                                                         f.closeSubpath();
+                                                     }};
+        table[QStringLiteral("gauge.with.dots.needle.50percent")] = {
+            1.0, [](QPainterPath& s, QPainterPath& f) {
+                s.arcMoveTo(QRectF(0.06, 0.14, 0.88, 0.88), 200);
+                s.arcTo(QRectF(0.06, 0.14, 0.88, 0.88), 200, -220);
+                symbolPolyline(s, {{0.5, 0.58}, {0.5, 0.3}});
+                f.addEllipse(QRectF(0.42, 0.5, 0.16, 0.16));
+            }};
+        table[QStringLiteral("slider.horizontal.3")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                            for (const double y : {0.2, 0.5, 0.8}) {
+                                                                symbolPolyline(s, {{0.06, y}, {0.94, y}});
+                                                            }
+                                                            f.addEllipse(QRectF(0.22, 0.1, 0.2, 0.2));
+                                                            f.addEllipse(QRectF(0.6, 0.4, 0.2, 0.2));
+                                                            f.addEllipse(QRectF(0.36, 0.7, 0.2, 0.2));
+                                                        }};
+        const auto speaker = [](QPainterPath& f) {
+            f.moveTo(0.06, 0.36);
+            f.lineTo(0.26, 0.36);
+            f.lineTo(0.5, 0.12);
+            f.lineTo(0.5, 0.88);
+            f.lineTo(0.26, 0.64);
+            f.lineTo(0.06, 0.64);
+            f.closeSubpath();
+        };
+        table[QStringLiteral("speaker.wave.2.fill")] = {1.0, [speaker](QPainterPath& s, QPainterPath& f) {
+                                                            speaker(f);
+                                                            s.arcMoveTo(QRectF(0.42, 0.3, 0.3, 0.4), 60);
+                                                            s.arcTo(QRectF(0.42, 0.3, 0.3, 0.4), 60, -120);
+                                                            s.arcMoveTo(QRectF(0.4, 0.14, 0.52, 0.72), 60);
+                                                            s.arcTo(QRectF(0.4, 0.14, 0.52, 0.72), 60, -120);
+                                                        }};
+        table[QStringLiteral("speaker.slash.fill")] = {1.0, [speaker](QPainterPath& s, QPainterPath& f) {
+                                                           speaker(f);
+                                                           symbolPolyline(s, {{0.62, 0.36}, {0.9, 0.64}});
+                                                           symbolPolyline(s, {{0.9, 0.36}, {0.62, 0.64}});
+                                                       }};
+        const auto arrow = [](QPointF from, QPointF to) {
+            return SymbolGlyph{1.0, [from, to](QPainterPath& s, QPainterPath&) { symbolArrow(s, from, to); }};
+        };
+        table[QStringLiteral("arrow.up.left")] = arrow({0.82, 0.82}, {0.18, 0.18});
+        table[QStringLiteral("arrow.up")] = arrow({0.5, 0.9}, {0.5, 0.1});
+        table[QStringLiteral("arrow.up.right")] = arrow({0.18, 0.82}, {0.82, 0.18});
+        table[QStringLiteral("arrow.left")] = arrow({0.9, 0.5}, {0.1, 0.5});
+        table[QStringLiteral("arrow.right")] = arrow({0.1, 0.5}, {0.9, 0.5});
+        table[QStringLiteral("arrow.down.left")] = arrow({0.82, 0.18}, {0.18, 0.82});
+        table[QStringLiteral("arrow.down")] = arrow({0.5, 0.1}, {0.5, 0.9});
+        table[QStringLiteral("arrow.down.right")] = arrow({0.18, 0.18}, {0.82, 0.82});
         table[QStringLiteral("mic.fill")] = {0.8, [](QPainterPath& stroked, QPainterPath& filled) {
                                                  filled.addRoundedRect(QRectF(0.22, 0.02, 0.36, 0.6), 0.18, 0.18);
                                                  stroked.moveTo(0.08, 0.42);
@@ -209,10 +367,15 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                                   point == 0 ? stroked.moveTo(at) : stroked.lineTo(at);
                                               }
                                           }};
-        table[QStringLiteral("arrow.up.right")] = {
+        // A wand with three sparkles, for the looks menu.
+        table[QStringLiteral("wand.and.stars")] = {
             1.0, [](QPainterPath& stroked, QPainterPath&) {
-                symbolPolyline(stroked, {{0.12, 0.88}, {0.88, 0.12}});
-                symbolPolyline(stroked, {{0.38, 0.12}, {0.88, 0.12}, {0.88, 0.62}});
+                symbolPolyline(stroked, {{0.08, 0.92}, {0.62, 0.38}});
+                for (const QPointF& star : {QPointF(0.72, 0.14), QPointF(0.88, 0.52), QPointF(0.36, 0.12)}) {
+                    const double arm = star.x() > 0.8 ? 0.07 : 0.1;
+                    symbolPolyline(stroked, {{star.x(), star.y() - arm}, {star.x(), star.y() + arm}});
+                    symbolPolyline(stroked, {{star.x() - arm, star.y()}, {star.x() + arm, star.y()}});
+                }
             }};
         return table;
     }();

@@ -22,6 +22,15 @@ foreach(program vorlen vorlen-engine)
     endif()
 endforeach()
 
+# The look file's type, and the database a file manager reads it from when the tool that compiles it is there.
+if(NOT EXISTS "${PREFIX}/share/mime/packages/vorlen-preset.xml")
+    message(FATAL_ERROR "the look file's type is not installed in ${PREFIX}/share/mime/packages")
+endif()
+find_program(update_mime_database update-mime-database)
+if(update_mime_database AND NOT EXISTS "${PREFIX}/share/mime/application/x-vorlen-preset.xml")
+    message(FATAL_ERROR "update-mime-database did not take in the look file's type under ${PREFIX}/share/mime")
+endif()
+
 execute_process(COMMAND "${PREFIX}/bin/vorlen" help
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
 if(NOT status EQUAL 0 OR NOT out MATCHES "mcp")

@@ -191,7 +191,7 @@ async function main() {
         const progress = [];
         const exported = await call(
             "export",
-            { preset: "draft", path: path.join(outputs, "demo.mp4") },
+            { preset: "draft", fps: 10, path: path.join(outputs, "demo.mp4") },
             { onprogress: (report) => progress.push(report.progress), resetTimeoutOnProgress: true, timeout: 600000 },
         );
         if (exported) {

@@ -36,13 +36,13 @@ std::optional<LongSpeech> longSpeech(double seconds)
 {
     LongSpeech once;
     for (const QString& sentence : narration()) {
-        const std::optional<testing::Spoken> spoken = testing::speak(sentence);
+        const std::optional<speech_fixtures::Spoken> spoken = speech_fixtures::speak(sentence);
         if (!spoken) {
             return std::nullopt;
         }
         once.pcm.insert(once.pcm.end(), spoken->pcm.begin(), spoken->pcm.end());
         once.pcm.insert(once.pcm.end(), SpeechEngine::kSampleRate * 3 / 10, 0);
-        once.words << testing::plainWords(sentence);
+        once.words << speech_fixtures::plainWords(sentence);
     }
     LongSpeech all;
     while (double(all.pcm.size()) < seconds * SpeechEngine::kSampleRate) {
@@ -59,7 +59,7 @@ void transcribeFile(benchmark::State& state, double seconds, int workers)
     const std::optional<LongSpeech> speech = longSpeech(seconds);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("speech.wav"));
-    if (!speech || !testing::writeWav(path, speech->pcm)) {
+    if (!speech || !speech_fixtures::writeWav(path, speech->pcm)) {
         state.SkipWithError("flite is not installed");
         return;
     }
@@ -77,7 +77,7 @@ void transcribeFile(benchmark::State& state, double seconds, int workers)
                 heard << word.text;
             }
         }
-        wer = testing::wordErrorRate(speech->words, heard);
+        wer = speech_fixtures::wordErrorRate(speech->words, heard);
     }
     state.counters["audio_s"] = double(speech->pcm.size()) / SpeechEngine::kSampleRate;
     state.counters["wer"] = wer;

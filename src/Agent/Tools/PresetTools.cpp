@@ -54,10 +54,7 @@ AgentResult<ToolOutput> applyStylePreset(ToolCall& call)
     }
     const AgentResult<bool> changed =
         target.applyEdit(QStringLiteral("Preset ") + look->name, [&look](Project& project) {
-            // A look never undoes the crop chosen for this recording.
-            const CGRectCodable crop = project.screen.crop;
             look->apply(project);
-            project.screen.crop = crop;
             return AgentResult<void>{};
         });
     if (!changed) {

@@ -318,9 +318,7 @@ Project ProjectBundle::makeProject(const RecordingInfo& recording, const QString
     project.autoZoom.intensity = defaults.autoZoomIntensity;
 
     if (defaults.look) {
-        const CanvasSettings canvas = project.canvas;
-        defaults.look->apply(project);
-        project.canvas = canvas;
+        defaults.look->applyKeepingCanvas(project);
     } else if (defaults.randomBackground) {
         project.background.kind = BackgroundKind::gradient;
         project.background.gradientID = randomGradientID();

@@ -1,13 +1,33 @@
 #include "Core/Document/StylePreset.h"
 
+#include "Core/Bundle/LookFile.h"
 #include "Core/Document/Project.h"
 
+#include <utility>
+
 namespace vorlen {
+
+StylePreset StylePreset::fromProject(const Project& project, QString name)
+{
+    StylePreset look;
+    look.name = std::move(name);
+    look.background = project.background;
+    look.screen = project.screen;
+    look.cursor = project.cursor;
+    look.camera = project.camera;
+    look.keystrokes = project.keystrokes;
+    look.canvas = project.canvas;
+    look.autoZoom = project.autoZoom;
+    return look;
+}
 
 void StylePreset::apply(Project& project) const
 {
     project.background = background;
+    // The crop belongs to the recording it was drawn on, not to a look.
+    const CGRectCodable crop = project.screen.crop;
     project.screen = screen;
+    project.screen.crop = crop;
     project.cursor = cursor;
     const bool showsCamera = project.camera.show;
     project.camera = camera;
@@ -17,6 +37,22 @@ void StylePreset::apply(Project& project) const
     if (autoZoom) {
         project.autoZoom = *autoZoom;
     }
+}
+
+void StylePreset::applyKeepingCanvas(Project& project) const
+{
+    const CanvasSettings canvas = project.canvas;
+    apply(project);
+    project.canvas = canvas;
+}
+
+std::optional<StylePreset> StylePreset::load(const QString& path)
+{
+    auto look = LookFile::read(path);
+    if (!look) {
+        return std::nullopt;
+    }
+    return std::move(look).value();
 }
 
 std::vector<StylePreset> StylePreset::builtIn()

@@ -31,9 +31,19 @@ struct StylePreset {
     // "Vertical Social", "Device Mockup". Each is a new project's look with a few changes and no autoZoom.
     static std::vector<StylePreset> builtIn();
 
-    // Copies background, screen, cursor, camera (keeping the project's camera.show), keystrokes and canvas into
-    // `project`, and autoZoom when the look has one; nothing else of the project changes. Never fails.
+    // The look of `project` under `name`: its seven style groups, autoZoom included.
+    static StylePreset fromProject(const Project& project, QString name);
+
+    // Copies background, screen (keeping the project's screen.crop), cursor, camera (keeping the project's
+    // camera.show), keystrokes and canvas into `project`, and autoZoom when the look has one; nothing else of the
+    // project changes: not its name, clips, zoom segments or any other setting. Never fails.
     void apply(Project& project) const;
+    // apply(), then the project's own canvas put back: how a new recording takes a remembered look.
+    void applyKeepingCanvas(Project& project) const;
+
+    // The look in the look file at `path` (LookFile::read), or nothing when it cannot be read, is no look, or is
+    // refused. Blocks on the file.
+    static std::optional<StylePreset> load(const QString& path);
 
     JSONValue toJSON() const;
     // "name" and the six groups are required, each group decoded as in project.json; "autoZoom" may be missing

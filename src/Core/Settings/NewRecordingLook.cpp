@@ -34,4 +34,17 @@ Result<void> NewRecordingLook::setSaved(const std::optional<StylePreset>& look)
     return Prefs::remove(savedKey.key);
 }
 
+bool NewRecordingLook::apply(Project& project)
+{
+    if (!Prefs::value(Prefs::rememberLook)) {
+        return false;
+    }
+    const std::optional<StylePreset> look = saved();
+    if (!look) {
+        return false;
+    }
+    look->applyKeepingCanvas(project);
+    return true;
+}
+
 } // namespace vorlen

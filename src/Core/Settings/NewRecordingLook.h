@@ -25,6 +25,10 @@ public:
     // Stores `look`, or removes the entry for nothing or for a look that cannot be encoded (a NaN or infinity in
     // it). Fails when the preference store cannot be written.
     [[nodiscard]] static Result<void> setSaved(const std::optional<StylePreset>& look);
+
+    // Puts the remembered look on `project`, keeping its canvas. False, with the project unchanged, when
+    // "editor.rememberLook" is off or no look is remembered.
+    static bool apply(Project& project);
 };
 
 } // namespace vorlen

@@ -135,8 +135,20 @@ void IconButton::setActive(bool active)
     notifyAccessibleValueChanged(this);
 }
 
+void IconButton::setSymbol(QString symbol)
+{
+    if (symbol_ == symbol) {
+        return;
+    }
+    symbol_ = std::move(symbol);
+    update();
+}
+
 QString IconButton::accessibleControlName() const
 {
+    if (!accessibleName().isEmpty()) {
+        return accessibleName();
+    }
     return toolTip().isEmpty() ? symbol_ : toolTip();
 }
 

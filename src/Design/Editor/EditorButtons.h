@@ -37,7 +37,8 @@ private:
 };
 
 // A square icon-only button (26 by default) with active, hover and disabled looks and a tooltip. A disabled button
-// (setEnabled(false)) ignores clicks. Thread: main thread only.
+// (setEnabled(false)) ignores clicks. Its accessible name is the widget's accessibleName when set, else the help,
+// else the symbol name. Thread: main thread only.
 class IconButton : public DesignButton {
     Q_OBJECT
 public:
@@ -46,6 +47,9 @@ public:
 
     void setActive(bool active);
     bool isActive() const { return active_; }
+    // A button whose glyph follows a state (play and pause).
+    void setSymbol(QString symbol);
+    const QString& symbol() const { return symbol_; }
 
     QSize sizeHint() const override;
     QString accessibleControlName() const override;

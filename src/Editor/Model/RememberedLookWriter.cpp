@@ -27,16 +27,7 @@ RememberedLookWriter::~RememberedLookWriter()
 
 StylePreset RememberedLookWriter::lookOf(const Project& project)
 {
-    StylePreset look;
-    look.name = QStringLiteral("Last look");
-    look.background = project.background;
-    look.screen = project.screen;
-    look.cursor = project.cursor;
-    look.camera = project.camera;
-    look.keystrokes = project.keystrokes;
-    look.canvas = project.canvas;
-    look.autoZoom = project.autoZoom;
-    return look;
+    return StylePreset::fromProject(project, QStringLiteral("Last look"));
 }
 
 void RememberedLookWriter::noteEdit(const Project& before, const Project& after)

@@ -208,6 +208,7 @@ VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int
         const double crf = constantRateFactor(settings);
         option("crf", QByteArray::number(crf, 'g', 17));
     }
+    profile.maxBitRate = std::max<std::int64_t>(0, settings.maxVideoBitrate.value_or(0));
     if (settings.videoCodec == VideoCodec::h264) {
         profile.threadCount = x264FrameThreads(settings.threads, coreCount, settings.width, settings.height);
         option("profile", "high");
@@ -247,6 +248,7 @@ std::optional<VideoEncoderProfile> hardwareVideoEncoderProfile(const MovieWriter
         profile.options.emplace_back("rc_mode", "CQP");
         profile.options.emplace_back("qp", QByteArray::number(std::clamp(int(std::lround(crf)), 1, 51)));
     }
+    profile.maxBitRate = std::max<std::int64_t>(0, settings.maxVideoBitrate.value_or(0));
     profile.options.emplace_back("profile", settings.videoCodec == VideoCodec::h264 ? "high" : "main");
     return profile;
 }

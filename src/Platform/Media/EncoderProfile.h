@@ -21,7 +21,8 @@ struct VideoEncoderProfile {
     int threadCount = 0;       // the codec context's thread count; 0 leaves it to the encoder
     int gopSize = 0;           // most frames between key frames; 0 leaves it to the encoder
     bool disablesBFrames = false;
-    std::int64_t bitRate = 0; // average bits per second; 0 when a quality setting rules
+    std::int64_t bitRate = 0;    // average bits per second; 0 when a quality setting rules
+    std::int64_t maxBitRate = 0; // ceiling in bits per second over a one-second buffer; 0: none
     // Private options of the encoder, set in this order before it opens.
     std::vector<std::pair<QByteArray, QByteArray>> options;
 

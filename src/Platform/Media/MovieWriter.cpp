@@ -507,6 +507,10 @@ Result<void> MovieWriter::Impl::openVideoEncoder(const VideoEncoderProfile& prof
     if (profile.bitRate > 0) {
         video->bit_rate = profile.bitRate;
     }
+    if (profile.maxBitRate > 0) {
+        video->rc_max_rate = profile.maxBitRate;
+        video->rc_buffer_size = int(std::min<std::int64_t>(profile.maxBitRate, std::numeric_limits<int>::max()));
+    }
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }

@@ -41,6 +41,9 @@ struct MovieWriterSettings {
     std::optional<std::int64_t> videoBitrate;
     std::optional<double> crf;
     double quality = 0.82;
+    // H.264/HEVC: a ceiling on the data rate in bits per second, whichever rate control rules, kept over a buffer
+    // of one second.
+    std::optional<std::int64_t> maxVideoBitrate;
     Preset preset = Preset::medium;
     // H.264/HEVC: a VA-API hardware encoder when the machine has one that starts; the software encoder otherwise.
     bool allowsHardwareEncoder = true;

@@ -88,6 +88,11 @@ bool RecorderController::isPaused() const
     return session_ && session_->engine->isPaused();
 }
 
+const TakeEngine* RecorderController::takeEngine() const
+{
+    return session_ ? session_->engine.get() : nullptr;
+}
+
 PillModel* RecorderController::pill()
 {
     return session_ ? &session_->pill : nullptr;

@@ -86,6 +86,8 @@ public:
     std::optional<QString> lastKeptFolder;
 
     ToolbarModel& toolbarModel() { return toolbarModel_; }
+    // The engine of the current take; null without one. For telling one take from the next.
+    const TakeEngine* takeEngine() const;
     // The pill and status item of the current take; absent without one.
     PillModel* pill();
     RecordingStatusItem* statusItem();

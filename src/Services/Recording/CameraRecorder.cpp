@@ -44,6 +44,20 @@ std::int64_t CameraRecorder::bitRate(int width, int height, double frameRate)
     return std::max<std::int64_t>(height >= 1080 ? 8000000 : 4000000, computed);
 }
 
+CameraChoice CameraRecorder::choice() const
+{
+    CameraChoice choice;
+    choice.device = camera_->description();
+    choice.width = camera_->frameSize().width();
+    choice.height = camera_->frameSize().height();
+    choice.fps = camera_->frameRate();
+    // Every camera's pictures reach the recorder as opaque premultiplied BGRA.
+    choice.subtype = QStringLiteral("BGRA");
+    choice.codec = QStringLiteral("h264");
+    choice.bitrate = bitRate(choice.width, choice.height, frameRate_);
+    return choice;
+}
+
 Result<void> CameraRecorder::start()
 {
     CameraCaptureCallbacks callbacks;

@@ -17,6 +17,20 @@ namespace vorlen {
 class CaptureFileWriter;
 class MovieWriter;
 
+// The camera format a take records with: the device, the picture size and rate it was opened with, the pixel
+// format its pictures reach the recorder in, and the movie's codec and bit rate.
+struct CameraChoice {
+    QString device;
+    int width = 0;
+    int height = 0;
+    double fps = 0;
+    QString subtype;
+    QString codec;
+    std::int64_t bitrate = 0;
+
+    bool operator==(const CameraChoice&) const = default;
+};
+
 // Records the take's camera into its own movie on the take's recording time: each picture is placed at the
 // recording time of its host time on the screen writer's timeline, so paused stretches leave no hole and the
 // movie lines up with the screen movie by one number, the recording time of its first picture. The movie (H.264
@@ -45,6 +59,8 @@ public:
     [[nodiscard]] Result<void> start();
     // True once the camera has delivered a picture.
     bool isDelivering() const;
+    // The format the camera was opened with; valid after a successful start().
+    CameraChoice choice() const;
     // True once the camera stopped sending before the take ended.
     bool wasLost() const;
 

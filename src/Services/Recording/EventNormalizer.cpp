@@ -60,13 +60,15 @@ RecordingEvents build(const std::vector<RawCursor>& cursor, const std::vector<Ra
     events.cursor.reserve(cursor.size());
     for (const RawCursor& sample : cursor) {
         const std::optional<double> time = keptTime(sample.t, timeline, limit);
-        if (!time || !(*time > lastTaken)) {
+        // Compared as stored: two samples a few microseconds apart (a sampler catching up under load) would
+        // otherwise be written with the same time.
+        if (!time || !(rounded(*time) > lastTaken)) {
             continue;
         }
         const QPointF position = normalize(sample.point, sample.rect);
         events.cursor.push_back(
             CursorSample{rounded(*time), rounded(position.x()), rounded(position.y()), sample.shape});
-        lastTaken = *time;
+        lastTaken = rounded(*time);
     }
     for (const RawClick& click : clicks) {
         if (const std::optional<double> time = keptTime(click.t, timeline, limit)) {

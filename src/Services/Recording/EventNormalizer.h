@@ -79,8 +79,9 @@ struct RawEvents {
     bool operator==(const RawEvents&) const = default;
 };
 
-// The events of a take. Cursor samples keep input order and drop every sample whose recording time is not
-// strictly later than the last one taken; clicks and keys are stable-sorted by time.
+// The events of a take. Cursor samples keep input order and drop every sample whose stored (rounded) recording
+// time is not strictly later than the last one taken, so the stored times always increase; clicks and keys are
+// stable-sorted by time.
 RecordingEvents build(const std::vector<RawCursor>& cursor, const std::vector<RawClick>& clicks,
                       const std::vector<RawKey>& keys, const CaptureTimeline& timeline, std::optional<double> duration);
 

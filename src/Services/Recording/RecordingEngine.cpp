@@ -528,6 +528,7 @@ Result<void> RecordingEngine::startCamera(RecordingSources& sources)
     if (Result<void> started = recorder->start(); !started) {
         return started.error();
     }
+    cameraChoice_ = recorder->choice();
     // A camera that has not delivered by then is kept: it may still come, and the take must not wait longer.
     const double warmUpEnd = hostTimeNow() + kCameraWarmUpSeconds;
     while (!recorder->isDelivering() && hostTimeNow() < warmUpEnd) {

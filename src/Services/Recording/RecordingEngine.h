@@ -4,6 +4,7 @@
 #include "Platform/Capture/CaptureSamples.h"
 #include "Platform/Capture/DesktopInfo.h"
 #include "Services/Recording/CameraFileRecorder.h"
+#include "Services/Recording/CameraRecorder.h"
 #include "Services/Recording/CaptureError.h"
 #include "Services/Recording/CaptureFileWriter.h"
 #include "Services/Recording/CaptureSettings.h"
@@ -136,6 +137,8 @@ public:
     const ScreenCaptureSession* screenSession() const { return session_.get(); }
     // Whether the take holds off sleep and the screen saver.
     bool holdsSessionInhibitor() const { return inhibitor_ != nullptr; }
+    // The camera format of a live take with a camera, once start() opened it.
+    const std::optional<CameraChoice>& cameraChoice() const { return cameraChoice_; }
     // The display mode switched for this take, put back when it ends.
     const std::optional<RefreshRateMatcher::Switch>& refreshSwitch() const { return refreshSwitch_; }
 
@@ -222,6 +225,7 @@ private:
     std::unique_ptr<SessionInhibitor> inhibitor_;
     std::shared_ptr<DisplayModes> displayModes_;
     std::optional<RefreshRateMatcher::Switch> refreshSwitch_;
+    std::optional<CameraChoice> cameraChoice_;
     std::unique_ptr<ScreenCaptureSession> session_;
     // Its own connection: the event recorder asks it from its sampling thread.
     std::unique_ptr<DesktopInfo> windowTracker_;

@@ -145,6 +145,11 @@ void ScreenCaptureSession::stop()
     }
 }
 
+double ScreenCaptureSession::microphoneLatencySeconds() const
+{
+    return microphone_ ? microphone_->latencySeconds() : 0.0;
+}
+
 ScreenCaptureSession::Counters ScreenCaptureSession::counters() const
 {
     const std::scoped_lock lock(countersMutex_);

@@ -80,6 +80,9 @@ public:
     Counters counters() const;
     // The screen source's own counts; zero before it started.
     ScreenSourceCounters screenCounters() const;
+    // The running microphone's input latency as its capture reports it; 0 without one or once stopped. Owner's
+    // thread.
+    double microphoneLatencySeconds() const;
 
 private:
     Result<void> startAudio(std::unique_ptr<AudioCapture> capture, bool isMic);

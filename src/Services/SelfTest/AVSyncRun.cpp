@@ -2,7 +2,7 @@
 
 #include "Platform/Process/HostClock.h"
 #include "Services/SelfTest/AVSyncProbe.h"
-#include "Services/SelfTest/LiveTake.h"
+#include "Services/SelfTest/CaptureRun.h"
 #include "Services/SelfTest/RunFolder.h"
 
 #include <QDir>
@@ -14,15 +14,6 @@ namespace vorlen::CaptureSelfTest {
 namespace {
 
 constexpr double kSyncSettleSeconds = 0.3;
-constexpr double kSyncFirstFrameTimeout = 5.0;
-constexpr double kSyncFirstFramePoll = 0.005;
-
-AVSyncReport finishedSync(AVSyncReport report, const Checks& checks)
-{
-    report.checks = checks.items;
-    report.passed = checks.passed();
-    return report;
-}
 
 QString bundleFile(const RecordingOutput& output, const std::optional<QString>& name)
 {
@@ -53,7 +44,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
         AVSyncProbe::start(int(fps), environment.display, environment.pulseServer);
     if (!probe) {
         checks.add(QStringLiteral("audio engine"), false, probe.error().message);
-        return finishedSync(report, checks);
+        return finishedReport(report, checks);
     }
     // The click is aimed at the moment the sink plays it, so no output latency is left to show in the file.
     report.outputLatencyMs = 0.0;
@@ -76,27 +67,20 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     options.recordEvents = false;
     options.newClipOnResume = true;
     options.matchRefreshRate = false;
-    options.projectsFolder = QDir(runFolder).filePath(QStringLiteral("projects"));
-    options.workFolder = QDir(runFolder).filePath(QStringLiteral("work"));
-    QDir().mkpath(*options.projectsFolder);
+    recordInto(options, runFolder);
 
-    LiveTake::Sources sources{environment.display, environment.pulseServer, window};
-    Result<std::unique_ptr<LiveTake>> take = LiveTake::start(options, sources);
+    Result<std::unique_ptr<RecordingEngine>> take =
+        startLiveTake(options, CaptureEnvironment{environment.display, environment.pulseServer, {}});
     if (!take) {
         checks.add(QStringLiteral("start"), false, take.error().message);
-        return finishedSync(report, checks);
+        return finishedReport(report, checks);
     }
-    RecordingEngine& engine = (*take)->engine();
-    const double waitStart = hostTimeNow();
-    std::optional<double> origin = engine.writer().currentTimeline().start;
-    while (!origin && hostTimeNow() < waitStart + kSyncFirstFrameTimeout) {
-        sleepUntilHostTime(hostTimeNow() + kSyncFirstFramePoll);
-        origin = engine.writer().currentTimeline().start;
-    }
+    RecordingEngine& engine = **take;
+    const std::optional<double> origin = waitForFirstFrame(engine);
     if (!origin) {
-        (*take)->abort();
+        engine.abort();
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("none within 5 s"));
-        return finishedSync(report, checks);
+        return finishedReport(report, checks);
     }
     (*probe)->setEvents(plannedSyncEvents(*origin, pause), *origin);
     const SyncTimes times = plannedSyncTimes(*origin, pause);
@@ -108,16 +92,17 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     }
     sleepUntilHostTime(times.stopAt);
     engine.writer().markStop(times.stopAt);
-    const ScreenSourceCounters live = (*take)->counters();
+    const ScreenSourceCounters live = liveCounters(engine);
     const std::map<QString, std::int64_t> counters{{QStringLiteral("complete"), live.complete},
                                                    {QStringLiteral("idle"), live.idle},
                                                    {QStringLiteral("missedSlots"), live.missedSlots}};
-    const double micLatency = (*take)->microphoneLatencySeconds();
-    Result<RecordingOutput> output = (*take)->stop(times.stopAt);
+    const double micLatency =
+        engine.screenSession() != nullptr ? engine.screenSession()->microphoneLatencySeconds() : 0.0;
+    Result<RecordingOutput> output = engine.stop(times.stopAt);
     const std::vector<ProbeEvent> events = (*probe)->stop();
     if (!output) {
         checks.add(QStringLiteral("stop"), false, output.error().message);
-        return finishedSync(report, checks);
+        return finishedReport(report, checks);
     }
     const auto shown = std::count_if(events.begin(), events.end(), [](const ProbeEvent& e) { return bool(e.shown); });
     checks.add(QStringLiteral("all flashes shown"), shown == std::int64_t(events.size()),
@@ -148,7 +133,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     // The microphone hears the click as the sink plays it: no speaker latency is left once the stream aims there.
     report.speakerLatencyMs = 0.0;
     measureAVSync(events, found, mic, report, checks);
-    return finishedSync(report, checks);
+    return finishedReport(report, checks);
 }
 
 } // namespace vorlen::CaptureSelfTest

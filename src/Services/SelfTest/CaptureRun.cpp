@@ -4,12 +4,13 @@
 #include "Core/Bundle/RecordedEvents.h"
 #include "Export/ExportOptions.h"
 #include "Export/Exporter.h"
+#include "Platform/Capture/CameraCapture.h"
 #include "Platform/Capture/PulseClickPlayer.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Process/HostClock.h"
+#include "Services/Recording/RecordingSources.h"
 #include "Services/SelfTest/AudioAnalysis.h"
-#include "Services/SelfTest/LiveTake.h"
 #include "Services/SelfTest/RunFolder.h"
 #include "Services/SelfTest/VideoAnalysis.h"
 
@@ -26,26 +27,8 @@ namespace vorlen::CaptureSelfTest {
 namespace {
 
 constexpr double kCaptureFirstFrameTimeout = 5.0;
+constexpr double kCaptureFirstFramePoll = 0.005;
 constexpr double kCaptureToneSeconds = 0.3;
-
-const DesktopScreen* primaryScreen(const std::vector<DesktopScreen>& screens)
-{
-    for (const DesktopScreen& screen : screens) {
-        if (screen.isPrimary) {
-            return &screen;
-        }
-    }
-    return screens.empty() ? nullptr : &screens.front();
-}
-
-int captureScreenHeight(const std::vector<DesktopScreen>& screens)
-{
-    int height = 0;
-    for (const DesktopScreen& screen : screens) {
-        height = std::max(height, screen.pixelRect.bottom() + 1);
-    }
-    return height;
-}
 
 std::vector<float> captureTone()
 {
@@ -106,13 +89,84 @@ void checkProject(const QString& bundle, const QString& runFolder, bool exportDr
 
 } // namespace
 
+QRectF globalRectOf(const QRect& area, int screenHeight)
+{
+    return QRectF(area.x(), screenHeight - area.y() - area.height(), area.width(), area.height());
+}
+
+const DesktopScreen* primaryScreen(const std::vector<DesktopScreen>& screens)
+{
+    for (const DesktopScreen& screen : screens) {
+        if (screen.isPrimary) {
+            return &screen;
+        }
+    }
+    return screens.empty() ? nullptr : &screens.front();
+}
+
+int desktopHeight(const std::vector<DesktopScreen>& screens)
+{
+    int height = 0;
+    for (const DesktopScreen& screen : screens) {
+        height = std::max(height, screen.pixelRect.bottom() + 1);
+    }
+    return height;
+}
+
+void recordInto(RecordingOptions& options, const QString& folder)
+{
+    options.projectsFolder = QDir(folder).filePath(QStringLiteral("projects"));
+    options.workFolder = QDir(folder).filePath(QStringLiteral("work"));
+    QDir().mkpath(*options.projectsFolder);
+}
+
+Result<std::unique_ptr<RecordingEngine>> startLiveTake(RecordingOptions options, const CaptureEnvironment& environment,
+                                                       const std::function<void(RecordingEngine& engine)>& prepare)
+{
+    Result<std::unique_ptr<RecordingEngine>> engine = RecordingEngine::create(std::move(options));
+    if (!engine) {
+        return engine.error();
+    }
+    if (prepare) {
+        prepare(**engine);
+    }
+    RecordingSources::Addresses addresses;
+    addresses.display = environment.display;
+    addresses.soundServer = environment.pulseServer;
+    RecordingSources sources = RecordingSources::x11(addresses);
+    if (environment.camera) {
+        sources.camera = environment.camera;
+    }
+    if (Result<void> started = (*engine)->start(std::move(sources)); !started) {
+        return started.error();
+    }
+    return engine;
+}
+
+std::optional<double> waitForFirstFrame(const RecordingEngine& engine)
+{
+    const double deadline = hostTimeNow() + kCaptureFirstFrameTimeout;
+    std::optional<double> first = engine.writer().currentTimeline().start;
+    while (!first && hostTimeNow() < deadline) {
+        sleepUntilHostTime(hostTimeNow() + kCaptureFirstFramePoll);
+        first = engine.writer().currentTimeline().start;
+    }
+    return first;
+}
+
+ScreenSourceCounters liveCounters(const RecordingEngine& engine)
+{
+    const ScreenCaptureSession* session = engine.screenSession();
+    return session != nullptr ? session->screenCounters() : ScreenSourceCounters{};
+}
+
 Result<TargetChoice> makeTarget(const Config& config, const std::vector<DesktopScreen>& screens,
                                 const std::vector<DesktopWindow>& windows)
 {
     const DesktopScreen* screen = primaryScreen(screens);
     const QRect frame = screen != nullptr ? screen->pixelRect : QRect();
     const QRect work = screen != nullptr && !screen->workArea.isEmpty() ? screen->workArea : frame;
-    const int height = captureScreenHeight(screens);
+    const int height = desktopHeight(screens);
     TargetChoice choice;
     if (config.mode == QLatin1String("window")) {
         const QString wanted = config.windowApp.value_or(QString()).toLower();
@@ -221,9 +275,7 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     options.applyExclusions = false;
     options.newClipOnResume = true;
     options.matchRefreshRate = false;
-    options.projectsFolder = QDir(runFolder).filePath(QStringLiteral("projects"));
-    options.workFolder = QDir(runFolder).filePath(QStringLiteral("work"));
-    QDir().mkpath(*options.projectsFolder);
+    recordInto(options, runFolder);
 
     std::unique_ptr<PulseClickPlayer> player;
     if (config.systemAudio) {
@@ -231,25 +283,17 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
             player = std::move(*started);
         }
     }
-    LiveTake::Sources sources{environment.display, environment.pulseServer,
-                              choice->windowID == 0 ? std::optional<QRect>(choice->pixels) : std::nullopt,
-                              captureScreenHeight(screens), choice->windowID};
     const double startCallHost = hostTimeNow();
-    Result<std::unique_ptr<LiveTake>> take = LiveTake::start(options, sources);
+    Result<std::unique_ptr<RecordingEngine>> take = startLiveTake(options, environment);
     if (!take) {
         checks.add(QStringLiteral("start"), false, take.error().message);
         return finish();
     }
     checks.add(QStringLiteral("start"), true);
-    RecordingEngine& engine = (*take)->engine();
-    const double waitStart = hostTimeNow();
-    std::optional<double> firstHost = engine.writer().currentTimeline().start;
-    while (!firstHost && hostTimeNow() < waitStart + kCaptureFirstFrameTimeout) {
-        sleepUntilHostTime(hostTimeNow() + 0.005);
-        firstHost = engine.writer().currentTimeline().start;
-    }
+    RecordingEngine& engine = **take;
+    const std::optional<double> firstHost = waitForFirstFrame(engine);
     if (!firstHost) {
-        (*take)->abort();
+        engine.abort();
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("no frame within 5 s"));
         return finish();
     }
@@ -290,11 +334,11 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     sleepUntilHostTime(stopHost);
     engine.writer().markStop(stopHost);
     report.wallSeconds = roundTo(hostTimeNow() - *firstHost, 3);
-    const ScreenSourceCounters counters = (*take)->counters();
+    const ScreenSourceCounters counters = liveCounters(engine);
     report.stream = {{QStringLiteral("complete"), counters.complete},
                      {QStringLiteral("idle"), counters.idle},
                      {QStringLiteral("missedSlots"), counters.missedSlots}};
-    Result<RecordingOutput> output = (*take)->stop(stopHost);
+    Result<RecordingOutput> output = engine.stop(stopHost);
     if (!output) {
         checks.add(QStringLiteral("stop / finalize"), false, output.error().message);
         return finish();

@@ -63,7 +63,7 @@ QString usageLine()
                           "matrix [options] [--out file.json]");
 }
 
-JSONValue unavailableTestReport(const QString& name)
+SimpleReport unavailableReport(const QString& name)
 {
     SimpleReport report;
     report.name = name;
@@ -71,7 +71,12 @@ JSONValue unavailableTestReport(const QString& name)
     checks.add(QStringLiteral("available"), false,
                QStringLiteral("the %1 test is not part of this build yet").arg(name));
     report.finish(checks);
-    return report.toJSON();
+    return report;
+}
+
+JSONValue unavailableTestReport(const QString& name)
+{
+    return unavailableReport(name).toJSON();
 }
 
 SimpleReport permissionsReport(const DispatchHooks& hooks)

@@ -38,6 +38,7 @@ struct DispatchHooks {
 DispatchHooks platformHooks();
 
 // A report for a test this build does not carry yet: one failing check "available" saying so.
+SimpleReport unavailableReport(const QString& name);
 JSONValue unavailableTestReport(const QString& name);
 
 // The `selftest` verb: `args` are the words after it. Takes "--out <file>" out of them (the first one; a final

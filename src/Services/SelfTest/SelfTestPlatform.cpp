@@ -5,8 +5,12 @@
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Services/SelfTest/AVSyncRun.h"
+#include "Services/SelfTest/CameraRun.h"
 #include "Services/SelfTest/CaptureRun.h"
+#include "Services/SelfTest/ControllerRun.h"
+#include "Services/SelfTest/MatrixRun.h"
 #include "Services/SelfTest/MeterCheck.h"
+#include "Services/SelfTest/QualityRun.h"
 #include "Services/SelfTest/RefreshPlanCheck.h"
 
 namespace vorlen::CaptureSelfTest {
@@ -24,31 +28,43 @@ std::optional<QString> platformUnavailableReason()
     return std::nullopt;
 }
 
-JSONValue platformRefresh(std::int64_t fps)
+SimpleReport platformRefreshReport(std::int64_t fps, const QString& display)
 {
     std::vector<std::uint32_t> displayIDs;
-    if (Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open()) {
+    if (Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(display)) {
         for (const DesktopScreen& screen : (*desktop)->screens()) {
             displayIDs.push_back(screen.displayID);
         }
     }
-    Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open();
+    Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(display);
     if (!modes) {
         SimpleReport report;
         report.name = QStringLiteral("refresh");
         report.passed = true;
-        return report.toJSON();
+        return report;
     }
-    return refreshPlan(fps, displayIDs, **modes).toJSON();
+    return refreshPlan(fps, displayIDs, **modes);
 }
 
-JSONValue platformMeter()
+SimpleReport platformMeterReport(const QString& soundServer)
 {
-    PulseAudioDevices devices;
-    return runMeter(devices, defaultTestSound()).toJSON();
+    PulseAudioDevices devices(soundServer);
+    return runMeter(devices, defaultTestSound());
 }
 
 } // namespace
+
+MatrixTests platformMatrixTests(const CaptureEnvironment& environment)
+{
+    MatrixTests tests;
+    tests.capture = [environment](const Config& config) { return runCapture(config, environment); };
+    tests.screenshot = [] { return unavailableReport(QStringLiteral("screenshot")); };
+    tests.meter = [environment] { return platformMeterReport(environment.pulseServer); };
+    tests.controller = [environment] { return runController(environment); };
+    tests.arrange = [] { return unavailableReport(QStringLiteral("arrange")); };
+    tests.refresh = [environment](std::int64_t fps) { return platformRefreshReport(fps, environment.display); };
+    return tests;
+}
 
 DispatchHooks platformHooks()
 {
@@ -57,16 +73,16 @@ DispatchHooks platformHooks()
     hooks.unavailableReason = platformUnavailableReason;
     hooks.capture = [](const Config& config) { return runCapture(config).toJSON(); };
     hooks.screenshot = [] { return unavailableTestReport(QStringLiteral("screenshot")); };
-    hooks.meter = platformMeter;
-    hooks.controller = [] { return unavailableTestReport(QStringLiteral("controller")); };
-    hooks.refresh = platformRefresh;
+    hooks.meter = [] { return platformMeterReport({}).toJSON(); };
+    hooks.controller = [] { return runController().toJSON(); };
+    hooks.refresh = [](std::int64_t fps) { return platformRefreshReport(fps, {}).toJSON(); };
     hooks.arrange = [] { return unavailableTestReport(QStringLiteral("arrange")); };
     hooks.avsync = [](bool pause, bool mic, std::int64_t fps, bool keep) {
         return runAVSync(pause, mic, fps, keep).toJSON();
     };
-    hooks.camera = [](const Config&) { return unavailableTestReport(QStringLiteral("camera")); };
-    hooks.quality = [](const Config&, bool) { return unavailableTestReport(QStringLiteral("quality")); };
-    hooks.matrix = [](bool) { return unavailableTestReport(QStringLiteral("matrix")); };
+    hooks.camera = [](const Config& config) { return runCamera(config).toJSON(); };
+    hooks.quality = [](const Config& config, bool synthetic) { return runQuality(config, synthetic).toJSON(); };
+    hooks.matrix = [](bool quick) { return runMatrix(quick, platformMatrixTests()).toJSON(); };
     return hooks;
 }
 

@@ -36,6 +36,14 @@ struct Checks {
 
 JSONValue checksJSON(const std::vector<Check>& checks);
 
+// `report` with the checks of `list` and the verdict over them.
+template <class Report> Report finishedReport(Report report, const Checks& list)
+{
+    report.checks = list.items;
+    report.passed = list.passed();
+    return report;
+}
+
 // The report of the small tests, of the permission verbs and of a failed precondition.
 struct SimpleReport {
     QString name;

@@ -44,6 +44,53 @@ TEST(StylePresetApply, CopiesTheLookKeepingCameraShownAndTheRestOfTheProject)
     EXPECT_EQ(project.autoZoom, AutoZoomSettings());
 }
 
+TEST(StylePresetApply, KeepsTheCropAndAHiddenBubbleAndChangesNothingTheSecondTime)
+{
+    Project project(QStringLiteral("P"));
+    project.screen.crop = CGRectCodable{0.1, 0.2, 0.5, 0.6};
+    project.camera.show = false;
+    project.autoZoom.enabled = true;
+    project.autoZoom.intensity = 2.2;
+
+    StylePreset look = distinctLook();
+    look.screen.crop = CGRectCodable{0, 0, 1, 1};
+    look.camera.show = true;
+    look.camera.shape = CameraShape::circle;
+    look.keystrokes.show = false;
+    look.apply(project);
+    EXPECT_EQ(project.screen.crop, (CGRectCodable{0.1, 0.2, 0.5, 0.6}));
+    EXPECT_EQ(project.screen.radius, 3);
+    EXPECT_FALSE(project.camera.show);
+    EXPECT_EQ(project.camera.shape, CameraShape::circle);
+    EXPECT_DOUBLE_EQ(project.camera.size, 0.4);
+    EXPECT_FALSE(project.keystrokes.show);
+    EXPECT_TRUE(project.autoZoom.enabled);
+    EXPECT_DOUBLE_EQ(project.autoZoom.intensity, 2.2);
+
+    const Project once = project;
+    look.apply(project);
+    EXPECT_EQ(project, once);
+}
+
+TEST(StylePresetBuiltIn, SixLooksInOrderWithoutAutoZoomOnEveryCall)
+{
+    const std::vector<StylePreset> looks = StylePreset::builtIn();
+    std::vector<QString> names;
+    for (const StylePreset& look : looks) {
+        names.push_back(look.name);
+        EXPECT_FALSE(look.autoZoom.has_value()) << qPrintable(look.name);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Clean (Big Sur)"), QStringLiteral("Midnight"),
+                                           QStringLiteral("Minimal Dark"), QStringLiteral("Full Bleed"),
+                                           QStringLiteral("Vertical Social"), QStringLiteral("Device Mockup")}));
+    EXPECT_EQ(StylePreset::builtIn(), looks);
+
+    Project project(QStringLiteral("P"));
+    looks[4].apply(project);
+    EXPECT_EQ(project.canvas.preset, AspectPreset::reels);
+    EXPECT_EQ(project.canvas.fitting, CanvasFitting::fill);
+}
+
 TEST(StylePresetCoding, LeavesOutAbsentAutoZoomAndRequiresTheGroups)
 {
     const JSONValue json = distinctLook().toJSON();

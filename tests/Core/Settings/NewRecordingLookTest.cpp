@@ -72,5 +72,27 @@ TEST_F(NewRecordingLookTest, NewProjectsTakeTheLookOnlyWhenThePreferenceAndTheCa
     EXPECT_EQ(project.canvas, before.canvas);
 }
 
+TEST_F(NewRecordingLookTest, ApplyingTakesEverythingButTheCanvasAndOnlyWhenSwitchedOnAndStored)
+{
+    Project project(QStringLiteral("P"));
+    project.canvas.preset = AspectPreset::square;
+    const Project untouched = project;
+    EXPECT_FALSE(NewRecordingLook::apply(project)); // nothing stored
+    EXPECT_EQ(project, untouched);
+
+    StylePreset look = lastLook();
+    look.autoZoom->intensity = 3;
+    ASSERT_TRUE(NewRecordingLook::setSaved(look).has_value());
+    ASSERT_TRUE(Prefs::set(Prefs::rememberLook, false).has_value());
+    EXPECT_FALSE(NewRecordingLook::apply(project));
+    EXPECT_EQ(project, untouched);
+
+    ASSERT_TRUE(Prefs::set(Prefs::rememberLook, true).has_value());
+    EXPECT_TRUE(NewRecordingLook::apply(project));
+    EXPECT_EQ(project.background.kind, BackgroundKind::none);
+    EXPECT_EQ(project.autoZoom.intensity, 3);
+    EXPECT_EQ(project.canvas, untouched.canvas); // the look's reels canvas stays out
+}
+
 } // namespace
 } // namespace vorlen

@@ -303,8 +303,7 @@ TEST_F(AudioAddPanelTest, RemovesATrackInOneUndoStepKeepingItsMedia)
 }
 
 // The editor's own import inserts the chosen file at the playhead.
-// TODO: enable once the editor's import command is in the command dispatch.
-TEST_F(AudioAddPanelTest, DISABLED_AddsAFileThroughTheEditorsImport)
+TEST_F(AudioAddPanelTest, AddsAFileThroughTheEditorsImport)
 {
     const QString file = writeSilentWav(files_.filePath(QStringLiteral("Narration.wav")), 1);
     harness_.dialogs->files = QStringList{file};

@@ -92,6 +92,13 @@ TEST(VideoEncoderProfileTest, SettingsOverrideThreadsRateAndReordering)
     const VideoEncoderProfile h264 = videoEncoderProfile(settings, 8);
     EXPECT_EQ(h264.threadCount, 2);
     EXPECT_EQ(option(h264, "crf"), QByteArray("23"));
+    EXPECT_EQ(h264.maxBitRate, 0);
+
+    // A ceiling stays beside the quality setting.
+    settings.maxVideoBitrate = 1'500'000;
+    const VideoEncoderProfile capped = videoEncoderProfile(settings, 8);
+    EXPECT_EQ(capped.maxBitRate, 1'500'000);
+    EXPECT_EQ(option(capped, "crf"), QByteArray("23"));
 }
 
 TEST(VideoEncoderProfileTest, HardwareOnlyForH264AndHEVCWhenAllowed)

@@ -56,12 +56,30 @@ TEST(EventNormalizerTest, CursorSamplesFollowTheTimelineAndStayIncreasing)
         build({cursorAt(99), cursorAt(101), cursorAt(101), cursorAt(100.5), cursorAt(104.99996), cursorAt(105),
                cursorAt(106), cursorAt(107), cursorAt(108, QPointF(350, 575))},
               {}, {}, pausedTimeline(), std::nullopt);
-    ASSERT_EQ(events.cursor.size(), 4u);
+    ASSERT_EQ(events.cursor.size(), 3u);
     EXPECT_EQ(events.cursor[0], (CursorSample{1.0, 0.5, 0.5, QStringLiteral("arrow")}));
-    // 4.99996 rounds to 5.0; the sample at host 107 (recording 5.0) is still later than the unrounded time.
+    // 4.99996 is stored as 5.0, so the sample at host 107 (recording 5.0) would repeat that time: it is dropped.
     EXPECT_EQ(events.cursor[1].t, 5.0);
-    EXPECT_EQ(events.cursor[2].t, 5.0);
-    EXPECT_EQ(events.cursor[3], (CursorSample{6.0, 0.25, 0.25, QStringLiteral("arrow")}));
+    EXPECT_EQ(events.cursor[2], (CursorSample{6.0, 0.25, 0.25, QStringLiteral("arrow")}));
+    for (std::size_t i = 1; i < events.cursor.size(); ++i) {
+        EXPECT_GT(events.cursor[i].t, events.cursor[i - 1].t);
+    }
+}
+
+TEST(EventNormalizerTest, StoredCursorTimesStrictlyIncreaseAtTheRoundingLimit)
+{
+    // Samples 0.03 ms apart: every unrounded time is later than the one before, but several round alike.
+    std::vector<RawCursor> samples;
+    for (int i = 0; i < 40; ++i) {
+        samples.push_back(cursorAt(101 + 0.00003 * i));
+    }
+    const RecordingEvents events = build(samples, {}, {}, pausedTimeline(), std::nullopt);
+    ASSERT_GE(events.cursor.size(), 2u);
+    for (std::size_t i = 1; i < events.cursor.size(); ++i) {
+        EXPECT_GT(events.cursor[i].t, events.cursor[i - 1].t) << "sample " << i;
+    }
+    EXPECT_EQ(events.cursor.front().t, 1.0);
+    EXPECT_EQ(events.cursor.back().t, 1.0012);
 }
 
 TEST(EventNormalizerTest, ClicksAndKeysAreSortedStablyAndLimitedByDuration)
