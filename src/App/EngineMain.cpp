@@ -1,12 +1,15 @@
 // `vorlen-engine`: the full program, every verb. Users start it through the `vorlen` launcher (src/main.cpp).
 
 #include "App/Verbs/CommandLine.h"
+#include "Editor/Window/EditorApplication.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,15 +48,35 @@ int printHelp()
     return 2;
 }
 
-// What starts when the arguments name no verb.
-int startApplication()
+// The editor starts for no arguments or for bundle paths only (as a file manager passes them); everything else is
+// a verb, or the help.
+bool wantsEditor(const QStringList& arguments)
+{
+    return std::all_of(arguments.begin(), arguments.end(), vorlen::isBundleArgument);
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Vorlen"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLEN_VERSION));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("vorlen.app"));
+}
+
+int startEditor(int& qtArgumentCount, char** argv, const QStringList& bundles)
 {
     if (!hasDisplay()) {
-        // No window could open: a mistyped verb on a headless machine gets the list of verbs.
-        return printHelp();
+        if (bundles.isEmpty()) {
+            // No window could open: a bare `vorlen` on a headless machine gets the list of verbs.
+            return printHelp();
+        }
+        std::fprintf(stderr, "error: no display to open %s in the editor on (DISPLAY is not set)\n",
+                     qPrintable(bundles.first()));
+        return 1;
     }
-    // The application is not part of this build yet.
-    return printHelp();
+    vorlen::quietMediaLogging();
+    QApplication application(qtArgumentCount, argv);
+    nameApplication();
+    return vorlen::runEditorApplication(bundles);
 }
 
 } // namespace
@@ -67,6 +90,10 @@ int main(int argc, char** argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
     static int qtArgumentCount = 1;
+    qtHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
+    if (wantsEditor(arguments)) {
+        return startEditor(qtArgumentCount, argv, arguments);
+    }
     // Verbs draw text and pictures without a display: Qt Gui on the offscreen platform gives them fonts and
     // QPainter.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -75,15 +102,13 @@ int main(int argc, char** argv)
     vorlen::quietMediaLogging();
     // A verb piped into `head` keeps working (and cleans up) once the reader has gone: its writes fail instead.
     vorlen::ConsoleStream::ignoreBrokenPipe();
-    qtHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
     QGuiApplication application(qtArgumentCount, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Vorlen"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VORLEN_VERSION));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("vorlen.app"));
+    nameApplication();
 
     if (const auto status = vorlen::CommandLine::handle(arguments)) {
         std::fflush(stdout);
         return *status;
     }
-    return startApplication();
+    // A first word that is no verb.
+    return printHelp();
 }

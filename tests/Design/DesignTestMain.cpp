@@ -7,8 +7,22 @@
 
 namespace {
 
-// The controls are widgets, so the tests need a QApplication (on the offscreen platform); made here rather than
-// at static initialisation because test discovery runs the binary without the test environment.
+QtMessageHandler designTestQtHandler = nullptr;
+
+// The offscreen platform cannot pass a window's minimum size on and says so for every such window.
+void dropOffscreenSizeHintWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints"))) {
+        return;
+    }
+    if (designTestQtHandler != nullptr) {
+        designTestQtHandler(type, context, message);
+    }
+}
+
+// The controls (and the editor window's tests, which share this main) are widgets, so the tests need a QApplication (on
+// the offscreen platform); made here rather than at static initialisation because test discovery runs the binary
+// without the test environment.
 class DesignTestEnvironment : public testing::Environment {
 public:
     DesignTestEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
@@ -16,6 +30,7 @@ public:
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QStandardPaths::setTestModeEnabled(true);
+        designTestQtHandler = qInstallMessageHandler(dropOffscreenSizeHintWarning);
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override { application_.reset(); }

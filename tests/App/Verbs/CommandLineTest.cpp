@@ -69,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DispatchCase{"pairInWrongCase", {"Project", "list"}, 2, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Bundle paths open the editor; with no display to open it on, the error names the bundle.
+TEST(EditorLaunchTest, ABundleWithoutADisplayIsAnErrorNamingIt)
+{
+    VorlenProcess vorlen;
+    const ProcessRun run = vorlen.run({QStringLiteral("Talk.vorlen/")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Talk.vorlen"))) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+}
+
 class UnavailableVerbTest : public ::testing::TestWithParam<const char*> {
 protected:
     VorlenProcess vorlen_;

@@ -1,0 +1,176 @@
+#include "Editor/Window/EditorApplication.h"
+
+#include "Core/Settings/Prefs.h"
+#include "Design/AccessibleControl.h"
+#include "Design/Theme.h"
+#include "Editor/Window/EditorWindowController.h"
+#include "Editor/Window/StandInPlayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QUrl>
+
+#include <cstdio>
+#include <map>
+
+namespace vorlen {
+
+namespace {
+
+constexpr char kBundleSuffix[] = ".vorlen";
+
+// The editor is dark whatever the desktop's theme.
+void useDarkLook(QApplication& application)
+{
+    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, Theme::windowBG());
+    palette.setColor(QPalette::WindowText, Theme::text());
+    palette.setColor(QPalette::Base, Theme::panelBG2());
+    palette.setColor(QPalette::AlternateBase, Theme::controlBG());
+    palette.setColor(QPalette::Text, Theme::text());
+    palette.setColor(QPalette::PlaceholderText, Theme::textTertiary());
+    palette.setColor(QPalette::Button, Theme::controlBG());
+    palette.setColor(QPalette::ButtonText, Theme::text());
+    palette.setColor(QPalette::ToolTipBase, Theme::panelBG2());
+    palette.setColor(QPalette::ToolTipText, Theme::text());
+    palette.setColor(QPalette::Highlight, Theme::accent());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, Theme::textTertiary());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::textTertiary());
+    application.setPalette(palette);
+}
+
+// The parts every window of the running application is made of.
+EditorApplicationParts& editorApplicationParts()
+{
+    static EditorApplicationParts parts;
+    return parts;
+}
+
+// The open windows by bundle path, so a bundle opens in one window only.
+std::map<QString, QPointer<EditorWindowController>>& openEditorWindowsByBundle()
+{
+    static std::map<QString, QPointer<EditorWindowController>> windows;
+    return windows;
+}
+
+void reportEditorOpenFailure(const QString& bundle, const Error& error)
+{
+    std::fprintf(stderr, "Vorlen: could not open %s: %s\n", qPrintable(bundle), qPrintable(error.message));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Could not open project"),
+                    QStringLiteral("Could not open project"), QMessageBox::Ok);
+    box.setInformativeText(error.message);
+    box.exec();
+}
+
+std::shared_ptr<EditorPlayer> makeEditorPlayer()
+{
+    const EditorApplicationParts& parts = editorApplicationParts();
+    return parts.makePlayer ? parts.makePlayer() : std::make_shared<StandInPlayer>();
+}
+
+void openEditorWindow(const QString& bundle);
+
+void showEditorWindow(const QString& bundle, EditorWindowController* window)
+{
+    openEditorWindowsByBundle()[bundle] = window;
+    window->openEditor = [](const QString& other) { openEditorWindow(QDir::cleanPath(other)); };
+    window->onClose = [bundle] { openEditorWindowsByBundle().erase(bundle); };
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// Brings the bundle's window forward, or opens one (an alert when it cannot).
+void openEditorWindow(const QString& bundle)
+{
+    const auto open = openEditorWindowsByBundle().find(bundle);
+    if (open != openEditorWindowsByBundle().end() && open->second) {
+        open->second->raise();
+        open->second->activateWindow();
+        return;
+    }
+    QCoro::connect(EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer()), qApp,
+                   [bundle](const Result<EditorWindowController*>& window) {
+                       if (!window) {
+                           reportEditorOpenFailure(bundle, window.error());
+                           return;
+                       }
+                       showEditorWindow(bundle, *window);
+                   });
+}
+
+// Opens the bundles one after another; leaves the application when none could open.
+QCoro::Task<> openFirstEditorWindows(QStringList bundles, int* opened)
+{
+    for (const QString& bundle : bundles) {
+        Result<EditorWindowController*> window =
+            co_await EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer());
+        if (!window) {
+            reportEditorOpenFailure(bundle, window.error());
+            continue;
+        }
+        ++*opened;
+        showEditorWindow(bundle, *window);
+    }
+    if (*opened == 0) {
+        QCoreApplication::exit(1);
+    }
+}
+
+} // namespace
+
+bool isBundleArgument(const QString& argument)
+{
+    QString path = argument;
+    if (path.startsWith(QLatin1String("file:"))) {
+        path = QUrl(argument).toLocalFile();
+    }
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    return path.size() > int(sizeof(kBundleSuffix)) - 1 && path.endsWith(QLatin1String(kBundleSuffix));
+}
+
+QString bundlePathFromArgument(const QString& argument)
+{
+    const QString path = argument.startsWith(QLatin1String("file:")) ? QUrl(argument).toLocalFile() : argument;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+int runEditorApplication(const QStringList& bundles, EditorApplicationParts parts)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    Q_ASSERT(application != nullptr);
+    installDesignAccessibility();
+    useDarkLook(*application);
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QStringList paths;
+    for (const QString& bundle : bundles) {
+        paths.append(bundlePathFromArgument(bundle));
+    }
+    if (paths.isEmpty()) {
+        // Until the library window exists, starting without a project asks for one.
+        const QString chosen =
+            QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Open Project"), Prefs::projectsFolder());
+        if (chosen.isEmpty()) {
+            return 0;
+        }
+        paths.append(QDir::cleanPath(chosen));
+    }
+    editorApplicationParts() = std::move(parts);
+    int opened = 0;
+    QCoro::Task<> opening = openFirstEditorWindows(paths, &opened);
+    return QApplication::exec();
+}
+
+} // namespace vorlen

@@ -1,0 +1,252 @@
+#include "Editor/Window/EditorView.h"
+
+#include "Design/Editor/PanelFrame.h"
+#include "Design/Theme.h"
+#include "Editor/Model/EditorModel.h"
+#include "Editor/Window/EditorTopBar.h"
+
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace vorlen {
+
+namespace {
+
+constexpr int kEditorViewGap = 6;
+constexpr int kPaletteTop = 70;
+constexpr int kStatusBottom = 350;
+constexpr int kStatusFadeMilliseconds = 150;
+
+PanelFrame* framedPanel(const EditorPanels::PanelFactory& factory, EditorModel& model, QWidget* parent,
+                        const char* objectName)
+{
+    auto* frame = new PanelFrame(factory(model, nullptr), 0, parent);
+    frame->setObjectName(QString::fromLatin1(objectName));
+    return frame;
+}
+
+} // namespace
+
+EditorView::EditorView(EditorModel& model, const EditorPanels& panels, QWidget* parent)
+    : QWidget(parent), model_(model), panels_(panels)
+{
+    setObjectName(QStringLiteral("editorView"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Theme::windowBG());
+    setPalette(background);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    topBar_ = new EditorTopBar(model_, panels_, this);
+    stack->addWidget(topBar_);
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(kEditorViewGap, 0, kEditorViewGap, kEditorViewGap);
+    row->setSpacing(kEditorViewGap);
+    stack->addLayout(row, 1);
+
+    agent_ = framedPanel(panels_.agent, model_, this, "agentPanel");
+    row->addWidget(agent_);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(kEditorViewGap);
+    row->addLayout(column, 1);
+
+    auto* upper = new QHBoxLayout();
+    upper->setSpacing(kEditorViewGap);
+    column->addLayout(upper, 1);
+    assets_ = framedPanel(panels_.assets, model_, this, "assetsPanel");
+    preview_ = framedPanel(panels_.preview, model_, this, "previewPanel");
+    inspector_ = framedPanel(panels_.inspector, model_, this, "inspectorPanel");
+    upper->addWidget(assets_);
+    upper->addWidget(preview_, 1);
+    upper->addWidget(inspector_);
+    timeline_ = framedPanel(panels_.timeline, model_, this, "timelinePanel");
+    column->addWidget(timeline_);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("statusMessage"));
+    status_->setFont(Theme::font(12.5, QFont::Medium));
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(0, 0, 0, 0.85); border: 1px solid %2;"
+                                          " border-radius: 15px; padding: 8px 14px; }")
+                               .arg(Theme::text().name(), Theme::borderStrong().name()));
+    statusOpacity_ = new QGraphicsOpacityEffect(status_);
+    status_->setGraphicsEffect(statusOpacity_);
+    statusFade_ = new QPropertyAnimation(statusOpacity_, "opacity", this);
+    statusFade_->setDuration(kStatusFadeMilliseconds);
+    statusFade_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(statusFade_, &QPropertyAnimation::finished, this, [this] {
+        if (!model_.statusMessage()) {
+            status_->hide();
+        }
+    });
+    status_->hide();
+
+    connect(&model_, &EditorModel::changed, this, [this](EditorModel::Field field) {
+        switch (field) {
+        case EditorModel::Field::showAIAgent:
+        case EditorModel::Field::showAssets:
+        case EditorModel::Field::showInspector:
+        case EditorModel::Field::layoutPreset:
+            layOut();
+            return;
+        case EditorModel::Field::showExport:
+        case EditorModel::Field::showConnectAgent:
+            updateSheets();
+            return;
+        case EditorModel::Field::showCommandPalette:
+            updatePalette();
+            return;
+        case EditorModel::Field::statusMessage:
+            updateStatus();
+            return;
+        default:
+            return;
+        }
+    });
+    layOut();
+    updateSheets();
+    updatePalette();
+    updateStatus();
+}
+
+EditorView::~EditorView()
+{
+    // The sheets are children of the window; their close must not reach a model that is going away.
+    for (QDialog* sheet : {exportSheet_.data(), connectSheet_.data()}) {
+        if (sheet) {
+            sheet->disconnect(this);
+        }
+    }
+}
+
+QWidget* EditorView::agentPanel() const
+{
+    return agent_;
+}
+QWidget* EditorView::assetsPanel() const
+{
+    return assets_;
+}
+QWidget* EditorView::previewPanel() const
+{
+    return preview_;
+}
+QWidget* EditorView::inspectorPanel() const
+{
+    return inspector_;
+}
+QWidget* EditorView::timelinePanel() const
+{
+    return timeline_;
+}
+
+bool EditorView::hasOpenSheet() const
+{
+    return (exportSheet_ && exportSheet_->isVisible()) || (connectSheet_ && connectSheet_->isVisible());
+}
+
+void EditorView::layOut()
+{
+    int preset = model_.layoutPreset();
+    if (preset < 1 || preset > 5) {
+        preset = 1;
+    }
+    const bool focusPreview = preset == 3;
+    agent_->setVisible(model_.showAIAgent());
+    agent_->setFixedWidth(kAgentWidth);
+    assets_->setVisible(model_.showAssets() && !focusPreview);
+    assets_->setFixedWidth(kAssetsWidth);
+    inspector_->setVisible(model_.showInspector() && !focusPreview);
+    inspector_->setFixedWidth(preset == 4 ? kWideInspectorWidth : kInspectorWidth);
+    timeline_->setVisible(!focusPreview);
+    timeline_->setFixedHeight(preset == 2   ? kTallTimelineHeight
+                              : preset == 5 ? kCompactTimelineHeight
+                                            : kTimelineHeight);
+}
+
+void EditorView::updateSheets()
+{
+    const auto follow = [this](QPointer<QDialog>& sheet, bool wanted, const EditorPanels::SheetFactory& factory,
+                               void (EditorModel::*clear)(bool)) {
+        if (wanted && !sheet && factory) {
+            sheet = factory(model_, window());
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setWindowModality(Qt::WindowModal);
+            connect(sheet, &QDialog::finished, this, [this, clear] { (model_.*clear)(false); });
+            sheet->open();
+        } else if (!wanted && sheet) {
+            QDialog* closing = sheet;
+            sheet.clear();
+            closing->disconnect(this);
+            closing->close();
+        }
+    };
+    follow(exportSheet_, model_.showExport(), panels_.exportSheet, &EditorModel::setShowExport);
+    follow(connectSheet_, model_.showConnectAgent(), panels_.connectAgentSheet, &EditorModel::setShowConnectAgent);
+}
+
+void EditorView::updatePalette()
+{
+    if (model_.showCommandPalette() && !palette_ && panels_.commandPalette) {
+        palette_ = panels_.commandPalette(model_, this);
+        palette_->show();
+        palette_->raise();
+        status_->raise();
+        placeOverlays();
+        palette_->setFocus();
+    } else if (!model_.showCommandPalette() && palette_) {
+        palette_->deleteLater();
+        palette_.clear();
+    }
+}
+
+void EditorView::updateStatus()
+{
+    const std::optional<QString>& message = model_.statusMessage();
+    statusFade_->stop();
+    if (message) {
+        status_->setText(*message);
+        status_->setAccessibleName(*message);
+        status_->adjustSize();
+        placeOverlays();
+        if (!status_->isVisible()) {
+            statusOpacity_->setOpacity(0);
+        }
+        status_->show();
+        status_->raise();
+        statusFade_->setStartValue(statusOpacity_->opacity());
+        statusFade_->setEndValue(1.0);
+    } else {
+        statusFade_->setStartValue(statusOpacity_->opacity());
+        statusFade_->setEndValue(0.0);
+    }
+    statusFade_->start();
+}
+
+void EditorView::placeOverlays()
+{
+    if (palette_) {
+        const QSize size =
+            palette_->sizeHint().isValid() ? palette_->size().expandedTo(palette_->sizeHint()) : palette_->size();
+        palette_->setGeometry((width() - size.width()) / 2, kPaletteTop, size.width(), size.height());
+    }
+    const QSize statusSize = status_->sizeHint();
+    status_->setGeometry((width() - statusSize.width()) / 2, height() - kStatusBottom - statusSize.height(),
+                         statusSize.width(), statusSize.height());
+}
+
+void EditorView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+} // namespace vorlen

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Editor/Model/EditorDialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vorlen {
+
+// The editor model's questions as the desktop's dialogs over one window: message boxes for confirmations and
+// alerts, a small dialog with a line of text, and the file dialogs. Each blocks (a nested event loop) until
+// answered. Without a window (before one is shown, or after it closed) the dialogs are application-modal.
+// Thread: main thread only.
+class QtEditorDialogs final : public EditorDialogs {
+public:
+    explicit QtEditorDialogs(QWidget* window = nullptr) : window_(window) {}
+
+    void setWindow(QWidget* window) { window_ = window; }
+
+    bool confirm(const QString& message, const QString& informative, const QString& confirmLabel) override;
+    void alert(const QString& message, const QString& informative) override;
+    std::optional<QString> askText(const QString& message, const QString& informative, const QString& initial) override;
+    std::optional<QStringList> chooseFiles(const QString& title, const QStringList& filters,
+                                           bool allowsMultiple) override;
+    std::optional<QString> chooseFolder(const QString& title) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName) override;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace vorlen
