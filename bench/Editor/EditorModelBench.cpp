@@ -1,4 +1,5 @@
 #include "Core/Bundle/ProjectBundle.h"
+#include "Editor/EditorBenchApplication.h"
 #include "Editor/Model/EditorModel.h"
 
 #include <QCoreApplication>
@@ -45,15 +46,6 @@ private:
     mutable double now_ = 0;
     TimerID next_ = 1;
 };
-
-QCoreApplication& editorBenchApplication()
-{
-    static int argc = 1;
-    static char name[] = "vorlen_editor_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-    return application;
-}
 
 // One hour recorded at 60 Hz, cut into 720 clips of 5 s, with a click every 10 s and a key every 2 s.
 struct HourBundle {

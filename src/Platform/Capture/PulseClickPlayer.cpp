@@ -124,33 +124,20 @@ Result<std::unique_ptr<PulseClickPlayer>> PulseClickPlayer::start(const QString&
     const QString failed = QStringLiteral("Sounds cannot be played through the sound server.");
     PulseLock lock(*impl.connection);
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, kSampleRate, std::uint8_t(channelCount)};
-    impl.stream = pa_stream_new(impl.connection->context(), name.c_str(), &sampleSpec, nullptr);
-    if (impl.stream == nullptr) {
-        return Error::make(Error::Code::notFound, failed, impl.connection->lastError());
+    Result<pa_stream*> stream = impl.connection->openPlaybackLocked(
+        name.c_str(), sampleSpec, kClickTargetSeconds, kClickBlockSeconds, pa_stream_flags_t(0),
+        [](pa_stream* stream, std::size_t bytes, void* userdata) {
+            // The server may ask for samples before the opening returns the stream.
+            auto* opened = static_cast<Impl*>(userdata);
+            opened->stream = stream;
+            opened->write(bytes);
+        },
+        &impl, failed, kClickOpenTimeoutSeconds);
+    if (!stream) {
+        impl.stream = nullptr;
+        return stream.error();
     }
-    pa_stream_set_state_callback(
-        impl.stream, [](pa_stream*, void* userdata) { static_cast<Impl*>(userdata)->connection->signal(); }, &impl);
-    pa_stream_set_write_callback(
-        impl.stream, [](pa_stream*, std::size_t bytes, void* userdata) { static_cast<Impl*>(userdata)->write(bytes); },
-        &impl);
-    pa_buffer_attr attributes{};
-    attributes.maxlength = std::uint32_t(-1);
-    attributes.tlength = std::uint32_t(pa_usec_to_bytes(pa_usec_t(kClickTargetSeconds * PA_USEC_PER_SEC), &sampleSpec));
-    attributes.prebuf = std::uint32_t(-1);
-    attributes.minreq = std::uint32_t(pa_usec_to_bytes(pa_usec_t(kClickBlockSeconds * PA_USEC_PER_SEC), &sampleSpec));
-    attributes.fragsize = std::uint32_t(-1);
-    const auto flags =
-        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    pa_stream* opened = impl.stream;
-    const auto settled = [opened] {
-        const pa_stream_state_t state = pa_stream_get_state(opened);
-        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    };
-    if (pa_stream_connect_playback(impl.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0 ||
-        !impl.connection->waitLocked(settled, kClickOpenTimeoutSeconds) ||
-        pa_stream_get_state(impl.stream) != PA_STREAM_READY) {
-        return Error::make(Error::Code::notFound, failed, impl.connection->lastError());
-    }
+    impl.stream = *stream;
     return player;
 }
 

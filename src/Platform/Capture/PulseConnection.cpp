@@ -3,6 +3,7 @@
 #include <pulse/error.h>
 #include <pulse/operation.h>
 #include <pulse/rtclock.h>
+#include <pulse/stream.h>
 #include <pulse/timeval.h>
 
 namespace vorlen {
@@ -111,6 +112,42 @@ bool PulseConnection::waitLocked(const std::function<bool()>& isDone, double tim
     }
     pa_threaded_mainloop_get_api(mainloop_)->time_free(event);
     return isDone();
+}
+
+Result<pa_stream*> PulseConnection::openPlaybackLocked(const char* name, const pa_sample_spec& sampleSpec,
+                                                       double targetSeconds, double requestSeconds,
+                                                       pa_stream_flags_t extraFlags, pa_stream_request_cb_t write,
+                                                       void* userdata, const QString& failure, double timeoutSeconds)
+{
+    pa_stream* stream = pa_stream_new(context_, name, &sampleSpec, nullptr);
+    if (stream == nullptr) {
+        return Error::make(Error::Code::notFound, failure, lastError());
+    }
+    pa_stream_set_state_callback(
+        stream, [](pa_stream*, void* connection) { static_cast<PulseConnection*>(connection)->signal(); }, this);
+    pa_stream_set_write_callback(stream, write, userdata);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.tlength = std::uint32_t(pa_usec_to_bytes(pa_usec_t(targetSeconds * PA_USEC_PER_SEC), &sampleSpec));
+    attributes.prebuf = std::uint32_t(-1);
+    attributes.minreq = std::uint32_t(pa_usec_to_bytes(pa_usec_t(requestSeconds * PA_USEC_PER_SEC), &sampleSpec));
+    attributes.fragsize = std::uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE | extraFlags);
+    const auto settled = [stream] {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    };
+    if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0 ||
+        !waitLocked(settled, timeoutSeconds) || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        Error error = Error::make(Error::Code::notFound, failure, lastError());
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        return error;
+    }
+    return stream;
 }
 
 } // namespace vorlen

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <pulse/context.h>
+#include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
 namespace vorlen {
@@ -39,6 +40,16 @@ public:
 
     // Wakes waitLocked from a callback.
     void signal() const;
+
+    // With the loop locked: a playback stream `name` of `sampleSpec` on the default sink, asking for
+    // `targetSeconds` of buffer in requests of `requestSeconds`, timed as the server plays it (interpolated and
+    // updated by the library), with `extraFlags` besides. `write` (with `userdata`) is its write callback. Waits
+    // until the stream is ready, at most `timeoutSeconds`. The caller owns the stream: it clears the callbacks,
+    // disconnects and unrefs it. Fails with `failure` and the server's text, leaving nothing behind.
+    [[nodiscard]] Result<pa_stream*> openPlaybackLocked(const char* name, const pa_sample_spec& sampleSpec,
+                                                        double targetSeconds, double requestSeconds,
+                                                        pa_stream_flags_t extraFlags, pa_stream_request_cb_t write,
+                                                        void* userdata, const QString& failure, double timeoutSeconds);
 
 private:
     PulseConnection() = default;

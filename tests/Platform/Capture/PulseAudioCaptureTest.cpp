@@ -3,7 +3,7 @@
 #include "Platform/Capture/AudioCollector.h"
 #include "Platform/Capture/AudioLevel.h"
 #include "Platform/Capture/PulseAudioDevices.h"
-#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/PulseServerSuite.h"
 #include "Platform/Capture/SystemAudioMeter.h"
 #include "Platform/Process/HostClock.h"
 
@@ -51,28 +51,7 @@ double frequencyHz(const std::vector<float>& samples)
     return crossings < 2 ? 0 : double(crossings - 1) * 48000 / double(last - first);
 }
 
-class PulseAudioCaptureTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        QString failure;
-        server_ = test::PulseServer::start(&failure).release();
-        ASSERT_NE(server_, nullptr) << failure.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        if (server_ == nullptr) {
-            GTEST_SKIP() << "no PulseAudio daemon";
-        }
-    }
-
-    static inline test::PulseServer* server_ = nullptr;
-};
+class PulseAudioCaptureTest : public test::PulseServerSuite {};
 
 TEST_F(PulseAudioCaptureTest, ListsMicrophonesApartFromMonitorsWithTheDefaults)
 {

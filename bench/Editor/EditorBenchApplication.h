@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QGuiApplication>
+
+namespace vorlen {
+
+// The one application object of the editor benchmarks (offscreen, so fonts and painting work without a display).
+inline QGuiApplication& editorBenchApplication()
+{
+    static int argc = 1;
+    static char name[] = "vorlen_editor_bench";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    return *application;
+}
+
+} // namespace vorlen

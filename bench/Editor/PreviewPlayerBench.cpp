@@ -1,0 +1,298 @@
+#include "Core/Bundle/ProjectBundle.h"
+#include "Editor/EditorBenchApplication.h"
+#include "Editor/Model/EditorModel.h"
+#include "Editor/Model/PreviewFrameSink.h"
+#include "Editor/Player/PreviewPlayer.h"
+#include "MediaFixtures.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Process/HostClock.h"
+#include "Render/Composition/CompositionBuilder.h"
+#include "Render/RenderContext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+// A take of 60 s at 1920 × 1080 and 60 frames per second (H.264, a key frame every second, screen-like pictures)
+// with 60 s of system audio: the input of every player benchmark, made once per run.
+struct PlayerBenchBundle {
+    QTemporaryDir folder;
+    QString bundle;
+    QString failure;
+
+    PlayerBenchBundle()
+    {
+        bundle = QDir(folder.path()).filePath(QStringLiteral("Take.vorlen"));
+        QDir().mkpath(bundle);
+        fixtures::VideoSpec video;
+        video.width = 1920;
+        video.height = 1080;
+        video.frameRateNumerator = 60;
+        video.frameCount = 3600;
+        video.gopSize = 60;
+        video.content = fixtures::FrameContent::screenLike;
+        fixtures::AudioSpec audio;
+        audio.codec = fixtures::AudioCodec::pcmS16;
+        audio.channels = 2;
+        audio.durationSeconds = 60;
+        if (const auto written = fixtures::writeTestMovie(QDir(bundle).filePath(QStringLiteral("screen.mov")),
+                                                          fixtures::MovieSpec{video, std::nullopt, 0});
+            !written) {
+            failure = written.error().message;
+        }
+        if (const auto written = fixtures::writeTestMovie(QDir(bundle).filePath(QStringLiteral("system.wav")),
+                                                          fixtures::MovieSpec{std::nullopt, audio, 0});
+            !written) {
+            failure = written.error().message;
+        }
+    }
+
+    // `copies` clips of the whole take back to back.
+    Project project(int copies) const
+    {
+        Project project(QStringLiteral("Take"));
+        RecordingInfo recording(1920, 1080, QRectF(0, 0, 1920, 1080), 60);
+        recording.frameRate = 60;
+        recording.eventsFile.reset();
+        recording.systemAudioFile = QStringLiteral("system.wav");
+        project.recording = recording;
+        project.autoZoom.enabled = false;
+        for (int i = 0; i < copies; ++i) {
+            project.clips.push_back(Clip(0, 60, RecordingSource{}));
+        }
+        return project;
+    }
+
+    std::shared_ptr<const Composition> composition(int frameRate) const
+    {
+        const Project take = project(1);
+        auto context = RenderContext::make(take, RecordingEvents{}, bundle, false, false, std::nullopt);
+        auto built = CompositionBuilder::build(take, bundle, std::move(context), QSizeF(1920, 1080), frameRate);
+        if (!built) {
+            return nullptr;
+        }
+        return std::make_shared<const Composition>(std::move(built).value());
+    }
+};
+
+PlayerBenchBundle& playerBenchBundle()
+{
+    static PlayerBenchBundle bundle;
+    return bundle;
+}
+
+// The private sound server of the benchmarks; null (silent playback) when it cannot start.
+test::PulseServer* playerBenchServer()
+{
+    static std::unique_ptr<test::PulseServer> server = [] {
+        QString failure;
+        return test::PulseServer::start(&failure);
+    }();
+    return server.get();
+}
+
+PreviewPlayer::Options playerBenchOptions(bool adaptive)
+{
+    PreviewPlayer::Options options;
+    if (test::PulseServer* server = playerBenchServer()) {
+        options.soundServer = server->address();
+    }
+    options.adaptiveQuality = adaptive;
+    return options;
+}
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return 0;
+}
+
+class CountingSink : public PreviewFrameSink {
+public:
+    void showFrame(const QImage&, double) override
+    {
+        ++shown;
+        lastShownAt = hostTimeNow();
+        if (shown % 30 == 0) {
+            peakResident = std::max(peakResident, residentBytes());
+        }
+    }
+    std::int64_t shown = 0;
+    double lastShownAt = 0;
+    qint64 peakResident = 0;
+};
+
+bool runEventsUntil(const std::function<bool()>& done, double seconds)
+{
+    const double deadline = hostTimeNow() + seconds;
+    while (!done()) {
+        if (hostTimeNow() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Playing the 60 s take at 1080p from start to end as the preview does: argument 0 is the composition's frame
+// rate, argument 1 turns adaptive quality on. Counters: frames dropped (skipped or late) and their share of the
+// frames, the resident memory of the process at its highest while playing, and how far that lies above the
+// memory before the player was made.
+void BM_PlayTake1080p(benchmark::State& state)
+{
+    editorBenchApplication();
+    if (!playerBenchBundle().failure.isEmpty()) {
+        state.SkipWithError(playerBenchBundle().failure.toStdString().c_str());
+        return;
+    }
+    const auto composition = playerBenchBundle().composition(int(state.range(0)));
+    if (!composition) {
+        state.SkipWithError("the composition could not be built");
+        return;
+    }
+    std::int64_t dropped = 0;
+    std::int64_t frames = 0;
+    qint64 peak = 0;
+    bool withSound = false;
+    // What making the input left in the allocator's free lists is not the player's.
+    malloc_trim(0);
+    const qint64 before = residentBytes();
+    for (auto _ : state) {
+        PreviewPlayer player(playerBenchOptions(state.range(1) != 0));
+        withSound = player.hasSoundServer();
+        CountingSink sink;
+        player.setFrameSink(&sink);
+        player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+        runEventsUntil([&] { return sink.shown > 0; }, 30);
+        player.playImmediately(1);
+        runEventsUntil([&] { return player.status() == EditorPlayer::Status::paused; }, 600);
+        dropped += player.droppedFrameCount();
+        frames += composition->frameCount();
+        peak = std::max(peak, sink.peakResident);
+    }
+    state.counters["dropped"] = double(dropped) / double(state.iterations());
+    state.counters["dropped_pct"] = 100.0 * double(dropped) / double(std::max<std::int64_t>(frames, 1));
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+    state.counters["growth_MB"] = double(peak - before) / (1 << 20);
+    state.counters["sound"] = withSound ? 1 : 0;
+}
+BENCHMARK(BM_PlayTake1080p)
+    ->Args({30, 0})
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Scrubbing while paused: seeks to random times of the 60 s take (30 frames per second, 1080p). The time is that
+// of the exact frame (the seek's completion); the counter `picture_ms` the mean time to the first picture shown
+// for the seek (a cached neighbour when one lies within reach, else the exact frame). Argument 0: precise seeks
+// anywhere; 1: a drag (loose seeks 0.2 s apart in a row, each answered before the next).
+void BM_ScrubTake1080p(benchmark::State& state)
+{
+    editorBenchApplication();
+    if (!playerBenchBundle().failure.isEmpty()) {
+        state.SkipWithError(playerBenchBundle().failure.toStdString().c_str());
+        return;
+    }
+    const auto composition = playerBenchBundle().composition(30);
+    PreviewPlayer player(playerBenchOptions(false));
+    CountingSink sink;
+    player.setFrameSink(&sink);
+    player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    runEventsUntil([&] { return sink.shown > 0; }, 30);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> anywhere(0, 59.9);
+    const bool isDrag = state.range(0) == 1;
+    double dragAt = 0;
+    double pictureSeconds = 0;
+    for (auto _ : state) {
+        const double target = isDrag ? (dragAt = std::fmod(dragAt + 0.2, 59.9)) : anywhere(random);
+        const std::int64_t shownBefore = sink.shown;
+        bool done = false;
+        const double started = hostTimeNow();
+        player.seek(target, isDrag ? 1.0 / 30 : 0, [&](bool) { done = true; });
+        double pictureAt = sink.shown > shownBefore ? hostTimeNow() : 0;
+        runEventsUntil(
+            [&] {
+                if (pictureAt == 0 && sink.shown > shownBefore) {
+                    pictureAt = sink.lastShownAt;
+                }
+                return done;
+            },
+            60);
+        const double finished = hostTimeNow();
+        pictureSeconds += (pictureAt == 0 ? finished : pictureAt) - started;
+        state.SetIterationTime(finished - started);
+    }
+    state.counters["picture_ms"] = 1000 * pictureSeconds / double(state.iterations());
+}
+BENCHMARK(BM_ScrubTake1080p)->Arg(0)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A one-hour project (60 copies of the take) opened as the window opens it, with the real player: from reading
+// the bundle to the first frame in the preview.
+void BM_OpenHourToFirstFrame(benchmark::State& state)
+{
+    editorBenchApplication();
+    PlayerBenchBundle& take = playerBenchBundle();
+    if (!take.failure.isEmpty()) {
+        state.SkipWithError(take.failure.toStdString().c_str());
+        return;
+    }
+    const QString bundle = QDir(take.folder.path()).filePath(QStringLiteral("Hour.vorlen"));
+    QDir().mkpath(bundle);
+    for (const QString& name : {QStringLiteral("screen.mov"), QStringLiteral("system.wav")}) {
+        QFile::copy(QDir(take.bundle).filePath(name), QDir(bundle).filePath(name));
+    }
+    (void)ProjectBundle::save(take.project(60), bundle);
+    for (auto _ : state) {
+        auto player = std::make_shared<PreviewPlayer>(playerBenchOptions(true));
+        CountingSink sink;
+        player->setFrameSink(&sink);
+        const double started = hostTimeNow();
+        auto opening = EditorModel::load(bundle);
+        if (!opening) {
+            state.SkipWithError(opening.error().message.toStdString().c_str());
+            return;
+        }
+        auto model =
+            std::make_shared<EditorModel>(std::move(opening).value(), EditorEnvironment::standard(player, nullptr));
+        if (!runEventsUntil([&] { return sink.shown > 0; }, 120)) {
+            state.SkipWithError("no frame within two minutes");
+            return;
+        }
+        state.SetIterationTime(sink.lastShownAt - started);
+        state.PauseTiming();
+        model.reset();
+        player->setFrameSink(nullptr);
+        // The model's analyses of the hour run on in the pool: let them end before the next opening (and exit).
+        QThreadPool::globalInstance()->waitForDone(120000);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenHourToFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace
+} // namespace vorlen

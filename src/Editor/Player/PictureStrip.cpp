@@ -1,0 +1,79 @@
+#include "Editor/Player/PictureStrip.h"
+
+#include "Render/Composition/VideoCompositor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlen {
+
+PictureStrip::PictureStrip(std::shared_ptr<const Composition> composition) : composition_(std::move(composition))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+PictureStrip::~PictureStrip()
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void PictureStrip::setHeld(bool held)
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        held_ = held;
+    }
+    wake_.notify_all();
+}
+
+std::optional<std::pair<double, QImage>> PictureStrip::nearest(double seconds) const
+{
+    const std::scoped_lock lock(mutex_);
+    if (pictures_.empty()) {
+        return std::nullopt;
+    }
+    auto best = pictures_.lower_bound(seconds);
+    if (best == pictures_.end() ||
+        (best != pictures_.begin() && seconds - std::prev(best)->first <= best->first - seconds)) {
+        best = std::prev(best);
+    }
+    return std::make_pair(best->first, best->second);
+}
+
+int PictureStrip::pictureCount() const
+{
+    const std::scoped_lock lock(mutex_);
+    return int(pictures_.size());
+}
+
+void PictureStrip::run()
+{
+    const double duration = composition_->durationSeconds();
+    if (!(duration > 0)) {
+        return;
+    }
+    auto small = std::make_shared<Composition>(*composition_);
+    small->renderSize = QSize(std::max(2, composition_->renderSize.width() / 16 * 2),
+                              std::max(2, composition_->renderSize.height() / 16 * 2));
+    VideoCompositor compositor(small);
+    const double step = std::max(kLeastStepSeconds, duration / kMostPictures);
+    for (double at = 0; at < duration; at += step) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !held_; });
+            if (stopping_) {
+                return;
+            }
+        }
+        QImage picture = compositor.render(ticksFromSeconds(at));
+        const std::scoped_lock lock(mutex_);
+        pictures_.emplace(at, std::move(picture));
+    }
+}
+
+} // namespace vorlen

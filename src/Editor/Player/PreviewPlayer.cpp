@@ -1,0 +1,536 @@
+#include "Editor/Player/PreviewPlayer.h"
+
+#include "Editor/Model/PreviewFrameSink.h"
+#include "Editor/Player/PictureStrip.h"
+#include "Editor/Player/PreviewAudio.h"
+#include "Editor/Player/StillRenderer.h"
+#include "Editor/Player/VideoPlayback.h"
+#include "Platform/Process/HostClock.h"
+#include "Render/FramePipeline.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlen {
+
+namespace {
+
+// The presenter looks for due frames this often: well under a frame at 60 frames per second.
+constexpr int kPresenterIntervalMs = 4;
+constexpr double kPlayerPeriodSeconds = 1.0 / 30;
+constexpr double kPlayerSeekTimescale = 600;
+// A seek shows the nearest cached frame at once when it lies this close.
+constexpr double kPlayerStandInSeconds = 5.0;
+// Adaptive quality: a run dropping this many frames in each of two seconds in a row (after its first second) goes
+// to half size; going back up waits this many clean seconds, twice as long after each fall.
+constexpr std::int64_t kPlayerDropsToReduce = 3;
+constexpr int kPlayerLateWindowsToReduce = 2;
+constexpr double kPlayerQualityGraceSeconds = 1.0;
+constexpr int kPlayerFirstCleanWindows = 3;
+constexpr int kPlayerMostCleanWindows = 48;
+
+std::shared_ptr<const Composition> halfSizeOf(const std::shared_ptr<const Composition>& composition)
+{
+    auto half = std::make_shared<Composition>(*composition);
+    half->renderSize = QSize(std::max(2, composition->renderSize.width() / 4 * 2),
+                             std::max(2, composition->renderSize.height() / 4 * 2));
+    return half;
+}
+
+} // namespace
+
+PreviewPlayer::PreviewPlayer() : PreviewPlayer(Options{}) {}
+
+PreviewPlayer::PreviewPlayer(Options options)
+    : options_(std::move(options)), audio_(std::make_unique<PreviewAudio>(options_.soundServer)),
+      cache_(options_.frameCacheBytes)
+{
+    stills_ = std::make_unique<StillRenderer>([this](const StillRenderer::Request& request, QImage frame) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket = request.ticket, composition = request.composition, index = request.frameIndex,
+             frame = std::move(frame)] { stillDrawn(ticket, composition, index, frame); },
+            Qt::QueuedConnection);
+    });
+    presenter_.setTimerType(Qt::PreciseTimer);
+    presenter_.setInterval(kPresenterIntervalMs);
+    QObject::connect(&presenter_, &QTimer::timeout, this, [this] { tick(); });
+}
+
+PreviewPlayer::~PreviewPlayer()
+{
+    presenter_.stop();
+    endRun();
+    stills_.reset();
+    strip_.reset();
+    endedRuns_.clear();
+    audio_.reset();
+}
+
+void PreviewPlayer::setFrameSink(PreviewFrameSink* sink)
+{
+    sink_ = sink;
+}
+
+void PreviewPlayer::setAdaptiveQuality(bool adaptive)
+{
+    options_.adaptiveQuality = adaptive;
+    if (!adaptive && isReduced_) {
+        isReduced_ = false;
+        if (video_) {
+            startRun(currentSeconds());
+        }
+    }
+}
+
+void PreviewPlayer::replaceCurrentItem(Item item)
+{
+    const bool wasPlaying = status_ == Status::playing;
+    endRun();
+    completeSeek(false);
+    cache_.clear();
+    shownFrameIndex_.reset();
+    isReduced_ = false;
+    isReductionUseless_ = false;
+    windowsBeforeFullSize_ = kPlayerFirstCleanWindows;
+    pausedSeconds_ = 0;
+    strip_.reset();
+    if (!item.composition) {
+        item_.reset();
+        halfComposition_.reset();
+        if (wasPlaying) {
+            reportStatus(Status::paused);
+        }
+        return;
+    }
+    item_ = std::move(item);
+    halfComposition_ = halfSizeOf(item_->composition);
+    strip_ = std::make_unique<PictureStrip>(item_->composition);
+    reportTime(0);
+    if (wasPlaying && item_->composition->duration > 0) {
+        startRun(0);
+    } else {
+        if (wasPlaying) {
+            reportStatus(Status::paused);
+        }
+        drawStill(0);
+    }
+}
+
+bool PreviewPlayer::hasCurrentItem() const
+{
+    return item_.has_value();
+}
+
+void PreviewPlayer::setPitchAlgorithm(PitchAlgorithm algorithm)
+{
+    if (!item_ || item_->pitchAlgorithm == algorithm) {
+        return;
+    }
+    item_->pitchAlgorithm = algorithm;
+    if (status_ == Status::playing && runRate_ != 1) {
+        startRun(currentSeconds());
+    }
+}
+
+void PreviewPlayer::playImmediately(float rate)
+{
+    if (!(rate > 0) || !std::isfinite(rate)) {
+        pause();
+        return;
+    }
+    rate_ = rate;
+    if (!item_) {
+        return;
+    }
+    if (status_ == Status::playing) {
+        startRun(currentSeconds());
+        return;
+    }
+    const double duration = item_->composition->durationSeconds();
+    if (pausedSeconds_ >= duration) {
+        // At the end there is nothing to play: the player stays paused there.
+        reportTime(pausedSeconds_);
+        return;
+    }
+    completeSeek(true);
+    startRun(pausedSeconds_);
+    reportStatus(Status::playing);
+    reportTime(pausedSeconds_);
+}
+
+void PreviewPlayer::pause()
+{
+    if (status_ != Status::playing) {
+        return;
+    }
+    const double now = currentSeconds();
+    endRun();
+    pausedSeconds_ = now;
+    reportStatus(Status::paused);
+    reportTime(now);
+    const std::int64_t frame = frameAt(now);
+    if (shownFrameIndex_ != frame || isReduced_) {
+        drawStill(frame);
+    }
+}
+
+void PreviewPlayer::setRate(float rate)
+{
+    if (!(rate > 0) || !std::isfinite(rate)) {
+        pause();
+        return;
+    }
+    rate_ = rate;
+    if (status_ == Status::playing && rate != runRate_) {
+        startRun(currentSeconds());
+    }
+}
+
+void PreviewPlayer::setDefaultRate(float rate)
+{
+    defaultRate_ = rate;
+}
+
+void PreviewPlayer::setMuted(bool muted)
+{
+    muted_ = muted;
+    audio_->setMuted(muted);
+}
+
+void PreviewPlayer::seek(double seconds, double toleranceSeconds, std::function<void(bool finished)> completion)
+{
+    const auto complete = [this, completion = std::move(completion)](bool finished) {
+        if (completion) {
+            QMetaObject::invokeMethod(
+                this, [completion, finished] { completion(finished); }, Qt::QueuedConnection);
+        }
+    };
+    if (!item_) {
+        complete(false);
+        return;
+    }
+    completeSeek(false);
+    const double target = clampToItem(std::round(seconds * kPlayerSeekTimescale) / kPlayerSeekTimescale);
+    reportTime(target);
+    if (status_ == Status::playing) {
+        startRun(target);
+        complete(true);
+        return;
+    }
+    pausedSeconds_ = target;
+    const std::int64_t frame = frameAt(target);
+    if (const std::optional<QImage> exact = cache_.exact(frame)) {
+        show(*exact, target);
+        shownFrameIndex_ = frame;
+        complete(true);
+        return;
+    }
+    const auto toleranceFrames =
+        std::int64_t(std::floor(std::max(0.0, toleranceSeconds) * item_->composition->frameRate + 1e-6));
+    const auto standInFrames = std::int64_t(kPlayerStandInSeconds * item_->composition->frameRate);
+    if (const std::optional<FrameCache::Entry> near = cache_.nearest(frame, standInFrames)) {
+        show(near->image, target);
+        shownFrameIndex_ = near->isFullSize ? std::optional<std::int64_t>(near->frameIndex) : std::nullopt;
+        if (near->isFullSize && std::abs(near->frameIndex - frame) <= toleranceFrames) {
+            complete(true);
+            return;
+        }
+    } else if (const auto picture = strip_->nearest(target)) {
+        show(picture->second, target);
+        shownFrameIndex_.reset();
+    }
+    const std::uint64_t ticket = nextTicket_;
+    pendingSeek_ = PendingSeek{ticket, frame, [complete](bool finished) { complete(finished); }};
+    drawStill(frame);
+}
+
+void PreviewPlayer::refreshFrame()
+{
+    if (!item_ || status_ == Status::playing) {
+        return;
+    }
+    cache_.clear();
+    cacheValidFromTicket_ = nextTicket_;
+    shownFrameIndex_.reset();
+    const std::uint64_t ticket = nextTicket_;
+    if (pendingSeek_) {
+        pendingSeek_->ticket = ticket;
+    }
+    drawStill(frameAt(pausedSeconds_));
+}
+
+void PreviewPlayer::setObservers(std::function<void(double seconds)> periodic, std::function<void(Status)> status)
+{
+    periodic_ = std::move(periodic);
+    statusObserver_ = std::move(status);
+    if (statusObserver_) {
+        statusObserver_(status_);
+    }
+}
+
+double PreviewPlayer::currentSeconds() const
+{
+    if (status_ != Status::playing || !item_) {
+        return pausedSeconds_;
+    }
+    const double clock = runStartSeconds_ + runRate_ * audio_->heardSeconds();
+    lastClockSeconds_ = std::max(lastClockSeconds_, clock);
+    return std::min(lastClockSeconds_, item_->composition->durationSeconds());
+}
+
+bool PreviewPlayer::hasSoundServer() const
+{
+    return audio_->hasSoundServer();
+}
+
+std::int64_t PreviewPlayer::droppedFrameCount() const
+{
+    return droppedBefore_ + (video_ ? video_->droppedCount() : 0);
+}
+
+void PreviewPlayer::startRun(double fromSeconds)
+{
+    endRun();
+    runStartSeconds_ = fromSeconds;
+    runRate_ = rate_;
+    lastClockSeconds_ = fromSeconds;
+    lastReportedSeconds_ = fromSeconds;
+    status_ = Status::playing;
+    audio_->start(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
+    startVideo(fromSeconds);
+    strip_->setHeld(true);
+    cleanWindows_ = 0;
+    lateWindows_ = 0;
+    presenter_.start();
+}
+
+void PreviewPlayer::startVideo(double fromSeconds)
+{
+    if (video_) {
+        droppedBefore_ += video_->droppedCount();
+        video_->cancel();
+        endedRuns_.push_back(std::move(video_));
+    }
+    const int drawers = options_.drawers > 0 ? options_.drawers : FramePipeline::kMaxDrawingThreads;
+    PreviewAudio* audio = audio_.get();
+    const double start = runStartSeconds_;
+    const double rate = runRate_;
+    qualityGraceUntil_ = hostTimeNow() + kPlayerQualityGraceSeconds;
+    video_ = std::make_unique<VideoPlayback>(
+        isReduced_ ? halfComposition_ : item_->composition, frameAt(fromSeconds),
+        [audio, start, rate] { return start + rate * audio->heardSeconds(); }, drawers);
+}
+
+void PreviewPlayer::endRun()
+{
+    presenter_.stop();
+    if (video_) {
+        droppedBefore_ += video_->droppedCount();
+        video_->cancel();
+        endedRuns_.push_back(std::move(video_));
+    }
+    audio_->stop();
+    if (strip_) {
+        strip_->setHeld(false);
+    }
+    if (status_ == Status::playing) {
+        status_ = Status::paused;
+    }
+}
+
+void PreviewPlayer::tick()
+{
+    joinFinishedRuns();
+    if (!video_ || !item_) {
+        return;
+    }
+    const double now = currentSeconds();
+    if (now >= item_->composition->durationSeconds()) {
+        finishAtEnd();
+        return;
+    }
+    if (std::optional<VideoPlayback::Frame> frame = video_->takeDue(now)) {
+        show(frame->image, frame->seconds);
+        ++shownFrames_;
+        shownFrameIndex_ = isReduced_ ? std::nullopt : std::optional<std::int64_t>(frame->frameIndex);
+        cache_.store(frame->frameIndex, std::move(frame->image), !isReduced_);
+    }
+    if (now - lastReportedSeconds_ >= kPlayerPeriodSeconds - 1e-9) {
+        lastReportedSeconds_ = now;
+        reportTime(now);
+    }
+    adaptQuality();
+}
+
+void PreviewPlayer::finishAtEnd()
+{
+    const double duration = item_->composition->durationSeconds();
+    endRun();
+    pausedSeconds_ = duration;
+    reportTime(duration);
+    reportStatus(Status::paused);
+    const std::int64_t last = frameAt(duration);
+    if (shownFrameIndex_ != last) {
+        drawStill(last);
+    }
+}
+
+void PreviewPlayer::show(const QImage& frame, double seconds)
+{
+    if (sink_ != nullptr && !frame.isNull()) {
+        sink_->showFrame(frame, seconds);
+    }
+}
+
+void PreviewPlayer::drawStill(std::int64_t frameIndex)
+{
+    stillTicket_ = nextTicket_++;
+    stills_->request(StillRenderer::Request{item_->composition, frameIndex, stillTicket_});
+}
+
+void PreviewPlayer::stillDrawn(std::uint64_t ticket, std::shared_ptr<const Composition> composition,
+                               std::int64_t frameIndex, QImage frame)
+{
+    if (!item_ || composition != item_->composition) {
+        return;
+    }
+    if (ticket >= cacheValidFromTicket_) {
+        cache_.store(frameIndex, frame, true);
+    }
+    if (ticket != stillTicket_ || status_ == Status::playing) {
+        return;
+    }
+    show(frame, pausedSeconds_);
+    shownFrameIndex_ = frameIndex;
+    if (pendingSeek_ && pendingSeek_->ticket == ticket) {
+        completeSeek(true);
+    }
+}
+
+void PreviewPlayer::completeSeek(bool finished)
+{
+    if (pendingSeek_) {
+        const auto completion = std::move(pendingSeek_->completion);
+        pendingSeek_.reset();
+        if (completion) {
+            completion(finished);
+        }
+    }
+}
+
+void PreviewPlayer::reportStatus(Status status)
+{
+    status_ = status;
+    QMetaObject::invokeMethod(
+        this,
+        [this, status] {
+            if (statusObserver_) {
+                statusObserver_(status);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void PreviewPlayer::reportTime(double seconds)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, seconds] {
+            if (periodic_) {
+                periodic_(seconds);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void PreviewPlayer::adaptQuality()
+{
+    const double now = hostTimeNow();
+    if (now < qualityGraceUntil_) {
+        // A run that just started opens its files and decodes from a key frame: what it drops then says nothing
+        // of its pace.
+        qualityWindowStart_ = now;
+        qualityWindowDrops_ = droppedFrameCount();
+        return;
+    }
+    if (now - qualityWindowStart_ < 1.0) {
+        return;
+    }
+    const std::int64_t drops = droppedFrameCount() - qualityWindowDrops_;
+    qualityWindowStart_ = now;
+    qualityWindowDrops_ = droppedFrameCount();
+    if (!options_.adaptiveQuality) {
+        return;
+    }
+    if (!isReduced_) {
+        if (isReductionUseless_) {
+            return;
+        }
+        lateWindows_ = drops >= kPlayerDropsToReduce ? lateWindows_ + 1 : 0;
+        if (lateWindows_ >= kPlayerLateWindowsToReduce) {
+            isReduced_ = true;
+            dropsWhenReduced_ = drops;
+            lateWindows_ = 0;
+            cleanWindows_ = 0;
+            startVideo(currentSeconds());
+        }
+        return;
+    }
+    if (drops >= dropsWhenReduced_) {
+        // Drawing smaller does not help here (the sources' scaling costs more than it saves): full size it is,
+        // for the rest of this item.
+        isReduced_ = false;
+        isReductionUseless_ = true;
+        startVideo(currentSeconds());
+        return;
+    }
+    cleanWindows_ = drops == 0 ? cleanWindows_ + 1 : 0;
+    if (cleanWindows_ >= windowsBeforeFullSize_) {
+        isReduced_ = false;
+        cleanWindows_ = 0;
+        windowsBeforeFullSize_ = std::min(windowsBeforeFullSize_ * 2, kPlayerMostCleanWindows);
+        startVideo(currentSeconds());
+    }
+}
+
+std::int64_t PreviewPlayer::frameAt(double seconds) const
+{
+    const Composition& composition = *item_->composition;
+    const std::int64_t count = composition.frameCount();
+    if (count <= 0) {
+        return 0;
+    }
+    const MediaTicks ticks = ticksFromSeconds(seconds);
+    auto frame = std::int64_t(double(ticks) * composition.frameRate / kCompositionTimescale);
+    frame = std::clamp<std::int64_t>(frame, 0, count - 1);
+    while (frame + 1 < count && composition.frameTime(frame + 1) <= ticks) {
+        ++frame;
+    }
+    while (frame > 0 && composition.frameTime(frame) > ticks) {
+        --frame;
+    }
+    return frame;
+}
+
+double PreviewPlayer::clampToItem(double seconds) const
+{
+    if (!std::isfinite(seconds) || seconds < 0) {
+        return std::isnan(seconds) || seconds < 0 ? 0 : item_->composition->durationSeconds();
+    }
+    return std::min(seconds, item_->composition->durationSeconds());
+}
+
+void PreviewPlayer::joinFinishedRuns()
+{
+    std::erase_if(endedRuns_, [](const std::unique_ptr<VideoPlayback>& run) { return run->isFinished(); });
+}
+
+std::shared_ptr<PreviewPlayer> makePreviewPlayer()
+{
+    return std::make_shared<PreviewPlayer>();
+}
+
+} // namespace vorlen

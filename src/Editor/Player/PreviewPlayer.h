@@ -1,0 +1,166 @@
+#pragma once
+
+#include "Editor/Model/EditorPlayer.h"
+#include "Editor/Player/FrameCache.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+class PictureStrip;
+class PreviewAudio;
+class PreviewFrameSink;
+class StillRenderer;
+class VideoPlayback;
+
+// The editor's preview player: plays one built composition with its frames drawn by the exporter's pipeline on
+// worker threads and its sound mixed as the exporter mixes it, played through the sound server. One clock rules
+// both: while a run plays, the timeline time is where it started plus the rate times the seconds of its sound
+// heard so far (without a sound server, host seconds), and each frame is shown when that clock reaches it.
+//
+//   paused ──playImmediately──▶ playing ──pause / end of item──▶ paused
+//     ▲ seek: draws the frame there      │ seek, rate, pitch or item change: a new run from the clock's time
+//     └──────────────────────────────────┘
+//
+// Paused frames (seeks, refreshFrame) are drawn on a thread of their own, newest request first, and kept in a
+// frame cache: a seek shows the cached frame nearest to its target at once (or, with none near, the nearest picture
+// of a strip of small ones drawn in the background while paused) and the exact frame when it is drawn.
+// With adaptive quality on, a run that keeps dropping frames is drawn at half size until it keeps up again (unless
+// half size drops as many, when the item stays at full size).
+// Thread: main thread only; completions, observers and the sink are called on the main thread.
+class PreviewPlayer : public QObject, public EditorPlayer {
+public:
+    struct Options {
+        // The sound server to play through; empty: the one the environment names.
+        QString soundServer;
+        // Drawing threads of a run; 0: as many as the exporter's pipeline allows (playing must keep pace).
+        int drawers = 0;
+        // Bytes of frames kept for scrubbing: a dozen frames at 1080p.
+        qsizetype frameCacheBytes = qsizetype(112) << 20;
+        // A run that drops frames plays at half size until it keeps up. Off unless asked for: with 1080p sources
+        // the half-size frames cost about as much to draw, and each switch restarts the run.
+        bool adaptiveQuality = false;
+    };
+
+    PreviewPlayer();
+    explicit PreviewPlayer(Options options);
+    ~PreviewPlayer() override;
+
+    // Where frames go; may be null. The sink must outlive the player or be replaced first.
+    void setFrameSink(PreviewFrameSink* sink);
+    // Turns the half-size fallback of slow runs on or off (the model's automatic preview quality).
+    void setAdaptiveQuality(bool adaptive);
+
+    void replaceCurrentItem(Item item) override;
+    bool hasCurrentItem() const override;
+    void setPitchAlgorithm(PitchAlgorithm algorithm) override;
+    void playImmediately(float rate) override;
+    void pause() override;
+    void setRate(float rate) override;
+    void setDefaultRate(float rate) override;
+    void setMuted(bool muted) override;
+    void seek(double seconds, double toleranceSeconds, std::function<void(bool finished)> completion) override;
+    void refreshFrame() override;
+    void setObservers(std::function<void(double seconds)> periodic, std::function<void(Status)> status) override;
+
+    // The player's timeline seconds: the clock while playing, else where it stands.
+    double currentSeconds() const;
+    Status status() const { return status_; }
+    bool isMuted() const { return muted_; }
+    float rate() const { return rate_; }
+    float defaultRate() const { return defaultRate_; }
+    // Whether sound goes to a sound server (else the clock is the host's, in silence).
+    bool hasSoundServer() const;
+    // Frames skipped or dropped by runs so far, and frames shown by them.
+    std::int64_t droppedFrameCount() const;
+    std::int64_t shownFrameCount() const { return shownFrames_; }
+    // Whether the current run draws at half size.
+    bool isReducedQuality() const { return isReduced_; }
+    qsizetype frameCacheBytes() const { return cache_.bytes(); }
+
+private:
+    struct PendingSeek {
+        std::uint64_t ticket = 0;
+        std::int64_t frameIndex = 0;
+        std::function<void(bool)> completion;
+    };
+
+    void startRun(double fromSeconds);
+    // A new run of frames from `fromSeconds` on the running clock (the sound goes on).
+    void startVideo(double fromSeconds);
+    void endRun();
+    void tick();
+    void finishAtEnd();
+    void show(const QImage& frame, double seconds);
+    void drawStill(std::int64_t frameIndex);
+    void stillDrawn(std::uint64_t ticket, std::shared_ptr<const Composition> composition, std::int64_t frameIndex,
+                    QImage frame);
+    void completeSeek(bool finished);
+    void reportStatus(Status status);
+    void reportTime(double seconds);
+    void adaptQuality();
+    std::int64_t frameAt(double seconds) const;
+    double clampToItem(double seconds) const;
+    void joinFinishedRuns();
+
+    Options options_;
+    std::unique_ptr<PreviewAudio> audio_;
+    std::unique_ptr<StillRenderer> stills_;
+    std::unique_ptr<PictureStrip> strip_;
+    FrameCache cache_;
+    PreviewFrameSink* sink_ = nullptr;
+
+    std::optional<Item> item_;
+    std::shared_ptr<const Composition> halfComposition_;
+    Status status_ = Status::paused;
+    float rate_ = 1;
+    float defaultRate_ = 1;
+    bool muted_ = false;
+    double pausedSeconds_ = 0;
+
+    // The run while playing: its start, its rate and its frames.
+    double runStartSeconds_ = 0;
+    double runRate_ = 1;
+    mutable double lastClockSeconds_ = 0;
+    double lastReportedSeconds_ = 0;
+    std::unique_ptr<VideoPlayback> video_;
+    std::vector<std::unique_ptr<VideoPlayback>> endedRuns_;
+    std::int64_t droppedBefore_ = 0;
+    std::int64_t shownFrames_ = 0;
+
+    // Adaptive quality: drops counted per second of a run (not in its first second), the switch and how long to
+    // wait before going back up.
+    bool isReduced_ = false;
+    double qualityWindowStart_ = 0;
+    std::int64_t qualityWindowDrops_ = 0;
+    double qualityGraceUntil_ = 0;
+    // The drops of the second that led to half size; a half-size second that drops as many shows it is no help.
+    std::int64_t dropsWhenReduced_ = 0;
+    bool isReductionUseless_ = false;
+    int lateWindows_ = 0;
+    int cleanWindows_ = 0;
+    int windowsBeforeFullSize_ = 3;
+
+    std::uint64_t nextTicket_ = 1;
+    std::optional<PendingSeek> pendingSeek_;
+    std::uint64_t stillTicket_ = 0;
+    // Stills asked for before this ticket may show an older render state and are not cached.
+    std::uint64_t cacheValidFromTicket_ = 0;
+    std::optional<std::int64_t> shownFrameIndex_;
+
+    std::function<void(double)> periodic_;
+    std::function<void(Status)> statusObserver_;
+    QTimer presenter_;
+};
+
+// A player for an editor window, ready to be handed to EditorEnvironment::standard.
+std::shared_ptr<PreviewPlayer> makePreviewPlayer();
+
+} // namespace vorlen

@@ -1,0 +1,61 @@
+#include "Editor/Player/StillRenderer.h"
+
+#include "Render/Composition/VideoCompositor.h"
+
+namespace vorlen {
+
+StillRenderer::StillRenderer(Done done) : done_(std::move(done))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+StillRenderer::~StillRenderer()
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        stopping_ = true;
+        waiting_.reset();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void StillRenderer::request(Request request)
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        waiting_ = std::move(request);
+    }
+    wake_.notify_all();
+}
+
+void StillRenderer::run()
+{
+    while (true) {
+        Request request;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || waiting_.has_value(); });
+            if (stopping_) {
+                break;
+            }
+            request = std::move(*waiting_);
+            waiting_.reset();
+        }
+        if (request.composition != composition_) {
+            compositor_.reset();
+            composition_ = request.composition;
+            if (composition_) {
+                compositor_ = std::make_unique<VideoCompositor>(composition_);
+            }
+        }
+        if (!compositor_) {
+            continue;
+        }
+        done_(request, compositor_->renderFrame(request.frameIndex));
+    }
+    compositor_.reset();
+    composition_.reset();
+}
+
+} // namespace vorlen

@@ -1,0 +1,44 @@
+#include "Editor/Player/PictureStrip.h"
+
+#include "Render/CompositionFixtures.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace vorlen {
+namespace {
+
+using fixtures::CompositionBundle;
+
+// Ten seconds (five copies of the 2 s take) get a picture every 2 s, an eighth of the render size each, and the
+// nearest one answers for any time.
+TEST(PictureStripTest, DrawsSmallPicturesAtEvenStepsAndFindsTheNearest)
+{
+    std::vector<Clip> clips(5, CompositionBundle::clip(0, 2.0));
+    const auto composition = CompositionBundle::shared().built(CompositionBundle::project(clips));
+    ASSERT_DOUBLE_EQ(composition->durationSeconds(), 10.0);
+    PictureStrip strip(composition);
+    QElapsedTimer timer;
+    timer.start();
+    while (strip.pictureCount() < 5 && timer.elapsed() < 60000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(strip.pictureCount(), 5);
+    struct Row {
+        double seconds;
+        double expected;
+    };
+    for (const Row row : {Row{0, 0}, Row{0.9, 0}, Row{1.1, 2}, Row{5.1, 6}, Row{9.9, 8}, Row{-3, 0}, Row{40, 8}}) {
+        const auto picture = strip.nearest(row.seconds);
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_DOUBLE_EQ(picture->first, row.expected) << row.seconds;
+        EXPECT_EQ(picture->second.size(), QSize(40, 22)); // 320 × 180 ÷ 8, each side lowered to even
+    }
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,319 @@
+#include "Editor/Player/PreviewPlayer.h"
+
+#include "Editor/Model/PreviewFrameSink.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Process/HostClock.h"
+#include "Render/Composition/VideoCompositor.h"
+#include "Render/CompositionFixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+using fixtures::CompositionBundle;
+
+bool waitForPlayer(const std::function<bool()>& done, double seconds = 30)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// What the player showed, with its own clock at the moment.
+class RecordingSink : public PreviewFrameSink {
+public:
+    struct Shown {
+        QImage frame;
+        double seconds = 0;
+        double clockSeconds = 0;
+    };
+
+    explicit RecordingSink(const PreviewPlayer* player = nullptr) : player_(player) {}
+
+    void showFrame(const QImage& frame, double seconds) override
+    {
+        shown.push_back(Shown{frame, seconds, player_ != nullptr ? player_->currentSeconds() : 0});
+    }
+
+    std::vector<Shown> shown;
+
+private:
+    const PreviewPlayer* player_;
+};
+
+// Two seconds of the numbered screen movie with its system audio, 320 × 180 at 30 frames per second.
+std::shared_ptr<const Composition> twoSecondsWithSound()
+{
+    Project project = CompositionBundle::project({CompositionBundle::clip(0, 2.0)});
+    project.recording->systemAudioFile = QStringLiteral("system.wav");
+    return CompositionBundle::shared().built(project);
+}
+
+QImage referenceFrame(const std::shared_ptr<const Composition>& composition, std::int64_t frameIndex)
+{
+    VideoCompositor compositor(composition);
+    return compositor.renderFrame(frameIndex);
+}
+
+class PreviewPlayerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QString failure;
+        server_ = test::PulseServer::start(&failure).release();
+        if (server_ == nullptr) {
+            failure_ = failure.toStdString();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    std::unique_ptr<PreviewPlayer> makePlayer(bool withSound = true)
+    {
+        PreviewPlayer::Options options;
+        options.soundServer =
+            withSound && server_ != nullptr ? server_->address() : QStringLiteral("unix:/nonexistent/vorlen/native");
+        options.adaptiveQuality = false;
+        auto player = std::make_unique<PreviewPlayer>(options);
+        player->setObservers([this](double seconds) { times.push_back(seconds); },
+                             [this](EditorPlayer::Status status) { statuses.push_back(status); });
+        return player;
+    }
+
+    bool requireServer()
+    {
+        if (server_ == nullptr) {
+            ADD_FAILURE() << "no PulseAudio daemon: " << failure_;
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<double> times;
+    std::vector<EditorPlayer::Status> statuses;
+    static inline test::PulseServer* server_ = nullptr;
+    static inline std::string failure_;
+};
+
+// Played through to the end: each frame is shown once the clock has reached it, in order, and is the frame the
+// compositor draws for its time; the end pauses the player at the duration and says so.
+TEST_F(PreviewPlayerTest, PlaysFramesInOrderOnTheClockAndPausesAtTheEnd)
+{
+    ASSERT_TRUE(requireServer());
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer();
+    ASSERT_TRUE(player->hasSoundServer());
+    RecordingSink sink(player.get());
+    player->setFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    sink.shown.clear();
+    player->playImmediately(1);
+    EXPECT_EQ(player->status(), EditorPlayer::Status::playing);
+    ASSERT_TRUE(waitForPlayer([&] { return player->status() == EditorPlayer::Status::paused; }));
+    ASSERT_TRUE(waitForPlayer([&] { return !statuses.empty() && statuses.back() == EditorPlayer::Status::paused; }));
+
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 2.0);
+    ASSERT_FALSE(times.empty());
+    EXPECT_DOUBLE_EQ(times.back(), 2.0);
+    EXPECT_EQ(statuses, (std::vector<EditorPlayer::Status>{EditorPlayer::Status::paused, EditorPlayer::Status::playing,
+                                                           EditorPlayer::Status::paused}));
+    ASSERT_GT(sink.shown.size(), 10u);
+    for (std::size_t k = 1; k < sink.shown.size(); ++k) {
+        EXPECT_GT(sink.shown[k].seconds, sink.shown[k - 1].seconds) << "frame " << k;
+    }
+    for (const auto& shown : sink.shown) {
+        EXPECT_LE(shown.seconds, shown.clockSeconds + 1e-6);
+    }
+    // The periodic reports come about every thirtieth of a second of playing: 2 s gives dozens.
+    EXPECT_GT(times.size(), 20u);
+    const auto& middle = sink.shown[sink.shown.size() / 2];
+    const auto frameIndex = std::int64_t(std::llround(middle.seconds * 30));
+    EXPECT_EQ(middle.frame, referenceFrame(composition, frameIndex));
+}
+
+// Seeks that overlap: only the last finishes, every one hears back once (never inside seek()), and the picture
+// ends on the exact frame of the last target.
+TEST_F(PreviewPlayerTest, CoalescesOverlappingSeeksIntoTheLast)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->setFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    std::vector<int> finished;
+    std::vector<int> superseded;
+    bool insideSeek = false;
+    bool calledInside = false;
+    for (int k = 0; k < 20; ++k) {
+        insideSeek = true;
+        player->seek(0.05 * k, 0, [&, k](bool done) {
+            calledInside = calledInside || insideSeek;
+            (done ? finished : superseded).push_back(k);
+        });
+        insideSeek = false;
+    }
+    ASSERT_TRUE(waitForPlayer([&] { return finished.size() + superseded.size() == 20; }));
+    EXPECT_FALSE(calledInside);
+    EXPECT_EQ(finished, std::vector<int>{19});
+    EXPECT_EQ(superseded.size(), 19u);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 0.95);
+    ASSERT_FALSE(sink.shown.empty());
+    EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 28)); // 0.95 s lies in frame 28 (0.933–0.967)
+}
+
+// A frame drawn once comes back from the cache inside the seek itself, and a loose seek lands on a cached
+// neighbour within its tolerance without drawing.
+TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->setFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    bool first = false;
+    player->seek(1.0, 0, [&](bool done) { first = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return first; }));
+    player->seek(0.0, 0, {});
+    ASSERT_TRUE(waitForPlayer([&] { return sink.shown.back().frame == referenceFrame(composition, 0); }));
+
+    const std::size_t before = sink.shown.size();
+    bool exact = false;
+    player->seek(1.0, 0, [&](bool done) { exact = done; });
+    EXPECT_EQ(sink.shown.size(), before + 1); // shown inside seek()
+    EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
+    bool loose = false;
+    player->seek(1.02, 1.0 / 30, [&](bool done) { loose = done; });
+    EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
+    ASSERT_TRUE(waitForPlayer([&] { return exact && loose; }));
+}
+
+// Without a sound server the player still plays, silently, on the host clock; a rate of 2 runs the timeline
+// twice as fast as that clock.
+TEST_F(PreviewPlayerTest, PlaysSilentlyOnTheHostClockWithoutASoundServer)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    EXPECT_FALSE(player->hasSoundServer());
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::spectral});
+    player->playImmediately(2);
+    const double started = hostTimeNow();
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= 0.5; }));
+    const double elapsed = hostTimeNow() - started;
+    const double reached = player->currentSeconds();
+    EXPECT_NEAR(reached / elapsed, 2.0, 0.5);
+    ASSERT_TRUE(waitForPlayer([&] { return player->status() == EditorPlayer::Status::paused; }));
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 2.0);
+}
+
+// A rate change while playing takes effect at once and does not move the playhead back.
+TEST_F(PreviewPlayerTest, ChangesRateWhilePlayingWithoutAJump)
+{
+    ASSERT_TRUE(requireServer());
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer();
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    player->setRate(0.5);
+    player->playImmediately(0.5);
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= 0.2; }));
+    const double before = player->currentSeconds();
+    player->setPitchAlgorithm(PitchAlgorithm::spectral);
+    player->setRate(2);
+    EXPECT_EQ(player->rate(), 2.0f);
+    EXPECT_GE(player->currentSeconds(), before);
+    const double changed = hostTimeNow();
+    const double from = player->currentSeconds();
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= from + 0.6; }));
+    // At half speed 0.6 s of timeline would take 1.2 s; at 2 it takes 0.3 s.
+    EXPECT_LT(hostTimeNow() - changed, 1.0);
+    player->pause();
+    EXPECT_EQ(player->status(), EditorPlayer::Status::paused);
+}
+
+// Muted, the sound stops but the clock runs on the sound server's played position.
+TEST_F(PreviewPlayerTest, MutedPlaybackKeepsTheClockRunning)
+{
+    ASSERT_TRUE(requireServer());
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer();
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    player->setMuted(true);
+    EXPECT_TRUE(player->isMuted());
+    player->playImmediately(1);
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= 0.5; }));
+    player->setMuted(false);
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= 1.0; }));
+    player->pause();
+}
+
+// The sound server's played position is the clock: while the sink is suspended nothing is heard and the
+// timeline stands; once it plays again the timeline moves on.
+TEST_F(PreviewPlayerTest, TheHeardPositionDrivesTheClock)
+{
+    ASSERT_TRUE(requireServer());
+    Project project = CompositionBundle::project({CompositionBundle::clip(0, 2.0)});
+    project.recording->systemAudioFile = QStringLiteral("system.wav");
+    const auto composition = CompositionBundle::shared().built(project);
+    auto player = makePlayer();
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    player->playImmediately(1);
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= 0.2; }));
+    ASSERT_TRUE(server_->pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("1")}));
+    // The server stops taking samples after a moment: the clock must then stand (two readings 0.5 s apart that
+    // agree within a tenth of a second).
+    double later = 0;
+    const bool stood = waitForPlayer(
+        [&] {
+            const double before = player->currentSeconds();
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 500) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            later = player->currentSeconds();
+            return later - before < 0.1;
+        },
+        10);
+    EXPECT_TRUE(stood) << "the clock ran on while nothing was heard";
+    EXPECT_LT(later, 1.9);
+    ASSERT_TRUE(server_->pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("0")}));
+    EXPECT_TRUE(waitForPlayer([&] { return player->currentSeconds() > later + 0.3; }));
+    player->pause();
+}
+
+// Without an item nothing plays, seeks finish unfinished, and refreshing draws nothing.
+TEST_F(PreviewPlayerTest, WithoutAnItemNothingHappens)
+{
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->setFrameSink(&sink);
+    EXPECT_FALSE(player->hasCurrentItem());
+    std::optional<bool> seek;
+    player->seek(1.0, 0, [&](bool done) { seek = done; });
+    player->playImmediately(1);
+    player->refreshFrame();
+    ASSERT_TRUE(waitForPlayer([&] { return seek.has_value(); }));
+    EXPECT_FALSE(*seek);
+    EXPECT_EQ(player->status(), EditorPlayer::Status::paused);
+    EXPECT_TRUE(sink.shown.empty());
+}
+
+} // namespace
+} // namespace vorlen
