@@ -1,7 +1,7 @@
 // `vorlen-engine`: the full program, every verb. Users start it through the `vorlen` launcher (src/main.cpp).
 
 #include "App/Verbs/CommandLine.h"
-#include "Editor/Window/EditorApplication.h"
+#include "Editor/Window/StandardEditorParts.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
 
@@ -76,7 +76,7 @@ int startEditor(int& qtArgumentCount, char** argv, const QStringList& bundles)
     vorlen::quietMediaLogging();
     QApplication application(qtArgumentCount, argv);
     nameApplication();
-    return vorlen::runEditorApplication(bundles);
+    return vorlen::runEditorApplication(bundles, vorlen::standardEditorParts());
 }
 
 } // namespace

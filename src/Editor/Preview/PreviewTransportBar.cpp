@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace vorlen {
 
@@ -374,8 +375,13 @@ void PreviewTransportBar::refreshLanesButton()
 void PreviewTransportBar::refreshTimes()
 {
     const EditorModel& model = panel_.model();
-    currentTime_->setText(formatTime(model.currentTime(), true));
-    duration_->setText(formatTime(model.duration(), true));
+    // A label with an accessible name no longer offers its text to assistive technologies: the time goes in
+    // the description, so a screen reader says "Current time, 0:12.34".
+    for (auto [label, seconds] :
+         {std::pair{currentTime_, model.currentTime()}, std::pair{duration_, model.duration()}}) {
+        label->setText(formatTime(seconds, true));
+        label->setAccessibleDescription(label->text());
+    }
 }
 
 void PreviewTransportBar::refreshPlay()

@@ -64,6 +64,9 @@ std::map<QString, QPointer<EditorWindowController>>& openEditorWindowsByBundle()
 
 void reportEditorOpenFailure(const QString& bundle, const Error& error)
 {
+    if (editorApplicationParts().openFailed) {
+        editorApplicationParts().openFailed(bundle);
+    }
     std::fprintf(stderr, "Vorlen: could not open %s: %s\n", qPrintable(bundle), qPrintable(error.message));
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Could not open project"),
                     QStringLiteral("Could not open project"), QMessageBox::Ok);
@@ -77,35 +80,17 @@ std::shared_ptr<EditorPlayer> makeEditorPlayer()
     return parts.makePlayer ? parts.makePlayer() : std::make_shared<StandInPlayer>();
 }
 
-void openEditorWindow(const QString& bundle);
-
 void showEditorWindow(const QString& bundle, EditorWindowController* window)
 {
     openEditorWindowsByBundle()[bundle] = window;
     window->openEditor = [](const QString& other) { openEditorWindow(QDir::cleanPath(other)); };
     window->onClose = [bundle] { openEditorWindowsByBundle().erase(bundle); };
+    if (editorApplicationParts().windowShown) {
+        editorApplicationParts().windowShown(bundle, *window);
+    }
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-// Brings the bundle's window forward, or opens one (an alert when it cannot).
-void openEditorWindow(const QString& bundle)
-{
-    const auto open = openEditorWindowsByBundle().find(bundle);
-    if (open != openEditorWindowsByBundle().end() && open->second) {
-        open->second->raise();
-        open->second->activateWindow();
-        return;
-    }
-    QCoro::connect(EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer()), qApp,
-                   [bundle](const Result<EditorWindowController*>& window) {
-                       if (!window) {
-                           reportEditorOpenFailure(bundle, window.error());
-                           return;
-                       }
-                       showEditorWindow(bundle, *window);
-                   });
 }
 
 // Opens the bundles one after another; leaves the application when none could open.
@@ -127,6 +112,24 @@ QCoro::Task<> openFirstEditorWindows(QStringList bundles, int* opened)
 }
 
 } // namespace
+
+void openEditorWindow(const QString& bundle)
+{
+    const auto open = openEditorWindowsByBundle().find(bundle);
+    if (open != openEditorWindowsByBundle().end() && open->second) {
+        open->second->raise();
+        open->second->activateWindow();
+        return;
+    }
+    QCoro::connect(EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer()), qApp,
+                   [bundle](const Result<EditorWindowController*>& window) {
+                       if (!window) {
+                           reportEditorOpenFailure(bundle, window.error());
+                           return;
+                       }
+                       showEditorWindow(bundle, *window);
+                   });
+}
 
 bool isBundleArgument(const QString& argument)
 {

@@ -60,6 +60,7 @@ public:
 
     QString projectURL() const;
     EditorModel& model() const { return *model_; }
+    const std::shared_ptr<EditorModel>& sharedModel() const { return model_; }
     EditorView* view() const { return view_; }
 
     void updateTitle();

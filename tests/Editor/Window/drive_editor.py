@@ -159,14 +159,19 @@ def menu_item(app, Atspi, title):
 
 
 def transport(app, Atspi):
-    """The preview's transport line: (playing, seconds) or None."""
-    label = find(app, lambda node: node.get_role() == Atspi.Role.LABEL and
-                 (name_of(node).startswith("Playing ") or name_of(node).startswith("Paused ")))
-    if label is None:
+    """The preview's transport bar: (playing, seconds) or None."""
+    current = find(app, lambda node: node.get_role() == Atspi.Role.LABEL and name_of(node) == "Current time")
+    play = find(app, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and name_of(node) in ("Play", "Pause"))
+    if current is None or play is None:
         return None
-    words = name_of(label).split()
-    minutes, seconds = words[1].split(":")
-    return words[0] == "Playing", int(minutes) * 60 + float(seconds)
+    try:
+        text = current.get_description() or ""
+    except Exception:
+        return None
+    if ":" not in text:
+        return None
+    minutes, seconds = text.strip().split(":")
+    return name_of(play) == "Pause", int(minutes) * 60 + float(seconds)
 
 
 def wait_exit(process, what):

@@ -1,0 +1,74 @@
+#include "Editor/Window/StandardEditorParts.h"
+
+#include "Agent/Context/AgentEnvironment.h"
+#include "Editor/Audio/AudioAddPanel.h"
+#include "Editor/Canvas/CanvasOverlay.h"
+#include "Editor/Live/AppAgentService.h"
+#include "Editor/Live/EditorWindowRegistry.h"
+#include "Editor/Looks/PresetsMenu.h"
+#include "Editor/Model/EditorModel.h"
+#include "Editor/Player/PreviewPlayer.h"
+#include "Editor/Preview/PreviewActions.h"
+#include "Editor/Preview/PreviewPanel.h"
+#include "Editor/Window/EditorWindowController.h"
+#include "Editor/Window/QtEditorDialogs.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QScrollArea>
+
+namespace vorlen {
+
+EditorApplicationParts standardEditorParts()
+{
+    EditorApplicationParts parts;
+    parts.makePlayer = []() -> std::shared_ptr<EditorPlayer> { return makePreviewPlayer(); };
+    parts.panels.preview = [](EditorModel& model, QWidget* parent) -> QWidget* {
+        auto* panel = new PreviewPanel(model, parent, PreviewActions::standard(model));
+        panel->setCanvasOverlay(new CanvasOverlay(model));
+        if (auto* player = dynamic_cast<PreviewPlayer*>(&model.player())) {
+            player->setFrameSink(&panel->frameSink());
+            // The model, and so the player, may outlive the window (an agent call still holding it).
+            QObject::connect(panel, &QObject::destroyed, player, [player] { player->setFrameSink(nullptr); });
+        }
+        return panel;
+    };
+    parts.panels.presetsMenu = [](EditorModel& model, QWidget* parent) -> QWidget* {
+        return new PresetsMenu(model, std::make_shared<QtEditorDialogs>(parent != nullptr ? parent->window() : nullptr),
+                               parent);
+    };
+    // Until the inspectors exist, their place holds the add-audio panel.
+    parts.panels.inspector = [](EditorModel& model, QWidget* parent) -> QWidget* {
+        auto* scroll = new QScrollArea(parent);
+        scroll->setAccessibleName(QStringLiteral("Inspector"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(new AudioAddPanel(model));
+        return scroll;
+    };
+
+    auto registry = std::make_shared<EditorWindowRegistry>(
+        [](const QString& projectURL) { openEditorWindow(QDir::cleanPath(projectURL)); });
+    auto service = std::make_shared<AppAgentService>(registry, AgentEnvironment::socketPath());
+    service->start();
+    parts.windowShown = [registry, service](const QString& bundle, EditorWindowController& window) {
+        const QPointer<EditorWindowController> shown(&window);
+        const int id = registry->addEditor(bundle, bundle, window.sharedModel(),
+                                           AppWindowHandle{[shown] {
+                                                               if (shown) {
+                                                                   shown->show();
+                                                                   shown->raise();
+                                                               }
+                                                           },
+                                                           [shown] {
+                                                               if (shown) {
+                                                                   shown->activateWindow();
+                                                               }
+                                                           }});
+        registry->watch(id, &window);
+    };
+    parts.openFailed = [registry](const QString& bundle) { registry->openFailed(bundle); };
+    return parts;
+}
+
+} // namespace vorlen
