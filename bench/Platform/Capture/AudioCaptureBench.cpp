@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <vector>
@@ -30,19 +31,30 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// A private sound server for one benchmark, under a QCoreApplication the benchmark makes; none, with the benchmark
+// skipped, when it cannot start.
+int audioBenchArgc = 1;
+char audioBenchName[] = "bench";
+char* audioBenchArgv[] = {audioBenchName, nullptr};
+
+std::unique_ptr<test::PulseServer> startAudioBenchServer(benchmark::State& state)
+{
+    QString failure;
+    auto server = test::PulseServer::start(&failure);
+    if (!server) {
+        state.SkipWithError(failure.toStdString().c_str());
+    }
+    return server;
+}
+
 // Counters: driftMs, the stamps' span less the sample count's span over the capture after its first second;
 // stepMs, the largest gap or overlap between consecutive buffers after that second; cpuPercent, this process's CPU
 // (capture thread, stamping, copies) over the wall time.
 void BM_MicrophoneCapture60s(benchmark::State& state)
 {
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    const QCoreApplication application(argc, argv);
-    QString failure;
-    const auto server = test::PulseServer::start(&failure);
+    const QCoreApplication application(audioBenchArgc, audioBenchArgv);
+    const auto server = startAudioBenchServer(state);
     if (!server) {
-        state.SkipWithError(failure.toStdString().c_str());
         return;
     }
     PulseAudioDevices devices(server->address());
@@ -101,14 +113,9 @@ BENCHMARK(BM_MicrophoneCapture60s)->Arg(60)->Arg(600)->Iterations(1)->Unit(bench
 // spreadMs, the largest less the smallest delay; clicks, how many were heard of those played.
 void BM_ClickRoundTrip(benchmark::State& state)
 {
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    const QCoreApplication application(argc, argv);
-    QString failure;
-    const auto server = test::PulseServer::start(&failure);
+    const QCoreApplication application(audioBenchArgc, audioBenchArgv);
+    const auto server = startAudioBenchServer(state);
     if (!server) {
-        state.SkipWithError(failure.toStdString().c_str());
         return;
     }
     // The fixture's speakers hum; clicks are heard over silence.
