@@ -458,6 +458,61 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                                   stroked.arcTo(QRectF(0.32, 0.1, 0.36, 0.44), 180, -180);
                                                   stroked.lineTo(0.68, 0.45);
                                               }};
+        // The editor's top bar.
+        table[QStringLiteral("command")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                stroked.addRect(QRectF(0.34, 0.34, 0.32, 0.32));
+                for (const QPointF corner :
+                     {QPointF(0.22, 0.22), QPointF(0.78, 0.22), QPointF(0.22, 0.78), QPointF(0.78, 0.78)}) {
+                    stroked.addEllipse(corner, 0.12, 0.12);
+                }
+            }};
+        table[QStringLiteral("folder")] = {
+            1.2, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(
+                    stroked,
+                    {{0.06, 0.86}, {0.06, 0.14}, {0.44, 0.14}, {0.54, 0.28}, {1.14, 0.28}, {1.14, 0.86}, {0.06, 0.86}});
+                symbolPolyline(stroked, {{0.06, 0.4}, {1.14, 0.4}});
+            }};
+        table[QStringLiteral("terminal")] = {1.2, [](QPainterPath& stroked, QPainterPath&) {
+                                                 stroked.addRoundedRect(QRectF(0.05, 0.1, 1.1, 0.8), 0.12, 0.12);
+                                                 symbolPolyline(stroked, {{0.28, 0.34}, {0.46, 0.5}, {0.28, 0.66}});
+                                                 symbolPolyline(stroked, {{0.56, 0.68}, {0.86, 0.68}});
+                                             }};
+        table[QStringLiteral("sidebar.left")] = {1.2, [](QPainterPath& stroked, QPainterPath&) {
+                                                     stroked.addRoundedRect(QRectF(0.05, 0.12, 1.1, 0.76), 0.12, 0.12);
+                                                     symbolPolyline(stroked, {{0.42, 0.12}, {0.42, 0.88}});
+                                                 }};
+        table[QStringLiteral("rectangle.split.3x1")] = {1.2, [](QPainterPath& stroked, QPainterPath&) {
+                                                            stroked.addRoundedRect(QRectF(0.05, 0.14, 1.1, 0.72), 0.1,
+                                                                                   0.1);
+                                                            symbolPolyline(stroked, {{0.42, 0.14}, {0.42, 0.86}});
+                                                            symbolPolyline(stroked, {{0.78, 0.14}, {0.78, 0.86}});
+                                                        }};
+        table[QStringLiteral("square.and.arrow.down")] = {
+            1.0, [](QPainterPath& stroked, QPainterPath&) {
+                symbolPolyline(stroked,
+                               {{0.3, 0.36}, {0.12, 0.36}, {0.12, 0.94}, {0.88, 0.94}, {0.88, 0.36}, {0.7, 0.36}});
+                symbolArrow(stroked, {0.5, 0.04}, {0.5, 0.66});
+            }};
+        const auto bubble = [](QPainterPath& stroked, QRectF box, bool tailLeft) {
+            stroked.addRoundedRect(box, box.height() * 0.3, box.height() * 0.3);
+            const double x = tailLeft ? box.left() + box.width() * 0.25 : box.right() - box.width() * 0.25;
+            const double tip = tailLeft ? box.left() + box.width() * 0.1 : box.right() - box.width() * 0.1;
+            symbolPolyline(stroked, {{x - 0.06, box.bottom()}, {tip, box.bottom() + 0.16}, {x + 0.06, box.bottom()}});
+        };
+        table[QStringLiteral("bubble.left.and.text.bubble.right")] = {
+            1.2, [bubble](QPainterPath& stroked, QPainterPath&) {
+                bubble(stroked, QRectF(0.04, 0.06, 0.66, 0.42), true);
+                bubble(stroked, QRectF(0.5, 0.42, 0.66, 0.38), false);
+                symbolPolyline(stroked, {{0.66, 0.58}, {1.0, 0.58}});
+                symbolPolyline(stroked, {{0.66, 0.66}, {0.9, 0.66}});
+            }};
+        table[QStringLiteral("exclamationmark.bubble")] = {1.0, [bubble](QPainterPath& stroked, QPainterPath& filled) {
+                                                               bubble(stroked, QRectF(0.06, 0.08, 0.88, 0.66), true);
+                                                               symbolPolyline(stroked, {{0.5, 0.2}, {0.5, 0.46}});
+                                                               filled.addEllipse(QPointF(0.5, 0.6), 0.05, 0.05);
+                                                           }};
         return table;
     }();
     return glyphs;

@@ -30,7 +30,10 @@ TEST(Symbols, EveryNamedGlyphDrawsAndTheControlsNamesAreKnown)
         EXPECT_GT(symbolInk(name), 10) << name.toStdString();
     }
     for (const char* used :
-         {"chevron.down", "chevron.up.chevron.down", "chevron.right", "arrow.counterclockwise", "checkmark"}) {
+         {"chevron.down", "chevron.up.chevron.down", "chevron.right", "arrow.counterclockwise", "checkmark",
+          // the editor's top bar
+          "bubble.left.and.text.bubble.right", "command", "exclamationmark.bubble", "folder", "rectangle.split.3x1",
+          "sidebar.left", "square.and.arrow.down", "square.and.arrow.up", "terminal", "trash"}) {
         EXPECT_TRUE(Symbols::isKnown(QString::fromLatin1(used))) << used;
     }
 }
