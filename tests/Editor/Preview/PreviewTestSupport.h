@@ -48,7 +48,7 @@ inline PreviewActions recordingActions(PreviewCalls& calls)
     return actions;
 }
 
-// An open model and a shown panel of `size` (a backing factor of 2, as on the spec'd main screen).
+// An open model and a shown panel of `size` (a backing factor of 2, as on a high-density screen).
 class PreviewHarness {
 public:
     explicit PreviewHarness(const Project& project = recordedProject(), QSize size = QSize(1200, 700),
