@@ -96,8 +96,10 @@ public:
     void renameProject();
     // Asks for a folder, then moves the bundle there (numbered when the name is taken) and reopens it.
     void moveProject();
-    // After confirmation, closes the window and moves the bundle to the desktop's Trash. A failure is an alert,
-    // and the project opens again where it was; the bundle is never deleted instead.
+    // After confirmation ("Delete “<bundle name>”?"), saves unsaved edits, moves the bundle to the desktop's Trash
+    // and closes the window; closing then writes nothing back. When the project cannot be saved or moved, an alert
+    // "Couldn't move the project to the Trash" says why and the window stays open on the project as it was; the
+    // bundle is never deleted instead.
     void moveProjectToTrash();
     // Replaces the document with project.json as last written, as one undo step. Nothing when unreadable.
     void revertToSaved();
