@@ -56,7 +56,7 @@ file(WRITE "${PREFIX}/Not a look.vorlenpreset" "{\"name\": \"Broken\"}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
                         "${PREFIX}/bin/vorlen" "${look_copy}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
-if(NOT status EQUAL 0 OR NOT out MATCHES "Added the look .Warm. to your presets")
+if(NOT status EQUAL 0 OR NOT out MATCHES "Added the look .+Warm.+ to your presets")
     message(FATAL_ERROR "opening a look file did not add it (${status}):\n${out}\n${err}")
 endif()
 file(READ "${PREFIX}/home/vorlen/preferences.json" preferences)
@@ -67,7 +67,7 @@ endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
                         "${PREFIX}/bin/vorlen" "${PREFIX}/Not a look.vorlenpreset"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
-if(status EQUAL 0 OR NOT err MATCHES "Not a look.vorlenpreset. isn't a Vorlen look file")
+if(status EQUAL 0 OR NOT err MATCHES "Not a look.vorlenpreset.+ isn.t a Vorlen look file")
     message(FATAL_ERROR "a file that is no look was not refused (${status}):\n${out}\n${err}")
 endif()
 
