@@ -71,9 +71,10 @@ public:
     void exportAndShare();
     // Asks for a name (prefilled with the project's name and " look") and saves the project's look under it.
     void saveStylePreset();
-    // Applies the built-in look named `item`, or the saved look named after a "user:" prefix, as one undo step.
+    // Applies the built-in look named `item`, or the saved look named after kUserLookPrefix, as one undo step.
     // An unknown name does nothing.
     void applyStylePreset(const QString& item);
+    static inline const QString kUserLookPrefix = QStringLiteral("user:");
     // Writes the captions to a file chosen by the user: WebVTT for ".vtt", plain text for ".txt", else SubRip.
     void exportCaptions();
     EditorMenuItemState exportCaptionsState() const; // enabled only with caption segments

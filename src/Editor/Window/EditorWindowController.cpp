@@ -111,7 +111,8 @@ void validateOnShow(QMenu* menu, const ValidatedMenuItems& items)
 }
 
 // The "Apply Style Preset" submenu: the built-in looks in their order, then, when the user saved any, a separator
-// and the saved looks by name. Each item carries what applyStylePreset() takes: the name, or "user:" and the name.
+// and the saved looks by name. Each item carries what applyStylePreset() takes: the name, or the user-look prefix
+// and the name.
 void fillStylePresetMenu(QMenu& menu, EditorMenuActions& actions)
 {
     menu.clear();
@@ -129,7 +130,7 @@ void fillStylePresetMenu(QMenu& menu, EditorMenuActions& actions)
     }
     menu.addSeparator();
     for (const auto& entry : saved) {
-        addLook(entry.first, QStringLiteral("user:") + entry.first);
+        addLook(entry.first, EditorMenuActions::kUserLookPrefix + entry.first);
     }
 }
 
