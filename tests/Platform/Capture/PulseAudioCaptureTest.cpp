@@ -112,6 +112,15 @@ TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
     ASSERT_TRUE((*capture)->start(collector.callbacks()));
     ASSERT_TRUE(collector.waitForSeconds(3.0));
     const double arrived = hostTimeNow();
+    // The speakers' monitor gets each block as the sink renders it, before it plays; a microphone's own latency
+    // is never negative.
+    const double unstamped = (*capture)->unstampedLatencySeconds();
+    if (row.microphoneID == nullptr) {
+        EXPECT_LT(unstamped, 0.0);
+        EXPECT_GT(unstamped, -0.25);
+    } else {
+        EXPECT_GE(unstamped, 0.0);
+    }
     (*capture)->stop();
     const auto buffers = collector.buffers();
     ASSERT_FALSE(buffers.empty());

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+
+namespace vorlen {
+
+// How long after our stamps a sink's monitor really plays its samples. A sink hands each block to its monitor as it
+// renders it, up to the sink's latency before the block plays, so stamps bounded by the buffers' arrivals put the
+// sound early by about one rendered block. The server's record clock knows when the samples play but jitters by a
+// block from one reading to the next; the median of the recent readings follows it without the jitter.
+// Thread: one thread at a time.
+class MonitorPlayDelay {
+public:
+    // One reading: the host time at which the server's clock puts the stream's first sample playing, and the host
+    // time our stamps give that sample. A difference outside 0 to 0.25 s is not a render-ahead (the server's clock
+    // while the stream settles) and is dropped.
+    void add(double serverOriginHost, double stampOriginHost);
+    // Seconds by which the samples play after their stamps: the median of the recent readings, 0 before the first.
+    double seconds() const { return seconds_; }
+    // Forgets every reading (the stamps started afresh).
+    void reset();
+
+private:
+    std::deque<double> readings_;
+    double seconds_ = 0;
+};
+
+} // namespace vorlen
