@@ -11,13 +11,14 @@ namespace {
 // About a tenth of a second of a monitor's small buffers.
 constexpr std::size_t kMonitorDelayReadings = 64;
 constexpr double kMonitorDelayMaxSeconds = 0.25;
+constexpr std::size_t kMonitorDelaySettledReadings = 16;
 
 } // namespace
 
 void MonitorPlayDelay::add(double serverOriginHost, double stampOriginHost)
 {
     const double delay = serverOriginHost - stampOriginHost;
-    if (!std::isfinite(delay) || delay < 0 || delay >= kMonitorDelayMaxSeconds) {
+    if (!std::isfinite(delay) || std::abs(delay) >= kMonitorDelayMaxSeconds) {
         return;
     }
     readings_.push_back(delay);
@@ -28,6 +29,11 @@ void MonitorPlayDelay::add(double serverOriginHost, double stampOriginHost)
     const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
     std::nth_element(sorted.begin(), middle, sorted.end());
     seconds_ = *middle;
+}
+
+bool MonitorPlayDelay::isSettled() const
+{
+    return readings_.size() >= kMonitorDelaySettledReadings;
 }
 
 void MonitorPlayDelay::reset()

@@ -13,11 +13,15 @@ namespace vorlen {
 class MonitorPlayDelay {
 public:
     // One reading: the host time at which the server's clock puts the stream's first sample playing, and the host
-    // time our stamps give that sample. A difference outside 0 to 0.25 s is not a render-ahead (the server's clock
-    // while the stream settles) and is dropped.
+    // time our stamps give that sample. The difference is negative once the stamps crept past the play time while
+    // no buffer came early; one of 0.25 s or more either way is the server's clock while the stream settles, and is
+    // dropped.
     void add(double serverOriginHost, double stampOriginHost);
-    // Seconds by which the samples play after their stamps: the median of the recent readings, 0 before the first.
+    // Seconds by which the samples play after their stamps (negative: before): the median of the recent readings,
+    // 0 before the first.
     double seconds() const { return seconds_; }
+    // True once enough readings came for the median to hold still (about 25 ms of a monitor's buffers).
+    bool isSettled() const;
     // Forgets every reading (the stamps started afresh).
     void reset();
 

@@ -28,6 +28,8 @@ constexpr double kCreepPerSecond = 0.0005;
 // The source's own latency is trusted below this (the same bound as the device latency reads elsewhere).
 constexpr double kMaxSourceLatencySeconds = 0.25;
 constexpr pa_usec_t kSilenceIntervalMicroseconds = 20000;
+// The longest a monitor's first buffers wait for its play delay.
+constexpr std::int64_t kMaxHeldFrames = kSampleRate / 4;
 
 } // namespace
 
@@ -53,6 +55,12 @@ struct PulseAudioCapture::Impl {
     LevelThrottle throttle;
     std::vector<float> silence;
     MonitorPlayDelay playDelay;
+    struct HeldBuffer {
+        std::int64_t position = 0; // stream position of the first sample
+        std::vector<float> samples;
+    };
+    std::vector<HeldBuffer> held;
+    std::int64_t heldFrames = 0;
 
     std::atomic<double> latency{0};
     std::atomic<double> sourceLatency{0};
@@ -124,17 +132,43 @@ struct PulseAudioCapture::Impl {
                 const double now = hostTimeNow();
                 const double hostTime = stamp(now, frames);
                 measureLatency(now);
-                deliver(static_cast<const float*>(data), frames, hostTime, now);
+                const auto* samples = static_cast<const float*>(data);
+                if (isLearningPlayDelay(frames)) {
+                    held.push_back(HeldBuffer{framesRead, std::vector<float>(samples, samples + frames * channels)});
+                    heldFrames += frames;
+                } else {
+                    releaseHeld(now);
+                    deliver(samples, frames, hostTime, now);
+                }
             }
             framesRead += frames;
             pa_stream_drop(stream);
         }
     }
 
+    // A monitor's first buffers wait until its play delay is known: the writer takes a later step in the stamps
+    // for a clock jump and would keep the sound where the first buffers put it.
+    bool isLearningPlayDelay(std::int64_t frames) const
+    {
+        return device.isMonitor && !playDelay.isSettled() && heldFrames + frames <= kMaxHeldFrames;
+    }
+
+    void releaseHeld(double now)
+    {
+        for (const HeldBuffer& buffer : held) {
+            const auto frames = std::int64_t(buffer.samples.size()) / channels;
+            deliver(buffer.samples.data(), frames, originHost + double(buffer.position) / kSampleRate, now);
+        }
+        held.clear();
+    }
+
     void lose()
     {
         if (isLost || !isReady) {
             return;
+        }
+        if (!std::isnan(originHost)) {
+            releaseHeld(hostTimeNow());
         }
         isLost = true;
         if (callbacks.onWarning) {
@@ -253,6 +287,8 @@ struct PulseAudioCapture::Impl {
         framesRead = 0;
         playDelay.reset();
         sourceLatency.store(0);
+        held.clear();
+        heldFrames = 0;
     }
 };
 

@@ -44,8 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PlayDelayCase{"noReadingIsNoDelay", {}, 0.0},
                     // One rendered block of 3.3 ms, read with a block's jitter either way.
                     PlayDelayCase{"jitterAroundABlock", {0.0033, 0.0018, 0.0049, 0.0031, 0.0036}, 0.0033},
-                    // Negative, too large or not a number: the server's clock while the stream settles.
-                    PlayDelayCase{"unsettledReadingsAreDropped", {-0.002, 0.6, NAN, 0.25, 0.003}, 0.003},
+                    // A quarter second or more either way, or not a number: the server's clock while the stream
+                    // settles.
+                    PlayDelayCase{"unsettledReadingsAreDropped", {-0.3, 0.6, NAN, 0.25, -0.25, 0.003}, 0.003},
+                    // Stamps that crept past the play time.
+                    PlayDelayCase{"stampsLaterThanPlay", {-0.001, -0.0012, -0.0008}, -0.001},
                     PlayDelayCase{"onlyUnsettledReadings", {-0.5, 0.9}, 0.0},
                     // A sink whose latency grew: the old readings leave the window.
                     PlayDelayCase{"theWindowForgetsOldReadings",
@@ -53,6 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayDelayCase{"halfTheWindowIsNotEnough",
                                   playDelayJoined(playDelayRepeated(0.002, 64), playDelayRepeated(0.02, 31)), 0.002}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(MonitorPlayDelaySettleTest, SettlesAfterSixteenUsableReadings)
+{
+    MonitorPlayDelay delay;
+    delay.add(10.5, 10.0); // the server's clock while it settles
+    for (int i = 0; i < 15; ++i) {
+        delay.add(10.003, 10.0);
+    }
+    EXPECT_FALSE(delay.isSettled());
+    delay.add(10.003, 10.0);
+    EXPECT_TRUE(delay.isSettled());
+    delay.reset();
+    EXPECT_FALSE(delay.isSettled());
+}
 
 TEST(MonitorPlayDelayResetTest, ResetForgetsEverything)
 {
