@@ -21,14 +21,14 @@ void MonitorPlayDelay::add(double serverOriginHost, double stampOriginHost)
     if (!std::isfinite(delay) || std::abs(delay) >= kMonitorDelayMaxSeconds) {
         return;
     }
-    readings_.push_back(delay);
+    readings_.push_back(serverOriginHost);
     if (readings_.size() > kMonitorDelayReadings) {
         readings_.pop_front();
     }
     std::vector<double> sorted(readings_.begin(), readings_.end());
     const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
     std::nth_element(sorted.begin(), middle, sorted.end());
-    seconds_ = *middle;
+    seconds_ = *middle - stampOriginHost;
 }
 
 bool MonitorPlayDelay::isSettled() const

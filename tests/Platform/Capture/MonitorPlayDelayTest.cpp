@@ -57,6 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   playDelayJoined(playDelayRepeated(0.002, 64), playDelayRepeated(0.02, 31)), 0.002}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Stamps that step (a buffer came early) while the server's clock holds still: the delay takes the whole step at
+// once, so the stamps it moves do not step.
+TEST(MonitorPlayDelayStepTest, StampsThatStepLeaveThePlayTimesStill)
+{
+    MonitorPlayDelay delay;
+    for (int i = 0; i < 20; ++i) {
+        delay.add(50.004, 50.0);
+    }
+    delay.add(50.004, 49.998);
+    EXPECT_NEAR(49.998 + delay.seconds(), 50.004, 1e-9);
+}
+
 TEST(MonitorPlayDelaySettleTest, SettlesAfterSixteenUsableReadings)
 {
     MonitorPlayDelay delay;
