@@ -82,6 +82,11 @@ double ArrivalStamper::positionHostTime() const
     return hasOrigin_ ? originHost_ + double(framesRead_) / sampleRate_ : NAN;
 }
 
+double ArrivalStamper::originHostTime() const
+{
+    return hasOrigin_ ? originHost_ : NAN;
+}
+
 void ArrivalStamper::reset()
 {
     originHost_ = 0;

@@ -40,6 +40,8 @@ public:
     void forgetOrigin();
     // The host time of the stream's read position (the sample after the last one read); NaN before the first buffer.
     double positionHostTime() const;
+    // The host time of the stream's position 0 as the arrivals bound it now; NaN before the first buffer.
+    double originHostTime() const;
     // Back to the state before the first buffer; held buffers are dropped.
     void reset();
 

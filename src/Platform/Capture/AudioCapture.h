@@ -46,7 +46,8 @@ public:
     virtual int channels() const = 0;
     // The latency last measured between the device and the capture's buffers, seconds; 0 before the first.
     virtual double latencySeconds() const = 0;
-    // The part of that latency the buffers' host times do not already take off (0 when the stamps are corrected).
+    // The part of that latency the buffers' host times do not already take off (0 when the stamps are corrected);
+    // negative when the sound is heard after its stamps (a sink's monitor gets samples before they play).
     virtual double unstampedLatencySeconds() const = 0;
 };
 

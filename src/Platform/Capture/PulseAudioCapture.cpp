@@ -2,6 +2,7 @@
 
 #include "Platform/Capture/ArrivalStamper.h"
 #include "Platform/Capture/AudioLevel.h"
+#include "Platform/Capture/MonitorPlayDelay.h"
 #include "Platform/Capture/PulseConnection.h"
 #include "Platform/Process/HostClock.h"
 
@@ -50,20 +51,30 @@ struct PulseAudioCapture::Impl {
     std::int64_t silenceFrames = 0;
     LevelThrottle throttle;
     std::vector<float> silence;
+    MonitorPlayDelay playDelay;
 
     std::atomic<double> latency{0};
     std::atomic<double> sourceLatency{0};
 
-    void measureLatency()
+    void measureLatency(double now)
     {
         pa_usec_t microseconds = 0;
         int negative = 0;
         if (pa_stream_get_latency(stream, &microseconds, &negative) == 0) {
             latency.store(double(microseconds) / PA_USEC_PER_SEC * (negative != 0 ? -1 : 1));
         }
+        if (device.isMonitor) {
+            // The record clock: the stream position the monitored sink plays now (0 while it knows none).
+            pa_usec_t playing = 0;
+            const double origin = stamper->originHostTime();
+            if (!std::isnan(origin) && pa_stream_get_time(stream, &playing) == 0 && playing > 0) {
+                playDelay.add(now - double(playing) / PA_USEC_PER_SEC, origin);
+            }
+            sourceLatency.store(-playDelay.seconds());
+            return;
+        }
         if (const pa_timing_info* info = pa_stream_get_timing_info(stream); info != nullptr) {
-            // A monitor's samples are heard only after the sink's latency.
-            const double seconds = (double(info->source_usec) - double(info->sink_usec)) / PA_USEC_PER_SEC;
+            const double seconds = double(info->source_usec) / PA_USEC_PER_SEC;
             sourceLatency.store(seconds > 0 && seconds < kMaxSourceLatencySeconds ? seconds : 0);
         }
     }
@@ -90,10 +101,10 @@ struct PulseAudioCapture::Impl {
             const auto frames = std::int64_t(bytes / (sizeof(float) * std::size_t(channels)));
             if (data != nullptr) {
                 const double now = hostTimeNow();
-                measureLatency();
                 const std::span<const float> samples(static_cast<const float*>(data),
                                                      std::size_t(frames) * std::size_t(channels));
                 stamper->arrive(now, samples, callbacks.onSample);
+                measureLatency(now);
                 meter(samples, now);
             } else {
                 stamper->skip(frames);
@@ -176,7 +187,13 @@ struct PulseAudioCapture::Impl {
             stream, [](pa_stream*, std::size_t, void* userdata) { static_cast<Impl*>(userdata)->read(); }, this);
         // Samples the server dropped while we were late: the arrivals no longer bound the stamps.
         pa_stream_set_overflow_callback(
-            stream, [](pa_stream*, void* userdata) { static_cast<Impl*>(userdata)->stamper->forgetOrigin(); }, this);
+            stream,
+            [](pa_stream*, void* userdata) {
+                auto* owner = static_cast<Impl*>(userdata);
+                owner->stamper->forgetOrigin();
+                owner->playDelay.reset();
+            },
+            this);
         pa_buffer_attr attributes{};
         attributes.maxlength = std::uint32_t(-1);
         attributes.tlength = std::uint32_t(-1);
@@ -229,6 +246,8 @@ struct PulseAudioCapture::Impl {
         isReady = false;
         isLost = false;
         stamper.reset();
+        playDelay.reset();
+        sourceLatency.store(0);
     }
 };
 

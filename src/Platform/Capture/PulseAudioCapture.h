@@ -30,8 +30,9 @@ public:
     int channels() const override;
     // The stream's latency (pa_stream_get_latency).
     double latencySeconds() const override;
-    // The source's own latency from the server's timing report (a monitor's less its sink's), 0 when not within
-    // 0 to 0.25 s.
+    // A microphone's own latency from the server's timing report, 0 when not within 0 to 0.25 s. For a monitor,
+    // minus the time its samples play after their stamps (MonitorPlayDelay): a sink renders ahead of playing. A
+    // monitor's first buffers are held back until that time is known (at most 0.25 s of them).
     double unstampedLatencySeconds() const override;
 
 private:

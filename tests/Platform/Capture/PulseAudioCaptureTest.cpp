@@ -113,6 +113,15 @@ TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
     ASSERT_TRUE((*capture)->start(collector.callbacks()));
     ASSERT_TRUE(collector.waitForSeconds(3.0));
     const double arrived = hostTimeNow();
+    // The speakers' monitor gets each block as the sink renders it, before it plays, and learns by how much; a
+    // microphone's own latency is never negative.
+    const double unstamped = (*capture)->unstampedLatencySeconds();
+    if (row.microphoneID == nullptr) {
+        EXPECT_NE(unstamped, 0.0);
+        EXPECT_LT(std::abs(unstamped), 0.25);
+    } else {
+        EXPECT_GE(unstamped, 0.0);
+    }
     (*capture)->stop();
     const auto buffers = collector.buffers();
     ASSERT_FALSE(buffers.empty());
