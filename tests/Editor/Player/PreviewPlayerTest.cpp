@@ -121,7 +121,7 @@ TEST_F(PreviewPlayerTest, PlaysFramesInOrderOnTheClockAndPausesAtTheEnd)
     auto player = makePlayer();
     ASSERT_TRUE(player->hasSoundServer());
     RecordingSink sink(player.get());
-    player->setFrameSink(&sink);
+    player->attachFrameSink(&sink);
     player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
     ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
     sink.shown.clear();
@@ -156,7 +156,7 @@ TEST_F(PreviewPlayerTest, CoalescesOverlappingSeeksIntoTheLast)
     const auto composition = twoSecondsWithSound();
     auto player = makePlayer(false);
     RecordingSink sink;
-    player->setFrameSink(&sink);
+    player->attachFrameSink(&sink);
     player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
     std::vector<int> finished;
     std::vector<int> superseded;
@@ -186,7 +186,7 @@ TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
     const auto composition = twoSecondsWithSound();
     auto player = makePlayer(false);
     RecordingSink sink;
-    player->setFrameSink(&sink);
+    player->attachFrameSink(&sink);
     player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
     bool first = false;
     player->seek(1.0, 0, [&](bool done) { first = done; });
@@ -214,10 +214,13 @@ TEST_F(PreviewPlayerTest, PlaysSilentlyOnTheHostClockWithoutASoundServer)
     EXPECT_FALSE(player->hasSoundServer());
     player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::spectral});
     player->playImmediately(2);
+    // The clock stands until the first frames are drawn.
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() > 0; }));
     const double started = hostTimeNow();
-    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= 0.5; }));
+    const double from = player->currentSeconds();
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= from + 0.5; }));
     const double elapsed = hostTimeNow() - started;
-    const double reached = player->currentSeconds();
+    const double reached = player->currentSeconds() - from;
     EXPECT_NEAR(reached / elapsed, 2.0, 0.5);
     ASSERT_TRUE(waitForPlayer([&] { return player->status() == EditorPlayer::Status::paused; }));
     EXPECT_DOUBLE_EQ(player->currentSeconds(), 2.0);
@@ -298,12 +301,107 @@ TEST_F(PreviewPlayerTest, TheHeardPositionDrivesTheClock)
     player->pause();
 }
 
+// Two sinks at once (the panel's layer and the full-screen view): both get every frame; one attached later
+// gets the frame on show at once; detaching one, even from inside another's frame, leaves the other fed.
+TEST_F(PreviewPlayerTest, FeedsSeveralSinksAtOnce)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    RecordingSink panel;
+    player->attachFrameSink(&panel);
+    player->attachFrameSink(&panel);
+    player->attachFrameSink(nullptr);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !panel.shown.empty(); }));
+    ASSERT_EQ(panel.shown.size(), 1u);
+
+    RecordingSink fullScreen;
+    player->attachFrameSink(&fullScreen);
+    EXPECT_TRUE(player->isFrameSinkAttached(&fullScreen));
+    ASSERT_EQ(fullScreen.shown.size(), 1u);
+    EXPECT_EQ(fullScreen.shown[0].frame, panel.shown[0].frame);
+
+    bool seeked = false;
+    player->seek(1.0, 0, [&](bool done) { seeked = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return seeked; }));
+    ASSERT_EQ(panel.shown.size(), fullScreen.shown.size());
+    EXPECT_EQ(fullScreen.shown.back().frame, referenceFrame(composition, 30));
+    EXPECT_EQ(panel.shown.back().frame, referenceFrame(composition, 30));
+
+    // The window closes: the panel goes on.
+    player->detachFrameSink(&fullScreen);
+    EXPECT_FALSE(player->isFrameSinkAttached(&fullScreen));
+    const std::size_t closedAt = fullScreen.shown.size();
+    player->playImmediately(1);
+    ASSERT_TRUE(waitForPlayer([&] { return player->status() == EditorPlayer::Status::paused; }));
+    EXPECT_EQ(fullScreen.shown.size(), closedAt);
+    EXPECT_GT(panel.shown.size(), closedAt + 10);
+
+    // A sink that detaches the one after it while taking a frame: that one gets nothing more.
+    class DetachingSink : public PreviewFrameSink {
+    public:
+        DetachingSink(PreviewPlayer& player, PreviewFrameSink& other) : player_(player), other_(other) {}
+        void showFrame(const QImage&, double) override { player_.detachFrameSink(&other_); }
+
+    private:
+        PreviewPlayer& player_;
+        PreviewFrameSink& other_;
+    };
+    player->detachFrameSink(&panel);
+    DetachingSink detaching(*player, fullScreen);
+    player->attachFrameSink(&detaching);
+    player->attachFrameSink(&fullScreen);
+    const std::size_t before = fullScreen.shown.size();
+    EXPECT_EQ(before, closedAt + 1); // the frame on show, when attached
+    bool back = false;
+    player->seek(0.5, 0, [&](bool done) { back = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return back; }));
+    EXPECT_EQ(fullScreen.shown.size(), before);
+    EXPECT_FALSE(player->isFrameSinkAttached(&fullScreen));
+    player->detachFrameSink(&detaching);
+}
+
+// A run's clock waits for its first frames: playing from the middle, the first frame shown is the one there, shown
+// before the clock moved on.
+TEST_F(PreviewPlayerTest, ARunStartsOnItsFirstFrame)
+{
+    ASSERT_TRUE(requireServer());
+    const auto composition = twoSecondsWithSound();
+    PreviewPlayer::Options options;
+    options.soundServer = server_->address();
+    options.mostPrimingSeconds = 60;
+    PreviewPlayer player(options);
+    RecordingSink sink(&player);
+    player.attachFrameSink(&sink);
+    player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    bool seeked = false;
+    player.seek(1.0, 0, [&](bool done) { seeked = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return seeked; }));
+    sink.shown.clear();
+    player.playImmediately(1);
+    EXPECT_DOUBLE_EQ(player.currentSeconds(), 1.0);
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    EXPECT_DOUBLE_EQ(sink.shown[0].seconds, 1.0);
+    EXPECT_DOUBLE_EQ(sink.shown[0].clockSeconds, 1.0);
+    EXPECT_EQ(sink.shown[0].frame, referenceFrame(composition, 30));
+    // A rate change keeps the frames drawn ahead and starts the clock again where it stood.
+    ASSERT_TRUE(waitForPlayer([&] { return player.currentSeconds() >= 1.2; }));
+    player.setRate(2);
+    const double changedAt = player.currentSeconds();
+    ASSERT_TRUE(waitForPlayer([&] { return player.currentSeconds() >= changedAt + 0.2; }));
+    EXPECT_EQ(player.rate(), 2.0f);
+    for (std::size_t k = 1; k < sink.shown.size(); ++k) {
+        EXPECT_GT(sink.shown[k].seconds, sink.shown[k - 1].seconds) << "frame " << k;
+    }
+    player.pause();
+}
+
 // Without an item nothing plays, seeks finish unfinished, and refreshing draws nothing.
 TEST_F(PreviewPlayerTest, WithoutAnItemNothingHappens)
 {
     auto player = makePlayer(false);
     RecordingSink sink;
-    player->setFrameSink(&sink);
+    player->attachFrameSink(&sink);
     EXPECT_FALSE(player->hasCurrentItem());
     std::optional<bool> seek;
     player->seek(1.0, 0, [&](bool done) { seek = done; });
