@@ -173,8 +173,8 @@ bool runEventsUntil(const std::function<bool()>& done, double seconds)
 // Playing the 60 s take at 1080p from start to end as the preview does: argument 0 is the composition's frame
 // rate, argument 1 turns adaptive quality on, argument 2 off lets the clock start before the first frames are ready.
 // Counters: frames dropped (skipped or late), those of them dropped in the first second and their share of the frames,
-// the resident memory of the process at its highest while playing, and how far that lies above the memory before the
-// player was made.
+// the time from play to the run's first frame, the resident memory of the process at its highest while playing, and how
+// far that lies above the memory before the player was made.
 void BM_PlayTake1080p(benchmark::State& state)
 {
     editorBenchApplication();
@@ -189,6 +189,7 @@ void BM_PlayTake1080p(benchmark::State& state)
     }
     std::int64_t dropped = 0;
     std::int64_t droppedAtStart = 0;
+    double toFirstFrame = 0;
     std::int64_t frames = 0;
     qint64 peak = 0;
     bool withSound = false;
@@ -202,7 +203,11 @@ void BM_PlayTake1080p(benchmark::State& state)
         player.attachFrameSink(&sink);
         player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
         runEventsUntil([&] { return sink.shown > 0; }, 30);
+        const std::int64_t shownBefore = sink.shown;
+        const double pressed = hostTimeNow();
         player.playImmediately(1);
+        runEventsUntil([&] { return sink.shown > shownBefore; }, 30);
+        toFirstFrame += sink.lastShownAt - pressed;
         runEventsUntil([&] { return player.status() == EditorPlayer::Status::paused; }, 600);
         dropped += player.droppedFrameCount();
         droppedAtStart += sink.droppedInFirstSecond;
@@ -211,6 +216,7 @@ void BM_PlayTake1080p(benchmark::State& state)
     }
     state.counters["dropped"] = double(dropped) / double(state.iterations());
     state.counters["dropped_first_s"] = double(droppedAtStart) / double(state.iterations());
+    state.counters["start_ms"] = 1000 * toFirstFrame / double(state.iterations());
     state.counters["dropped_pct"] = 100.0 * double(dropped) / double(std::max<std::int64_t>(frames, 1));
     state.counters["peak_MB"] = double(peak) / (1 << 20);
     state.counters["growth_MB"] = double(peak - before) / (1 << 20);

@@ -179,7 +179,7 @@ void PreviewPlayer::setPitchAlgorithm(PitchAlgorithm algorithm)
     }
     item_->pitchAlgorithm = algorithm;
     if (status_ == Status::playing && runRate_ != 1) {
-        restartSound(currentSeconds());
+        startRun(currentSeconds());
     }
 }
 
@@ -194,7 +194,7 @@ void PreviewPlayer::playImmediately(float rate)
         return;
     }
     if (status_ == Status::playing) {
-        restartSound(currentSeconds());
+        startRun(currentSeconds());
         return;
     }
     const double duration = item_->composition->durationSeconds();
@@ -233,7 +233,7 @@ void PreviewPlayer::setRate(float rate)
     }
     rate_ = rate;
     if (status_ == Status::playing && rate != runRate_) {
-        restartSound(currentSeconds());
+        startRun(currentSeconds());
     }
 }
 
@@ -362,18 +362,6 @@ void PreviewPlayer::startRun(double fromSeconds)
     cleanWindows_ = 0;
     lateWindows_ = 0;
     presenter_.start();
-}
-
-void PreviewPlayer::restartSound(double fromSeconds)
-{
-    // The frames drawn ahead hold for any rate: only the sound and the clock start again from here.
-    runStartSeconds_ = fromSeconds;
-    runRate_ = rate_;
-    lastClockSeconds_ = fromSeconds;
-    isPriming_ = true;
-    primingUntil_ = hostTimeNow() + options_.mostPrimingSeconds;
-    clock_->hold(fromSeconds, runRate_);
-    audio_->prepare(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
 }
 
 void PreviewPlayer::startVideo(double fromSeconds)

@@ -49,8 +49,9 @@ public:
         // A run that drops frames plays at half size until it keeps up. Off unless asked for: with 1080p sources
         // the half-size frames cost about as much to draw, and each switch restarts the run.
         bool adaptiveQuality = false;
-        // A run's clock waits at most this long for its first frames and sound.
-        double mostPrimingSeconds = 0.75;
+        // A run's clock waits at most this long for its first frames and sound: on a loaded machine opening the
+        // sources takes seconds, and a later start beats a burst of dropped frames.
+        double mostPrimingSeconds = 2.0;
     };
 
     PreviewPlayer();
@@ -104,8 +105,6 @@ private:
     void startRun(double fromSeconds);
     // A new run of frames from `fromSeconds` on the running clock (the sound goes on).
     void startVideo(double fromSeconds);
-    // New sound and clock from `fromSeconds` at the current rate for the frames already drawn (a rate change).
-    void restartSound(double fromSeconds);
     void showRunFrame(VideoPlayback::Frame frame);
     void endRun();
     void tick();
