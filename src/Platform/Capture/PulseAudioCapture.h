@@ -9,9 +9,9 @@ namespace vorlen {
 
 // A capture of one PulseAudio source at 48 kHz float on a thread of its own. Host times advance with the sample
 // count from the earliest the arrivals allow: everything buffered between the server and us is taken off, the
-// device's own latency is left to unstampedLatencySeconds(). The stream never follows its source elsewhere: when the
-// source goes away (unplugged, module unloaded, server gone) the capture warns once and delivers silence in real
-// time until stop.
+// device's own latency is left to unstampedLatencySeconds(); the first second's buffers wait until that bound has
+// settled (ArrivalStamper). The stream never follows its source elsewhere: when the source goes away (unplugged,
+// module unloaded, server gone) the capture warns once and delivers silence in real time until stop.
 // Thread: as AudioCapture.
 class PulseAudioCapture final : public AudioCapture {
 public:
