@@ -105,13 +105,17 @@ test::PulseServer* playerBenchServer()
     return server.get();
 }
 
-PreviewPlayer::Options playerBenchOptions(bool adaptive)
+PreviewPlayer::Options playerBenchOptions(bool adaptive, bool primed = true)
 {
     PreviewPlayer::Options options;
     if (test::PulseServer* server = playerBenchServer()) {
         options.soundServer = server->address();
     }
     options.adaptiveQuality = adaptive;
+    if (!primed) {
+        // As the player was before runs waited for their first frames: the clock starts with the run.
+        options.mostPrimingSeconds = 0;
+    }
     return options;
 }
 
@@ -131,17 +135,27 @@ qint64 residentBytes()
 
 class CountingSink : public PreviewFrameSink {
 public:
-    void showFrame(const QImage&, double) override
+    explicit CountingSink(const PreviewPlayer* player = nullptr) : player_(player) {}
+
+    void showFrame(const QImage&, double seconds) override
     {
         ++shown;
         lastShownAt = hostTimeNow();
         if (shown % 30 == 0) {
             peakResident = std::max(peakResident, residentBytes());
         }
+        // Where the drops happen: in the first second of the timeline (the run's start) or later.
+        if (player_ != nullptr && seconds < 1.0) {
+            droppedInFirstSecond = player_->droppedFrameCount();
+        }
     }
     std::int64_t shown = 0;
     double lastShownAt = 0;
     qint64 peakResident = 0;
+    std::int64_t droppedInFirstSecond = 0;
+
+private:
+    const PreviewPlayer* player_;
 };
 
 bool runEventsUntil(const std::function<bool()>& done, double seconds)
@@ -157,9 +171,10 @@ bool runEventsUntil(const std::function<bool()>& done, double seconds)
 }
 
 // Playing the 60 s take at 1080p from start to end as the preview does: argument 0 is the composition's frame
-// rate, argument 1 turns adaptive quality on. Counters: frames dropped (skipped or late) and their share of the
-// frames, the resident memory of the process at its highest while playing, and how far that lies above the
-// memory before the player was made.
+// rate, argument 1 turns adaptive quality on, argument 2 off lets the clock start before the first frames are ready.
+// Counters: frames dropped (skipped or late), those of them dropped in the first second and their share of the frames,
+// the time from play to the run's first frame, the resident memory of the process at its highest while playing, and how
+// far that lies above the memory before the player was made.
 void BM_PlayTake1080p(benchmark::State& state)
 {
     editorBenchApplication();
@@ -173,6 +188,8 @@ void BM_PlayTake1080p(benchmark::State& state)
         return;
     }
     std::int64_t dropped = 0;
+    std::int64_t droppedAtStart = 0;
+    double toFirstFrame = 0;
     std::int64_t frames = 0;
     qint64 peak = 0;
     bool withSound = false;
@@ -180,28 +197,37 @@ void BM_PlayTake1080p(benchmark::State& state)
     malloc_trim(0);
     const qint64 before = residentBytes();
     for (auto _ : state) {
-        PreviewPlayer player(playerBenchOptions(state.range(1) != 0));
+        PreviewPlayer player(playerBenchOptions(state.range(1) != 0, state.range(2) != 0));
         withSound = player.hasSoundServer();
-        CountingSink sink;
-        player.setFrameSink(&sink);
+        CountingSink sink(&player);
+        player.attachFrameSink(&sink);
         player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
         runEventsUntil([&] { return sink.shown > 0; }, 30);
+        const std::int64_t shownBefore = sink.shown;
+        const double pressed = hostTimeNow();
         player.playImmediately(1);
+        runEventsUntil([&] { return sink.shown > shownBefore; }, 30);
+        toFirstFrame += sink.lastShownAt - pressed;
         runEventsUntil([&] { return player.status() == EditorPlayer::Status::paused; }, 600);
         dropped += player.droppedFrameCount();
+        droppedAtStart += sink.droppedInFirstSecond;
         frames += composition->frameCount();
         peak = std::max(peak, sink.peakResident);
     }
     state.counters["dropped"] = double(dropped) / double(state.iterations());
+    state.counters["dropped_first_s"] = double(droppedAtStart) / double(state.iterations());
+    state.counters["start_ms"] = 1000 * toFirstFrame / double(state.iterations());
     state.counters["dropped_pct"] = 100.0 * double(dropped) / double(std::max<std::int64_t>(frames, 1));
     state.counters["peak_MB"] = double(peak) / (1 << 20);
     state.counters["growth_MB"] = double(peak - before) / (1 << 20);
     state.counters["sound"] = withSound ? 1 : 0;
 }
 BENCHMARK(BM_PlayTake1080p)
-    ->Args({30, 0})
-    ->Args({60, 0})
-    ->Args({60, 1})
+    ->Args({30, 0, 1})
+    ->Args({60, 0, 1})
+    ->Args({60, 1, 1})
+    ->Args({30, 0, 0})
+    ->Args({60, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -220,7 +246,7 @@ void BM_ScrubTake1080p(benchmark::State& state)
     const auto composition = playerBenchBundle().composition(30);
     PreviewPlayer player(playerBenchOptions(false));
     CountingSink sink;
-    player.setFrameSink(&sink);
+    player.attachFrameSink(&sink);
     player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
     runEventsUntil([&] { return sink.shown > 0; }, 30);
     std::mt19937 random(7);
@@ -270,7 +296,7 @@ void BM_OpenHourToFirstFrame(benchmark::State& state)
     for (auto _ : state) {
         auto player = std::make_shared<PreviewPlayer>(playerBenchOptions(true));
         CountingSink sink;
-        player->setFrameSink(&sink);
+        player->attachFrameSink(&sink);
         const double started = hostTimeNow();
         auto opening = EditorModel::load(bundle);
         if (!opening) {
@@ -286,7 +312,7 @@ void BM_OpenHourToFirstFrame(benchmark::State& state)
         state.SetIterationTime(sink.lastShownAt - started);
         state.PauseTiming();
         model.reset();
-        player->setFrameSink(nullptr);
+        player->detachFrameSink(&sink);
         // The model's analyses of the hour run on in the pool: let them end before the next opening (and exit).
         QThreadPool::globalInstance()->waitForDone(120000);
         state.ResumeTiming();

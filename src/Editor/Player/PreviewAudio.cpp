@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::int64_t kAudioRingFrames = 16384; // about a third of a second at 48 kHz
 constexpr std::int64_t kAudioBlockFrames = 1024;
+// A prepared run starts once this much is mixed: the first pulls find sound, not silence to skip.
+constexpr std::int64_t kAudioPrimedFrames = 8192;
 constexpr double kAudioWaitSeconds = 0.005;
 
 void logSilentPlaybackOnce(const QString& reason)
@@ -182,14 +184,11 @@ bool PreviewAudio::hasSoundServer() const
     return stream_ != nullptr;
 }
 
-void PreviewAudio::start(std::shared_ptr<const Composition> composition, MediaTicks from, double rate,
-                         PitchAlgorithm algorithm)
+void PreviewAudio::prepare(std::shared_ptr<const Composition> composition, MediaTicks from, double rate,
+                           PitchAlgorithm algorithm)
 {
     stop();
     if (!stream_) {
-        silentHeld_.store(0);
-        silentStart_.store(hostTimeNow());
-        silentRunning_.store(true);
         return;
     }
     auto run = std::make_shared<Run>();
@@ -202,6 +201,25 @@ void PreviewAudio::start(std::shared_ptr<const Composition> composition, MediaTi
     {
         const std::scoped_lock lock(runMutex_);
         run_ = run;
+    }
+}
+
+bool PreviewAudio::isPrimed() const
+{
+    if (!stream_) {
+        return true;
+    }
+    const std::scoped_lock lock(runMutex_);
+    return !run_ || run_->produced.load(std::memory_order_acquire) >= kAudioPrimedFrames;
+}
+
+void PreviewAudio::begin()
+{
+    if (!stream_) {
+        silentHeld_.store(0);
+        silentStart_.store(hostTimeNow());
+        silentRunning_.store(true);
+        return;
     }
     stream_->start();
 }

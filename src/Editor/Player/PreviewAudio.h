@@ -32,8 +32,14 @@ public:
 
     bool hasSoundServer() const;
 
-    // Ends the run before and begins one playing `composition` from tick `from` at `rate` (> 0).
-    void start(std::shared_ptr<const Composition> composition, MediaTicks from, double rate, PitchAlgorithm algorithm);
+    // Ends the run before and readies one playing `composition` from tick `from` at `rate` (> 0): its sound is
+    // mixed ahead, but nothing is heard and heardSeconds() does not move until begin().
+    void prepare(std::shared_ptr<const Composition> composition, MediaTicks from, double rate,
+                 PitchAlgorithm algorithm);
+    // Whether the prepared run has mixed enough ahead to start without a gap (always, without a sound server).
+    bool isPrimed() const;
+    // Plays the prepared run; heardSeconds() counts from 0.
+    void begin();
     // Ends the run; heardSeconds() stays where it was.
     void stop();
     // Silence from now on in this and later runs; time goes on.
@@ -52,7 +58,7 @@ private:
     std::unique_ptr<PulsePlaybackStream> stream_;
     std::atomic<bool> muted_{false};
     std::atomic<float> volume_{1};
-    std::mutex runMutex_;
+    mutable std::mutex runMutex_;
     // Guarded by runMutex_ (the sound server's thread reads it).
     std::shared_ptr<Run> run_;
     // Silent runs: the host time the run began and the seconds counted before it stopped.

@@ -10,6 +10,8 @@
 
 #include <QMetaObject>
 
+#include <mutex>
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,11 +43,40 @@ std::shared_ptr<const Composition> halfSizeOf(const std::shared_ptr<const Compos
 
 } // namespace
 
+// The clock of a run as the drawing threads read it: where it started, its rate, and whether it runs yet.
+struct PreviewPlayer::RunClock {
+    explicit RunClock(const PreviewAudio* audio) : audio(audio) {}
+
+    double seconds() const
+    {
+        const std::scoped_lock lock(mutex);
+        return isRunning ? start + rate * audio->heardSeconds() : start;
+    }
+    void hold(double from, double newRate)
+    {
+        const std::scoped_lock lock(mutex);
+        start = from;
+        rate = newRate;
+        isRunning = false;
+    }
+    void run()
+    {
+        const std::scoped_lock lock(mutex);
+        isRunning = true;
+    }
+
+    const PreviewAudio* audio;
+    mutable std::mutex mutex;
+    double start = 0;
+    double rate = 1;
+    bool isRunning = false;
+};
+
 PreviewPlayer::PreviewPlayer() : PreviewPlayer(Options{}) {}
 
 PreviewPlayer::PreviewPlayer(Options options)
     : options_(std::move(options)), audio_(std::make_unique<PreviewAudio>(options_.soundServer)),
-      cache_(options_.frameCacheBytes)
+      cache_(options_.frameCacheBytes), clock_(std::make_shared<RunClock>(audio_.get()))
 {
     stills_ = std::make_unique<StillRenderer>([this](const StillRenderer::Request& request, QImage frame) {
         QMetaObject::invokeMethod(
@@ -69,9 +100,25 @@ PreviewPlayer::~PreviewPlayer()
     audio_.reset();
 }
 
-void PreviewPlayer::setFrameSink(PreviewFrameSink* sink)
+void PreviewPlayer::attachFrameSink(PreviewFrameSink* sink)
 {
-    sink_ = sink;
+    if (sink == nullptr || isFrameSinkAttached(sink)) {
+        return;
+    }
+    sinks_.push_back(sink);
+    if (!shownFrame_.isNull()) {
+        sink->showFrame(shownFrame_, shownSeconds_);
+    }
+}
+
+void PreviewPlayer::detachFrameSink(PreviewFrameSink* sink)
+{
+    std::erase(sinks_, sink);
+}
+
+bool PreviewPlayer::isFrameSinkAttached(const PreviewFrameSink* sink) const
+{
+    return std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end();
 }
 
 void PreviewPlayer::setAdaptiveQuality(bool adaptive)
@@ -99,6 +146,7 @@ void PreviewPlayer::replaceCurrentItem(Item item)
     strip_.reset();
     if (!item.composition) {
         item_.reset();
+        shownFrame_ = QImage();
         halfComposition_.reset();
         if (wasPlaying) {
             reportStatus(Status::paused);
@@ -285,6 +333,9 @@ double PreviewPlayer::currentSeconds() const
     if (status_ != Status::playing || !item_) {
         return pausedSeconds_;
     }
+    if (isPriming_) {
+        return std::min(runStartSeconds_, item_->composition->durationSeconds());
+    }
     const double clock = runStartSeconds_ + runRate_ * audio_->heardSeconds();
     lastClockSeconds_ = std::max(lastClockSeconds_, clock);
     return std::min(lastClockSeconds_, item_->composition->durationSeconds());
@@ -308,7 +359,13 @@ void PreviewPlayer::startRun(double fromSeconds)
     lastClockSeconds_ = fromSeconds;
     lastReportedSeconds_ = fromSeconds;
     status_ = Status::playing;
-    audio_->start(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
+    // The clock waits until the run's first frames are drawn and its sound mixed: opening the sources and decoding
+    // from a key frame would otherwise cost the first frames of every run.
+    isPriming_ = true;
+    primingUntil_ = hostTimeNow() + options_.mostPrimingSeconds;
+    clock_ = std::make_shared<RunClock>(audio_.get());
+    clock_->hold(fromSeconds, runRate_);
+    audio_->prepare(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
     startVideo(fromSeconds);
     strip_->setHeld(true);
     cleanWindows_ = 0;
@@ -324,18 +381,16 @@ void PreviewPlayer::startVideo(double fromSeconds)
         endedRuns_.push_back(std::move(video_));
     }
     const int drawers = options_.drawers > 0 ? options_.drawers : FramePipeline::kMaxDrawingThreads;
-    PreviewAudio* audio = audio_.get();
-    const double start = runStartSeconds_;
-    const double rate = runRate_;
     qualityGraceUntil_ = hostTimeNow() + kPlayerQualityGraceSeconds;
     video_ = std::make_unique<VideoPlayback>(
         isReduced_ ? halfComposition_ : item_->composition, frameAt(fromSeconds),
-        [audio, start, rate] { return start + rate * audio->heardSeconds(); }, drawers);
+        [clock = clock_] { return clock->seconds(); }, drawers);
 }
 
 void PreviewPlayer::endRun()
 {
     presenter_.stop();
+    isPriming_ = false;
     if (video_) {
         droppedBefore_ += video_->droppedCount();
         video_->cancel();
@@ -356,22 +411,40 @@ void PreviewPlayer::tick()
     if (!video_ || !item_) {
         return;
     }
+    if (isPriming_) {
+        if (!(video_->isPrimed() && audio_->isPrimed()) && hostTimeNow() < primingUntil_) {
+            return;
+        }
+        isPriming_ = false;
+        // The run's first frame is shown as its clock starts, however long that start then takes to be seen.
+        if (std::optional<VideoPlayback::Frame> first = video_->takeDue(runStartSeconds_)) {
+            showRunFrame(std::move(*first));
+        }
+        audio_->begin();
+        clock_->run();
+        qualityGraceUntil_ = hostTimeNow() + kPlayerQualityGraceSeconds;
+    }
     const double now = currentSeconds();
     if (now >= item_->composition->durationSeconds()) {
         finishAtEnd();
         return;
     }
     if (std::optional<VideoPlayback::Frame> frame = video_->takeDue(now)) {
-        show(frame->image, frame->seconds);
-        ++shownFrames_;
-        shownFrameIndex_ = isReduced_ ? std::nullopt : std::optional<std::int64_t>(frame->frameIndex);
-        cache_.store(frame->frameIndex, std::move(frame->image), !isReduced_);
+        showRunFrame(std::move(*frame));
     }
     if (now - lastReportedSeconds_ >= kPlayerPeriodSeconds - 1e-9) {
         lastReportedSeconds_ = now;
         reportTime(now);
     }
     adaptQuality();
+}
+
+void PreviewPlayer::showRunFrame(VideoPlayback::Frame frame)
+{
+    show(frame.image, frame.seconds);
+    ++shownFrames_;
+    shownFrameIndex_ = isReduced_ ? std::nullopt : std::optional<std::int64_t>(frame.frameIndex);
+    cache_.store(frame.frameIndex, std::move(frame.image), !isReduced_);
 }
 
 void PreviewPlayer::finishAtEnd()
@@ -389,8 +462,17 @@ void PreviewPlayer::finishAtEnd()
 
 void PreviewPlayer::show(const QImage& frame, double seconds)
 {
-    if (sink_ != nullptr && !frame.isNull()) {
-        sink_->showFrame(frame, seconds);
+    if (frame.isNull()) {
+        return;
+    }
+    shownFrame_ = frame;
+    shownSeconds_ = seconds;
+    // A sink may detach itself or another while frames are handed out.
+    const std::vector<PreviewFrameSink*> sinks = sinks_;
+    for (PreviewFrameSink* sink : sinks) {
+        if (isFrameSinkAttached(sink)) {
+            sink->showFrame(frame, seconds);
+        }
     }
 }
 

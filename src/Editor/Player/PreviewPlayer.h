@@ -2,6 +2,7 @@
 
 #include "Editor/Model/EditorPlayer.h"
 #include "Editor/Player/FrameCache.h"
+#include "Editor/Player/VideoPlayback.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,6 @@ class PictureStrip;
 class PreviewAudio;
 class PreviewFrameSink;
 class StillRenderer;
-class VideoPlayback;
 
 // The editor's preview player: plays one built composition with its frames drawn by the exporter's pipeline on
 // worker threads and its sound mixed as the exporter mixes it, played through the sound server. One clock rules
@@ -29,12 +29,14 @@ class VideoPlayback;
 //     ▲ seek: draws the frame there      │ seek, rate, pitch or item change: a new run from the clock's time
 //     └──────────────────────────────────┘
 //
+// A run's clock waits at its start until its first frames are drawn and its sound is mixed (at most a moment), so
+// a run starts a little later rather than dropping its first frames while the sources open.
 // Paused frames (seeks, refreshFrame) are drawn on a thread of their own, newest request first, and kept in a
 // frame cache: a seek shows the cached frame nearest to its target at once (or, with none near, the nearest picture
 // of a strip of small ones drawn in the background while paused) and the exact frame when it is drawn.
 // With adaptive quality on, a run that keeps dropping frames is drawn at half size until it keeps up again (unless
 // half size drops as many, when the item stays at full size).
-// Thread: main thread only; completions, observers and the sink are called on the main thread.
+// Thread: main thread only; completions, observers and the sinks are called on the main thread.
 class PreviewPlayer : public QObject, public EditorPlayer {
 public:
     struct Options {
@@ -47,14 +49,22 @@ public:
         // A run that drops frames plays at half size until it keeps up. Off unless asked for: with 1080p sources
         // the half-size frames cost about as much to draw, and each switch restarts the run.
         bool adaptiveQuality = false;
+        // A run's clock waits at most this long for its first frames and sound: on a loaded machine opening the
+        // sources takes seconds, and a later start beats a burst of dropped frames.
+        double mostPrimingSeconds = 2.0;
     };
 
     PreviewPlayer();
     explicit PreviewPlayer(Options options);
     ~PreviewPlayer() override;
 
-    // Where frames go; may be null. The sink must outlive the player or be replaced first.
-    void setFrameSink(PreviewFrameSink* sink);
+    // Where frames go: every attached sink gets each frame, in the order attached (the preview panel's layer and
+    // the full-screen window's view at once). A sink attached while a frame is on show gets that frame at once;
+    // attaching one already attached, or null, changes nothing. A sink must be detached before it goes; a sink may
+    // detach itself or another while it is handed a frame.
+    void attachFrameSink(PreviewFrameSink* sink);
+    void detachFrameSink(PreviewFrameSink* sink);
+    bool isFrameSinkAttached(const PreviewFrameSink* sink) const;
     // Turns the half-size fallback of slow runs on or off (the model's automatic preview quality).
     void setAdaptiveQuality(bool adaptive);
 
@@ -97,6 +107,7 @@ private:
     void startRun(double fromSeconds);
     // A new run of frames from `fromSeconds` on the running clock (the sound goes on).
     void startVideo(double fromSeconds);
+    void showRunFrame(VideoPlayback::Frame frame);
     void endRun();
     void tick();
     void finishAtEnd();
@@ -117,7 +128,10 @@ private:
     std::unique_ptr<StillRenderer> stills_;
     std::unique_ptr<PictureStrip> strip_;
     FrameCache cache_;
-    PreviewFrameSink* sink_ = nullptr;
+    std::vector<PreviewFrameSink*> sinks_;
+    // The frame on show, for sinks attached later.
+    QImage shownFrame_;
+    double shownSeconds_ = 0;
 
     std::optional<Item> item_;
     std::shared_ptr<const Composition> halfComposition_;
@@ -134,6 +148,12 @@ private:
     mutable double lastClockSeconds_ = 0;
     double lastReportedSeconds_ = 0;
     std::unique_ptr<VideoPlayback> video_;
+    // Until the run's first frames and sound are ready its clock stands at its start.
+    bool isPriming_ = false;
+    double primingUntil_ = 0;
+    struct RunClock;
+    // Shared with the run's drawing threads.
+    std::shared_ptr<RunClock> clock_;
     std::vector<std::unique_ptr<VideoPlayback>> endedRuns_;
     std::int64_t droppedBefore_ = 0;
     std::int64_t shownFrames_ = 0;

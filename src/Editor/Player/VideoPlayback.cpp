@@ -48,6 +48,15 @@ std::optional<VideoPlayback::Frame> VideoPlayback::takeDue(double nowSeconds)
     return due;
 }
 
+bool VideoPlayback::isPrimed()
+{
+    if (finished_.load()) {
+        return true;
+    }
+    const std::scoped_lock lock(mutex_);
+    return int(ready_.size()) >= kFramesAhead;
+}
+
 void VideoPlayback::run()
 {
     const Composition& composition = *composition_;

@@ -52,6 +52,9 @@ public:
     std::optional<Frame> takeDue(double nowSeconds);
     // Frames skipped or dropped so far.
     std::int64_t droppedCount() const { return dropped_.load(); }
+    // Whether the run holds as many frames ahead as it keeps (or has drawn all it will): a clock started now finds
+    // its first frames waiting.
+    bool isPrimed();
 
 private:
     void run();

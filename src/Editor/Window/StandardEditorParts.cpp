@@ -27,9 +27,10 @@ EditorApplicationParts standardEditorParts()
         auto* panel = new PreviewPanel(model, parent, PreviewActions::standard(model));
         panel->setCanvasOverlay(new CanvasOverlay(model));
         if (auto* player = dynamic_cast<PreviewPlayer*>(&model.player())) {
-            player->setFrameSink(&panel->frameSink());
+            PreviewFrameSink* sink = &panel->frameSink();
+            player->attachFrameSink(sink);
             // The model, and so the player, may outlive the window (an agent call still holding it).
-            QObject::connect(panel, &QObject::destroyed, player, [player] { player->setFrameSink(nullptr); });
+            QObject::connect(panel, &QObject::destroyed, player, [player, sink] { player->detachFrameSink(sink); });
         }
         return panel;
     };

@@ -123,7 +123,7 @@ TEST_F(PreviewPlayerTest, PlaysFramesInOrderOnTheClockAndPausesAtTheEnd)
     auto player = makePlayer();
     ASSERT_TRUE(player->hasSoundServer());
     RecordingSink sink(player.get());
-    player->setFrameSink(&sink);
+    player->attachFrameSink(&sink);
     player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
     ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
     sink.shown.clear();
@@ -158,7 +158,7 @@ TEST_F(PreviewPlayerTest, CoalescesOverlappingSeeksIntoTheLast)
     const auto composition = twoSecondsWithSound();
     auto player = makePlayer(false);
     RecordingSink sink;
-    player->setFrameSink(&sink);
+    player->attachFrameSink(&sink);
     player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
     std::vector<int> finished;
     std::vector<int> superseded;
@@ -188,7 +188,7 @@ TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
     const auto composition = twoSecondsWithSound();
     auto player = makePlayer(false);
     RecordingSink sink;
-    player->setFrameSink(&sink);
+    player->attachFrameSink(&sink);
     player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
     bool first = false;
     player->seek(1.0, 0, [&](bool done) { first = done; });
@@ -216,16 +216,19 @@ TEST_F(PreviewPlayerTest, PlaysSilentlyOnTheHostClockWithoutASoundServer)
     EXPECT_FALSE(player->hasSoundServer());
     player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::spectral});
     player->playImmediately(2);
+    // The clock stands until the first frames are drawn.
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() > 0; }));
     const double started = hostTimeNow();
-    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= 0.5; }));
+    const double from = player->currentSeconds();
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= from + 0.5; }));
     const double elapsed = hostTimeNow() - started;
-    const double reached = player->currentSeconds();
+    const double reached = player->currentSeconds() - from;
     EXPECT_NEAR(reached / elapsed, 2.0, 0.5);
     ASSERT_TRUE(waitForPlayer([&] { return player->status() == EditorPlayer::Status::paused; }));
     EXPECT_DOUBLE_EQ(player->currentSeconds(), 2.0);
 }
 
-// A rate change while playing takes effect at once and does not move the playhead back.
+// A rate change while playing takes effect as soon as its new run starts, and does not move the playhead back.
 TEST_F(PreviewPlayerTest, ChangesRateWhilePlayingWithoutAJump)
 {
     ASSERT_TRUE(requireServer());
@@ -240,6 +243,9 @@ TEST_F(PreviewPlayerTest, ChangesRateWhilePlayingWithoutAJump)
     player->setRate(2);
     EXPECT_EQ(player->rate(), 2.0f);
     EXPECT_GE(player->currentSeconds(), before);
+    // The new run's clock starts once its first frames are drawn.
+    const double held = player->currentSeconds();
+    ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() > held; }));
     const double changed = hostTimeNow();
     const double from = player->currentSeconds();
     ASSERT_TRUE(waitForPlayer([&] { return player->currentSeconds() >= from + 0.6; }));
@@ -298,6 +304,92 @@ TEST_F(PreviewPlayerTest, TheHeardPositionDrivesTheClock)
     ASSERT_TRUE(server_->pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("0")}));
     EXPECT_TRUE(waitForPlayer([&] { return player->currentSeconds() > later + 0.3; }));
     player->pause();
+}
+
+// Two sinks at once (the panel's layer and the full-screen view): both get every frame; one attached later
+// gets the frame on show at once; detaching one, even from inside another's frame, leaves the other fed.
+TEST_F(PreviewPlayerTest, FeedsSeveralSinksAtOnce)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    RecordingSink panel;
+    player->attachFrameSink(&panel);
+    player->attachFrameSink(&panel);
+    player->attachFrameSink(nullptr);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !panel.shown.empty(); }));
+    ASSERT_EQ(panel.shown.size(), 1u);
+
+    RecordingSink fullScreen;
+    player->attachFrameSink(&fullScreen);
+    EXPECT_TRUE(player->isFrameSinkAttached(&fullScreen));
+    ASSERT_EQ(fullScreen.shown.size(), 1u);
+    EXPECT_EQ(fullScreen.shown[0].frame, panel.shown[0].frame);
+
+    bool seeked = false;
+    player->seek(1.0, 0, [&](bool done) { seeked = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return seeked; }));
+    ASSERT_EQ(panel.shown.size(), fullScreen.shown.size());
+    EXPECT_EQ(fullScreen.shown.back().frame, referenceFrame(composition, 30));
+    EXPECT_EQ(panel.shown.back().frame, referenceFrame(composition, 30));
+
+    // The window closes: the panel goes on.
+    player->detachFrameSink(&fullScreen);
+    EXPECT_FALSE(player->isFrameSinkAttached(&fullScreen));
+    const std::size_t closedAt = fullScreen.shown.size();
+    player->playImmediately(1);
+    ASSERT_TRUE(waitForPlayer([&] { return player->status() == EditorPlayer::Status::paused; }));
+    EXPECT_EQ(fullScreen.shown.size(), closedAt);
+    EXPECT_GT(panel.shown.size(), closedAt + 10);
+
+    // A sink that detaches the one after it while taking a frame: that one gets nothing more.
+    class DetachingSink : public PreviewFrameSink {
+    public:
+        DetachingSink(PreviewPlayer& player, PreviewFrameSink& other) : player_(player), other_(other) {}
+        void showFrame(const QImage&, double) override { player_.detachFrameSink(&other_); }
+
+    private:
+        PreviewPlayer& player_;
+        PreviewFrameSink& other_;
+    };
+    player->detachFrameSink(&panel);
+    DetachingSink detaching(*player, fullScreen);
+    player->attachFrameSink(&detaching);
+    player->attachFrameSink(&fullScreen);
+    const std::size_t before = fullScreen.shown.size();
+    EXPECT_EQ(before, closedAt + 1); // the frame on show, when attached
+    bool back = false;
+    player->seek(0.5, 0, [&](bool done) { back = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return back; }));
+    EXPECT_EQ(fullScreen.shown.size(), before);
+    EXPECT_FALSE(player->isFrameSinkAttached(&fullScreen));
+    player->detachFrameSink(&detaching);
+}
+
+// A run's clock waits for its first frames: playing from the middle, the first frame shown is the one there, shown
+// before the clock moved on.
+TEST_F(PreviewPlayerTest, ARunStartsOnItsFirstFrame)
+{
+    ASSERT_TRUE(requireServer());
+    const auto composition = twoSecondsWithSound();
+    PreviewPlayer::Options options;
+    options.soundServer = server_->address();
+    options.mostPrimingSeconds = 60;
+    PreviewPlayer player(options);
+    RecordingSink sink(&player);
+    player.attachFrameSink(&sink);
+    player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    bool seeked = false;
+    player.seek(1.0, 0, [&](bool done) { seeked = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return seeked; }));
+    sink.shown.clear();
+    player.playImmediately(1);
+    EXPECT_DOUBLE_EQ(player.currentSeconds(), 1.0);
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    EXPECT_DOUBLE_EQ(sink.shown[0].seconds, 1.0);
+    EXPECT_DOUBLE_EQ(sink.shown[0].clockSeconds, 1.0);
+    EXPECT_EQ(sink.shown[0].frame, referenceFrame(composition, 30));
+    player.pause();
 }
 
 // The strongest 440 Hz (the fixture's sine) amplitude of any tenth of a second of mono 48 kHz float samples. A
@@ -385,7 +477,7 @@ TEST_F(PreviewPlayerTest, WithoutAnItemNothingHappens)
 {
     auto player = makePlayer(false);
     RecordingSink sink;
-    player->setFrameSink(&sink);
+    player->attachFrameSink(&sink);
     EXPECT_FALSE(player->hasCurrentItem());
     std::optional<bool> seek;
     player->seek(1.0, 0, [&](bool done) { seek = done; });
