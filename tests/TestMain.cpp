@@ -14,6 +14,12 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libx265.so\n";
 }
 
+// Without this every program that opened an HEVC encoder ends with a table of the suppressions it used.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 namespace {
 
 // Fonts, QPainter and queued calls need an application object; made here rather than at static

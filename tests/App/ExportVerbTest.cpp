@@ -143,7 +143,9 @@ TEST_F(ExportVerbTest, AnInterruptCancelsAndLeavesNoPartialFile)
                                              QStringLiteral("1080"), QStringLiteral("--fps"), QStringLiteral("60"),
                                              QStringLiteral("--format"), QStringLiteral("h264")}));
     ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(120000));
+    // Generous, like the other waits here: on a heavily loaded machine the sanitized program took over two minutes
+    // to stop.
+    ASSERT_TRUE(process.waitForFinished(600000));
     const QByteArray err = process.readAllStandardError();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);

@@ -352,10 +352,12 @@ TEST_P(HandoffTimelines, AllThreeAgreeWithTheItemsFrameForFrame)
     EXPECT_EQ(readOTIO(OTIOWriter::timeline(plan, items)), toMicroseconds(expected));
 }
 
+// The hour rows reach frame numbers past 200,000 at NTSC rates, where a rounding per clip would add up to a visible
+// drift over their 300 cuts; the 2,000-clip hour is the benchmark's (bench/Export/HandoffBench.cpp).
 INSTANTIATE_TEST_SUITE_P(Rows, HandoffTimelines,
                          testing::Values(PlanCase{"short30", 30, 7, 12},
-                                         PlanCase{"hourAt2997", 30000.0 / 1001, 2000, 3600},
-                                         PlanCase{"hourAt5994", 60000.0 / 1001, 2000, 3600}),
+                                         PlanCase{"hourAt2997", 30000.0 / 1001, 300, 3600},
+                                         PlanCase{"hourAt5994", 60000.0 / 1001, 300, 3600}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Gain keyframes as each writer carries them: FCPXML keyframes in decibels, OTIO "duckingGain" entries, XMEML
