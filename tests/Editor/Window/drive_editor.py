@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drives the real editor the way a person does, through the accessibility tree.
 
-Starts a private X server (with openbox when installed), a private session bus with the accessibility bus, makes
+Starts a private X server without a window manager, a private session bus with the accessibility bus, makes
 a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays and pauses, steps to a
 fixed frame, splits there from the Timeline menu and undoes the split from the Edit menu, lets the project change on
 disk as an agent would and undoes that, sets an In point with its key and undoes it with Ctrl+Z, checking
@@ -12,7 +12,7 @@ alert names the file and the program exits with 1).
 
 On the way it compares the screen in the editor's main states with the references in screens/ (see
 screen_compare.py; VORLEN_UPDATE_SCREENS=1 writes them again): just opened, paused on the fixed frame, the aspect
-popover with its custom size, and the look presets menu. Text is drawn with fonts of the test's own choosing at a
+popover with its custom size, the look presets menu and the full-screen preview. Text is drawn with fonts of the test's own choosing at a
 fixed DPI and scale, so the screens look the same on every machine where scripts/setup ran.
 
 Usage: drive_editor.py <vorlen> <work folder>. Exit status 77 when a tool it needs is missing.
@@ -63,7 +63,7 @@ def wait_for(what, condition, timeout=60.0, interval=0.1):
 
 
 class Session:
-    """Xvfb, openbox, a session bus and the accessibility bus; everything stopped on exit."""
+    """Xvfb, a session bus and the accessibility bus; everything stopped on exit."""
 
     def __init__(self, work):
         self.processes = []
@@ -273,10 +273,18 @@ class Shown:
         if event.detail1:
             self.sources.append(event.source)
 
-    def find(self, predicate):
-        """The last shown node that matches and still shows, or None."""
+    def pump(self):
         while self.context.pending():
             self.context.iteration(False)
+
+    def forget(self):
+        """Only what shows after this call is looked at: every node asked about costs a call on the bus."""
+        self.pump()
+        self.sources.clear()
+
+    def find(self, predicate):
+        """The last node shown since forget() that matches and still shows, or None."""
+        self.pump()
         for source in reversed(self.sources):
             try:
                 if predicate(source) and showing(source, self.Atspi):
@@ -288,6 +296,22 @@ class Shown:
 
 def key(session, *keys):
     subprocess.run(["xdotool", "key"] + list(keys), env=session.env, check=True, timeout=60)
+
+
+def focus_window(session, Atspi, frame, title):
+    """Gives the window the keyboard as a person's click would; with no window manager nobody else does."""
+    def focused():
+        if frame.get_state_set().contains(Atspi.StateType.ACTIVE):
+            return True
+        found = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], env=session.env,
+                               capture_output=True, text=True, timeout=60)
+        for window in found.stdout.split():
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=session.env, capture_output=True,
+                           timeout=60)
+            if frame.get_state_set().contains(Atspi.StateType.ACTIVE):
+                return True
+        return False
+    wait_for("the window %s to take the keyboard" % title, focused)
 
 
 def park_pointer(session):
@@ -340,8 +364,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     wait_for("the preview to be built", lambda: transport(app, Atspi))
     if transport(app, Atspi) != (False, 0.0):
         fail("the editor should open paused at 0, not %r" % (transport(app, Atspi),))
-    subprocess.run(["xdotool", "search", "--sync", "--name", "^" + folder_name + "$", "windowactivate", "--sync"],
-                   env=session.env, capture_output=True, timeout=60)
+    focus_window(session, Atspi, frame, folder_name)
     screens.check("opened")
 
     # Play with the keyboard, as a person does: Space in the focused window.
@@ -358,6 +381,7 @@ def drive_demo(session, Atspi, vorlen, screens):
         fail("the playhead moved after pausing")
 
     # A fixed frame: back to the start, then frame by frame with the arrow key.
+    focus_window(session, Atspi, frame, folder_name)
     key(session, "Home")
     wait_for("the playhead at the start", lambda: transport(app, Atspi) == (False, 0.0))
     subprocess.run(["xdotool", "key", "--repeat", str(STILL_FRAMES), "--delay", "10", "Right"], env=session.env,
@@ -375,6 +399,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     wait_for("the title to show no unsaved changes", lambda: name_of(frame) == folder_name)
 
     # The aspect popover, whose custom size fields are open at once.
+    shown.forget()
     press(wait_for("the Aspect button", lambda: find(frame, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON
                                                      and name_of(node) == "Aspect")), "Aspect")
     width = wait_for("the custom size fields", lambda: shown.find(lambda node: name_of(node) == "Custom width"))
@@ -384,6 +409,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     wait_for("the aspect popover to close", lambda: not showing(width, Atspi))
 
     # The look presets menu; its button waits while the menu is open, so it is clicked.
+    shown.forget()
     click(session, Atspi, wait_for("the Presets button", lambda: find(
         frame, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and name_of(node) == "Presets")))
     menu = wait_for("the presets menu", lambda: shown.find(lambda node: node.get_role() == Atspi.Role.POPUP_MENU and
@@ -393,6 +419,21 @@ def drive_demo(session, Atspi, vorlen, screens):
     screens.check("presets")
     key(session, "Escape")
     wait_for("the presets menu to close", lambda: not showing(menu, Atspi))
+
+    # The full-screen preview shows the same paused frame; Escape leaves it.
+    shown.forget()
+    press(wait_for("the full-screen button", lambda: find(
+        frame, lambda node: name_of(node) == "Watch Full Screen (Esc to leave)")), "Watch Full Screen")
+    full = wait_for("the full-screen preview", lambda: shown.find(
+        lambda node: name_of(node) == "Full-screen preview"))
+    wait_for("the full-screen preview to fill the screen", lambda: (lambda box: (box.width, box.height) ==
+                                                                     SCREEN_SIZE)(
+        full.get_extents(Atspi.CoordType.SCREEN)))
+    screens.check("fullscreen")
+    key(session, "Escape")
+    wait_for("the full-screen preview to close", lambda: not showing(full, Atspi))
+    if not at_still_frame(app, Atspi):
+        fail("the full-screen preview moved the playhead")
 
     # Another program (an agent) renames the project on disk; the editor takes the change in.
     path = os.path.join(bundle, "project.json")
@@ -412,6 +453,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     wait_for("the title to show no unsaved changes", lambda: name_of(frame) == folder_name)
 
     # An edit of the user's own with the keyboard, saved, then undone with Ctrl+Z and saved again.
+    focus_window(session, Atspi, frame, folder_name)
     key(session, "i")
     wait_for("the In point in project.json", lambda: project_member(bundle, "inPoint") is not None)
     key(session, "ctrl+z")
@@ -529,13 +571,10 @@ def main():
     screens = None
     try:
         session.start_display(*SCREEN_SIZE)
-        if shutil.which("openbox"):
-            session.start(["openbox"], stderr=subprocess.DEVNULL)
+        # No window manager: under openbox the editor's window lost its drawing seconds after it opened and stayed
+        # black until it was resized, and the full-screen preview closed as it opened.
         session.start_buses()
         session.env["QT_QPA_PLATFORM"] = "xcb"
-        # Windows are drawn with plain image requests: shared-memory ones reached the screen late, sometimes only at
-        # the next input event, which left the screens half drawn.
-        session.env["QT_XCB_NO_MITSHM"] = "1"
         session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         # The sanitizers' leak report at exit would change the exit status the driver checks.
         session.env["ASAN_OPTIONS"] = "detect_leaks=0"
