@@ -27,6 +27,8 @@ public:
     void setRate(float) override {}
     void setDefaultRate(float) override {}
     void setMuted(bool) override {}
+    void setVolume(float) override {}
+    float volume() const override { return 1; }
     void seek(double, double, std::function<void(bool)>) override {}
     void refreshFrame() override {}
     void setObservers(std::function<void(double)>, std::function<void(Status)> status) override

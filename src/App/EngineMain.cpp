@@ -48,11 +48,13 @@ int printHelp()
     return 2;
 }
 
-// The editor starts for no arguments or for bundle paths only (as a file manager passes them); everything else is
-// a verb, or the help.
+// The editor starts for no arguments or for bundle and look file paths only (as a file manager passes them);
+// everything else is a verb, or the help.
 bool wantsEditor(const QStringList& arguments)
 {
-    return std::all_of(arguments.begin(), arguments.end(), vorlen::isBundleArgument);
+    return std::all_of(arguments.begin(), arguments.end(), [](const QString& argument) {
+        return vorlen::isBundleArgument(argument) || vorlen::isLookFileArgument(argument);
+    });
 }
 
 void nameApplication()
@@ -62,21 +64,43 @@ void nameApplication()
     QCoreApplication::setOrganizationDomain(QStringLiteral("vorlen.app"));
 }
 
-int startEditor(int& qtArgumentCount, char** argv, const QStringList& bundles)
+// Look files without a display: stored among the user's looks, one line each on standard output (added) or
+// standard error (refused, with the reason).
+int addLookFilesWithoutEditor(int& qtArgumentCount, char** argv, const QStringList& looks)
+{
+    QCoreApplication application(qtArgumentCount, argv);
+    nameApplication();
+    int status = 0;
+    for (const QString& look : looks) {
+        const vorlen::LookFileOutcome outcome = vorlen::addLookFileToUserLooks(look);
+        std::FILE* stream = outcome.isAdded ? stdout : stderr;
+        std::fprintf(stream, "%s%s %s\n", outcome.isAdded ? "" : "error: ", qPrintable(outcome.message),
+                     qPrintable(outcome.detail));
+        status = outcome.isAdded ? status : 1;
+    }
+    return status;
+}
+
+int startEditor(int& qtArgumentCount, char** argv, const QStringList& files)
 {
     if (!hasDisplay()) {
-        if (bundles.isEmpty()) {
+        if (!files.isEmpty() && std::all_of(files.begin(), files.end(), vorlen::isLookFileArgument)) {
+            return addLookFilesWithoutEditor(qtArgumentCount, argv, files);
+        }
+        if (files.isEmpty()) {
             // No window could open: a bare `vorlen` on a headless machine gets the list of verbs.
             return printHelp();
         }
         std::fprintf(stderr, "error: no display to open %s in the editor on (DISPLAY is not set)\n",
-                     qPrintable(bundles.first()));
+                     qPrintable(files.first()));
         return 1;
     }
     vorlen::quietMediaLogging();
     QApplication application(qtArgumentCount, argv);
     nameApplication();
-    return vorlen::runEditorApplication(bundles, vorlen::standardEditorParts());
+    // The desktop entry data/applications installs, so the desktop groups the windows under it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.vorlen.Vorlen"));
+    return vorlen::runEditorApplication(files, vorlen::standardEditorParts());
 }
 
 } // namespace

@@ -31,6 +31,53 @@ if(update_mime_database AND NOT EXISTS "${PREFIX}/share/mime/application/x-vorle
     message(FATAL_ERROR "update-mime-database did not take in the look file's type under ${PREFIX}/share/mime")
 endif()
 
+# The desktop entry, valid by the desktop-entry rules, and its Exec line run as a file manager runs it on a look
+# file: without a display the look is added to the user's presets and said so; a file that is no look is refused,
+# naming it.
+set(desktop_entry "${PREFIX}/share/applications/app.vorlen.Vorlen.desktop")
+if(NOT EXISTS "${desktop_entry}")
+    message(FATAL_ERROR "the desktop entry is not installed in ${PREFIX}/share/applications")
+endif()
+if(NOT DESKTOP_FILE_VALIDATE)
+    message(FATAL_ERROR "desktop-file-validate not found (scripts/setup installs desktop-file-utils)")
+endif()
+execute_process(COMMAND "${DESKTOP_FILE_VALIDATE}" "${desktop_entry}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+    message(FATAL_ERROR "desktop-file-validate found fault with the desktop entry (${status}):\n${out}\n${err}")
+endif()
+find_program(update_desktop_database update-desktop-database)
+if(update_desktop_database)
+    file(STRINGS "${PREFIX}/share/applications/mimeinfo.cache" look_handlers REGEX "^application/x-vorlen-preset=")
+    if(NOT look_handlers MATCHES "app.vorlen.Vorlen.desktop")
+        message(FATAL_ERROR "update-desktop-database did not register the entry for look files: ${look_handlers}")
+    endif()
+endif()
+file(STRINGS "${desktop_entry}" exec_line REGEX "^Exec=")
+if(NOT exec_line MATCHES "^Exec=vorlen %F$")
+    message(FATAL_ERROR "unexpected Exec line in the desktop entry: ${exec_line}")
+endif()
+set(look_copy "${PREFIX}/Warm Tones.vorlenpreset")
+configure_file("${LOOK_FILE}" "${look_copy}" COPYONLY)
+file(WRITE "${PREFIX}/Not a look.vorlenpreset" "{\"name\": \"Broken\"}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                        "${PREFIX}/bin/vorlen" "${look_copy}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(NOT status EQUAL 0 OR NOT out MATCHES "Added the look .+Warm.+ to your presets")
+    message(FATAL_ERROR "opening a look file did not add it (${status}):\n${out}\n${err}")
+endif()
+file(READ "${PREFIX}/home/vorlen/preferences.json" preferences)
+string(JSON stored_name ERROR_VARIABLE failure GET "${preferences}" "editor.userPresets" "Warm" name)
+if(failure OR NOT stored_name STREQUAL "Warm")
+    message(FATAL_ERROR "the look is not among the user's presets:\n${preferences}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                        "${PREFIX}/bin/vorlen" "${PREFIX}/Not a look.vorlenpreset"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(status EQUAL 0 OR NOT err MATCHES "Not a look.vorlenpreset.+ isn.t a Vorlen look file")
+    message(FATAL_ERROR "a file that is no look was not refused (${status}):\n${out}\n${err}")
+endif()
+
 execute_process(COMMAND "${PREFIX}/bin/vorlen" help
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
 if(NOT status EQUAL 0 OR NOT out MATCHES "mcp")

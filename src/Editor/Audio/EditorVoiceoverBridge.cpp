@@ -25,12 +25,14 @@ void EditorVoiceoverBridge::togglePlay()
 
 float EditorVoiceoverBridge::playerVolume() const
 {
-    return volume_;
+    return model_ ? model_->player().volume() : 1.0f;
 }
 
 void EditorVoiceoverBridge::setPlayerVolume(float volume)
 {
-    volume_ = volume;
+    if (model_) {
+        model_->player().setVolume(volume);
+    }
 }
 
 QString EditorVoiceoverBridge::bundlePath() const

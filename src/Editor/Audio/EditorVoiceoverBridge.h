@@ -8,8 +8,9 @@ namespace vorlen {
 
 class EditorModel;
 
-// The voice-over recorder's view of one editor model: playhead, playback, bundle, unlabelled edits and the status
-// line. Once the model is gone every call does nothing (the playhead reads 0).
+// The voice-over recorder's view of one editor model: playhead, playback, the preview player's volume, bundle,
+// unlabelled edits and the status line. Once the model is gone every call does nothing (the playhead reads 0, the
+// volume 1).
 // Thread: main thread only.
 class EditorVoiceoverBridge final : public VoiceoverEditor {
 public:
@@ -26,8 +27,6 @@ public:
 
 private:
     QPointer<EditorModel> model_;
-    // TODO: pass the volume to the preview player once it takes one; until then the take only remembers it.
-    float volume_ = 1;
 };
 
 } // namespace vorlen

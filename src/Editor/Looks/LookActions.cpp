@@ -78,18 +78,29 @@ void LookActions::importFile(EditorModel& model, EditorDialogs& dialogs)
     importFile(model, chosen->first());
 }
 
+Result<StylePreset> LookActions::readFile(const QString& path)
+{
+    Result<StylePreset> read = LookFile::read(path);
+    // A blank name would be an entry of the looks menus with no title.
+    if (read && read->name.trimmed().isEmpty()) {
+        read->name = QFileInfo(path).completeBaseName();
+    }
+    return read;
+}
+
+QString LookActions::notALookFileMessage(const QString& path)
+{
+    return QStringLiteral("%1 isn't a Vorlen look file").arg(quotedLookName(QFileInfo(path).fileName()));
+}
+
 void LookActions::importFile(EditorModel& model, const QString& path)
 {
-    auto read = LookFile::read(path);
+    Result<StylePreset> read = readFile(path);
     if (!read) {
-        model.flash(QStringLiteral("%1 isn't a Vorlen look file").arg(quotedLookName(QFileInfo(path).fileName())));
+        model.flash(notALookFileMessage(path));
         return;
     }
-    StylePreset look = std::move(read).value();
-    // A blank name would be an entry of the looks menu with no title.
-    if (look.name.trimmed().isEmpty()) {
-        look.name = QFileInfo(path).completeBaseName();
-    }
+    const StylePreset look = std::move(read).value();
     const auto stored = UserPresets::add(look);
     apply(model, look);
     if (!stored) {

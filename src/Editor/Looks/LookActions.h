@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Core/Document/StylePreset.h"
 
 #include <QString>
@@ -39,6 +40,11 @@ public:
     // "Applied “name”". A file that cannot be read or is no look changes nothing and flashes "“<file name>” isn't
     // a Vorlen look file". Also the way a look file opened from the desktop reaches an editor.
     static void importFile(EditorModel& model, const QString& path);
+    // The look in the file at `path` (LookFile::read, whose errors name the file), a blank name replaced by the
+    // file's name without its extension.
+    [[nodiscard]] static Result<StylePreset> readFile(const QString& path);
+    // "“<file name>” isn't a Vorlen look file".
+    static QString notALookFileMessage(const QString& path);
 };
 
 } // namespace vorlen

@@ -210,26 +210,31 @@ void EditorMenuActions::moveProjectToTrash()
     if (!model_ || !dialogs_) {
         return;
     }
-    const QString name = model_->project().name;
-    if (!dialogs_->confirm(QStringLiteral("Move “%1” to the Trash?").arg(name),
-                           QStringLiteral("You can restore it from the Trash."), QStringLiteral("Move to Trash")) ||
+    const QString bundle = model_->bundleURL();
+    const QString name = bundleBaseName(QDir::cleanPath(bundle));
+    if (!dialogs_->confirm(QStringLiteral("Delete \u201C%1\u201D?").arg(name),
+                           QStringLiteral("The recording and all its edits go to the Trash \u2014 you can still put "
+                                          "it back from the Trash in your file manager."),
+                           QStringLiteral("Delete")) ||
         !model_) {
         return;
     }
-    const QString bundle = model_->bundleURL();
-    const std::shared_ptr<EditorDialogs> dialogs = dialogs_;
-    const EditorWindowHooks hooks = hooks_;
-    model_->save();
-    model_->isDiscarded = true;
-    model_->pause();
-    if (hooks.closeWindow) {
-        hooks.closeWindow();
+    const QString failure = QStringLiteral("Couldn't move the project to the Trash");
+    // Saved first, and the window closed only once the bundle is in the Trash: should either fail, the window
+    // stays open with nothing lost.
+    if (model_->isDirty() && !model_->save()) {
+        report(failure, model_->statusMessage().value_or(QStringLiteral("The project could not be saved.")));
+        return;
     }
+    model_->pause();
+    model_->isDiscarded = true;
     if (Result<QString> trashed = moveToDesktopTrash(bundle); !trashed) {
-        dialogs->alert(QStringLiteral("Couldn't move the project to the Trash"), trashed.error().message);
-        if (hooks.openEditor) {
-            hooks.openEditor(bundle);
-        }
+        model_->isDiscarded = false;
+        report(failure, trashed.error().message);
+        return;
+    }
+    if (hooks_.closeWindow) {
+        hooks_.closeWindow();
     }
 }
 

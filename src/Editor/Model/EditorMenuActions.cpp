@@ -17,7 +17,6 @@ namespace vorlen {
 namespace {
 
 constexpr int kFocusPreviewLayout = 3;
-const QString kUserLookPrefix = QStringLiteral("user:");
 
 } // namespace
 

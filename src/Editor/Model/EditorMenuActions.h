@@ -71,9 +71,10 @@ public:
     void exportAndShare();
     // Asks for a name (prefilled with the project's name and " look") and saves the project's look under it.
     void saveStylePreset();
-    // Applies the built-in look named `item`, or the saved look named after a "user:" prefix, as one undo step.
+    // Applies the built-in look named `item`, or the saved look named after kUserLookPrefix, as one undo step.
     // An unknown name does nothing.
     void applyStylePreset(const QString& item);
+    static inline const QString kUserLookPrefix = QStringLiteral("user:");
     // Writes the captions to a file chosen by the user: WebVTT for ".vtt", plain text for ".txt", else SubRip.
     void exportCaptions();
     EditorMenuItemState exportCaptionsState() const; // enabled only with caption segments
@@ -96,8 +97,10 @@ public:
     void renameProject();
     // Asks for a folder, then moves the bundle there (numbered when the name is taken) and reopens it.
     void moveProject();
-    // After confirmation, closes the window and moves the bundle to the desktop's Trash. A failure is an alert,
-    // and the project opens again where it was; the bundle is never deleted instead.
+    // After confirmation ("Delete “<bundle name>”?"), saves unsaved edits, moves the bundle to the desktop's Trash
+    // and closes the window; closing then writes nothing back. When the project cannot be saved or moved, an alert
+    // "Couldn't move the project to the Trash" says why and the window stays open on the project as it was; the
+    // bundle is never deleted instead.
     void moveProjectToTrash();
     // Replaces the document with project.json as last written, as one undo step. Nothing when unreadable.
     void revertToSaved();

@@ -39,6 +39,10 @@ public:
     virtual void setDefaultRate(float rate) = 0;
     // Sound off; the clock keeps running.
     virtual void setMuted(bool muted) = 0;
+    // The player's own loudness: 0 silent … 1 as mixed, clamped to that range; applies at once, also while
+    // playing, and to later items. The clock runs the same at any volume.
+    virtual void setVolume(float volume) = 0;
+    virtual float volume() const = 0;
 
     // Moves to `seconds` (whole 1/600 s), landing within `toleranceSeconds` either side (0: exactly). A seek
     // while playing plays on from there. Seeks that overlap are coalesced: `completion` gets true for the seek

@@ -230,6 +230,11 @@ void PreviewAudio::setMuted(bool muted)
     muted_.store(muted);
 }
 
+void PreviewAudio::setVolume(float volume)
+{
+    volume_.store(volume);
+}
+
 double PreviewAudio::heardSeconds() const
 {
     if (!stream_) {
@@ -250,6 +255,12 @@ void PreviewAudio::pull(float* interleaved, std::int64_t frameCount, std::int64_
         run->take(interleaved, frameCount, runFrame);
     } else {
         std::fill(interleaved, interleaved + 2 * frameCount, 0.0f);
+    }
+    // Scaled as the server takes it, not as the worker mixes ahead, so a change is heard within the server's
+    // latency rather than after the ring.
+    if (const float volume = volume_.load(); volume != 1.0f) {
+        std::transform(interleaved, interleaved + 2 * frameCount, interleaved,
+                       [volume](float sample) { return sample * volume; });
     }
 }
 

@@ -38,6 +38,8 @@ public:
     void stop();
     // Silence from now on in this and later runs; time goes on.
     void setMuted(bool muted);
+    // Scales what is heard from the next block the sound server takes, in this and later runs: 0 … 1.
+    void setVolume(float volume);
 
     // Output seconds of the current run heard so far (the timeline moved rate times as far).
     double heardSeconds() const;
@@ -49,6 +51,7 @@ private:
 
     std::unique_ptr<PulsePlaybackStream> stream_;
     std::atomic<bool> muted_{false};
+    std::atomic<float> volume_{1};
     std::mutex runMutex_;
     // Guarded by runMutex_ (the sound server's thread reads it).
     std::shared_ptr<Run> run_;

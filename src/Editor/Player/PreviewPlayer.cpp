@@ -200,6 +200,15 @@ void PreviewPlayer::setMuted(bool muted)
     audio_->setMuted(muted);
 }
 
+void PreviewPlayer::setVolume(float volume)
+{
+    if (std::isnan(volume)) {
+        return;
+    }
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    audio_->setVolume(volume_);
+}
+
 void PreviewPlayer::seek(double seconds, double toleranceSeconds, std::function<void(bool finished)> completion)
 {
     const auto complete = [this, completion = std::move(completion)](bool finished) {

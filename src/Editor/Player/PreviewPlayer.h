@@ -66,6 +66,8 @@ public:
     void setRate(float rate) override;
     void setDefaultRate(float rate) override;
     void setMuted(bool muted) override;
+    void setVolume(float volume) override;
+    float volume() const override { return volume_; }
     void seek(double seconds, double toleranceSeconds, std::function<void(bool finished)> completion) override;
     void refreshFrame() override;
     void setObservers(std::function<void(double seconds)> periodic, std::function<void(Status)> status) override;
@@ -123,6 +125,7 @@ private:
     float rate_ = 1;
     float defaultRate_ = 1;
     bool muted_ = false;
+    float volume_ = 1;
     double pausedSeconds_ = 0;
 
     // The run while playing: its start, its rate and its frames.

@@ -1,8 +1,11 @@
 #include "Editor/Window/EditorApplication.h"
 
+#include "Core/Bundle/LookFile.h"
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/UserPresets.h"
 #include "Design/AccessibleControl.h"
 #include "Design/Theme.h"
+#include "Editor/Looks/LookActions.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/StandInPlayer.h"
 
@@ -93,8 +96,9 @@ void showEditorWindow(const QString& bundle, EditorWindowController* window)
     window->activateWindow();
 }
 
-// Opens the bundles one after another; leaves the application when none could open.
-QCoro::Task<> openFirstEditorWindows(QStringList bundles, int* opened)
+// Opens the bundles one after another, putting the looks on the first project that opens; leaves the application
+// when none could open.
+QCoro::Task<> openFirstEditorWindows(QStringList bundles, QStringList looks, int* opened)
 {
     for (const QString& bundle : bundles) {
         Result<EditorWindowController*> window =
@@ -105,6 +109,11 @@ QCoro::Task<> openFirstEditorWindows(QStringList bundles, int* opened)
         }
         ++*opened;
         showEditorWindow(bundle, *window);
+        if (*opened == 1) {
+            for (const QString& look : looks) {
+                LookActions::importFile((*window)->model(), look);
+            }
+        }
     }
     if (*opened == 0) {
         QCoreApplication::exit(1);
@@ -149,7 +158,28 @@ QString bundlePathFromArgument(const QString& argument)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-int runEditorApplication(const QStringList& bundles, EditorApplicationParts parts)
+bool isLookFileArgument(const QString& argument)
+{
+    const QString path = argument.startsWith(QLatin1String("file:")) ? QUrl(argument).toLocalFile() : argument;
+    const QString suffix = QLatin1Char('.') + LookFile::kExtension;
+    return path.size() > suffix.size() && path.endsWith(suffix) && !path.endsWith(QLatin1Char('/'));
+}
+
+LookFileOutcome addLookFileToUserLooks(const QString& argument)
+{
+    const QString path = bundlePathFromArgument(argument);
+    Result<StylePreset> look = LookActions::readFile(path);
+    if (!look) {
+        return {false, LookActions::notALookFileMessage(path), look.error().message};
+    }
+    if (Result<UserPresets::Outcome> stored = UserPresets::add(*look); !stored) {
+        return {false, QStringLiteral("Couldn't save the look \u201C%1\u201D").arg(look->name), stored.error().message};
+    }
+    return {true, QStringLiteral("Added the look \u201C%1\u201D to your presets.").arg(look->name),
+            QStringLiteral("Apply it from Presets, or File \u203A Apply Style Preset, in an editor window.")};
+}
+
+int runEditorApplication(const QStringList& files, EditorApplicationParts parts)
 {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     Q_ASSERT(application != nullptr);
@@ -158,8 +188,26 @@ int runEditorApplication(const QStringList& bundles, EditorApplicationParts part
     QApplication::setQuitOnLastWindowClosed(true);
 
     QStringList paths;
-    for (const QString& bundle : bundles) {
-        paths.append(bundlePathFromArgument(bundle));
+    QStringList looks;
+    for (const QString& file : files) {
+        if (isLookFileArgument(file)) {
+            looks.append(bundlePathFromArgument(file));
+        } else {
+            paths.append(bundlePathFromArgument(file));
+        }
+    }
+    if (paths.isEmpty() && !looks.isEmpty()) {
+        // No project to put them on in this process: store them and say where they are now.
+        int status = 0;
+        for (const QString& look : looks) {
+            const LookFileOutcome outcome = addLookFileToUserLooks(look);
+            QMessageBox box(outcome.isAdded ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Vorlen"),
+                            outcome.message, QMessageBox::Ok);
+            box.setInformativeText(outcome.detail);
+            box.exec();
+            status = outcome.isAdded ? status : 1;
+        }
+        return status;
     }
     if (paths.isEmpty()) {
         // Until the library window exists, starting without a project asks for one.
@@ -172,7 +220,7 @@ int runEditorApplication(const QStringList& bundles, EditorApplicationParts part
     }
     editorApplicationParts() = std::move(parts);
     int opened = 0;
-    QCoro::Task<> opening = openFirstEditorWindows(paths, &opened);
+    QCoro::Task<> opening = openFirstEditorWindows(paths, looks, &opened);
     return QApplication::exec();
 }
 

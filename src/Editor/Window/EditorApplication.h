@@ -18,6 +18,19 @@ class EditorWindowController;
 bool isBundleArgument(const QString& argument);
 // The bundle's absolute, cleaned path.
 QString bundlePathFromArgument(const QString& argument);
+// True when a command-line argument names a look file, as a file manager passes one: a path ending in
+// ".vorlenpreset" or a file URL of one.
+bool isLookFileArgument(const QString& argument);
+
+// What became of one look file handed to the application: stored among the user's looks (replacing a look of its
+// name) or not. `message` is one sentence for the user ("Added the look “Name” to your presets." or why not),
+// `detail` the next step or the reason.
+struct LookFileOutcome {
+    bool isAdded = false;
+    QString message;
+    QString detail;
+};
+LookFileOutcome addLookFileToUserLooks(const QString& argument);
 
 // What the editor application is made of besides its windows: the panels of every window and the player each
 // window's model gets.
@@ -35,11 +48,13 @@ struct EditorApplicationParts {
 // runs.
 void openEditorWindow(const QString& bundle);
 
-// Runs the editor on the running QApplication: one window per bundle (with none, the user picks a bundle folder),
-// until the last window closes. A bundle that cannot be opened gets an alert naming the file and a line on
-// standard error. Returns 0 when a window opened and was closed, 1 when no window could open, 0 when the user
-// picked nothing.
+// Runs the editor on the running QApplication for `files` (bundles and look files, as the desktop passes them):
+// one window per bundle (with neither, the user picks a bundle folder), until the last window closes. A bundle
+// that cannot be opened gets an alert naming the file and a line on standard error. Look files are stored among
+// the user's looks and put on the project of the first window that opens; with no bundle to open, a message says
+// the look was added (or why not) and nothing opens. Returns 0 when a window opened and was closed, or every look
+// file was added; 1 when no window could open or a look file was refused; 0 when the user picked nothing.
 // Thread: main thread; blocks in the event loop.
-int runEditorApplication(const QStringList& bundles, EditorApplicationParts parts = {});
+int runEditorApplication(const QStringList& files, EditorApplicationParts parts = {});
 
 } // namespace vorlen

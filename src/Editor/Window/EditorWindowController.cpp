@@ -2,6 +2,8 @@
 
 #include "Core/Input/ShortcutStore.h"
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
+#include "Core/Settings/UserPresets.h"
 #include "Editor/Model/EditorMenuActions.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Model/EditorUndoBridge.h"
@@ -9,7 +11,6 @@
 #include "Editor/Window/EditorShortcuts.h"
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/QtEditorDialogs.h"
-#include "Platform/Files/DesktopTrash.h"
 #include "Platform/Files/FileManagerReveal.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <array>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -108,6 +110,30 @@ void validateOnShow(QMenu* menu, const ValidatedMenuItems& items)
     });
 }
 
+// The "Apply Style Preset" submenu: the built-in looks in their order, then, when the user saved any, a separator
+// and the saved looks by name. Each item carries what applyStylePreset() takes: the name, or the user-look prefix
+// and the name.
+void fillStylePresetMenu(QMenu& menu, EditorMenuActions& actions)
+{
+    menu.clear();
+    const auto addLook = [&menu, &actions](const QString& title, const QString& item) {
+        QAction* action = menu.addAction(title);
+        action->setData(item);
+        QObject::connect(action, &QAction::triggered, &menu, [&actions, item] { actions.applyStylePreset(item); });
+    };
+    for (const StylePreset& look : StylePreset::builtIn()) {
+        addLook(look.name, look.name);
+    }
+    const std::map<QString, StylePreset> saved = UserPresets::all();
+    if (saved.empty()) {
+        return;
+    }
+    menu.addSeparator();
+    for (const auto& entry : saved) {
+        addLook(entry.first, EditorMenuActions::kUserLookPrefix + entry.first);
+    }
+}
+
 QString quotedName(const QString& name)
 {
     return QStringLiteral("\u201C%1\u201D").arg(name);
@@ -152,6 +178,19 @@ EditorWindowController::EditorWindowController(std::shared_ptr<EditorModel> mode
         if (self && self->openEditor) {
             self->openEditor(bundle);
         }
+    };
+    hooks.userLooks = [] {
+        std::vector<StylePreset> looks;
+        for (auto& entry : UserPresets::all()) {
+            looks.push_back(std::move(entry.second));
+        }
+        return looks;
+    };
+    hooks.addUserLook = [](const StylePreset& look) -> Result<void> {
+        if (Result<UserPresets::Outcome> stored = UserPresets::add(look); !stored) {
+            return stored.error();
+        }
+        return {};
     };
     menuActions_ = std::make_unique<EditorMenuActions>(*model_, dialogs_, std::move(hooks));
     undoBridge_ = std::make_unique<EditorUndoBridge>(model_.get(), [self]() -> std::optional<EditorTypingTarget> {
@@ -337,28 +376,7 @@ void EditorWindowController::moveProjectToTrash()
     if (shortcutsBlocked() && !model_->showCommandPalette()) {
         return;
     }
-    const QString bundle = model_->bundleURL();
-    const QString name = QFileInfo(QDir::cleanPath(bundle)).completeBaseName();
-    if (!dialogs_->confirm(QStringLiteral("Delete %1?").arg(quotedName(name)),
-                           QStringLiteral("The recording and all its edits go to the Trash \u2014 you can still put "
-                                          "it back from the Trash in your file manager."),
-                           QStringLiteral("Delete"))) {
-        return;
-    }
-    const QString failure = QStringLiteral("Couldn't move the project to the Trash");
-    // Saved first: should the move fail, the window stays open with nothing lost.
-    if (model_->isDirty() && !model_->save()) {
-        dialogs_->alert(failure, model_->statusMessage().value_or(QString()));
-        return;
-    }
-    model_->pause();
-    model_->isDiscarded = true;
-    if (Result<QString> trashed = moveToDesktopTrash(bundle); !trashed) {
-        model_->isDiscarded = false;
-        dialogs_->alert(failure, trashed.error().message);
-        return;
-    }
-    close();
+    menuActions_->moveProjectToTrash();
 }
 
 void EditorWindowController::closeEvent(QCloseEvent* event)
@@ -499,6 +517,20 @@ void EditorWindowController::buildMenuBar()
     addValidated(file, QStringLiteral("Export Current Frame\u2026"), [actions] { actions->exportCurrentFrame(); });
     file->addSeparator();
     addValidated(file, QStringLiteral("Save Style Preset\u2026"), [actions] { actions->saveStylePreset(); });
+    QMenu* looks = file->addMenu(QStringLiteral("Apply Style Preset"));
+    looks->setObjectName(QStringLiteral("applyStylePreset"));
+    fillStylePresetMenu(*looks, *actions);
+    // Refilled as it opens (another process may have saved a look) and when a window of this one saves a look;
+    // queued, so no item is replaced while its own action runs.
+    connect(looks, &QMenu::aboutToShow, looks, [looks, actions] { fillStylePresetMenu(*looks, *actions); });
+    connect(
+        &PrefsStore::standard(), &PrefsStore::changed, looks,
+        [looks, actions](const QStringList& keys) {
+            if (keys.contains(UserPresets::key.key)) {
+                fillStylePresetMenu(*looks, *actions);
+            }
+        },
+        Qt::QueuedConnection);
     addValidated(file, QStringLiteral("Set Project Cover to Playhead"), [actions] { actions->editProjectCover(); });
     file->addSeparator();
     addValidated(file, QStringLiteral("Duplicate"), [actions] { actions->duplicateProject(); });

@@ -69,8 +69,8 @@ public:
     // The widget, or one of its ancestors, is a text field or text area the user can type in.
     static bool isTextInput(const QWidget* widget);
 
-    // Asks to confirm, saves, and moves the bundle to the Trash, then closes the window. Nothing while a sheet is
-    // open. When the project cannot be saved or moved, an alert says so and the window stays open.
+    // The menu actions' Trash (EditorMenuActions::moveProjectToTrash), from the top bar and the File menu.
+    // Nothing while a sheet is open.
     void moveProjectToTrash();
 
     // The window's own menu actions.

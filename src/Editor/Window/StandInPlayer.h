@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vorlen {
 
 // A player that keeps the transport's time and state but shows no pictures and plays no sound: the editor window
@@ -25,6 +27,8 @@ public:
     void setRate(float rate) override;
     void setDefaultRate(float rate) override { defaultRate_ = rate; }
     void setMuted(bool) override {}
+    void setVolume(float volume) override { volume_ = std::clamp(volume, 0.0f, 1.0f); }
+    float volume() const override { return volume_; }
     void seek(double seconds, double toleranceSeconds, std::function<void(bool finished)> completion) override;
     void refreshFrame() override {}
     void setObservers(std::function<void(double seconds)> periodic, std::function<void(Status)> status) override;
@@ -42,6 +46,7 @@ private:
     QElapsedTimer sinceAnchor_;
     float rate_ = 0;
     float defaultRate_ = 1;
+    float volume_ = 1;
     Status status_ = Status::paused;
     QTimer ticker_;
     std::function<void(double)> periodic_;

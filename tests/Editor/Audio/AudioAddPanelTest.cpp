@@ -366,6 +366,8 @@ TEST_F(AudioAddPanelTest, RecordsAVoiceoverFromThePlayhead)
     ASSERT_TRUE(recorder_.isRecording());
     EXPECT_EQ(devices_.openedIDs, std::vector<QString>{QStringLiteral("usb")});
     EXPECT_TRUE(model().isPlaying());
+    // The preview is turned down while the microphone listens, so it does not bleed into the take.
+    EXPECT_FLOAT_EQ(harness_.player->volume(), 0.3f);
     auto* microphone = panel().findChild<MicrophoneMenuButton*>();
     ASSERT_NE(microphone, nullptr);
     EXPECT_FALSE(microphone->isEnabled());
@@ -383,11 +385,24 @@ TEST_F(AudioAddPanelTest, RecordsAVoiceoverFromThePlayhead)
     QTest::mouseClick(stop, Qt::LeftButton);
     harness_.settle();
     EXPECT_FALSE(recorder_.isRecording());
+    EXPECT_FLOAT_EQ(harness_.player->volume(), 1.0f);
     EXPECT_TRUE(microphone->isEnabled());
     ASSERT_EQ(model().project().audio.extraTracks.size(), 1u);
     EXPECT_EQ(model().project().media.front().folder, QStringLiteral("Voiceover"));
     EXPECT_NE(control(QStringLiteral("Record voiceover from playhead")), nullptr);
     EXPECT_EQ(undoSteps(), 1);
+}
+
+// A preview already quieter than the take's level keeps its volume, and gets it back exactly.
+TEST_F(AudioAddPanelTest, AQuietPreviewKeepsItsVolumeThroughATake)
+{
+    model().player().setVolume(0.2f);
+    press(QStringLiteral("Record voiceover from playhead"));
+    ASSERT_TRUE(recorder_.isRecording());
+    EXPECT_FLOAT_EQ(model().player().volume(), 0.2f);
+    recorder_.stop();
+    harness_.settle();
+    EXPECT_FLOAT_EQ(model().player().volume(), 0.2f);
 }
 
 TEST_F(AudioAddPanelTest, AMicrophoneThatCannotOpenIsReported)

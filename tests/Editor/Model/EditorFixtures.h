@@ -97,6 +97,8 @@ public:
     void setRate(float rate) override { rates.push_back(rate); }
     void setDefaultRate(float rate) override { defaultRate = rate; }
     void setMuted(bool on) override { muted = on; }
+    void setVolume(float newVolume) override { volumes.push_back(newVolume); }
+    float volume() const override { return volumes.empty() ? 1.0f : volumes.back(); }
     void seek(double seconds, double tolerance, std::function<void(bool)> completion) override
     {
         seeks.push_back({seconds, tolerance});
@@ -136,6 +138,8 @@ public:
     std::vector<float> rates;
     float defaultRate = 1;
     bool muted = false;
+    // Every volume set, in order.
+    std::vector<float> volumes;
     int pauses = 0;
     int replacements = 0;
     int frameRefreshes = 0;

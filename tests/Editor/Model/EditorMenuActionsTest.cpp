@@ -1,6 +1,7 @@
 #include "Editor/Model/EditorMenuActions.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Model/EditorUndoBridge.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace vorlen {
@@ -297,32 +299,56 @@ TEST(EditorFileActionTest, AFailedMoveReopensTheProjectWhereItWas)
     EXPECT_TRUE(QFileInfo::exists(ProjectBundle::projectFilePath(harness.bundle)));
 }
 
+// The desktop's Trash of a home of the test's own (tests see the home's ".qttest" data folder).
+class TrashHome {
+public:
+    explicit TrashHome(const QString& folder) : home_(folder), oldHome_(qgetenv("HOME"))
+    {
+        QDir().mkpath(home_);
+        qputenv("HOME", home_.toUtf8());
+    }
+    ~TrashHome() { qputenv("HOME", oldHome_); }
+    TrashHome(const TrashHome&) = delete;
+    TrashHome& operator=(const TrashHome&) = delete;
+
+    static QString trashFolder()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    }
+
+private:
+    QString home_;
+    QByteArray oldHome_;
+};
+
 TEST(EditorFileActionTest, TheTrashKeepsTheProjectRestorable)
 {
     EditorHarness harness;
-    harness.open();
-    // The desktop's Trash of a home of the test's own (tests see the home's ".qttest" data folder).
-    const QString home = harness.folder.filePath(QStringLiteral("home"));
-    QDir().mkpath(home);
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.toUtf8());
-    const QString trashFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    ASSERT_TRUE(trashFolder.startsWith(home));
+    EditorModel& model = harness.open();
+    const TrashHome home(harness.folder.filePath(QStringLiteral("home")));
+    const QString trashFolder = TrashHome::trashFolder();
+    ASSERT_TRUE(trashFolder.startsWith(harness.folder.path()));
     MenuWindow window(harness);
 
     harness.dialogs->confirmAnswer = false;
     window.actions->moveProjectToTrash();
+    ASSERT_EQ(harness.dialogs->asked.size(), 1u);
+    EXPECT_EQ(harness.dialogs->asked.front(), QStringLiteral("Delete \u201CFixture\u201D?"));
     EXPECT_TRUE(QFileInfo::exists(harness.bundle));
 
+    // An edit not yet saved goes to the Trash with the project.
+    model.edit(std::nullopt, [](Project& project) { project.name = QStringLiteral("Edited before the trash"); });
     harness.dialogs->confirmAnswer = true;
     window.actions->moveProjectToTrash();
-    qputenv("HOME", oldHome);
+    EXPECT_TRUE(harness.dialogs->alerts.empty());
     EXPECT_EQ(window.closes, 1);
     EXPECT_FALSE(QFileInfo::exists(harness.bundle));
     EXPECT_TRUE(window.opened.empty());
+    EXPECT_TRUE(model.isDiscarded);
     const QDir trash(trashFolder);
-    EXPECT_TRUE(QFileInfo::exists(trash.filePath(QStringLiteral("files/Fixture.vorlen/project.json"))));
+    const Result<Project> trashed = ProjectBundle::load(trash.filePath(QStringLiteral("files/Fixture.vorlen")));
+    ASSERT_TRUE(trashed.has_value());
+    EXPECT_EQ(trashed->name, QStringLiteral("Edited before the trash"));
     QFile info(trash.filePath(QStringLiteral("info/Fixture.vorlen.trashinfo")));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(info.readAll());
@@ -331,6 +357,55 @@ TEST(EditorFileActionTest, TheTrashKeepsTheProjectRestorable)
                                 QStringLiteral("\nDeletionDate=")))
         << text.toStdString();
 }
+
+// Nothing is lost when the project cannot reach the Trash: the window stays open on it, still saving.
+struct TrashFaultCase {
+    const char* name;
+    bool failsToSave;
+    bool failsToTrash;
+    const char* reason; // part of the alert's informative text
+};
+
+class EditorTrashFaultTest : public testing::TestWithParam<TrashFaultCase> {};
+
+TEST_P(EditorTrashFaultTest, KeepsTheWindowOpenOnTheProject)
+{
+    const TrashFaultCase& row = GetParam();
+    EditorHarness harness;
+    EditorModel& model = harness.open();
+    const TrashHome home(harness.folder.filePath(QStringLiteral("home")));
+    if (row.failsToTrash) {
+        // A file where the Trash folder would go.
+        QDir().mkpath(QFileInfo(TrashHome::trashFolder()).path());
+        QFile blocker(TrashHome::trashFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    MenuWindow window(harness);
+    model.edit(std::nullopt, [](Project& project) { project.name = QStringLiteral("Unsaved"); });
+    harness.dialogs->confirmAnswer = true;
+    {
+        std::optional<ScopedAtomicFileFault> fault;
+        if (row.failsToSave) {
+            fault.emplace(AtomicFile::Fault{AtomicFile::Step::write, ENOSPC});
+        }
+        window.actions->moveProjectToTrash();
+    }
+    ASSERT_EQ(harness.dialogs->alerts.size(), 1u);
+    EXPECT_TRUE(harness.dialogs->alerts[0].startsWith(QStringLiteral("Couldn't move the project to the Trash | ")));
+    EXPECT_TRUE(harness.dialogs->alerts[0].contains(QString::fromLatin1(row.reason)))
+        << harness.dialogs->alerts[0].toStdString();
+    EXPECT_EQ(window.closes, 0);
+    EXPECT_TRUE(window.opened.empty());
+    EXPECT_FALSE(model.isDiscarded);
+    ASSERT_TRUE(QFileInfo::exists(ProjectBundle::projectFilePath(harness.bundle)));
+    EXPECT_TRUE(model.save());
+    EXPECT_EQ(ProjectBundle::load(harness.bundle)->name, QStringLiteral("Unsaved"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditorTrashFaultTest,
+                         testing::Values(TrashFaultCase{"projectCannotBeSaved", true, false, "No space left"},
+                                         TrashFaultCase{"trashCannotBeMade", false, true, "Fixture.vorlen"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EditorFileActionTest, RevertingIsOneUndoableStep)
 {

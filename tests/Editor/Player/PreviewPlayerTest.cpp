@@ -8,11 +8,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace vorlen {
@@ -296,6 +298,86 @@ TEST_F(PreviewPlayerTest, TheHeardPositionDrivesTheClock)
     ASSERT_TRUE(server_->pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("0")}));
     EXPECT_TRUE(waitForPlayer([&] { return player->currentSeconds() > later + 0.3; }));
     player->pause();
+}
+
+// The strongest 440 Hz (the fixture's sine) amplitude of any tenth of a second of mono 48 kHz float samples. A
+// tenth holds whole cycles of it and of the speakers' own 1 kHz tone, so the tone does not leak in.
+double strongestSineAmplitude(const QByteArray& samples)
+{
+    constexpr int kWindow = 4800;
+    const auto* values = reinterpret_cast<const float*>(samples.constData());
+    const auto count = std::int64_t(samples.size() / sizeof(float));
+    double strongest = 0;
+    for (std::int64_t start = 0; start + kWindow <= count; start += kWindow / 2) {
+        double real = 0;
+        double imaginary = 0;
+        for (int i = 0; i < kWindow; ++i) {
+            const double phase = 2 * std::numbers::pi * 440 * i / 48000.0;
+            real += values[start + i] * std::cos(phase);
+            imaginary += values[start + i] * std::sin(phase);
+        }
+        strongest = std::max(strongest, 2 * std::hypot(real, imaginary) / kWindow);
+    }
+    return strongest;
+}
+
+// The volume scales what is heard: the item played at 0.3 reaches the speakers at about 0.3 of the level it
+// reaches them at 1.
+TEST_F(PreviewPlayerTest, TheVolumeScalesWhatIsHeard)
+{
+    ASSERT_TRUE(requireServer());
+    const auto composition = twoSecondsWithSound();
+    const auto heardAt = [&](float volume) {
+        auto player = makePlayer();
+        player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+        player->setVolume(volume);
+        EXPECT_FLOAT_EQ(player->volume(), volume);
+        QProcess recorder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), server_->address());
+        recorder.setProcessEnvironment(environment);
+        recorder.start(QStringLiteral("parecord"),
+                       {QStringLiteral("--raw"), QStringLiteral("--device=speakers.monitor"),
+                        QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                        QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+        EXPECT_TRUE(recorder.waitForStarted());
+        QByteArray samples;
+        // Recording before the item starts, and until a while after it ended.
+        EXPECT_TRUE(waitForPlayer([&] {
+            samples += recorder.readAllStandardOutput();
+            return samples.size() >= 48000 / 5 * qsizetype(sizeof(float));
+        }));
+        player->playImmediately(1);
+        EXPECT_TRUE(waitForPlayer([&] {
+            samples += recorder.readAllStandardOutput();
+            return player->status() == EditorPlayer::Status::paused;
+        }));
+        const qsizetype ended = samples.size();
+        EXPECT_TRUE(waitForPlayer([&] {
+            samples += recorder.readAllStandardOutput();
+            return samples.size() >= ended + 48000 / 2 * qsizetype(sizeof(float));
+        }));
+        recorder.kill();
+        recorder.waitForFinished();
+        return strongestSineAmplitude(samples);
+    };
+    const double full = heardAt(1.0f);
+    const double turnedDown = heardAt(0.3f);
+    ASSERT_GT(full, 0.01);
+    EXPECT_NEAR(turnedDown / full, 0.3, 0.08) << "full " << full << ", turned down " << turnedDown;
+}
+
+// Out of range, the volume is held to 0 … 1.
+TEST_F(PreviewPlayerTest, TheVolumeStaysInRange)
+{
+    auto player = makePlayer(false);
+    EXPECT_FLOAT_EQ(player->volume(), 1.0f);
+    player->setVolume(1.5f);
+    EXPECT_FLOAT_EQ(player->volume(), 1.0f);
+    player->setVolume(-0.5f);
+    EXPECT_FLOAT_EQ(player->volume(), 0.0f);
+    player->setVolume(std::nanf(""));
+    EXPECT_FLOAT_EQ(player->volume(), 0.0f);
 }
 
 // Without an item nothing plays, seeks finish unfinished, and refreshing draws nothing.

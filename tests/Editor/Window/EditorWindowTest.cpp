@@ -1,6 +1,9 @@
 #include "Editor/Window/EditorWindowController.h"
 
 #include "Core/ScopedEnvironment.h"
+#include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsStore.h"
+#include "Core/Settings/UserPresets.h"
 #include "Design/AccessibleControl.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Editor/Model/EditorFixtures.h"
@@ -277,6 +280,64 @@ TEST_F(EditorWindowTest, MenuItemsShowTheStateOfTheModelWhenTheMenuOpens)
     QAction* captions = menuAction(QStringLiteral("File"), QStringLiteral("Export Captions\u2026"));
     ASSERT_NE(captions, nullptr);
     EXPECT_FALSE(captions->isEnabled());
+}
+
+// ---- Looks
+
+// The "Apply Style Preset" submenu's entries as text: "---" for a separator, else the title and what it applies.
+QStringList stylePresetEntries(const QMenu& menu)
+{
+    QStringList entries;
+    for (const QAction* action : menu.actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("---")
+                                          : action->text() + QStringLiteral(" = ") + action->data().toString());
+    }
+    return entries;
+}
+
+TEST_F(EditorWindowTest, TheApplyStylePresetMenuFollowsTheSavedLooks)
+{
+    const ScopedPrefsFile prefs;
+    openWindow();
+    QAction* submenu = menuAction(QStringLiteral("File"), QStringLiteral("Apply Style Preset"));
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_NE(submenu->menu(), nullptr);
+    QMenu& looks = *submenu->menu();
+    emit looks.aboutToShow();
+    QStringList builtIn;
+    for (const StylePreset& look : StylePreset::builtIn()) {
+        builtIn << look.name + QStringLiteral(" = ") + look.name;
+    }
+    EXPECT_EQ(stylePresetEntries(looks), builtIn);
+
+    // Saved from this window's File menu: listed at once, without reopening the menu.
+    harness_.dialogs->textAnswer = QStringLiteral("Talk look");
+    QAction* save = menuAction(QStringLiteral("File"), QStringLiteral("Save Style Preset\u2026"));
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stylePresetEntries(looks),
+              (builtIn + QStringList{QStringLiteral("---"), QStringLiteral("Talk look = user:Talk look")}));
+
+    // Saved in another window, then applied from here.
+    StylePreset alpha = StylePreset::builtIn()[2];
+    alpha.name = QStringLiteral("Alpha");
+    alpha.background.padding = 0.2;
+    ASSERT_TRUE(UserPresets::add(alpha).has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stylePresetEntries(looks),
+              (builtIn + QStringList{QStringLiteral("---"), QStringLiteral("Alpha = user:Alpha"),
+                                     QStringLiteral("Talk look = user:Talk look")}));
+    const std::size_t stepsBefore = model().history().undoCount();
+    looks.actions()[builtIn.size() + 1]->trigger();
+    EXPECT_DOUBLE_EQ(model().project().background.padding, 0.2);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Applied \u201CAlpha\u201D"));
+    EXPECT_EQ(model().history().undoCount(), stepsBefore + 1);
+
+    // Removed elsewhere: gone from the menu.
+    ASSERT_TRUE(PrefsStore::standard().remove(UserPresets::key.key));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stylePresetEntries(looks), builtIn);
 }
 
 // ---- Title, saving and closing
