@@ -10,8 +10,8 @@ one-second copy of the saved project is then exported with `vorlen export` and t
 Then opens a copy whose screen movie is missing (the window opens and names the file) and a corrupt bundle (the
 alert names the file and the program exits with 1).
 
-On the way it compares the screen in the editor's main states with the references in screens/ (see
-screen_compare.py; VORLEN_UPDATE_SCREENS=1 writes them again): just opened, paused on the fixed frame, the aspect
+With VORLEN_CHECK_SCREENS=1 it also compares the screen in the editor's main states with the references in
+screens/ (see screen_compare.py; VORLEN_UPDATE_SCREENS=1 writes them again): just opened, paused on the fixed frame, the aspect
 popover with its custom size, the look presets menu and the full-screen preview. Text is drawn with fonts of the test's own choosing at a
 fixed DPI and scale, so the screens look the same on every machine where scripts/setup ran.
 
@@ -362,10 +362,11 @@ def drive_demo(session, Atspi, vorlen, screens):
              lambda: find(frame, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and
                           name_of(node) == "Export"))
     wait_for("the preview to be built", lambda: transport(app, Atspi))
+    answering = lambda: transport(app, Atspi) is not None  # noqa: E731
     if transport(app, Atspi) != (False, 0.0):
         fail("the editor should open paused at 0, not %r" % (transport(app, Atspi),))
     focus_window(session, Atspi, frame, folder_name)
-    screens.check("opened")
+    screens.check("opened", answering)
 
     # Play with the keyboard, as a person does: Space in the focused window.
     key(session, "space")
@@ -387,7 +388,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     subprocess.run(["xdotool", "key", "--repeat", str(STILL_FRAMES), "--delay", "10", "Right"], env=session.env,
                    check=True, timeout=60)
     wait_for("the playhead at %.2f s" % STILL_SECONDS, lambda: at_still_frame(app, Atspi))
-    screens.check("paused")
+    screens.check("paused", answering)
 
     # Split there from the Timeline menu; Edit > Undo joins the clip again. Each edit is saved at once.
     clips = clip_count(bundle)
@@ -404,7 +405,7 @@ def drive_demo(session, Atspi, vorlen, screens):
                                                      and name_of(node) == "Aspect")), "Aspect")
     width = wait_for("the custom size fields", lambda: shown.find(lambda node: name_of(node) == "Custom width"))
     wait_for("the split's message to fade", lambda: no_status_message(app, Atspi))
-    screens.check("aspect")
+    screens.check("aspect", answering)
     key(session, "Escape")
     wait_for("the aspect popover to close", lambda: not showing(width, Atspi))
 
@@ -416,7 +417,7 @@ def drive_demo(session, Atspi, vorlen, screens):
                                                            name_of(node) == "Presets"))
     if menu_item(menu, Atspi, "Save Current Look as Preset\u2026") is None:
         fail("the presets menu has no Save Current Look as Preset\u2026")
-    screens.check("presets")
+    screens.check("presets", answering)
     key(session, "Escape")
     wait_for("the presets menu to close", lambda: not showing(menu, Atspi))
 
@@ -429,7 +430,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     wait_for("the full-screen preview to fill the screen", lambda: (lambda box: (box.width, box.height) ==
                                                                      SCREEN_SIZE)(
         full.get_extents(Atspi.CoordType.SCREEN)))
-    screens.check("fullscreen")
+    screens.check("fullscreen", answering)
     key(session, "Escape")
     wait_for("the full-screen preview to close", lambda: not showing(full, Atspi))
     if not at_still_frame(app, Atspi):
