@@ -572,8 +572,7 @@ def main():
     screens = None
     try:
         session.start_display(*SCREEN_SIZE)
-        # No window manager: under openbox the editor's window lost its drawing seconds after it opened and stayed
-        # black until it was resized, and the full-screen preview closed as it opened.
+        # No window manager: under openbox the full-screen preview closes as soon as it opens.
         session.start_buses()
         session.env["QT_QPA_PLATFORM"] = "xcb"
         session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
