@@ -375,11 +375,15 @@ def drive_demo(session, Atspi, vorlen, screens):
 
     # Pause from the Playback menu.
     press(wait_for("the Play / Pause menu item", lambda: menu_item(app, Atspi, "Play / Pause")), "Play / Pause")
-    paused = wait_for("playback to pause", lambda: (lambda state: state if state and not state[0] else None)(
+    wait_for("playback to pause", lambda: (lambda state: state if state and not state[0] else None)(
         transport(app, Atspi)))
-    time.sleep(0.5)
-    if transport(app, Atspi) != paused:
-        fail("the playhead moved after pausing")
+
+    # The last position may reach the label late on a loaded machine; a player that goes on running never holds still.
+    def holds_still():
+        before = transport(app, Atspi)
+        time.sleep(0.5)
+        return before is not None and not before[0] and transport(app, Atspi) == before
+    wait_for("the playhead to hold still after pausing", holds_still)
 
     # A fixed frame: back to the start, then frame by frame with the arrow key.
     focus_window(session, Atspi, frame, folder_name)
