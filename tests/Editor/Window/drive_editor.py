@@ -11,9 +11,10 @@ Then opens a copy whose screen movie is missing (the window opens and names the 
 alert names the file and the program exits with 1).
 
 With VORLEN_CHECK_SCREENS=1 it also compares the screen in the editor's main states with the references in
-screens/ (see screen_compare.py; VORLEN_UPDATE_SCREENS=1 writes them again): just opened, paused on the fixed frame, the aspect
-popover with its custom size, the look presets menu and the full-screen preview. Text is drawn with fonts of the test's own choosing at a
-fixed DPI and scale, so the screens look the same on every machine where scripts/setup ran.
+screens/ (see screen_compare.py; VORLEN_UPDATE_SCREENS=1 writes them again): just opened, paused on the fixed frame,
+the aspect popover with its custom size, the look presets menu and the full-screen preview. Text is drawn with fonts
+of the test's own choosing at a fixed DPI and scale, so the screens look the same on every machine where
+scripts/setup ran.
 
 Usage: drive_editor.py <vorlen> <work folder>. Exit status 77 when a tool it needs is missing.
 """
