@@ -200,7 +200,12 @@ def press(node, what):
     action = node.get_action_iface()
     if action is None or action.get_n_actions() == 0:
         fail(what + " offers no action")
-    action.do_action(0)
+    try:
+        action.do_action(0)
+    except Exception as error:
+        # A busy program may answer after the bus gives up waiting; the caller waits for the action's effect.
+        if "Did not receive a reply" not in str(error):
+            raise
 
 
 def application(Atspi, pid):
