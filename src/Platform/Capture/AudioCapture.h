@@ -6,20 +6,25 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 
 namespace vorlen {
 
 // What a running audio capture reports. Every callback runs on the capture's own thread, one at a time, and must
-// return quickly without calling back into the capture (stop() from a callback deadlocks).
+// return quickly without calling back into the capture (stop() from a callback deadlocks); the one exception is
+// onSample, which stop() may also call on its caller's thread for the buffers still held back.
 struct AudioCaptureCallbacks {
     // Every buffer: 48 kHz interleaved float, stamped with the host time at which its first sample reached the
-    // device (the capture's latency already taken off). After a device loss, buffers of silence continue the
-    // stamps in real time.
+    // device (the capture's latency already taken off). The buffers of about the first second are held back until
+    // their stamps are known and then come at once, in order; a device loss or stop() hands them over at once.
+    // After a device loss, buffers of silence continue the stamps in real time.
     std::function<void(const CaptureAudioBuffer&)> onSample;
     // Meter level 0…1 (AudioLevel::meterLevel) of one buffer, at most every 50 ms.
     std::function<void(float)> onLevel;
     // A sentence for the user when the device went away mid-take; called once.
     std::function<void(const QString&)> onWarning;
+    // Every buffer's samples (as onSample's) the moment they arrive, unstamped, for meters; valid during the call.
+    std::function<void(std::span<const float>)> onArrival;
 };
 
 // One audio device being captured (a microphone, or the system audio from a sink's monitor). A capture that loses
@@ -41,7 +46,8 @@ public:
     virtual int channels() const = 0;
     // The latency last measured between the device and the capture's buffers, seconds; 0 before the first.
     virtual double latencySeconds() const = 0;
-    // The part of that latency the buffers' host times do not already take off (0 when the stamps are corrected).
+    // The part of that latency the buffers' host times do not already take off (0 when the stamps are corrected);
+    // negative when the sound is heard after its stamps (a sink's monitor gets samples before they play).
     virtual double unstampedLatencySeconds() const = 0;
 };
 

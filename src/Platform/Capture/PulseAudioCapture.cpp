@@ -1,12 +1,16 @@
 #include "Platform/Capture/PulseAudioCapture.h"
 
+#include "Platform/Capture/ArrivalStamper.h"
 #include "Platform/Capture/AudioLevel.h"
+#include "Platform/Capture/MonitorPlayDelay.h"
 #include "Platform/Capture/PulseConnection.h"
 #include "Platform/Process/HostClock.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <pulse/operation.h>
@@ -21,9 +25,6 @@ namespace {
 constexpr int kSampleRate = 48000;
 constexpr pa_usec_t kFragmentMicroseconds = 10000;
 constexpr double kOpenTimeoutSeconds = 5;
-// How fast the stamps may move later than the earliest arrivals allow, seconds per second: a device clock up to
-// 500 ppm slower than the host's is followed; a faster one is followed at once by the arrivals themselves.
-constexpr double kCreepPerSecond = 0.0005;
 // The source's own latency is trusted below this (the same bound as the device latency reads elsewhere).
 constexpr double kMaxSourceLatencySeconds = 0.25;
 constexpr pa_usec_t kSilenceIntervalMicroseconds = 20000;
@@ -42,62 +43,50 @@ struct PulseAudioCapture::Impl {
     AudioCaptureCallbacks callbacks;
     bool isReady = false;
     bool isLost = false;
-    // Host time of stream position 0 (the first sample read), as late as the arrivals allow; NaN until the first
-    // buffer and after an overflow.
-    double originHost = NAN;
-    double lastArrival = 0;
-    std::int64_t framesRead = 0; // the stream's read position, holes included
+    // The stream's read position and its host time. The stream's interpolated latency is no help here: for its
+    // first second it can be off by more than half a second while the server settles the latency we asked for
+    // (PulseAudio 16.1, null sinks and their monitors).
+    std::optional<ArrivalStamper> stamper;
     double silenceStartHost = 0;
     std::int64_t silenceFrames = 0;
     LevelThrottle throttle;
     std::vector<float> silence;
+    MonitorPlayDelay playDelay;
 
     std::atomic<double> latency{0};
     std::atomic<double> sourceLatency{0};
 
-    // A sample cannot have been captured after the buffer holding it arrived, so the earliest arrival less the
-    // samples before it bounds where position 0 lies. The stream's interpolated latency is no help here: for its
-    // first second it can be off by more than half a second while the server settles the latency we asked for
-    // (PulseAudio 16.1, null sinks and their monitors).
-    double stamp(double now, std::int64_t frames)
-    {
-        const double candidate = now - double(framesRead + frames) / kSampleRate;
-        if (std::isnan(originHost)) {
-            originHost = candidate;
-        } else {
-            originHost = std::min(originHost + (now - lastArrival) * kCreepPerSecond, candidate);
-        }
-        lastArrival = now;
-        return originHost + double(framesRead) / kSampleRate;
-    }
-
-    void measureLatency()
+    void measureLatency(double now)
     {
         pa_usec_t microseconds = 0;
         int negative = 0;
         if (pa_stream_get_latency(stream, &microseconds, &negative) == 0) {
             latency.store(double(microseconds) / PA_USEC_PER_SEC * (negative != 0 ? -1 : 1));
         }
+        if (device.isMonitor) {
+            // The record clock: the stream position the monitored sink plays now (0 while it knows none).
+            pa_usec_t playing = 0;
+            const double origin = stamper->originHostTime();
+            if (!std::isnan(origin) && pa_stream_get_time(stream, &playing) == 0 && playing > 0) {
+                playDelay.add(now - double(playing) / PA_USEC_PER_SEC, origin);
+            }
+            sourceLatency.store(-playDelay.seconds());
+            return;
+        }
         if (const pa_timing_info* info = pa_stream_get_timing_info(stream); info != nullptr) {
-            // A monitor's samples are heard only after the sink's latency.
-            const double seconds = (double(info->source_usec) - double(info->sink_usec)) / PA_USEC_PER_SEC;
+            const double seconds = double(info->source_usec) / PA_USEC_PER_SEC;
             sourceLatency.store(seconds > 0 && seconds < kMaxSourceLatencySeconds ? seconds : 0);
         }
     }
 
-    void deliver(const float* samples, std::int64_t frames, double hostTime, double now)
+    // Meters see every buffer as it arrives, ahead of the stamps.
+    void meter(std::span<const float> samples, double now)
     {
-        const std::size_t count = std::size_t(frames) * std::size_t(channels);
-        if (callbacks.onSample) {
-            CaptureAudioBuffer buffer;
-            buffer.hostTime = hostTime;
-            buffer.sampleRate = kSampleRate;
-            buffer.channels = channels;
-            buffer.samples = std::make_shared<const std::vector<float>>(samples, samples + count);
-            callbacks.onSample(buffer);
+        if (callbacks.onArrival) {
+            callbacks.onArrival(samples);
         }
         if (callbacks.onLevel && throttle.isDue(now)) {
-            callbacks.onLevel(AudioLevel::meterLevel(AudioLevel::rms(std::span<const float>(samples, count))));
+            callbacks.onLevel(AudioLevel::meterLevel(AudioLevel::rms(samples)));
         }
     }
 
@@ -112,10 +101,14 @@ struct PulseAudioCapture::Impl {
             const auto frames = std::int64_t(bytes / (sizeof(float) * std::size_t(channels)));
             if (data != nullptr) {
                 const double now = hostTimeNow();
-                measureLatency();
-                deliver(static_cast<const float*>(data), frames, stamp(now, frames), now);
+                const std::span<const float> samples(static_cast<const float*>(data),
+                                                     std::size_t(frames) * std::size_t(channels));
+                stamper->arrive(now, samples, callbacks.onSample);
+                measureLatency(now);
+                meter(samples, now);
+            } else {
+                stamper->skip(frames);
             }
-            framesRead += frames;
             pa_stream_drop(stream);
         }
     }
@@ -126,6 +119,8 @@ struct PulseAudioCapture::Impl {
             return;
         }
         isLost = true;
+        // What was held back goes out before the warning, so the silence follows it.
+        stamper->flush(callbacks.onSample);
         if (callbacks.onWarning) {
             callbacks.onWarning(device.isMonitor
                                     ? QStringLiteral("The sound of “%1” can no longer be recorded; the recording "
@@ -135,7 +130,8 @@ struct PulseAudioCapture::Impl {
                                                      "with silence.")
                                           .arg(device.description));
         }
-        silenceStartHost = std::isnan(originHost) ? hostTimeNow() : originHost + double(framesRead) / kSampleRate;
+        const double position = stamper->positionHostTime();
+        silenceStartHost = std::isnan(position) ? hostTimeNow() : position;
         silenceFrames = 0;
         silenceTimer = pa_context_rttime_new(
             connection->context(), pa_rtclock_now() + kSilenceIntervalMicroseconds,
@@ -156,9 +152,16 @@ struct PulseAudioCapture::Impl {
             return;
         }
         silence.assign(std::size_t(due) * std::size_t(channels), 0.0f);
-        const double hostTime = silenceStartHost + double(silenceFrames) / kSampleRate;
+        if (callbacks.onSample) {
+            CaptureAudioBuffer buffer;
+            buffer.hostTime = silenceStartHost + double(silenceFrames) / kSampleRate;
+            buffer.sampleRate = kSampleRate;
+            buffer.channels = channels;
+            buffer.samples = std::make_shared<const std::vector<float>>(silence);
+            callbacks.onSample(buffer);
+        }
         silenceFrames += due;
-        deliver(silence.data(), due, hostTime, now);
+        meter(silence, now);
     }
 
     Result<void> open(const QString& failed)
@@ -184,7 +187,13 @@ struct PulseAudioCapture::Impl {
             stream, [](pa_stream*, std::size_t, void* userdata) { static_cast<Impl*>(userdata)->read(); }, this);
         // Samples the server dropped while we were late: the arrivals no longer bound the stamps.
         pa_stream_set_overflow_callback(
-            stream, [](pa_stream*, void* userdata) { static_cast<Impl*>(userdata)->originHost = NAN; }, this);
+            stream,
+            [](pa_stream*, void* userdata) {
+                auto* owner = static_cast<Impl*>(userdata);
+                owner->stamper->forgetOrigin();
+                owner->playDelay.reset();
+            },
+            this);
         pa_buffer_attr attributes{};
         attributes.maxlength = std::uint32_t(-1);
         attributes.tlength = std::uint32_t(-1);
@@ -220,6 +229,10 @@ struct PulseAudioCapture::Impl {
                 silenceTimer = nullptr;
             }
             if (stream != nullptr) {
+                // A take shorter than the hold still gets its sound.
+                if (stamper) {
+                    stamper->flush(callbacks.onSample);
+                }
                 pa_stream_set_state_callback(stream, nullptr, nullptr);
                 pa_stream_set_read_callback(stream, nullptr, nullptr);
                 pa_stream_set_overflow_callback(stream, nullptr, nullptr);
@@ -232,8 +245,9 @@ struct PulseAudioCapture::Impl {
         callbacks = {};
         isReady = false;
         isLost = false;
-        originHost = NAN;
-        framesRead = 0;
+        stamper.reset();
+        playDelay.reset();
+        sourceLatency.store(0);
     }
 };
 
@@ -264,6 +278,7 @@ Result<void> PulseAudioCapture::start(AudioCaptureCallbacks callbacks)
     }
     impl.connection = std::move(*connection);
     impl.callbacks = std::move(callbacks);
+    impl.stamper.emplace(kSampleRate, impl.channels);
     if (auto opened = impl.open(failed); !opened) {
         impl.close();
         return opened;

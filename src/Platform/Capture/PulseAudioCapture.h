@@ -9,9 +9,9 @@ namespace vorlen {
 
 // A capture of one PulseAudio source at 48 kHz float on a thread of its own. Host times advance with the sample
 // count from the earliest the arrivals allow: everything buffered between the server and us is taken off, the
-// device's own latency is left to unstampedLatencySeconds(). The stream never follows its source elsewhere: when the
-// source goes away (unplugged, module unloaded, server gone) the capture warns once and delivers silence in real
-// time until stop.
+// device's own latency is left to unstampedLatencySeconds(); the first second's buffers wait until that bound has
+// settled (ArrivalStamper). The stream never follows its source elsewhere: when the source goes away (unplugged,
+// module unloaded, server gone) the capture warns once and delivers silence in real time until stop.
 // Thread: as AudioCapture.
 class PulseAudioCapture final : public AudioCapture {
 public:
@@ -30,8 +30,9 @@ public:
     int channels() const override;
     // The stream's latency (pa_stream_get_latency).
     double latencySeconds() const override;
-    // The source's own latency from the server's timing report (a monitor's less its sink's), 0 when not within
-    // 0 to 0.25 s.
+    // A microphone's own latency from the server's timing report, 0 when not within 0 to 0.25 s. For a monitor,
+    // minus the time its samples play after their stamps (MonitorPlayDelay): a sink renders ahead of playing. A
+    // monitor's first buffers are held back until that time is known (at most 0.25 s of them).
     double unstampedLatencySeconds() const override;
 
 private:

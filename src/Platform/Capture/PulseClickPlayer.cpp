@@ -10,12 +10,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <deque>
 #include <mutex>
 
 namespace vorlen {
 
 namespace {
+
+double hostTimeOfWallClock(const timeval& wallClock)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double wallNow = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    return hostTimeNow() - (wallNow - (double(wallClock.tv_sec) + double(wallClock.tv_usec) * 1e-6));
+}
 
 constexpr double kClickBlockSeconds = 0.005;
 constexpr double kClickTargetSeconds = 0.03;
@@ -35,7 +44,8 @@ struct PulseClickPlayer::Impl {
     pa_stream* stream = nullptr;
     int channels = 1;
     std::int64_t framesWritten = 0;
-    std::deque<double> anchors; // host time of frame 0, per write
+    bool isTimingPending = false;
+    std::deque<double> anchors; // host time of frame 0, per timing reading
     std::atomic<double> anchor{NAN};
     std::atomic<double> latency{0};
 
@@ -47,20 +57,13 @@ struct PulseClickPlayer::Impl {
     {
         const auto block = std::size_t(kSampleRate * kClickBlockSeconds);
         const std::size_t blockBytes = block * std::size_t(channels) * sizeof(float);
-        while (writable >= blockBytes) {
-            pa_usec_t microseconds = 0;
-            int negative = 0;
-            if (pa_stream_get_latency(stream, &microseconds, &negative) == 0) {
-                const double seconds = double(microseconds) / PA_USEC_PER_SEC * (negative != 0 ? -1 : 1);
-                latency.store(seconds);
-                anchors.push_back(hostTimeNow() + seconds - double(framesWritten) / kSampleRate);
-                if (anchors.size() > kClickAnchorHistory) {
-                    anchors.pop_front();
-                }
-                std::vector<double> sorted(anchors.begin(), anchors.end());
-                std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
-                anchor.store(sorted[sorted.size() / 2]);
+        if (!isTimingPending && writable >= blockBytes) {
+            if (pa_operation* update = pa_stream_update_timing_info(stream, &Impl::timed, this); update != nullptr) {
+                isTimingPending = true;
+                pa_operation_unref(update);
             }
+        }
+        while (writable >= blockBytes) {
             std::vector<float> samples(block * std::size_t(channels), 0.0f);
             mixSounds(samples);
             if (pa_stream_write(stream, samples.data(), samples.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) <
@@ -70,6 +73,30 @@ struct PulseClickPlayer::Impl {
             framesWritten += std::int64_t(block);
             writable -= blockBytes;
         }
+    }
+
+    // The server's own reading, not the library's interpolation of it: between two readings (up to 1.5 s apart)
+    // the interpolated clock runs off by several milliseconds a second (PulseAudio 16.1).
+    static void timed(pa_stream* stream, int success, void* userdata)
+    {
+        auto* impl = static_cast<Impl*>(userdata);
+        impl->isTimingPending = false;
+        const pa_timing_info* info = success != 0 ? pa_stream_get_timing_info(stream) : nullptr;
+        if (info == nullptr || info->read_index_corrupt != 0 || info->write_index_corrupt != 0) {
+            return;
+        }
+        const double frameBytes = double(impl->channels) * sizeof(float);
+        const double sinkSeconds = double(info->sink_usec) / PA_USEC_PER_SEC;
+        // The frame at the read index is the next the sink takes; it plays once the sink's buffer ahead of it has.
+        const double readHost = hostTimeOfWallClock(info->timestamp) + sinkSeconds;
+        impl->latency.store(double(info->write_index - info->read_index) / frameBytes / kSampleRate + sinkSeconds);
+        impl->anchors.push_back(readHost - double(info->read_index) / frameBytes / kSampleRate);
+        if (impl->anchors.size() > kClickAnchorHistory) {
+            impl->anchors.pop_front();
+        }
+        std::vector<double> sorted(impl->anchors.begin(), impl->anchors.end());
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+        impl->anchor.store(sorted[sorted.size() / 2]);
     }
 
     void mixSounds(std::vector<float>& block)

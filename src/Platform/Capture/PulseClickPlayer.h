@@ -11,8 +11,8 @@ namespace vorlen {
 
 // Plays short sounds through the sound server's default sink at given host times: a stream of silence is kept
 // flowing in 5 ms blocks, and a sound is mixed into the block whose samples the sink will play at that moment. The
-// moment a written sample plays is learnt from the stream's latency at each write (the median of the recent
-// estimates, so one late timing update does not move a click).
+// moment a written sample plays is learnt from the server's timing reports, one asked for with each write (the
+// median of the recent ones, so one late report does not move a click).
 // Thread: start, play and stop from any thread, one at a time; the writing runs on the connection's thread.
 class PulseClickPlayer {
 public:

@@ -32,8 +32,8 @@ Result<void> SystemAudioMeter::start(std::function<void(float)> onLevel)
         smoothing_.reset();
     }
     AudioCaptureCallbacks callbacks;
-    callbacks.onSample = [this](const CaptureAudioBuffer& buffer) {
-        const float rms = AudioLevel::rms(std::span<const float>(*buffer.samples));
+    callbacks.onArrival = [this](std::span<const float> samples) {
+        const float rms = AudioLevel::rms(samples);
         std::optional<float> level;
         {
             const std::scoped_lock lock(mutex_);

@@ -37,7 +37,8 @@ using Container = Settings::Container;
 using VideoCodec = Settings::VideoCodec;
 using AudioCodec = Settings::AudioCodec;
 
-constexpr std::int64_t kMaxQueuedAudioSeconds = 2;
+// A capture hands over its first second at once, once its stamps have settled, on top of a take's leading silence.
+constexpr std::int64_t kMaxQueuedAudioSeconds = 4;
 constexpr int kUnframedAudioFrameSize = 1024; // chunk size for PCM, whose encoder takes any
 constexpr int kPlaneAlignment = 64;
 constexpr int kMaxAudioChannels = 8;

@@ -199,9 +199,10 @@ void ScreenCaptureSession::handleAudio(const CaptureAudioBuffer& buffer, const A
             lag += ((hostTimeNow() - buffer.hostTime) * 1000.0 - lag) / double(count);
         }
     }
-    // The device's own latency, when the stamps leave it in, is when the sound really reached the microphone.
+    // The device's own latency, when the stamps leave it in: a microphone heard the sound that much earlier, a
+    // sink plays what its monitor hands out that much later.
     const double latency = capture.unstampedLatencySeconds();
-    const CaptureAudioBuffer placed = latency > 0 ? shiftedBuffer(buffer, -latency) : buffer;
+    const CaptureAudioBuffer placed = latency != 0 ? shiftedBuffer(buffer, -latency) : buffer;
     writer_.appendAudio(placed, isMic);
 }
 

@@ -29,6 +29,10 @@ namespace {
 constexpr double kCaptureFirstFrameTimeout = 5.0;
 constexpr double kCaptureFirstFramePoll = 0.005;
 constexpr double kCaptureToneSeconds = 0.3;
+// A tone is queued this far ahead of its time, beyond what the player has already written, so it starts at that time
+// instead of whenever the player's next block happens to play.
+constexpr double kCaptureToneLead = 0.1;
+constexpr double kCapturePlayerTimingTimeout = 2.0;
 
 std::vector<float> captureTone()
 {
@@ -281,6 +285,8 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     if (config.systemAudio) {
         if (Result<std::unique_ptr<PulseClickPlayer>> started = PulseClickPlayer::start(environment.pulseServer)) {
             player = std::move(*started);
+            // Its first estimates of when a written sample plays are still coming in.
+            player->waitUntilTimed(kCapturePlayerTimingTimeout);
         }
     }
     const double startCallHost = hostTimeNow();
@@ -318,9 +324,12 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     std::vector<double> launches;
     const std::vector<float> tone = captureTone();
     for (const auto& [time, action] : schedule) {
-        sleepUntilHostTime(*firstHost + time);
+        const bool isQueuedTone = action == Action::tone && player;
+        sleepUntilHostTime(*firstHost + time - (isQueuedTone ? kCaptureToneLead : 0.0));
         if (action == Action::tone) {
-            launches.push_back(hostTimeNow());
+            // Woken late (the first frame reported late on a busy machine): later, but still queued ahead.
+            launches.push_back(isQueuedTone ? std::max(*firstHost + time, hostTimeNow() + kCaptureToneLead)
+                                            : hostTimeNow());
             if (player) {
                 player->play(launches.back(), tone);
             }

@@ -87,6 +87,9 @@ public:
             buffer.channels = 1;
             buffer.samples = std::make_shared<const std::vector<float>>(std::size_t(frames), value);
             state->callbacks.onSample(buffer);
+            if (state->callbacks.onArrival) {
+                state->callbacks.onArrival(*buffer.samples);
+            }
         }
     }
 };

@@ -5,6 +5,7 @@
 #include "Platform/Capture/PulseAudioDevices.h"
 #include "Platform/Capture/PulseServerSuite.h"
 #include "Platform/Capture/SystemAudioMeter.h"
+#include "Platform/Capture/XServer.h"
 #include "Platform/Process/HostClock.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,15 @@ TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
     ASSERT_TRUE((*capture)->start(collector.callbacks()));
     ASSERT_TRUE(collector.waitForSeconds(3.0));
     const double arrived = hostTimeNow();
+    // The speakers' monitor gets each block as the sink renders it, before it plays, and learns by how much; a
+    // microphone's own latency is never negative.
+    const double unstamped = (*capture)->unstampedLatencySeconds();
+    if (row.microphoneID == nullptr) {
+        EXPECT_NE(unstamped, 0.0);
+        EXPECT_LT(std::abs(unstamped), 0.25);
+    } else {
+        EXPECT_GE(unstamped, 0.0);
+    }
     (*capture)->stop();
     const auto buffers = collector.buffers();
     ASSERT_FALSE(buffers.empty());
@@ -176,6 +186,31 @@ INSTANTIATE_TEST_SUITE_P(Rows, PulseAudioToneTest,
                                          ToneCase{"unknownMicrophoneIsTheDefault", "unplugged", 1, 440},
                                          ToneCase{"systemAudio", nullptr, 2, 1000}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A capture stopped before its first second is out still hands over all it heard, in one stretch of stamps; the
+// meter level came while the buffers were held.
+TEST_F(PulseAudioCaptureTest, AShortCaptureGetsItsSoundAtStop)
+{
+    PulseAudioDevices devices(server_->address());
+    auto capture = devices.openMicrophone(QStringLiteral("default"), false);
+    ASSERT_TRUE(capture);
+    test::AudioCollector collector;
+    ASSERT_TRUE((*capture)->start(collector.callbacks()));
+    ASSERT_TRUE(test::waitUntil([&] { return collector.levels().size() >= 2; }));
+    (*capture)->stop();
+    const auto buffers = collector.buffers();
+    ASSERT_FALSE(buffers.empty());
+    std::int64_t frames = 0;
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+        frames += buffers[i].frameCount();
+        if (i > 0) {
+            const double expected = buffers[i - 1].hostTime + double(buffers[i - 1].frameCount()) / 48000;
+            EXPECT_NEAR(buffers[i].hostTime, expected, 0.001) << "buffer " << i;
+        }
+    }
+    // Two levels need more than 50 ms of sound between them.
+    EXPECT_GT(frames, 48000 / 20);
+}
 
 // Unloading the microphone mid-take: one warning, then silence that continues the stamps; the stream is not moved
 // to the other microphone (its tone never appears).
