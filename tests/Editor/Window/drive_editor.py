@@ -1,13 +1,20 @@
 #!/usr/bin/python3
 """Drives the real editor the way a person does, through the accessibility tree.
 
-Starts a private X server (with openbox when installed), a private session bus with the accessibility bus, makes
-a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays and pauses, lets the
-project change on disk as an agent would, undoes that change from the Edit menu, sets an In point with its key and
-undoes it with Ctrl+Z, checking project.json after each step, takes a
-screenshot (editor-window.png in the work folder) and closes the window. Then opens a copy whose screen movie is
-missing (the window opens and names the file) and a corrupt bundle (the alert names the file and the program exits
-with 1).
+Starts a private X server without a window manager, a private session bus with the accessibility bus, makes
+a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays and pauses, steps to a
+fixed frame, splits there from the Timeline menu and undoes the split from the Edit menu, lets the project change on
+disk as an agent would and undoes that, sets an In point with its key and undoes it with Ctrl+Z, checking
+project.json after each step; opens the export sheet (it points to the command line) and closes the window. A
+one-second copy of the saved project is then exported with `vorlen export` and the movie checked with ffprobe.
+Then opens a copy whose screen movie is missing (the window opens and names the file) and a corrupt bundle (the
+alert names the file and the program exits with 1).
+
+With VORLEN_CHECK_SCREENS=1 it also compares the screen in the editor's main states with the references in
+screens/ (see screen_compare.py; VORLEN_UPDATE_SCREENS=1 writes them again): just opened, paused on the fixed frame,
+the aspect popover with its custom size, the look presets menu and the full-screen preview. Text is drawn with fonts
+of the test's own choosing at a fixed DPI and scale, so the screens look the same on every machine where
+scripts/setup ran.
 
 Usage: drive_editor.py <vorlen> <work folder>. Exit status 77 when a tool it needs is missing.
 """
@@ -20,7 +27,20 @@ import subprocess
 import sys
 import time
 
+# The helper module beside this script is imported from the source tree, which stays free of byte code.
+sys.dont_write_bytecode = True
+from screen_compare import Screens  # noqa: E402
+
 SKIP = 77
+SCREEN_SIZE = (1920, 1080)
+REFERENCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screens")
+# Where the still screens are taken: a whole number of frames of the demo's 30 fps, inside its first zoom.
+STILL_FRAMES = 60
+STILL_SECONDS = 2.0
+# The fonts the screens are drawn with: Inter and the DejaVu faces of fonts-dejavu-core, nothing else.
+PINNED_FONT_FILES = (["/usr/share/fonts/truetype/dejavu/" + name for name in (
+    "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf",
+    "DejaVuSerif-Bold.ttf")], "/usr/share/fonts/opentype/inter")
 
 
 def fail(message):
@@ -44,7 +64,7 @@ def wait_for(what, condition, timeout=60.0, interval=0.1):
 
 
 class Session:
-    """Xvfb, openbox, a session bus and the accessibility bus; everything stopped on exit."""
+    """Xvfb, a session bus and the accessibility bus; everything stopped on exit."""
 
     def __init__(self, work):
         self.processes = []
@@ -59,6 +79,13 @@ class Session:
             env[name] = path
         os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
         env["VORLEN_PROJECTS_FOLDER"] = os.path.join(work, "projects")
+        self.fonts_pinned = pin_fonts(work, env)
+        # One device pixel per pixel whatever the machine says.
+        env["QT_SCALE_FACTOR"] = "1"
+        env["QT_ENABLE_HIGHDPI_SCALING"] = "0"
+        env["QT_FONT_DPI"] = "96"
+        env.pop("QT_QPA_PLATFORMTHEME", None)
+        env.pop("QT_STYLE_OVERRIDE", None)
         self.env = env
 
     def start(self, arguments, **options):
@@ -69,7 +96,7 @@ class Session:
     def start_display(self, width, height):
         read_end, write_end = os.pipe()
         self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-                    "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+                    "-dpi", "96", "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):
@@ -99,6 +126,41 @@ class Session:
                 except subprocess.TimeoutExpired:
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
+
+
+def pin_fonts(work, env):
+    """Points fontconfig at only the pinned fonts, with fixed rendering settings; false when they are missing."""
+    dejavu, inter = PINNED_FONT_FILES
+    if not all(os.path.exists(path) for path in dejavu) or not os.path.isdir(inter) or not os.listdir(inter):
+        print("the pinned fonts are missing (scripts/setup installs fonts-inter and fonts-dejavu-core): "
+              "the screens are not compared", file=sys.stderr)
+        return False
+    folder = os.path.join(work, "fonts")
+    os.makedirs(folder, exist_ok=True)
+    for path in dejavu + [os.path.join(inter, name) for name in sorted(os.listdir(inter))]:
+        os.symlink(path, os.path.join(folder, os.path.basename(path)))
+    config = os.path.join(work, "fonts.conf")
+    with open(config, "w", encoding="utf-8") as file:
+        file.write("""<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>%s</dir>
+  <cachedir>%s</cachedir>
+  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcdnone</const></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+</fontconfig>
+""" % (folder, os.path.join(work, "fontcache")))
+    env["FONTCONFIG_FILE"] = config
+    return True
 
 
 def walk(node, depth=0):
@@ -138,7 +200,12 @@ def press(node, what):
     action = node.get_action_iface()
     if action is None or action.get_n_actions() == 0:
         fail(what + " offers no action")
-    action.do_action(0)
+    try:
+        action.do_action(0)
+    except Exception as error:
+        # A busy program may answer after the bus gives up waiting; the caller waits for the action's effect.
+        if "Did not receive a reply" not in str(error):
+            raise
 
 
 def application(Atspi, pid):
@@ -190,7 +257,100 @@ def project_name(bundle):
     return project_member(bundle, "name")
 
 
-def drive_demo(session, Atspi, vorlen):
+def showing(node, Atspi):
+    try:
+        return node.get_state_set().contains(Atspi.StateType.SHOWING)
+    except Exception:
+        return False
+
+
+class Shown:
+    """Popups (menus, popovers) are not children of the application in the tree: they are seen as they show."""
+
+    def __init__(self, Atspi):
+        from gi.repository import GLib
+        self.Atspi = Atspi
+        self.context = GLib.MainContext.default()
+        self.sources = []
+        self.listener = Atspi.EventListener.new(self.event)
+        self.listener.register("object:state-changed:showing")
+
+    def event(self, event):
+        if event.detail1:
+            self.sources.append(event.source)
+
+    def pump(self):
+        while self.context.pending():
+            self.context.iteration(False)
+
+    def forget(self):
+        """Only what shows after this call is looked at: every node asked about costs a call on the bus."""
+        self.pump()
+        self.sources.clear()
+
+    def find(self, predicate):
+        """The last node shown since forget() that matches and still shows, or None."""
+        self.pump()
+        for source in reversed(self.sources):
+            try:
+                if predicate(source) and showing(source, self.Atspi):
+                    return source
+            except Exception:
+                continue
+        return None
+
+
+def key(session, *keys):
+    subprocess.run(["xdotool", "key"] + list(keys), env=session.env, check=True, timeout=60)
+
+
+def focus_window(session, Atspi, frame, title):
+    """Gives the window the keyboard as a person's click would; with no window manager nobody else does."""
+    def focused():
+        if frame.get_state_set().contains(Atspi.StateType.ACTIVE):
+            return True
+        found = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], env=session.env,
+                               capture_output=True, text=True, timeout=60)
+        for window in found.stdout.split():
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=session.env, capture_output=True,
+                           timeout=60)
+            if frame.get_state_set().contains(Atspi.StateType.ACTIVE):
+                return True
+        return False
+    wait_for("the window %s to take the keyboard" % title, focused)
+
+
+def park_pointer(session):
+    """The pointer rests in the screen's corner, outside every window, so nothing shows a hover."""
+    subprocess.run(["xdotool", "mousemove", str(SCREEN_SIZE[0] - 1), str(SCREEN_SIZE[1] - 1)], env=session.env,
+                   check=True, timeout=60)
+
+
+def click(session, Atspi, node):
+    """A click in the middle of the control, as a person would; for buttons whose action waits on a menu."""
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"],
+                   env=session.env, check=True, timeout=60)
+    park_pointer(session)
+
+
+def clip_count(bundle):
+    return len(project_member(bundle, "clips") or [])
+
+
+def at_still_frame(app, Atspi):
+    state = transport(app, Atspi)
+    return state is not None and not state[0] and abs(state[1] - STILL_SECONDS) < 0.005
+
+
+def no_status_message(app, Atspi):
+    """Status messages fade out after a while; the screens are taken without one."""
+    return find(app, lambda node: node.get_role() == Atspi.Role.LABEL and showing(node, Atspi) and
+                (name_of(node) in ("Updated from disk", "Saved") or name_of(node).startswith("Split at"))) is None
+
+
+def drive_demo(session, Atspi, vorlen, screens):
+    shown = Shown(Atspi)
     made = subprocess.run([vorlen, "make-sample", os.path.join(session.work, "projects")], env=session.env,
                           capture_output=True, text=True, timeout=300)
     if made.returncode != 0:
@@ -199,6 +359,7 @@ def drive_demo(session, Atspi, vorlen):
     original_name = project_name(bundle)
     folder_name = os.path.basename(bundle.rstrip("/"))
 
+    park_pointer(session)
     editor = session.start([vorlen, bundle], stdout=subprocess.DEVNULL)
     app = wait_for("the editor on the accessibility bus", lambda: application(Atspi, editor.pid), timeout=120)
     frame = wait_for("the editor window", lambda: find(app, lambda node: node.get_role() == Atspi.Role.FRAME and
@@ -207,21 +368,83 @@ def drive_demo(session, Atspi, vorlen):
              lambda: find(frame, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and
                           name_of(node) == "Export"))
     wait_for("the preview to be built", lambda: transport(app, Atspi))
+    answering = lambda: transport(app, Atspi) is not None  # noqa: E731
+    if transport(app, Atspi) != (False, 0.0):
+        fail("the editor should open paused at 0, not %r" % (transport(app, Atspi),))
+    focus_window(session, Atspi, frame, folder_name)
+    screens.check("opened", answering)
 
     # Play with the keyboard, as a person does: Space in the focused window.
-    subprocess.run(["xdotool", "search", "--sync", "--name", "^" + folder_name + "$", "windowactivate", "--sync"],
-                   env=session.env, capture_output=True, timeout=60)
-    subprocess.run(["xdotool", "key", "space"], env=session.env, check=True, timeout=60)
+    key(session, "space")
     wait_for("playback to start", lambda: (lambda state: state and state[0] and state[1] > 0.2)(
         transport(app, Atspi)), timeout=60)
 
     # Pause from the Playback menu.
     press(wait_for("the Play / Pause menu item", lambda: menu_item(app, Atspi, "Play / Pause")), "Play / Pause")
-    paused = wait_for("playback to pause", lambda: (lambda state: state if state and not state[0] else None)(
+    wait_for("playback to pause", lambda: (lambda state: state if state and not state[0] else None)(
         transport(app, Atspi)))
-    time.sleep(0.5)
-    if transport(app, Atspi) != paused:
-        fail("the playhead moved after pausing")
+
+    # The last position may reach the label late on a loaded machine; a player that goes on running never holds still.
+    def holds_still():
+        before = transport(app, Atspi)
+        time.sleep(0.5)
+        return before is not None and not before[0] and transport(app, Atspi) == before
+    wait_for("the playhead to hold still after pausing", holds_still)
+
+    # A fixed frame: back to the start, then frame by frame with the arrow key.
+    focus_window(session, Atspi, frame, folder_name)
+    key(session, "Home")
+    wait_for("the playhead at the start", lambda: transport(app, Atspi) == (False, 0.0))
+    subprocess.run(["xdotool", "key", "--repeat", str(STILL_FRAMES), "--delay", "10", "Right"], env=session.env,
+                   check=True, timeout=60)
+    wait_for("the playhead at %.2f s" % STILL_SECONDS, lambda: at_still_frame(app, Atspi))
+    screens.check("paused", answering)
+
+    # Split there from the Timeline menu; Edit > Undo joins the clip again. Each edit is saved at once.
+    clips = clip_count(bundle)
+    press(wait_for("the Split at Playhead menu item", lambda: menu_item(app, Atspi, "Split at Playhead")),
+          "Split at Playhead")
+    wait_for("the split clip in project.json", lambda: clip_count(bundle) == clips + 1)
+    press(wait_for("the Undo menu item", lambda: menu_item(app, Atspi, "Undo")), "Undo")
+    wait_for("the split to be gone from project.json", lambda: clip_count(bundle) == clips)
+    wait_for("the title to show no unsaved changes", lambda: name_of(frame) == folder_name)
+
+    # The aspect popover, whose custom size fields are open at once.
+    shown.forget()
+    press(wait_for("the Aspect button", lambda: find(frame, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON
+                                                     and name_of(node) == "Aspect")), "Aspect")
+    width = wait_for("the custom size fields", lambda: shown.find(lambda node: name_of(node) == "Custom width"))
+    wait_for("the split's message to fade", lambda: no_status_message(app, Atspi))
+    screens.check("aspect", answering)
+    key(session, "Escape")
+    wait_for("the aspect popover to close", lambda: not showing(width, Atspi))
+
+    # The look presets menu; its button waits while the menu is open, so it is clicked.
+    shown.forget()
+    click(session, Atspi, wait_for("the Presets button", lambda: find(
+        frame, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and name_of(node) == "Presets")))
+    menu = wait_for("the presets menu", lambda: shown.find(lambda node: node.get_role() == Atspi.Role.POPUP_MENU and
+                                                           name_of(node) == "Presets"))
+    if menu_item(menu, Atspi, "Save Current Look as Preset\u2026") is None:
+        fail("the presets menu has no Save Current Look as Preset\u2026")
+    screens.check("presets", answering)
+    key(session, "Escape")
+    wait_for("the presets menu to close", lambda: not showing(menu, Atspi))
+
+    # The full-screen preview shows the same paused frame; Escape leaves it.
+    shown.forget()
+    press(wait_for("the full-screen button", lambda: find(
+        frame, lambda node: name_of(node) == "Watch Full Screen (Esc to leave)")), "Watch Full Screen")
+    full = wait_for("the full-screen preview", lambda: shown.find(
+        lambda node: name_of(node) == "Full-screen preview"))
+    wait_for("the full-screen preview to fill the screen", lambda: (lambda box: (box.width, box.height) ==
+                                                                     SCREEN_SIZE)(
+        full.get_extents(Atspi.CoordType.SCREEN)))
+    screens.check("fullscreen", answering)
+    key(session, "Escape")
+    wait_for("the full-screen preview to close", lambda: not showing(full, Atspi))
+    if not at_still_frame(app, Atspi):
+        fail("the full-screen preview moved the playhead")
 
     # Another program (an agent) renames the project on disk; the editor takes the change in.
     path = os.path.join(bundle, "project.json")
@@ -241,14 +464,22 @@ def drive_demo(session, Atspi, vorlen):
     wait_for("the title to show no unsaved changes", lambda: name_of(frame) == folder_name)
 
     # An edit of the user's own with the keyboard, saved, then undone with Ctrl+Z and saved again.
-    subprocess.run(["xdotool", "key", "i"], env=session.env, check=True, timeout=60)
+    focus_window(session, Atspi, frame, folder_name)
+    key(session, "i")
     wait_for("the In point in project.json", lambda: project_member(bundle, "inPoint") is not None)
-    subprocess.run(["xdotool", "key", "ctrl+z"], env=session.env, check=True, timeout=60)
+    key(session, "ctrl+z")
     wait_for("the In point to be gone from project.json", lambda: project_member(bundle, "inPoint") is None)
 
-    screenshot = os.path.join(session.work, "editor-window.png")
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080", "-i",
-                    session.display, "-frames:v", "1", screenshot], env=session.env, check=True, timeout=60)
+    # The window's export sheet does not export yet: it points to the command line, which exports below.
+    press(wait_for("the Export\u2026 menu item", lambda: menu_item(app, Atspi, "Export\u2026")), "Export")
+    sheet = wait_for("the export sheet", lambda: find(app, lambda node: node.get_role() == Atspi.Role.DIALOG and
+                                                      name_of(node) == "Export" and showing(node, Atspi)))
+    wait_for("the export sheet to name the command", lambda: find(
+        sheet, lambda node: node.get_role() == Atspi.Role.LABEL and "vorlen export" in name_of(node)))
+    press(wait_for("the sheet's Close button", lambda: find(sheet, lambda node: node.get_role() ==
+                                                            Atspi.Role.PUSH_BUTTON and name_of(node) == "Close")),
+          "Close")
+    wait_for("the export sheet to close", lambda: not showing(sheet, Atspi))
 
     press(wait_for("the Close Window menu item", lambda: menu_item(app, Atspi, "Close Window")), "Close Window")
     status = wait_exit(editor, "after its last window closed")
@@ -256,8 +487,42 @@ def drive_demo(session, Atspi, vorlen):
         fail("the editor exited with %d" % status)
     if project_name(bundle) != original_name:
         fail("closing changed the project's name")
-    print("demo: played, paused, undid the outside change and an edit; screenshot " + screenshot)
+    print("demo: played, paused, split and undid it, undid the outside change and an edit")
     return bundle
+
+
+def export_demo(session, vorlen, bundle):
+    """What the window saved exports from the command line to a movie of the project's length.
+
+    The export renders every frame, so it runs on a copy cut to its first second: the whole demo would take most
+    of the test's time on a loaded machine.
+    """
+    short = os.path.join(session.work, "projects", "Short.vorlen")
+    shutil.copytree(bundle, short)
+    path = os.path.join(short, "project.json")
+    with open(path, encoding="utf-8") as file:
+        document = json.load(file)
+    clip = document["clips"][0]
+    document["clips"] = [clip]
+    clip["sourceEnd"] = clip["sourceStart"] + 1.0
+    with open(path, "w", encoding="utf-8") as file:
+        json.dump(document, file, indent=2, sort_keys=True, ensure_ascii=False)
+    movie = os.path.join(session.work, "demo.mp4")
+    exported = subprocess.run([vorlen, "export", short, movie, "--preset", "draft", "--resolution", "720"],
+                              env=session.env, capture_output=True, text=True, timeout=600)
+    if exported.returncode != 0:
+        fail("vorlen export failed: " + exported.stdout + exported.stderr)
+    probed = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration:stream=codec_type,height",
+                             "-of", "json", movie], capture_output=True, text=True, timeout=60)
+    if probed.returncode != 0:
+        fail("ffprobe cannot read the export: " + probed.stderr)
+    info = json.loads(probed.stdout)
+    kinds = sorted(stream.get("codec_type") for stream in info.get("streams", []))
+    heights = [stream.get("height") for stream in info.get("streams", []) if stream.get("codec_type") == "video"]
+    duration = float(info.get("format", {}).get("duration", 0))
+    if kinds != ["audio", "video"] or heights != [720] or abs(duration - 1.0) > 0.1:
+        fail("the export is not a 720p movie with sound of 1 s: " + probed.stdout)
+    print("export: %s, %.2f s" % (movie, duration))
 
 
 def drive_missing_media(session, Atspi, vorlen, demo):
@@ -306,7 +571,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     vorlen, work = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "dbus-daemon", "xdotool", "ffmpeg"):
+    for tool in ("Xvfb", "dbus-daemon", "xdotool", "ffmpeg", "ffprobe"):
         if shutil.which(tool) is None:
             skip(tool + " is not installed (scripts/setup installs it)")
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
@@ -314,10 +579,10 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     session = Session(work)
+    screens = None
     try:
-        session.start_display(1920, 1080)
-        if shutil.which("openbox"):
-            session.start(["openbox"], stderr=subprocess.DEVNULL)
+        session.start_display(*SCREEN_SIZE)
+        # No window manager: under openbox the full-screen preview closes as soon as it opens.
         session.start_buses()
         session.env["QT_QPA_PLATFORM"] = "xcb"
         session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
@@ -331,11 +596,18 @@ def main():
             from gi.repository import Atspi
         except (ImportError, ValueError):
             skip("the AT-SPI bindings are missing (scripts/setup installs python3-gi and gir1.2-atspi-2.0)")
-        demo = drive_demo(session, Atspi, vorlen)
+        screens = Screens(session.display, SCREEN_SIZE, REFERENCES, os.path.join(work, "screens"),
+                          enabled=session.fonts_pinned)
+        demo = drive_demo(session, Atspi, vorlen, screens)
+        export_demo(session, vorlen, demo)
         drive_missing_media(session, Atspi, vorlen, demo)
         drive_corrupt(session, Atspi, vorlen)
     finally:
+        if screens is not None:
+            screens.close()
         session.stop()
+    if screens.failures:
+        fail("screens differ from their references:\n  " + "\n  ".join(screens.failures))
     return 0
 
 
