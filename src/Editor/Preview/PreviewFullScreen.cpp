@@ -221,11 +221,12 @@ void PreviewFullScreen::show(EditorModel& model, PreviewFrameHub& frames)
         qApp->installEventFilter(this);
         keyWatch_ = this;
     }
-    window->show();
+    // Mapped full screen at once: a window manager that reports the plain state of a first mapping after a later
+    // full-screen request would read as leaving full screen and close the window.
+    window->showFullScreen();
     window->raise();
     window->activateWindow();
     window->setFocus();
-    QTimer::singleShot(0, window, [window] { window->showFullScreen(); });
 }
 
 void PreviewFullScreen::forget(const PreviewFrameHub* frames)
