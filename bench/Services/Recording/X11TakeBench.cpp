@@ -166,7 +166,7 @@ Result<std::unique_ptr<RecordingEngine>> liveEngine(const test::XServer& server,
     const ShareableContent content = shareableContent((*desktop)->screens(), {});
     RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()), projects);
     options.projectsFolder = projects;
-    options.frameRate = kRate;
+    options.frameRate = kTakeRate;
     options.microphoneID = QStringLiteral("default");
     return RecordingEngine::create(options, CaptureSettings{});
 }
@@ -193,7 +193,7 @@ RecordingSources liveSources(const test::XServer& server, const test::PulseServe
 void BM_LiveTake1080p60(benchmark::State& state)
 {
     QString why;
-    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kRate, &why);
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kTakeRate, &why);
     if (!screen.server) {
         state.SkipWithError(why.toStdString().c_str());
         return;
@@ -254,7 +254,7 @@ void BM_LiveTake1080p60(benchmark::State& state)
         }
         const double wall = savedHost - startHost;
         const FinishedTake& take = output->writer;
-        const double slotCount = take.duration * kRate;
+        const double slotCount = take.duration * kTakeRate;
         const JSONValue* stats = take.stats.isNull() ? nullptr : &take.stats;
         const auto statNumber = [&](const char* key) {
             const JSONValue* value = stats ? (*stats)[key] : nullptr;
@@ -307,7 +307,7 @@ template <class Values> std::int64_t firstJump(const Values& values, std::size_t
 void BM_LiveTakeAVOffset(benchmark::State& state)
 {
     QString why;
-    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kRate, &why);
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kTakeRate, &why);
     const std::unique_ptr<test::PulseServer> pulse = screen.server ? test::PulseServer::start(&why) : nullptr;
     if (!pulse) {
         state.SkipWithError(why.toStdString().c_str());
