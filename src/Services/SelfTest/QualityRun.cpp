@@ -355,6 +355,7 @@ std::optional<QualityResult> encodeReal(const Config& config, const QualityVaria
     const QString movie =
         QDir(output->url)
             .filePath(output->project.recording ? output->project.recording->screenFile : QStringLiteral("screen.mov"));
+    store.finish(output->writer.frameCount - 1);
     const std::map<std::int64_t, std::vector<float>> kept = store.kept();
     std::set<std::int64_t> keptSlots;
     for (const auto& [slot, grid] : kept) {

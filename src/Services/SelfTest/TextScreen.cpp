@@ -157,12 +157,38 @@ std::vector<float> luma(const QImage& image, int step)
 
 void FrameStore::keep(std::int64_t slot, const QImage& image)
 {
-    if (!wanted_.contains(slot)) {
+    if (slot < 0) {
         return;
     }
-    std::vector<float> grid = luma(image, 2);
+    const bool isWanted = wanted_.contains(slot);
+    const bool mayRepeat = wanted_.upper_bound(slot) != wanted_.end();
+    std::vector<float> grid;
+    if (isWanted || mayRepeat) {
+        grid = luma(image, 2);
+    }
     const std::scoped_lock lock(mutex_);
-    kept_[slot] = std::move(grid);
+    fillRepeatsLocked(slot - 1);
+    if (isWanted) {
+        kept_[slot] = grid;
+    }
+    lastSlot_ = slot;
+    last_ = mayRepeat ? std::move(grid) : std::vector<float>{};
+}
+
+void FrameStore::finish(std::int64_t lastSlot)
+{
+    const std::scoped_lock lock(mutex_);
+    fillRepeatsLocked(lastSlot);
+}
+
+void FrameStore::fillRepeatsLocked(std::int64_t through)
+{
+    if (lastSlot_ < 0 || last_.empty()) {
+        return;
+    }
+    for (auto wanted = wanted_.upper_bound(lastSlot_); wanted != wanted_.end() && *wanted <= through; ++wanted) {
+        kept_[*wanted] = last_;
+    }
 }
 
 std::map<std::int64_t, std::vector<float>> FrameStore::kept() const

@@ -56,9 +56,12 @@ class FrameStore {
 public:
     explicit FrameStore(std::set<std::int64_t> wanted) : wanted_(std::move(wanted)) {}
 
-    // Stores the frame's luma under `slot` when the slot is wanted, replacing an earlier one; else does nothing
-    // and touches no pixel.
+    // Stores the frame's luma under `slot` when the slot is wanted, replacing an earlier one. Only live frames come
+    // here (an idle screen gives none while the writer repeats the last one into the slots), so wanted slots the
+    // frame jumps over get the previous frame's luma; a frame after the last wanted slot touches no pixel.
     void keep(std::int64_t slot, const QImage& image);
+    // The movie's last slot: wanted slots after the last live frame, up to it, show that frame.
+    void finish(std::int64_t lastSlot);
     // A copy of what was kept so far.
     std::map<std::int64_t, std::vector<float>> kept() const;
 
@@ -67,6 +70,10 @@ private:
     mutable std::mutex mutex_;
     // Guarded by mutex_:
     std::map<std::int64_t, std::vector<float>> kept_;
+    std::int64_t lastSlot_ = -1;
+    std::vector<float> last_; // the last live frame's luma while a wanted slot may still repeat it
+
+    void fillRepeatsLocked(std::int64_t through);
 };
 
 } // namespace vorlen::CaptureSelfTest

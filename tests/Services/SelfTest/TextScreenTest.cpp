@@ -134,5 +134,27 @@ TEST(TextScreenTest, TheFrameStoreKeepsOnlyWantedSlotsAndTheLatestFrame)
     EXPECT_NEAR(kept.at(15)[0], 255.0f, 0.01f);
 }
 
+TEST(TextScreenTest, TheFrameStoreKeepsTheFramesRepeatedIntoWantedSlots)
+{
+    // An idle screen sends no live frame while the writer repeats the last one: slot 3 and, after the last live
+    // frame, slot 9 show the frame before them.
+    QImage dark(4, 4, QImage::Format_ARGB32_Premultiplied);
+    dark.fill(qRgba(0, 0, 0, 255));
+    QImage light = dark;
+    light.fill(qRgba(255, 255, 255, 255));
+
+    FrameStore store({3, 6, 9, 20});
+    store.keep(0, dark);
+    store.keep(5, light);
+    store.keep(6, light);
+    store.keep(7, dark);
+    store.finish(12);
+    const auto kept = store.kept();
+    ASSERT_EQ(kept.size(), 3u); // slot 20 lies past the movie's end
+    EXPECT_NEAR(kept.at(3)[0], 0.0f, 0.01f);
+    EXPECT_NEAR(kept.at(6)[0], 255.0f, 0.01f);
+    EXPECT_NEAR(kept.at(9)[0], 0.0f, 0.01f);
+}
+
 } // namespace
 } // namespace vorlen::CaptureSelfTest
