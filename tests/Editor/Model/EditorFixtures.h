@@ -190,6 +190,19 @@ public:
         QSizeF renderSize;
     };
 
+    FakeBuilder() = default;
+    FakeBuilder(const FakeBuilder&) = delete;
+    FakeBuilder& operator=(const FakeBuilder&) = delete;
+    // A build still held when the test ends (one the model started on its own) is let go and waited for, so no
+    // worker is left waiting on a destroyed gate.
+    ~FakeBuilder()
+    {
+        std::unique_lock lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return inside_ == 0; });
+    }
+
     std::function<Result<Composition>(const Project&, const QString&, std::shared_ptr<RenderContext>, QSizeF)>
     function()
     {
@@ -198,22 +211,13 @@ public:
             std::unique_lock lock(mutex_);
             const int index = static_cast<int>(calls_.size());
             calls_.push_back({project, size});
+            ++inside_;
             changed_.notify_all();
             changed_.wait(lock, [&] { return !held_ || released_.contains(index); });
-            if (failure_) {
-                return *failure_;
-            }
-            if (project.name.startsWith(QStringLiteral("fail"))) {
-                return Error::make(Error::Code::media, QStringLiteral("Build failed for %1").arg(project.name));
-            }
-            if (!project.recording) {
-                return Error::make(Error::Code::notFound, QStringLiteral("Project has no recording"));
-            }
-            Composition composition;
-            composition.duration = ticksFromSeconds(project.duration());
-            composition.renderSize = size.toSize();
-            composition.context = std::move(context);
-            return composition;
+            Result<Composition> result = build(project, std::move(context), size);
+            --inside_;
+            changed_.notify_all();
+            return result;
         };
     }
     int calls() const
@@ -245,9 +249,29 @@ public:
     }
 
 private:
+    // Called with mutex_ held.
+    Result<Composition> build(const Project& project, std::shared_ptr<RenderContext> context, QSizeF size) const
+    {
+        if (failure_) {
+            return *failure_;
+        }
+        if (project.name.startsWith(QStringLiteral("fail"))) {
+            return Error::make(Error::Code::media, QStringLiteral("Build failed for %1").arg(project.name));
+        }
+        if (!project.recording) {
+            return Error::make(Error::Code::notFound, QStringLiteral("Project has no recording"));
+        }
+        Composition composition;
+        composition.duration = ticksFromSeconds(project.duration());
+        composition.renderSize = size.toSize();
+        composition.context = std::move(context);
+        return composition;
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Call> calls_;
+    int inside_ = 0; // builds under way
     bool held_ = false;
     std::map<int, bool> released_;
     std::optional<Error> failure_;
