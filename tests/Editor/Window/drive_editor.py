@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drives the real editor the way a person does, through the accessibility tree.
 
-Starts a private X server without a window manager, a private session bus with the accessibility bus, makes
+Starts a private X server (with openbox when installed), a private session bus with the accessibility bus, makes
 a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays and pauses, steps to a
 fixed frame, splits there from the Timeline menu and undoes the split from the Edit menu, lets the project change on
 disk as an agent would and undoes that, sets an In point with its key and undoes it with Ctrl+Z, checking
@@ -582,7 +582,10 @@ def main():
     screens = None
     try:
         session.start_display(*SCREEN_SIZE)
-        # No window manager: under openbox the full-screen preview closes as soon as it opens.
+        # The screen references were taken without a window manager (no frame around the window).
+        comparing = os.environ.get("VORLEN_CHECK_SCREENS") or os.environ.get("VORLEN_UPDATE_SCREENS")
+        if shutil.which("openbox") and not comparing:
+            session.start(["openbox"], stderr=subprocess.DEVNULL)
         session.start_buses()
         session.env["QT_QPA_PLATFORM"] = "xcb"
         session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
