@@ -89,23 +89,48 @@ struct NumberedFrame {
     VideoCompositor::PreparedFrame prepared;
 };
 
-// Finished frames drawn out of order by several threads, handed on in frame order. A frame more than `window`
-// ahead of the next one to hand on waits, so the set stays small.
-// Thread: drawing threads call put() and drawerDone(); one consumer calls takeNext().
+// Frames drawn out of order by several threads, handed on in frame order. A drawer reserves its place before it
+// takes a frame to draw, and at most `window` frames are drawn or being drawn and not yet handed on: a consumer
+// that takes slowly (a player keeps pace with a clock) holds the drawers back instead of letting finished frames
+// pile up.
+// Thread: drawing threads call reserve(), cancelReservation(), put() and drawerDone(); one consumer calls
+// takeNext().
 class OrderedFrames {
 public:
     OrderedFrames(std::size_t window, int drawers) : window_(std::int64_t(window)), drawersLeft_(drawers) {}
 
-    // Blocks while `index` is too far ahead. False once closed.
-    bool put(std::int64_t index, QImage image)
+    // Blocks while `window` frames are reserved. False once closed.
+    bool reserve()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return closed_ || index < next_ + window_; });
+        changed_.wait(lock, [&] { return closed_ || reserved_ < window_; });
         if (closed_) {
             return false;
         }
-        frames_.emplace(index, std::move(image));
-        lock.unlock();
+        ++reserved_;
+        return true;
+    }
+
+    // Gives back a reservation that found no frame to draw.
+    void cancelReservation()
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            --reserved_;
+        }
+        changed_.notify_all();
+    }
+
+    // Keeps a reserved frame for its turn. False once closed.
+    bool put(std::int64_t index, QImage image)
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (closed_) {
+                return false;
+            }
+            frames_.emplace(index, std::move(image));
+        }
         changed_.notify_all();
         return true;
     }
@@ -131,6 +156,7 @@ public:
         std::pair<std::int64_t, QImage> frame{next_, std::move(found->second)};
         frames_.erase(found);
         ++next_;
+        --reserved_;
         lock.unlock();
         changed_.notify_all();
         return frame;
@@ -153,6 +179,7 @@ private:
     // Guarded by mutex_:
     std::map<std::int64_t, QImage> frames_;
     std::int64_t next_ = 0;
+    std::int64_t reserved_ = 0;
     int drawersLeft_ = 0;
     bool closed_ = false;
 };
@@ -215,7 +242,7 @@ Result<void> FramePipeline::run(std::int64_t count, const FrameTimes& timeOf, co
 
     std::thread fetcher([&] {
         nameCurrentThread("vorlen.fetch");
-        VideoCompositor compositor(composition);
+        VideoCompositor compositor(composition, VideoCompositor::Reading::inOrder);
         compositor.openSources(timeOf(0));
         for (std::int64_t index = 0; index < count; ++index) {
             if (isCancelled() || firstError.failed()) {
@@ -245,7 +272,12 @@ Result<void> FramePipeline::run(std::int64_t count, const FrameTimes& timeOf, co
                 // Opening and decoding the sources takes as long as painting the background: do both at once.
                 VideoCompositor::warmUp(*composition, timeOf(0));
             }
-            while (auto frame = prepared.pop()) {
+            while (drawn.reserve()) {
+                std::optional<NumberedFrame> frame = prepared.pop();
+                if (!frame) {
+                    drawn.cancelReservation();
+                    break;
+                }
                 QImage image = VideoCompositor::draw(*composition, frame->prepared, &warnings);
                 frame->prepared = {};
                 if (!drawn.put(frame->index, std::move(image))) {

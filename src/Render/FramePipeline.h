@@ -22,7 +22,7 @@ namespace vorlen {
 //        │ at most kFramesInFlight     order (they follow the timeline, so one thread decodes forward)
 //        ▼
 //   draw threads ("vorlen.render")     VideoCompositor::draw, several frames at once
-//        │ at most kFramesInFlight + drawers, reordered
+//        │ at most kFramesInFlight + drawers drawn or being drawn, reordered
 //        ▼
 //   the caller's thread                `take` gets frame 0, 1, 2, … in order
 //
@@ -32,8 +32,9 @@ namespace vorlen {
 // run() at a time per pipeline.
 class FramePipeline {
 public:
-    // Finished frames waiting between the stages. Together with a writer's own queue this bounds the frames in
-    // memory, whatever the length of the run.
+    // Frames waiting between the stages. Together with a writer's own queue this bounds the frames in memory,
+    // whatever the length of the run; a consumer that takes slowly holds the drawers back rather than gathering
+    // finished frames.
     static constexpr int kFramesInFlight = 2;
     // Frames are drawn on this many threads at most, beside the fetch thread and whatever consumes them.
     static constexpr int kMaxDrawingThreads = 3;

@@ -4,6 +4,9 @@
 #include "Render/CompositionFixtures.h"
 #include "Render/RenderContext.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -136,6 +139,43 @@ TEST(FramePipelineTest, StopsAtTheFirstErrorOrCancel)
         EXPECT_EQ(run.error().message, QStringLiteral("Reading failed"));
         EXPECT_LT(taken, 6);
     }
+}
+
+// A consumer that takes slowly (a player keeps pace with a clock) holds the stages back: while it holds frame 0,
+// at most kFramesInFlight + drawers frames are drawn or being drawn, kFramesInFlight more wait fetched and one
+// more is being fetched; the drawers never finish frames beyond that and wait with them.
+TEST(FramePipelineTest, ASlowConsumerHoldsTheStagesBackAtTheirBounds)
+{
+    const auto composition = twoSeconds();
+    const std::int64_t count = composition->frameCount();
+    constexpr int kDrawers = 3;
+    constexpr std::int64_t kMostAsked = 2 * FramePipeline::kFramesInFlight + kDrawers + 1;
+    ASSERT_GT(count, kMostAsked + 4);
+    std::atomic<std::int64_t> mostAsked{0};
+    const auto timeOf = [&](std::int64_t index) {
+        std::int64_t seen = mostAsked.load();
+        while (index > seen && !mostAsked.compare_exchange_weak(seen, index)) {
+        }
+        return composition->frameTime(index);
+    };
+    FramePipeline pipeline(composition, nullptr, kDrawers);
+    std::int64_t taken = 0;
+    const Result<void> run = pipeline.run(count, timeOf, [&](std::int64_t index, QImage) -> Result<void> {
+        if (index == 0) {
+            const QDeadlineTimer deadline(60000);
+            while (mostAsked.load() < kMostAsked && !deadline.hasExpired()) {
+                QThread::msleep(5);
+            }
+            EXPECT_EQ(mostAsked.load(), kMostAsked);
+            // Time for a stage that ignores its bound to show it.
+            QThread::msleep(200);
+            EXPECT_EQ(mostAsked.load(), kMostAsked);
+        }
+        ++taken;
+        return {};
+    });
+    ASSERT_TRUE(run) << run.error().message.toStdString();
+    EXPECT_EQ(taken, count);
 }
 
 // An unreadable source shows in the warnings, and a check that fails on it stops the run.

@@ -1,13 +1,16 @@
 #include "Editor/Player/FrameCache.h"
 
+#include <algorithm>
+
 namespace vorlen {
 
 FrameCache::FrameCache(qsizetype byteBudget) : byteBudget_(byteBudget) {}
 
-void FrameCache::store(std::int64_t frameIndex, QImage image, bool isFullSize)
+void FrameCache::store(std::int64_t frameIndex, QImage image, bool isFullSize, qsizetype mostBytes)
 {
     const qsizetype cost = image.sizeInBytes();
-    if (image.isNull() || cost > byteBudget_) {
+    const qsizetype budget = std::min(byteBudget_, mostBytes);
+    if (image.isNull() || cost > budget) {
         return;
     }
     const std::scoped_lock lock(mutex_);
@@ -21,7 +24,7 @@ void FrameCache::store(std::int64_t frameIndex, QImage image, bool isFullSize)
     recent_.push_front(frameIndex);
     frames_.emplace(frameIndex, Held{std::move(image), isFullSize, recent_.begin()});
     bytes_ += cost;
-    while (bytes_ > byteBudget_ && !recent_.empty()) {
+    while (bytes_ > budget && !recent_.empty()) {
         removeLocked(frames_.find(recent_.back()));
     }
 }

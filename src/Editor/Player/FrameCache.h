@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
@@ -24,8 +25,10 @@ public:
 
     explicit FrameCache(qsizetype byteBudget);
 
-    // Keeps `image` as frame `frameIndex` (replacing a full-size one only with a full-size one).
-    void store(std::int64_t frameIndex, QImage image, bool isFullSize);
+    // Keeps `image` as frame `frameIndex` (replacing a full-size one only with a full-size one), then lets the
+    // least recently used frames go until at most `mostBytes` are held (never more than the budget).
+    void store(std::int64_t frameIndex, QImage image, bool isFullSize,
+               qsizetype mostBytes = std::numeric_limits<qsizetype>::max());
     // The full-size frame `frameIndex`; std::nullopt when not held.
     std::optional<QImage> exact(std::int64_t frameIndex);
     // The held frame nearest to `frameIndex`, at most `maxDistance` frames away (either size); ties go to the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorlen {
 
@@ -60,9 +61,18 @@ void PictureStrip::run()
     auto small = std::make_shared<Composition>(*composition_);
     small->renderSize = QSize(std::max(2, composition_->renderSize.width() / 16 * 2),
                               std::max(2, composition_->renderSize.height() / 16 * 2));
-    VideoCompositor compositor(small);
+    std::optional<VideoCompositor> compositor;
     const double step = std::max(kLeastStepSeconds, duration / kMostPictures);
     for (double at = 0; at < duration; at += step) {
+        bool isHeld = false;
+        {
+            const std::scoped_lock lock(mutex_);
+            isHeld = held_;
+        }
+        if (isHeld) {
+            // Held while playing: the files close, so their decoders' pictures do not add to the player's.
+            compositor.reset();
+        }
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !held_; });
@@ -70,7 +80,10 @@ void PictureStrip::run()
                 return;
             }
         }
-        QImage picture = compositor.render(ticksFromSeconds(at));
+        if (!compositor) {
+            compositor.emplace(small);
+        }
+        QImage picture = compositor->render(ticksFromSeconds(at));
         const std::scoped_lock lock(mutex_);
         pictures_.emplace(at, std::move(picture));
     }

@@ -28,7 +28,8 @@ public:
     PictureStrip(const PictureStrip&) = delete;
     PictureStrip& operator=(const PictureStrip&) = delete;
 
-    // Holds the drawing (while playing, which needs the cores) or lets it go on.
+    // Holds the drawing (while playing, which needs the cores and the memory: the strip's files are closed while
+    // held) or lets it go on.
     void setHeld(bool held);
     // The picture nearest to `seconds`, with the timeline second it shows; std::nullopt before the first is drawn.
     std::optional<std::pair<double, QImage>> nearest(double seconds) const;

@@ -366,6 +366,8 @@ void PreviewPlayer::startRun(double fromSeconds)
     clock_ = std::make_shared<RunClock>(audio_.get());
     clock_->hold(fromSeconds, runRate_);
     audio_->prepare(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
+    // The run opens the files itself; the paused frames' decoders would only hold memory meanwhile.
+    stills_->releaseSources();
     startVideo(fromSeconds);
     strip_->setHeld(true);
     cleanWindows_ = 0;
@@ -444,7 +446,7 @@ void PreviewPlayer::showRunFrame(VideoPlayback::Frame frame)
     show(frame.image, frame.seconds);
     ++shownFrames_;
     shownFrameIndex_ = isReduced_ ? std::nullopt : std::optional<std::int64_t>(frame.frameIndex);
-    cache_.store(frame.frameIndex, std::move(frame.image), !isReduced_);
+    cache_.store(frame.frameIndex, std::move(frame.image), !isReduced_, options_.playingFrameCacheBytes);
 }
 
 void PreviewPlayer::finishAtEnd()

@@ -46,6 +46,10 @@ public:
         int drawers = 0;
         // Bytes of frames kept for scrubbing: a dozen frames at 1080p.
         qsizetype frameCacheBytes = qsizetype(112) << 20;
+        // Of those, what a run keeps of the frames it shows, for stepping back after a pause: four frames at
+        // 1080p. Frames are shown far faster than anyone scrubs, so a run would keep the whole budget filled
+        // with frames just passed, beside the frames it draws ahead.
+        qsizetype playingFrameCacheBytes = qsizetype(32) << 20;
         // A run that drops frames plays at half size until it keeps up. Off unless asked for: with 1080p sources
         // the half-size frames cost about as much to draw, and each switch restarts the run.
         bool adaptiveQuality = false;

@@ -2,6 +2,8 @@
 
 #include "Render/Composition/VideoCompositor.h"
 
+#include <utility>
+
 namespace vorlen {
 
 StillRenderer::StillRenderer(Done done) : done_(std::move(done))
@@ -29,18 +31,36 @@ void StillRenderer::request(Request request)
     wake_.notify_all();
 }
 
+void StillRenderer::releaseSources()
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        releasing_ = true;
+    }
+    wake_.notify_all();
+}
+
 void StillRenderer::run()
 {
     while (true) {
         Request request;
+        bool release = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || waiting_.has_value(); });
+            wake_.wait(lock, [this] { return stopping_ || releasing_ || waiting_.has_value(); });
             if (stopping_) {
                 break;
             }
-            request = std::move(*waiting_);
-            waiting_.reset();
+            release = std::exchange(releasing_, false);
+            if (!release) {
+                request = std::move(*waiting_);
+                waiting_.reset();
+            }
+        }
+        if (release) {
+            compositor_.reset();
+            composition_.reset();
+            continue;
         }
         if (request.composition != composition_) {
             compositor_.reset();

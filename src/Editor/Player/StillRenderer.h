@@ -38,6 +38,9 @@ public:
 
     // Replaces the waiting request, if any.
     void request(Request request);
+    // Closes the compositor and its files once the frame being drawn is done (a run of frames plays from files of
+    // its own); the next request opens them again.
+    void releaseSources();
 
 private:
     void run();
@@ -47,6 +50,7 @@ private:
     std::condition_variable wake_;
     // Guarded by mutex_:
     std::optional<Request> waiting_;
+    bool releasing_ = false;
     bool stopping_ = false;
 
     // The drawing thread's own.

@@ -25,7 +25,8 @@ constexpr double kFrameLookupSlack = 1e-6;
 
 } // namespace
 
-VideoCompositor::VideoCompositor(std::shared_ptr<const Composition> composition) : composition_(std::move(composition))
+VideoCompositor::VideoCompositor(std::shared_ptr<const Composition> composition, Reading reading)
+    : composition_(std::move(composition)), reading_(reading)
 {
     Q_ASSERT(composition_ && composition_->context);
 }
@@ -207,8 +208,9 @@ void VideoCompositor::openSources(MediaTicks time)
 
 int VideoCompositor::decoderThreads() const
 {
-    // An export reads each file straight through: few decoder threads keep up and hold far fewer pictures.
-    return composition_->context->state().isExport ? VideoReader::kStraightThroughThreads : 0;
+    // Reading each file straight through, few decoder threads keep up and hold far fewer pictures.
+    const bool inOrder = reading_ == Reading::inOrder || composition_->context->state().isExport;
+    return inOrder ? VideoReader::kStraightThroughThreads : 0;
 }
 
 VideoReader* VideoCompositor::readerFor(const QString& file)

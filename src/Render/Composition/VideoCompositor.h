@@ -41,8 +41,13 @@ public:
         bool isScreenOpaque = false;
     };
 
-    // `composition` must hold a render context.
-    explicit VideoCompositor(std::shared_ptr<const Composition> composition);
+    // How the frames will be asked for. In order (a run of frames played or exported), a decoder keeps up with
+    // one or few threads, and each thread more holds pictures of its own; scattered times (a scrub) decode from a
+    // key frame each time, which wants every core.
+    enum class Reading { scattered, inOrder };
+
+    // `composition` must hold a render context. An export's compositor reads in order whatever `reading` says.
+    explicit VideoCompositor(std::shared_ptr<const Composition> composition, Reading reading = Reading::scattered);
 
     VideoCompositor(VideoCompositor&&) noexcept;
     VideoCompositor& operator=(VideoCompositor&&) noexcept;
@@ -108,12 +113,13 @@ private:
     VideoReader* readerFor(const QString& file);
     // Keeps `opened` as the reader of `file` (null after a failure, noted in the warnings); returns it.
     VideoReader* keepReader(const QString& file, Result<VideoReader> opened);
-    // The decoder threads of a reader: a few on export, FFmpeg's choice otherwise.
+    // The decoder threads of a reader: a few when reading in order, FFmpeg's choice otherwise.
     int decoderThreads() const;
     // The content number of `screen` (−1 for none); see the class comment.
     std::int64_t number(const QImage* screen);
 
     std::shared_ptr<const Composition> composition_;
+    Reading reading_ = Reading::scattered;
     // Null for a file that could not be opened, so it is not tried again.
     std::map<QString, std::unique_ptr<VideoReader>> readers_;
     std::optional<LastPicture> lastScreen_;

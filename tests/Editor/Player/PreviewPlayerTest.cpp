@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -390,6 +391,38 @@ TEST_F(PreviewPlayerTest, ARunStartsOnItsFirstFrame)
     EXPECT_DOUBLE_EQ(sink.shown[0].clockSeconds, 1.0);
     EXPECT_EQ(sink.shown[0].frame, referenceFrame(composition, 30));
     player.pause();
+}
+
+// A run keeps only its last few shown frames for scrubbing, so playing holds no more than that beside the frames it
+// draws ahead; a seek to the last one after the run shows it at once.
+TEST_F(PreviewPlayerTest, ARunKeepsOnlyItsLastFramesForScrubbing)
+{
+    const auto composition = twoSecondsWithSound();
+    const qsizetype frameBytes = qsizetype(composition->renderSize.width()) * composition->renderSize.height() * 4;
+    PreviewPlayer::Options options;
+    options.soundServer = QStringLiteral("unix:/nonexistent/vorlen/native");
+    options.playingFrameCacheBytes = 3 * frameBytes;
+    PreviewPlayer player(options);
+    RecordingSink sink;
+    player.attachFrameSink(&sink);
+    player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    sink.shown.clear();
+    player.playImmediately(1);
+    ASSERT_TRUE(waitForPlayer([&] { return player.status() == EditorPlayer::Status::paused; }));
+    // Three frames of the run, and the still of the end once it is drawn.
+    EXPECT_LE(player.frameCacheBytes(), 4 * frameBytes);
+
+    // The still of the end shows the duration; the run's frames their own times.
+    const auto lastOfRun = std::find_if(sink.shown.rbegin(), sink.shown.rend(),
+                                        [](const RecordingSink::Shown& shown) { return shown.seconds < 2.0; });
+    ASSERT_NE(lastOfRun, sink.shown.rend());
+    const double seconds = lastOfRun->seconds;
+    const auto frameIndex = std::int64_t(std::llround(seconds * 30));
+    const std::size_t before = sink.shown.size();
+    player.seek(seconds, 0, {});
+    ASSERT_EQ(sink.shown.size(), before + 1); // shown inside seek()
+    EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, frameIndex));
 }
 
 // The strongest 440 Hz (the fixture's sine) amplitude of any tenth of a second of mono 48 kHz float samples. A
