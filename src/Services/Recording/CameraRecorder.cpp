@@ -131,15 +131,15 @@ void CameraRecorder::place(const CaptureVideoFrame& frame)
             return;
         }
     }
-    const auto taken = writer_->tryAppendVideo(frame.image, ticks(*time - *firstTimeline_));
-    if (!taken) {
+    // Waits for the encoder rather than dropping the picture: a camera that fell behind (the encoder starting,
+    // a busy machine) hands its backlog over in a burst, each picture a moment of its own; while this waits, the
+    // device keeps what it takes in its own buffers.
+    if (auto appended = writer_->appendVideo(frame.image, ticks(*time - *firstTimeline_)); !appended) {
         hasFailed_ = true;
-        qWarning().noquote() << "Vorlen: camera writer failed:" << taken.error().message << taken.error().detail;
+        qWarning().noquote() << "Vorlen: camera writer failed:" << appended.error().message << appended.error().detail;
         return;
     }
-    if (*taken) {
-        lastTimeline_ = *time;
-    }
+    lastTimeline_ = *time;
 }
 
 Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double stopHost)

@@ -38,7 +38,8 @@ struct CameraChoice {
 // picture that lies on the timeline, at the camera's real size.
 //
 // A camera lost mid-take ends its movie at its last picture and warns once; the take goes on.
-// Thread: made, started, finished and cancelled on one owner thread; pictures arrive on the camera's thread.
+// Thread: made, started, finished and cancelled on one owner thread; pictures arrive on the camera's thread, which
+// waits while the encoder is behind (so finish and cancel may wait for one picture to be taken in).
 // Lock order: the recorder's lock before the screen writer's state lock.
 class CameraRecorder final : public CameraFileRecorder {
 public:

@@ -2,6 +2,7 @@
 
 #include "Platform/Capture/FFmpegCameraCapture.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/Media/VideoPacketTimes.h"
 #include "Platform/Process/HostClock.h"
 #include "Services/Recording/CaptureFileWriter.h"
 
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
+#include <thread>
 
 namespace vorlen {
 namespace {
@@ -110,6 +114,82 @@ TEST_F(CameraRecorderTest, CancelRemovesTheMovie)
     const auto result = camera->finish(hostTimeNow());
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
+}
+
+// A camera that fell behind: it hands over `count` pictures taken 1/30 s apart (from `firstHost` on) all at once,
+// faster than any encoder takes them, then ends. Noise, so the encoder has real work.
+class BacklogCamera final : public CameraCapture {
+public:
+    BacklogCamera(double firstHost, int count) : firstHost_(firstHost), count_(count)
+    {
+        std::mt19937 random(7);
+        picture_.fill(Qt::black);
+        for (int y = 0; y < picture_.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+            for (int x = 0; x < picture_.width(); ++x) {
+                line[x] = qRgb(int(random() & 0xff), int(random() & 0xff), int(random() & 0xff));
+            }
+        }
+    }
+    ~BacklogCamera() override { stop(); }
+    Result<void> start(CameraCaptureCallbacks callbacks) override
+    {
+        callbacks_ = std::move(callbacks);
+        thread_ = std::thread([this] {
+            for (int i = 0; i < count_ && !isStopping_.load(); ++i) {
+                isDelivering_.store(true);
+                callbacks_.onFrame(CaptureVideoFrame{picture_, firstHost_ + i / 30.0});
+            }
+            if (!isStopping_.load()) {
+                callbacks_.onEnded(QStringLiteral("ended"));
+            }
+        });
+        return {};
+    }
+    void stop() override
+    {
+        isStopping_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    bool isDelivering() const override { return isDelivering_.load(); }
+    QSize frameSize() const override { return picture_.size(); }
+    double frameRate() const override { return 30; }
+    QString description() const override { return QStringLiteral("Backlog Camera"); }
+
+private:
+    const double firstHost_;
+    const int count_;
+    QImage picture_{1280, 720, QImage::Format_ARGB32_Premultiplied};
+    CameraCaptureCallbacks callbacks_;
+    std::thread thread_;
+    std::atomic<bool> isStopping_{false};
+    std::atomic<bool> isDelivering_{false};
+};
+
+// Every picture of a backlog reaches the movie at its own time: none is dropped while the encoder catches up.
+TEST_F(CameraRecorderTest, KeepsEveryPictureOfABacklog)
+{
+    constexpr int kPictures = 60;
+    CameraRecorder camera(std::make_unique<BacklogCamera>(startHost_ + 0.1, kPictures), *writer_, cameraPath(), 30);
+    ASSERT_TRUE(camera.start());
+    const double deadline = hostTimeNow() + 60;
+    while (!camera.wasLost() && hostTimeNow() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(camera.wasLost());
+    const auto result = camera.finish(hostTimeNow());
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(*result);
+    const auto times = readVideoPacketTimes((*result)->path);
+    ASSERT_TRUE(times) << times.error().message.toStdString();
+    std::vector<double> seconds = times->presentationSeconds;
+    std::sort(seconds.begin(), seconds.end());
+    ASSERT_EQ(seconds.size(), std::size_t(kPictures));
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_NEAR(seconds[i] - seconds[i - 1], 1.0 / 30, 0.001) << "picture " << i;
+    }
 }
 
 TEST(CameraRecorderBitRateTest, FollowsTheSizeAndRateWithFloors)
