@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -116,11 +117,13 @@ TEST_F(CameraRecorderTest, CancelRemovesTheMovie)
     EXPECT_FALSE(*result);
 }
 
-// A camera that fell behind: it hands over `count` pictures taken 1/30 s apart (from `firstHost` on) all at once,
-// faster than any encoder takes them, then ends. Noise, so the encoder has real work.
+// A camera that fell behind: it hands over `count` pictures of `size` taken 1/30 s apart (from `firstHost` on), one
+// every `pace` (none: all at once, faster than any encoder takes them), then ends. Noise, so the encoder has real
+// work.
 class BacklogCamera final : public CameraCapture {
 public:
-    BacklogCamera(double firstHost, int count) : firstHost_(firstHost), count_(count)
+    BacklogCamera(double firstHost, int count, QSize size, std::chrono::milliseconds pace = {})
+        : firstHost_(firstHost), count_(count), pace_(pace), picture_(size, QImage::Format_ARGB32_Premultiplied)
     {
         std::mt19937 random(7);
         picture_.fill(Qt::black);
@@ -139,6 +142,7 @@ public:
             for (int i = 0; i < count_ && !isStopping_.load(); ++i) {
                 isDelivering_.store(true);
                 callbacks_.onFrame(CaptureVideoFrame{picture_, firstHost_ + i / 30.0});
+                std::this_thread::sleep_for(pace_);
             }
             if (!isStopping_.load()) {
                 callbacks_.onEnded(QStringLiteral("ended"));
@@ -161,7 +165,8 @@ public:
 private:
     const double firstHost_;
     const int count_;
-    QImage picture_{1280, 720, QImage::Format_ARGB32_Premultiplied};
+    const std::chrono::milliseconds pace_;
+    QImage picture_;
     CameraCaptureCallbacks callbacks_;
     std::thread thread_;
     std::atomic<bool> isStopping_{false};
@@ -172,7 +177,8 @@ private:
 TEST_F(CameraRecorderTest, KeepsEveryPictureOfABacklog)
 {
     constexpr int kPictures = 60;
-    CameraRecorder camera(std::make_unique<BacklogCamera>(startHost_ + 0.1, kPictures), *writer_, cameraPath(), 30);
+    CameraRecorder camera(std::make_unique<BacklogCamera>(startHost_ + 0.1, kPictures, QSize(1280, 720)), *writer_,
+                          cameraPath(), 30);
     ASSERT_TRUE(camera.start());
     const double deadline = hostTimeNow() + 60;
     while (!camera.wasLost() && hostTimeNow() < deadline) {
@@ -190,6 +196,28 @@ TEST_F(CameraRecorderTest, KeepsEveryPictureOfABacklog)
     for (std::size_t i = 1; i < seconds.size(); ++i) {
         EXPECT_NEAR(seconds[i] - seconds[i - 1], 1.0 / 30, 0.001) << "picture " << i;
     }
+}
+
+// Stopped while its backlog is still coming in: the pictures taken up to the stop reach the movie, later ones not.
+TEST_F(CameraRecorderTest, TakesInPicturesStillOnTheirWayAtTheStop)
+{
+    const double firstHost = startHost_ + 0.1;
+    CameraRecorder camera(
+        std::make_unique<BacklogCamera>(firstHost, 30, QSize(640, 360), std::chrono::milliseconds(20)), *writer_,
+        cameraPath(), 30);
+    ASSERT_TRUE(camera.start());
+    const double deadline = hostTimeNow() + 60;
+    while (!camera.isDelivering() && hostTimeNow() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(camera.isDelivering());
+    // Pictures 0 to 19 were taken by the stop.
+    const auto result = camera.finish(firstHost + 19.5 / 30);
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(*result);
+    const auto times = readVideoPacketTimes((*result)->path);
+    ASSERT_TRUE(times) << times.error().message.toStdString();
+    EXPECT_EQ(times->presentationSeconds.size(), 20u);
 }
 
 TEST(CameraRecorderBitRateTest, FollowsTheSizeAndRateWithFloors)
