@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -50,6 +51,34 @@ protected:
 
     // Waits until the recorder has had `seconds` of the take.
     void waitFor(double seconds) const { sleepUntilHostTime(startHost_ + seconds); }
+
+    // Waits for `condition`, a minute at most; whether it came.
+    static bool waitUntil(const std::function<bool()>& condition)
+    {
+        const double deadline = hostTimeNow() + 60;
+        while (!condition() && hostTimeNow() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    }
+
+    // Finishes `camera` at `stopHost`; its movie's picture times in order, none when it left no movie.
+    static std::vector<double> finishedPictureTimes(CameraRecorder& camera, double stopHost)
+    {
+        const auto result = camera.finish(stopHost);
+        if (!result || !*result) {
+            ADD_FAILURE() << "no camera movie";
+            return {};
+        }
+        const auto times = readVideoPacketTimes((*result)->path);
+        if (!times) {
+            ADD_FAILURE() << times.error().message.toStdString();
+            return {};
+        }
+        std::vector<double> seconds = times->presentationSeconds;
+        std::sort(seconds.begin(), seconds.end());
+        return seconds;
+    }
 
     QTemporaryDir folder_;
     std::unique_ptr<CaptureFileWriter> writer_;
@@ -180,18 +209,8 @@ TEST_F(CameraRecorderTest, KeepsEveryPictureOfABacklog)
     CameraRecorder camera(std::make_unique<BacklogCamera>(startHost_ + 0.1, kPictures, QSize(1280, 720)), *writer_,
                           cameraPath(), 30);
     ASSERT_TRUE(camera.start());
-    const double deadline = hostTimeNow() + 60;
-    while (!camera.wasLost() && hostTimeNow() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(camera.wasLost());
-    const auto result = camera.finish(hostTimeNow());
-    ASSERT_TRUE(result);
-    ASSERT_TRUE(*result);
-    const auto times = readVideoPacketTimes((*result)->path);
-    ASSERT_TRUE(times) << times.error().message.toStdString();
-    std::vector<double> seconds = times->presentationSeconds;
-    std::sort(seconds.begin(), seconds.end());
+    ASSERT_TRUE(waitUntil([&camera] { return camera.wasLost(); }));
+    const std::vector<double> seconds = finishedPictureTimes(camera, hostTimeNow());
     ASSERT_EQ(seconds.size(), std::size_t(kPictures));
     for (std::size_t i = 1; i < seconds.size(); ++i) {
         EXPECT_NEAR(seconds[i] - seconds[i - 1], 1.0 / 30, 0.001) << "picture " << i;
@@ -206,18 +225,9 @@ TEST_F(CameraRecorderTest, TakesInPicturesStillOnTheirWayAtTheStop)
         std::make_unique<BacklogCamera>(firstHost, 30, QSize(640, 360), std::chrono::milliseconds(20)), *writer_,
         cameraPath(), 30);
     ASSERT_TRUE(camera.start());
-    const double deadline = hostTimeNow() + 60;
-    while (!camera.isDelivering() && hostTimeNow() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(camera.isDelivering());
+    ASSERT_TRUE(waitUntil([&camera] { return camera.isDelivering(); }));
     // Pictures 0 to 19 were taken by the stop.
-    const auto result = camera.finish(firstHost + 19.5 / 30);
-    ASSERT_TRUE(result);
-    ASSERT_TRUE(*result);
-    const auto times = readVideoPacketTimes((*result)->path);
-    ASSERT_TRUE(times) << times.error().message.toStdString();
-    EXPECT_EQ(times->presentationSeconds.size(), 20u);
+    EXPECT_EQ(finishedPictureTimes(camera, firstHost + 19.5 / 30).size(), 20u);
 }
 
 TEST(CameraRecorderBitRateTest, FollowsTheSizeAndRateWithFloors)
