@@ -5,14 +5,17 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorlen {
 
 // Plays short sounds through the sound server's default sink at given host times: a stream of silence is kept
-// flowing in 5 ms blocks, and a sound is mixed into the block whose samples the sink will play at that moment. The
-// moment a written sample plays is learnt from the server's timing reports, one asked for with each write (the
-// median of the recent ones, so one late report does not move a click).
+// flowing in 5 ms blocks a tenth of a second ahead, and a sound is mixed into the block whose samples the sink will
+// play at that moment, aimed as that block is written. The moment a written sample plays is learnt from the
+// server's timing reports, one asked for with each write (the median of the recent ones, so one late report does
+// not move a click; started afresh when the play position moved for good). A stream that runs dry after a sound
+// was written plays it late; the reports taken while it plays tell by how much.
 // Thread: start, play and stop from any thread, one at a time; the writing runs on the connection's thread.
 class PulseClickPlayer {
 public:
@@ -32,6 +35,14 @@ public:
     // (CLOCK_MONOTONIC seconds). A time whose block has been written already plays in the next block instead; sounds
     // may overlap.
     void play(double hostTime, std::vector<float> samples);
+    // A written sound: the host time it was aimed at and how far from it the timing reports taken while it played
+    // put its start (positive: late), absent until those came.
+    struct PlayedSound {
+        double hostTime = 0;
+        std::optional<double> offBySeconds;
+    };
+    // Every sound written so far, in the order written.
+    std::vector<PlayedSound> playedSounds() const;
     // True while a queued sound has samples left to write.
     bool hasQueuedSounds() const;
     int channelCount() const;

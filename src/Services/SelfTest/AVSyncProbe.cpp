@@ -155,10 +155,20 @@ std::vector<ProbeEvent> AVSyncProbe::stop()
     if (impl_->ticker.joinable()) {
         impl_->ticker.join();
     }
+    const std::vector<PulseClickPlayer::PlayedSound> played =
+        impl_->player ? impl_->player->playedSounds() : std::vector<PulseClickPlayer::PlayedSound>{};
     impl_->player.reset();
     impl_->window.reset();
     const std::scoped_lock lock(impl_->mutex);
-    return impl_->schedule.events;
+    std::vector<ProbeEvent> events = impl_->schedule.events;
+    for (ProbeEvent& event : events) {
+        for (const PulseClickPlayer::PlayedSound& sound : played) {
+            if (event.target > 0 && sound.hostTime == event.target) {
+                event.soundOffBy = sound.offBySeconds;
+            }
+        }
+    }
+    return events;
 }
 
 } // namespace vorlen::CaptureSelfTest
