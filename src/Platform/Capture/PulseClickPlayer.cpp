@@ -19,8 +19,6 @@ namespace vorlen {
 namespace {
 
 constexpr double kClickBlockSeconds = 0.005;
-// A tenth of a second queued: a writing thread held up for less than that does not let the stream run dry.
-constexpr double kClickTargetSeconds = 0.1;
 constexpr std::size_t kClickAnchorHistory = 64;
 // This many readings in a row that agree with each other and lie this far on one side of the median: the stream's
 // play position moved (it ran dry and the sink played silence in between), and the median starts afresh from them.
@@ -201,7 +199,7 @@ struct PulseClickPlayer::Impl {
 PulseClickPlayer::PulseClickPlayer() : impl_(std::make_unique<Impl>()) {}
 
 Result<std::unique_ptr<PulseClickPlayer>> PulseClickPlayer::start(const QString& server, int channelCount,
-                                                                  const QString& streamName)
+                                                                  const QString& streamName, double queuedSeconds)
 {
     if (channelCount < 1 || channelCount > 2) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("Sounds play in one or two channels."));
@@ -219,7 +217,8 @@ Result<std::unique_ptr<PulseClickPlayer>> PulseClickPlayer::start(const QString&
     PulseLock lock(*impl.connection);
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, kSampleRate, std::uint8_t(channelCount)};
     Result<pa_stream*> stream = impl.connection->openPlaybackLocked(
-        name.c_str(), sampleSpec, kClickTargetSeconds, kClickBlockSeconds, pa_stream_flags_t(0),
+        name.c_str(), sampleSpec, std::max(queuedSeconds, 2 * kClickBlockSeconds), kClickBlockSeconds,
+        pa_stream_flags_t(0),
         [](pa_stream* stream, std::size_t bytes, void* userdata) {
             // The server may ask for samples before the opening returns the stream.
             auto* opened = static_cast<Impl*>(userdata);

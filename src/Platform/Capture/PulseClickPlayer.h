@@ -11,7 +11,7 @@
 namespace vorlen {
 
 // Plays short sounds through the sound server's default sink at given host times: a stream of silence is kept
-// flowing in 5 ms blocks a tenth of a second ahead, and a sound is mixed into the block whose samples the sink will
+// flowing in 5 ms blocks a little ahead, and a sound is mixed into the block whose samples the sink will
 // play at that moment, aimed as that block is written. The moment a written sample plays is learnt from the
 // server's timing reports, one asked for with each write (the median of the recent ones, so one late report does
 // not move a click; started afresh when the play position moved for good). A stream that runs dry after a sound
@@ -20,10 +20,12 @@ namespace vorlen {
 class PulseClickPlayer {
 public:
     // Connects to `server` (empty: the environment's) and starts the silent stream at 48 kHz with `channelCount`
-    // (1 or 2) interleaved channels, named `streamName` in the server's lists. Fails with the server's sentence.
+    // (1 or 2) interleaved channels, named `streamName` in the server's lists, keeping `queuedSeconds` written
+    // ahead: more lets the writing thread be held up longer before the stream runs dry, less starts a sound asked
+    // for now sooner. Fails with the server's sentence.
     [[nodiscard]] static Result<std::unique_ptr<PulseClickPlayer>>
     start(const QString& server = {}, int channelCount = 1,
-          const QString& streamName = QStringLiteral("Vorlen self-test sounds"));
+          const QString& streamName = QStringLiteral("Vorlen self-test sounds"), double queuedSeconds = 0.03);
     // Stops the stream at once; sounds still queued are not played.
     ~PulseClickPlayer();
     PulseClickPlayer(const PulseClickPlayer&) = delete;
