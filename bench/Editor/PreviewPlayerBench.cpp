@@ -5,6 +5,7 @@
 #include "Editor/Player/PreviewPlayer.h"
 #include "MediaFixtures.h"
 #include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Process/FrameBlocks.h"
 #include "Platform/Process/HostClock.h"
 #include "Render/Composition/CompositionBuilder.h"
 #include "Render/RenderContext.h"
@@ -133,6 +134,60 @@ qint64 residentBytes()
     return 0;
 }
 
+// Where the resident memory lies, at the highest point of a run (with VORLEN_BENCH_MEMORY set): the allocator's
+// bytes in use, free in its heaps and mapped on their own; frame blocks mapped and kept unused; resident memory in
+// the heaps (mappings at 64 MB boundaries), in other anonymous mappings (frame blocks, stacks) and in files.
+struct MemoryBreakdown {
+    double heapUsedMB = 0;
+    double heapFreeMB = 0;
+    double heapMappedMB = 0;
+    double frameBlocks = 0;
+    double keptBlocksMB = 0;
+    double arenaRssMB = 0;
+    double anonOtherRssMB = 0;
+    double fileRssMB = 0;
+};
+
+MemoryBreakdown memoryBreakdown()
+{
+    MemoryBreakdown out;
+    const struct mallinfo2 info = mallinfo2();
+    out.heapUsedMB = double(info.uordblks) / (1 << 20);
+    out.heapFreeMB = double(info.fordblks) / (1 << 20);
+    out.heapMappedMB = double(info.hblkhd) / (1 << 20);
+    out.frameBlocks = double(FrameBlocks::mappedBlocks());
+    out.keptBlocksMB = double(FrameBlocks::keptBytes()) / (1 << 20);
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return out;
+    }
+    quint64 start = 0;
+    bool isFile = false;
+    bool isHeap = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.isEmpty()) {
+            continue;
+        }
+        if (parts[0].contains('-') && !parts[0].endsWith(':')) {
+            const QList<QByteArray> range = parts[0].split('-');
+            start = range[0].toULongLong(nullptr, 16);
+            isFile = parts.size() >= 6 && parts[5].startsWith('/');
+            isHeap = parts.size() >= 6 && parts[5] == "[heap]";
+        } else if (parts[0] == "Rss:") {
+            const double mb = parts[1].toDouble() / 1024;
+            if (isFile) {
+                out.fileRssMB += mb;
+            } else if (isHeap || start % (quint64(64) << 20) == 0) {
+                out.arenaRssMB += mb;
+            } else {
+                out.anonOtherRssMB += mb;
+            }
+        }
+    }
+    return out;
+}
+
 class CountingSink : public PreviewFrameSink {
 public:
     explicit CountingSink(const PreviewPlayer* player = nullptr) : player_(player) {}
@@ -142,7 +197,13 @@ public:
         ++shown;
         lastShownAt = hostTimeNow();
         if (shown % 30 == 0) {
-            peakResident = std::max(peakResident, residentBytes());
+            const qint64 now = residentBytes();
+            if (now > peakResident) {
+                peakResident = now;
+                if (qEnvironmentVariableIsSet("VORLEN_BENCH_MEMORY")) {
+                    atPeak = memoryBreakdown();
+                }
+            }
         }
         // Where the drops happen: in the first second of the timeline (the run's start) or later.
         if (player_ != nullptr && seconds < 1.0) {
@@ -153,6 +214,7 @@ public:
     double lastShownAt = 0;
     qint64 peakResident = 0;
     std::int64_t droppedInFirstSecond = 0;
+    MemoryBreakdown atPeak;
 
 private:
     const PreviewPlayer* player_;
@@ -192,6 +254,7 @@ void BM_PlayTake1080p(benchmark::State& state)
     double toFirstFrame = 0;
     std::int64_t frames = 0;
     qint64 peak = 0;
+    MemoryBreakdown breakdown;
     bool withSound = false;
     // What making the input left in the allocator's free lists is not the player's.
     malloc_trim(0);
@@ -212,7 +275,21 @@ void BM_PlayTake1080p(benchmark::State& state)
         dropped += player.droppedFrameCount();
         droppedAtStart += sink.droppedInFirstSecond;
         frames += composition->frameCount();
-        peak = std::max(peak, sink.peakResident);
+        if (sink.peakResident > peak) {
+            peak = sink.peakResident;
+            breakdown = sink.atPeak;
+        }
+    }
+    if (qEnvironmentVariableIsSet("VORLEN_BENCH_MEMORY")) {
+        state.counters["heap_used_MB"] = breakdown.heapUsedMB;
+        state.counters["heap_free_MB"] = breakdown.heapFreeMB;
+        state.counters["heap_mmap_MB"] = breakdown.heapMappedMB;
+        state.counters["frame_blocks"] = breakdown.frameBlocks;
+        state.counters["kept_blocks_MB"] = breakdown.keptBlocksMB;
+        state.counters["arena_rss_MB"] = breakdown.arenaRssMB;
+        state.counters["anon_rss_MB"] = breakdown.anonOtherRssMB;
+        state.counters["file_rss_MB"] = breakdown.fileRssMB;
+        state.counters["before_MB"] = double(before) / (1 << 20);
     }
     state.counters["dropped"] = double(dropped) / double(state.iterations());
     state.counters["dropped_first_s"] = double(droppedAtStart) / double(state.iterations());
