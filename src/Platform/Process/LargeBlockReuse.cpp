@@ -20,8 +20,8 @@ constexpr int kTrimThresholdBytes = 1024 * 1024 * 1024;
 // mapping, and twice that for trimming).
 constexpr int kLaterMapThresholdBytes = 32 * 1024 * 1024;
 constexpr int kLaterTrimThresholdBytes = 64 * 1024 * 1024;
-constexpr int kReturningMapThresholdBytes = 4 * 1024 * 1024;
-constexpr int kReturningTrimThresholdBytes = 256 * 1024;
+constexpr int kReturningMapThresholdBytes = 8 * 1024 * 1024;
+constexpr int kReturningTrimThresholdBytes = 8 * 1024 * 1024;
 
 std::mutex& scopeLock()
 {

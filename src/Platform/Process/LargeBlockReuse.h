@@ -21,13 +21,13 @@ public:
     LargeBlockReuse(const LargeBlockReuse&) = delete;
     LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
 
-    // Outside every scope, has the heap give freed memory back to the system soon: blocks of 4 MB and more are
-    // mapped on their own, and free memory at the top of a heap beyond 256 KB is returned. glibc would otherwise
+    // Outside every scope, has the heap give freed memory back to the system soon: blocks of 8 MB and more are
+    // mapped on their own, and free memory at the top of a heap beyond 8 MB is returned. glibc would otherwise
     // raise both thresholds as large blocks are freed (up to 32 and 64 MB), after which each thread's heap keeps
     // what decoders and pictures freed in it: a preview that plays while files open and close held 130–190 MB
-    // of free heap that way. Blocks from 128 KB to 4 MB stay in the heap: mapping each of them afresh doubled the
-    // work of decoding from a key frame (a scrub). For a long-lived program (the editor) at its start; while a
-    // scope lives, it takes effect when the last one ends.
+    // of free heap that way. Lower thresholds returned more but cost time: at 4 MB and 256 KB a scrub took twice
+    // the CPU and opening an hour-long project half as long again. For a long-lived program (the editor) at its
+    // start; while a scope lives, it takes effect when the last one ends.
     static void returnFreedMemory();
 
     // Scopes alive now (for tests).
