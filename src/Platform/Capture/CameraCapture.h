@@ -10,8 +10,9 @@
 
 namespace vorlen {
 
-// What a running camera reports. Callbacks run on the camera's reader thread, one at a time, and must return
-// quickly without calling back into the camera.
+// What a running camera reports. Callbacks run on the camera's reader thread, one at a time, and must not call
+// back into the camera. A frame callback may block for a while (a recorder waiting for its encoder): pictures the
+// camera takes meanwhile wait in its own buffers and arrive later with the times they were taken.
 struct CameraCaptureCallbacks {
     // Every picture, opaque premultiplied BGRA, stamped with the host time at which the camera took it.
     std::function<void(const CaptureVideoFrame&)> onFrame;

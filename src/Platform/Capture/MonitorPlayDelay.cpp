@@ -8,24 +8,33 @@ namespace vorlen {
 
 namespace {
 
-// About a tenth of a second of a monitor's small buffers.
-constexpr std::size_t kMonitorDelayReadings = 64;
+constexpr double kMonitorDelayWindowSeconds = 1.0;
 constexpr double kMonitorDelayMaxSeconds = 0.25;
 constexpr std::size_t kMonitorDelaySettledReadings = 16;
 
 } // namespace
 
-void MonitorPlayDelay::add(double serverOriginHost, double stampOriginHost)
+double MonitorTimingReport::playOriginHost(int sampleRate) const
+{
+    // The sample handed over last plus what waits in the source is rendered now; it plays one sink latency later.
+    return reportHost + sinkSeconds - sourceSeconds - double(writtenFrames) / sampleRate;
+}
+
+void MonitorPlayDelay::add(double serverOriginHost, double stampOriginHost, double readingHost)
 {
     const double delay = serverOriginHost - stampOriginHost;
     if (!std::isfinite(delay) || std::abs(delay) >= kMonitorDelayMaxSeconds) {
         return;
     }
-    readings_.push_back(serverOriginHost);
-    if (readings_.size() > kMonitorDelayReadings) {
+    readings_.push_back(Reading{readingHost, serverOriginHost});
+    while (readingHost - readings_.front().readingHost >= kMonitorDelayWindowSeconds) {
         readings_.pop_front();
     }
-    std::vector<double> sorted(readings_.begin(), readings_.end());
+    std::vector<double> sorted;
+    sorted.reserve(readings_.size());
+    for (const Reading& reading : readings_) {
+        sorted.push_back(reading.serverOriginHost);
+    }
     const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
     std::nth_element(sorted.begin(), middle, sorted.end());
     seconds_ = *middle - stampOriginHost;

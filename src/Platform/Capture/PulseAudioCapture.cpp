@@ -52,11 +52,12 @@ struct PulseAudioCapture::Impl {
     LevelThrottle throttle;
     std::vector<float> silence;
     MonitorPlayDelay playDelay;
+    bool isTimingPending = false;
 
     std::atomic<double> latency{0};
     std::atomic<double> sourceLatency{0};
 
-    void measureLatency(double now)
+    void measureLatency()
     {
         pa_usec_t microseconds = 0;
         int negative = 0;
@@ -64,12 +65,7 @@ struct PulseAudioCapture::Impl {
             latency.store(double(microseconds) / PA_USEC_PER_SEC * (negative != 0 ? -1 : 1));
         }
         if (device.isMonitor) {
-            // The record clock: the stream position the monitored sink plays now (0 while it knows none).
-            pa_usec_t playing = 0;
-            const double origin = stamper->originHostTime();
-            if (!std::isnan(origin) && pa_stream_get_time(stream, &playing) == 0 && playing > 0) {
-                playDelay.add(now - double(playing) / PA_USEC_PER_SEC, origin);
-            }
+            askPlayTime();
             sourceLatency.store(-playDelay.seconds());
             return;
         }
@@ -77,6 +73,35 @@ struct PulseAudioCapture::Impl {
             const double seconds = double(info->source_usec) / PA_USEC_PER_SEC;
             sourceLatency.store(seconds > 0 && seconds < kMaxSourceLatencySeconds ? seconds : 0);
         }
+    }
+
+    // One timing report at a time, asked for with each buffer: the library's own updates come up to 1.5 s apart.
+    void askPlayTime()
+    {
+        if (isTimingPending) {
+            return;
+        }
+        if (pa_operation* update = pa_stream_update_timing_info(stream, &Impl::timed, this); update != nullptr) {
+            isTimingPending = true;
+            pa_operation_unref(update);
+        }
+    }
+
+    static void timed(pa_stream* stream, int success, void* userdata)
+    {
+        auto* impl = static_cast<Impl*>(userdata);
+        impl->isTimingPending = false;
+        const pa_timing_info* info = success != 0 ? pa_stream_get_timing_info(stream) : nullptr;
+        const double origin = impl->stamper ? impl->stamper->originHostTime() : NAN;
+        if (info == nullptr || info->write_index_corrupt != 0 || std::isnan(origin)) {
+            return;
+        }
+        const double frameBytes = double(impl->channels) * sizeof(float);
+        const MonitorTimingReport report{
+            pulseReportHostTime(info->timestamp), std::int64_t(double(info->write_index) / frameBytes),
+            double(info->source_usec) / PA_USEC_PER_SEC, double(info->sink_usec) / PA_USEC_PER_SEC};
+        impl->playDelay.add(report.playOriginHost(kSampleRate), origin, report.reportHost);
+        impl->sourceLatency.store(-impl->playDelay.seconds());
     }
 
     // Meters see every buffer as it arrives, ahead of the stamps.
@@ -104,7 +129,7 @@ struct PulseAudioCapture::Impl {
                 const std::span<const float> samples(static_cast<const float*>(data),
                                                      std::size_t(frames) * std::size_t(channels));
                 stamper->arrive(now, samples, callbacks.onSample);
-                measureLatency(now);
+                measureLatency();
                 meter(samples, now);
             } else {
                 stamper->skip(frames);
@@ -247,6 +272,7 @@ struct PulseAudioCapture::Impl {
         isLost = false;
         stamper.reset();
         playDelay.reset();
+        isTimingPending = false;
         sourceLatency.store(0);
     }
 };

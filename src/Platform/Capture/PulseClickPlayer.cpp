@@ -10,32 +10,50 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <ctime>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace vorlen {
 
 namespace {
 
-double hostTimeOfWallClock(const timeval& wallClock)
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const double wallNow = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-    return hostTimeNow() - (wallNow - (double(wallClock.tv_sec) + double(wallClock.tv_usec) * 1e-6));
-}
-
 constexpr double kClickBlockSeconds = 0.005;
-constexpr double kClickTargetSeconds = 0.03;
 constexpr std::size_t kClickAnchorHistory = 64;
+// This many readings in a row that agree with each other and lie this far on one side of the median: the stream's
+// play position moved (it ran dry and the sink played silence in between), and the median starts afresh from them.
+constexpr std::size_t kClickStepReadings = 6;
+constexpr double kClickStepSeconds = 0.001;
+// How many frames after a sound's start the readings tell when it played.
+constexpr std::int64_t kClickPlayedFrames = 4800;
+// About two minutes of readings.
+constexpr std::size_t kClickReadingsKept = 24000;
 constexpr double kClickOpenTimeoutSeconds = 5.0;
 
 struct QueuedSound {
-    std::int64_t startFrame = 0; // absent until placed: -1
+    std::int64_t startFrame = -1; // -1 until its first sample is written
     double hostTime = 0;
     std::vector<float> samples;
 };
+
+// A written sound: the time it was aimed at and where it went.
+struct WrittenSound {
+    double hostTime = 0;
+    std::int64_t startFrame = 0;
+};
+
+// One timing reading: the stream's read position (frames) and the host time of frame 0 by it.
+struct ClickReading {
+    std::int64_t readFrame = 0;
+    double origin = 0;
+};
+
+double clickMedian(std::vector<double> values)
+{
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 } // namespace
 
@@ -52,6 +70,8 @@ struct PulseClickPlayer::Impl {
     std::mutex soundsMutex;
     // Guarded by soundsMutex:
     std::vector<QueuedSound> sounds;
+    std::vector<WrittenSound> written;
+    std::vector<ClickReading> readings;
 
     void write(std::size_t writable)
     {
@@ -88,15 +108,54 @@ struct PulseClickPlayer::Impl {
         const double frameBytes = double(impl->channels) * sizeof(float);
         const double sinkSeconds = double(info->sink_usec) / PA_USEC_PER_SEC;
         // The frame at the read index is the next the sink takes; it plays once the sink's buffer ahead of it has.
-        const double readHost = hostTimeOfWallClock(info->timestamp) + sinkSeconds;
+        const double readHost = pulseReportHostTime(info->timestamp) + sinkSeconds;
         impl->latency.store(double(info->write_index - info->read_index) / frameBytes / kSampleRate + sinkSeconds);
-        impl->anchors.push_back(readHost - double(info->read_index) / frameBytes / kSampleRate);
+        const std::int64_t readFrame = std::int64_t(double(info->read_index) / frameBytes);
+        const double origin = readHost - double(readFrame) / kSampleRate;
+        impl->anchors.push_back(origin);
         if (impl->anchors.size() > kClickAnchorHistory) {
             impl->anchors.pop_front();
         }
-        std::vector<double> sorted(impl->anchors.begin(), impl->anchors.end());
-        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
-        impl->anchor.store(sorted[sorted.size() / 2]);
+        impl->anchor.store(impl->followedAnchor());
+        const std::scoped_lock lock(impl->soundsMutex);
+        impl->readings.push_back(ClickReading{readFrame, origin});
+        if (impl->readings.size() > kClickReadingsKept) {
+            impl->readings.erase(impl->readings.begin(),
+                                 impl->readings.begin() + std::ptrdiff_t(kClickReadingsKept / 2));
+        }
+    }
+
+    // The median of the recent readings, started afresh when the latest ones all moved away from it together.
+    double followedAnchor()
+    {
+        const double median = clickMedian(std::vector<double>(anchors.begin(), anchors.end()));
+        if (anchors.size() < kClickStepReadings * 2) {
+            return median;
+        }
+        const std::vector<double> latest(anchors.end() - std::ptrdiff_t(kClickStepReadings), anchors.end());
+        const auto [lowest, highest] = std::minmax_element(latest.begin(), latest.end());
+        const bool moved = *highest - *lowest < kClickStepSeconds &&
+                           (*lowest > median + kClickStepSeconds || *highest < median - kClickStepSeconds);
+        if (!moved) {
+            return median;
+        }
+        anchors.assign(latest.begin(), latest.end());
+        return clickMedian(latest);
+    }
+
+    // When a written sound played by the readings taken while the stream read it, less the time it was aimed at.
+    std::optional<double> playedOffBy(const WrittenSound& sound) const
+    {
+        std::vector<double> origins;
+        for (const ClickReading& reading : readings) {
+            if (reading.readFrame >= sound.startFrame && reading.readFrame < sound.startFrame + kClickPlayedFrames) {
+                origins.push_back(reading.origin);
+            }
+        }
+        if (origins.empty()) {
+            return std::nullopt;
+        }
+        return clickMedian(std::move(origins)) + double(sound.startFrame) / kSampleRate - sound.hostTime;
     }
 
     void mixSounds(std::vector<float>& block)
@@ -110,12 +169,18 @@ struct PulseClickPlayer::Impl {
             return std::int64_t(sound.samples.size()) / width;
         };
         for (QueuedSound& sound : sounds) {
+            // Aimed as its first block is written, by the play position known then.
             if (sound.startFrame < 0) {
                 if (std::isnan(origin)) {
                     continue;
                 }
-                sound.startFrame =
+                const std::int64_t aimed =
                     std::max(first, static_cast<std::int64_t>(std::llround((sound.hostTime - origin) * kSampleRate)));
+                if (aimed >= end) {
+                    continue;
+                }
+                sound.startFrame = aimed;
+                written.push_back(WrittenSound{sound.hostTime, aimed});
             }
             for (std::int64_t frame = std::max(first, sound.startFrame);
                  frame < end && frame - sound.startFrame < frameCount(sound); ++frame) {
@@ -134,7 +199,7 @@ struct PulseClickPlayer::Impl {
 PulseClickPlayer::PulseClickPlayer() : impl_(std::make_unique<Impl>()) {}
 
 Result<std::unique_ptr<PulseClickPlayer>> PulseClickPlayer::start(const QString& server, int channelCount,
-                                                                  const QString& streamName)
+                                                                  const QString& streamName, double queuedSeconds)
 {
     if (channelCount < 1 || channelCount > 2) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("Sounds play in one or two channels."));
@@ -152,7 +217,8 @@ Result<std::unique_ptr<PulseClickPlayer>> PulseClickPlayer::start(const QString&
     PulseLock lock(*impl.connection);
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, kSampleRate, std::uint8_t(channelCount)};
     Result<pa_stream*> stream = impl.connection->openPlaybackLocked(
-        name.c_str(), sampleSpec, kClickTargetSeconds, kClickBlockSeconds, pa_stream_flags_t(0),
+        name.c_str(), sampleSpec, std::max(queuedSeconds, 2 * kClickBlockSeconds), kClickBlockSeconds,
+        pa_stream_flags_t(0),
         [](pa_stream* stream, std::size_t bytes, void* userdata) {
             // The server may ask for samples before the opening returns the stream.
             auto* opened = static_cast<Impl*>(userdata);
@@ -200,6 +266,17 @@ bool PulseClickPlayer::waitUntilTimed(double timeoutSeconds)
         sleepUntilHostTime(hostTimeNow() + 0.005);
     }
     return false;
+}
+
+std::vector<PulseClickPlayer::PlayedSound> PulseClickPlayer::playedSounds() const
+{
+    const std::scoped_lock lock(impl_->soundsMutex);
+    std::vector<PlayedSound> played;
+    played.reserve(impl_->written.size());
+    for (const WrittenSound& sound : impl_->written) {
+        played.push_back(PlayedSound{sound.hostTime, impl_->playedOffBy(sound)});
+    }
+    return played;
 }
 
 bool PulseClickPlayer::hasQueuedSounds() const

@@ -1,10 +1,14 @@
 #include "Platform/Capture/PulseConnection.h"
 
+#include "Platform/Process/HostClock.h"
+
 #include <pulse/error.h>
 #include <pulse/operation.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
+
+#include <ctime>
 
 namespace vorlen {
 
@@ -23,6 +27,14 @@ void onContextState(pa_context*, void* userdata)
 }
 
 } // namespace
+
+double pulseReportHostTime(const timeval& wallClock)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double wallNow = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    return hostTimeNow() - (wallNow - (double(wallClock.tv_sec) + double(wallClock.tv_usec) * 1e-6));
+}
 
 void PulseOperationDeleter::operator()(pa_operation* operation) const noexcept
 {

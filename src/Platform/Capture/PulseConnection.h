@@ -79,4 +79,7 @@ struct PulseOperationDeleter {
 };
 using PulseOperationPtr = std::unique_ptr<pa_operation, PulseOperationDeleter>;
 
+// The host time (CLOCK_MONOTONIC seconds) of a timing report's stamp, which the server takes on the wall clock.
+double pulseReportHostTime(const timeval& wallClock);
+
 } // namespace vorlen

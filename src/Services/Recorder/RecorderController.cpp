@@ -305,8 +305,8 @@ void RecorderController::startScreenshotPicker()
             usePicked(PickPurpose::screenshot, target, screen);
         }
     };
-    callbacks.onArea = weakly(
-        [this, capture](const QRectF& rect, const DisplayInfo& screen) { capture(areaTarget(rect, screen), screen); });
+    callbacks.onArea =
+        weakly([capture](const QRectF& rect, const DisplayInfo& screen) { capture(areaTarget(rect, screen), screen); });
     callbacks.onWindow = weakly([this, capture](const WindowInfo& window) {
         const CaptureTarget target = windowTarget(window);
         capture(target, screenFor(target));

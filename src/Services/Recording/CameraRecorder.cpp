@@ -1,12 +1,14 @@
 #include "Services/Recording/CameraRecorder.h"
 
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/Process/HostClock.h"
 #include "Services/Recording/CaptureFileWriter.h"
 
 #include <QDebug>
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace vorlen {
@@ -16,6 +18,9 @@ namespace {
 // Movie ticks per second: host times keep their microseconds.
 constexpr std::int64_t kTimeScale = 1000000;
 constexpr double kMinimumLastFrameSeconds = 1.0 / 30;
+// At the stop, a camera's late pictures are waited for while one comes at least this often, this long at most.
+constexpr auto kCameraLateQuiet = std::chrono::milliseconds(500);
+constexpr double kCameraLateLimitSeconds = 10;
 
 std::int64_t ticks(double seconds)
 {
@@ -70,6 +75,7 @@ Result<void> CameraRecorder::start()
             }
             isLost_ = true;
         }
+        pictureSeen_.notify_all();
         if (onWarning) {
             onWarning(message);
         }
@@ -117,6 +123,8 @@ Result<void> CameraRecorder::setupLocked(QSize size, double start)
 void CameraRecorder::place(const CaptureVideoFrame& frame)
 {
     const std::scoped_lock lock(mutex_);
+    newestHost_ = newestHost_ ? std::max(*newestHost_, frame.hostTime) : frame.hostTime;
+    pictureSeen_.notify_all();
     if (hasFailed_ || isFinishing_ || !(frame.hostTime <= stopHost_)) {
         return;
     }
@@ -131,15 +139,15 @@ void CameraRecorder::place(const CaptureVideoFrame& frame)
             return;
         }
     }
-    const auto taken = writer_->tryAppendVideo(frame.image, ticks(*time - *firstTimeline_));
-    if (!taken) {
+    // Waits for the encoder rather than dropping the picture: a camera that fell behind (the encoder starting,
+    // a busy machine) hands its backlog over in a burst, each picture a moment of its own; while this waits, the
+    // device keeps what it takes in its own buffers.
+    if (auto appended = writer_->appendVideo(frame.image, ticks(*time - *firstTimeline_)); !appended) {
         hasFailed_ = true;
-        qWarning().noquote() << "Vorlen: camera writer failed:" << taken.error().message << taken.error().detail;
+        qWarning().noquote() << "Vorlen: camera writer failed:" << appended.error().message << appended.error().detail;
         return;
     }
-    if (*taken) {
-        lastTimeline_ = *time;
-    }
+    lastTimeline_ = *time;
 }
 
 Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double stopHost)
@@ -148,8 +156,16 @@ Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double st
     double last = -1;
     bool isLost = false;
     {
-        const std::scoped_lock lock(mutex_);
+        std::unique_lock lock(mutex_);
         stopHost_ = std::min(stopHost_, stopHost);
+        const double giveUp = hostTimeNow() + kCameraLateLimitSeconds;
+        const auto isCaughtUp = [this] { return !newestHost_ || *newestHost_ >= stopHost_ || isLost_ || hasFailed_; };
+        while (std::isfinite(stopHost_) && !isCaughtUp() && hostTimeNow() < giveUp) {
+            const double seen = *newestHost_;
+            if (!pictureSeen_.wait_for(lock, kCameraLateQuiet, [&] { return *newestHost_ != seen || isCaughtUp(); })) {
+                break;
+            }
+        }
         isFinishing_ = true;
         first = firstTimeline_;
         last = lastTimeline_;

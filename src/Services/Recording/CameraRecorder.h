@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -38,7 +39,8 @@ struct CameraChoice {
 // picture that lies on the timeline, at the camera's real size.
 //
 // A camera lost mid-take ends its movie at its last picture and warns once; the take goes on.
-// Thread: made, started, finished and cancelled on one owner thread; pictures arrive on the camera's thread.
+// Thread: made, started, finished and cancelled on one owner thread; pictures arrive on the camera's thread, which
+// waits while the encoder is behind (so finish and cancel may wait for one picture to be taken in).
 // Lock order: the recorder's lock before the screen writer's state lock.
 class CameraRecorder final : public CameraFileRecorder {
 public:
@@ -65,10 +67,11 @@ public:
     bool wasLost() const;
 
     // Stops the camera and completes the movie at the take's end at `stopHost` (the screen recording's length
-    // then, and at least one picture past the last), or at its last picture when the camera was lost. The offset
-    // is the recording time of the first picture. Nothing when no picture was written (no file is left then);
-    // writerFailed when the movie cannot be completed (what was written stays). Slow: waits for the encoder.
-    // Call once.
+    // then, and at least one picture past the last), or at its last picture when the camera was lost. Pictures
+    // taken up to `stopHost` that are still on their way (a camera behind a busy machine) are taken in first: it
+    // waits for a picture taken after it while pictures keep coming. The offset is the recording time of the
+    // first picture. Nothing when no picture was written (no file is left then); writerFailed when the movie
+    // cannot be completed (what was written stays). Slow: waits for the camera and the encoder. Call once.
     [[nodiscard]] Result<std::optional<CameraFile>, CaptureError> finish(double stopHost) override;
     // Stops the camera and removes the movie; a later finish gives nothing.
     void cancel() override;
@@ -91,6 +94,8 @@ private:
     std::unique_ptr<MovieWriter> writer_;
     std::optional<double> firstTimeline_;
     double lastTimeline_ = -1;
+    std::optional<double> newestHost_; // the latest picture's host time, placed or not
+    std::condition_variable pictureSeen_;
     double stopHost_ = std::numeric_limits<double>::infinity();
     bool hasFailed_ = false;
     bool isFinishing_ = false;

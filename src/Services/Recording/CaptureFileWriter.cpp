@@ -30,8 +30,9 @@ constexpr double kClockLargestJump = 0.02;
 constexpr double kClockLargestCorrection = 0.25;
 constexpr double kJitterTolerance = 1e-6;
 constexpr double kSnapDistance = 0.02;
-// How far a source's track may lag or lead its stamps before it is pulled back a sample per buffer.
-constexpr double kDriftDeadband = 0.001;
+// How far a source's track may lag or lead its stamps before it is pulled back a sample per buffer: above the
+// stamps' own wander (a tenth of a millisecond), well inside the couple of milliseconds a sync check allows.
+constexpr double kDriftDeadband = 0.00025;
 constexpr double kLeadingSilenceThreshold = 0.0005;
 constexpr double kMaxSilenceSeconds = 600;
 

@@ -18,6 +18,8 @@ constexpr int kProbeWindowSize = 160;
 constexpr int kProbeWindowMargin = 24;
 constexpr double kProbeTimingTimeout = 5.0;
 constexpr double kProbePaintLead = 0.004;
+// A tenth of a second of test sound queued: a probe held up for less than that does not let the stream run dry.
+constexpr double kProbeQueuedSeconds = 0.1;
 
 } // namespace
 
@@ -113,7 +115,8 @@ Result<std::unique_ptr<AVSyncProbe>> AVSyncProbe::start(int captureFPS, const QS
         return window.error();
     }
     impl.window = std::move(*window);
-    Result<std::unique_ptr<PulseClickPlayer>> player = PulseClickPlayer::start(pulseServer);
+    Result<std::unique_ptr<PulseClickPlayer>> player =
+        PulseClickPlayer::start(pulseServer, 1, QStringLiteral("Vorlen self-test sounds"), kProbeQueuedSeconds);
     if (!player) {
         return player.error();
     }
@@ -155,10 +158,20 @@ std::vector<ProbeEvent> AVSyncProbe::stop()
     if (impl_->ticker.joinable()) {
         impl_->ticker.join();
     }
+    const std::vector<PulseClickPlayer::PlayedSound> played =
+        impl_->player ? impl_->player->playedSounds() : std::vector<PulseClickPlayer::PlayedSound>{};
     impl_->player.reset();
     impl_->window.reset();
     const std::scoped_lock lock(impl_->mutex);
-    return impl_->schedule.events;
+    std::vector<ProbeEvent> events = impl_->schedule.events;
+    for (ProbeEvent& event : events) {
+        for (const PulseClickPlayer::PlayedSound& sound : played) {
+            if (event.target > 0 && sound.hostTime == event.target) {
+                event.soundOffBy = sound.offBySeconds;
+            }
+        }
+    }
+    return events;
 }
 
 } // namespace vorlen::CaptureSelfTest

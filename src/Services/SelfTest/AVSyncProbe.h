@@ -33,7 +33,8 @@ public:
     int screenHeight() const;
     // The events to flash and the capture grid's origin (host seconds).
     void setEvents(std::vector<ProbeEvent> events, double gridOrigin);
-    // Stops ticking, closes the window and the sound stream; the events as the probe scheduled and showed them.
+    // Stops ticking, closes the window and the sound stream; the events as the probe scheduled, showed and played
+    // them.
     std::vector<ProbeEvent> stop();
     // The click's 192 samples: a square wave of ±0.6, six periods.
     static std::vector<float> clickSamples();

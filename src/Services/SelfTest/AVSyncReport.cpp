@@ -1,5 +1,7 @@
 #include "Services/SelfTest/AVSyncReport.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -15,6 +17,14 @@ constexpr double kClickMatchWindow = 0.2;
 constexpr double kAudioToleranceMs = 2.0;
 constexpr double kMicrophoneToleranceMs = 3.0;
 constexpr double kPlacementToleranceMs = 1.0;
+// A click the sound server played further than this from its target: the test stream ran dry after the click was
+// written, which says nothing of the capture, so its errors are shown but not judged.
+constexpr double kSoundStallMs = 1.0;
+
+bool isSoundStalled(const AVSyncEvent& event)
+{
+    return event.soundLateMs && std::abs(*event.soundLateMs) > kSoundStallMs;
+}
 
 void putSyncOptional(JSONValue::Object& object, const char* key, const std::optional<double>& value)
 {
@@ -101,6 +111,7 @@ JSONValue AVSyncEvent::toJSON() const
     putSyncOptional(object, "videoErrorMs", videoErrorMs);
     putSyncOptional(object, "audioErrorMs", audioErrorMs);
     putSyncOptional(object, "scheduleErrorMs", scheduleErrorMs);
+    putSyncOptional(object, "soundLateMs", soundLateMs);
     return object;
 }
 
@@ -151,6 +162,9 @@ void measureAVSync(const std::vector<ProbeEvent>& probeEvents, const AVSyncRecor
         event.onGrid = probe.onGrid;
         if (probe.shown) {
             event.scheduleErrorMs = syncMs(probe.target - *probe.shown);
+        }
+        if (probe.soundOffBy) {
+            event.soundLateMs = syncMs(*probe.soundOffBy);
         }
         const std::optional<double> shownFile =
             probe.shown ? recording.timeline.timelineTime(*probe.shown) : std::nullopt;
@@ -212,13 +226,27 @@ void measureAVSync(const std::vector<ProbeEvent>& probeEvents, const AVSyncRecor
     const double outputLatency = report.outputLatencyMs;
     const double frameMs = 1000.0 / double(report.fps);
     const auto allowance = [&](const AVSyncEvent& e) { return (e.onGrid ? frameMs : 1.5 * frameMs) + 1.0; };
-    const std::vector<double> audioErrors = presentValues(events, &AVSyncEvent::audioErrorMs);
+    const auto steady = [](const AVSyncEvent& e) { return !isSoundStalled(e); };
+    const std::vector<double> audioErrors = presentValues(events, &AVSyncEvent::audioErrorMs, steady);
+    const std::vector<double> stalledLate = presentValues(events, &AVSyncEvent::soundLateMs, isSoundStalled);
+    QString stalledNote;
+    if (!stalledLate.empty()) {
+        QStringList lates;
+        for (const double late : stalledLate) {
+            lates.push_back(QStringLiteral("%1%2 ms").arg(late > 0 ? QStringLiteral("+") : QString(), shortReal(late)));
+        }
+        stalledNote = QStringLiteral("; left out: %1 the test stream played late (%2)")
+                          .arg(stalledLate.size() == 1 ? QStringLiteral("1 click")
+                                                       : QStringLiteral("%1 clicks").arg(stalledLate.size()),
+                               lates.join(QStringLiteral(", ")));
+    }
     checks.add(QStringLiteral("audio sample-accurate (±2 ms)"),
                !audioErrors.empty() &&
                    std::all_of(audioErrors.begin(), audioErrors.end(),
                                [&](double error) { return std::abs(error - outputLatency) <= kAudioToleranceMs; }),
                QStringLiteral("clicks at +%1…%2 ms, speaker latency %3 ms")
-                   .arg(orMissing(minOf(audioErrors)), orMissing(maxOf(audioErrors)), shortReal(outputLatency)));
+                       .arg(orMissing(minOf(audioErrors)), orMissing(maxOf(audioErrors)), shortReal(outputLatency)) +
+                   stalledNote);
 
     bool videoWithin = false;
     bool offsetWithin = false;
@@ -253,8 +281,10 @@ void measureAVSync(const std::vector<ProbeEvent>& probeEvents, const AVSyncRecor
             .arg(shortReal(largestOffset < 0 ? -1.0 : roundTo(largestOffset, 1)), orMissing(report.meanOffsetMs)));
 
     const auto beforeAfter = [&](std::optional<double> AVSyncEvent::*field) {
-        return std::pair{syncMean(presentValues(events, field, [](const AVSyncEvent& e) { return !e.afterResume; })),
-                         syncMean(presentValues(events, field, [](const AVSyncEvent& e) { return e.afterResume; }))};
+        return std::pair{syncMean(presentValues(
+                             events, field, [](const AVSyncEvent& e) { return !e.afterResume && !isSoundStalled(e); })),
+                         syncMean(presentValues(
+                             events, field, [](const AVSyncEvent& e) { return e.afterResume && !isSoundStalled(e); }))};
     };
     if (report.paused) {
         checks.add(QStringLiteral("pause removed"), resumes.size() == 1 && recording.clips == 2, {});
@@ -269,18 +299,19 @@ void measureAVSync(const std::vector<ProbeEvent>& probeEvents, const AVSyncRecor
         }
     }
     if (micInUse) {
-        const std::vector<double> micErrors = presentValues(events, &AVSyncEvent::micErrorMs);
-        checks.add(QStringLiteral("mic clicks found"),
-                   std::int64_t(micErrors.size()) >= std::int64_t(events.size()) - 1,
-                   QStringLiteral("%1/%2").arg(micErrors.size()).arg(total));
+        const std::vector<double> micFound = presentValues(events, &AVSyncEvent::micErrorMs);
+        checks.add(QStringLiteral("mic clicks found"), std::int64_t(micFound.size()) >= std::int64_t(events.size()) - 1,
+                   QStringLiteral("%1/%2").arg(micFound.size()).arg(total));
+        const std::vector<double> micErrors = presentValues(events, &AVSyncEvent::micErrorMs, steady);
         const double speaker = report.speakerLatencyMs.value_or(0.0);
         checks.add(QStringLiteral("mic aligned (speaker latency ±3 ms)"),
                    !micErrors.empty() &&
                        std::all_of(micErrors.begin(), micErrors.end(),
                                    [&](double error) { return std::abs(error - speaker) <= kMicrophoneToleranceMs; }),
                    QStringLiteral("mic at +%1…%2 ms, speaker %3 ms, mic input latency %4 ms compensated")
-                       .arg(orMissing(minOf(micErrors)), orMissing(maxOf(micErrors)), shortReal(speaker),
-                            shortReal(report.microphoneLatencyMs.value_or(0.0))));
+                           .arg(orMissing(minOf(micErrors)), orMissing(maxOf(micErrors)), shortReal(speaker),
+                                shortReal(report.microphoneLatencyMs.value_or(0.0))) +
+                       stalledNote);
         if (report.paused) {
             const auto [before, after] = beforeAfter(&AVSyncEvent::micErrorMs);
             if (before && after) {

@@ -28,6 +28,7 @@ struct AVSyncEvent {
     std::optional<double> videoErrorMs;    // flash − shown instant
     std::optional<double> audioErrorMs;    // click − target instant
     std::optional<double> scheduleErrorMs; // target − shown, host times
+    std::optional<double> soundLateMs;     // when the sound server played the click − target, by its reports
     bool afterResume = false;
     bool onGrid = true;
 

@@ -14,6 +14,9 @@ struct ProbeEvent {
     double target = 0;
     // The refresh at which the flash window actually turned white.
     std::optional<double> shown;
+    // How far from `target` the sound server played the click by its own timing reports (positive: late); absent
+    // when it never said.
+    std::optional<double> soundOffBy;
 
     bool operator==(const ProbeEvent&) const = default;
 };

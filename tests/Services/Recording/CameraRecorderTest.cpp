@@ -2,6 +2,7 @@
 
 #include "Platform/Capture/FFmpegCameraCapture.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/Media/VideoPacketTimes.h"
 #include "Platform/Process/HostClock.h"
 #include "Services/Recording/CaptureFileWriter.h"
 
@@ -12,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
 
 namespace vorlen {
 namespace {
@@ -45,6 +51,34 @@ protected:
 
     // Waits until the recorder has had `seconds` of the take.
     void waitFor(double seconds) const { sleepUntilHostTime(startHost_ + seconds); }
+
+    // Waits for `condition`, a minute at most; whether it came.
+    static bool waitUntil(const std::function<bool()>& condition)
+    {
+        const double deadline = hostTimeNow() + 60;
+        while (!condition() && hostTimeNow() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    }
+
+    // Finishes `camera` at `stopHost`; its movie's picture times in order, none when it left no movie.
+    static std::vector<double> finishedPictureTimes(CameraRecorder& camera, double stopHost)
+    {
+        const auto result = camera.finish(stopHost);
+        if (!result || !*result) {
+            ADD_FAILURE() << "no camera movie";
+            return {};
+        }
+        const auto times = readVideoPacketTimes((*result)->path);
+        if (!times) {
+            ADD_FAILURE() << times.error().message.toStdString();
+            return {};
+        }
+        std::vector<double> seconds = times->presentationSeconds;
+        std::sort(seconds.begin(), seconds.end());
+        return seconds;
+    }
 
     QTemporaryDir folder_;
     std::unique_ptr<CaptureFileWriter> writer_;
@@ -110,6 +144,90 @@ TEST_F(CameraRecorderTest, CancelRemovesTheMovie)
     const auto result = camera->finish(hostTimeNow());
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
+}
+
+// A camera that fell behind: it hands over `count` pictures of `size` taken 1/30 s apart (from `firstHost` on), one
+// every `pace` (none: all at once, faster than any encoder takes them), then ends. Noise, so the encoder has real
+// work.
+class BacklogCamera final : public CameraCapture {
+public:
+    BacklogCamera(double firstHost, int count, QSize size, std::chrono::milliseconds pace = {})
+        : firstHost_(firstHost), count_(count), pace_(pace), picture_(size, QImage::Format_ARGB32_Premultiplied)
+    {
+        std::mt19937 random(7);
+        picture_.fill(Qt::black);
+        for (int y = 0; y < picture_.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+            for (int x = 0; x < picture_.width(); ++x) {
+                line[x] = qRgb(int(random() & 0xff), int(random() & 0xff), int(random() & 0xff));
+            }
+        }
+    }
+    ~BacklogCamera() override { stop(); }
+    Result<void> start(CameraCaptureCallbacks callbacks) override
+    {
+        callbacks_ = std::move(callbacks);
+        thread_ = std::thread([this] {
+            for (int i = 0; i < count_ && !isStopping_.load(); ++i) {
+                isDelivering_.store(true);
+                callbacks_.onFrame(CaptureVideoFrame{picture_, firstHost_ + i / 30.0});
+                std::this_thread::sleep_for(pace_);
+            }
+            if (!isStopping_.load()) {
+                callbacks_.onEnded(QStringLiteral("ended"));
+            }
+        });
+        return {};
+    }
+    void stop() override
+    {
+        isStopping_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    bool isDelivering() const override { return isDelivering_.load(); }
+    QSize frameSize() const override { return picture_.size(); }
+    double frameRate() const override { return 30; }
+    QString description() const override { return QStringLiteral("Backlog Camera"); }
+
+private:
+    const double firstHost_;
+    const int count_;
+    const std::chrono::milliseconds pace_;
+    QImage picture_;
+    CameraCaptureCallbacks callbacks_;
+    std::thread thread_;
+    std::atomic<bool> isStopping_{false};
+    std::atomic<bool> isDelivering_{false};
+};
+
+// Every picture of a backlog reaches the movie at its own time: none is dropped while the encoder catches up.
+TEST_F(CameraRecorderTest, KeepsEveryPictureOfABacklog)
+{
+    constexpr int kPictures = 60;
+    CameraRecorder camera(std::make_unique<BacklogCamera>(startHost_ + 0.1, kPictures, QSize(1280, 720)), *writer_,
+                          cameraPath(), 30);
+    ASSERT_TRUE(camera.start());
+    ASSERT_TRUE(waitUntil([&camera] { return camera.wasLost(); }));
+    const std::vector<double> seconds = finishedPictureTimes(camera, hostTimeNow());
+    ASSERT_EQ(seconds.size(), std::size_t(kPictures));
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_NEAR(seconds[i] - seconds[i - 1], 1.0 / 30, 0.001) << "picture " << i;
+    }
+}
+
+// Stopped while its backlog is still coming in: the pictures taken up to the stop reach the movie, later ones not.
+TEST_F(CameraRecorderTest, TakesInPicturesStillOnTheirWayAtTheStop)
+{
+    const double firstHost = startHost_ + 0.1;
+    CameraRecorder camera(
+        std::make_unique<BacklogCamera>(firstHost, 30, QSize(640, 360), std::chrono::milliseconds(20)), *writer_,
+        cameraPath(), 30);
+    ASSERT_TRUE(camera.start());
+    ASSERT_TRUE(waitUntil([&camera] { return camera.isDelivering(); }));
+    // Pictures 0 to 19 were taken by the stop.
+    EXPECT_EQ(finishedPictureTimes(camera, firstHost + 19.5 / 30).size(), 20u);
 }
 
 TEST(CameraRecorderBitRateTest, FollowsTheSizeAndRateWithFloors)

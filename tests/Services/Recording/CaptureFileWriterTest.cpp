@@ -497,7 +497,8 @@ TEST(CaptureFileWriterTest, AudioStaysInStepWithTheVideo)
 }
 
 // A sound card whose clock runs 400 ppm fast or slow of the host's for 20 s: a click heard at 19.5 s by the host's
-// clock lands within a millisecond and a half of that in the file. Snapping alone lets the track slide 7.8 ms.
+// clock lands within 0.3 ms of that in the file. Snapping alone lets the track slide 7.8 ms; a servo that let it
+// wander a millisecond from the stamps would leave it there, half a sync check's allowance.
 TEST(CaptureFileWriterTest, TheTrackFollowsASourceClockThatRunsApart)
 {
     for (const double ppm : {400.0, -400.0}) {
@@ -525,7 +526,7 @@ TEST(CaptureFileWriterTest, TheTrackFollowsASourceClockThatRunsApart)
         const auto heard = std::find_if(audio->samples.begin(), audio->samples.end(), [](float s) { return s > 0.5f; });
         ASSERT_NE(heard, audio->samples.end());
         const double heardAt = double(heard - audio->samples.begin()) / kSampleRate;
-        EXPECT_NEAR(heardAt, click - *result.value().timeline.start, 0.0015);
+        EXPECT_NEAR(heardAt, click - *result.value().timeline.start, 0.0003);
     }
 }
 

@@ -120,7 +120,7 @@ private:
     std::atomic<int> polls_{0};
 };
 
-bool waitFor(const std::function<bool()>& condition)
+bool waitForEvents(const std::function<bool()>& condition)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition()) {
@@ -286,7 +286,7 @@ TEST(EventRecorderTest, SamplesThePointerWithShapeAreaAndZoomHolds)
     };
     EventRecorder recorder(input, nullptr, opts);
     ASSERT_TRUE(recorder.start());
-    ASSERT_TRUE(waitFor([&] { return !recorder.events().cursor.empty(); }));
+    ASSERT_TRUE(waitForEvents([&] { return !recorder.events().cursor.empty(); }));
     const auto first = recorder.events().cursor.front();
     EXPECT_EQ(first.point, QPointF(30, 1000));
     EXPECT_EQ(first.shape, QStringLiteral("ibeam"));
@@ -297,18 +297,18 @@ TEST(EventRecorderTest, SamplesThePointerWithShapeAreaAndZoomHolds)
         const std::scoped_lock lock(rectMutex);
         windowFrame = QRectF(50, 50, 100, 100);
     }
-    ASSERT_TRUE(waitFor([&] { return recorder.events().cursor.back().rect == QRectF(50, 50, 100, 100); }));
+    ASSERT_TRUE(waitForEvents([&] { return recorder.events().cursor.back().rect == QRectF(50, 50, 100, 100); }));
     {
         const std::scoped_lock lock(rectMutex);
         windowFrame.reset();
     }
     // Alt is the option flag; holding Shift with it still counts.
     input.setPointer(QPoint(30, 80), kAltState | kShiftState);
-    ASSERT_TRUE(waitFor([&] { return recorder.events().cursor.back().shape == std::nullopt; }));
+    ASSERT_TRUE(waitForEvents([&] { return recorder.events().cursor.back().shape == std::nullopt; }));
     input.setPointer(QPoint(30, 80), 0);
-    ASSERT_TRUE(waitFor([&] { return recorder.events().zoomHolds.size() == 1; }));
+    ASSERT_TRUE(waitForEvents([&] { return recorder.events().zoomHolds.size() == 1; }));
     input.setPointer(QPoint(30, 80), kAltState);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForEvents([&] {
         const auto cursor = recorder.events().cursor;
         return cursor.size() > 2 && cursor[cursor.size() - 2].t > recorder.events().zoomHolds.front().second;
     }));

@@ -59,6 +59,43 @@ TEST(AVSyncReportTest, MatchesFlashesAndClicksAndJudgesThemAgainstTheLatency)
     EXPECT_TRUE(findCheck(checks, QStringLiteral("A/V offset ≤ 1 frame (off-grid 1.5)"))->passed);
 }
 
+// A click the sound server itself played late (its test stream ran dry after the click was written) is shown with
+// its errors but left out of the judgement, and named; a click it played on time is judged as ever.
+TEST(AVSyncReportTest, ClicksTheTestStreamPlayedLateAreShownButNotJudged)
+{
+    AVSyncRecording recording;
+    recording.timeline = CaptureTimeline(100.0);
+    recording.flashes = {0.8, 1.3, 1.8};
+    recording.clicks = {0.8005, 1.3041, 1.8006};
+    std::vector<ProbeEvent> events = shownEvents({100.8, 101.3, 101.8});
+    events[0].soundOffBy = 0.0001;
+    events[1].soundOffBy = 0.0036;
+    AVSyncReport report;
+    report.fps = 60;
+    Checks checks;
+    measureAVSync(events, recording, false, report, checks);
+    ASSERT_EQ(report.events.size(), 3u);
+    EXPECT_EQ(report.events[0].soundLateMs, 0.1);
+    EXPECT_EQ(report.events[1].soundLateMs, 3.6);
+    EXPECT_EQ(report.events[1].audioErrorMs, 4.1);
+    EXPECT_FALSE(report.events[2].soundLateMs.has_value());
+    const Check* audio = findCheck(checks, QStringLiteral("audio sample-accurate (±2 ms)"));
+    EXPECT_TRUE(audio->passed);
+    EXPECT_EQ(audio->detail, QStringLiteral("clicks at +0.5…0.6 ms, speaker latency 0.0 ms; left out: 1 click the "
+                                            "test stream played late (+3.6 ms)"));
+    const JSONValue json = report.events[1].toJSON();
+    ASSERT_NE(json["soundLateMs"], nullptr);
+    EXPECT_EQ(json["soundLateMs"]->doubleValue(), 3.6);
+
+    // Every click played late: nothing is left to judge.
+    for (ProbeEvent& event : events) {
+        event.soundOffBy = -0.002;
+    }
+    Checks allLate;
+    measureAVSync(events, recording, false, report, allLate);
+    EXPECT_FALSE(findCheck(allLate, QStringLiteral("audio sample-accurate (±2 ms)"))->passed);
+}
+
 TEST(AVSyncReportTest, MatchWindowsAreStrict)
 {
     AVSyncRecording recording;
