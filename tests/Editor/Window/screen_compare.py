@@ -55,9 +55,9 @@ class _Display:
     """The X server's screen, read in-process: a grab costs milliseconds, not a program start.
 
     The screen is put together from its shown top-level windows, each read on its own, bottom to top. Reading the
-    root window instead is not reliable: while a window of another depth is shown (a translucent popover, which the
-    server composites itself), the server at times returns the root's first row for all rows past some point, and
-    goes on doing so as long as that window stays; the windows read on their own are right all along.
+    root window instead is not reliable: once a window of another depth has been shown (a translucent popover, which
+    the server composites itself), the server at times returns the root's first row for every row past some point,
+    for minutes on end, while the windows read on their own are right all along.
     """
 
     ALL_PLANES = ctypes.c_ulong(-1 % (1 << (8 * ctypes.sizeof(ctypes.c_ulong))))
