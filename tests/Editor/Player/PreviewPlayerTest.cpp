@@ -207,6 +207,29 @@ TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
     ASSERT_TRUE(waitForPlayer([&] { return exact && loose; }));
 }
 
+// Stepping fast: a seek that finds its frame cached while the still of the seek before is being drawn keeps its
+// frame when that still comes (the still is cached, not shown).
+TEST_F(PreviewPlayerTest, ALateStillDoesNotReplaceTheCachedFrameOfALaterSeek)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->attachFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    bool drawn = false;
+    player->seek(1.0, 0, [&](bool done) { drawn = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return drawn; }));
+
+    player->seek(0.5, 0, {});
+    player->seek(1.0, 0, {});
+    const QImage sought = referenceFrame(composition, 30);
+    ASSERT_FALSE(sink.shown.empty());
+    EXPECT_EQ(sink.shown.back().frame, sought);
+    const qsizetype cachedBefore = player->frameCacheBytes();
+    ASSERT_TRUE(waitForPlayer([&] { return player->frameCacheBytes() > cachedBefore; }));
+    EXPECT_EQ(sink.shown.back().frame, sought);
+}
+
 // Without a sound server the player still plays, silently, on the host clock; a rate of 2 runs the timeline
 // twice as fast as that clock.
 TEST_F(PreviewPlayerTest, PlaysSilentlyOnTheHostClockWithoutASoundServer)
