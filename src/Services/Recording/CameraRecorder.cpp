@@ -182,8 +182,10 @@ Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double st
         QFile::remove(path_);
         return std::optional<CameraFile>();
     }
-    const double lastPictureEnd = last + std::max(kMinimumLastFrameSeconds, 1.0 / frameRate_);
-    const double end = isLost ? lastPictureEnd : std::max(lastPictureEnd, timelineSource_.elapsed(stopHost));
+    // A lost camera shows its last picture for a frame. Otherwise the movie ends with the screen and only a moment
+    // past its last picture: at a low rate a picture taken just before the stop would carry it a frame beyond.
+    const double end = isLost ? last + std::max(kMinimumLastFrameSeconds, 1.0 / frameRate_)
+                              : std::max(last + kMinimumLastFrameSeconds, timelineSource_.elapsed(stopHost));
     if (auto finished = writer_->finish(ticks(end - *first)); !finished) {
         return CaptureError::writerFailed(QStringLiteral("could not complete the camera movie"),
                                           finished.error().message + QLatin1Char(' ') + finished.error().detail);

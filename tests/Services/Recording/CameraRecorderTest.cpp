@@ -230,6 +230,24 @@ TEST_F(CameraRecorderTest, TakesInPicturesStillOnTheirWayAtTheStop)
     EXPECT_EQ(finishedPictureTimes(camera, firstHost + 19.5 / 30).size(), 20u);
 }
 
+// A 5 fps camera stopped just after a picture: the movie still ends with the screen, not a whole frame later.
+TEST_F(CameraRecorderTest, ASlowCameraEndsWithTheScreen)
+{
+    const double firstHost = startHost_ + 0.1;
+    CameraRecorder camera(
+        std::make_unique<BacklogCamera>(firstHost, 30, QSize(160, 120), std::chrono::milliseconds(20)), *writer_,
+        cameraPath(), 5);
+    ASSERT_TRUE(camera.start());
+    ASSERT_TRUE(waitUntil([&camera] { return camera.isDelivering(); }));
+    const double stopHost = firstHost + 10.5 / 30;
+    const auto result = camera.finish(stopHost);
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(*result);
+    const auto info = probeMedia((*result)->path);
+    ASSERT_TRUE(info) << info.error().message.toStdString();
+    EXPECT_NEAR((*result)->offset + info->durationSeconds, stopHost - startHost_, 0.02);
+}
+
 TEST(CameraRecorderBitRateTest, FollowsTheSizeAndRateWithFloors)
 {
     EXPECT_EQ(CameraRecorder::bitRate(1920, 1080, 30), 9331200); // 30 × 1920 × 1080 × 0.15
