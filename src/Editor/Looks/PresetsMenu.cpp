@@ -8,8 +8,12 @@
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 
 #include <utility>
 
@@ -17,9 +21,37 @@ namespace vorlen {
 
 namespace {
 
+// Section titles ("Built-in", "My Presets") line up with the items' titles rather than the menu's edge.
+class PresetsMenuStyle final : public QProxyStyle {
+public:
+    // Over the application's own style; the proxy owns the copy it is given.
+    PresetsMenuStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item != nullptr && item->menuItemType == QStyleOptionMenuItem::Separator &&
+            !item->text.isEmpty()) {
+            QStyleOptionMenuItem indented(*item);
+            indented.rect.adjust(kPresetsSectionIndent, 0, 0, 0);
+            QProxyStyle::drawControl(element, &indented, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    // Where the application's style starts an item's title when no item has a check mark or an icon.
+    static constexpr int kPresetsSectionIndent = 22;
+};
+
 // The editor is dark whatever the desktop's colours are, and so are its menus.
 void darkenPresetsMenu(QMenu& menu)
 {
+    // One style for every menu, kept for the program's life: a style must outlive the widgets using it.
+    static auto* const style = new PresetsMenuStyle;
+    menu.setStyle(style);
     QPalette palette = menu.palette();
     palette.setColor(QPalette::Window, Theme::panelBG2());
     palette.setColor(QPalette::Base, Theme::panelBG2());

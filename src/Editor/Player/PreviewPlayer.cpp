@@ -282,6 +282,7 @@ void PreviewPlayer::seek(double seconds, double toleranceSeconds, std::function<
     if (const std::optional<QImage> exact = cache_.exact(frame)) {
         show(*exact, target);
         shownFrameIndex_ = frame;
+        dropStillUnderway();
         complete(true);
         return;
     }
@@ -292,6 +293,7 @@ void PreviewPlayer::seek(double seconds, double toleranceSeconds, std::function<
         show(near->image, target);
         shownFrameIndex_ = near->isFullSize ? std::optional<std::int64_t>(near->frameIndex) : std::nullopt;
         if (near->isFullSize && std::abs(near->frameIndex - frame) <= toleranceFrames) {
+            dropStillUnderway();
             complete(true);
             return;
         }
@@ -443,6 +445,7 @@ void PreviewPlayer::tick()
 
 void PreviewPlayer::showRunFrame(VideoPlayback::Frame frame)
 {
+    dropStillUnderway();
     show(frame.image, frame.seconds);
     ++shownFrames_;
     shownFrameIndex_ = isReduced_ ? std::nullopt : std::optional<std::int64_t>(frame.frameIndex);
@@ -482,6 +485,12 @@ void PreviewPlayer::drawStill(std::int64_t frameIndex)
 {
     stillTicket_ = nextTicket_++;
     stills_->request(StillRenderer::Request{item_->composition, frameIndex, stillTicket_});
+}
+
+void PreviewPlayer::dropStillUnderway()
+{
+    // A still asked for before is still cached when it comes, but no longer shown.
+    stillTicket_ = nextTicket_++;
 }
 
 void PreviewPlayer::stillDrawn(std::uint64_t ticket, std::shared_ptr<const Composition> composition,

@@ -117,6 +117,8 @@ private:
     void finishAtEnd();
     void show(const QImage& frame, double seconds);
     void drawStill(std::int64_t frameIndex);
+    // The frame shown now is the one wanted: a still being drawn for an earlier request must not replace it.
+    void dropStillUnderway();
     void stillDrawn(std::uint64_t ticket, std::shared_ptr<const Composition> composition, std::int64_t frameIndex,
                     QImage frame);
     void completeSeek(bool finished);

@@ -182,8 +182,8 @@ TEST_F(PreviewPlayerTest, CoalescesOverlappingSeeksIntoTheLast)
     EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 28)); // 0.95 s lies in frame 28 (0.933–0.967)
 }
 
-// A frame drawn once comes back from the cache inside the seek itself, and a loose seek lands on a cached
-// neighbour within its tolerance without drawing.
+// A frame drawn once comes back from the cache inside the seek itself, a loose seek lands on a cached neighbour
+// within its tolerance without drawing, and a still that comes late does not replace either.
 TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
 {
     const auto composition = twoSecondsWithSound();
@@ -206,6 +206,15 @@ TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
     player->seek(1.02, 1.0 / 30, [&](bool done) { loose = done; });
     EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
     ASSERT_TRUE(waitForPlayer([&] { return exact && loose; }));
+
+    // Stepping fast: the still of a seek still being drawn when the next seek finds its frame cached is cached
+    // when it comes, not shown over that frame.
+    player->seek(0.5, 0, {});
+    player->seek(1.0, 0, {});
+    EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
+    const qsizetype cachedBefore = player->frameCacheBytes();
+    ASSERT_TRUE(waitForPlayer([&] { return player->frameCacheBytes() > cachedBefore; }));
+    EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
 }
 
 // Without a sound server the player still plays, silently, on the host clock; a rate of 2 runs the timeline

@@ -1,19 +1,19 @@
 #!/usr/bin/python3
 """Drives the real editor the way a person does, through the accessibility tree.
 
-Starts a private X server (with openbox when installed), a private session bus with the accessibility bus, makes
-a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays and pauses, steps to a
-fixed frame, splits there from the Timeline menu and undoes the split from the Edit menu, lets the project change on
-disk as an agent would and undoes that, sets an In point with its key and undoes it with Ctrl+Z, checking
-project.json after each step; opens the export sheet (it points to the command line) and closes the window. A
-one-second copy of the saved project is then exported with `vorlen export` and the movie checked with ffprobe.
-Then opens a copy whose screen movie is missing (the window opens and names the file) and a corrupt bundle (the
-alert names the file and the program exits with 1).
+Starts a private X server (with openbox when installed and the screens are not compared), a private session bus with
+the accessibility bus, makes a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays
+and pauses, steps to a fixed frame, splits there from the Timeline menu and undoes the split from the Edit menu,
+lets the project change on disk as an agent would and undoes that, sets an In point with its key and undoes it with
+Ctrl+Z, checking project.json after each step; opens the export sheet (it points to the command line) and closes the
+window. A one-second copy of the saved project is then exported with `vorlen export` and the movie checked with
+ffprobe. Then opens a copy whose screen movie is missing (the window opens and names the file) and a corrupt bundle
+(the alert names the file and the program exits with 1).
 
-With VORLEN_CHECK_SCREENS=1 it also compares the screen in the editor's main states with the references in
-screens/ (see screen_compare.py; VORLEN_UPDATE_SCREENS=1 writes them again): just opened, paused on the fixed frame,
-the aspect popover with its custom size, the look presets menu and the full-screen preview. Text is drawn with fonts
-of the test's own choosing at a fixed DPI and scale, so the screens look the same on every machine where
+It also compares the screen in the editor's main states with the references in screens/ (see screen_compare.py;
+VORLEN_CHECK_SCREENS=0 leaves them out, VORLEN_UPDATE_SCREENS=1 writes them again): just opened, paused on the fixed
+frame, the aspect popover with its custom size, the look presets menu and the full-screen preview. Text is drawn
+with fonts of the test's own choosing at a fixed DPI and scale, so the screens look the same on every machine where
 scripts/setup ran.
 
 Usage: drive_editor.py <vorlen> <work folder>. Exit status 77 when a tool it needs is missing.
@@ -29,7 +29,7 @@ import time
 
 # The helper module beside this script is imported from the source tree, which stays free of byte code.
 sys.dont_write_bytecode = True
-from screen_compare import Screens  # noqa: E402
+import screen_compare  # noqa: E402
 
 SKIP = 77
 SCREEN_SIZE = (1920, 1080)
@@ -583,8 +583,7 @@ def main():
     try:
         session.start_display(*SCREEN_SIZE)
         # The screen references were taken without a window manager (no frame around the window).
-        comparing = os.environ.get("VORLEN_CHECK_SCREENS") or os.environ.get("VORLEN_UPDATE_SCREENS")
-        if shutil.which("openbox") and not comparing:
+        if shutil.which("openbox") and not (screen_compare.wanted() and session.fonts_pinned):
             session.start(["openbox"], stderr=subprocess.DEVNULL)
         session.start_buses()
         session.env["QT_QPA_PLATFORM"] = "xcb"
@@ -599,7 +598,7 @@ def main():
             from gi.repository import Atspi
         except (ImportError, ValueError):
             skip("the AT-SPI bindings are missing (scripts/setup installs python3-gi and gir1.2-atspi-2.0)")
-        screens = Screens(session.display, SCREEN_SIZE, REFERENCES, os.path.join(work, "screens"),
+        screens = screen_compare.Screens(session.display, SCREEN_SIZE, REFERENCES, os.path.join(work, "screens"),
                           enabled=session.fonts_pinned)
         demo = drive_demo(session, Atspi, vorlen, screens)
         export_demo(session, vorlen, demo)

@@ -9,10 +9,8 @@ its grab.
 A state is checked by grabbing until the screen matches or a generous time has passed, so a frame that is still
 being drawn under load is waited for rather than failed; only the last grab is reported.
 
-Set VORLEN_UPDATE_SCREENS=1 to write the references again from what the screen shows (then look at every one).
-The comparisons run only with VORLEN_CHECK_SCREENS=1 for now: on a loaded machine the editor's window at times
-stops drawing half way down for tens of seconds (with or without a window manager), which no wait here can tell
-from a wrong screen.
+The comparisons run unless VORLEN_CHECK_SCREENS=0; VORLEN_UPDATE_SCREENS=1 writes the references again from what
+the screen shows (then look at every one).
 """
 
 import ctypes
@@ -26,6 +24,11 @@ UPDATE_VARIABLE = "VORLEN_UPDATE_SCREENS"
 CHECK_VARIABLE = "VORLEN_CHECK_SCREENS"
 
 
+def wanted():
+    """Whether the screens are compared (or written): on unless VORLEN_CHECK_SCREENS=0."""
+    return os.environ.get(UPDATE_VARIABLE) == "1" or os.environ.get(CHECK_VARIABLE, "1") != "0"
+
+
 class _XImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
@@ -34,11 +37,32 @@ class _XImage(ctypes.Structure):
                 ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
 
 
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
 class _Display:
-    """The X server's root window, read in-process: a grab costs milliseconds, not a program start."""
+    """The X server's screen, read in-process: a grab costs milliseconds, not a program start.
+
+    The screen is put together from its shown top-level windows, each read on its own, bottom to top. Reading the
+    root window instead is not reliable: once a window of another depth has been shown (a translucent popover, which
+    the server composites itself), the server at times returns the root's first row for every row past some point,
+    for minutes on end, while the windows read on their own are right all along.
+    """
 
     ALL_PLANES = ctypes.c_ulong(-1 % (1 << (8 * ctypes.sizeof(ctypes.c_ulong))))
     Z_PIXMAP = 2
+    IS_VIEWABLE = 2
 
     def __init__(self, name):
         self.x11 = ctypes.CDLL("libX11.so.6")
@@ -50,30 +74,79 @@ class _Display:
         self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         self.x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                        ctypes.POINTER(ctypes.c_uint)]
+        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                  ctypes.POINTER(_XWindowAttributes)]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        self.x11.XSetErrorHandler.restype = ctypes.c_void_p
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # A window may go between listing and reading it: its error is noted rather than ending the program.
+        self.errors = 0
+        self.handler = _X_ERROR_HANDLER(self.error)
+        self.x11.XSetErrorHandler(self.handler)
         self.display = self.x11.XOpenDisplay(name.encode())
         if not self.display:
             raise RuntimeError("cannot open the display " + name)
         self.root = self.x11.XDefaultRootWindow(self.display)
 
-    def grab(self, width, height):
-        image = self.x11.XGetImage(self.display, self.root, 0, 0, width, height, self.ALL_PLANES, self.Z_PIXMAP)
-        if not image:
-            raise RuntimeError("could not read the screen")
+    def error(self, display, event):
+        self.errors += 1
+        return 0
+
+    def windows(self):
+        """The shown children of the root, bottom to top, as (id, x, y, width, height)."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x11.XQueryTree(self.display, self.root, ctypes.byref(root), ctypes.byref(parent),
+                                   ctypes.byref(children), ctypes.byref(count)):
+            raise RuntimeError("could not list the windows")
+        found = []
         try:
-            header = image.contents
-            if header.bits_per_pixel != 32 or header.byte_order != 0 or header.red_mask != 0xFF0000:
-                raise RuntimeError("the screen is not 32-bit little-endian RGB")
-            raw = ctypes.string_at(header.data, header.bytes_per_line * height)
+            for index in range(count.value):
+                attributes = _XWindowAttributes()
+                if (self.x11.XGetWindowAttributes(self.display, children[index], ctypes.byref(attributes)) and
+                        attributes.map_state == self.IS_VIEWABLE):
+                    found.append((children[index], attributes.x + attributes.border_width,
+                                  attributes.y + attributes.border_width, attributes.width, attributes.height))
         finally:
-            self.x11.XDestroyImage(image)
-        rows = [raw[row * header.bytes_per_line:row * header.bytes_per_line + width * 4] for row in range(height)]
-        pixels = b"".join(rows) if header.bytes_per_line != width * 4 else raw
+            if children:
+                self.x11.XFree(children)
+        return found
+
+    def grab(self, width, height):
+        """The screen as RGB bytes, or None when a window changed while it was read (read again)."""
+        self.errors = 0
         rgb = bytearray(width * height * 3)
-        rgb[0::3] = pixels[2::4]
-        rgb[1::3] = pixels[1::4]
-        rgb[2::3] = pixels[0::4]
-        return bytes(rgb)
+        for window, x, y, window_width, window_height in self.windows():
+            left, top = max(x, 0), max(y, 0)
+            right, bottom = min(x + window_width, width), min(y + window_height, height)
+            if right <= left or bottom <= top:
+                continue
+            image = self.x11.XGetImage(self.display, window, left - x, top - y, right - left, bottom - top,
+                                       self.ALL_PLANES, self.Z_PIXMAP)
+            if not image:
+                return None
+            try:
+                header = image.contents
+                if header.bits_per_pixel != 32 or header.byte_order != 0 or header.red_mask != 0xFF0000:
+                    raise RuntimeError("the screen is not 32-bit little-endian RGB")
+                raw = ctypes.string_at(header.data, header.bytes_per_line * (bottom - top))
+                stride = header.bytes_per_line
+            finally:
+                self.x11.XDestroyImage(image)
+            span = right - left
+            for row in range(bottom - top):
+                line = raw[row * stride:row * stride + span * 4]
+                start = ((top + row) * width + left) * 3
+                rgb[start:start + span * 3:3] = line[2::4]
+                rgb[start + 1:start + span * 3:3] = line[1::4]
+                rgb[start + 2:start + span * 3:3] = line[0::4]
+        self.x11.XSync(self.display, 0)
+        return None if self.errors else bytes(rgb)
 
     def close(self):
         self.x11.XCloseDisplay(self.display)
@@ -92,16 +165,23 @@ class Screens:
         self.tolerance = tolerance
         self.max_fraction = max_fraction
         self.update = os.environ.get(UPDATE_VARIABLE) == "1"
-        self.enabled = enabled and (self.update or os.environ.get(CHECK_VARIABLE) == "1")
+        self.enabled = enabled and wanted()
         self.x = None
         self.failures = []
         os.makedirs(output, exist_ok=True)
 
-    def grab(self):
+    def grab(self, timeout=60.0):
         """The whole screen as RGB bytes; the pointer is not part of it."""
         if self.x is None:
             self.x = _Display(self.display)
-        return self.x.grab(self.width, self.height)
+        deadline = time.monotonic() + timeout
+        while True:
+            grabbed = self.x.grab(self.width, self.height)
+            if grabbed is not None:
+                return grabbed
+            if time.monotonic() > deadline:
+                raise RuntimeError("the windows kept changing while the screen was read")
+            time.sleep(0.1)
 
     def settled(self, responsive, quiet=3.0, timeout=120.0):
         """A screen that stayed the same for `quiet` seconds while the program kept answering."""
