@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Process/LargeBlockReuse.h"
-
 #include <QGuiApplication>
 
 namespace vorlen {
@@ -14,8 +12,6 @@ inline QGuiApplication& editorBenchApplication()
     static char* argv[] = {name, nullptr};
     static QGuiApplication* application = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        // As the editor starts.
-        LargeBlockReuse::returnFreedMemory();
         return new QGuiApplication(argc, argv);
     }();
     return *application;

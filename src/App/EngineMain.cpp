@@ -4,7 +4,6 @@
 #include "Editor/Window/StandardEditorParts.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
-#include "Platform/Process/LargeBlockReuse.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -97,8 +96,6 @@ int startEditor(int& qtArgumentCount, char** argv, const QStringList& files)
         return 1;
     }
     vorlen::quietMediaLogging();
-    // The editor runs for hours, playing and opening files: freed memory should not stay with the heap.
-    vorlen::LargeBlockReuse::returnFreedMemory();
     QApplication application(qtArgumentCount, argv);
     nameApplication();
     // The desktop entry data/applications installs, so the desktop groups the windows under it.

@@ -15,13 +15,10 @@ namespace {
 constexpr int kMapThresholdBytes = 64 * 1024 * 1024;
 // Free memory at the top of a heap kept rather than trimmed.
 constexpr int kTrimThresholdBytes = 1024 * 1024 * 1024;
-// Setting a threshold turns glibc's sliding ones off for good. Afterwards, or once returnFreedMemory() asked for
-// it, they stay low; else where the sliding ones end up once large blocks have come and gone (its ceiling for
-// mapping, and twice that for trimming).
+// Setting a threshold turns glibc's sliding ones off for good; afterwards they stay where the sliding ones end
+// up once large blocks have come and gone (its ceiling for mapping, and twice that for trimming).
 constexpr int kLaterMapThresholdBytes = 32 * 1024 * 1024;
 constexpr int kLaterTrimThresholdBytes = 64 * 1024 * 1024;
-constexpr int kReturningMapThresholdBytes = 8 * 1024 * 1024;
-constexpr int kReturningTrimThresholdBytes = 8 * 1024 * 1024;
 
 std::mutex& scopeLock()
 {
@@ -29,10 +26,9 @@ std::mutex& scopeLock()
     return lock;
 }
 
-int scopes = 0;                  // guarded by scopeLock()
-bool returnsFreedMemory = false; // guarded by scopeLock()
-int hugePagesOffScopes = 0;      // guarded by scopeLock()
-int hugePagesWereOff = 0;        // guarded by scopeLock()
+int scopes = 0;             // guarded by scopeLock()
+int hugePagesOffScopes = 0; // guarded by scopeLock()
+int hugePagesWereOff = 0;   // guarded by scopeLock()
 
 } // namespace
 
@@ -56,20 +52,10 @@ LargeBlockReuse::~LargeBlockReuse()
         prctl(PR_SET_THP_DISABLE, hugePagesWereOff, 0, 0, 0);
     }
     if (--scopes == 0) {
-        mallopt(M_MMAP_THRESHOLD, returnsFreedMemory ? kReturningMapThresholdBytes : kLaterMapThresholdBytes);
-        mallopt(M_TRIM_THRESHOLD, returnsFreedMemory ? kReturningTrimThresholdBytes : kLaterTrimThresholdBytes);
+        mallopt(M_MMAP_THRESHOLD, kLaterMapThresholdBytes);
+        mallopt(M_TRIM_THRESHOLD, kLaterTrimThresholdBytes);
         FrameBlocks::releaseUnused();
         malloc_trim(0);
-    }
-}
-
-void LargeBlockReuse::returnFreedMemory()
-{
-    const std::scoped_lock locked(scopeLock());
-    returnsFreedMemory = true;
-    if (scopes == 0) {
-        mallopt(M_MMAP_THRESHOLD, kReturningMapThresholdBytes);
-        mallopt(M_TRIM_THRESHOLD, kReturningTrimThresholdBytes);
     }
 }
 

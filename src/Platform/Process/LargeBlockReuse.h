@@ -7,7 +7,7 @@ namespace vorlen {
 // zeroed by the kernel) again: a long render or export allocates and frees several frame-sized pictures per frame,
 // and without this a sixth of its CPU time went to page faults. Pictures made through Frame.h and the video
 // reader have blocks of their own (FrameBlocks.h), which the heap's free gaps would otherwise hold resident. When
-// the last one ends, the unused memory of both is given back and the heap returns to what returnFreedMemory() sets.
+// the last one ends, the unused memory of both is given back and blocks of up to 32 MB keep coming from the heap.
 // A scope may also turn transparent huge pages off for the process while it lives (x264 asks for them for
 // padded planes, whose padding they would make resident); the earlier setting comes back when the last such scope
 // ends. With huge pages kept, frame blocks get them where the system gives them on request.
@@ -20,15 +20,6 @@ public:
     ~LargeBlockReuse();
     LargeBlockReuse(const LargeBlockReuse&) = delete;
     LargeBlockReuse& operator=(const LargeBlockReuse&) = delete;
-
-    // Outside every scope, has the heap give freed memory back to the system soon: blocks of 8 MB and more are
-    // mapped on their own, and free memory at the top of a heap beyond 8 MB is returned. glibc would otherwise
-    // raise both thresholds as large blocks are freed (up to 32 and 64 MB), after which each thread's heap keeps
-    // what decoders and pictures freed in it: a preview that plays while files open and close held 130–190 MB
-    // of free heap that way. Lower thresholds returned more but cost time: at 4 MB and 256 KB a scrub took twice
-    // the CPU and opening an hour-long project half as long again. For a long-lived program (the editor) at its
-    // start; while a scope lives, it takes effect when the last one ends.
-    static void returnFreedMemory();
 
     // Scopes alive now (for tests).
     static int activeCount();
