@@ -225,6 +225,12 @@ public:
         std::scoped_lock lock(mutex_);
         return static_cast<int>(calls_.size());
     }
+    // Builds under way (held or building).
+    int inside() const
+    {
+        std::scoped_lock lock(mutex_);
+        return inside_;
+    }
     Call call(int index) const
     {
         std::scoped_lock lock(mutex_);
