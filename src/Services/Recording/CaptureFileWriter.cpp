@@ -88,6 +88,25 @@ MovieWriterSettings CaptureFileWriter::videoSettings(const QString& codec, int w
     return settings;
 }
 
+int CaptureFileWriter::videoQueueLength(const MovieWriterSettings& settings)
+{
+    // x265 runs at about half speed for its first half second; a queue of 8 lost 10 to 20 frames of a 1080p60 take
+    // to that alone. Converted frames are 4:2:0 at 8 bits (1.5 bytes a pixel) or ProRes at 10 bits, 4:2:2 (4) or
+    // 4:4:4 with alpha (8).
+    using VideoCodec = MovieWriterSettings::VideoCodec;
+    constexpr double kBudgetBytes = 128.0 * 1024 * 1024;
+    constexpr int kShortest = 8;
+    constexpr int kLongest = 64;
+    const double bytesPerPixel = settings.videoCodec == VideoCodec::h264 || settings.videoCodec == VideoCodec::hevc
+                                     ? 1.5
+                                 : settings.videoCodec == VideoCodec::proRes4444 ? 8.0
+                                                                                 : 4.0;
+    const double frameBytes = std::max(1.0, double(settings.width) * double(settings.height) * bytesPerPixel);
+    const double halfSecond = std::ceil(std::max(settings.frameRate, 1.0) / 2);
+    return int(
+        std::clamp(std::min(halfSecond, std::floor(kBudgetBytes / frameBytes)), double(kShortest), double(kLongest)));
+}
+
 bool CaptureFileWriter::refusedQuickly(double hostTime) const
 {
     const std::scoped_lock lock(stateMutex_);
@@ -174,7 +193,7 @@ CaptureFileWriter::PreparedVideo CaptureFileWriter::openVideo(int width, int hei
     settings.allowFrameReordering = false;
     settings.fragmentSeconds = kFragmentSeconds;
     settings.writesInPlace = true;
-    settings.videoQueueLength = kVideoQueueLength;
+    settings.videoQueueLength = videoQueueLength(settings);
 
     PreparedVideo video{width, height, std::make_unique<MovieWriter>(), std::nullopt};
     video.writer->setFailureHandler([this](const Error& error) { recordFailure(movieFailure(error)); });

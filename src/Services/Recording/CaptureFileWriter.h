@@ -83,8 +83,9 @@ public:
 
     // The encoder quality of H.264 and HEVC (CRF 18 and 20).
     static constexpr double screenQuality = 0.85;
-    // Converted frames that may wait for the encoder.
-    static constexpr int kVideoQueueLength = 8;
+    // Converted frames that may wait for the encoder: half a second of them, so the encoder's slow first
+    // frames and short stalls cost none, within a memory budget; never fewer than 8.
+    static int videoQueueLength(const MovieWriterSettings& settings);
 
     // Creates `options.folder` with its parents; a failure surfaces at the first frame. Opens no file.
     explicit CaptureFileWriter(Options options);

@@ -604,6 +604,37 @@ TEST(CaptureFileWriterTest, VideoSettingsFollowTheCodecTextExactly)
     EXPECT_EQ(CaptureFileWriter::Options().codec, QStringLiteral("h264"));
 }
 
+// Half a second of converted frames may wait for the encoder, within 128 MB of them and never fewer than 8.
+TEST(CaptureFileWriterTest, TheEncoderQueueHoldsHalfASecondWithinItsMemory)
+{
+    using VideoCodec = MovieWriterSettings::VideoCodec;
+    struct Row {
+        const char* name;
+        VideoCodec codec;
+        int width;
+        int height;
+        double fps;
+        int expected;
+    };
+    for (const Row& row :
+         {Row{"1080p60", VideoCodec::h264, 1920, 1080, 60, 30}, Row{"720p30", VideoCodec::hevc, 1280, 720, 30, 15},
+          Row{"oddRateRoundsUp", VideoCodec::h264, 1280, 720, 25, 13},
+          Row{"slowRateKeepsEight", VideoCodec::h264, 640, 360, 5, 8},
+          // 12.4 MB a frame: 10 fit in the budget.
+          Row{"4k60", VideoCodec::hevc, 3840, 2160, 60, 10}, Row{"8kKeepsEight", VideoCodec::hevc, 7680, 4320, 60, 8},
+          // 4:2:2 at 10 bits is 8.3 MB a 1080p frame.
+          Row{"proRes1080p60", VideoCodec::proRes422, 1920, 1080, 60, 16},
+          Row{"highRateWithinBudget", VideoCodec::h264, 1920, 1080, 240, 43},
+          Row{"smallAtHighRateCapped", VideoCodec::h264, 320, 240, 240, 64}}) {
+        MovieWriterSettings settings;
+        settings.videoCodec = row.codec;
+        settings.width = row.width;
+        settings.height = row.height;
+        settings.frameRate = row.fps;
+        EXPECT_EQ(CaptureFileWriter::videoQueueLength(settings), row.expected) << row.name;
+    }
+}
+
 TEST(CaptureFileWriterTest, TheOverridesReplaceTheBuiltInSettings)
 {
     const QTemporaryDir folder;
