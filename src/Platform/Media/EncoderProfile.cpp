@@ -31,6 +31,8 @@ PresetTraits presetTraits(Settings::Preset preset)
     switch (preset) {
     case Settings::Preset::ultrafast:
         return {"ultrafast", 0};
+    case Settings::Preset::superfast:
+        return {"superfast", 0};
     case Settings::Preset::veryfast:
         return {"veryfast", 10};
     case Settings::Preset::faster:
@@ -96,6 +98,8 @@ const char* x265PresetName(Settings::Preset preset)
     switch (preset) {
     case Settings::Preset::ultrafast:
         return "ultrafast";
+    case Settings::Preset::superfast:
+        return "superfast";
     case Settings::Preset::veryfast:
         return "veryfast";
     case Settings::Preset::faster:

@@ -26,7 +26,7 @@ struct MovieWriterSettings {
     enum class Transfer { bt709, sRGB };
     // Encoder speed of H.264 and HEVC: slower gives smaller files at the same quality. x264 takes the preset of
     // that name; x265, several times slower, takes "faster" for all but slow (its "medium") and the two fastest.
-    enum class Preset { ultrafast, veryfast, faster, fast, medium, slow };
+    enum class Preset { ultrafast, superfast, veryfast, faster, fast, medium, slow };
 
     static constexpr int kAudioSampleRate = 48000;
 

@@ -81,7 +81,9 @@ MovieWriterSettings CaptureFileWriter::videoSettings(const QString& codec, int w
     } else {
         settings.videoCodec = MovieWriterSettings::VideoCodec::hevc;
         settings.quality = screenQuality;
-        settings.preset = MovieWriterSettings::Preset::ultrafast;
+        // On text x265's "superfast" costs about a tenth more CPU than "ultrafast" for files a third smaller and
+        // 3 dB more PSNR: "ultrafast" codes nothing in blocks smaller than 16 pixels.
+        settings.preset = MovieWriterSettings::Preset::superfast;
     }
     // Without reordering packets come in presentation order, so the last one can be held for the exact end.
     settings.allowFrameReordering = false;

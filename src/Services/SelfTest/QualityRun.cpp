@@ -170,7 +170,7 @@ QString describeEncoderSettings(const MovieWriterSettings& settings)
     const QString codec = settings.videoCodec == Codec::h264   ? QStringLiteral("h264")
                           : settings.videoCodec == Codec::hevc ? QStringLiteral("hevc")
                                                                : QStringLiteral("prores");
-    static const char* const presets[] = {"ultrafast", "veryfast", "faster", "fast", "medium", "slow"};
+    static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow"};
     QStringList entries{QStringLiteral("\"codec\": \"%1\"").arg(codec)};
     if (settings.videoBitrate) {
         entries << QStringLiteral("\"averageBitRate\": %1").arg(*settings.videoBitrate);

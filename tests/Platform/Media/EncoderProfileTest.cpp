@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         SoftwareCase{"hevcSlow", video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::slow), "libx265",
                      "medium", 0, "pools=8"},
         SoftwareCase{"hevcDraft", video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::veryfast), "libx265",
-                     "veryfast", 0, "pools=8"}),
+                     "veryfast", 0, "pools=8"},
+        // A live screen recording: x265's fastest preset that still codes small blocks.
+        SoftwareCase{"hevcCapture", video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::superfast),
+                     "libx265", "superfast", 0, "pools=8"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(VideoEncoderProfileTest, SettingsOverrideThreadsRateAndReordering)

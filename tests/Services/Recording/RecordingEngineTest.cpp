@@ -306,9 +306,20 @@ TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecover
     for (; slot < 2 * kEngineRate; ++slot) {
         ASSERT_TRUE(engine->appendVideo(frameAt(slot)));
     }
+    // Frames may still wait for the encoder: the first second's fragment must be on disk before the disk fills.
+    const QString movieFile = QDir(workFolder).filePath("screen.mov");
+    const auto written = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const auto onDisk = probeStream(movieFile);
+        if ((onDisk && onDisk->frameBrightness.size() >= std::size_t(kEngineRate)) ||
+            std::chrono::steady_clock::now() > written) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     {
         // No room beyond what the movie holds now: the next fragment no longer fits.
-        const writtenmedia::FileSizeLimit limit(QFileInfo(QDir(workFolder).filePath("screen.mov")).size() + 1);
+        const writtenmedia::FileSizeLimit limit(QFileInfo(movieFile).size() + 1);
         while (slot < 60 * kEngineRate && engine->appendVideo(frameAt(slot))) {
             ++slot;
         }
