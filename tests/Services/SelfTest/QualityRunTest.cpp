@@ -123,20 +123,21 @@ TEST(QualityEncodeTest, ASyntheticMovieIsComparedOnSixFramesAndItsFolderGoes)
     EXPECT_GT(result->psnrMin, 35.0);
     EXPECT_GE(result->psnrMean, result->psnrMin);
     EXPECT_GT(result->mbps, 0.0);
-    EXPECT_NEAR(result->mbPerMinute, result->mbps / 8 * 60, 0.02);
+    // Both are rounded to hundredths: mbps's rounding grows 7.5 times in the product.
+    EXPECT_NEAR(result->mbPerMinute, result->mbps / 8 * 60, 0.005 * 7.5 + 0.005 + 1e-9);
     EXPECT_FALSE(QDir(folder).exists());
 
-    // A ceiling below what the quality asks for holds the data rate down (this small screen needs far less than
-    // the table's 1.5 Mbps, so the test sets its own).
+    // A ceiling a quarter of what the quality asks for holds the data rate down. The encoder may spend its one-second
+    // buffer on top of the ceiling, so a one-second take comes to at most about twice the ceiling.
     const std::optional<QualityResult> free =
         encodeSynthetic(screen, variantNamed("HEVC quality 0.85"), 12, 12, root.filePath(QStringLiteral("free")));
-    const QualityVariant ceiling{QStringLiteral("HEVC quality 0.85, 0.1 Mbps cap"), QStringLiteral("hevc"),
-                                 std::nullopt, 0.85, 0.1};
+    ASSERT_TRUE(free.has_value());
+    const QualityVariant ceiling{QStringLiteral("HEVC quality 0.85, capped"), QStringLiteral("hevc"), std::nullopt,
+                                 0.85, free->mbps / 4};
     const std::optional<QualityResult> capped =
         encodeSynthetic(screen, ceiling, 12, 12, root.filePath(QStringLiteral("cap")));
-    ASSERT_TRUE(free.has_value());
     ASSERT_TRUE(capped.has_value());
-    EXPECT_LT(capped->mbps, 0.5 * free->mbps) << capped->mbps << " vs " << free->mbps;
+    EXPECT_LT(capped->mbps, 0.6 * free->mbps) << capped->mbps << " vs " << free->mbps;
     EXPECT_LT(capped->psnrMean, free->psnrMean);
 }
 
