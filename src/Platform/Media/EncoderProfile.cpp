@@ -183,6 +183,22 @@ QByteArray vaapiRenderNode()
 
 } // namespace
 
+const char* videoPresetName(const MovieWriterSettings& settings)
+{
+    switch (settings.videoCodec) {
+    case VideoCodec::h264:
+        return presetTraits(settings.preset).name;
+    case VideoCodec::hevc:
+        return x265PresetName(settings.preset);
+    case VideoCodec::proRes422:
+    case VideoCodec::proRes422HQ:
+    case VideoCodec::proRes4444:
+    case VideoCodec::none:
+        break;
+    }
+    return "";
+}
+
 VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int coreCount)
 {
     coreCount = std::max(1, coreCount);
@@ -204,8 +220,7 @@ VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int
 
     profile.gopSize = keyFrameInterval(settings);
     profile.disablesBFrames = !settings.allowFrameReordering;
-    option("preset", settings.videoCodec == VideoCodec::hevc ? x265PresetName(settings.preset)
-                                                             : presetTraits(settings.preset).name);
+    option("preset", videoPresetName(settings));
     if (settings.videoBitrate) {
         profile.bitRate = *settings.videoBitrate;
     } else {

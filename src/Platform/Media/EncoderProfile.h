@@ -38,6 +38,9 @@ struct AudioEncoderProfile {
     bool operator==(const AudioEncoderProfile&) const = default;
 };
 
+// The name of the preset the software encoder of `settings` runs (x265 maps ours onto its own); empty for ProRes.
+const char* videoPresetName(const MovieWriterSettings& settings);
+
 // The software encoder set-up for the video of `settings` on a machine with `coreCount` cores (at least 1).
 // `settings` must have video and have passed the writer's checks.
 VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int coreCount);

@@ -1,6 +1,7 @@
 #include "Services/SelfTest/QualityRun.h"
 
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Media/EncoderProfile.h"
 #include "Platform/Media/VideoReader.h"
 #include "Platform/Process/HostClock.h"
 #include "Services/Recording/CaptureFileWriter.h"
@@ -170,7 +171,6 @@ QString describeEncoderSettings(const MovieWriterSettings& settings)
     const QString codec = settings.videoCodec == Codec::h264   ? QStringLiteral("h264")
                           : settings.videoCodec == Codec::hevc ? QStringLiteral("hevc")
                                                                : QStringLiteral("prores");
-    static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow"};
     QStringList entries{QStringLiteral("\"codec\": \"%1\"").arg(codec)};
     if (settings.videoBitrate) {
         entries << QStringLiteral("\"averageBitRate\": %1").arg(*settings.videoBitrate);
@@ -184,7 +184,7 @@ QString describeEncoderSettings(const MovieWriterSettings& settings)
     if (settings.maxVideoBitrate) {
         entries << QStringLiteral("\"maxBitRate\": %1").arg(*settings.maxVideoBitrate);
     }
-    entries << QStringLiteral("\"preset\": \"%1\"").arg(QLatin1String(presets[int(settings.preset)]));
+    entries << QStringLiteral("\"preset\": \"%1\"").arg(QLatin1String(videoPresetName(settings)));
     entries << QStringLiteral("\"keyFrameInterval\": %1").arg(settings.keyFrameInterval);
     entries << QStringLiteral("\"frameReordering\": %1")
                    .arg(settings.allowFrameReordering ? QStringLiteral("true") : QStringLiteral("false"));
