@@ -5,6 +5,7 @@
 #include "Core/Document/TimeText.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsDefaults.h"
+#include "Editor/Model/ProjectMerge.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Platform/Process/FolderFileWatch.h"
 #include "Render/Audio/ClipTrackEnvelope.h"
@@ -353,24 +354,24 @@ bool EditorModel::save()
     if (environment_.isHeadless || isDiscarded) {
         return false;
     }
+    const QString path = ProjectBundle::projectFilePath(bundleURL_);
+    const std::optional<QByteArray> onDisk = readEditorProjectFile(path);
+    if (onDisk && onDisk != lastDiskSnapshot_) {
+        // Another program wrote since we last looked: take its document in rather than write over it.
+        if (auto outside = ProjectBundle::decode(*onDisk, path)) {
+            if (!takeInOutsideDocument(std::move(outside).value(), *onDisk)) {
+                setDirty(false);
+                return true;
+            }
+        } else if (!keepCorruptFileAside(path)) {
+            setStatusMessage(QStringLiteral("Save failed: the damaged file %1 could not be kept aside.").arg(path));
+            return false;
+        }
+    }
     auto bytes = ProjectBundle::encode(project_);
     if (!bytes) {
         setStatusMessage(QStringLiteral("Save failed: ") + bytes.error().message);
         return false;
-    }
-    const QString path = ProjectBundle::projectFilePath(bundleURL_);
-    const std::optional<QByteArray> onDisk = readEditorProjectFile(path);
-    if (onDisk && onDisk != lastDiskSnapshot_ && onDisk != *bytes) {
-        // Another program wrote since we last looked: take its document in rather than write over it.
-        if (auto outside = ProjectBundle::decode(*onDisk, path)) {
-            adoptOutsideDocument(std::move(outside).value(), *onDisk);
-            setDirty(false);
-            return true;
-        }
-        if (!keepCorruptFileAside(path)) {
-            setStatusMessage(QStringLiteral("Save failed: the damaged file %1 could not be kept aside.").arg(path));
-            return false;
-        }
     }
     if (onDisk != *bytes) {
         AtomicFile::removeStaleTemporaries(path);
@@ -431,25 +432,46 @@ void EditorModel::reloadFromDisk()
     if (!decoded) {
         return;
     }
-    adoptOutsideDocument(std::move(decoded).value(), *bytes);
+    if (takeInOutsideDocument(std::move(decoded).value(), *bytes)) {
+        save();
+    }
 }
 
-void EditorModel::adoptOutsideDocument(Project project, QByteArray bytes)
+bool EditorModel::takeInOutsideDocument(Project theirs, QByteArray bytes)
 {
+    std::optional<Project> known;
+    if (isDirty_ && lastDiskSnapshot_) {
+        if (auto decoded = ProjectBundle::decode(*lastDiskSnapshot_, ProjectBundle::projectFilePath(bundleURL_))) {
+            known = std::move(decoded).value();
+        }
+    }
     lastDiskSnapshot_ = std::move(bytes);
-    if (project == project_) {
-        return;
+    if (theirs == project_) {
+        return false;
     }
-    // Not the user's own step: an agent's undo may take it back.
-    history_.record(project_, EditAuthor::agent, false);
+    // Without a known ancestor nothing tells their changes from ours: ours stay, theirs are one undo away.
+    Project merged = !isDirty_ ? theirs : known ? ProjectMerge::merge(*known, theirs, project_) : project_;
     lastCoalesceKey_.reset();
-    apply(std::move(project));
-    setDirty(false);
-    if (saveTimer_) {
-        clock_->cancel(*saveTimer_);
-        saveTimer_.reset();
+    if (merged == theirs) {
+        // Not the user's own step: an agent's undo may take it back.
+        history_.record(project_, EditAuthor::agent, false);
+        apply(std::move(theirs));
+        setDirty(false);
+        if (saveTimer_) {
+            clock_->cancel(*saveTimer_);
+            saveTimer_.reset();
+        }
+        flash(QStringLiteral("Updated from disk"));
+        return false;
     }
-    flash(QStringLiteral("Updated from disk"));
+    // The outside document becomes a step of its own, and the unsaved edits are laid over it as the user's.
+    if (merged != project_) {
+        history_.record(project_, EditAuthor::agent, false);
+    }
+    history_.record(std::move(theirs), EditAuthor::user, false);
+    apply(std::move(merged));
+    flash(QStringLiteral("Updated from disk; your unsaved changes are kept"));
+    return true;
 }
 
 // ---- Status

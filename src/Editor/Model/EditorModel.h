@@ -101,9 +101,10 @@ struct EditorOpening {
 // stored.
 //
 // Saving: the document is written 0.8 s after the last change and by save(). The model remembers the exact bytes
-// it last wrote or read; bytes of project.json equal to them are its own. Before it writes, it looks at the file:
-// bytes written meanwhile by another program are taken in as one undo step instead of being overwritten, and a
-// file that no longer decodes is first copied aside as "project.json.corrupt-<time>".
+// it last wrote or read; bytes of project.json equal to them are its own. Another program's document, found by the
+// watch or by a save looking at the file first, is taken in as one undo step instead of being overwritten; unsaved
+// edits are laid over it again and written at once, so neither side's change is lost. A file that no longer
+// decodes is first copied aside as "project.json.corrupt-<time>".
 //
 // Background work (composition builds, frames, analyses) runs on worker threads and returns to the main thread in
 // a queued call owned by the model: results of a job that a newer one replaced are dropped, and nothing arrives
@@ -231,7 +232,7 @@ public:
 
     // Writes the document to project.json now (see the class comment for what is checked first). Does nothing in
     // snapshot mode or once discarded. A failure sets the lasting status "Save failed: <reason>" and keeps the
-    // model dirty. True when the file now holds the document.
+    // model dirty. True only when the file now holds the document, unsaved edits included.
     bool save() override;
 
     // ---- Status
@@ -472,7 +473,10 @@ private:
     void startWatchingProjectFile();
     void scheduleReload();
     void reloadFromDisk();
-    void adoptOutsideDocument(Project project, QByteArray bytes);
+    // Another program's document, read from project.json as `bytes`. Without unsaved edits it replaces ours;
+    // with them both are joined (ProjectMerge) against the document last known on disk, and the outside
+    // document stays one undo step below the joined one. True when the model now holds changes the file lacks.
+    bool takeInOutsideDocument(Project theirs, QByteArray bytes);
     void analyzeMedia();
     void ensureQuickLookThumbnail(int waitsLeft);
     void playerTimeChanged(double seconds);

@@ -253,8 +253,8 @@ TEST(EditorAutosaveTest, ReleasedModelWritesNothing)
     EXPECT_EQ(harness.fileBytes(), before);
 }
 
-// Another program writes project.json after our save and before the watch has reported it; our next autosave
-// must take that document in rather than write over it.
+// Another program writes project.json after our save and before the watch has reported it, changing the value
+// the user changes too: the user's value is written, and the other program's stays one undo away.
 TEST(EditorSaveTest, OutsideWriteBeforeTheNextAutosaveIsNotLost)
 {
     EditorHarness harness;
@@ -269,12 +269,41 @@ TEST(EditorSaveTest, OutsideWriteBeforeTheNextAutosaveIsNotLost)
     rename(model, std::nullopt, QStringLiteral("Ours again"));
     harness.clock->advance(EditorModel::kAutosaveSeconds);
 
-    EXPECT_EQ(ProjectBundle::load(harness.bundle)->name, QStringLiteral("Outside"));
-    EXPECT_EQ(model.project().name, QStringLiteral("Outside"));
-    EXPECT_EQ(model.statusMessage(), QStringLiteral("Updated from disk"));
+    EXPECT_EQ(ProjectBundle::load(harness.bundle)->name, QStringLiteral("Ours again"));
+    EXPECT_EQ(model.project().name, QStringLiteral("Ours again"));
     EXPECT_FALSE(model.isDirty());
     model.undo();
-    EXPECT_EQ(model.project().name, QStringLiteral("Ours again"));
+    EXPECT_EQ(model.project().name, QStringLiteral("Outside"));
+    model.undo();
+    EXPECT_EQ(model.project().name, QStringLiteral("Ours"));
+}
+
+// What the window's close does right after another program's write: the save reports success only with the
+// user's edit in the file, next to the other program's change.
+TEST(EditorSaveTest, SaveRightAfterAnOutsideWriteWritesBothChanges)
+{
+    EditorHarness harness;
+    EditorModel& model = harness.open();
+    const Project opened = model.project();
+    model.edit(std::nullopt, [](Project& project) { project.screen.radius = 30; });
+    Project outside = opened;
+    outside.name = QStringLiteral("Renamed outside");
+    ASSERT_TRUE(ProjectBundle::save(outside, harness.bundle).has_value());
+
+    ASSERT_TRUE(model.save());
+
+    const auto saved = ProjectBundle::load(harness.bundle);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->name, QStringLiteral("Renamed outside"));
+    EXPECT_EQ(saved->screen.radius, 30);
+    EXPECT_EQ(model.project(), *saved);
+    EXPECT_FALSE(model.isDirty());
+    // The outside document is the step below; below it, the user's edit without the rename.
+    model.undo();
+    EXPECT_EQ(model.project(), outside);
+    model.undo();
+    EXPECT_EQ(model.project().name, opened.name);
+    EXPECT_EQ(model.project().screen.radius, 30);
 }
 
 TEST(EditorSaveTest, CorruptFileIsKeptAsideBeforeItIsReplaced)

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
@@ -416,6 +417,35 @@ TEST_F(EditorWindowTest, AProjectChangedOnDiskIsReloadedAndCanBeUndone)
     undo->trigger();
     EXPECT_EQ(model().project().name, recordedProject().name);
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Fixture.vorlen \u2014 Edited"));
+}
+
+// A look applied and not yet saved, another process replacing project.json, and the window closed at once: the
+// saved project holds both changes.
+TEST_F(EditorWindowTest, ClosingRightAfterAnOutsideWriteKeepsTheUnsavedLook)
+{
+    openWindow();
+    const Project opened = model().project();
+    model().edit(std::nullopt, [](Project& project) {
+        project.screen.radius = 30;
+        project.background.padding = 0.12;
+    });
+    Project outside = opened;
+    outside.name = QStringLiteral("Renamed by an agent");
+    const QString staged = QDir(harness_.bundle).filePath(QStringLiteral("staged.json"));
+    {
+        QFile file(staged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*ProjectBundle::encode(outside));
+    }
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mv"), {staged, ProjectBundle::projectFilePath(harness_.bundle)}), 0);
+
+    EXPECT_TRUE(window_->close());
+
+    const auto saved = ProjectBundle::load(harness_.bundle);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->name, outside.name);
+    EXPECT_EQ(saved->screen.radius, 30);
+    EXPECT_EQ(saved->background.padding, 0.12);
 }
 
 TEST(EditorWindowFaultTest, APreviewThatCannotBeBuiltIsShownAndEditingGoesOn)
