@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -139,6 +140,12 @@ AudioAddPanel::AudioAddPanel(EditorModel& model, AudioPreviewPlayer& preview, Vo
     connect(&voiceover_, &VoiceoverRecorder::elapsedChanged, this, &AudioAddPanel::refreshRecording);
     connect(&voiceover_, &VoiceoverRecorder::levelChanged, this, &AudioAddPanel::refreshRecording);
     refreshDevices();
+    // Closing the window must not leave the take in media/ only.
+    model_.finishRunningTake = [panel = QPointer<AudioAddPanel>(this)] {
+        if (panel && panel->voiceover_.isRecordingFor(*panel->bridge_)) {
+            panel->voiceover_.stop();
+        }
+    };
 }
 
 AudioAddPanel::~AudioAddPanel() = default;

@@ -455,6 +455,9 @@ public:
     bool isDiscarded = false;
     // Installed by the window: asks to move the project to the Trash.
     std::function<void()> requestMoveToTrash;
+    // Installed by the panel that records voice-over: ends a take running into this model, which adds the take to
+    // the document. The window calls it when it closes, before its last save.
+    std::function<void()> finishRunningTake;
 
     // The lanes a new model shows.
     static QSet<QString> defaultVisibleLanes();

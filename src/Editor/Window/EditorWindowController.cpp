@@ -385,6 +385,9 @@ void EditorWindowController::closeEvent(QCloseEvent* event)
         QMainWindow::closeEvent(event);
         return;
     }
+    if (model_->finishRunningTake) {
+        model_->finishRunningTake();
+    }
     model_->pause();
     if (!model_->isDiscarded && !model_->save() && model_->isDirty()) {
         const QString reason = model_->statusMessage().value_or(QString());

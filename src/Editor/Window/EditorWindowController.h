@@ -29,8 +29,9 @@ class QtEditorDialogs;
 // a menu bar of its own. The title is the bundle's folder name, followed by " — Edited" while there are unsaved
 // changes. Key presses in the window run editor commands through the user's shortcuts (see handle()), except while
 // a sheet or the command palette is open or a text field is being edited; Escape ends the editing and a click
-// outside a text field does too. Closing saves the project (asking before a close would lose changes that could not
-// be saved), forgets the window's event hooks and calls onClose.
+// outside a text field does too. Closing ends a voice-over take running into the project (adding it), saves the
+// project (asking before a close would lose changes that could not be saved), forgets the window's event hooks and
+// calls onClose.
 // Thread: main thread only.
 class EditorWindowController : public QMainWindow {
     Q_OBJECT

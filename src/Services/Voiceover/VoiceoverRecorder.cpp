@@ -175,6 +175,11 @@ void VoiceoverRecorder::stop()
     editor->flash(QStringLiteral("Voiceover added at ") + formatTime(start, true));
 }
 
+bool VoiceoverRecorder::isRecordingFor(const VoiceoverEditor& editor) const
+{
+    return isRecording_ && model_.lock().get() == &editor;
+}
+
 void VoiceoverRecorder::setLevel(float level)
 {
     if (level_ != level) {

@@ -50,6 +50,8 @@ public:
     void stop();
 
     bool isRecording() const { return isRecording_; }
+    // A take runs against `editor`.
+    bool isRecordingFor(const VoiceoverEditor& editor) const;
     // Seconds since playback started for the take, refreshed every 0.1 s; kept after the take.
     double elapsed() const { return elapsed_; }
     // The microphone's meter level 0…1; 0 when idle.

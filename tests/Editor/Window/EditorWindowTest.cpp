@@ -5,10 +5,16 @@
 #include "Core/Settings/PrefsStore.h"
 #include "Core/Settings/UserPresets.h"
 #include "Design/AccessibleControl.h"
+#include "Design/DesignButton.h"
 #include "Design/Editor/EditorButtons.h"
+#include "Editor/Audio/AudioAddPanel.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Window/EditorTopBar.h"
 #include "Editor/Window/EditorView.h"
+#include "Platform/Capture/FakeAudioDevices.h"
+#include "Platform/Process/HostClock.h"
+#include "Services/AudioPreview/AudioPreviewPlayer.h"
+#include "Services/Voiceover/VoiceoverRecorder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -364,6 +370,64 @@ TEST_F(EditorWindowTest, ClosingSavesTheProjectAndCallsOnCloseOnce)
     const auto saved = ProjectBundle::load(harness_.bundle);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->name, QStringLiteral("Saved on close"));
+}
+
+// Panels holding the add-audio panel over a recorder with a fake microphone.
+class EditorWindowVoiceoverTest : public EditorWindowTest {
+protected:
+    // A preview output that "plays" until it is released.
+    struct SilentSound final : AudioPreviewSound {
+        void play() override {}
+        bool isPlaying() const override { return true; }
+        double duration() const override { return 60; }
+    };
+
+    void SetUp() override
+    {
+        panels_.inspector = [this](EditorModel& model, QWidget* parent) -> QWidget* {
+            AudioAddPanel::Sources sources;
+            sources.listDevices = [] { return Result<AudioDeviceList>(AudioDeviceList{}); };
+            return new AudioAddPanel(model, preview_, recorder_, std::move(sources), parent);
+        };
+    }
+
+    DesignButton* button(const QString& name) const
+    {
+        for (DesignButton* candidate : window_->findChildren<DesignButton*>()) {
+            if (candidate->accessibleControlName() == name) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    AudioPreviewPlayer preview_{[](const QString&) -> Result<std::unique_ptr<AudioPreviewSound>> {
+        return std::unique_ptr<AudioPreviewSound>(std::make_unique<SilentSound>());
+    }};
+    test::FakeAudioDevices devices_;
+    VoiceoverRecorder recorder_{devices_};
+};
+
+TEST_F(EditorWindowVoiceoverTest, ClosingDuringATakeAddsTheTakeToTheSavedProject)
+{
+    openWindow();
+    DesignButton* record = button(QStringLiteral("Record voiceover from playhead"));
+    ASSERT_NE(record, nullptr);
+    record->click();
+    ASSERT_TRUE(recorder_.isRecording());
+    devices_.deliver(hostTimeNow(), 1.0);
+
+    EXPECT_TRUE(window_->close());
+
+    EXPECT_FALSE(recorder_.isRecording());
+    EXPECT_FALSE(devices_.state->isRunning);
+    const auto saved = ProjectBundle::load(harness_.bundle);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->media.size(), 1U);
+    ASSERT_EQ(saved->audio.extraTracks.size(), 1U);
+    EXPECT_EQ(saved->media.front().folder, QStringLiteral("Voiceover"));
+    EXPECT_EQ(saved->audio.extraTracks.front().mediaID, saved->media.front().id);
+    EXPECT_TRUE(QFileInfo::exists(QDir(harness_.bundle).filePath(saved->media.front().path)));
 }
 
 TEST_F(EditorWindowTest, AFailedSaveOnCloseAsksBeforeLosingTheChanges)
