@@ -13,8 +13,10 @@
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Files/FileManagerReveal.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -48,6 +50,13 @@ bool isEditableTextWidget(const QWidget* widget)
     }
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
         return !plain->isReadOnly();
+    }
+    // A spin box keeps the focus itself and hands the keys to its line edit.
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+        return !spin->isReadOnly();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        return combo->isEditable();
     }
     return false;
 }
@@ -83,7 +92,14 @@ std::optional<EditorTypingTarget> windowTypingTarget(const QWidget* window)
     if (auto* text = qobject_cast<QTextEdit*>(focus)) {
         return typingTargetOf(text->document());
     }
-    return typingTargetOf(qobject_cast<QPlainTextEdit*>(focus)->document());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        return typingTargetOf(plain->document());
+    }
+    // A spin box or an editable combo box: the typing is in its own line edit.
+    if (auto* inner = focus->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return typingTargetOf(inner);
+    }
+    return std::nullopt;
 }
 
 using ValidatedMenuItems = std::vector<std::pair<QAction*, std::function<EditorMenuItemState()>>>;

@@ -11,12 +11,14 @@
 #include "Editor/Window/EditorView.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -171,6 +173,67 @@ TEST_F(EditorWindowTest, TheCommandPaletteTakesTheKeysAndEscapeClosesIt)
     EXPECT_FALSE(model().showCommandPalette());
 }
 
+// ---- Delete and the layout keys
+
+struct DeleteKeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    // The X11 key code of a press from the keyboard, 0 for one without.
+    quint32 nativeScanCode;
+};
+
+class DeleteKeyTest : public EditorWindowTest, public testing::WithParamInterface<DeleteKeyCase> {};
+
+TEST_P(DeleteKeyTest, DeletesTheSelectedClip)
+{
+    openWindow();
+    model().edit(std::nullopt, [](Project& project) { project.clips.push_back(Clip(2, 6, RecordingSource{})); });
+    const QUuid second = model().project().clips.back().id;
+    model().setSelection(ClipsSelection{{second}});
+    const DeleteKeyCase& row = GetParam();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, row.key, row.modifiers, row.nativeScanCode, 0, 0);
+        QApplication::sendEvent(window_.data(), &event);
+    }
+    ASSERT_EQ(model().project().clips.size(), 1U);
+    EXPECT_NE(model().project().clips.front().id, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeleteKeyTest,
+                         testing::Values(DeleteKeyCase{"backspace", Qt::Key_Backspace, Qt::NoModifier, 22},
+                                         DeleteKeyCase{"delete", Qt::Key_Delete, Qt::NoModifier, 119},
+                                         DeleteKeyCase{"deleteWithoutPosition", Qt::Key_Delete, Qt::NoModifier, 0},
+                                         // Num Lock off: the keypad's decimal key is Delete.
+                                         DeleteKeyCase{"keypadDelete", Qt::Key_Delete, Qt::KeypadModifier, 91},
+                                         DeleteKeyCase{"keypadDeleteWithoutPosition", Qt::Key_Delete,
+                                                       Qt::KeypadModifier, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EditorWindowTest, CtrlDigitsPickTheLayoutsAndSuperLeavesThemToTheDesktop)
+{
+    const ScopedPrefsFile prefs;
+    openWindow();
+    press(Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(model().layoutPreset(), 4);
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(model().layoutPreset(), 1);
+    press(Qt::Key_3, Qt::MetaModifier);
+    EXPECT_EQ(model().layoutPreset(), 1);
+
+    press(Qt::Key_5, Qt::ControlModifier);
+    model().setShowInspector(false);
+    press(Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model().layoutPreset(), 1);
+    EXPECT_TRUE(model().showInspector());
+
+    // Alt+V shows the zoom settings, bringing the inspector back from Focus Preview.
+    press(Qt::Key_3, Qt::ControlModifier);
+    press(Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(model().layoutPreset(), 1);
+    EXPECT_TRUE(model().showInspector());
+}
+
 // ---- Text editing
 
 class TextEditingTest : public EditorWindowTest {
@@ -182,6 +245,11 @@ protected:
             line_ = new QLineEdit(panel);
             area_ = new QPlainTextEdit(panel);
             area_->move(0, 40);
+            spin_ = new QSpinBox(panel);
+            spin_->move(0, 160);
+            combo_ = new QComboBox(panel);
+            combo_->setEditable(true);
+            combo_->move(0, 200);
             return panel;
         };
     }
@@ -193,7 +261,28 @@ protected:
 
     QPointer<QLineEdit> line_;
     QPointer<QPlainTextEdit> area_;
+    QPointer<QSpinBox> spin_;
+    QPointer<QComboBox> combo_;
 };
+
+TEST_F(TextEditingTest, SpinBoxesAndEditableComboBoxesKeepTheirKeys)
+{
+    openWindow();
+    focus(spin_);
+    press(Qt::Key_Up, Qt::NoModifier, spin_);
+    press(Qt::Key_Space, Qt::NoModifier, spin_);
+    EXPECT_EQ(spin_->value(), 1);
+    EXPECT_TRUE(harness_.player->seeks.empty());
+    EXPECT_EQ(plays(), 0U);
+
+    focus(combo_);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("io m"));
+    EXPECT_EQ(combo_->currentText(), QStringLiteral("io m"));
+    EXPECT_EQ(plays(), 0U);
+    EXPECT_FALSE(model().project().inPoint.has_value());
+    EXPECT_FALSE(model().project().outPoint.has_value());
+    EXPECT_TRUE(model().project().markers.empty());
+}
 
 TEST_F(TextEditingTest, EveryKeyGoesToTheFieldAndEscapeOnlyEndsTheEditing)
 {
