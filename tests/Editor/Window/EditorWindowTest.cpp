@@ -6,6 +6,7 @@
 #include "Core/Settings/UserPresets.h"
 #include "Design/AccessibleControl.h"
 #include "Design/Editor/EditorButtons.h"
+#include "Editor/Canvas/CanvasOverlay.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Window/EditorTopBar.h"
 #include "Editor/Window/EditorView.h"
@@ -269,10 +270,11 @@ TEST_F(TextEditingTest, SpinBoxesAndEditableComboBoxesKeepTheirKeys)
 {
     openWindow();
     focus(spin_);
+    const std::size_t seeks = harness_.player->seeks.size();
     press(Qt::Key_Up, Qt::NoModifier, spin_);
     press(Qt::Key_Space, Qt::NoModifier, spin_);
     EXPECT_EQ(spin_->value(), 1);
-    EXPECT_TRUE(harness_.player->seeks.empty());
+    EXPECT_EQ(harness_.player->seeks.size(), seeks);
     EXPECT_EQ(plays(), 0U);
 
     focus(combo_);
@@ -349,6 +351,38 @@ TEST_F(TextEditingTest, UndoFromTheMenuTakesBackTypingBeforeTheProject)
     line_->clearFocus();
     undo->trigger();
     EXPECT_EQ(model().project().name, recordedProject().name);
+}
+
+TEST_F(EditorWindowTest, TypingTheWordsOfATextOverlayRunsNoShortcut)
+{
+    QPointer<CanvasOverlay> canvas;
+    panels_.preview = [&canvas](EditorModel& model, QWidget* parent) {
+        canvas = new CanvasOverlay(model, parent);
+        return canvas.data();
+    };
+    openWindow();
+    const Overlay words(Overlay::Kind::text, 0, 10, QRectF(0.25, 0.25, 0.5, 0.5));
+    model().edit(std::nullopt, [&words](Project& project) { project.overlays.push_back(words); });
+    ASSERT_TRUE(canvas);
+    const QPoint middle = canvas->mapTo(window_.data(), canvas->rect().center());
+    QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, middle);
+    ASSERT_TRUE(waitUntil([&canvas] { return canvas->textEditor().hasFocus(); }));
+
+    // As a person types: into whatever has the keyboard.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello "));
+    press(Qt::Key_Delete, Qt::NoModifier, QApplication::focusWidget());
+    press(Qt::Key_Return, Qt::NoModifier, QApplication::focusWidget());
+    EXPECT_EQ(model().project().overlays.back().text, QStringLiteral("Hello "));
+    EXPECT_FALSE(model().project().outPoint.has_value());
+    EXPECT_FALSE(model().project().inPoint.has_value());
+    EXPECT_EQ(model().project().overlays.size(), 1U);
+    EXPECT_EQ(plays(), 0U);
+
+    // The words are one step of the project's history, taken back by the window's Undo.
+    QAction* undo = menuAction(QStringLiteral("Edit"), QStringLiteral("Undo"));
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    EXPECT_EQ(model().project().overlays.back().text, QStringLiteral("Text"));
 }
 
 // ---- Menus
