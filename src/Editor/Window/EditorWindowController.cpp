@@ -9,6 +9,7 @@
 #include "Editor/Model/EditorUndoBridge.h"
 #include "Editor/Window/EditorLayouts.h"
 #include "Editor/Window/EditorShortcuts.h"
+#include "Editor/Window/EditorTopBar.h"
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Files/FileManagerReveal.h"
@@ -215,6 +216,7 @@ EditorWindowController::EditorWindowController(std::shared_ptr<EditorModel> mode
 
     view_ = new EditorView(*model_, panels, this);
     setCentralWidget(view_);
+    connect(view_->topBar(), &EditorTopBar::revealRequested, this, &EditorWindowController::showInFileManager);
     buildMenuBar();
     restoreFrame();
     updateTitle();
@@ -395,6 +397,17 @@ void EditorWindowController::moveProjectToTrash()
     menuActions_->moveProjectToTrash();
 }
 
+void EditorWindowController::showInFileManager()
+{
+    const QString bundle = QDir::cleanPath(model_->bundleURL());
+    const QString name = model_->name();
+    const std::shared_ptr<EditorDialogs> dialogs = dialogs_;
+    revealInFileManager(bundle, this, [dialogs, bundle, name](const QString& reason) {
+        dialogs->alert(QStringLiteral("Couldn't show %1 in the file manager").arg(quotedName(name)),
+                       reason + QStringLiteral("\n\nThe project is at %1").arg(bundle));
+    });
+}
+
 void EditorWindowController::closeEvent(QCloseEvent* event)
 {
     if (closed_) {
@@ -560,7 +573,7 @@ void EditorWindowController::buildMenuBar()
     validateOnShow(revert, validated);
     file->addSeparator();
     connect(file->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-            [this] { revealInFileManager(model_->bundleURL()); });
+            &EditorWindowController::showInFileManager);
     addItem(file, QStringLiteral("Move to Trash\u2026"), &EditorWindowController::moveProjectToTrash);
     file->addSeparator();
     QAction* closeWindow = file->addAction(QStringLiteral("Close Window"));

@@ -19,7 +19,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -403,6 +405,93 @@ TEST_F(EditorWindowTest, MenuItemsShowTheStateOfTheModelWhenTheMenuOpens)
     QAction* captions = menuAction(QStringLiteral("File"), QStringLiteral("Export Captions\u2026"));
     ASSERT_NE(captions, nullptr);
     EXPECT_FALSE(captions->isEnabled());
+}
+
+TEST_F(EditorWindowTest, TheFileDialogsSayWhatTheyDoAndStartWhereTheProjectIs)
+{
+    openWindow();
+    const auto trigger = [this](const QString& title) {
+        QAction* item = menuAction(QStringLiteral("File"), title);
+        ASSERT_NE(item, nullptr) << title.toStdString();
+        item->trigger();
+    };
+    // Every question is cancelled: nothing changes but what was asked.
+    trigger(QStringLiteral("Rename\u2026"));
+    trigger(QStringLiteral("Save Style Preset\u2026"));
+    trigger(QStringLiteral("Move To\u2026"));
+    EXPECT_EQ(harness_.dialogs->acceptLabels,
+              (std::vector<QString>{QStringLiteral("Rename"), QStringLiteral("Save"), QStringLiteral("Move Here")}));
+    EXPECT_EQ(harness_.dialogs->folderStarts, std::vector<QString>{QFileInfo(harness_.bundle).absolutePath()});
+
+    model().edit(std::nullopt, [](Project& project) {
+        project.captions.segments.push_back(CaptionSegment(0.5, 1.5, QStringLiteral("Hello"), {}));
+    });
+    trigger(QStringLiteral("Export Current Frame\u2026"));
+    trigger(QStringLiteral("Export Captions\u2026"));
+    EXPECT_EQ(harness_.dialogs->saveFilters,
+              (std::vector<QStringList>{{QStringLiteral("PNG image (*.png)")},
+                                        {QStringLiteral("SubRip (*.srt)"), QStringLiteral("WebVTT (*.vtt)"),
+                                         QStringLiteral("Plain text (*.txt)"), QStringLiteral("All files (*)")}}));
+    EXPECT_TRUE(QFileInfo::exists(harness_.bundle));
+}
+
+// A folder holding an xdg-open that records its argument and exits with `status`, put first on the PATH.
+class FakeOpener {
+public:
+    explicit FakeOpener(int status)
+    {
+        const QString script = folder_.filePath(QStringLiteral("xdg-open"));
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                       .arg(argumentFile(), QString::number(status))
+                       .toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString path() const { return folder_.path(); }
+    QString argumentFile() const { return folder_.filePath(QStringLiteral("argument")); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+TEST_F(EditorWindowTest, ShowInFileManagerSaysWhenNothingCouldShowTheProject)
+{
+    // No session bus, so no file manager answers there.
+    const ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/nonexistent/bus"));
+    openWindow();
+    const QString expected = QStringLiteral("Couldn't show \u201CEditor fixture\u201D in the file manager | ");
+    {
+        const QTemporaryDir empty;
+        const ScopedEnvironment path("PATH", empty.path().toUtf8());
+        QAction* item = menuAction(QStringLiteral("File"), QStringLiteral("Show in File Manager"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ASSERT_TRUE(waitUntil([this] { return !harness_.dialogs->alerts.empty(); }));
+        EXPECT_TRUE(harness_.dialogs->alerts.back().startsWith(expected))
+            << harness_.dialogs->alerts.back().toStdString();
+        EXPECT_TRUE(harness_.dialogs->alerts.back().contains(QDir::cleanPath(harness_.bundle)));
+    }
+    {
+        const FakeOpener opener(3); // xdg-open's "no program for this kind of file"
+        const ScopedEnvironment path("PATH", opener.path().toUtf8());
+        window_->view()->topBar()->revealButton()->click();
+        ASSERT_TRUE(waitUntil([this] { return harness_.dialogs->alerts.size() == 2; }));
+        EXPECT_TRUE(harness_.dialogs->alerts.back().startsWith(expected))
+            << harness_.dialogs->alerts.back().toStdString();
+    }
+    {
+        const FakeOpener opener(0);
+        const ScopedEnvironment path("PATH", opener.path().toUtf8());
+        window_->view()->topBar()->revealButton()->click();
+        const QPointer<QProcess> running = window_->findChild<QProcess*>();
+        ASSERT_TRUE(waitUntil([&running] { return !running || running->state() == QProcess::NotRunning; }));
+        QFile argument(opener.argumentFile());
+        ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(argument.readAll()), QFileInfo(harness_.bundle).absolutePath());
+        EXPECT_EQ(harness_.dialogs->alerts.size(), 2U);
+    }
 }
 
 // ---- Looks
