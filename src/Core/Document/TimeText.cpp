@@ -11,11 +11,13 @@ QString formatTime(double seconds, bool centis)
     if (!(seconds >= 0)) {
         seconds = 0;
     }
-    const auto hundredths = static_cast<std::int64_t>(std::floor(std::min(seconds, 1e12) * 100 + 1e-6));
-    const std::int64_t whole = hundredths / 100;
+    seconds = std::min(seconds, 1e12);
+    const auto whole = static_cast<std::int64_t>(seconds);
     QString text = QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
     if (centis) {
-        text += QStringLiteral(".%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+        // The fraction as the double holds it: 0.29 is 0.28999…, so it reads .28.
+        const auto hundredths = static_cast<std::int64_t>((seconds - std::floor(seconds)) * 100);
+        text += QStringLiteral(".%1").arg(hundredths, 2, 10, QLatin1Char('0'));
     }
     return text;
 }

@@ -15,7 +15,8 @@ struct Row {
     const char* subtitle;
     int section; // index into kSections
     const char* symbol;
-    const char* defaultCombo; // text form; empty for none
+    // Text form; empty for none. Super (the stored ctrl) is left to the desktop: GNOME, KDE and Xfce take it.
+    const char* defaultCombo;
 };
 
 constexpr std::array<const char*, 9> kSections{
@@ -68,7 +69,7 @@ constexpr std::array kRows = std::to_array<Row>({
      "arrow.right.to.line", "opt+'"},
     {C::addKeyframe, "addKeyframe", "Add Zoom at Playhead", "Add a zoom at the playhead", 1, "diamond", "opt+shift+k"},
     {C::toggleAnimationEditor, "toggleAnimationEditor", "Show Zoom Settings", "Open the Zoom settings in the inspector",
-     1, "chart.xyaxis.line", "ctrl+v"},
+     1, "chart.xyaxis.line", "opt+v"},
     {C::deleteKeyframe, "deleteKeyframe", "Delete Selected Zoom", "Remove the selected zoom", 1, "xmark.diamond",
      "delete"},
 
@@ -131,15 +132,15 @@ constexpr std::array kRows = std::to_array<Row>({
      "arrow.up.left.and.arrow.down.right", "cmd+0"},
     {C::toggleResourcePanel, "toggleResourcePanel", "Toggle Resource Panel", "Show or hide the resource sidebar", 6,
      "sidebar.left", ""},
-    {C::layout1, "layout1", "Layout Preset 1", "Switch to the Standard workspace", 6, "rectangle.split.3x1", "ctrl+1"},
+    {C::layout1, "layout1", "Layout Preset 1", "Switch to the Standard workspace", 6, "rectangle.split.3x1", "cmd+1"},
     {C::layout2, "layout2", "Layout Preset 2", "Switch to the Focus Timeline workspace", 6,
-     "rectangle.bottomthird.inset.filled", "ctrl+2"},
+     "rectangle.bottomthird.inset.filled", "cmd+2"},
     {C::layout3, "layout3", "Layout Preset 3", "Switch to the Focus Preview workspace", 6, "rectangle.inset.filled",
-     "ctrl+3"},
-    {C::layout4, "layout4", "Layout Preset 4", "Switch to the Focus Inspector workspace", 6, "sidebar.right", "ctrl+4"},
-    {C::layout5, "layout5", "Layout Preset 5", "Switch to the Compact workspace", 6, "rectangle.split.2x1", "ctrl+5"},
+     "cmd+3"},
+    {C::layout4, "layout4", "Layout Preset 4", "Switch to the Focus Inspector workspace", 6, "sidebar.right", "cmd+4"},
+    {C::layout5, "layout5", "Layout Preset 5", "Switch to the Compact workspace", 6, "rectangle.split.2x1", "cmd+5"},
     {C::resetLayout, "resetLayout", "Reset Layout", "Back to the standard layout with every panel", 6,
-     "arrow.counterclockwise", "ctrl+0"},
+     "arrow.counterclockwise", "shift+cmd+0"},
     {C::maximizePanel, "maximizePanel", "Maximize Focused Panel", "Maximize or restore the focused editor panel", 6,
      "arrow.up.left.and.arrow.down.right", "`"},
 

@@ -12,8 +12,9 @@ struct GlobalRow {
     GlobalCommand::Case command;
     const char* rawValue;
     const char* title;
-    int section;              // index into kGlobalSections
-    const char* defaultCombo; // text form; empty for none
+    int section; // index into kGlobalSections
+    // Text form; empty for none. Super (the stored ctrl) is left to the desktop: GNOME, KDE and Xfce take it.
+    const char* defaultCombo;
 };
 
 constexpr std::array<const char*, 6> kGlobalSections{
@@ -24,17 +25,17 @@ using G = GlobalCommand;
 
 constexpr std::array kGlobalRows = std::to_array<GlobalRow>({
     {G::openMainPanel, "openMainPanel", "Open Main Panel", 0, ""},
-    {G::showRecordingToolbar, "showRecordingToolbar", "Show Recording Toolbar", 0, "ctrl+cmd+return"},
+    {G::showRecordingToolbar, "showRecordingToolbar", "Show Recording Toolbar", 0, "opt+cmd+return"},
     {G::stopRecording, "stopRecording", "Stop Recording", 1, ""},
     {G::pauseResume, "pauseResume", "Pause / Resume", 1, ""},
-    {G::flagMistake, "flagMistake", "Flag a Mistake", 1, "ctrl+opt+m"},
+    {G::flagMistake, "flagMistake", "Flag a Mistake", 1, "opt+cmd+m"},
     {G::recordSystemAudio, "recordSystemAudio", "System Audio", 2, ""},
     {G::recordCurrentScreen, "recordCurrentScreen", "Current Screen", 2, ""},
     {G::recordTopmostWindow, "recordTopmostWindow", "Topmost Window", 2, ""},
     {G::recordSelectArea, "recordSelectArea", "Select Area", 2, ""},
-    {G::pickerDisplay, "pickerDisplay", "Record Display", 3, "ctrl+opt+cmd+3"},
-    {G::pickerWindow, "pickerWindow", "Record Window", 3, "ctrl+opt+cmd+4"},
-    {G::pickerArea, "pickerArea", "Record Area", 3, "ctrl+opt+cmd+5"},
+    {G::pickerDisplay, "pickerDisplay", "Record Display", 3, "shift+opt+cmd+3"},
+    {G::pickerWindow, "pickerWindow", "Record Window", 3, "shift+opt+cmd+4"},
+    {G::pickerArea, "pickerArea", "Record Area", 3, "shift+opt+cmd+5"},
     {G::captureDisplay, "captureDisplay", "Capture Display", 4, ""},
     {G::captureWindow, "captureWindow", "Capture Window", 4, ""},
     {G::captureArea, "captureArea", "Capture Area", 4, ""},

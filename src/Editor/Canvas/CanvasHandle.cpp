@@ -73,6 +73,16 @@ void CanvasHandle::mouseReleaseEvent(QMouseEvent* event)
     finishDrag();
 }
 
+void CanvasHandle::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !onDoubleClick) {
+        mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    onDoubleClick();
+}
+
 void CanvasHandle::enterEvent(QEnterEvent*)
 {
     setCursor(dragging_ ? dragCursor : idleCursor);

@@ -30,6 +30,8 @@ public:
     std::function<void(const QSizeF& translation)> onDrag;
     std::function<void()> onDragEnd;
     std::function<void(bool isOver)> onHover;
+    // A double click with the left button.
+    std::function<void()> onDoubleClick;
     // Paints the handle; `rect` is the placed rectangle in the handle's own coordinates.
     std::function<void(QPainter& painter, const QRectF& rect)> paint;
 
@@ -47,6 +49,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -12,6 +12,7 @@
 #include "Editor/Model/EditorModel.h"
 #include "Render/RenderContext.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +43,12 @@ constexpr double kBadgeHeight = 18;
 constexpr double kBadgePaddingX = 6;
 constexpr double kBadgeGap = 22;
 constexpr double kBadgeSymbolGap = 4;
+constexpr double kTextEditorMinimumHeight = 24;
+constexpr double kTextEditorMinimumWidth = 80;
+constexpr double kTextEditorMinimumPixels = 11;
+constexpr double kTextEditorMaximumPixels = 96;
+// Overlay font sizes are points on a 1080-high canvas.
+constexpr double kFontReferenceHeight = 1080;
 
 QColor canvasYellow(double opacity)
 {
@@ -149,6 +156,23 @@ double maskSymbolWidth(const QString& symbol)
     return Symbols::size(symbol, canvasSymbolPixels(kBadgePixels)).width();
 }
 
+// The in-place editor of a text overlay's words. Qt's editingFinished skips a focus loss without changes, and
+// the editor must close then too.
+class WordsEditor final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onFocusOut;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (onFocusOut) {
+            onFocusOut();
+        }
+    }
+};
+
 } // namespace
 
 CanvasOverlay::CanvasOverlay(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model)
@@ -165,7 +189,11 @@ CanvasOverlay::CanvasOverlay(EditorModel& model, QWidget* parent) : QWidget(pare
     sync();
 }
 
-CanvasOverlay::~CanvasOverlay() = default;
+CanvasOverlay::~CanvasOverlay()
+{
+    // The editor may lose the focus while the overlay is half gone.
+    static_cast<WordsEditor*>(textEditor_)->onFocusOut = nullptr;
+}
 
 void CanvasOverlay::buildParts()
 {
@@ -232,6 +260,11 @@ void CanvasOverlay::buildParts()
         strokeRectInside(painter, rect, QPen(Theme::accent(), kFrameStroke));
     };
     overlayHandle_->paint = [](QPainter& painter, const QRectF& rect) { fillCircle(painter, rect, Theme::accent()); };
+    overlayFrame_->onDoubleClick = [this] {
+        if (editedOverlay_) {
+            editText(*editedOverlay_);
+        }
+    };
     std::tie(maskFrame_, maskHandle_) = boxEditor(
         QStringLiteral("Mask frame"), QStringLiteral("Resize mask"),
         [this](const QSizeF& translation, bool resize) {
@@ -266,9 +299,22 @@ void CanvasOverlay::buildParts()
     markers_ = mark(QStringLiteral("Zoom markers"));
     markers_->paint = [this](QPainter& painter, const QRectF&) { paintMarkers(painter); };
 
-    for (QWidget* part : std::initializer_list<QWidget*>{cropFrame_, cropCorners_[0], cropCorners_[1], cropCorners_[2],
-                                                         cropCorners_[3], cropBar_, overlayFrame_, overlayHandle_,
-                                                         maskFrame_, maskHandle_, cameraHandle_}) {
+    // Above every other part, so the words being typed are never covered.
+    auto* words = new WordsEditor(this);
+    words->onFocusOut = [this] { finishTextEditing(); };
+    textEditor_ = words;
+    textEditor_->setObjectName(QStringLiteral("overlayTextEditor"));
+    textEditor_->setAccessibleName(QStringLiteral("Overlay text"));
+    textEditor_->setAlignment(Qt::AlignCenter);
+    textEditor_->setFrame(false);
+    textEditor_->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(0, 0, 0, 190);"
+                                              " border: 1.5px solid %1; border-radius: 4px; padding: 0 6px; }")
+                                   .arg(Theme::accent().name()));
+    connect(textEditor_, &QLineEdit::returnPressed, this, [this] { finishTextEditing(); });
+
+    for (QWidget* part : std::initializer_list<QWidget*>{textEditor_, cropFrame_, cropCorners_[0], cropCorners_[1],
+                                                         cropCorners_[2], cropCorners_[3], cropBar_, overlayFrame_,
+                                                         overlayHandle_, maskFrame_, maskHandle_, cameraHandle_}) {
         part->hide();
     }
 }
@@ -331,7 +377,10 @@ void CanvasOverlay::sync()
     if (const auto* selected = std::get_if<OverlaySelection>(&model_.selection()); selected && hasArea) {
         if (const Overlay* overlay = overlayWithID(project, selected->id)) {
             if (!overlay->redaction) {
-                editedOverlay_ = overlay->id;
+                // An overlay not on screen at the playhead has nothing to frame.
+                if (overlay->isVisible(t)) {
+                    editedOverlay_ = overlay->id;
+                }
             } else if ((maskRect = CanvasGeometry::viewRect(*overlay->redaction, project, render, t, s))) {
                 editedMask_ = overlay->id;
                 maskColor_ = maskStatusColor(overlay->redaction->status);
@@ -349,6 +398,13 @@ void CanvasOverlay::sync()
                            r.height() * shown.height());
         overlayFrame_->place(frame);
         overlayHandle_->place(handleAt(frame.bottomRight()));
+    }
+    if (editedText_) {
+        if (editedText_ == editedOverlay_) {
+            placeTextEditor(*overlayWithID(project, *editedText_));
+        } else {
+            closeTextEditor();
+        }
     }
     maskFrame_->setVisible(editedMask_.has_value());
     maskHandle_->setVisible(editedMask_.has_value());
@@ -420,6 +476,100 @@ void CanvasOverlay::mouseReleaseEvent(QMouseEvent* event)
     if (std::hypot(moved.x(), moved.y()) <= kTapTolerance) {
         tapCanvas(press);
     }
+}
+
+void CanvasOverlay::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressPoint_.reset();
+    doubleTapCanvas(event->position());
+}
+
+void CanvasOverlay::doubleTapCanvas(const QPointF& point)
+{
+    const RenderState render = model_.renderContext() ? model_.renderContext()->state() : RenderState();
+    const std::optional<QUuid> hit = CanvasGeometry::hitOverlay(model_.project(), render, model_.currentTime(), scale(),
+                                                                QSizeF(width(), height()), point);
+    if (hit) {
+        editText(*hit);
+    }
+}
+
+void CanvasOverlay::editText(const QUuid& id)
+{
+    const Overlay* overlay = overlayWithID(model_.project(), id);
+    if (overlay == nullptr || overlay->kind != Overlay::Kind::text || overlay->redaction ||
+        !overlay->isVisible(model_.currentTime())) {
+        return;
+    }
+    if (model_.isPlaying()) {
+        model_.pause();
+    }
+    if (model_.selection() != EditorSelection(OverlaySelection{id})) {
+        model_.setSelection(OverlaySelection{id});
+    }
+    if (editedOverlay_ != id) {
+        return;
+    }
+    editedText_ = id;
+    textEditor_->setText(overlay->text);
+    placeTextEditor(*overlay);
+    textEditor_->show();
+    textEditor_->raise();
+    textEditor_->setFocus(Qt::MouseFocusReason);
+    textEditor_->selectAll();
+}
+
+void CanvasOverlay::placeTextEditor(const Overlay& overlay)
+{
+    const QRectF frame = overlayFrame_->placedRect().translated(overlayFrame_->pos());
+    const double canvasHeight = layout().canvas.height();
+    const double pixels = std::clamp(overlay.fontSize * canvasHeight / kFontReferenceHeight * scale(),
+                                     kTextEditorMinimumPixels, kTextEditorMaximumPixels);
+    QFont font = textEditor_->font();
+    font.setPixelSize(int(std::round(pixels)));
+    font.setWeight(QFont::DemiBold);
+    textEditor_->setFont(font);
+    const double editorHeight = std::max({kTextEditorMinimumHeight, frame.height(), pixels * 1.6});
+    const double editorWidth = std::max(kTextEditorMinimumWidth, frame.width());
+    QRectF placed(frame.center().x() - editorWidth / 2, frame.center().y() - editorHeight / 2, editorWidth,
+                  editorHeight);
+    // Kept on the canvas, so the words being typed stay in sight.
+    placed.moveLeft(std::clamp(placed.left(), 0.0, std::max(width() - placed.width(), 0.0)));
+    placed.moveTop(std::clamp(placed.top(), 0.0, std::max(height() - placed.height(), 0.0)));
+    textEditor_->setGeometry(placed.toAlignedRect());
+}
+
+void CanvasOverlay::finishTextEditing()
+{
+    if (!editedText_) {
+        return;
+    }
+    const QUuid id = *editedText_;
+    const QString words = textEditor_->text();
+    closeTextEditor();
+    const Overlay* overlay = overlayWithID(model_.project(), id);
+    if (overlay == nullptr || overlay->text == words) {
+        return;
+    }
+    model_.edit(QStringLiteral("overlay-text"), [&](Project& edited) {
+        if (Overlay* target = overlayWithID(edited, id)) {
+            target->text = words;
+        }
+    });
+}
+
+void CanvasOverlay::closeTextEditor()
+{
+    // Cleared first: the editor losing the focus ends its editing again.
+    editedText_.reset();
+    if (textEditor_->hasFocus()) {
+        textEditor_->clearFocus();
+    }
+    textEditor_->hide();
 }
 
 void CanvasOverlay::tapCanvas(const QPointF& point)

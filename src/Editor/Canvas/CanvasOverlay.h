@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Document/Overlay.h"
 #include "Core/Document/Redaction.h"
 #include "Design/AccessibleControl.h"
 #include "Render/CanvasLayout.h"
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QLineEdit;
 
 namespace vorlen {
 
@@ -27,10 +29,11 @@ class EditorModel;
 // displayed canvas (the preview panel keeps it there), so its size is the displayed canvas size and its scale,
 // points per canvas pixel, is its width over the canvas's pixel width. It draws nothing of the video. Bottom to
 // top it holds: the click surface (itself: a click selects the overlay or mask under it, or places the selected
-// zoom's fixed focus), the crop editor while the model's showCrop is on, the editor of the selected overlay or of
-// the selected mask, the camera bubble's handle with its middle guides, the zoom target (preference
-// "editor.showAutoZoomTarget") and the selected zoom's fixed focus marker. Clicks on what an editor draws never
-// reach the click surface; the markers, guides and the mask's badge let clicks through.
+// zoom's fixed focus), the crop editor while the model's showCrop is on, the editor of the selected overlay (only
+// while the overlay shows at the playhead) or of the selected mask, the in-place editor of a text overlay's words,
+// the camera bubble's handle with its middle guides, the zoom target (preference "editor.showAutoZoomTarget") and
+// the selected zoom's fixed focus marker. Clicks on what an editor draws never reach the click surface; the
+// markers, guides and the mask's badge let clicks through.
 //
 // Every drag is one undoable step of the model (steps of one drag carry one label). A drag reads its item again
 // at every move: when another writer (an agent) changed the item meanwhile, the drag goes on from the item as it
@@ -64,6 +67,15 @@ public:
 
     // One click at `point` (overlay points) on the click surface.
     void tapCanvas(const QPointF& point);
+    // A double click at `point` on the click surface: a text overlay there is selected and its words edited.
+    void doubleTapCanvas(const QPointF& point);
+    // Selects the text overlay `id` and opens the in-place editor on its words, focused with the words selected;
+    // nothing unless it is a text overlay showing at the playhead. The editing ends with Return, Escape or the
+    // focus leaving, and changed words are then written as one undoable step ("overlay-text"). The overlay
+    // deleted, hidden or deselected meanwhile closes the editor without a write.
+    void editText(const QUuid& id);
+    // The overlay whose words the in-place editor holds, while it is open.
+    std::optional<QUuid> editedTextOverlay() const { return editedText_; }
     // Where a mask is drawn at the playhead, in overlay points; none when it is not on screen there.
     std::optional<QRectF> viewRect(const Redaction& redaction) const;
     // The camera bubble at the playhead in canvas pixels; none while no handle shows.
@@ -95,6 +107,7 @@ public:
     CanvasHandle& cameraHandle() const { return *cameraHandle_; }
     CanvasHandle& guides() const { return *guides_; }
     CanvasHandle& markers() const { return *markers_; }
+    QLineEdit& textEditor() const { return *textEditor_; }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Canvas; }
     QString accessibleControlName() const override { return QStringLiteral("Canvas"); }
@@ -103,6 +116,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     // Lays the parts out for the model's state at this moment.
@@ -110,6 +124,10 @@ private:
     // Ends the running drag without writing; later moves of the same gesture do nothing.
     void abortDrag();
     void buildParts();
+    void placeTextEditor(const Overlay& overlay);
+    // Writes the in-place editor's words when they changed, then closes it.
+    void finishTextEditing();
+    void closeTextEditor();
     void paintCameraHandle(QPainter& painter, const QRectF& rect) const;
     void paintGuides(QPainter& painter) const;
     void paintMarkers(QPainter& painter) const;
@@ -154,6 +172,8 @@ private:
     CanvasHandle* guides_ = nullptr;
     CanvasHandle* cameraHandle_ = nullptr;
     CanvasHandle* markers_ = nullptr;
+    QLineEdit* textEditor_ = nullptr;
+    std::optional<QUuid> editedText_;
 };
 
 } // namespace vorlen

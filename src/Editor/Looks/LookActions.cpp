@@ -27,8 +27,9 @@ void LookActions::apply(EditorModel& model, const StylePreset& look)
 
 void LookActions::saveCurrent(EditorModel& model, EditorDialogs& dialogs)
 {
-    const std::optional<QString> answer = dialogs.askText(
-        QStringLiteral("Save preset"), QStringLiteral("Name for this look:"), QStringLiteral("My Look"));
+    const std::optional<QString> answer =
+        dialogs.askText(QStringLiteral("Save preset"), QStringLiteral("Name for this look:"), QStringLiteral("My Look"),
+                        QStringLiteral("Save"));
     if (!answer) {
         return;
     }
@@ -50,7 +51,8 @@ void LookActions::saveCurrent(EditorModel& model, EditorDialogs& dialogs)
 void LookActions::exportFile(EditorModel& model, EditorDialogs& dialogs)
 {
     const std::optional<QString> chosen = dialogs.chooseSaveFile(
-        QStringLiteral("Export Look as File"), model.project().name + QStringLiteral(" look.") + LookFile::kExtension);
+        QStringLiteral("Export Look as File"), model.project().name + QStringLiteral(" look.") + LookFile::kExtension,
+        {QStringLiteral("Vorlen looks (*.%1)").arg(LookFile::kExtension)});
     if (!chosen || chosen->isEmpty()) {
         return;
     }

@@ -18,16 +18,21 @@ public:
     virtual bool confirm(const QString& message, const QString& informative, const QString& confirmLabel) = 0;
     // A failure the user must acknowledge: `message` a fixed sentence, `informative` the reason.
     virtual void alert(const QString& message, const QString& informative) = 0;
-    // A line of text, starting from `initial`; none when cancelled.
-    virtual std::optional<QString> askText(const QString& message, const QString& informative,
-                                           const QString& initial) = 0;
+    // A line of text, starting from `initial`, with the buttons `acceptLabel` (which says what it does: "Rename",
+    // "Save") and Cancel; none when cancelled.
+    virtual std::optional<QString> askText(const QString& message, const QString& informative, const QString& initial,
+                                           const QString& acceptLabel) = 0;
     // Files to open (filters as "Movies (*.mp4 *.mov)"); none when cancelled.
     virtual std::optional<QStringList> chooseFiles(const QString& title, const QStringList& filters,
                                                    bool allowsMultiple) = 0;
-    // A folder; none when cancelled.
-    virtual std::optional<QString> chooseFolder(const QString& title) = 0;
-    // Where to save a file, suggesting `suggestedName`; none when cancelled.
-    virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName) = 0;
+    // A folder (new ones may be made), starting in `startFolder`, chosen with the button `acceptLabel`; none when
+    // cancelled.
+    virtual std::optional<QString> chooseFolder(const QString& title, const QString& acceptLabel,
+                                                const QString& startFolder) = 0;
+    // Where to save a file, suggesting `suggestedName` (a bare name in the home folder). `filters` as
+    // "PNG image (*.png)", the first one chosen at the start; none offers every file. None when cancelled.
+    virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName,
+                                                  const QStringList& filters) = 0;
 };
 
 } // namespace vorlen

@@ -137,8 +137,8 @@ void EditorMenuActions::renameProject()
     if (!model_ || !dialogs_) {
         return;
     }
-    const std::optional<QString> answer =
-        dialogs_->askText(QStringLiteral("Rename Project"), QString(), model_->project().name);
+    const std::optional<QString> answer = dialogs_->askText(QStringLiteral("Rename Project"), QString(),
+                                                            model_->project().name, QStringLiteral("Rename"));
     if (!model_ || !answer) {
         return;
     }
@@ -155,7 +155,9 @@ void EditorMenuActions::moveProject()
     if (!model_ || !dialogs_) {
         return;
     }
-    const std::optional<QString> folder = dialogs_->chooseFolder(QStringLiteral("Move Here"));
+    const std::optional<QString> folder =
+        dialogs_->chooseFolder(QStringLiteral("Move \u201C%1\u201D To").arg(model_->name()),
+                               QStringLiteral("Move Here"), bundleParent(model_->bundleURL()));
     if (!model_ || !folder || folder->isEmpty()) {
         return;
     }

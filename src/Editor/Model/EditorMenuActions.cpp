@@ -147,7 +147,7 @@ void EditorMenuActions::saveStylePreset()
         dialogs_->askText(QStringLiteral("Save Style Preset"),
                           QStringLiteral("Saves this project's look (background, screen, cursor, camera, keystrokes, "
                                          "canvas)."),
-                          model_->project().name + QStringLiteral(" look"));
+                          model_->project().name + QStringLiteral(" look"), QStringLiteral("Save"));
     if (!model_ || !name || name->isEmpty()) {
         return;
     }
@@ -201,7 +201,9 @@ void EditorMenuActions::exportCaptions()
     }
     const std::optional<QString> path = dialogs_->chooseSaveFile(
         QStringLiteral("SubRip (.srt), WebVTT (.vtt) or plain text (.txt) — by the file extension."),
-        model_->project().name + QStringLiteral(".srt"));
+        model_->project().name + QStringLiteral(".srt"),
+        {QStringLiteral("SubRip (*.srt)"), QStringLiteral("WebVTT (*.vtt)"), QStringLiteral("Plain text (*.txt)"),
+         QStringLiteral("All files (*)")});
     if (!model_ || !path || path->isEmpty()) {
         return;
     }
@@ -236,7 +238,8 @@ void EditorMenuActions::exportCurrentFrame()
     }
     const double seconds = model_->currentTime();
     const std::optional<QString> path =
-        dialogs_->chooseSaveFile(QStringLiteral("Export Current Frame"), frameFileName(model_->name(), seconds));
+        dialogs_->chooseSaveFile(QStringLiteral("Export Current Frame"), frameFileName(model_->name(), seconds),
+                                 {QStringLiteral("PNG image (*.png)")});
     if (!model_ || !path || path->isEmpty()) {
         return;
     }

@@ -13,23 +13,39 @@ namespace {
 constexpr std::uint64_t kShortcutModifierMask =
     KeyCombo::command | KeyCombo::option | KeyCombo::control | KeyCombo::shift;
 
+const QString kForwardDelete = QStringLiteral("forwardDelete");
+const QString kBackspace = QStringLiteral("delete");
+
+std::vector<EditorCommand> commandsFor(const QString& key, std::uint64_t modifiers)
+{
+    std::vector<EditorCommand> matches;
+    for (const EditorCommand command : EditorCommand::allCases()) {
+        const std::optional<KeyCombo> combo = ShortcutStore::combo(command);
+        if (combo && combo->key == key && (combo->modifiers & kShortcutModifierMask) == modifiers) {
+            matches.push_back(command);
+        }
+    }
+    return matches;
+}
+
 } // namespace
 
 KeyCombo comboForEvent(const QKeyEvent& event)
 {
     KeyCombo combo = KeyMapping::comboForKeyPress(event.nativeScanCode(), event.key(), event.modifiers(), event.text());
+    // The keypad's Delete (Num Lock off) sits at the keypad decimal's position, which names no key of its own.
+    if (event.key() == Qt::Key_Delete) {
+        combo.key = kForwardDelete;
+    }
     combo.modifiers &= kShortcutModifierMask;
     return combo;
 }
 
 std::optional<Dispatch> resolve(const KeyCombo& pressed, const DispatchState& state)
 {
-    std::vector<EditorCommand> matches;
-    for (const EditorCommand command : EditorCommand::allCases()) {
-        const std::optional<KeyCombo> combo = ShortcutStore::combo(command);
-        if (combo && combo->key == pressed.key && (combo->modifiers & kShortcutModifierMask) == pressed.modifiers) {
-            matches.push_back(command);
-        }
+    std::vector<EditorCommand> matches = commandsFor(pressed.key, pressed.modifiers);
+    if (matches.empty() && pressed.key == kForwardDelete) {
+        matches = commandsFor(kBackspace, pressed.modifiers);
     }
     if (matches.empty()) {
         if (pressed.key == QLatin1String("=") && pressed.modifiers == (KeyCombo::command | KeyCombo::shift)) {

@@ -6,7 +6,6 @@
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Window/EditorLayouts.h"
-#include "Platform/Files/FileManagerReveal.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -88,7 +87,7 @@ EditorTopBar::EditorTopBar(EditorModel& model, const EditorPanels& panels, QWidg
     connect(palette_, &BarButton::clicked, this,
             [this] { model_.setShowCommandPalette(!model_.showCommandPalette()); });
     reveal_ = button(std::nullopt, QStringLiteral("folder"), QStringLiteral("Show in File Manager"));
-    connect(reveal_, &BarButton::clicked, this, [this] { revealInFileManager(model_.bundleURL()); });
+    connect(reveal_, &BarButton::clicked, this, &EditorTopBar::revealRequested);
     trash_ = button(std::nullopt, QStringLiteral("trash"), QStringLiteral("Delete Recording…"));
     connect(trash_, &BarButton::clicked, this, [this] {
         if (model_.requestMoveToTrash) {

@@ -37,6 +37,10 @@ public:
     BarButton* feedbackButton() const { return feedback_; }
     BarButton* exportButton() const { return export_; }
 
+signals:
+    // The folder button: the window shows the bundle in the file manager.
+    void revealRequested();
+
 private:
     void refresh();
     void fillLayoutMenu();

@@ -9,12 +9,15 @@
 #include "Editor/Model/EditorUndoBridge.h"
 #include "Editor/Window/EditorLayouts.h"
 #include "Editor/Window/EditorShortcuts.h"
+#include "Editor/Window/EditorTopBar.h"
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Files/FileManagerReveal.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -48,6 +51,13 @@ bool isEditableTextWidget(const QWidget* widget)
     }
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
         return !plain->isReadOnly();
+    }
+    // A spin box keeps the focus itself and hands the keys to its line edit.
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+        return !spin->isReadOnly();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        return combo->isEditable();
     }
     return false;
 }
@@ -83,7 +93,14 @@ std::optional<EditorTypingTarget> windowTypingTarget(const QWidget* window)
     if (auto* text = qobject_cast<QTextEdit*>(focus)) {
         return typingTargetOf(text->document());
     }
-    return typingTargetOf(qobject_cast<QPlainTextEdit*>(focus)->document());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        return typingTargetOf(plain->document());
+    }
+    // A spin box or an editable combo box: the typing is in its own line edit.
+    if (auto* inner = focus->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return typingTargetOf(inner);
+    }
+    return std::nullopt;
 }
 
 using ValidatedMenuItems = std::vector<std::pair<QAction*, std::function<EditorMenuItemState()>>>;
@@ -199,6 +216,7 @@ EditorWindowController::EditorWindowController(std::shared_ptr<EditorModel> mode
 
     view_ = new EditorView(*model_, panels, this);
     setCentralWidget(view_);
+    connect(view_->topBar(), &EditorTopBar::revealRequested, this, &EditorWindowController::showInFileManager);
     buildMenuBar();
     restoreFrame();
     updateTitle();
@@ -379,6 +397,17 @@ void EditorWindowController::moveProjectToTrash()
     menuActions_->moveProjectToTrash();
 }
 
+void EditorWindowController::showInFileManager()
+{
+    const QString bundle = QDir::cleanPath(model_->bundleURL());
+    const QString name = model_->name();
+    const std::shared_ptr<EditorDialogs> dialogs = dialogs_;
+    revealInFileManager(bundle, this, [dialogs, bundle, name](const QString& reason) {
+        dialogs->alert(QStringLiteral("Couldn't show %1 in the file manager").arg(quotedName(name)),
+                       reason + QStringLiteral("\n\nThe project is at %1").arg(bundle));
+    });
+}
+
 void EditorWindowController::closeEvent(QCloseEvent* event)
 {
     if (closed_) {
@@ -547,7 +576,7 @@ void EditorWindowController::buildMenuBar()
     validateOnShow(revert, validated);
     file->addSeparator();
     connect(file->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-            [this] { revealInFileManager(model_->bundleURL()); });
+            &EditorWindowController::showInFileManager);
     addItem(file, QStringLiteral("Move to Trash\u2026"), &EditorWindowController::moveProjectToTrash);
     file->addSeparator();
     QAction* closeWindow = file->addAction(QStringLiteral("Close Window"));

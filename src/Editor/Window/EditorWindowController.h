@@ -73,6 +73,9 @@ public:
     // The menu actions' Trash (EditorMenuActions::moveProjectToTrash), from the top bar and the File menu.
     // Nothing while a sheet is open.
     void moveProjectToTrash();
+    // The bundle in the file manager, from the top bar and the File menu; an alert says so when no file manager
+    // could show it.
+    void showInFileManager();
 
     // The window's own menu actions.
     void saveProject();

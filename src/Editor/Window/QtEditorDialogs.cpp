@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace vorlen {
@@ -33,7 +34,7 @@ void QtEditorDialogs::alert(const QString& message, const QString& informative)
 }
 
 std::optional<QString> QtEditorDialogs::askText(const QString& message, const QString& informative,
-                                                const QString& initial)
+                                                const QString& initial, const QString& acceptLabel)
 {
     QDialog dialog(window_);
     dialog.setWindowTitle(message);
@@ -53,7 +54,9 @@ std::optional<QString> QtEditorDialogs::askText(const QString& message, const QS
     field->setMinimumWidth(260);
     field->selectAll();
     layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(acceptLabel, QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
@@ -80,19 +83,45 @@ std::optional<QStringList> QtEditorDialogs::chooseFiles(const QString& title, co
     return chosen;
 }
 
-std::optional<QString> QtEditorDialogs::chooseFolder(const QString& title)
+std::optional<QString> QtEditorDialogs::chooseFolder(const QString& title, const QString& acceptLabel,
+                                                     const QString& startFolder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(window_, title, QDir::homePath());
+    QFileDialog dialog(window_, title, QFileInfo(startFolder).isDir() ? startFolder : QDir::homePath());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString folder = dialog.selectedFiles().constFirst();
     if (folder.isEmpty()) {
         return std::nullopt;
     }
     return folder;
 }
 
-std::optional<QString> QtEditorDialogs::chooseSaveFile(const QString& title, const QString& suggestedName)
+std::optional<QString> QtEditorDialogs::chooseSaveFile(const QString& title, const QString& suggestedName,
+                                                       const QStringList& filters)
 {
     const QString start = QFileInfo(suggestedName).isAbsolute() ? suggestedName : QDir::home().filePath(suggestedName);
-    const QString path = QFileDialog::getSaveFileName(window_, title, start);
+    QFileDialog dialog(window_, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        // A name typed without an extension gets the first type's.
+        static const QRegularExpression firstExtension(QStringLiteral("\\*\\.(\\w+)"));
+        if (const QRegularExpressionMatch match = firstExtension.match(filters.constFirst()); match.hasMatch()) {
+            dialog.setDefaultSuffix(match.captured(1));
+        }
+    }
+    dialog.setDirectory(QFileInfo(start).absolutePath());
+    dialog.selectFile(QFileInfo(start).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString path = dialog.selectedFiles().constFirst();
     if (path.isEmpty()) {
         return std::nullopt;
     }

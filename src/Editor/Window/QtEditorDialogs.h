@@ -19,11 +19,14 @@ public:
 
     bool confirm(const QString& message, const QString& informative, const QString& confirmLabel) override;
     void alert(const QString& message, const QString& informative) override;
-    std::optional<QString> askText(const QString& message, const QString& informative, const QString& initial) override;
+    std::optional<QString> askText(const QString& message, const QString& informative, const QString& initial,
+                                   const QString& acceptLabel) override;
     std::optional<QStringList> chooseFiles(const QString& title, const QStringList& filters,
                                            bool allowsMultiple) override;
-    std::optional<QString> chooseFolder(const QString& title) override;
-    std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& acceptLabel,
+                                        const QString& startFolder) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName,
+                                          const QStringList& filters) override;
 
 private:
     QPointer<QWidget> window_;

@@ -2,13 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 namespace vorlen {
 
-bool revealInFileManager(const QString& path)
+void revealInFileManager(const QString& path, QObject* context, std::function<void(const QString& reason)> failed)
 {
     const QFileInfo info(path);
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -19,10 +19,31 @@ bool revealInFileManager(const QString& path)
         call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
         if (reply.type() == QDBusMessage::ReplyMessage) {
-            return true;
+            return;
         }
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    // xdg-open reports whether it found a program for folders only through its exit status.
+    auto* opener = new QProcess(context);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) {
+            return;
+        }
+        opener->deleteLater();
+        failed(QStringLiteral("No file manager answered, and xdg-open could not be started (%1).")
+                   .arg(opener->errorString()));
+    });
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int exitCode, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status == QProcess::NormalExit && exitCode == 0) {
+            return;
+        }
+        failed(QStringLiteral("No file manager answered, and xdg-open could not open the folder "
+                              "(it exited with status %1).")
+                   .arg(exitCode));
+    });
+    opener->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->start(QStringLiteral("xdg-open"), {info.absolutePath()});
 }
 
 } // namespace vorlen

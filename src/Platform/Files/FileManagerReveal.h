@@ -2,12 +2,18 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace vorlen {
 
 // Shows `path` in the desktop's file manager, selected where the file manager supports it (the freedesktop
-// FileManager1 interface on the session bus), else by opening the folder that holds it. False when neither
-// worked.
+// FileManager1 interface on the session bus), else by opening the folder that holds it with xdg-open.
+// `failed` runs on the calling thread with the reason when neither showed it: nothing answered on the bus and
+// xdg-open could not be started or reported a failure (which it may do some time later, once the program it
+// chose has ended). Nothing more is reported once `context` is destroyed.
 // Thread: main thread; may wait up to a second for the session bus.
-bool revealInFileManager(const QString& path);
+void revealInFileManager(const QString& path, QObject* context, std::function<void(const QString& reason)> failed);
 
 } // namespace vorlen

@@ -174,17 +174,18 @@ TEST_P(AddZoomTest, AddsOneSortedZoom)
     EXPECT_EQ(after.zooms.size(), 4u - static_cast<std::size_t>(row.replaced));
 }
 
+// Times are written with their hundredths cut from the double: 2.4 is 2.39999…, so it reads 0:02.39.
 INSTANTIATE_TEST_SUITE_P(
     Rows, AddZoomTest,
     testing::Values(
         AddZoomCase{"touchingIsNoOverlap", R"({"start": 1.5, "end": 2.5})", 1.5, 2.5, 1.5, std::nullopt, 0.5, 0.5, 1, 0,
                     "Added 1.5× zoom 0:01.50–0:02.50"}, // eases 0.6 + 0.6 refit to the 1 s zoom
         AddZoomCase{"justLongEnough", R"({"start": 2, "end": 2.4, "scale": 2})", 2, 2.4, 2, std::nullopt, 0.2, 0.2, 1,
-                    0, "Added 2× zoom 0:02.00–0:02.40"},
+                    0, "Added 2× zoom 0:02.00–0:02.39"},
         AddZoomCase{"endWithinToleranceIsTheEnd", R"({"start": 4.6, "end": 5.0009})", 4.6, 5, 1.5, std::nullopt, 0.2,
-                    0.2, 3, 0, "Added 1.5× zoom 0:04.60–0:05.00"},
+                    0.2, 3, 0, "Added 1.5× zoom 0:04.59–0:05.00"},
         AddZoomCase{"replaceRemovesBoth", R"({"start": 2.4, "end": 4.6, "replace": true, "easeIn": 1})", 2.4, 4.6, 1.5,
-                    std::nullopt, 1, 0.6, 1, 2, "Added 1.5× zoom 0:02.40–0:04.60"},
+                    std::nullopt, 1, 0.6, 1, 2, "Added 1.5× zoom 0:02.39–0:04.59"},
         AddZoomCase{"xAloneFixesTheFocus", R"({"start": 1.5, "end": 2.5, "x": 0.2, "easeIn": 0.3, "easeOut": 0.1})",
                     1.5, 2.5, 1.5, FixedFocus{0.2, 0.5}, 0.3, 0.1, 1, 0, "Added 1.5× zoom 0:01.50–0:02.50"},
         AddZoomCase{"followWinsOverX", R"({"start": 1.5, "end": 2.5, "focus": "fol-low", "x": 0.2})", 1.5, 2.5, 1.5,
@@ -237,7 +238,7 @@ TEST_F(ZoomToolsTest, UpdateMovesResortsAndMakesManual)
     // The same values again change nothing and record nothing.
     answer = ok(QStringLiteral("update_zoom"), {{"index", 2}});
     EXPECT_FALSE(flag(answer, "changed"));
-    EXPECT_EQ(string(answer, "summary"), QStringLiteral("No change: Updated zoom 0:04.60–0:05.00"));
+    EXPECT_EQ(string(answer, "summary"), QStringLiteral("No change: Updated zoom 0:04.59–0:05.00"));
     EXPECT_EQ(undo(), QStringLiteral("Update zoom"));
     EXPECT_DOUBLE_EQ(project().zooms[2].start, 3.5);
 }

@@ -15,8 +15,15 @@ TEST(TimeTextTest, MinutesSecondsAndHundredths)
         const char* withCentis;
     } cases[] = {
         {0, "0:00", "0:00.00"},
-        {2.3, "0:02", "0:02.30"}, // 229.999… hundredths in binary
+        // The fraction as the double holds it, cut: no slack lifts it to the next hundredth.
+        {0.29, "0:00", "0:00.28"},
+        {2.3, "0:02", "0:02.29"},
+        {0.125, "0:00", "0:00.12"},
+        {7.25, "0:07", "0:07.25"},
         {7.29, "0:07", "0:07.29"},
+        {65.5, "1:05", "1:05.50"},
+        {65.257, "1:05", "1:05.25"},
+        {-3, "0:00", "0:00.00"},
         {59.999, "0:59", "0:59.99"}, // cut, never rounded into the next second
         {65.25, "1:05", "1:05.25"},
         {3725, "62:05", "62:05.00"}, // no hour field

@@ -48,11 +48,11 @@ TEST(GlobalCommandTest, SectionsAreContiguousRunsOfTheirSizes)
 TEST(GlobalCommandTest, SixCommandsHaveDefaults)
 {
     const std::vector<std::pair<GlobalCommand, KeyCombo>> expected{
-        {GlobalCommand::showRecordingToolbar, {"return", kControl | kCommand}},
-        {GlobalCommand::flagMistake, {"m", kControl | kOption}},
-        {GlobalCommand::pickerDisplay, {"3", kControl | kOption | kCommand}},
-        {GlobalCommand::pickerWindow, {"4", kControl | kOption | kCommand}},
-        {GlobalCommand::pickerArea, {"5", kControl | kOption | kCommand}},
+        {GlobalCommand::showRecordingToolbar, {"return", kOption | kCommand}},
+        {GlobalCommand::flagMistake, {"m", kOption | kCommand}},
+        {GlobalCommand::pickerDisplay, {"3", kShift | kOption | kCommand}},
+        {GlobalCommand::pickerWindow, {"4", kShift | kOption | kCommand}},
+        {GlobalCommand::pickerArea, {"5", kShift | kOption | kCommand}},
         {GlobalCommand::toggleTeleprompter, {".", kOption | kCommand}},
     };
     int withDefault = 0;

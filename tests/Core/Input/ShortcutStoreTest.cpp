@@ -43,7 +43,7 @@ TEST_F(ShortcutStoreTest, AbsentEntryMeansTheDefault)
 {
     EXPECT_EQ(ShortcutStore::combo(EditorCommand::split), (KeyCombo{"b", kCommand}));
     EXPECT_EQ(ShortcutStore::combo(EditorCommand::trimProject), std::nullopt);
-    EXPECT_EQ(ShortcutStore::combo(GlobalCommand::flagMistake), (KeyCombo{"m", kControl | kOption}));
+    EXPECT_EQ(ShortcutStore::combo(GlobalCommand::flagMistake), (KeyCombo{"m", kOption | kCommand}));
     EXPECT_EQ(ShortcutStore::combo(QStringLiteral("custom"), KeyCombo{"x", kShift}), (KeyCombo{"x", kShift}));
 }
 
@@ -125,7 +125,7 @@ TEST_F(ShortcutStoreTest, ExportHoldsEveryCommandsEffectiveCombination)
     EXPECT_EQ(members->at(QStringLiteral("playPause")), JSONValue("space"));
     EXPECT_EQ(members->at(QStringLiteral("trimProject")), JSONValue(""));
     EXPECT_EQ(members->at(QStringLiteral("export")), JSONValue("cmd+e"));
-    EXPECT_EQ(members->at(QStringLiteral("global.flagMistake")), JSONValue("ctrl+opt+m"));
+    EXPECT_EQ(members->at(QStringLiteral("global.flagMistake")), JSONValue("opt+cmd+m"));
     EXPECT_EQ(members->at(QStringLiteral("global.toggleTeleprompter")), JSONValue("opt+cmd+."));
     for (const auto& [name, value] : *members) {
         EXPECT_TRUE(value.stringValue().has_value()) << name.toStdString();

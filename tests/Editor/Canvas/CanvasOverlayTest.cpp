@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTest>
@@ -371,6 +372,105 @@ TEST_F(CanvasOverlayTest, AnOverlayMovesAndResizesOneStepPerDrag)
     EXPECT_EQ(model.selection(), EditorSelection(OverlaySelection{box.id}));
     model.undo();
     expectOverlayRectNear(overlayAt(0).rect.rect(), QRectF(0.3, 0.2, 0.4, 0.2));
+}
+
+TEST_F(CanvasOverlayTest, TheOverlayFrameShowsOnlyWhileTheOverlayIsOnScreen)
+{
+    Project project = canvasProject();
+    const Overlay box(Overlay::Kind::text, 2, 5, QRectF(0.2, 0.3, 0.4, 0.2));
+    project.overlays = {box};
+    EditorModel& model = open(project);
+    model.setSelection(OverlaySelection{box.id});
+
+    struct Row {
+        double seconds;
+        bool framed;
+    };
+    for (const Row row : {Row{0, false}, Row{2, true}, Row{4.9, true}, Row{5, false}, Row{8, false}}) {
+        model.seek(row.seconds, true);
+        EXPECT_EQ(overlay().overlayFrame().isVisible(), row.framed) << row.seconds;
+        EXPECT_EQ(overlay().overlayResizeHandle().isVisible(), row.framed) << row.seconds;
+    }
+    EXPECT_EQ(model.selection(), EditorSelection(OverlaySelection{box.id}));
+}
+
+// ---- Words of a text overlay
+
+class TextOverlayWordsTest : public CanvasOverlayTest {
+protected:
+    // A text overlay at (192, 162, 384, 108) points from 0 to 6 s and an image overlay below it on the right.
+    EditorModel& openWords()
+    {
+        Project project = canvasProject();
+        project.overlays = {text_, image_};
+        return open(project);
+    }
+    void doubleClick(QPoint point) { QTest::mouseDClick(stage_->windowHandle(), Qt::LeftButton, {}, point); }
+    const Overlay& text() const { return overlayAt(0); }
+
+    Overlay text_{Overlay::Kind::text, 0, 6, QRectF(0.2, 0.3, 0.4, 0.2)};
+    Overlay image_{Overlay::Kind::image, 0, 6, QRectF(0.7, 0.7, 0.2, 0.2)};
+};
+
+TEST_F(TextOverlayWordsTest, ADoubleClickEditsTheWordsInPlaceAsOneStep)
+{
+    EditorModel& model = openWords();
+    QLineEdit& editor = overlay().textEditor();
+    doubleClick(QPoint(380, 215));
+    EXPECT_EQ(model.selection(), EditorSelection(OverlaySelection{text_.id}));
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_TRUE(editor.hasFocus());
+    EXPECT_EQ(editor.text(), QStringLiteral("Text"));
+    EXPECT_EQ(editor.selectedText(), QStringLiteral("Text"));
+    EXPECT_TRUE(overlay().overlayFrame().geometry().contains(editor.geometry().center()));
+    shoot(QStringLiteral("overlay-words"));
+
+    QTest::keyClicks(&editor, QStringLiteral("Hello"));
+    EXPECT_EQ(text().text, QStringLiteral("Text"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(text().text, QStringLiteral("Hello"));
+    EXPECT_EQ(model.history().undoCount(), 1U);
+    model.undo();
+    EXPECT_EQ(text().text, QStringLiteral("Text"));
+
+    // Opened again on the selected overlay's frame, and left unchanged: nothing is written.
+    doubleClick(QPoint(380, 215));
+    ASSERT_TRUE(editor.isVisible());
+    editor.clearFocus();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(model.history().undoCount(), 0U);
+}
+
+TEST_F(TextOverlayWordsTest, OnlyATextOverlayOnScreenOpensTheEditor)
+{
+    EditorModel& model = openWords();
+    doubleClick(QPoint(768, 432)); // the image overlay
+    EXPECT_EQ(model.selection(), EditorSelection(OverlaySelection{image_.id}));
+    EXPECT_FALSE(overlay().textEditor().isVisible());
+    doubleClick(QPoint(60, 60)); // empty canvas
+    EXPECT_FALSE(overlay().textEditor().isVisible());
+
+    model.seek(7, true); // past the text's end
+    overlay().editText(text_.id);
+    EXPECT_FALSE(overlay().textEditor().isVisible());
+    EXPECT_FALSE(overlay().editedTextOverlay().has_value());
+}
+
+TEST_F(TextOverlayWordsTest, AnOverlayDeletedWhileItsWordsAreEditedClosesTheEditorWithoutAWrite)
+{
+    EditorModel& model = openWords();
+    overlay().editText(text_.id);
+    ASSERT_TRUE(overlay().textEditor().isVisible());
+    QTest::keyClicks(&overlay().textEditor(), QStringLiteral("Gone"));
+    const QUuid id = text_.id;
+    model.edit(std::nullopt, [&id](Project& edited) {
+        std::erase_if(edited.overlays, [&id](const Overlay& item) { return item.id == id; });
+    });
+    EXPECT_FALSE(overlay().textEditor().isVisible());
+    EXPECT_FALSE(overlay().editedTextOverlay().has_value());
+    ASSERT_EQ(model.project().overlays.size(), 1U);
+    EXPECT_EQ(model.history().undoCount(), 1U);
 }
 
 // ---- Mask editor

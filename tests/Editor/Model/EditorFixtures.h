@@ -162,14 +162,25 @@ public:
     {
         alerts.push_back(message + QStringLiteral(" | ") + informative);
     }
-    std::optional<QString> askText(const QString& message, const QString&, const QString&) override
+    std::optional<QString> askText(const QString& message, const QString&, const QString&,
+                                   const QString& acceptLabel) override
     {
         asked.push_back(message);
+        acceptLabels.push_back(acceptLabel);
         return textAnswer;
     }
     std::optional<QStringList> chooseFiles(const QString&, const QStringList&, bool) override { return files; }
-    std::optional<QString> chooseFolder(const QString&) override { return folder; }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&) override { return saveFile; }
+    std::optional<QString> chooseFolder(const QString&, const QString& acceptLabel, const QString& startFolder) override
+    {
+        acceptLabels.push_back(acceptLabel);
+        folderStarts.push_back(startFolder);
+        return folder;
+    }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QStringList& filters) override
+    {
+        saveFilters.push_back(filters);
+        return saveFile;
+    }
 
     bool confirmAnswer = true;
     std::optional<QString> textAnswer;
@@ -178,6 +189,10 @@ public:
     std::optional<QString> saveFile;
     std::vector<QString> asked;
     std::vector<QString> alerts;
+    // The buttons of the text questions and folder choices, the start folders and the save panels' filters.
+    std::vector<QString> acceptLabels;
+    std::vector<QString> folderStarts;
+    std::vector<QStringList> saveFilters;
 };
 
 // A composition builder that makes an empty composition of the project's length (and fails for a project whose

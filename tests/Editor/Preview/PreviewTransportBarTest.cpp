@@ -162,8 +162,8 @@ TEST(PreviewTransportTest, TimesShowHundredths)
     PreviewTransportBar& transport = transportOf(harness);
     EXPECT_EQ(transport.durationLabel()->text(), formatTime(75.5, true));
     EXPECT_EQ(transport.durationLabel()->text(), QStringLiteral("1:15.50"));
-    harness.model().seek(12.34, true);
-    EXPECT_EQ(transport.currentTimeLabel()->text(), QStringLiteral("0:12.34"));
+    harness.model().seek(12.25, true);
+    EXPECT_EQ(transport.currentTimeLabel()->text(), QStringLiteral("0:12.25"));
     screenshot(transport, QStringLiteral("preview-transport"));
 }
 

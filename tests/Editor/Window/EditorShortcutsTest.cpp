@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // Delete is bound to three commands; deleting the selection wins.
                     ShortcutCase{"deleteSharedKey", "delete", 0, {}, EditorCommand::deleteSelection},
                     ShortcutCase{"rippleDelete", "delete", kShift, {}, EditorCommand::rippleDelete},
+                    // Delete, which no command names, does what Backspace does.
+                    ShortcutCase{"forwardDelete", "forwardDelete", 0, {}, EditorCommand::deleteSelection},
+                    ShortcutCase{"shiftForwardDelete", "forwardDelete", kShift, {}, EditorCommand::rippleDelete},
+                    ShortcutCase{"ctrlForwardDeleteIsNothing", "forwardDelete", kCmd, {}, std::nullopt},
                     // Escape is shared by the two cancels.
                     ShortcutCase{"escapeSelectTool", "escape", 0, {false, true}, EditorCommand::cancelBlade, true},
                     ShortcutCase{"escapeBladeTool", "escape", 0, {false, false}, EditorCommand::cancelBlade},

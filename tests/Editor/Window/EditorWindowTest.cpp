@@ -8,6 +8,7 @@
 #include "Design/DesignButton.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Editor/Audio/AudioAddPanel.h"
+#include "Editor/Canvas/CanvasOverlay.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Window/EditorTopBar.h"
 #include "Editor/Window/EditorView.h"
@@ -17,6 +18,7 @@
 #include "Services/Voiceover/VoiceoverRecorder.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -178,6 +182,67 @@ TEST_F(EditorWindowTest, TheCommandPaletteTakesTheKeysAndEscapeClosesIt)
     EXPECT_FALSE(model().showCommandPalette());
 }
 
+// ---- Delete and the layout keys
+
+struct DeleteKeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    // The X11 key code of a press from the keyboard, 0 for one without.
+    quint32 nativeScanCode;
+};
+
+class DeleteKeyTest : public EditorWindowTest, public testing::WithParamInterface<DeleteKeyCase> {};
+
+TEST_P(DeleteKeyTest, DeletesTheSelectedClip)
+{
+    openWindow();
+    model().edit(std::nullopt, [](Project& project) { project.clips.push_back(Clip(2, 6, RecordingSource{})); });
+    const QUuid second = model().project().clips.back().id;
+    model().setSelection(ClipsSelection{{second}});
+    const DeleteKeyCase& row = GetParam();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, row.key, row.modifiers, row.nativeScanCode, 0, 0);
+        QApplication::sendEvent(window_.data(), &event);
+    }
+    ASSERT_EQ(model().project().clips.size(), 1U);
+    EXPECT_NE(model().project().clips.front().id, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeleteKeyTest,
+                         testing::Values(DeleteKeyCase{"backspace", Qt::Key_Backspace, Qt::NoModifier, 22},
+                                         DeleteKeyCase{"delete", Qt::Key_Delete, Qt::NoModifier, 119},
+                                         DeleteKeyCase{"deleteWithoutPosition", Qt::Key_Delete, Qt::NoModifier, 0},
+                                         // Num Lock off: the keypad's decimal key is Delete.
+                                         DeleteKeyCase{"keypadDelete", Qt::Key_Delete, Qt::KeypadModifier, 91},
+                                         DeleteKeyCase{"keypadDeleteWithoutPosition", Qt::Key_Delete,
+                                                       Qt::KeypadModifier, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EditorWindowTest, CtrlDigitsPickTheLayoutsAndSuperLeavesThemToTheDesktop)
+{
+    const ScopedPrefsFile prefs;
+    openWindow();
+    press(Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(model().layoutPreset(), 4);
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(model().layoutPreset(), 1);
+    press(Qt::Key_3, Qt::MetaModifier);
+    EXPECT_EQ(model().layoutPreset(), 1);
+
+    press(Qt::Key_5, Qt::ControlModifier);
+    model().setShowInspector(false);
+    press(Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model().layoutPreset(), 1);
+    EXPECT_TRUE(model().showInspector());
+
+    // Alt+V shows the zoom settings, bringing the inspector back from Focus Preview.
+    press(Qt::Key_3, Qt::ControlModifier);
+    press(Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(model().layoutPreset(), 1);
+    EXPECT_TRUE(model().showInspector());
+}
+
 // ---- Text editing
 
 class TextEditingTest : public EditorWindowTest {
@@ -189,6 +254,11 @@ protected:
             line_ = new QLineEdit(panel);
             area_ = new QPlainTextEdit(panel);
             area_->move(0, 40);
+            spin_ = new QSpinBox(panel);
+            spin_->move(0, 160);
+            combo_ = new QComboBox(panel);
+            combo_->setEditable(true);
+            combo_->move(0, 200);
             return panel;
         };
     }
@@ -200,7 +270,29 @@ protected:
 
     QPointer<QLineEdit> line_;
     QPointer<QPlainTextEdit> area_;
+    QPointer<QSpinBox> spin_;
+    QPointer<QComboBox> combo_;
 };
+
+TEST_F(TextEditingTest, SpinBoxesAndEditableComboBoxesKeepTheirKeys)
+{
+    openWindow();
+    focus(spin_);
+    const std::size_t seeks = harness_.player->seeks.size();
+    press(Qt::Key_Up, Qt::NoModifier, spin_);
+    press(Qt::Key_Space, Qt::NoModifier, spin_);
+    EXPECT_EQ(spin_->value(), 1);
+    EXPECT_EQ(harness_.player->seeks.size(), seeks);
+    EXPECT_EQ(plays(), 0U);
+
+    focus(combo_);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("io m"));
+    EXPECT_EQ(combo_->currentText(), QStringLiteral("io m"));
+    EXPECT_EQ(plays(), 0U);
+    EXPECT_FALSE(model().project().inPoint.has_value());
+    EXPECT_FALSE(model().project().outPoint.has_value());
+    EXPECT_TRUE(model().project().markers.empty());
+}
 
 TEST_F(TextEditingTest, EveryKeyGoesToTheFieldAndEscapeOnlyEndsTheEditing)
 {
@@ -269,6 +361,38 @@ TEST_F(TextEditingTest, UndoFromTheMenuTakesBackTypingBeforeTheProject)
     EXPECT_EQ(model().project().name, recordedProject().name);
 }
 
+TEST_F(EditorWindowTest, TypingTheWordsOfATextOverlayRunsNoShortcut)
+{
+    QPointer<CanvasOverlay> canvas;
+    panels_.preview = [&canvas](EditorModel& model, QWidget* parent) {
+        canvas = new CanvasOverlay(model, parent);
+        return canvas.data();
+    };
+    openWindow();
+    const Overlay words(Overlay::Kind::text, 0, 10, QRectF(0.25, 0.25, 0.5, 0.5));
+    model().edit(std::nullopt, [&words](Project& project) { project.overlays.push_back(words); });
+    ASSERT_TRUE(canvas);
+    const QPoint middle = canvas->mapTo(window_.data(), canvas->rect().center());
+    QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, middle);
+    ASSERT_TRUE(waitUntil([&canvas] { return canvas->textEditor().hasFocus(); }));
+
+    // As a person types: into whatever has the keyboard.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello "));
+    press(Qt::Key_Delete, Qt::NoModifier, QApplication::focusWidget());
+    press(Qt::Key_Return, Qt::NoModifier, QApplication::focusWidget());
+    EXPECT_EQ(model().project().overlays.back().text, QStringLiteral("Hello "));
+    EXPECT_FALSE(model().project().outPoint.has_value());
+    EXPECT_FALSE(model().project().inPoint.has_value());
+    EXPECT_EQ(model().project().overlays.size(), 1U);
+    EXPECT_EQ(plays(), 0U);
+
+    // The words are one step of the project's history, taken back by the window's Undo.
+    QAction* undo = menuAction(QStringLiteral("Edit"), QStringLiteral("Undo"));
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    EXPECT_EQ(model().project().overlays.back().text, QStringLiteral("Text"));
+}
+
 // ---- Menus
 
 TEST_F(EditorWindowTest, MenuItemsShowTheStateOfTheModelWhenTheMenuOpens)
@@ -287,6 +411,93 @@ TEST_F(EditorWindowTest, MenuItemsShowTheStateOfTheModelWhenTheMenuOpens)
     QAction* captions = menuAction(QStringLiteral("File"), QStringLiteral("Export Captions\u2026"));
     ASSERT_NE(captions, nullptr);
     EXPECT_FALSE(captions->isEnabled());
+}
+
+TEST_F(EditorWindowTest, TheFileDialogsSayWhatTheyDoAndStartWhereTheProjectIs)
+{
+    openWindow();
+    const auto trigger = [this](const QString& title) {
+        QAction* item = menuAction(QStringLiteral("File"), title);
+        ASSERT_NE(item, nullptr) << title.toStdString();
+        item->trigger();
+    };
+    // Every question is cancelled: nothing changes but what was asked.
+    trigger(QStringLiteral("Rename\u2026"));
+    trigger(QStringLiteral("Save Style Preset\u2026"));
+    trigger(QStringLiteral("Move To\u2026"));
+    EXPECT_EQ(harness_.dialogs->acceptLabels,
+              (std::vector<QString>{QStringLiteral("Rename"), QStringLiteral("Save"), QStringLiteral("Move Here")}));
+    EXPECT_EQ(harness_.dialogs->folderStarts, std::vector<QString>{QFileInfo(harness_.bundle).absolutePath()});
+
+    model().edit(std::nullopt, [](Project& project) {
+        project.captions.segments.push_back(CaptionSegment(0.5, 1.5, QStringLiteral("Hello"), {}));
+    });
+    trigger(QStringLiteral("Export Current Frame\u2026"));
+    trigger(QStringLiteral("Export Captions\u2026"));
+    EXPECT_EQ(harness_.dialogs->saveFilters,
+              (std::vector<QStringList>{{QStringLiteral("PNG image (*.png)")},
+                                        {QStringLiteral("SubRip (*.srt)"), QStringLiteral("WebVTT (*.vtt)"),
+                                         QStringLiteral("Plain text (*.txt)"), QStringLiteral("All files (*)")}}));
+    EXPECT_TRUE(QFileInfo::exists(harness_.bundle));
+}
+
+// A folder holding an xdg-open that records its argument and exits with `status`, put first on the PATH.
+class FakeOpener {
+public:
+    explicit FakeOpener(int status)
+    {
+        const QString script = folder_.filePath(QStringLiteral("xdg-open"));
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                       .arg(argumentFile(), QString::number(status))
+                       .toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString path() const { return folder_.path(); }
+    QString argumentFile() const { return folder_.filePath(QStringLiteral("argument")); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+TEST_F(EditorWindowTest, ShowInFileManagerSaysWhenNothingCouldShowTheProject)
+{
+    // No session bus, so no file manager answers there.
+    const ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/nonexistent/bus"));
+    openWindow();
+    const QString expected = QStringLiteral("Couldn't show \u201CEditor fixture\u201D in the file manager | ");
+    {
+        const QTemporaryDir empty;
+        const ScopedEnvironment path("PATH", empty.path().toUtf8());
+        QAction* item = menuAction(QStringLiteral("File"), QStringLiteral("Show in File Manager"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ASSERT_TRUE(waitUntil([this] { return !harness_.dialogs->alerts.empty(); }));
+        EXPECT_TRUE(harness_.dialogs->alerts.back().startsWith(expected))
+            << harness_.dialogs->alerts.back().toStdString();
+        EXPECT_TRUE(harness_.dialogs->alerts.back().contains(QDir::cleanPath(harness_.bundle)));
+    }
+    {
+        const FakeOpener opener(3); // xdg-open's "no program for this kind of file"
+        const ScopedEnvironment path("PATH", opener.path().toUtf8());
+        window_->view()->topBar()->revealButton()->click();
+        ASSERT_TRUE(waitUntil([this] { return harness_.dialogs->alerts.size() == 2; }));
+        EXPECT_TRUE(harness_.dialogs->alerts.back().startsWith(expected))
+            << harness_.dialogs->alerts.back().toStdString();
+    }
+    {
+        const FakeOpener opener(0);
+        const ScopedEnvironment path("PATH", opener.path().toUtf8());
+        window_->view()->topBar()->revealButton()->click();
+        const QPointer<QProcess> running = window_->findChild<QProcess*>();
+        ASSERT_TRUE(waitUntil([&running] { return !running || running->state() == QProcess::NotRunning; }));
+        QFile argument(opener.argumentFile());
+        ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(argument.readAll()), QFileInfo(harness_.bundle).absolutePath());
+        EXPECT_EQ(harness_.dialogs->alerts.size(), 2U);
+    }
 }
 
 // ---- Looks

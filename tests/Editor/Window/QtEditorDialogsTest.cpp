@@ -1,9 +1,13 @@
 #include "Editor/Window/QtEditorDialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -60,18 +64,70 @@ TEST(QtEditorDialogsTest, ConfirmIsTrueOnlyForTheConfirmingButton)
 TEST(QtEditorDialogsTest, AskTextGivesWhatWasTypedOrNothingWhenCancelled)
 {
     QtEditorDialogs dialogs;
-    answerNextDialog([](QWidget& dialog) {
+    QStringList buttons;
+    answerNextDialog([&buttons](QWidget& dialog) {
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            buttons << button->text().remove(QLatin1Char('&'));
+        }
         auto* field = dialog.findChild<QLineEdit*>();
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->text(), QStringLiteral("Talk look"));
         field->setText(QStringLiteral("  spaced  "));
         QTest::keyClick(field, Qt::Key_Return);
     });
-    EXPECT_EQ(dialogs.askText(QStringLiteral("Save Style Preset"), QString(), QStringLiteral("Talk look")),
+    EXPECT_EQ(dialogs.askText(QStringLiteral("Save Style Preset"), QString(), QStringLiteral("Talk look"),
+                              QStringLiteral("Save")),
               QStringLiteral("  spaced  "));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Save")}));
 
-    answerNextDialog([](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
-    EXPECT_FALSE(dialogs.askText(QStringLiteral("Save Style Preset"), QString(), QString()).has_value());
+    answerNextDialog([](QWidget& dialog) { buttonTitled(dialog, QStringLiteral("Cancel"))->click(); });
+    EXPECT_FALSE(
+        dialogs.askText(QStringLiteral("Rename Project"), QString(), QString(), QStringLiteral("Rename")).has_value());
+}
+
+TEST(QtEditorDialogsTest, TheFolderChoiceStartsWhereAskedAndSaysWhatItDoes)
+{
+    QTemporaryDir parent;
+    ASSERT_TRUE(QDir(parent.path()).mkdir(QStringLiteral("Elsewhere")));
+    QtEditorDialogs dialogs;
+    QString label;
+    QString shown;
+    answerNextDialog([&](QWidget& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        label = files.labelText(QFileDialog::Accept);
+        shown = files.directory().absolutePath();
+        EXPECT_EQ(files.fileMode(), QFileDialog::Directory);
+        files.selectFile(parent.filePath(QStringLiteral("Elsewhere")));
+        static_cast<QDialog&>(files).accept(); // as the accept button does
+    });
+    const std::optional<QString> chosen =
+        dialogs.chooseFolder(QStringLiteral("Move “Talk” To"), QStringLiteral("Move Here"), parent.path());
+    EXPECT_EQ(label, QStringLiteral("Move Here"));
+    EXPECT_EQ(shown, QDir(parent.path()).absolutePath());
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QDir(*chosen).absolutePath(), QDir(parent.filePath(QStringLiteral("Elsewhere"))).absolutePath());
+}
+
+TEST(QtEditorDialogsTest, TheSavePanelOffersTheTypesItWritesAndAddsTheFirstOnesExtension)
+{
+    QTemporaryDir folder;
+    QtEditorDialogs dialogs;
+    QStringList filters;
+    answerNextDialog([&](QWidget& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        filters = files.nameFilters();
+        EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(files.directory().absolutePath(), QDir(folder.path()).absolutePath());
+        files.selectFile(folder.filePath(QStringLiteral("Frame")));
+        static_cast<QDialog&>(files).accept(); // as the accept button does
+    });
+    const std::optional<QString> path =
+        dialogs.chooseSaveFile(QStringLiteral("Export Current Frame"), folder.filePath(QStringLiteral("Demo 1.05.png")),
+                               {QStringLiteral("PNG image (*.png)")});
+    EXPECT_EQ(filters, QStringList{QStringLiteral("PNG image (*.png)")});
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(QFileInfo(*path).fileName(), QStringLiteral("Frame.png"));
 }
 
 } // namespace
