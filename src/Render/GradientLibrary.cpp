@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 namespace vorlen {
 
@@ -29,14 +30,14 @@ struct PresetRow {
 
 // clang-format off
 constexpr std::array<PresetRow, 18> kRows{{
-    {"bigsur", "Big Sur", "#2B5BD7", "#E2416B", 120, 3,
+    {"bigsur", "Horizon", "#2B5BD7", "#E2416B", 120, 3,
      {{{"#FF8A3D", 0.85, 0.85, 0.55}, {"#5FB8FF", 0.75, 0.05, 0.45}, {"#C51E66", 0.1, 0.2, 0.5}}}},
-    {"monterey", "Monterey", "#3A1C71", "#D76D77", 135, 2,
+    {"monterey", "Plum", "#3A1C71", "#D76D77", 135, 2,
      {{{"#FFAF7B", 0.9, 0.9, 0.5}, {"#7B2FF7", 0.1, 0.1, 0.6}}}},
-    {"ventura", "Ventura", "#F24E1E", "#FF9A3D", 160, 2, {{{"#FFD36E", 0.2, 0.9, 0.5}, {"#C2185B", 0.9, 0.1, 0.5}}}},
-    {"sonoma", "Sonoma", "#1E6F5C", "#89C2A8", 140, 2,
+    {"ventura", "Blaze", "#F24E1E", "#FF9A3D", 160, 2, {{{"#FFD36E", 0.2, 0.9, 0.5}, {"#C2185B", 0.9, 0.1, 0.5}}}},
+    {"sonoma", "Sage", "#1E6F5C", "#89C2A8", 140, 2,
      {{{"#F6E7A1", 0.85, 0.25, 0.45}, {"#0B3D2E", 0.1, 0.95, 0.6}}}},
-    {"sequoia", "Sequoia", "#0F1C4D", "#6A3093", 110, 2, {{{"#E94057", 0.8, 0.8, 0.5}, {"#8A2387", 0.2, 0.3, 0.5}}}},
+    {"sequoia", "Twilight", "#0F1C4D", "#6A3093", 110, 2, {{{"#E94057", 0.8, 0.8, 0.5}, {"#8A2387", 0.2, 0.3, 0.5}}}},
     {"ocean", "Ocean", "#0052D4", "#65C7F7", 135, 1, {{{"#9CECFB", 0.85, 0.15, 0.5}}}},
     {"sunset", "Sunset", "#FF5F6D", "#FFC371", 135, 1, {{{"#FF2D55", 0.1, 0.9, 0.5}}}},
     {"aurora", "Aurora", "#00C9A7", "#845EC2", 120, 2, {{{"#4D8076", 0.1, 0.9, 0.5}, {"#C34A36", 0.95, 0.1, 0.35}}}},
@@ -74,6 +75,15 @@ QString text(std::string_view view)
     return QString::fromLatin1(view.data(), static_cast<qsizetype>(view.size()));
 }
 
+// Display names that named other products' releases; the ids stay, as projects store them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kFormerNames{{
+    {"bigsur", "Big Sur"},
+    {"monterey", "Monterey"},
+    {"ventura", "Ventura"},
+    {"sonoma", "Sonoma"},
+    {"sequoia", "Sequoia"},
+}};
+
 std::vector<GradientPreset> buildPresets()
 {
     std::vector<GradientPreset> presets;
@@ -110,6 +120,16 @@ const GradientPreset& GradientLibrary::preset(const QString& id)
         }
     }
     return presets.front();
+}
+
+QString GradientLibrary::formerName(const QString& id)
+{
+    for (const auto& [presetID, name] : kFormerNames) {
+        if (id == text(presetID)) {
+            return text(name);
+        }
+    }
+    return {};
 }
 
 } // namespace vorlen

@@ -38,6 +38,9 @@ public:
     static const std::vector<GradientPreset>& all();
     // The first preset whose id equals `id` exactly; the first preset when none does ("custom", "", unknown).
     static const GradientPreset& preset(const QString& id);
+    // The name an earlier version showed for the preset `id`, which agents and scripts may still pass; empty for
+    // presets never renamed.
+    static QString formerName(const QString& id);
 };
 
 } // namespace vorlen

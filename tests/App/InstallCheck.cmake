@@ -31,6 +31,37 @@ if(update_mime_database AND NOT EXISTS "${PREFIX}/share/mime/application/x-vorle
     message(FATAL_ERROR "update-mime-database did not take in the look file's type under ${PREFIX}/share/mime")
 endif()
 
+# The project's type and its thumbnailer, whose Exec line, run as a file manager runs it, draws a project's
+# picture at the size asked for.
+if(NOT EXISTS "${PREFIX}/share/mime/packages/vorlen-project.xml")
+    message(FATAL_ERROR "the project's type is not installed in ${PREFIX}/share/mime/packages")
+endif()
+set(thumbnailer "${PREFIX}/share/thumbnailers/vorlen.thumbnailer")
+if(NOT EXISTS "${thumbnailer}")
+    message(FATAL_ERROR "the thumbnailer is not installed in ${PREFIX}/share/thumbnailers")
+endif()
+file(STRINGS "${thumbnailer}" thumbnailer_types REGEX "^MimeType=")
+if(NOT thumbnailer_types STREQUAL "MimeType=application/x-vorlen-project;")
+    message(FATAL_ERROR "unexpected MimeType line in the thumbnailer: ${thumbnailer_types}")
+endif()
+execute_process(COMMAND "${PREFIX}/bin/vorlen" make-sample "${PREFIX}/Sample"
+                RESULT_VARIABLE status OUTPUT_VARIABLE sample_bundle ERROR_VARIABLE err TIMEOUT 600
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${sample_bundle}")
+    message(FATAL_ERROR "make-sample failed (${status}):\n${sample_bundle}\n${err}")
+endif()
+file(STRINGS "${thumbnailer}" thumbnailer_exec REGEX "^Exec=")
+string(REGEX REPLACE "^Exec=vorlen " "" thumbnailer_arguments "${thumbnailer_exec}")
+separate_arguments(thumbnailer_arguments UNIX_COMMAND "${thumbnailer_arguments}")
+list(TRANSFORM thumbnailer_arguments REPLACE "^%s$" "64")
+list(TRANSFORM thumbnailer_arguments REPLACE "^%i$" "${sample_bundle}")
+list(TRANSFORM thumbnailer_arguments REPLACE "^%o$" "${PREFIX}/thumbnail.png")
+execute_process(COMMAND "${PREFIX}/bin/vorlen" ${thumbnailer_arguments}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(NOT status EQUAL 0 OR NOT EXISTS "${PREFIX}/thumbnail.png")
+    message(FATAL_ERROR "the thumbnailer's Exec line failed (${status}):\n${out}\n${err}")
+endif()
+
 # The desktop entry, valid by the desktop-entry rules, and its Exec line run as a file manager runs it on a look
 # file: without a display the look is added to the user's presets and said so; a file that is no look is refused,
 # naming it.

@@ -23,7 +23,7 @@ TEST(GradientLibraryTest, FirstAndLastRowsAsDesigned)
 {
     const GradientPreset& first = GradientLibrary::all().front();
     const GradientPreset expected{QStringLiteral("bigsur"),
-                                  QStringLiteral("Big Sur"),
+                                  QStringLiteral("Horizon"),
                                   {QStringLiteral("#2B5BD7"), QStringLiteral("#E2416B")},
                                   120,
                                   {{QStringLiteral("#FF8A3D"), 0.85, 0.85, 0.55},

@@ -221,7 +221,7 @@ AgentTool exportNLETool()
 {
     AgentTool tool;
     tool.name = QStringLiteral("export_nle");
-    tool.title = QStringLiteral("Send to Final Cut / Resolve / Premiere");
+    tool.title = QStringLiteral("Export timeline (FCPXML, OTIO, XML)");
     tool.description = QStringLiteral(
         "Exports the edited project as a hand-off folder for a pro editor: FCPXML 1.11 (Final Cut Pro, DaVinci "
         "Resolve), OpenTimelineIO (Premiere Pro 25+, Resolve) and Premiere XML (FCP 7 XML) timelines with the cuts, "

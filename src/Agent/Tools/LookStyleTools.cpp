@@ -275,7 +275,9 @@ AgentResult<ToolOutput> setBackground(ToolCall& call)
         } else {
             const std::vector<GradientPreset>& presets = GradientLibrary::all();
             const auto found = std::find_if(presets.begin(), presets.end(), [&wanted](const GradientPreset& preset) {
-                return AgentTool::normalize(preset.id) == wanted || AgentTool::normalize(preset.name) == wanted;
+                const QString formerName = GradientLibrary::formerName(preset.id);
+                return AgentTool::normalize(preset.id) == wanted || AgentTool::normalize(preset.name) == wanted ||
+                       (!formerName.isEmpty() && AgentTool::normalize(formerName) == wanted);
             });
             if (found == presets.end()) {
                 QStringList ids;

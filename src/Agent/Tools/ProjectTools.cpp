@@ -91,8 +91,8 @@ JSONValue::Array workflow()
     if (exists("export")) {
         lines.emplace_back(exists("export_nle")
                                ? QStringLiteral("export (preset draft for a quick check, youtube / social for "
-                                                "delivery), or export_nle to hand the edit to Final Cut / Resolve / "
-                                                "Premiere. undo reverts the last edit.")
+                                                "delivery), or export_nle to hand the edit to another editor as "
+                                                "FCPXML, OTIO or XML timelines. undo reverts the last edit.")
                                : QStringLiteral("export (preset draft for a quick check, youtube / social for "
                                                 "delivery). undo reverts the last edit."));
     }

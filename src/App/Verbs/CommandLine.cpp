@@ -1,5 +1,7 @@
 #include "App/Verbs/CommandLine.h"
 
+#include "App/Verbs/ThumbnailCommand.h"
+
 #include "Agent/Framework/AgentCommand.h"
 #include "Agent/Protocol/StdioTransport.h"
 #include "Base/Coding.h"
@@ -184,8 +186,8 @@ QString CommandLine::helpText()
                        "720|1080|1440|2160]"),
         QStringLiteral("  vorlen export <path.vorlen> <folder> --nle [--formats fcpxml,otio,xml] [--fps 30] "
                        "[--no-cursor] [--no-camera] [--in-out]"),
-        QStringLiteral("                                              (Final Cut / Resolve / Premiere hand-off: "
-                       "timelines + layers + stems)"),
+        QStringLiteral("                                              (hand-off to another editor: FCPXML, OTIO and "
+                       "XML timelines + layers + stems)"),
         QStringLiteral("  vorlen mcp                                  (MCP server on stdio — see "
                        "`vorlen agent help`)"),
         QStringLiteral("  vorlen agent <tool> ['{json arguments}']     (run one editing tool; `vorlen agent help` "
@@ -264,6 +266,10 @@ std::optional<int> CommandLine::handle(const QStringList& arguments)
     }
     if (first == QLatin1String("export")) {
         return ExportCommand::run(rest);
+    }
+    // Hidden: file managers run it through the installed thumbnailer.
+    if (first == QLatin1String("thumbnail")) {
+        return ThumbnailCommand::run(rest);
     }
     if (first == QLatin1String("make-sample")) {
         return makeSample(rest);

@@ -144,6 +144,18 @@ QString ProjectBundle::quickLookPreviewPath(const QString& bundle)
     return joined(joined(bundle, quickLookFolder), quickLookPreviewFile);
 }
 
+std::optional<QString> ProjectBundle::filePreviewPath(const QString& bundle)
+{
+    const QString stored = joined(bundle, storedQuickLookFolder);
+    for (const QString& path : {quickLookPreviewPath(bundle), joined(stored, quickLookPreviewFile),
+                                joined(stored, quickLookThumbnailFile), coverPath(bundle)}) {
+        if (QFileInfo(path).isFile()) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
 Result<QString> ProjectBundle::resolve(const QString& bundle, const QString& storedPath)
 {
     if (storedPath.isEmpty() || storedPath.contains(QChar(0))) {

@@ -9,13 +9,16 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace vorlen {
 
 // A project on disk: a folder "<name>.vorlen" holding project.json, the recording's media files, events.json,
 // the folders "media" (imported media) and "cache" (derived files), the optional cover "thumbnail.png" and the
-// file previews "QuickLook/Thumbnail.png" and "QuickLook/Preview.png".
+// file previews "cache/preview/Thumbnail.png" and "cache/preview/Preview.png", which the thumbnailer
+// (`vorlen thumbnail`) hands to file managers. Bundles of earlier versions may hold the previews in "QuickLook";
+// they are read, never removed.
 //
 // Every creator goes through create(), puts its media into the new folder, then makeProject() and save().
 // A path the document stores (recording file names, media paths, image paths) is absolute when it begins with "/"
@@ -32,7 +35,8 @@ public:
     static constexpr const char* projectFile = "project.json";
     static constexpr const char* mediaFolder = "media";
     static constexpr const char* cacheFolder = "cache";
-    static constexpr const char* quickLookFolder = "QuickLook";
+    static constexpr const char* quickLookFolder = "cache/preview";
+    static constexpr const char* storedQuickLookFolder = "QuickLook";
     // The cover the project library shows (lower-case t; the QuickLook thumbnail is another file).
     static constexpr const char* coverFile = "thumbnail.png";
     static constexpr const char* quickLookThumbnailFile = "Thumbnail.png";
@@ -53,6 +57,9 @@ public:
     static QString coverPath(const QString& bundle);
     static QString quickLookThumbnailPath(const QString& bundle);
     static QString quickLookPreviewPath(const QString& bundle);
+    // The picture a file manager shows for the bundle: the first of the preview, the previews an earlier version
+    // stored (full size, then thumbnail) and the cover that exists; nothing when none does.
+    static std::optional<QString> filePreviewPath(const QString& bundle);
 
     // The file a path stored in the document names: an absolute path (beginning with "/") as it stands, cleaned;
     // a relative one inside `bundle`. Fails with Error::Code::invalidArgument for an empty name, one holding a
@@ -117,9 +124,9 @@ public:
     // bundle. A file that is there but cannot be read or decoded fails (RecordingEvents::read's errors).
     [[nodiscard]] static Result<RecordingEvents> loadEvents(const Project& project, const QString& bundle);
 
-    // Writes the file previews: "QuickLook/Thumbnail.png", the cover scaled down (never up) to at most 512 pixels
-    // on its long side, sizes truncated (3024 × 1964 gives 512 × 332), and "QuickLook/Preview.png", the cover as
-    // it is. Does nothing when `bundle` does not exist; every failure is silent.
+    // Writes the file previews: "cache/preview/Thumbnail.png", the cover scaled down (never up) to at most 512
+    // pixels on its long side, sizes truncated (3024 × 1964 gives 512 × 332), and "cache/preview/Preview.png", the
+    // cover as it is. Does nothing when `bundle` does not exist; every failure is silent.
     static void writeQuickLookThumbnail(const QImage& cover, const QString& bundle);
 };
 

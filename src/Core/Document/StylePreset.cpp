@@ -59,7 +59,7 @@ std::vector<StylePreset> StylePreset::builtIn()
 {
     std::vector<StylePreset> looks(6);
 
-    looks[0].name = QStringLiteral("Clean (Big Sur)");
+    looks[0].name = QStringLiteral("Clean (Horizon)");
     looks[0].background.kind = BackgroundKind::gradient;
     looks[0].background.gradientID = QStringLiteral("bigsur");
     looks[0].background.padding = 0.07;

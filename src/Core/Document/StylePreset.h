@@ -27,7 +27,7 @@ struct StylePreset {
 
     bool operator==(const StylePreset&) const = default;
 
-    // The six built-in looks in menu order: "Clean (Big Sur)", "Midnight", "Minimal Dark", "Full Bleed",
+    // The six built-in looks in menu order: "Clean (Horizon)", "Midnight", "Minimal Dark", "Full Bleed",
     // "Vertical Social", "Device Mockup". Each is a new project's look with a few changes and no autoZoom.
     static std::vector<StylePreset> builtIn();
 

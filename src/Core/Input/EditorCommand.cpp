@@ -147,7 +147,7 @@ constexpr std::array kRows = std::to_array<Row>({
     {C::importToTimeline, "importToTimeline", "Import to Timeline\u2026",
      "Import audio or video directly onto the timeline", 7, "square.and.arrow.down", "cmd+i"},
     {C::export_, "export", "Export\u2026", "Render the project to a video file", 7, "square.and.arrow.up", "cmd+e"},
-    {C::exportNLE, "exportNLE", "Send to Final Cut / Resolve / Premiere\u2026",
+    {C::exportNLE, "exportNLE", "Export Timeline (FCPXML, OTIO, XML)\u2026",
      "Timelines (FCPXML, OTIO, Premiere XML) over separate layers and audio stems", 7, "film.stack", ""},
 
     {C::undo, "undo", "Undo", "Undo the last edit", 8, "arrow.uturn.backward", "cmd+z"},

@@ -22,7 +22,7 @@ constexpr std::array<InspectorTabText, 10> kInspectorTabTexts{{
     {InspectorTab::camera, "camera", "Camera", "person.crop.square"},
     {InspectorTab::captions, "captions", "Captions", "captions.bubble"},
     {InspectorTab::audio, "audio", "Audio", "speaker.wave.2.fill"},
-    {InspectorTab::keystrokes, "keystrokes", "Keystrokes", "command"},
+    {InspectorTab::keystrokes, "keystrokes", "Keystrokes", "keyboard"},
     {InspectorTab::markers, "markers", "Markers", "bookmark.fill"},
     {InspectorTab::shield, "shield", "Secret Shield", "eye.slash.fill"},
 }};

@@ -83,7 +83,7 @@ EditorTopBar::EditorTopBar(EditorModel& model, const EditorPanels& panels, QWidg
             model_.setShowAssets(!model_.showAssets());
         }
     });
-    palette_ = button(std::nullopt, QStringLiteral("command"), QStringLiteral("Command Palette"));
+    palette_ = button(std::nullopt, QStringLiteral("terminal"), QStringLiteral("Command Palette"));
     connect(palette_, &BarButton::clicked, this,
             [this] { model_.setShowCommandPalette(!model_.showCommandPalette()); });
     reveal_ = button(std::nullopt, QStringLiteral("folder"), QStringLiteral("Show in File Manager"));

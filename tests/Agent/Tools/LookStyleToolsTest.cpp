@@ -474,16 +474,19 @@ TEST_F(LookStyleToolsTest, CustomPresetAloneUsesTheStoredSize)
     EXPECT_EQ(again.value().json["changed"]->boolValue(), false);
 }
 
-TEST_F(LookStyleToolsTest, GradientIsFoundByItsDisplayName)
+// The display name, and the name an earlier version showed, which scripts may still pass.
+TEST_F(LookStyleToolsTest, GradientIsFoundByItsDisplayNameOrItsFormerName)
 {
-    ASSERT_TRUE(run(QStringLiteral("set_background"), {{QStringLiteral("kind"), QStringLiteral("none")},
-                                                       {QStringLiteral("gradient"), QStringLiteral("ocean")}}));
-    const AgentResult<ToolOutput> result =
-        run(QStringLiteral("set_background"), {{QStringLiteral("gradient"), QStringLiteral("Big Sur")}});
-    ASSERT_TRUE(result.has_value()) << text(result.error().description());
-    EXPECT_EQ(load().background.gradientID, QStringLiteral("bigsur"));
-    EXPECT_EQ(load().background.kind, BackgroundKind::gradient);
-    EXPECT_EQ(result.value().json["summary"]->stringValue(), QStringLiteral("Background: gradient"));
+    for (const QString name : {QStringLiteral("Horizon"), QStringLiteral("Big Sur")}) {
+        ASSERT_TRUE(run(QStringLiteral("set_background"), {{QStringLiteral("kind"), QStringLiteral("none")},
+                                                           {QStringLiteral("gradient"), QStringLiteral("ocean")}}));
+        const AgentResult<ToolOutput> result =
+            run(QStringLiteral("set_background"), {{QStringLiteral("gradient"), name}});
+        ASSERT_TRUE(result.has_value()) << text(name) << ": " << text(result.error().description());
+        EXPECT_EQ(load().background.gradientID, QStringLiteral("bigsur")) << text(name);
+        EXPECT_EQ(load().background.kind, BackgroundKind::gradient) << text(name);
+        EXPECT_EQ(result.value().json["summary"]->stringValue(), QStringLiteral("Background: gradient"));
+    }
 }
 
 TEST_F(LookStyleToolsTest, ImageBackgroundsStoreAnAbsolutePath)
@@ -566,7 +569,7 @@ TEST_F(LookStyleToolsTest, ListBackgroundsNeedsNoProjectAndListsEveryChoice)
     ASSERT_EQ(gradients.size(), 18u);
     EXPECT_EQ(gradients.front(),
               JSONValue::object(
-                  {{"id", "bigsur"}, {"name", "Big Sur"}, {"colors", JSONValue::array({"#2B5BD7", "#E2416B"})}}));
+                  {{"id", "bigsur"}, {"name", "Horizon"}, {"colors", JSONValue::array({"#2B5BD7", "#E2416B"})}}));
     EXPECT_EQ(*gradients.back()["id"], JSONValue("candy"));
     for (const JSONValue& gradient : gradients) {
         EXPECT_EQ(gradient.objectValue()->size(), 3u);

@@ -21,7 +21,7 @@ TEST(StylePresetTest, BuiltInLooksAreTheSixInMenuOrder)
         names << look.name;
         EXPECT_FALSE(look.autoZoom.has_value()) << text(look.name);
     }
-    EXPECT_EQ(names, (QStringList{"Clean (Big Sur)", "Midnight", "Minimal Dark", "Full Bleed", "Vertical Social",
+    EXPECT_EQ(names, (QStringList{"Clean (Horizon)", "Midnight", "Minimal Dark", "Full Bleed", "Vertical Social",
                                   "Device Mockup"}));
     EXPECT_EQ(looks[4].canvas.preset, AspectPreset::reels);
     EXPECT_EQ(looks[4].canvas.fitting, CanvasFitting::fill);

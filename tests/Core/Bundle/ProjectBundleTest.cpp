@@ -679,6 +679,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProjectBundleQuickLookTest,
                                          ThumbnailCase{"neverEnlarged", 300, 200, 300, 200}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// What the thumbnailer shows: the preview, then what an earlier version stored in "QuickLook", then the cover.
+TEST_F(ProjectBundleFileTest, FilePreviewIsTheFirstPictureThere)
+{
+    EXPECT_EQ(ProjectBundle::filePreviewPath(bundle_), std::nullopt);
+    const auto put = [this](const QString& relative) {
+        const QString path = QDir(bundle_).filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    };
+    // Each one put in place takes over from those before it.
+    for (const QString& file : {QStringLiteral("thumbnail.png"), QStringLiteral("QuickLook/Thumbnail.png"),
+                                QStringLiteral("QuickLook/Preview.png"), QStringLiteral("cache/preview/Preview.png")}) {
+        const QString path = put(file);
+        EXPECT_EQ(ProjectBundle::filePreviewPath(bundle_), path) << file.toStdString();
+    }
+}
+
 TEST(ProjectBundleQuickLook, DoesNothingForAMissingBundle)
 {
     QTemporaryDir parent;

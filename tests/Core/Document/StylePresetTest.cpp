@@ -80,7 +80,7 @@ TEST(StylePresetBuiltIn, SixLooksInOrderWithoutAutoZoomOnEveryCall)
         names.push_back(look.name);
         EXPECT_FALSE(look.autoZoom.has_value()) << qPrintable(look.name);
     }
-    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Clean (Big Sur)"), QStringLiteral("Midnight"),
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Clean (Horizon)"), QStringLiteral("Midnight"),
                                            QStringLiteral("Minimal Dark"), QStringLiteral("Full Bleed"),
                                            QStringLiteral("Vertical Social"), QStringLiteral("Device Mockup")}));
     EXPECT_EQ(StylePreset::builtIn(), looks);

@@ -161,7 +161,7 @@ TEST(EditorCommandTest, TextsKeepTheirPunctuation)
 {
     EXPECT_EQ(EditorCommand(EditorCommand::insertMedia).title(), QStringLiteral("Insert Media Segment\u2026"));
     EXPECT_EQ(EditorCommand(EditorCommand::exportNLE).title(),
-              QStringLiteral("Send to Final Cut / Resolve / Premiere\u2026"));
+              QStringLiteral("Export Timeline (FCPXML, OTIO, XML)\u2026"));
     EXPECT_EQ(EditorCommand(EditorCommand::cancelMarker).subtitle(),
               QStringLiteral("Stop extending the marker \u2014 the dropped marker is kept"));
     EXPECT_EQ(EditorCommand(EditorCommand::preview100).title(), QStringLiteral("Preview at 100%"));

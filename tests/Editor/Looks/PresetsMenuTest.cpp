@@ -53,7 +53,7 @@ StylePreset userLook(const QString& name)
     return look;
 }
 
-const QStringList kPresetsBuiltInEntries{QStringLiteral("[Built-in]"),   QStringLiteral("Clean (Big Sur)"),
+const QStringList kPresetsBuiltInEntries{QStringLiteral("[Built-in]"),   QStringLiteral("Clean (Horizon)"),
                                          QStringLiteral("Midnight"),     QStringLiteral("Minimal Dark"),
                                          QStringLiteral("Full Bleed"),   QStringLiteral("Vertical Social"),
                                          QStringLiteral("Device Mockup")};
