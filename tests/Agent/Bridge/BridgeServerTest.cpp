@@ -50,7 +50,7 @@ public:
     {
         return AgentError::failed(QStringLiteral("no context in this stand-in"));
     }
-    AgentResult<void> openEditor(const QString&) override { return {}; }
+    QCoro::Task<AgentResult<void>> openEditor(QString) override { co_return {}; }
 };
 
 struct Calls {
