@@ -1,6 +1,7 @@
 #include "Agent/Bridge/BridgeServer.h"
 
 #include "Agent/Bridge/BridgeProtocol.h"
+#include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Protocol/LineReader.h"
 #include "Platform/Ipc/LocalSocket.h"
 
@@ -9,9 +10,12 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <vector>
 
 namespace vorlen {
@@ -82,8 +86,18 @@ struct AgentBridgeServer::Connection {
     LineReader reader{BridgeProtocol::kMaxLineBytes, LineReader::Overlong::stop};
 };
 
-QCoro::Task<> AgentBridgeServer::handleRequest(std::shared_ptr<const Handler> handler,
-                                               std::shared_ptr<WriteQueue> writer, QByteArray line)
+namespace {
+
+double catalogueLimit(const QString& tool)
+{
+    const std::optional<AgentTool> found = AgentToolbox::tool(tool);
+    return found ? found->timeout : AgentTool().timeout;
+}
+
+} // namespace
+
+QCoro::Task<> AgentBridgeServer::handleRequest(std::shared_ptr<const Calls> calls, std::shared_ptr<WriteQueue> writer,
+                                               QByteArray line, std::chrono::steady_clock::time_point received)
 {
     const BridgeProtocol::Request request = BridgeProtocol::parseRequest(line);
     if (!request.tool) {
@@ -91,16 +105,43 @@ QCoro::Task<> AgentBridgeServer::handleRequest(std::shared_ptr<const Handler> ha
         co_return;
     }
     const JSONValue id = request.id;
-    auto progress = [writer, id](double fraction, const std::optional<QString>& message) {
-        writer->send(BridgeProtocol::progressLine(id, fraction, message));
+    const QString tool = *request.tool;
+    // Set by whichever comes first, the handler's answer or the time limit; the other is dropped.
+    auto answered = std::make_shared<bool>(false);
+    auto progress = [writer, id, answered](double fraction, const std::optional<QString>& message) {
+        if (!*answered)
+            writer->send(BridgeProtocol::progressLine(id, fraction, message));
     };
-    const AgentResult<ToolOutput> result = co_await (*handler)(*request.tool, request.arguments, progress);
+
+    const double limit = calls->limit(tool);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        received + std::chrono::duration<double>(limit) - std::chrono::steady_clock::now());
+    // Goes with this call's frame, taking the timer along once the handler has answered.
+    const std::unique_ptr<QObject> clock = std::make_unique<QObject>();
+    QTimer::singleShot(
+        std::chrono::milliseconds(std::clamp<qint64>(left.count(), 0, std::numeric_limits<int>::max())),
+        Qt::PreciseTimer, clock.get(), [writer, id, answered, tool, limit] {
+            if (*answered)
+                return;
+            *answered = true;
+            writer->send(BridgeProtocol::errorLine(
+                id, AgentError::failed(QStringLiteral("%1 did not finish within %2 s in the Vorlen app; it may still "
+                                                      "be running, so check the project before trying again.")
+                                           .arg(tool)
+                                           .arg(limit))));
+        });
+
+    const AgentResult<ToolOutput> result = co_await calls->handler(tool, request.arguments, progress);
+    if (*answered)
+        co_return;
+    *answered = true;
     writer->send(result ? BridgeProtocol::successLine(id, result.value())
                         : BridgeProtocol::errorLine(id, result.error()));
 }
 
-AgentBridgeServer::AgentBridgeServer(QString path, Handler handler)
-    : path_(std::move(path)), handler_(std::make_shared<const Handler>(std::move(handler)))
+AgentBridgeServer::AgentBridgeServer(QString path, Handler handler, Limit limit)
+    : path_(std::move(path)),
+      calls_(std::make_shared<const Calls>(Calls{std::move(handler), limit ? std::move(limit) : Limit(catalogueLimit)}))
 {
 }
 
@@ -183,19 +224,21 @@ bool AgentBridgeServer::received(const std::shared_ptr<SocketConnection>& socket
         connection = std::make_unique<Connection>(Connection{std::make_shared<WriteQueue>(socket)});
     std::vector<LineReader::Line> lines;
     const bool withinLimit = connection->reader.append(data, size, lines);
+    const auto now = std::chrono::steady_clock::now();
     for (LineReader::Line& read : lines) {
         QByteArray line = std::move(read.bytes);
         if (!BridgeProtocol::isRequestLine(line))
             continue;
-        std::weak_ptr<const Handler> handler = handler_;
+        std::weak_ptr<const Calls> calls = calls_;
         std::weak_ptr<WriteQueue> writer = connection->writer;
+        // Posted events reach the main thread in the order posted, so calls start in the order they arrived.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [handler, writer, line = std::move(line)] {
-                auto liveHandler = handler.lock();
+            [calls, writer, line = std::move(line), now] {
+                auto liveCalls = calls.lock();
                 auto liveWriter = writer.lock();
-                if (liveHandler && liveWriter)
-                    handleRequest(std::move(liveHandler), std::move(liveWriter), line);
+                if (liveCalls && liveWriter)
+                    handleRequest(std::move(liveCalls), std::move(liveWriter), line, now);
             },
             Qt::QueuedConnection);
     }

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,8 +29,12 @@ namespace vorlen {
 //
 // Thread: start/stop/isRunning/lastError from any thread but the server's own. Accepting and reading run on the
 // server's thread; each connection writes on a serial queue of its own; requests run on the main thread (a
-// QCoreApplication must exist), one task per line, so several calls may interleave where tools suspend. A call
-// whose client goes away still runs to its end; its lines are dropped.
+// QCoreApplication must exist), one task per line started in the order the lines arrive, so several calls may
+// interleave where tools suspend. A call whose client goes away still runs to its end; its lines are dropped.
+//
+// Every call is answered within its time limit, counted from the moment its line was read: a handler that has
+// not returned by then gets a failed reply ("<tool> did not finish within <n> s ...") and its later lines are
+// dropped, though it runs on. Handlers must suspend, never block or run a nested event loop, while they wait.
 class AgentBridgeServer {
 public:
     using Progress = std::function<void(double fraction, const std::optional<QString>& message)>;
@@ -37,8 +42,11 @@ public:
     // The application's handler runs the tool catalogue with the application host (AgentHost with isApp true).
     using Handler = std::function<QCoro::Task<AgentResult<ToolOutput>>(QString tool, std::optional<JSONValue> arguments,
                                                                        Progress progress)>;
+    // Seconds a call of the tool may take before it is answered with a time-out; called on the main thread.
+    using Limit = std::function<double(const QString& tool)>;
 
-    AgentBridgeServer(QString path, Handler handler);
+    // Without `limit`, the catalogue tool's own limit (AgentTool::timeout; its default for unknown names).
+    AgentBridgeServer(QString path, Handler handler, Limit limit = {});
     ~AgentBridgeServer(); // stops
     AgentBridgeServer(const AgentBridgeServer&) = delete;
     AgentBridgeServer& operator=(const AgentBridgeServer&) = delete;
@@ -64,15 +72,20 @@ private:
     class WriteQueue;
     struct Connection;
 
-    static QCoro::Task<> handleRequest(std::shared_ptr<const Handler> handler, std::shared_ptr<WriteQueue> writer,
-                                       QByteArray line);
+    struct Calls {
+        Handler handler;
+        Limit limit;
+    };
+
+    static QCoro::Task<> handleRequest(std::shared_ptr<const Calls> calls, std::shared_ptr<WriteQueue> writer,
+                                       QByteArray line, std::chrono::steady_clock::time_point received);
     // The socket server's calls, on its thread.
     bool received(const std::shared_ptr<SocketConnection>& socket, const char* data, qsizetype size);
     void closed(const std::shared_ptr<SocketConnection>& socket);
     void fail(const QString& message);
 
     const QString path_;
-    const std::shared_ptr<const Handler> handler_;
+    const std::shared_ptr<const Calls> calls_;
 
     mutable std::mutex lock_; // lastError_, start and stop
     std::optional<QString> lastError_;

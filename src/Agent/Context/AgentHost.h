@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,8 +30,10 @@ public:
     // The context through which tools work on `bundleURL` (a bundle folder path). Fails when the bundle holds no
     // readable project; the message names it.
     [[nodiscard]] virtual AgentResult<std::shared_ptr<AgentContext>> context(const QString& bundleURL) = 0;
-    // Opens an editor window for `bundleURL`, or brings its window forward. Headless: AgentError::appRequired.
-    [[nodiscard]] virtual AgentResult<void> openEditor(const QString& bundleURL) = 0;
+    // Opens an editor window for `bundleURL`, or brings its window forward; completes once the window shows the
+    // bundle or the application gave up. Never waits on a dialog or a nested event loop. Headless:
+    // AgentError::appRequired.
+    [[nodiscard]] virtual QCoro::Task<AgentResult<void>> openEditor(QString bundleURL) = 0;
 };
 
 } // namespace vorlen

@@ -98,14 +98,23 @@ AgentResult<std::shared_ptr<AgentContext>> AppAgentHost::context(const QString& 
     return std::shared_ptr<AgentContext>(file.value());
 }
 
-AgentResult<void> AppAgentHost::openEditor(const QString& bundleURL)
+QCoro::Task<AgentResult<void>> AppAgentHost::openEditor(QString bundleURL)
 {
-    windows_->openEditor(bundleURL);
-    if (!editor(bundleURL)) {
-        return AgentError::failed(
-            QStringLiteral("The editor could not open %1.").arg(QFileInfo(QDir::cleanPath(bundleURL)).fileName()));
+    // The windows outlive this call even when the host does not.
+    const std::shared_ptr<LiveEditorWindows> windows = windows_;
+    const std::optional<QString> problem = co_await windows->openEditor(bundleURL);
+    const QString wanted = ProjectResolver::canonical(bundleURL);
+    for (const LiveEditorWindows::Editor& editor : windows->editors()) {
+        if (ProjectResolver::canonical(editor.key) == wanted) {
+            co_return {};
+        }
     }
-    return {};
+    QString message =
+        QStringLiteral("The editor could not open %1.").arg(QFileInfo(QDir::cleanPath(bundleURL)).fileName());
+    if (problem && !problem->isEmpty()) {
+        message += QLatin1Char(' ') + *problem;
+    }
+    co_return AgentError::failed(message);
 }
 
 } // namespace vorlen

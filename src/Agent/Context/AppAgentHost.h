@@ -29,9 +29,10 @@ public:
     std::optional<QString> frontmostProject() const override;
     // A new EditorAgentContext for a bundle an editor shows, else a new FileContext (whose errors pass on).
     [[nodiscard]] AgentResult<std::shared_ptr<AgentContext>> context(const QString& bundleURL) override;
-    // Asks the application to open or raise the editor; fails "The editor could not open <name>." when none
+    // Asks the application to open or raise the editor and waits for it without blocking the event loop; fails
+    // "The editor could not open <name>." (followed by the application's reason, when it gave one) when none
     // shows the bundle afterwards.
-    [[nodiscard]] AgentResult<void> openEditor(const QString& bundleURL) override;
+    [[nodiscard]] QCoro::Task<AgentResult<void>> openEditor(QString bundleURL) override;
 
     // The editors, front window first; editors whose window is not in the window list follow.
     std::vector<LiveEditorWindows::Editor> orderedEditors() const;

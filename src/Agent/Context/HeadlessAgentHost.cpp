@@ -13,14 +13,15 @@ AgentResult<std::shared_ptr<AgentContext>> HeadlessAgentHost::context(const QStr
     return std::shared_ptr<AgentContext>(std::move(opened).value());
 }
 
-AgentResult<void> HeadlessAgentHost::openEditor(const QString& bundleURL)
+QCoro::Task<AgentResult<void>> HeadlessAgentHost::openEditor(QString bundleURL)
 {
     // The path goes between the quotation marks as it stands.
-    return AgentError::appRequired(QStringLiteral("Opening an editor window needs the Vorlen app. Launch it (vorlen, "
-                                                  "or vorlen \"") +
-                                   bundleURL +
-                                   QStringLiteral("\") and call open_project again. Every other tool also works "
-                                                  "without the app: edits are written to project.json."));
+    co_return AgentError::appRequired(
+        QStringLiteral("Opening an editor window needs the Vorlen app. Launch it (vorlen, "
+                       "or vorlen \"") +
+        bundleURL +
+        QStringLiteral("\") and call open_project again. Every other tool also works "
+                       "without the app: edits are written to project.json."));
 }
 
 HeadlessAgentHost& HeadlessAgentHost::shared()

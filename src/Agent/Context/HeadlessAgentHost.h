@@ -15,7 +15,7 @@ public:
     // FileContext::open's result, errors unchanged.
     [[nodiscard]] AgentResult<std::shared_ptr<AgentContext>> context(const QString& bundleURL) override;
     // Always appRequired, naming the bundle's path.
-    [[nodiscard]] AgentResult<void> openEditor(const QString& bundleURL) override;
+    [[nodiscard]] QCoro::Task<AgentResult<void>> openEditor(QString bundleURL) override;
 
     // The one instance headless callers share.
     static HeadlessAgentHost& shared();

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,8 +72,10 @@ public:
     virtual std::vector<int> windowOrder() const = 0;
     // The window receiving keyboard input, if any (it need not be an editor).
     virtual std::optional<int> keyWindow() const = 0;
-    // Brings the bundle's editor forward or opens a new editor window for it.
-    virtual void openEditor(const QString& projectURL) = 0;
+    // Brings the bundle's editor forward or opens a new editor window for it. Completes once an editor shows the
+    // bundle, or with the reason the application gave up (none when it gave no reason). Never runs a nested event
+    // loop or waits on a dialog, so other calls go on meanwhile.
+    virtual QCoro::Task<std::optional<QString>> openEditor(QString projectURL) = 0;
     // Shows the window, makes it key and brings the application to the front.
     virtual void bringForward(int window) = 0;
 };

@@ -39,7 +39,8 @@ struct AgentTool {
     bool needsProject = false;
     std::vector<Property> properties; // the tool's own arguments, in declaration order
     QStringList required;             // required argument names, in order; never "project"
-    // Seconds a caller in another process waits for the result; running the tool does not enforce it.
+    // Seconds a call may take: the application's bridge answers a call still running by then with a time-out (the
+    // tool runs on), and a caller in another process waits this plus 30 s. Running the tool does not enforce it.
     double timeout = 60;
     // The tool may create or replace files outside the project (exports, pictures, subtitle files). Such a tool
     // is never advertised as read-only or idempotent, whatever its kind; as it replaces a file only when told to

@@ -362,7 +362,7 @@ AgentTool openProject()
         if (!bundle) {
             co_return bundle.error();
         }
-        if (const AgentResult<void> opened = call.host.openEditor(bundle.value()); !opened) {
+        if (const AgentResult<void> opened = co_await call.host.openEditor(bundle.value()); !opened) {
             co_return opened.error();
         }
         co_return ToolOutput{
@@ -435,7 +435,7 @@ QCoro::Task<AgentResult<ToolOutput>> createProject(ToolCall& call)
 
     const std::optional<bool> open = call.args.boolValue(QStringLiteral("open"));
     if (open && *open && call.host.isApp()) {
-        if (const AgentResult<void> opened = call.host.openEditor(bundle); !opened) {
+        if (const AgentResult<void> opened = co_await call.host.openEditor(bundle); !opened) {
             co_return opened.error();
         }
     }

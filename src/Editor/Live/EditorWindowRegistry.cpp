@@ -4,9 +4,12 @@
 #include "Editor/Model/EditorModel.h"
 
 #include <QEvent>
-#include <QEventLoop>
+#include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QTimer>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <utility>
@@ -47,9 +50,35 @@ private:
 
 } // namespace
 
+// An openEditor() waiting for the application's window; completed once.
+struct EditorWindowRegistry::OpenWait {
+    QString path; // canonical
+    QPromise<std::optional<QString>> promise;
+    bool done = false;
+    // Owns the time-out, so it goes with the wait.
+    QObject timer;
+
+    void complete(const std::optional<QString>& reason)
+    {
+        if (done) {
+            return;
+        }
+        done = true;
+        promise.addResult(reason);
+        promise.finish();
+    }
+};
+
 EditorWindowRegistry::EditorWindowRegistry(Opener opener)
     : opener_(std::move(opener)), self_(std::make_shared<EditorWindowRegistry*>(this))
 {
+}
+
+EditorWindowRegistry::~EditorWindowRegistry()
+{
+    for (const std::shared_ptr<OpenWait>& wait : std::exchange(waits_, {})) {
+        wait->complete(QStringLiteral("The application closed."));
+    }
 }
 
 int EditorWindowRegistry::addEditor(const QString& key, const QString& projectURL, std::shared_ptr<EditorModel> model,
@@ -72,27 +101,33 @@ int EditorWindowRegistry::add(Window window)
     windows_.push_back(std::move(window));
     order_.insert(order_.begin(), id);
     if (isEditor) {
-        endWaits(key);
+        endWaits(key, std::nullopt);
     }
     return id;
 }
 
-void EditorWindowRegistry::openFailed(const QString& projectURL)
+void EditorWindowRegistry::openFailed(const QString& projectURL, const QString& reason)
 {
-    endWaits(projectURL);
+    endWaits(projectURL, reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
 }
 
-void EditorWindowRegistry::endWaits(const QString& projectURL)
+void EditorWindowRegistry::endWaits(const QString& projectURL, const std::optional<QString>& reason)
 {
     if (waits_.empty()) {
         return;
     }
     const QString path = ProjectResolver::canonical(projectURL);
-    for (OpenWait* wait : waits_) {
-        if (wait->path == path && !wait->done) {
-            wait->done = true;
-            wait->quit();
+    std::vector<std::shared_ptr<OpenWait>> ending;
+    std::erase_if(waits_, [&](const std::shared_ptr<OpenWait>& wait) {
+        if (wait->path != path) {
+            return false;
         }
+        ending.push_back(wait);
+        return true;
+    });
+    // Completing only queues the waiting calls' resumption, so nothing reaches back in here.
+    for (const std::shared_ptr<OpenWait>& wait : ending) {
+        wait->complete(reason);
     }
 }
 
@@ -162,32 +197,45 @@ std::optional<int> EditorWindowRegistry::keyWindow() const
     return key_;
 }
 
-void EditorWindowRegistry::openEditor(const QString& projectURL)
+QCoro::Task<std::optional<QString>> EditorWindowRegistry::openEditor(QString projectURL)
 {
     const QString wanted = ProjectResolver::canonical(projectURL);
     for (const Window& window : windows_) {
         if (window.model && ProjectResolver::canonical(window.key) == wanted) {
             bringForward(window.id);
-            return;
+            co_return std::nullopt;
         }
     }
     if (!opener_) {
-        return;
+        co_return std::nullopt;
     }
     // The application opens windows asynchronously (the bundle is read on a worker thread); the agent's call
-    // answers once the window is there.
-    QEventLoop loop;
-    OpenWait wait{wanted, false, [&loop] { loop.quit(); }};
-    waits_.push_back(&wait);
-    const std::weak_ptr<EditorWindowRegistry*> alive = self_;
-    opener_(projectURL);
-    if (!wait.done) {
-        QTimer::singleShot(kOpenWaitMilliseconds, &loop, &QEventLoop::quit);
-        loop.exec();
+    // suspends until the window is there, so calls made meanwhile are answered in their own turn.
+    const bool opening = std::any_of(waits_.begin(), waits_.end(),
+                                     [&](const std::shared_ptr<OpenWait>& wait) { return wait->path == wanted; });
+    auto wait = std::make_shared<OpenWait>();
+    wait->path = wanted;
+    wait->promise.start();
+    QFuture<std::optional<QString>> answered = wait->promise.future();
+    waits_.push_back(wait);
+    QTimer::singleShot(
+        kOpenWaitMilliseconds, &wait->timer,
+        [alive = std::weak_ptr<EditorWindowRegistry*>(self_), late = std::weak_ptr<OpenWait>(wait)] {
+            const std::shared_ptr<OpenWait> wait = late.lock();
+            if (!wait) {
+                return;
+            }
+            if (const auto registry = alive.lock()) {
+                std::erase((*registry)->waits_, wait);
+            }
+            wait->complete(QStringLiteral("Its window did not open within %1 s.").arg(kOpenWaitMilliseconds / 1000));
+        });
+    // A second call for a bundle already opening waits for the same window instead of opening another.
+    if (!opening) {
+        opener_(projectURL);
     }
-    if (alive.lock()) {
-        std::erase(waits_, &wait);
-    }
+    // `this` may be gone once this resumes: nothing of the registry is touched after it.
+    co_return co_await answered;
 }
 
 void EditorWindowRegistry::bringForward(int window)

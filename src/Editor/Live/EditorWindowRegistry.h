@@ -32,12 +32,16 @@ struct AppWindowHandle {
 class EditorWindowRegistry final : public LiveEditorWindows {
 public:
     // Starts opening an editor window for a bundle folder no editor shows yet; the window may be registered
-    // before it returns or later (openFailed() when it cannot open; the application shows its own alert).
+    // before it returns or later (openFailed() when it cannot open). It must not wait on a dialog: an agent's
+    // call is waiting for the answer.
     using Opener = std::function<void(const QString& projectURL)>;
-    // How long openEditor() waits for a window the opener has not registered yet.
-    static constexpr int kOpenWaitMilliseconds = 60000;
+    // How long openEditor() waits for a window the opener has not registered yet: less than the open tool's time
+    // limit, so the call answers with this reason rather than a bare time-out.
+    static constexpr int kOpenWaitMilliseconds = 45000;
 
     explicit EditorWindowRegistry(Opener opener = {});
+    // Pending openEditor() calls complete with "The application closed."
+    ~EditorWindowRegistry() override;
     EditorWindowRegistry(const EditorWindowRegistry&) = delete;
     EditorWindowRegistry& operator=(const EditorWindowRegistry&) = delete;
 
@@ -49,8 +53,9 @@ public:
     int addWindow(AppWindowHandle handle);
     // Forgets the window and its editor. Unknown identities are ignored.
     void removeWindow(int window);
-    // The opener could not open `projectURL`: a waiting openEditor() returns at once.
-    void openFailed(const QString& projectURL);
+    // The opener could not open `projectURL`: waiting openEditor() calls complete at once with `reason` (a
+    // sentence for the agent; empty when there is none).
+    void openFailed(const QString& projectURL, const QString& reason = {});
 
     // The window's activation reports.
     void windowActivated(int window);
@@ -67,9 +72,10 @@ public:
     std::vector<Editor> editors() const override;
     std::vector<int> windowOrder() const override;
     std::optional<int> keyWindow() const override;
-    // Brings forward the editor whose bundle has the same canonical path, else asks the opener and runs the event
-    // loop until the editor is registered, the opener reports a failure or kOpenWaitMilliseconds pass.
-    void openEditor(const QString& projectURL) override;
+    // Brings forward the editor whose bundle has the same canonical path, else asks the opener (once for calls
+    // waiting on the same bundle) and completes when the editor is registered, the opener reports a failure or
+    // kOpenWaitMilliseconds pass, whichever comes first. Suspends; never runs a nested event loop.
+    QCoro::Task<std::optional<QString>> openEditor(QString projectURL) override;
     // Raises and activates the window and puts it in front; the key window follows the window's own report.
     void bringForward(int window) override;
 
@@ -83,15 +89,11 @@ private:
         std::shared_ptr<EditorModel> model;
     };
 
-    // An openEditor() waiting for the application's window.
-    struct OpenWait {
-        QString path; // canonical
-        bool done = false;
-        std::function<void()> quit;
-    };
+    struct OpenWait;
 
     int add(Window window);
-    void endWaits(const QString& projectURL);
+    // Completes the waits for the bundle with `reason`.
+    void endWaits(const QString& projectURL, const std::optional<QString>& reason);
     void moveToFront(int window);
     const Window* find(int window) const;
 
@@ -99,7 +101,7 @@ private:
     std::vector<Window> windows_; // in the order they were added
     std::vector<int> order_;      // front to back
     std::optional<int> key_;
-    std::vector<OpenWait*> waits_;
+    std::vector<std::shared_ptr<OpenWait>> waits_;
     int nextID_ = 1;
     // Lets watches outlive the registry harmlessly.
     std::shared_ptr<EditorWindowRegistry*> self_;

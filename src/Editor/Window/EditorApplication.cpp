@@ -65,16 +65,33 @@ std::map<QString, QPointer<EditorWindowController>>& openEditorWindowsByBundle()
     return windows;
 }
 
-void reportEditorOpenFailure(const QString& bundle, const Error& error)
+// How the failure to open a bundle is shown.
+enum class FailureAlert {
+    none,        // an agent asked: its call carries the reason
+    windowModal, // a person asked while the application runs: nothing waits for the alert
+    blocking,    // at start-up, before any window: the application ends once it is read
+};
+
+void reportEditorOpenFailure(const QString& bundle, const Error& error, FailureAlert alert)
 {
     if (editorApplicationParts().openFailed) {
-        editorApplicationParts().openFailed(bundle);
+        editorApplicationParts().openFailed(bundle, error.message);
     }
     std::fprintf(stderr, "Vorlen: could not open %s: %s\n", qPrintable(bundle), qPrintable(error.message));
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Could not open project"),
-                    QStringLiteral("Could not open project"), QMessageBox::Ok);
-    box.setInformativeText(error.message);
-    box.exec();
+    if (alert == FailureAlert::none) {
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Could not open project"),
+                                QStringLiteral("Could not open project"), QMessageBox::Ok,
+                                alert == FailureAlert::windowModal ? QApplication::activeWindow() : nullptr);
+    box->setObjectName(QStringLiteral("openFailedAlert"));
+    box->setInformativeText(error.message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (alert == FailureAlert::windowModal) {
+        box->open();
+    } else {
+        box->exec();
+    }
 }
 
 std::shared_ptr<EditorPlayer> makeEditorPlayer()
@@ -104,7 +121,7 @@ QCoro::Task<> openFirstEditorWindows(QStringList bundles, QStringList looks, int
         Result<EditorWindowController*> window =
             co_await EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer());
         if (!window) {
-            reportEditorOpenFailure(bundle, window.error());
+            reportEditorOpenFailure(bundle, window.error(), FailureAlert::blocking);
             continue;
         }
         ++*opened;
@@ -122,7 +139,12 @@ QCoro::Task<> openFirstEditorWindows(QStringList bundles, QStringList looks, int
 
 } // namespace
 
-void openEditorWindow(const QString& bundle)
+void installEditorApplicationParts(EditorApplicationParts parts)
+{
+    editorApplicationParts() = std::move(parts);
+}
+
+void openEditorWindow(const QString& bundle, EditorOpenedBy by)
 {
     const auto open = openEditorWindowsByBundle().find(bundle);
     if (open != openEditorWindowsByBundle().end() && open->second) {
@@ -131,9 +153,11 @@ void openEditorWindow(const QString& bundle)
         return;
     }
     QCoro::connect(EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer()), qApp,
-                   [bundle](const Result<EditorWindowController*>& window) {
+                   [bundle, by](const Result<EditorWindowController*>& window) {
                        if (!window) {
-                           reportEditorOpenFailure(bundle, window.error());
+                           reportEditorOpenFailure(bundle, window.error(),
+                                                   by == EditorOpenedBy::agent ? FailureAlert::none
+                                                                               : FailureAlert::windowModal);
                            return;
                        }
                        showEditorWindow(bundle, *window);
@@ -218,7 +242,7 @@ int runEditorApplication(const QStringList& files, EditorApplicationParts parts)
         }
         paths.append(QDir::cleanPath(chosen));
     }
-    editorApplicationParts() = std::move(parts);
+    installEditorApplicationParts(std::move(parts));
     int opened = 0;
     QCoro::Task<> opening = openFirstEditorWindows(paths, looks, &opened);
     return QApplication::exec();

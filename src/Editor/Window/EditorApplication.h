@@ -38,15 +38,22 @@ struct EditorApplicationParts {
     EditorPanels panels = EditorPanels::placeholders();
     // The stand-in player (time and state, no pictures or sound) unless set.
     std::function<std::shared_ptr<EditorPlayer>()> makePlayer;
-    // Told of every window shown (its controller) and of every bundle that failed to open, e.g. so agent calls
-    // can reach the open editors.
+    // Told of every window shown (its controller) and of every bundle that failed to open with the reason (one
+    // sentence), e.g. so agent calls can reach the open editors and hear why one did not open.
     std::function<void(const QString& bundle, EditorWindowController& window)> windowShown;
-    std::function<void(const QString& bundle)> openFailed;
+    std::function<void(const QString& bundle, const QString& reason)> openFailed;
 };
 
-// Brings the bundle's window forward, or opens one (an alert when it cannot). Only while runEditorApplication()
-// runs.
-void openEditorWindow(const QString& bundle);
+// Who asked for an editor window: a person gets an alert when it cannot open; an agent's call is answered with
+// the reason instead, and nothing waits on the person.
+enum class EditorOpenedBy { person, agent };
+
+// Brings the bundle's window forward, or opens one; returns at once, the window follows when the bundle is read.
+// When it cannot open, openFailed is told and a person gets a window-modal alert that does not block the event
+// loop. Only while runEditorApplication() runs, or after installEditorApplicationParts().
+void openEditorWindow(const QString& bundle, EditorOpenedBy by = EditorOpenedBy::person);
+// The parts openEditorWindow() makes windows of; runEditorApplication() installs its own.
+void installEditorApplicationParts(EditorApplicationParts parts);
 
 // Runs the editor on the running QApplication for `files` (bundles and look files, as the desktop passes them):
 // one window per bundle (with neither, the user picks a bundle folder), until the last window closes. A bundle

@@ -49,7 +49,7 @@ EditorApplicationParts standardEditorParts()
     };
 
     auto registry = std::make_shared<EditorWindowRegistry>(
-        [](const QString& projectURL) { openEditorWindow(QDir::cleanPath(projectURL)); });
+        [](const QString& projectURL) { openEditorWindow(QDir::cleanPath(projectURL), EditorOpenedBy::agent); });
     auto service = std::make_shared<AppAgentService>(registry, AgentEnvironment::socketPath());
     service->start();
     parts.windowShown = [registry, service](const QString& bundle, EditorWindowController& window) {
@@ -68,7 +68,9 @@ EditorApplicationParts standardEditorParts()
                                                            }});
         registry->watch(id, &window);
     };
-    parts.openFailed = [registry](const QString& bundle) { registry->openFailed(bundle); };
+    parts.openFailed = [registry](const QString& bundle, const QString& reason) {
+        registry->openFailed(bundle, reason);
+    };
     return parts;
 }
 

@@ -50,7 +50,7 @@ public:
     {
         return AgentError::failed(QStringLiteral("no context in this stand-in"));
     }
-    AgentResult<void> openEditor(const QString&) override { return {}; }
+    QCoro::Task<AgentResult<void>> openEditor(QString) override { co_return {}; }
 };
 
 struct Calls {
@@ -289,6 +289,33 @@ TEST_F(BridgeServerTest, InterleavedCallsReplyInFinishingOrderWithProgress)
     EXPECT_EQ(*replies[0]["id"], JSONValue(2));
     EXPECT_EQ(*replies[1]["id"], JSONValue(1));
     EXPECT_EQ(lines[0], JSONValue::object({{"id", 1}, {"progress", 0.1235}}));
+}
+
+TEST_F(BridgeServerTest, ACallPastItsTimeLimitIsAnsweredWithATimeOut)
+{
+    // "held" may take a fifth of a second; the rest their minute.
+    server_ = std::make_unique<AgentBridgeServer>(socketPath(), standInHandler(host_, calls_),
+                                                  [](const QString& tool) { return tool == "held" ? 0.2 : 60.0; });
+    ASSERT_TRUE(server().start());
+    RawPeer peer(socketPath());
+    peer.write("{\"id\":1,\"tool\":\"held\"}\n");
+    const auto lines = peer.read(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], JSONValue::object({{"id", 1}, {"progress", 0.1235}}));
+    EXPECT_EQ(lines[1], JSONValue::object({{"id", 1},
+                                           {"ok", false},
+                                           {"kind", "failed"},
+                                           {"error", "held did not finish within 0.2 s in the Vorlen app; it may "
+                                                     "still be running, so check the project before trying again."}}));
+
+    // The tool runs on; what it sends later is dropped, and the connection serves the next call.
+    calls_->gate.release();
+    ASSERT_TRUE(pumpUntil([&] { return calls_->finished == 1; }));
+    peer.write("{\"id\":2,\"tool\":\"get_project\"}\n");
+    const auto next = peer.read(1);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(*next[0]["id"], JSONValue(2));
+    EXPECT_EQ(*next[0]["ok"], JSONValue(true));
 }
 
 TEST_F(BridgeServerTest, OverlongLineGetsAnErrorAndTheConnectionCloses)

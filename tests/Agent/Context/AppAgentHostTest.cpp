@@ -3,6 +3,7 @@
 #include "Agent/Context/ContextFixtures.h"
 #include "Agent/Context/EditorAgentContext.h"
 #include "Agent/Context/FileContext.h"
+#include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
 
 #include <QDir>
@@ -97,13 +98,18 @@ public:
     std::vector<Editor> editors() const override { return open; }
     std::vector<int> windowOrder() const override { return order; }
     std::optional<int> keyWindow() const override { return key; }
-    void openEditor(const QString& projectURL) override { opened.push_back(projectURL); }
+    QCoro::Task<std::optional<QString>> openEditor(QString projectURL) override
+    {
+        opened.push_back(projectURL);
+        co_return reason;
+    }
     void bringForward(int window) override { raised.push_back(window); }
 
     std::vector<Editor> open;
     std::vector<int> order;
     std::optional<int> key;
     std::vector<QString> opened;
+    std::optional<QString> reason; // what openEditor() reports
     std::vector<int> raised;
 };
 
@@ -184,13 +190,22 @@ TEST_F(AppAgentHostTest, EditorIsFoundThroughLinksAndDotDot)
 
 TEST_F(AppAgentHostTest, OpenEditorFailsWhenNoEditorAppears)
 {
-    const AgentResult<void> failed = host_->openEditor(bundle("B.vorlen") + QStringLiteral("/"));
+    const AgentResult<void> failed =
+        fixtures::waitForResult(host_->openEditor(bundle("B.vorlen") + QStringLiteral("/")));
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().text, QStringLiteral("The editor could not open B.vorlen."));
     EXPECT_EQ(windows_->opened.size(), 1u);
 
+    // The application's reason is passed on.
+    windows_->reason = QStringLiteral("project.json is not valid JSON.");
+    const AgentResult<void> refused = fixtures::waitForResult(host_->openEditor(bundle("B.vorlen")));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text,
+              QStringLiteral("The editor could not open B.vorlen. project.json is not valid JSON."));
+
+    windows_->reason.reset();
     open("B.vorlen", 4);
-    EXPECT_TRUE(host_->openEditor(bundle("B.vorlen")).has_value());
+    EXPECT_TRUE(fixtures::waitForResult(host_->openEditor(bundle("B.vorlen"))).has_value());
 }
 
 TEST_F(AppAgentHostTest, AgentEditGoesToTheEditorOnlyWhenItChangesSomething)

@@ -2,6 +2,7 @@
 
 #include "Agent/Context/ContextFixtures.h"
 #include "Agent/Context/HeadlessAgentHost.h"
+#include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Process/AtomicFile.h"
 
@@ -510,7 +511,7 @@ TEST_F(FileContextTest, HeadlessHostHasNoEditorAndOpensFileContexts)
     EXPECT_EQ(missing.error().kind, AgentError::Kind::notFound);
 
     const QString odd = QStringLiteral("/tmp/My \"odd\" project.vorlen");
-    const auto editor = host.openEditor(odd);
+    const auto editor = fixtures::waitForResult(host.openEditor(odd));
     ASSERT_FALSE(editor.has_value());
     EXPECT_EQ(editor.error().wireKind(), QStringLiteral("app_required"));
     EXPECT_EQ(editor.error().text,

@@ -31,7 +31,7 @@ public:
     {
         return AgentError::failed(QStringLiteral("unused"));
     }
-    AgentResult<void> openEditor(const QString&) override { return {}; }
+    QCoro::Task<AgentResult<void>> openEditor(QString) override { co_return {}; }
 };
 
 class ProjectResolverTest : public testing::Test {

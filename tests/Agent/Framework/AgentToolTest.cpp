@@ -189,7 +189,10 @@ public:
         requested.push_back(bundleURL);
         return std::shared_ptr<AgentContext>(std::make_shared<FakeContext>(bundleURL));
     }
-    AgentResult<void> openEditor(const QString&) override { return AgentError::appRequired(QStringLiteral("no")); }
+    QCoro::Task<AgentResult<void>> openEditor(QString) override
+    {
+        co_return AgentError::appRequired(QStringLiteral("no"));
+    }
 
     std::vector<QString> requested;
 };

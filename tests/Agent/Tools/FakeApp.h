@@ -138,10 +138,10 @@ public:
         }
         return std::shared_ptr<AgentContext>(std::move(opened).value());
     }
-    AgentResult<void> openEditor(const QString& bundle) override
+    QCoro::Task<AgentResult<void>> openEditor(QString bundle) override
     {
         opened_.push_back(bundle);
-        return {};
+        co_return {};
     }
 
     std::vector<QString> opened_;

@@ -248,7 +248,10 @@ public:
         }
         return std::shared_ptr<AgentContext>(std::make_shared<ChangingContext>(inner.value(), meanwhile_));
     }
-    AgentResult<void> openEditor(const QString&) override { return AgentError::appRequired(QStringLiteral("no")); }
+    QCoro::Task<AgentResult<void>> openEditor(QString) override
+    {
+        co_return AgentError::appRequired(QStringLiteral("no"));
+    }
 
 private:
     std::function<void()> meanwhile_;

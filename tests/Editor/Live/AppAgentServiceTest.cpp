@@ -1,12 +1,19 @@
 #include "Editor/Live/AppAgentService.h"
 
 #include "Agent/Bridge/BridgeClient.h"
+#include "Agent/Bridge/BridgeProtocol.h"
 #include "Agent/Context/ProjectResolver.h"
+#include "Agent/Protocol/LineReader.h"
 #include "Agent/Tools/RunTool.h"
 #include "App/VorlenProcess.h"
 #include "Editor/Live/EditorWindowRegistry.h"
 #include "Editor/Model/EditorFixtures.h"
+#include "Platform/Ipc/LocalSocket.h"
+#include "Platform/Process/FileDescriptor.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -46,14 +54,18 @@ protected:
         ASSERT_TRUE(socketFolder_.isValid());
         first_.open();
         second_.open();
-        // The application opens the window a turn of the event loop later, as the window code does.
+        // The application opens the window a turn of the event loop later, as the window code does; any other
+        // bundle fails to open with a reason, after which the application may still be busy (afterFailure).
         registry_ = std::make_shared<EditorWindowRegistry>([this](const QString& url) {
             QTimer::singleShot(0, [this, url] {
                 if (ProjectResolver::canonical(url) == ProjectResolver::canonical(closed_.bundle)) {
                     closed_.open();
                     registry_->addEditor(url, closed_.bundle, closed_.model, {});
                 } else {
-                    registry_->openFailed(url);
+                    registry_->openFailed(url, QStringLiteral("project.json is not valid JSON."));
+                    if (afterFailure_) {
+                        afterFailure_();
+                    }
                 }
             });
         });
@@ -64,6 +76,28 @@ protected:
     }
 
     QString socketPath() const { return socketFolder_.filePath(QStringLiteral("run/agent.sock")); }
+
+    // A bundle the resolver accepts and the application cannot open.
+    QString brokenBundle(const QString& name) const
+    {
+        const QString bundle = socketFolder_.filePath(name + QStringLiteral(".vorlen"));
+        QDir().mkpath(bundle);
+        QFile file(bundle + QStringLiteral("/project.json"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not json");
+        return bundle;
+    }
+
+    // `vorlen agent <arguments>` against this application's bridge, started.
+    void startAgent(QProcess& process, const QStringList& arguments) const
+    {
+        VorlenProcess sealed;
+        sealed.configure(process);
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(QStringLiteral("VORLEN_AGENT_SOCKET"), socketPath());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VORLEN_BINARY), QStringList{QStringLiteral("agent")} + arguments);
+    }
 
     // One call as the agent command line sends it.
     BridgeCallResult call(const char* tool, JSONValue::Object arguments = {})
@@ -95,6 +129,7 @@ protected:
     int firstWindow_ = 0;
     int secondWindow_ = 0;
     std::unique_ptr<AppAgentService> service_;
+    std::function<void()> afterFailure_;
 };
 
 TEST_F(AppAgentServiceTest, EditOfAnOpenProjectIsAStepOfItsEditor)
@@ -226,15 +261,9 @@ TEST_F(AppAgentServiceTest, SecondInstanceGoesOnWithoutTheBridge)
 
 TEST_F(AppAgentServiceTest, AgentCommandLineEditsTheOpenEditor)
 {
-    VorlenProcess sealed;
     QProcess process;
-    sealed.configure(process);
-    QProcessEnvironment environment = process.processEnvironment();
-    environment.insert(QStringLiteral("VORLEN_AGENT_SOCKET"), socketPath());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VORLEN_BINARY),
-                  {QStringLiteral("agent"), QStringLiteral("add_marker"), QStringLiteral("project=") + second_.bundle,
-                   QStringLiteral("time=6")});
+    startAgent(process,
+               {QStringLiteral("add_marker"), QStringLiteral("project=") + second_.bundle, QStringLiteral("time=6")});
     // The server answers on this thread, so the event loop runs while the program waits.
     ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 600));
     second_.settle();
@@ -245,6 +274,83 @@ TEST_F(AppAgentServiceTest, AgentCommandLineEditsTheOpenEditor)
     ASSERT_EQ(second_.model->project().markers.size(), 1u);
     EXPECT_EQ(second_.model->nextUndoAuthor(), EditAuthor::agent);
     EXPECT_EQ(ProjectBundle::load(second_.bundle)->markers.size(), 1u);
+}
+
+// The application may still be busy with a failed open (a person's alert over it) when the agent asks: the call
+// is answered with the reason at once, not when the application is done.
+TEST_F(AppAgentServiceTest, UnopenableProjectIsAnsweredWithTheReasonWhileTheApplicationIsBusy)
+{
+    QProcess process;
+    bool answeredMeanwhile = false;
+    afterFailure_ = [&] {
+        // Far longer than an answer takes; the agent's own wait would end 90 s after the call.
+        QEventLoop busy;
+        QTimer::singleShot(45000, &busy, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::finished, &busy, [&] {
+            answeredMeanwhile = true;
+            busy.quit();
+        });
+        busy.exec();
+    };
+    startAgent(process, {QStringLiteral("open_project"), QStringLiteral("project=") + brokenBundle("Broken")});
+    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 600));
+    EXPECT_TRUE(answeredMeanwhile);
+    EXPECT_EQ(process.exitCode(), 1);
+    // The error object on standard output.
+    const QByteArray said = process.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("The editor could not open Broken.vorlen. project.json is not valid JSON."))
+        << said.toStdString();
+    EXPECT_EQ(registry_->editors().size(), 2u);
+}
+
+// Calls sent back to back, each waiting for a window, are answered in the order they came, failures and
+// success alike.
+TEST_F(AppAgentServiceTest, CallsSentBackToBackAreAnsweredInOrder)
+{
+    const Result<int> connected = LocalSocket::connect(socketPath());
+    ASSERT_TRUE(connected.has_value());
+    const FileDescriptor socket(connected.value());
+    const QStringList targets{brokenBundle("A"), brokenBundle("B"), brokenBundle("C"), closed_.bundle};
+    QByteArray lines;
+    for (int id = 1; id <= targets.size(); ++id) {
+        lines +=
+            BridgeProtocol::requestLine(QString::number(id), QStringLiteral("open_project"),
+                                        JSONValue(JSONValue::Object{{QStringLiteral("project"), targets[id - 1]}}));
+    }
+    ASSERT_TRUE(LocalSocket::writeAll(socket.get(), lines, 30));
+
+    LineReader reader(BridgeProtocol::kMaxLineBytes, LineReader::Overlong::stop);
+    std::vector<LineReader::Line> replies;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            char buffer[4096];
+            while (FileDescriptor::waitReadable(socket.get(), 0)) {
+                const qsizetype n = socket.readSome(buffer, sizeof buffer);
+                if (n <= 0) {
+                    return true;
+                }
+                reader.append(buffer, n, replies);
+            }
+            return replies.size() >= static_cast<std::size_t>(targets.size());
+        },
+        120));
+    QStringList order;
+    for (const LineReader::Line& line : replies) {
+        const std::optional<BridgeProtocol::Reply> reply = BridgeProtocol::parseReply(line.bytes);
+        ASSERT_TRUE(reply);
+        const Result<JSONValue> parsed = JSONValue::parse(line.bytes);
+        const JSONValue* id = parsed ? (*parsed)["id"] : nullptr;
+        order.append(id && id->stringValue() ? *id->stringValue() : QStringLiteral("?"));
+        if (order.size() < targets.size()) {
+            EXPECT_EQ(reply->kind, BridgeProtocol::Reply::Kind::failure);
+            EXPECT_TRUE(reply->error.text.contains(QStringLiteral("project.json is not valid JSON.")))
+                << reply->error.text.toStdString();
+        } else {
+            EXPECT_EQ(reply->kind, BridgeProtocol::Reply::Kind::success);
+        }
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_TRUE(closed_.model);
 }
 
 // A peer under another user id gets no answer. Needs root to switch the child's user.

@@ -2,6 +2,7 @@
 
 #include "Agent/Context/AppAgentHost.h"
 #include "Agent/Context/ProjectResolver.h"
+#include "Agent/Tools/RunTool.h"
 #include "Editor/Model/EditorFixtures.h"
 
 #include <QEvent>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorlen {
@@ -101,18 +104,61 @@ TEST_F(EditorWindowRegistryTest, OpeningAnOpenBundleRaisesItsWindowAndOthersGoTo
     // Reached through a link and through "..": the editor opened under the plain path.
     const QString link = first_.folder.filePath(QStringLiteral("Link.vorlen"));
     ASSERT_TRUE(QFile::link(first_.bundle, link));
-    registry_->openEditor(link);
-    registry_->openEditor(first_.folder.filePath(QStringLiteral("Other/../Fixture.vorlen")));
+    EXPECT_EQ(fixtures::waitForResult(registry_->openEditor(link)), std::nullopt);
+    EXPECT_EQ(fixtures::waitForResult(
+                  registry_->openEditor(first_.folder.filePath(QStringLiteral("Other/../Fixture.vorlen")))),
+              std::nullopt);
     EXPECT_EQ(calls_, (std::vector<int>{11, 12, 11, 12}));
     EXPECT_EQ(registry_->windowOrder().front(), firstWindow_);
     EXPECT_TRUE(opened_.empty());
 
     // The application opened nothing, so the host reports the failure (without waiting out the open time).
     const QString elsewhere = first_.folder.filePath(QStringLiteral("Elsewhere.vorlen"));
-    const AgentResult<void> opened = host_->openEditor(elsewhere);
+    const AgentResult<void> opened = fixtures::waitForResult(host_->openEditor(elsewhere));
     EXPECT_EQ(opened_, std::vector<QString>{elsewhere});
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error().text, QStringLiteral("The editor could not open Elsewhere.vorlen."));
+}
+
+// A wait for a window suspends the caller instead of running the event loop inside it; calls for one bundle
+// share one open, and every way the open can end answers them all.
+TEST_F(EditorWindowRegistryTest, OpenWaitsSuspendShareOneOpenAndAllEnd)
+{
+    struct EndCase {
+        const char* name;
+        std::function<void(std::shared_ptr<EditorWindowRegistry>&, const QString& bundle)> end;
+        std::optional<QString> expected;
+    };
+    const EndCase cases[] = {
+        {"window registered",
+         [this](std::shared_ptr<EditorWindowRegistry>& registry, const QString& bundle) {
+             registry->addEditor(bundle, bundle, second_.model, {});
+         },
+         std::nullopt},
+        {"failure with a reason",
+         [](std::shared_ptr<EditorWindowRegistry>& registry, const QString& bundle) {
+             registry->openFailed(bundle + QStringLiteral("/"), QStringLiteral("It is damaged."));
+         },
+         QStringLiteral("It is damaged.")},
+        {"registry gone", [](std::shared_ptr<EditorWindowRegistry>& registry, const QString&) { registry.reset(); },
+         QStringLiteral("The application closed.")},
+    };
+    for (const EndCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        // This application never finishes opening by itself.
+        std::vector<QString> asked;
+        auto registry = std::make_shared<EditorWindowRegistry>([&asked](const QString& url) { asked.push_back(url); });
+        const QString bundle = first_.folder.filePath(QStringLiteral("Pending.vorlen"));
+        QCoro::Task<std::optional<QString>> first = registry->openEditor(bundle);
+        QCoro::Task<std::optional<QString>> second = registry->openEditor(bundle);
+        EXPECT_FALSE(first.isReady());
+        EXPECT_FALSE(second.isReady());
+        EXPECT_EQ(asked, std::vector<QString>{bundle});
+
+        row.end(registry, bundle);
+        EXPECT_EQ(fixtures::waitForResult(std::move(first)), row.expected);
+        EXPECT_EQ(fixtures::waitForResult(std::move(second)), row.expected);
+    }
 }
 
 TEST_F(EditorWindowRegistryTest, WatchedWindowReportsActivationAndItsEnd)

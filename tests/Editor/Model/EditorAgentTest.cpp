@@ -20,7 +20,7 @@ public:
     }
     std::vector<int> windowOrder() const override { return {1}; }
     std::optional<int> keyWindow() const override { return 1; }
-    void openEditor(const QString&) override {}
+    QCoro::Task<std::optional<QString>> openEditor(QString) override { co_return std::nullopt; }
     void bringForward(int window) override { raised.push_back(window); }
 
     std::vector<int> raised;

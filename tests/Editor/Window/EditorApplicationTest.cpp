@@ -4,14 +4,20 @@
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/UserPresets.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -85,6 +91,80 @@ TEST_F(LookFileArgumentTest, AFileThatIsNoLookIsRefusedByName)
     const LookFileOutcome missing = addLookFileToUserLooks(folder_.filePath(QStringLiteral("Gone.vorlenpreset")));
     EXPECT_FALSE(missing.isAdded);
     EXPECT_EQ(missing.message, QStringLiteral("\u201CGone.vorlenpreset\u201D isn't a Vorlen look file"));
+}
+
+// The alert over a bundle that did not open, while it is shown.
+QMessageBox* visibleOpenAlert()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->objectName() == QLatin1String("openFailedAlert") && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// A failed open asked for by an agent is only reported (its call answers with the reason); a person's gets an
+// alert that leaves the event loop running, so agent calls and the other windows go on.
+TEST(EditorOpenFailureTest, AgentsOpenIsReportedAndAPersonsAlertDoesNotBlock)
+{
+    QTemporaryDir folder;
+    const QString bundle = folder.filePath(QStringLiteral("Broken.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    QFile file(bundle + QStringLiteral("/project.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not json");
+    file.close();
+
+    std::vector<std::pair<QString, QString>> failures;
+    bool alertAfterReport = false;
+    EditorApplicationParts parts;
+    parts.openFailed = [&](const QString& failed, const QString& reason) {
+        failures.emplace_back(failed, reason);
+        // Looks again once the event loop turns, whoever runs it.
+        QTimer::singleShot(0, [&] {
+            if (QMessageBox* alert = visibleOpenAlert()) {
+                alertAfterReport = true;
+                alert->close();
+            }
+        });
+    };
+    installEditorApplicationParts(std::move(parts));
+
+    openEditorWindow(bundle, EditorOpenedBy::agent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.empty(); }, 30000));
+    EXPECT_EQ(failures[0].first, bundle);
+    EXPECT_FALSE(failures[0].second.isEmpty());
+    QTest::qWait(50);
+    EXPECT_FALSE(alertAfterReport) << "no alert for an agent's open";
+
+    // A person's alert: shown, window-modal, and this test goes on while it is up. Should it block, it is taken
+    // down after a while so the test ends (and fails).
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] {
+        if (QMessageBox* alert = visibleOpenAlert()) {
+            alert->close();
+        }
+    });
+    safety.start(40000);
+    parts = {};
+    parts.openFailed = [&](const QString& failed, const QString& reason) { failures.emplace_back(failed, reason); };
+    installEditorApplicationParts(std::move(parts));
+    openEditorWindow(bundle);
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            alert = visibleOpenAlert();
+            return alert != nullptr;
+        },
+        30000));
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(alert->informativeText(), failures[1].second);
+    alert->close();
+    installEditorApplicationParts({});
 }
 
 } // namespace
