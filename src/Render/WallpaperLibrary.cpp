@@ -1,6 +1,7 @@
 #include "Render/WallpaperLibrary.h"
 
 #include "Base/Error.h"
+#include "Core/Bundle/FileCopy.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Render/BackgroundPainter.h"
 #include "Render/GradientLibrary.h"
@@ -246,15 +247,14 @@ WallpaperLibrary::AddResult WallpaperLibrary::addUserWallpapers(const std::vecto
                 return info.exists() || info.isSymLink();
             }();
             if (!isTaken) {
-                QFile file(source);
-                // QFile::copy never replaces an existing file; a name taken meanwhile moves on to the next one.
-                if (file.copy(target)) {
+                // A name taken meanwhile moves on to the next one.
+                const Result<void> copied = copyFileAsNew(source, target);
+                if (copied) {
                     isCopied = true;
                     break;
                 }
-                reason = file.errorString();
-                const QFileInfo after(target);
-                if (!after.exists() && !after.isSymLink()) {
+                if (copied.error().code != Error::Code::alreadyExists) {
+                    reason = copied.error().message;
                     break;
                 }
             }

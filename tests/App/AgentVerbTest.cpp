@@ -40,6 +40,33 @@ TEST_F(AgentVerbTest, UsageAndHelpAreTold)
     EXPECT_TRUE(answer.value()["overview"]) << tool.out.toStdString();
 }
 
+// One tool's help, asked the shell's way or with JSON or key=value arguments, is the same answer.
+TEST_F(AgentVerbTest, HelpAboutOneToolTakesItsNameInEveryForm)
+{
+    const ProcessRun json =
+        vorlen_.run({QStringLiteral("agent"), QStringLiteral("help"), QStringLiteral(R"({"tool":"add_text"})")});
+    ASSERT_TRUE(json.finished);
+    ASSERT_EQ(json.status, 0) << json.out.toStdString();
+    const auto answer = JSONValue::parse(json.out);
+    ASSERT_TRUE(answer.has_value()) << json.out.toStdString();
+    ASSERT_TRUE(answer.value()["name"]) << json.out.toStdString();
+    EXPECT_EQ(answer.value()["name"]->stringValue(), QStringLiteral("add_text"));
+    EXPECT_TRUE(answer.value()["inputSchema"]) << json.out.toStdString();
+
+    for (const QString& form : {QStringLiteral("add_text"), QStringLiteral("tool=add_text")}) {
+        const ProcessRun run = vorlen_.run({QStringLiteral("agent"), QStringLiteral("help"), form});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, 0) << form.toStdString() << ": " << run.out.toStdString();
+        EXPECT_EQ(run.out, json.out) << form.toStdString();
+    }
+
+    const ProcessRun unknown =
+        vorlen_.run({QStringLiteral("agent"), QStringLiteral("help"), QStringLiteral("add_txt")});
+    ASSERT_TRUE(unknown.finished);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(unknown.out.contains(QStringLiteral("No tool named 'add_txt'"))) << unknown.out.toStdString();
+}
+
 TEST_F(AgentVerbTest, ReadToolRunsHeadlessOnARelativeProjectPath)
 {
     const QString bundle = QDir(vorlen_.workFolder()).filePath(QStringLiteral("Demo.vorlen"));

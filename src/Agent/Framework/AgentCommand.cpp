@@ -99,6 +99,19 @@ AgentResult<QByteArray> printedOutput(const QString& toolName, ToolOutput output
     return prettyLine(output.json);
 }
 
+// The tool named in `help <tool>`, the shell's way of asking what `help '{"tool": "<tool>"}'` asks.
+std::optional<QString> helpTopic(const QStringList& arguments)
+{
+    if (arguments.size() != 2 || arguments[0] != QLatin1String("help")) {
+        return std::nullopt;
+    }
+    const QString& topic = arguments[1];
+    if (topic.contains(QLatin1Char('=')) || topic.trimmed().startsWith(QLatin1Char('{'))) {
+        return std::nullopt;
+    }
+    return topic;
+}
+
 } // namespace
 
 QString AgentCommand::usageText()
@@ -106,6 +119,7 @@ QString AgentCommand::usageText()
     return QStringLiteral("usage: vorlen agent <tool> [json-arguments | key=value \u2026]\n"
                           "       vorlen agent list                 all tools\n"
                           "       vorlen agent schema <tool>        a tool's JSON Schema\n"
+                          "       vorlen agent help [tool]          the overview, or one tool's arguments\n"
                           "examples:\n"
                           "  vorlen agent get_project '{\"project\": \"~/VorlenProjects/Demo.vorlen\"}'\n"
                           "  vorlen agent cut_range project=Demo start=3.5 end=6\n"
@@ -178,7 +192,9 @@ QCoro::Task<int> AgentCommand::main(QStringList arguments, Setup setup)
         setup.out(prettyLine(tool->mcpDescriptor()));
         co_return 0;
     }
-    const AgentResult<JSONValue> parsed = parseArguments(arguments.mid(1));
+    const std::optional<QString> topic = helpTopic(arguments);
+    const AgentResult<JSONValue> parsed =
+        topic ? AgentResult<JSONValue>(JSONValue::object({{"tool", *topic}})) : parseArguments(arguments.mid(1));
     if (!parsed.has_value()) {
         setup.out(errorObject(parsed.error()));
         co_return 2;

@@ -19,7 +19,8 @@
 namespace vorlen {
 
 // The `agent` verb: runs one agent tool from a shell (`vorlen agent <tool> '{json}'` or key=value pairs), lists
-// the tools (`list`, `tools`) and prints a tool's schema (`schema <tool>`). Results are printed as pretty JSON on
+// the tools (`list`, `tools`) and prints a tool's schema (`schema <tool>`). `help <tool>` is the help tool asked
+// about one tool, as `help '{"tool": "<tool>"}'` is. Results are printed as pretty JSON on
 // standard output, progress lines go to standard error. Exit status: 0 success, 1 a failed tool call, 2 a usage
 // or argument error.
 // Thread: main thread only.
@@ -64,7 +65,7 @@ public:
     // "expected key=value, got \"<argument>\"") or, for malformed JSON, `failed` with the reader's message.
     static AgentResult<JSONValue> parseArguments(const QStringList& arguments);
 
-    // The eight usage lines, each ending in a line feed.
+    // The nine usage lines, each ending in a line feed.
     static QString usageText();
     // One progress line: the fraction in whole percent (cut toward zero), "% ", the message, a line feed.
     static QString progressLine(double fraction, const std::optional<QString>& message);

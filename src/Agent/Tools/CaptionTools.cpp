@@ -11,6 +11,7 @@
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Document/Project.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Services/Captions/CaptionService.h"
 #include "Services/Captions/SubtitleFiles.h"
 
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -522,24 +522,6 @@ AgentResult<ToolOutput> importSubtitles(ToolCall& call, AgentContext& ctx)
                                 {QStringLiteral("skipped"), skipped}});
 }
 
-// Every step checked: a failed write leaves the previous file in place.
-AgentResult<void> writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return AgentError::failed(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return AgentError::failed(QStringLiteral("Could not write %1: %2").arg(path, reason));
-    }
-    if (!file.commit()) {
-        return AgentError::failed(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    }
-    return {};
-}
-
 AgentResult<ToolOutput> exportSubtitles(ToolCall& call, AgentContext& ctx)
 {
     const Project project = ctx.project();
@@ -566,8 +548,8 @@ AgentResult<ToolOutput> exportSubtitles(ToolCall& call, AgentContext& ctx)
             return AgentError::failed(QStringLiteral("Could not create the folder %1").arg(folder));
         }
         const QByteArray bytes = text.toUtf8();
-        if (auto written = writeAtomically(path, bytes); !written) {
-            return written.error();
+        if (auto written = AtomicFile::write(path, bytes); !written) {
+            return AgentError::fromError(written.error());
         }
         result[QStringLiteral("path")] = path;
         result[QStringLiteral("bytes")] = static_cast<std::int64_t>(bytes.size());

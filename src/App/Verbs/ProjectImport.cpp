@@ -2,6 +2,7 @@
 
 #include "Base/JSONValue.h"
 #include "Core/Bundle/FileCopy.h"
+#include "Core/Bundle/MovieImport.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Bundle/StagedBundle.h"
@@ -138,6 +139,7 @@ RecordingInfo ProjectImport::recordingInfo(const MediaInfo& screen, const std::o
     const auto positive = [](double value) { return std::isfinite(value) && value > 0; };
     RecordingInfo info;
     info.screenFile = QStringLiteral("screen.mov");
+    info.systemAudioFile = movieSystemAudioFile(screen, info.screenFile);
     info.cameraFile = cameraFile;
     info.eventsFile = QStringLiteral("events.json");
     info.cameraOffset = 0;

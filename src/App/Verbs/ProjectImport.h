@@ -54,8 +54,9 @@ public:
 
     // The recording description of a screen movie copied as "screen.mov": its first video track's displayed size
     // (truncated to whole pixels) at scale 2, the capture rectangle half of it at the origin, the movie's
-    // duration, the track's nominal frame rate (else its average rate, else 30), source kind "window", no audio
-    // files, the events in "events.json", `cameraFile` as given, and `targetName`. Needs a video track.
+    // duration, the track's nominal frame rate (else its average rate, else 30), source kind "window", the movie's
+    // sound as system audio (movieSystemAudioFile()), no microphone, the events in "events.json", `cameraFile` as
+    // given, and `targetName`. Needs a video track.
     static RecordingInfo recordingInfo(const MediaInfo& screen, const std::optional<QString>& cameraFile,
                                        const QString& targetName);
 

@@ -55,7 +55,11 @@ Result<void> checkCopySource(const QString& source)
     return {};
 }
 
-Result<void> copyFileThroughTemporary(const QString& source, const QString& destination)
+namespace {
+
+enum class Placing { replacing, asNew };
+
+Result<void> copyFile(const QString& source, const QString& destination, Placing placing)
 {
     Result<void> readable = checkCopySource(source);
     if (!readable) {
@@ -74,12 +78,27 @@ Result<void> copyFileThroughTemporary(const QString& source, const QString& dest
                          code == std::errc::no_space_on_device ? QStringLiteral("the disk is full") : QString(),
                          QString::fromLocal8Bit(code.message().c_str()));
     }
-    Result<void> committed = output->commit();
+    Result<void> committed = placing == Placing::asNew ? output->commitAsNew() : output->commit();
     if (!committed) {
+        if (committed.error().code == Error::Code::alreadyExists) {
+            return committed;
+        }
         return copyError(source, destination, QString(),
                          committed.error().message + QLatin1Char(' ') + committed.error().detail);
     }
     return {};
+}
+
+} // namespace
+
+Result<void> copyFileThroughTemporary(const QString& source, const QString& destination)
+{
+    return copyFile(source, destination, Placing::replacing);
+}
+
+Result<void> copyFileAsNew(const QString& source, const QString& destination)
+{
+    return copyFile(source, destination, Placing::asNew);
 }
 
 } // namespace vorlen

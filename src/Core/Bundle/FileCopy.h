@@ -17,4 +17,8 @@ namespace vorlen {
 // Blocks for as long as the copy takes. Thread: any.
 [[nodiscard]] Result<void> copyFileThroughTemporary(const QString& source, const QString& destination);
 
+// As copyFileThroughTemporary(), but a file at `destination` (or one that appears there during the copy) is never
+// replaced: the copy then fails with Error::Code::alreadyExists and leaves nothing behind.
+[[nodiscard]] Result<void> copyFileAsNew(const QString& source, const QString& destination);
+
 } // namespace vorlen

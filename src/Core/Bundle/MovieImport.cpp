@@ -82,15 +82,18 @@ RecordingInfo importedRecordingInfo(const MediaInfo& movie, const QString& scree
     RecordingInfo info(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height), QRectF(0, 0, width, height),
                        movie.durationSeconds);
     info.screenFile = screenFile;
-    if (!movie.audioTracks.empty()) {
-        info.systemAudioFile = screenFile;
-    }
+    info.systemAudioFile = movieSystemAudioFile(movie, screenFile);
     info.eventsFile.reset();
     info.scale = 1;
     info.frameRate = frameRate;
     info.sourceKind = QStringLiteral("import");
     info.targetName = targetName;
     return info;
+}
+
+std::optional<QString> movieSystemAudioFile(const MediaInfo& movie, const QString& screenFile)
+{
+    return movie.audioTracks.empty() ? std::nullopt : std::optional<QString>(screenFile);
 }
 
 // Referencing the movie in place is not offered: the bundle always holds its own copy.

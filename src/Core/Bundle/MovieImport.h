@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vorlen {
 
 // The recording description of a movie imported into a new bundle as `screenFile` (ProjectBundle::importMovie),
@@ -15,5 +17,10 @@ namespace vorlen {
 // else 30; source kind "import" and `targetName`.
 // Thread: any; touches no file.
 RecordingInfo importedRecordingInfo(const MediaInfo& movie, const QString& screenFile, const QString& targetName);
+
+// The system audio of a project made from `movie`, copied into its bundle as `screenFile`: the screen file itself
+// when the movie has an audio track, so its sound plays, exports and can be transcribed; otherwise none.
+// Thread: any; touches no file.
+std::optional<QString> movieSystemAudioFile(const MediaInfo& movie, const QString& screenFile);
 
 } // namespace vorlen

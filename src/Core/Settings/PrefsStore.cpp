@@ -1,6 +1,7 @@
 #include "Core/Settings/PrefsStore.h"
 
 #include "Base/Coding.h"
+#include "Core/Bundle/FileCopy.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Platform/Process/FileLock.h"
 
@@ -182,9 +183,7 @@ Result<void> PrefsStore::writeLocked(const std::vector<Change>& changes)
     }
     if (snapshot.isCorrupt) {
         // Keep the unreadable bytes for the user before the write replaces them.
-        const QString keptPath = path + QStringLiteral(".corrupt");
-        QFile::remove(keptPath);
-        QFile::copy(path, keptPath);
+        (void)copyFileThroughTemporary(path, path + QStringLiteral(".corrupt"));
     }
 
     JSONValue::Object entries = std::move(snapshot.entries);

@@ -1,5 +1,6 @@
 #include "Editor/Model/EditorModel.h"
 
+#include "Core/Bundle/FileCopy.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/AutoZoom.h"
 #include "Core/Document/TimeText.h"
@@ -392,7 +393,7 @@ bool EditorModel::keepCorruptFileAside(const QString& path)
     for (int attempt = 2; QFileInfo::exists(aside); ++attempt) {
         aside = QStringLiteral("%1.corrupt-%2-%3").arg(path, stamp).arg(attempt);
     }
-    return QFile::copy(path, aside);
+    return copyFileAsNew(path, aside).has_value();
 }
 
 // ---- Watching project.json

@@ -2,13 +2,14 @@
 
 #include "Export/Exporter.h"
 #include "Export/Handoff/CameraFeed.h"
-#include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Render/BaseLayer.h"
 #include "Render/CameraBubble.h"
 #include "Render/CursorLayer.h"
 #include "Render/FrameRenderer.h"
 #include "Render/HexColor.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
@@ -152,16 +153,15 @@ Result<NLEAsset> writePNG(const QImage& image, QSize size, const QString& path, 
         return failed(QStringLiteral("the picture could not be made"));
     }
     picture.setColorSpace(QColorSpace::SRgb);
-    Result<TemporaryOutput> output = TemporaryOutput::create(path);
-    if (!output) {
-        return failed(output.error().message);
-    }
-    QImageWriter writer(output->path(), "png");
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(picture)) {
         return failed(writer.errorString());
     }
-    if (Result<void> committed = output->commit(); !committed) {
-        return failed(committed.error().message);
+    if (Result<void> written = AtomicFile::write(path, encoded); !written) {
+        return failed(written.error().message);
     }
     NLEAsset asset;
     asset.id = id;

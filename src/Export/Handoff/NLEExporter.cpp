@@ -8,13 +8,12 @@
 #include "Export/Handoff/NLEMediaBuilder.h"
 #include "Export/Handoff/OTIOWriter.h"
 #include "Export/Handoff/XMEMLWriter.h"
-#include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Render/Composition/AudioAssembly.h"
 #include "Services/Captions/SubtitleFiles.h"
 #include "Services/Waveform.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -22,21 +21,6 @@
 namespace vorlen {
 
 namespace {
-
-Result<void> writeFile(const QString& path, const QByteArray& bytes)
-{
-    Result<TemporaryOutput> output = TemporaryOutput::create(path);
-    if (!output) {
-        return output.error();
-    }
-    QFile file(output->path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        return Error::make(Error::Code::io, QStringLiteral("Could not write %1.").arg(quotedForMessage(path)),
-                           file.errorString());
-    }
-    file.close();
-    return output->commit();
-}
 
 QString baseName(const QString& name)
 {
@@ -168,7 +152,7 @@ Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress&
             break;
         }
         const QString path = dir.filePath(timelineFileName(format, base));
-        if (Result<void> written = writeFile(path, bytes); !written) {
+        if (Result<void> written = AtomicFile::write(path, bytes); !written) {
             return written.error();
         }
         result.timelines[format] = path;
@@ -177,15 +161,15 @@ Result<NLEResult> NLEExporter::runChecked(const QString& folder, const Progress&
         const QString srt = SubtitleFiles::srt(result.plan.project.captions.segments, result.plan.project);
         if (!srt.isEmpty()) {
             const QString path = dir.filePath(base + QStringLiteral(".srt"));
-            if (Result<void> written = writeFile(path, srt.toUtf8()); !written) {
+            if (Result<void> written = AtomicFile::write(path, srt.toUtf8()); !written) {
                 return written.error();
             }
             result.captions = path;
         }
     }
     result.readme = dir.filePath(QStringLiteral("README.txt"));
-    if (Result<void> written =
-            writeFile(result.readme, readme(result.plan, result.media, result.timelines, result.captions).toUtf8());
+    if (Result<void> written = AtomicFile::write(
+            result.readme, readme(result.plan, result.media, result.timelines, result.captions).toUtf8());
         !written) {
         return written.error();
     }

@@ -271,7 +271,8 @@ Result<NLEAsset> NLEMediaBuilder::writeWAV(const QString& source, const QString&
         }
         frames += std::uint64_t(*read);
     }
-    if (!file.seek(0) || file.write(wavHeader(channels, sampleRate, frames * channels * 3)) != 44) {
+    // The header and the last samples may still sit in QFile's buffer; a full disk shows only at the flush.
+    if (!file.seek(0) || file.write(wavHeader(channels, sampleRate, frames * channels * 3)) != 44 || !file.flush()) {
         return writeFailed();
     }
     file.close();

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,6 +47,23 @@ bool namesSameFile(const QByteArray& path, int descriptor)
     struct stat open {};
     return ::lstat(path.constData(), &named) == 0 && ::fstat(descriptor, &open) == 0 && named.st_dev == open.st_dev &&
            named.st_ino == open.st_ino;
+}
+
+// Renames `from` to `to` unless something is at `to` (errno EEXIST then).
+bool renameAsNew(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without RENAME_NOREPLACE: link() refuses a taken name just as well.
+    if (::link(from.constData(), to.constData()) != 0) {
+        return false;
+    }
+    ::unlink(from.constData());
+    return true;
 }
 
 } // namespace
@@ -133,6 +151,16 @@ Result<TemporaryOutput> TemporaryOutput::create(const QString& destinationPath)
 
 Result<void> TemporaryOutput::commit()
 {
+    return place(Placing::replacing);
+}
+
+Result<void> TemporaryOutput::commitAsNew()
+{
+    return place(Placing::asNew);
+}
+
+Result<void> TemporaryOutput::place(Placing placing)
+{
     if (path_.isEmpty()) {
         return cannotWrite(destinationPath_, QStringLiteral("the finished file is gone"), Error::Code::io);
     }
@@ -148,9 +176,15 @@ Result<void> TemporaryOutput::commit()
         return cannotWrite(destinationPath_, QStringLiteral("the finished file could not be saved to disk"),
                            Error::Code::io, errnoText(syncError));
     }
-    if (::rename(temporary.constData(), QFile::encodeName(destinationPath_).constData()) != 0) {
+    const QByteArray destination = QFile::encodeName(destinationPath_);
+    if (placing == Placing::asNew ? !renameAsNew(temporary, destination)
+                                  : ::rename(temporary.constData(), destination.constData()) != 0) {
         const int code = errno;
         discard();
+        if (code == EEXIST) {
+            return cannotWrite(destinationPath_, QStringLiteral("a file of that name is already there"),
+                               Error::Code::alreadyExists);
+        }
         return cannotWrite(destinationPath_, QStringLiteral("the finished file could not be moved into place"),
                            Error::Code::io, errnoText(code));
     }

@@ -36,6 +36,9 @@ public:
     // one step). Slow for large files (waits for the disk). On failure the temporary file is removed and the
     // destination is left as it was.
     [[nodiscard]] Result<void> commit();
+    // As commit(), but never replaces a file: when one is already at the destination (or appears meanwhile) it is
+    // left as it is, the temporary file is removed and the error has Error::Code::alreadyExists.
+    [[nodiscard]] Result<void> commitAsNew();
     // Removes the temporary file; the destination is not touched. Does nothing when already committed or discarded.
     void discard();
 
@@ -48,7 +51,10 @@ public:
     static QStringList removeStale(const QString& folder);
 
 private:
+    enum class Placing { replacing, asNew };
+
     TemporaryOutput(QString path, QString destinationPath, int lockDescriptor);
+    Result<void> place(Placing placing);
     void releaseLock();
 
     QString path_;

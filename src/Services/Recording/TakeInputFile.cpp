@@ -1,9 +1,9 @@
 #include "Services/Recording/TakeInputFile.h"
 
 #include "Base/Coding.h"
+#include "Platform/Process/AtomicFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vorlen {
 
@@ -117,13 +117,7 @@ struct TakeInput {
 
 Result<void> TakeInputFile::save(const EventNormalizer::RawEvents& events, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(TakeInput{events}.toJSON().compact()) < 0 || !file.commit()) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("The take's input events %1 cannot be written.").arg(quotedForMessage(path)),
-                           file.errorString());
-    }
-    return {};
+    return AtomicFile::write(path, TakeInput{events}.toJSON().compact());
 }
 
 Result<EventNormalizer::RawEvents> TakeInputFile::load(const QString& path)

@@ -1,7 +1,8 @@
 #include "Services/Recording/TakeManifest.h"
 
+#include "Platform/Process/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <array>
 #include <utility>
@@ -106,13 +107,7 @@ Result<TakeManifest> TakeManifest::fromJSON(const JSONValue& value)
 
 Result<void> TakeManifest::save(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJSON().pretty()) < 0 || !file.commit()) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("The take's notes %1 cannot be written.").arg(quotedForMessage(path)),
-                           file.errorString());
-    }
-    return {};
+    return AtomicFile::write(path, toJSON().pretty());
 }
 
 Result<TakeManifest> TakeManifest::load(const QString& path)

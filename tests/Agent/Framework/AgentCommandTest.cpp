@@ -70,11 +70,12 @@ TEST(ParseArgumentsTest, BrokenJSONFailsWithTheReadersMessage)
 TEST(AgentCommandTextTest, UsageColumnsAndProgressLines)
 {
     const QStringList lines = AgentCommand::usageText().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 9); // eight lines, each ending in a line feed
+    ASSERT_EQ(lines.size(), 10); // nine lines, each ending in a line feed
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("key=value \u2026]")));
     EXPECT_EQ(lines[1].indexOf(QStringLiteral("all tools")), 41);
     EXPECT_EQ(lines[2].indexOf(QStringLiteral("a tool's JSON Schema")), 41);
-    EXPECT_TRUE(lines[8].isEmpty());
+    EXPECT_EQ(lines[3].indexOf(QStringLiteral("the overview, or one tool's arguments")), 41);
+    EXPECT_TRUE(lines[9].isEmpty());
 
     EXPECT_EQ(AgentCommand::progressLine(0.999, std::nullopt), QStringLiteral("99% \n"));
     EXPECT_EQ(AgentCommand::progressLine(0.5, QStringLiteral("Rendering")), QStringLiteral("50% Rendering\n"));

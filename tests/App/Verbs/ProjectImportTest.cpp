@@ -7,6 +7,7 @@
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Bundle/StagedBundle.h"
 #include "Core/Document/Project.h"
+#include "Platform/Media/AudioReader.h"
 #include "Platform/MediaFixtures.h"
 #include "TestNumbers.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -372,6 +374,39 @@ TEST_F(MakeProjectTest, BuildsABundleFromTheMovieEventsCaptionsAndCamera)
     const Result<Project> second = ProjectBundle::load(QDir(output_).filePath(QStringLiteral("Tour-One 2.vorlen")));
     ASSERT_TRUE(second.has_value());
     EXPECT_FALSE(second->recording->cameraFile);
+}
+
+// The movie's sound becomes the project's system audio, so the export carries it (the screen movie of the other
+// tests has none, and their projects none either).
+TEST_F(MakeProjectTest, AMovieWithSoundExportsWithIt)
+{
+    const QString voiced = vorlen_.path(QStringLiteral("voiced.mov"));
+    fixtures::MovieSpec spec;
+    spec.video->frameCount = 60; // 2 s at 30 fps
+    fixtures::AudioSpec tone;
+    tone.durationSeconds = 2; // 440 Hz at amplitude 0.5
+    spec.audio = tone;
+    ASSERT_TRUE(fixtures::writeTestMovie(voiced, spec).has_value());
+
+    const ProcessRun made = vorlen_.run({"make-project", voiced, writeEvents("[]"), output_, "--name", "Voiced"});
+    ASSERT_EQ(made.status, 0) << made.out.toStdString();
+    const QString bundle = made.out.trimmed();
+    const Result<Project> project = ProjectBundle::load(bundle);
+    ASSERT_TRUE(project.has_value());
+    EXPECT_EQ(project->recording->systemAudioFile, std::optional<QString>(QStringLiteral("screen.mov")));
+
+    const QString movie = vorlen_.path(QStringLiteral("voiced-export.mp4"));
+    const ProcessRun exported = vorlen_.run({"export", bundle, movie, "--format", "h264", "--resolution", "720"});
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    Result<AudioReader> reader = AudioReader::open(movie, 1);
+    ASSERT_TRUE(reader.has_value()) << reader.error().message.toStdString();
+    const Result<std::vector<float>> samples = reader->readAll();
+    ASSERT_TRUE(samples.has_value());
+    float peak = 0;
+    for (const float sample : *samples) {
+        peak = std::max(peak, std::abs(sample));
+    }
+    EXPECT_GT(peak, 0.2f) << "the export is silent";
 }
 
 TEST_F(MakeProjectTest, UnreadableInputsFailBeforeAnythingIsWritten)

@@ -40,6 +40,30 @@ TEST(TemporaryOutputTest, CommitReplacesTheDestinationInOneStep)
     EXPECT_EQ(folderEntries(folder.path()), QStringList{"movie.mp4"});
 }
 
+// A file that appears at the destination while the output is written wins: the new one never replaces it.
+TEST(TemporaryOutputTest, CommitAsNewNeverReplacesAFile)
+{
+    QTemporaryDir folder;
+    const QString destination = folder.filePath("wallpaper.png");
+    auto output = TemporaryOutput::create(destination);
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(writeFile(output->path(), "mine"));
+    ASSERT_TRUE(writeFile(destination, "theirs"));
+    const Result<void> committed = output->commitAsNew();
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error().code, Error::Code::alreadyExists);
+    EXPECT_EQ(fileBytes(destination), "theirs");
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{"wallpaper.png"});
+
+    ASSERT_TRUE(QFile::remove(destination));
+    auto second = TemporaryOutput::create(destination);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(writeFile(second->path(), "mine"));
+    ASSERT_TRUE(second->commitAsNew());
+    EXPECT_EQ(fileBytes(destination), "mine");
+    EXPECT_EQ(folderEntries(folder.path()), QStringList{"wallpaper.png"});
+}
+
 TEST(TemporaryOutputTest, DiscardAndDestructionRemoveOnlyTheTemporaryFile)
 {
     QTemporaryDir folder;
