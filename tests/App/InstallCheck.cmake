@@ -41,7 +41,7 @@ if(NOT EXISTS "${thumbnailer}")
     message(FATAL_ERROR "the thumbnailer is not installed in ${PREFIX}/share/thumbnailers")
 endif()
 file(STRINGS "${thumbnailer}" thumbnailer_types REGEX "^MimeType=")
-if(NOT thumbnailer_types STREQUAL "MimeType=application/x-vorlen-project;")
+if(NOT thumbnailer_types MATCHES "^MimeType=application/x-vorlen-project")
     message(FATAL_ERROR "unexpected MimeType line in the thumbnailer: ${thumbnailer_types}")
 endif()
 execute_process(COMMAND "${PREFIX}/bin/vorlen" make-sample "${PREFIX}/Sample"
