@@ -211,6 +211,22 @@ Result<std::unique_ptr<SpeechEngine>> PocketSphinxEngines::create(const QString&
     return std::unique_ptr<SpeechEngine>(std::make_unique<PocketSphinxEngine>(config, decoder));
 }
 
+std::int64_t PocketSphinxEngines::engineMemoryBytes(const QString& locale) const
+{
+    // Each engine reads the whole language model and dictionary into memory (the dictionary grows about sixfold),
+    // then builds a search tree over the vocabulary.
+    constexpr std::int64_t kMemoryPerFileByte = 3;
+    const ModelFiles files = filesOf(folder_, locale);
+    if (!complete(files)) {
+        return 0;
+    }
+    std::int64_t onDisk = QFileInfo(files.languageModel).size() + QFileInfo(files.dictionary).size();
+    for (const QFileInfo& file : QDir(files.acoustic).entryInfoList(QDir::Files)) {
+        onDisk += file.size();
+    }
+    return onDisk * kMemoryPerFileByte;
+}
+
 QString PocketSphinxEngines::modelPackage(const QString& identifier) const
 {
     QStringList packaged;

@@ -17,6 +17,9 @@ public:
 
     QStringList installedLocales() const override;
     [[nodiscard]] Result<std::unique_ptr<SpeechEngine>> create(const QString& locale) const override;
+    // Three times the model's files: 111 MB for US English, where one engine held 94 MB once loaded and 22 MB
+    // more while searching a 50 s chunk. 0 when the model is not installed.
+    std::int64_t engineMemoryBytes(const QString& locale) const override;
     // "pocketsphinx-en-us" for US English, the one model Debian packages.
     QString modelPackage(const QString& identifier) const override;
 
