@@ -70,6 +70,7 @@ struct CuePiece {
 // first word's start (the line's start for the first) to the next group's first word (the line's end for the
 // last). Times come from the line's words when they match its text word for word in number, else the text's
 // words are spread evenly over the line. A text holding line breaks was laid out by hand and stays one cue.
+// Every word is written: a group starting no later than the one before is written with it.
 std::vector<CuePiece> cuePieces(const CaptionSegment& segment, std::int64_t wordsPerLine)
 {
     const QString text = cueText(segment.text);
@@ -87,12 +88,18 @@ std::vector<CuePiece> cuePieces(const CaptionSegment& segment, std::int64_t word
     };
     std::vector<CuePiece> cues;
     for (qsizetype first = 0; first < pieces.size(); first += perCue) {
-        const qsizetype next = std::min(first + perCue, pieces.size());
-        const double start = cues.empty() ? segment.start : std::max(cues.back().start, wordStart(first));
+        const QString words = pieces.mid(first, std::min(perCue, pieces.size() - first)).join(QLatin1Char(' '));
+        const double start = cues.empty() ? segment.start : wordStart(first);
+        // A group that would get no time of its own (its words start with the previous group's) joins that cue
+        // rather than vanish from the file.
+        if (!cues.empty() && start <= cues.back().start) {
+            cues.back().text += QLatin1Char(' ') + words;
+            continue;
+        }
         if (!cues.empty()) {
             cues.back().end = start;
         }
-        cues.push_back({start, segment.end, pieces.mid(first, next - first).join(QLatin1Char(' '))});
+        cues.push_back({start, segment.end, words});
     }
     return cues;
 }

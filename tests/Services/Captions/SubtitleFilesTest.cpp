@@ -204,6 +204,12 @@ TEST(SubtitleWordsPerLineTest, EachCueRunsFromItsFirstWordToTheNextCue)
     EXPECT_EQ(SubtitleFiles::srt(timed, cut), QStringLiteral("1\n00:00:00,000 --> 00:00:03,000\nw1 w2 w3\n\n"
                                                              "2\n00:00:03,000 --> 00:00:03,800\nw7\n"));
 
+    // Words starting together leave the later group no time of its own: it joins the cue before, and no word is
+    // lost.
+    CaptionSegment bunched(0, 3, QStringLiteral("a b c d e"), {});
+    bunched.words = {{0, 1, "a"}, {1, 2, "b"}, {1, 2, "c"}, {1, 2, "d"}, {2, 3, "e"}};
+    EXPECT_EQ(cueTexts(SubtitleFiles::srt({bunched}, wholeRecordingWithWordsPerLine(1))), "a | b c d | e");
+
     // A text laid out by hand keeps its lines in one cue.
     EXPECT_EQ(cueTexts(SubtitleFiles::vtt({line(0, 4, "a b c\nd e f")}, wholeRecordingWithWordsPerLine(2))),
               "a b c d e f");
