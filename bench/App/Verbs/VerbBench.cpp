@@ -5,16 +5,34 @@
 //   BM_MakeMusicVerb/cached:1: the same call again: the cached file is copied.
 //   BM_DefaultExportVerb: `export <demo> out.mp4` with no options (HEVC, 1080p, "Best") of the 12-second demo made
 //       once by `make-sample` beforehand. The counter is the real-time multiple (12 s / wall time). Goal: 1.5×.
+//   BM_TranscribeVerb: `agent transcribe` of the demo, its microphone file replaced by about ten minutes of flite
+//       speech (the narration of the tests, repeated), on the cores the benchmark may use. Counters: the peak
+//       resident memory of the engine process (`peak_MB`), the real-time multiple and the word error rate. Goal:
+//       500 MB on 8 cores.
 // Each run has its own home, data, configuration and runtime folders.
 
+#include "Services/Captions/SpokenFixtures.h"
+
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +69,48 @@ struct Sandbox {
         process.setWorkingDirectory(root.path());
         process.start(QStringLiteral(VORLEN_ENGINE_BINARY), arguments);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    // Runs the engine to its end and returns its peak resident memory in bytes; nothing when it failed.
+    std::optional<double> runMeasured(const QStringList& arguments) const
+    {
+        std::vector<std::string> strings{VORLEN_ENGINE_BINARY};
+        for (const QString& argument : arguments) {
+            strings.push_back(argument.toStdString());
+        }
+        std::vector<std::string> variables;
+        for (const QString& variable : environment().toStringList()) {
+            variables.push_back(variable.toStdString());
+        }
+        const auto pointers = [](std::vector<std::string>& from) {
+            std::vector<char*> to;
+            for (std::string& text : from) {
+                to.push_back(text.data());
+            }
+            to.push_back(nullptr);
+            return to;
+        };
+        std::vector<char*> argv = pointers(strings);
+        std::vector<char*> envp = pointers(variables);
+        const QByteArray folder = QFile::encodeName(root.path());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+        // The verb's progress and its answer would run into the benchmark's table.
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            return std::nullopt;
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            return std::nullopt;
+        }
+        return double(usage.ru_maxrss) * 1024;
     }
 };
 
@@ -101,5 +161,88 @@ void BM_DefaultExportVerb(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DefaultExportVerb)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Replaces the demo's microphone file with `seconds` or a little more of narration; its words and length.
+std::optional<vorlen::speech_fixtures::LongSpeech> speakingDemo(const QString& bundle, double seconds)
+{
+    std::optional<vorlen::speech_fixtures::LongSpeech> speech = vorlen::speech_fixtures::longSpeech(seconds);
+    if (!speech ||
+        !vorlen::speech_fixtures::writeWav(QDir(bundle).filePath(QStringLiteral("voice.wav")), speech->pcm)) {
+        return std::nullopt;
+    }
+    QFile file(QDir(bundle).filePath(QStringLiteral("project.json")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject recording = project.value(QStringLiteral("recording")).toObject();
+    recording.insert(QStringLiteral("microphoneFile"), QStringLiteral("voice.wav"));
+    recording.remove(QStringLiteral("systemAudioFile"));
+    project.insert(QStringLiteral("recording"), recording);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(project).toJson()) <= 0) {
+        return std::nullopt;
+    }
+    return speech;
+}
+
+// The words of the project's captions, in order.
+QStringList captionWords(const QString& bundle)
+{
+    QFile file(QDir(bundle).filePath(QStringLiteral("project.json")));
+    QStringList words;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return words;
+    }
+    const QJsonObject captions =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("captions")).toObject();
+    for (const QJsonValue& segment : captions.value(QStringLiteral("segments")).toArray()) {
+        for (const QJsonValue& word : segment.toObject().value(QStringLiteral("words")).toArray()) {
+            words << word.toObject().value(QStringLiteral("text")).toString();
+        }
+    }
+    return words;
+}
+
+void BM_TranscribeVerb(benchmark::State& state)
+{
+    constexpr double kSpeechSeconds = 600;
+    Sandbox sandbox;
+    if (!sandbox.run({QStringLiteral("make-sample"), sandbox.root.path()})) {
+        state.SkipWithError("make-sample failed");
+        return;
+    }
+    const QString bundle = sandbox.path(QStringLiteral("Demo Recording.vorlen"));
+    const std::optional<vorlen::speech_fixtures::LongSpeech> speech = speakingDemo(bundle, kSpeechSeconds);
+    if (!speech) {
+        state.SkipWithError("flite is not installed");
+        return;
+    }
+    const double audioSeconds = double(speech->pcm.size()) / 16000;
+    const QString arguments = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("project"), bundle}}).toJson(QJsonDocument::Compact));
+    double seconds = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::optional<double> bytes =
+            sandbox.runMeasured({QStringLiteral("agent"), QStringLiteral("transcribe"), arguments});
+        if (!bytes) {
+            state.SkipWithError("transcribe failed");
+            break;
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds += elapsed;
+        peak = std::max(peak, *bytes);
+        state.SetIterationTime(elapsed);
+    }
+    if (seconds > 0) {
+        state.counters["audio_s"] = audioSeconds;
+        state.counters["peak_MB"] = peak / (1 << 20);
+        state.counters["realtime"] = audioSeconds * double(state.iterations()) / seconds;
+        state.counters["wer"] = vorlen::speech_fixtures::wordErrorRate(speech->words, captionWords(bundle));
+    }
+}
+BENCHMARK(BM_TranscribeVerb)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -2,12 +2,16 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/ngram_model.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #ifndef VORLEN_POCKETSPHINX_MODELDIR
@@ -56,6 +60,69 @@ bool complete(const ModelFiles& files)
         }
     }
     return QFileInfo(files.languageModel).isFile() && QFileInfo(files.dictionary).isFile();
+}
+
+// The words of a language model; empty when it does not load. Slow: reads the whole model.
+QSet<QByteArray> vocabularyOf(const QByteArray& languageModel)
+{
+    QSet<QByteArray> words;
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-logfn", "/dev/null", nullptr);
+    logmath_t* logMath = logmath_init(1.0001, 0, 0);
+    if (config != nullptr && logMath != nullptr) {
+        if (ngram_model_t* model = ngram_model_read(config, languageModel.constData(), NGRAM_AUTO, logMath)) {
+            const std::int32_t count = ngram_model_get_counts(model)[0];
+            for (std::int32_t word = 0; word < count; ++word) {
+                words.insert(QByteArray(ngram_word(model, word)));
+            }
+            ngram_model_free(model);
+        }
+    }
+    if (logMath != nullptr) {
+        logmath_free(logMath);
+    }
+    if (config != nullptr) {
+        cmd_ln_free_r(config);
+    }
+    return words;
+}
+
+// The dictionary cut down to the words the language model knows, pronunciation variants included, in a
+// temporary file that lives as long as the process; the search never proposes any other word, so the result is
+// the same, and each engine holds 13 MB less of the US English dictionary (79 420 of its 134 723 entries).
+// `dictionary` itself when that cannot be made. Call under libraryLock().
+QByteArray lexiconFor(const QByteArray& dictionary, const QByteArray& languageModel)
+{
+    static std::map<QByteArray, std::unique_ptr<QTemporaryFile>> lexicons;
+    const QByteArray key = dictionary + '\n' + languageModel;
+    if (const auto found = lexicons.find(key); found != lexicons.end()) {
+        return found->second ? QFile::encodeName(found->second->fileName()) : dictionary;
+    }
+    std::unique_ptr<QTemporaryFile>& lexicon = lexicons[key];
+    const QSet<QByteArray> vocabulary = vocabularyOf(languageModel);
+    QFile full(QFile::decodeName(dictionary));
+    if (vocabulary.isEmpty() || !full.open(QIODevice::ReadOnly)) {
+        return dictionary;
+    }
+    QByteArray kept;
+    while (!full.atEnd()) {
+        const QByteArray line = full.readLine();
+        QByteArray word = line.simplified();
+        if (const qsizetype space = word.indexOf(' '); space >= 0) {
+            word.truncate(space);
+        }
+        if (word.endsWith(')') && word.lastIndexOf('(') > 0) {
+            word.truncate(word.lastIndexOf('('));
+        }
+        if (vocabulary.contains(word)) {
+            kept += line.endsWith('\n') ? line : line + '\n';
+        }
+    }
+    auto file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("vorlen-lexicon")));
+    if (kept.isEmpty() || !file->open() || file->write(kept) != kept.size() || !file->flush()) {
+        return dictionary;
+    }
+    lexicon = std::move(file);
+    return QFile::encodeName(lexicon->fileName());
 }
 
 // The models Debian packages for this engine, by locale.
@@ -191,11 +258,11 @@ Result<std::unique_ptr<SpeechEngine>> PocketSphinxEngines::create(const QString&
     }
     const QByteArray acoustic = QFile::encodeName(files.acoustic);
     const QByteArray languageModel = QFile::encodeName(files.languageModel);
-    const QByteArray dictionary = QFile::encodeName(files.dictionary);
 
     const std::scoped_lock lock(libraryLock());
     // Its log would otherwise go to standard error, and the protocol server keeps standard output clean anyway.
     err_set_logfp(nullptr);
+    const QByteArray dictionary = lexiconFor(QFile::encodeName(files.dictionary), languageModel);
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
                                    languageModel.constData(), "-dict", dictionary.constData(), "-samprate", "16000",
                                    "-remove_silence", "no", "-logfn", "/dev/null", nullptr);
@@ -209,6 +276,22 @@ Result<std::unique_ptr<SpeechEngine>> PocketSphinxEngines::create(const QString&
                                                       .arg(locale, QDir::toNativeSeparators(files.acoustic)));
     }
     return std::unique_ptr<SpeechEngine>(std::make_unique<PocketSphinxEngine>(config, decoder));
+}
+
+std::int64_t PocketSphinxEngines::engineMemoryBytes(const QString& locale) const
+{
+    // Each engine reads the whole language model and dictionary into memory (the dictionary grows about sixfold),
+    // then builds a search tree over the vocabulary.
+    constexpr std::int64_t kMemoryPerFileByte = 3;
+    const ModelFiles files = filesOf(folder_, locale);
+    if (!complete(files)) {
+        return 0;
+    }
+    std::int64_t onDisk = QFileInfo(files.languageModel).size() + QFileInfo(files.dictionary).size();
+    for (const QFileInfo& file : QDir(files.acoustic).entryInfoList(QDir::Files)) {
+        onDisk += file.size();
+    }
+    return onDisk * kMemoryPerFileByte;
 }
 
 QString PocketSphinxEngines::modelPackage(const QString& identifier) const

@@ -45,6 +45,13 @@ public:
     // A new engine for `locale` (as installedLocales() spells it). Fails, naming what to install, when the model
     // is missing or does not load. Slow: loads the model (about half a second).
     [[nodiscard]] virtual Result<std::unique_ptr<SpeechEngine>> create(const QString& locale) const = 0;
+    // About how much memory one engine of `locale` holds while it recognises a chunk of up to a minute, in bytes;
+    // 0 when not known. Callers bound how many engines run at once with it.
+    virtual std::int64_t engineMemoryBytes(const QString& locale) const
+    {
+        Q_UNUSED(locale);
+        return 0;
+    }
     // The system package that installs the model serving `identifier` (matched as matchingLocale() does, against
     // the models this kind of engine is packaged with); empty when no package is known.
     virtual QString modelPackage(const QString& identifier) const

@@ -183,6 +183,15 @@ std::vector<std::size_t> CaptionService::chunkStarts(std::span<const std::int16_
     return starts;
 }
 
+int CaptionService::workerCount(int workers, std::size_t chunks, std::int64_t engineBytes)
+{
+    std::int64_t count = workers > 0 ? workers : QThread::idealThreadCount();
+    if (engineBytes > 0) {
+        count = std::min(count, kEngineMemoryBudget / engineBytes);
+    }
+    return int(std::clamp<std::int64_t>(std::min<std::int64_t>(count, std::int64_t(chunks)), 1, 1024));
+}
+
 std::vector<CaptionSegment> CaptionService::group(const std::vector<CaptionWord>& words, std::int64_t maxWords)
 {
     std::vector<CaptionSegment> lines;
@@ -309,7 +318,7 @@ Result<std::vector<CaptionSegment>> CaptionService::recognize(std::span<const st
         }
     };
 
-    const int threads = std::clamp<int>(workers > 0 ? workers : QThread::idealThreadCount(), 1, int(chunks));
+    const int threads = workerCount(workers, chunks, engines.engineMemoryBytes(installed));
     {
         std::vector<std::jthread> pool;
         for (int i = 1; i < threads; ++i) {

@@ -25,6 +25,9 @@ public:
     static constexpr double kLineGap = 0.7;
     // How far before a chunk's nominal end the cut may move to find a pause.
     static constexpr double kCutSearchSeconds = 3;
+    // What the engines of one transcription may hold at once (SpeechEngines::engineMemoryBytes each): three with
+    // the US English model.
+    static constexpr std::int64_t kEngineMemoryBudget = std::int64_t(360) << 20;
 
     // "Speech recognition is not available for <identifier> on this computer." (Error::Code::unsupported), then
     // "Install the package <package>." when a package is named.
@@ -39,8 +42,9 @@ public:
     // The caption lines of the first audio track of `path` in `locale` (a BCP-47 identifier matched to an
     // installed model as matchingLocale() does), grouped by group() with `maxWords`.
     // The audio is cut into chunks of at most 50 s, each cut at the quietest 10 ms of the 3 s before the nominal
-    // cut so no word is split; chunks are recognised in parallel on up to `workers` threads (0: one per core)
-    // and progress is reported per chunk in order. An empty file gives no lines and no progress.
+    // cut so no word is split; chunks are recognised in parallel on up to `workers` threads (0: one per core),
+    // one engine each, fewer when the engines would need more than kEngineMemoryBudget together; progress is
+    // reported per chunk in order. An empty file gives no lines and no progress.
     // Fails with unavailable() when SpeechStatusModel::check() finds the locale unavailable; with the reader's error
     // (naming the file) when the file is missing, damaged or has no audio; with the engine's error; with
     // Error::Code::cancelled once `cancel` is set. A failure returns no lines at all.
@@ -59,6 +63,10 @@ public:
     // The sample positions where chunks start, the first 0, each next at most `chunkSeconds` on, at the middle of
     // the quietest 10 ms frame of the 3 s before that (the latest of equals). Empty for no samples.
     static std::vector<std::size_t> chunkStarts(std::span<const std::int16_t> pcm, double chunkSeconds = kChunkSeconds);
+
+    // How many threads recognise `chunks` chunks: `workers` (0: one per core), at most one per chunk and at most as
+    // many engines of `engineBytes` (0: unknown) as kEngineMemoryBudget holds; at least 1.
+    static int workerCount(int workers, std::size_t chunks, std::int64_t engineBytes);
 
     // Words in time order to lines: a gap of more than 0.7 s before a word starts a new line; a line closes at
     // 2 × maxWords words (every word alone when maxWords ≤ 0) or after a word ending in ".", "?" or "!". Each

@@ -59,6 +59,51 @@ QString cueText(const QString& text)
     return kept.join(QLatin1Char('\n'));
 }
 
+// A stretch of one caption line shown as one cue, in recording seconds.
+struct CuePiece {
+    double start = 0;
+    double end = 0;
+    QString text;
+};
+
+// The line in consecutive groups of `wordsPerLine` words (at least 1), as the video shows it: each group from its
+// first word's start (the line's start for the first) to the next group's first word (the line's end for the
+// last). Times come from the line's words when they match its text word for word in number, else the text's
+// words are spread evenly over the line. A text holding line breaks was laid out by hand and stays one cue.
+// Every word is written: a group starting no later than the one before is written with it.
+std::vector<CuePiece> cuePieces(const CaptionSegment& segment, std::int64_t wordsPerLine)
+{
+    const QString text = cueText(segment.text);
+    const auto perCue = static_cast<qsizetype>(std::clamp<std::int64_t>(wordsPerLine, 1, 1 << 20));
+    const QStringList pieces = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pieces.size() <= perCue || text.contains(QLatin1Char('\n'))) {
+        return {{segment.start, segment.end, text}};
+    }
+    const bool timedByWords = segment.words.size() == static_cast<std::size_t>(pieces.size());
+    const double step = (segment.end - segment.start) / double(pieces.size());
+    const auto wordStart = [&](qsizetype index) {
+        const double start =
+            timedByWords ? segment.words[static_cast<std::size_t>(index)].start : segment.start + double(index) * step;
+        return std::clamp(start, std::min(segment.start, segment.end), std::max(segment.start, segment.end));
+    };
+    std::vector<CuePiece> cues;
+    for (qsizetype first = 0; first < pieces.size(); first += perCue) {
+        const QString words = pieces.mid(first, std::min(perCue, pieces.size() - first)).join(QLatin1Char(' '));
+        const double start = cues.empty() ? segment.start : wordStart(first);
+        // A group that would get no time of its own (its words start with the previous group's) joins that cue
+        // rather than vanish from the file.
+        if (!cues.empty() && start <= cues.back().start) {
+            cues.back().text += QLatin1Char(' ') + words;
+            continue;
+        }
+        if (!cues.empty()) {
+            cues.back().end = start;
+        }
+        cues.push_back({start, segment.end, words});
+    }
+    return cues;
+}
+
 QString cueLine(const TimeRange& range, QChar separator)
 {
     return SubtitleFiles::stamp(range.lower, separator) + QStringLiteral(" --> ") +
@@ -111,12 +156,14 @@ QString SubtitleFiles::srt(const std::vector<CaptionSegment>& segments, const Pr
     QStringList lines;
     std::int64_t number = 1;
     for (const CaptionSegment& segment : segments) {
-        for (const TimeRange& range : timelineRanges(placed, segment.start, segment.end, RecordingSource{})) {
-            lines.append(QString::number(number));
-            lines.append(cueLine(range, QLatin1Char(',')));
-            lines.append(cueText(segment.text));
-            lines.append(QString());
-            ++number;
+        for (const CuePiece& piece : cuePieces(segment, project.captions.maxWordsPerLine)) {
+            for (const TimeRange& range : timelineRanges(placed, piece.start, piece.end, RecordingSource{})) {
+                lines.append(QString::number(number));
+                lines.append(cueLine(range, QLatin1Char(',')));
+                lines.append(piece.text);
+                lines.append(QString());
+                ++number;
+            }
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -127,10 +174,12 @@ QString SubtitleFiles::vtt(const std::vector<CaptionSegment>& segments, const Pr
     const std::vector<PlacedClip> placed = project.placedClips();
     QStringList lines{QStringLiteral("WEBVTT"), QString()};
     for (const CaptionSegment& segment : segments) {
-        for (const TimeRange& range : timelineRanges(placed, segment.start, segment.end, RecordingSource{})) {
-            lines.append(cueLine(range, QLatin1Char('.')));
-            lines.append(cueText(segment.text));
-            lines.append(QString());
+        for (const CuePiece& piece : cuePieces(segment, project.captions.maxWordsPerLine)) {
+            for (const TimeRange& range : timelineRanges(placed, piece.start, piece.end, RecordingSource{})) {
+                lines.append(cueLine(range, QLatin1Char('.')));
+                lines.append(piece.text);
+                lines.append(QString());
+            }
         }
     }
     return lines.join(QLatin1Char('\n'));

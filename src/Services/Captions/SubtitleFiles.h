@@ -20,6 +20,11 @@ namespace vorlen {
 // and inserted clips. A line hidden by a cut gives no cue; a line spanning a cut gives one cue per visible part.
 // The plain-text writer and the reader map nothing.
 //
+// The timed writers honour the caption track's words per line as the video does: a line of more words is written
+// as consecutive cues of that many words (at least 1), each shown from its first word until the next cue's first
+// word, timed by the line's words (or, when they do not match its text, with the text's words spread evenly). A
+// text holding line breaks was laid out by hand and stays one cue.
+//
 // Written text uses single line feeds; writing it to a file is the caller's business.
 // Thread: stateless and pure; any thread.
 class SubtitleFiles {
@@ -30,7 +35,7 @@ public:
     // away from zero; hours take more than two digits past 99. Negative and NaN times print as 0.
     static QString stamp(double seconds, QChar separator);
 
-    // SubRip: per visible part of each line, in list order (not sorted), the cue number counted from 1, the cue
+    // SubRip: per visible part of each line's cue, in list order (not sorted), the cue number counted from 1, the cue
     // line ("start --> end", "," before the milliseconds), the text and an empty line. Lines joined with line
     // feeds; empty when nothing is visible. A text that holds line breaks keeps them, but blank lines inside it
     // are left out, since a blank line would end the cue.

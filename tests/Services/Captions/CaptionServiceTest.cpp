@@ -131,6 +131,51 @@ TEST(CaptionServiceTest, CutsChunksInPausesSoNoWordIsSplit)
     EXPECT_GT(longWord->end, 50);
 }
 
+// However many threads are asked for, the engines alive at once fit the memory budget (one at the least), and
+// every chunk is still heard once, in order.
+TEST(CaptionServiceTest, EnginesAliveAtOnceFitTheMemoryBudget)
+{
+    // Eight chunks of 10 s, each cut in the silence before its nominal end, the last 9 s long.
+    std::vector<std::int16_t> pcm(79 * SpeechEngine::kSampleRate, 0);
+    QStringList said;
+    for (int chunk = 0; chunk < 8; ++chunk) {
+        addBurst(pcm, chunk * 10 + 4, chunk * 10 + 5, std::int16_t(1000 * (chunk + 1)));
+        said << QStringLiteral("w%1").arg(chunk + 1);
+    }
+    struct Case {
+        const char* name;
+        std::int64_t engineBytes;
+        int workers;
+        int mostAlive;
+    };
+    const std::int64_t budget = CaptionService::kEngineMemoryBudget;
+    const std::vector<Case> cases{
+        {"three fit", budget / 3, 8, 3},
+        {"a little over a third: two", budget / 3 + 1, 8, 2},
+        {"one fits", budget, 8, 1},
+        {"larger than the budget: still one", budget * 2, 8, 1},
+        {"unknown size: as many as asked", 0, 4, 4},
+        {"fewer asked than fit", budget / 8, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSpeechEngines engines;
+        engines.engineBytes = c.engineBytes;
+        engines.chunkDelay = std::chrono::milliseconds(40);
+        const auto result =
+            CaptionService::transcribeSamples(pcm, QStringLiteral("en-US"), 0, {}, nullptr, engines, c.workers, 10);
+        ASSERT_TRUE(result) << result.error().message.toStdString();
+        EXPECT_EQ(engines.chunks.load(), 8);
+        EXPECT_GE(engines.mostAlive.load(), 1);
+        EXPECT_LE(engines.mostAlive.load(), c.mostAlive);
+        QStringList heard;
+        for (const CaptionSegment& line : result.value()) {
+            heard << line.text;
+        }
+        EXPECT_EQ(heard, said);
+    }
+}
+
 TEST(CaptionServiceTest, FailuresReturnNoCaptions)
 {
     std::vector<std::int16_t> pcm(120 * SpeechEngine::kSampleRate, 0);
@@ -202,6 +247,7 @@ TEST(CaptionServiceTest, PocketSphinxReportsMissingModels)
     ASSERT_FALSE(made);
     EXPECT_TRUE(made.error().message.contains(QStringLiteral("pocketsphinx-en-us")));
     EXPECT_TRUE(matchingLocale(engines, QStringLiteral("en-US")).isEmpty());
+    EXPECT_EQ(engines.engineMemoryBytes(QStringLiteral("en-US")), 0);
 }
 
 // The installed recogniser on sentences spoken by flite's clearest voice: words and word starts within the

@@ -3,18 +3,22 @@
 #include "Platform/Speech/SpeechEngine.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace vorlen::speech_fixtures {
 
 // A recogniser that hears tone bursts: every run of 10 ms frames louder than 1/100 of full scale is one word,
 // named "w<peak ÷ 1000>" (a burst at 0.3 of full scale is "w9"). A burst peaking at exactly `failingPeak` makes
-// the chunk fail. Counts the chunks it was given.
+// the chunk fail. Counts the chunks it was given and the most engines alive at once; each chunk takes at least
+// `chunkDelay`, so that workers overlap.
 class ScriptedSpeechEngines final : public SpeechEngines {
 public:
     QStringList installedLocales() const override { return {QStringLiteral("en-US")}; }
+    std::int64_t engineMemoryBytes(const QString&) const override { return engineBytes; }
 
     Result<std::unique_ptr<SpeechEngine>> create(const QString& locale) const override
     {
@@ -25,16 +29,30 @@ public:
     }
 
     std::int16_t failingPeak = -1;
+    std::int64_t engineBytes = 0;
+    std::chrono::milliseconds chunkDelay{0};
     mutable std::atomic<int> chunks{0};
+    mutable std::atomic<int> alive{0};
+    mutable std::atomic<int> mostAlive{0};
 
 private:
     class Engine final : public SpeechEngine {
     public:
-        explicit Engine(const ScriptedSpeechEngines& owner) : owner_(owner) {}
+        explicit Engine(const ScriptedSpeechEngines& owner) : owner_(owner)
+        {
+            const int now = ++owner_.alive;
+            int most = owner_.mostAlive.load();
+            while (now > most && !owner_.mostAlive.compare_exchange_weak(most, now)) {
+            }
+        }
+        Engine(const Engine&) = delete;
+        Engine& operator=(const Engine&) = delete;
+        ~Engine() override { --owner_.alive; }
 
         Result<std::vector<RecognizedWord>> recognize(std::span<const std::int16_t> pcm) override
         {
             ++owner_.chunks;
+            std::this_thread::sleep_for(owner_.chunkDelay);
             constexpr std::size_t frame = kSampleRate / 100;
             std::vector<RecognizedWord> words;
             std::optional<std::size_t> begin;

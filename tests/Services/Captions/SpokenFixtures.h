@@ -128,6 +128,46 @@ inline std::optional<Spoken> speak(const QString& sentence, const QString& voice
     return spoken;
 }
 
+// Six sentences of a screen-recording narration.
+inline const QStringList& narration()
+{
+    static const QStringList sentences{
+        QStringLiteral("Open the settings and choose a new color for the background."),
+        QStringLiteral("Click the record button to start a new screen recording."),
+        QStringLiteral("The export takes a few minutes for a long video."),
+        QStringLiteral("Drag the edge of the clip to trim the start of the recording."),
+        QStringLiteral("You can add a zoom to show the details of the menu."),
+        QStringLiteral("When you are done, save the project and share the link with your team."),
+    };
+    return sentences;
+}
+
+// The narration spoken once (with 0.3 s pauses), then repeated up to `seconds`, and the words said.
+struct LongSpeech {
+    std::vector<std::int16_t> pcm;
+    QStringList words;
+};
+
+inline std::optional<LongSpeech> longSpeech(double seconds)
+{
+    LongSpeech once;
+    for (const QString& sentence : narration()) {
+        const std::optional<Spoken> spoken = speak(sentence);
+        if (!spoken) {
+            return std::nullopt;
+        }
+        once.pcm.insert(once.pcm.end(), spoken->pcm.begin(), spoken->pcm.end());
+        once.pcm.insert(once.pcm.end(), 16000 * 3 / 10, 0);
+        once.words << plainWords(sentence);
+    }
+    LongSpeech all;
+    while (double(all.pcm.size()) < seconds * 16000) {
+        all.pcm.insert(all.pcm.end(), once.pcm.begin(), once.pcm.end());
+        all.words << once.words;
+    }
+    return all;
+}
+
 // Word-level edit distance ÷ the reference's length.
 inline double wordErrorRate(const QStringList& reference, const QStringList& hypothesis)
 {

@@ -121,6 +121,100 @@ TEST(SubtitleWriterTest, BlankLinesInsideATextCannotEndTheCue)
     EXPECT_EQ(SubtitleFiles::plainText(segments), QStringLiteral("first\r\n\r\nsecond\n  \nthird\nnext"));
 }
 
+// ---- words per line ----
+
+Project wholeRecordingWithWordsPerLine(std::int64_t wordsPerLine)
+{
+    Project project = wholeRecording();
+    project.captions.maxWordsPerLine = wordsPerLine;
+    return project;
+}
+
+// The cue texts of subtitle output in order, joined with " | ".
+std::string cueTexts(const QString& subtitles)
+{
+    QStringList texts;
+    for (const CaptionSegment& cue : SubtitleFiles::parse(subtitles)) {
+        texts << cue.text;
+    }
+    return texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// A line of `count` words "w1 … wN", word k spoken over [k, k + 0.8) seconds (from 0).
+CaptionSegment countedLine(int count)
+{
+    QStringList texts;
+    std::vector<CaptionWord> words;
+    for (int k = 0; k < count; ++k) {
+        texts << QStringLiteral("w%1").arg(k + 1);
+        words.push_back({double(k), k + 0.8, texts.back()});
+    }
+    return CaptionSegment(0, count == 0 ? 1.0 : count - 0.2, texts.join(QLatin1Char(' ')), std::move(words));
+}
+
+TEST(SubtitleWordsPerLineTest, CuesHoldAtMostTheProjectsWordsPerLine)
+{
+    struct Case {
+        std::int64_t wordsPerLine;
+        int words;
+        std::string cues;
+    };
+    const std::vector<Case> cases{
+        {6, 12, "w1 w2 w3 w4 w5 w6 | w7 w8 w9 w10 w11 w12"},
+        {6, 13, "w1 w2 w3 w4 w5 w6 | w7 w8 w9 w10 w11 w12 | w13"},
+        {6, 6, "w1 w2 w3 w4 w5 w6"},
+        {6, 1, "w1"},
+        {3, 7, "w1 w2 w3 | w4 w5 w6 | w7"},
+        {1, 3, "w1 | w2 | w3"},
+        {0, 3, "w1 | w2 | w3"}, // as the video shows it: at least one word per line
+        {-4, 2, "w1 | w2"},
+        {20, 13, "w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12 w13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wordsPerLine << " per line, " << c.words << " words");
+        const Project project = wholeRecordingWithWordsPerLine(c.wordsPerLine);
+        const std::vector<CaptionSegment> segments{countedLine(c.words)};
+        EXPECT_EQ(cueTexts(SubtitleFiles::vtt(segments, project)), c.cues);
+        EXPECT_EQ(cueTexts(SubtitleFiles::srt(segments, project)), c.cues);
+    }
+}
+
+TEST(SubtitleWordsPerLineTest, EachCueRunsFromItsFirstWordToTheNextCue)
+{
+    // Seven timed words, three per line: cues start at the line's start, then at words 4 and 7.
+    const std::vector<CaptionSegment> timed{countedLine(7)};
+    EXPECT_EQ(SubtitleFiles::srt(timed, wholeRecordingWithWordsPerLine(3)),
+              QStringLiteral("1\n00:00:00,000 --> 00:00:03,000\nw1 w2 w3\n\n"
+                             "2\n00:00:03,000 --> 00:00:06,000\nw4 w5 w6\n\n"
+                             "3\n00:00:06,000 --> 00:00:06,800\nw7\n"));
+
+    // Words that no longer match the text (it was edited): the text's words spread evenly over the line.
+    CaptionSegment edited = line(10, 14, "one two three four");
+    edited.words = {{10, 11, "one"}, {11, 12, "two"}};
+    EXPECT_EQ(SubtitleFiles::vtt({edited}, wholeRecordingWithWordsPerLine(2)),
+              QStringLiteral("WEBVTT\n\n00:00:10.000 --> 00:00:12.000\none two\n\n"
+                             "00:00:12.000 --> 00:00:14.000\nthree four\n"));
+
+    // Each cue follows the edit on its own: the second lies in a cut and is left out; numbers stay consecutive.
+    const Project cut = [] {
+        Project project = projectWith({recordingClip(0, 3), recordingClip(6, 10)});
+        project.captions.maxWordsPerLine = 3;
+        return project;
+    }();
+    EXPECT_EQ(SubtitleFiles::srt(timed, cut), QStringLiteral("1\n00:00:00,000 --> 00:00:03,000\nw1 w2 w3\n\n"
+                                                             "2\n00:00:03,000 --> 00:00:03,800\nw7\n"));
+
+    // Words starting together leave the later group no time of its own: it joins the cue before, and no word is
+    // lost.
+    CaptionSegment bunched(0, 3, QStringLiteral("a b c d e"), {});
+    bunched.words = {{0, 1, "a"}, {1, 2, "b"}, {1, 2, "c"}, {1, 2, "d"}, {2, 3, "e"}};
+    EXPECT_EQ(cueTexts(SubtitleFiles::srt({bunched}, wholeRecordingWithWordsPerLine(1))), "a | b c d | e");
+
+    // A text laid out by hand keeps its lines in one cue.
+    EXPECT_EQ(cueTexts(SubtitleFiles::vtt({line(0, 4, "a b c\nd e f")}, wholeRecordingWithWordsPerLine(2))),
+              "a b c d e f");
+}
+
 // ---- time stamp reader ----
 
 struct ParseStampCase {
