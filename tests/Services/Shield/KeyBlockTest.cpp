@@ -55,6 +55,11 @@ struct BlockCase {
     std::vector<Row> rows;
 };
 
+void PrintTo(const BlockCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class KeyBlockTest : public testing::TestWithParam<BlockCase> {};
 
 // A private key is one secret: every row of it lies under the one mask, rows around it stay clear, and the base64
