@@ -107,8 +107,8 @@ public:
             return QRectF(left / width, top / height, (right - left) / width, (bottom - top) / height);
         };
         bool joinable = false;
-        std::vector<QRectF> lineBoxes; // Tesseract's text lines
-        std::vector<size_t> lineOf;    // per piece, its text line
+        std::vector<TextLine> lineBoxes; // Tesseract's text lines
+        std::vector<size_t> lineOf;      // per piece, its text line
         if (words) {
             do {
                 const bool startsLine = words->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
@@ -172,8 +172,12 @@ public:
 private:
     // The text line's box reaching from its ascender line to its descender line, as far as Tesseract measured
     // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it.
+    struct TextLine {
+        QRectF box;     // ascender line to descender line
+        double ink = 0; // height of the ink alone
+    };
     template <typename Fractions>
-    static QRectF textLineBox(const tesseract::ResultIterator& words, const Fractions& fractions)
+    static TextLine textLineBox(const tesseract::ResultIterator& words, const Fractions& fractions)
     {
         int left = 0, top = 0, right = 0, bottom = 0;
         words.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
@@ -181,13 +185,14 @@ private:
         float rowHeight = 0, descenders = 0, ascenders = 0;
         words.RowAttributes(&rowHeight, &descenders, &ascenders);
         const int ink = bottom - top;
+        const double inkHeight = fractions(left, top, right, bottom).height();
         if (words.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && rowHeight > 0 && descenders <= 0 &&
             rowHeight <= 2.0f * static_cast<float>(ink)) {
             const double baseline = (y1 + y2) / 2.0;
             top = std::min(top, static_cast<int>(std::lround(baseline - rowHeight - descenders)));
             bottom = std::max(bottom, static_cast<int>(std::lround(baseline - descenders)));
         }
-        return fractions(left, top, right, bottom);
+        return {fractions(left, top, right, bottom), inkHeight};
     }
 
     // A word's box is its ink, so a lone "=" or "-" is a sliver and "sum" is lower than "Key"; the line
@@ -195,15 +200,15 @@ private:
     // height of its text line instead, as a line-based reader would report it, unless the line is much taller than
     // its tallest word (two rows taken for one).
     static void toRowHeight(std::vector<RecognizedText>& pieces, const std::vector<size_t>& lineOf,
-                            const std::vector<QRectF>& lineBoxes)
+                            const std::vector<TextLine>& lineBoxes)
     {
         std::vector<double> tallest(lineBoxes.size(), 0);
         for (size_t i = 0; i < pieces.size(); ++i) {
             tallest[lineOf[i]] = std::max(tallest[lineOf[i]], pieces[i].box.height());
         }
         for (size_t i = 0; i < pieces.size(); ++i) {
-            const QRectF& line = lineBoxes[lineOf[i]];
-            if (line.height() > 1.5 * tallest[lineOf[i]]) {
+            const QRectF& line = lineBoxes[lineOf[i]].box;
+            if (lineBoxes[lineOf[i]].ink > 1.5 * tallest[lineOf[i]]) {
                 continue;
             }
             const double top = std::min(line.top(), pieces[i].box.top());
