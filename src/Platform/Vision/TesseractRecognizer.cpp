@@ -11,6 +11,8 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -36,15 +38,38 @@ void keepToOneThread()
 
 constexpr int kLargeScreenHeight = 1600;
 
-// 8-bit grey with dark text on a light ground, enlarged for small text, strokes grown by one pixel up and down.
+// Where the ground is dark: 255 over dark panes, 0 elsewhere. Screens mix themes (a light editor beside a dark
+// terminal), so the ground is taken per neighbourhood: the median of a window some 60 px wide, measured on a
+// quarter-size copy. Text is the minority of any such window, so the median is the ground and its edge follows
+// the pane's edge to within a few pixels.
+cv::Mat darkGround(const cv::Mat& grey)
+{
+    constexpr int kShrink = 4;
+    constexpr int kWindow = 15; // cells of the quarter-size copy
+    cv::Mat small;
+    cv::resize(grey, small, cv::Size(std::max(grey.cols / kShrink, 1), std::max(grey.rows / kShrink, 1)), 0, 0,
+               cv::INTER_AREA);
+    cv::Mat ground;
+    cv::medianBlur(small, ground, kWindow);
+    cv::Mat dark;
+    cv::threshold(ground, dark, 127, 255, cv::THRESH_BINARY_INV);
+    cv::resize(dark, dark, grey.size(), 0, 0, cv::INTER_NEAREST);
+    return dark;
+}
+
+// 8-bit grey with dark text on a light ground everywhere, enlarged for small text, strokes grown by one pixel up
+// and down.
 cv::Mat preparedGrey(const QImage& picture)
 {
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     cv::Mat view(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
                  static_cast<size_t>(grey.bytesPerLine()));
     cv::Mat prepared = view.clone();
-    if (cv::mean(prepared)[0] < 128) {
-        cv::bitwise_not(prepared, prepared);
+    const cv::Mat dark = darkGround(prepared);
+    if (cv::countNonZero(dark) > 0) {
+        cv::Mat inverted;
+        cv::bitwise_not(prepared, inverted);
+        inverted.copyTo(prepared, dark);
     }
     // The English model reads best with letters about twice as tall as 12–16 px screen text; high-density
     // screens already draw them that large.
@@ -82,9 +107,14 @@ public:
             return QRectF(left / width, top / height, (right - left) / width, (bottom - top) / height);
         };
         bool joinable = false;
+        std::vector<TextLine> lineBoxes; // Tesseract's text lines
+        std::vector<size_t> lineOf;      // per piece, its text line
         if (words) {
             do {
                 const bool startsLine = words->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
+                if (startsLine || lineBoxes.empty()) {
+                    lineBoxes.push_back(textLineBox(*words, fractions));
+                }
                 std::unique_ptr<char[]> utf8(words->GetUTF8Text(tesseract::RIL_WORD));
                 int left = 0, top = 0, right = 0, bottom = 0;
                 if (!utf8 || !words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
@@ -107,6 +137,10 @@ public:
                 }
                 if (joinable && !startsLine && continuesWord(pieces.back(), piece, width / height)) {
                     RecognizedText& previous = pieces.back();
+                    // Thickened strokes make a small full stop look like a comma; inside a token it is a stop.
+                    if (previous.text.endsWith(u',')) {
+                        previous.text.back() = u'.';
+                    }
                     previous.text += piece.text;
                     previous.box = previous.box.united(piece.box);
                     if (previous.characterBoxes.empty() || piece.characterBoxes.empty()) {
@@ -118,9 +152,11 @@ public:
                     continue;
                 }
                 pieces.push_back(std::move(piece));
+                lineOf.push_back(lineBoxes.size() - 1);
                 joinable = true;
             } while (words->Next(tesseract::RIL_WORD));
         }
+        toRowHeight(pieces, lineOf, lineBoxes);
         std::erase_if(pieces, [&](const RecognizedText& piece) {
             return piece.box.height() * picture.height() < minimumTextHeight;
         });
@@ -134,15 +170,85 @@ public:
     }
 
 private:
-    // Tesseract cuts words at the blank that monospaced fonts leave around a hyphen or an underscore
-    // ("xoxb- 2048 -9Tq"); such a cut is much narrower than a real space.
+    // The text line's box reaching from its ascender line to its descender line, as far as Tesseract measured
+    // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it.
+    struct TextLine {
+        QRectF box;     // ascender line to descender line
+        double ink = 0; // height of the ink alone
+    };
+    template <typename Fractions>
+    static TextLine textLineBox(const tesseract::ResultIterator& words, const Fractions& fractions)
+    {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        words.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        float rowHeight = 0, descenders = 0, ascenders = 0;
+        words.RowAttributes(&rowHeight, &descenders, &ascenders);
+        const int ink = bottom - top;
+        const double inkHeight = fractions(left, top, right, bottom).height();
+        if (words.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && rowHeight > 0 && descenders <= 0 &&
+            rowHeight <= 2.0f * static_cast<float>(ink)) {
+            const double baseline = (y1 + y2) / 2.0;
+            top = std::min(top, static_cast<int>(std::lround(baseline - rowHeight - descenders)));
+            bottom = std::max(bottom, static_cast<int>(std::lround(baseline - descenders)));
+        }
+        return {fractions(left, top, right, bottom), inkHeight};
+    }
+
+    // A word's box is its ink, so a lone "=" or "-" is a sliver and "sum" is lower than "Key"; the line
+    // assembly and the minimum text height would then drop them or split their row. Every word is given the
+    // height of its text line instead, as a line-based reader would report it, unless the line is much taller than
+    // its tallest word (two rows taken for one).
+    static void toRowHeight(std::vector<RecognizedText>& pieces, const std::vector<size_t>& lineOf,
+                            const std::vector<TextLine>& lineBoxes)
+    {
+        std::vector<double> tallest(lineBoxes.size(), 0);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            tallest[lineOf[i]] = std::max(tallest[lineOf[i]], pieces[i].box.height());
+        }
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const QRectF& line = lineBoxes[lineOf[i]].box;
+            if (lineBoxes[lineOf[i]].ink > 1.5 * tallest[lineOf[i]]) {
+                continue;
+            }
+            const double top = std::min(line.top(), pieces[i].box.top());
+            const double bottom = std::max(line.bottom(), pieces[i].box.bottom());
+            const auto stretch = [&](QRectF& box) {
+                box.setTop(top);
+                box.setBottom(bottom);
+            };
+            stretch(pieces[i].box);
+            for (QRectF& box : pieces[i].characterBoxes) {
+                stretch(box);
+            }
+        }
+    }
+
+    // Tesseract cuts words at the blank that monospaced fonts leave around a hyphen, underscore or full stop
+    // ("xoxb- 2048 -9Tq", "eyJhbGci. eyJzdWIi", the stop sometimes read as a comma); such a cut is much narrower than a
+    // real space, which in a monospaced font is at least one and a half character widths of ink apart.
     static bool continuesWord(const RecognizedText& previous, const RecognizedText& next, double aspect)
     {
-        static const QString joiners = QStringLiteral("-_./:=@");
-        const bool punctuated = joiners.contains(previous.text.back()) || joiners.contains(next.text.front());
+        static const QString joiners = QStringLiteral("-_./,:=@");
+        static const QString narrow = QStringLiteral("-_./,");
+        const QChar last = previous.text.back();
+        const QChar first = next.text.front();
+        if (!joiners.contains(last) && !joiners.contains(first)) {
+            return false;
+        }
         const double gap = (next.box.left() - previous.box.right()) * aspect;
         const double textHeight = std::max(previous.box.height(), next.box.height());
-        return punctuated && gap < 0.3 * textHeight;
+        if (gap < 0.3 * textHeight) {
+            return true;
+        }
+        if (!narrow.contains(last) && !narrow.contains(first)) {
+            return false;
+        }
+        const auto pitch = [aspect](const RecognizedText& piece) {
+            return piece.text.size() < 4 ? 0.0 : piece.box.width() * aspect / static_cast<double>(piece.text.size());
+        };
+        const double width = std::min(pitch(previous), pitch(next));
+        return width > 0 && gap < 1.15 * width;
     }
 
     template <typename Fractions>

@@ -47,9 +47,10 @@ public:
 };
 
 // Tesseract 5 (LSTM, English data of tesseract-ocr-eng), one engine per recognizer, each using one core.
-// Dark pictures are inverted, pictures up to 1600 px high are read at twice their size, and dark strokes are
-// thickened vertically before reading: thin underscores and strokes of 12–16 px screen text survive that way.
-// Words that Tesseract cuts at the blank around a hyphen or underscore of a monospaced font are joined again.
+// Dark grounds are inverted where they are (a dark terminal beside a light editor), pictures up to 1600 px high
+// are read at twice their size, and dark strokes are thickened vertically before reading: thin underscores and
+// strokes of 12–16 px screen text survive that way. Words that Tesseract cuts at the blank around a hyphen,
+// underscore or full stop of a monospaced font are joined again, and every word is as tall as its text line.
 class TesseractRecognizerFactory final : public TextRecognizerFactory {
 public:
     [[nodiscard]] Result<std::unique_ptr<TextRecognizer>> make() const override;

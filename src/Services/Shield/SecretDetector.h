@@ -70,6 +70,18 @@ using CharacterRange = std::pair<qsizetype, qsizetype>;
 // `text` extended over further space-separated random-looking pieces, then trimmed of trailing punctuation.
 CharacterRange extendTokenRun(const GraphemeText& text, CharacterRange range);
 
+// A private key is a block of lines: a begin marker, perhaps a few "Name: value" headers, lines of base64 and an
+// end marker. What one recognised line is to such a block; the markers are also taken when recognition lost their
+// dashes. `start` is where a marker's key text starts in the line (its dashes included).
+enum class KeyLine { other, begin, header, body, end };
+struct KeyLineRole {
+    KeyLine role = KeyLine::other;
+    qsizetype start = 0;
+    // A body line long and random enough to be taken for key material without a marker in sight.
+    bool longBody = false;
+};
+KeyLineRole keyLineRole(const QString& text);
+
 // Findings without overlaps: the stronger of two overlapping findings survives, grown to cover both.
 std::vector<SecretMatch> resolve(std::vector<SecretMatch> matches);
 

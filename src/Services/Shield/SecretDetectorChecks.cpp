@@ -244,6 +244,15 @@ bool isHighEntropy(const QString& text)
     if (n < 16 || SecretPatterns::uuid().find(text)) {
         return false;
     }
+    // A UUID read off a screen may have a digit or two taken for a look-alike letter ("l" for 1, "O" for 0).
+    if (SecretPatterns::uuidShape().find(text)) {
+        const auto misread = std::count_if(text.begin(), text.end(), [](QChar c) {
+            return c != u'-' && !(c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'));
+        });
+        if (misread <= 3) {
+            return false;
+        }
+    }
     bool allHex = true;
     for (qsizetype i = 0; i < n && allHex; ++i) {
         allHex = characters.isSingleScalar(i) && isHexDigit(characters.firstScalar(i));

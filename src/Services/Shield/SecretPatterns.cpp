@@ -147,6 +147,13 @@ const TextPattern& uuid()
     return pattern;
 }
 
+const TextPattern& uuidShape()
+{
+    static const TextPattern pattern(
+        text(R"(^[0-9A-Za-z]{8}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{12}$)"));
+    return pattern;
+}
+
 const TextPattern& visiblePrefix()
 {
     // Tried in order at the start; the first alternative that matches gives the visible length.

@@ -32,6 +32,8 @@ const std::vector<const TextPattern*>& phones();
 const TextPattern& datePrefix();
 const TextPattern& candidate();
 const TextPattern& uuid();
+// The 8-4-4-4-12 grouping of a UUID, with any letters or digits.
+const TextPattern& uuidShape();
 // Anchored: the published prefix a masked preview may keep visible.
 const TextPattern& visiblePrefix();
 

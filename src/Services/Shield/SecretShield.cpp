@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -103,15 +104,32 @@ MergeSummary apply(const SecretScanResult& result, Project& project, bool replac
         });
         summary.removed = static_cast<int>(before - project.overlays.size());
     }
+    // Masks this call made or updated. The same secret shown twice at once (two panes, a repeated line) is two
+    // findings at the same time in different places: each keeps a mask of its own, so a finding never joins a mask
+    // of this call that it overlaps in time, and among earlier masks it joins the one nearest its place.
+    QSet<QUuid> touched;
     for (const Redaction& found : result.redactions) {
-        const auto match = std::find_if(project.overlays.begin(), project.overlays.end(), [&](const Overlay& o) {
-            if (!o.redaction) {
-                return false;
+        const QRectF place = found.bounds().value_or(QRectF());
+        auto match = project.overlays.end();
+        double nearest = -1;
+        for (auto o = project.overlays.begin(); o != project.overlays.end(); ++o) {
+            if (!o->redaction) {
+                continue;
             }
-            const Redaction& existing = *o.redaction;
-            return existing.origin == Redaction::Origin::scan && existing.fingerprint == found.fingerprint &&
-                   found.sourceStart <= existing.sourceEnd + 0.5 && existing.sourceStart <= found.sourceEnd + 0.5;
-        });
+            const Redaction& existing = *o->redaction;
+            const bool sameSecret =
+                existing.origin == Redaction::Origin::scan && existing.fingerprint == found.fingerprint &&
+                found.sourceStart <= existing.sourceEnd + 0.5 && existing.sourceStart <= found.sourceEnd + 0.5;
+            const bool atOnce = found.sourceStart < existing.sourceEnd && existing.sourceStart < found.sourceEnd;
+            if (!sameSecret || (touched.contains(o->id) && atOnce)) {
+                continue;
+            }
+            const double closeness = Redaction::iou(existing.bounds().value_or(QRectF()), place);
+            if (closeness > nearest) {
+                nearest = closeness;
+                match = o;
+            }
+        }
         if (match != project.overlays.end()) {
             const Redaction& existing = *match->redaction;
             Redaction merged = found;
@@ -130,6 +148,7 @@ MergeSummary apply(const SecretScanResult& result, Project& project, bool replac
                 merged.track = std::move(keys);
             }
             match->redaction = std::move(merged);
+            touched.insert(match->id);
             ++summary.updated;
             continue;
         }
@@ -138,6 +157,7 @@ MergeSummary apply(const SecretScanResult& result, Project& project, bool replac
             fresh.status = RedactionStatus::accepted;
         }
         project.overlays.push_back(overlay(fresh, project));
+        touched.insert(project.overlays.back().id);
         ++summary.added;
     }
     project.secretScan =

@@ -4,6 +4,8 @@
 #include "Services/Shield/SecretDetector.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace vorlen {
 
@@ -50,36 +52,269 @@ Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImag
     return sightings(pieces.value(), QSizeF(picture.width(), picture.height()), options);
 }
 
+namespace {
+
+// The boxes of characters [lo, hi) of `line` and of the pieces they fall in; null rectangles when no piece
+// overlaps the range.
+std::pair<QRectF, QRectF> rangeBoxes(const AssembledLine& line, qsizetype lo, qsizetype hi)
+{
+    QRectF matchRect;
+    QRectF lineRect;
+    for (const TextPiece& entry : line.pieces) {
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        if (!(entry.offset < hi && lo < entry.offset + count)) {
+            continue;
+        }
+        const qsizetype a = std::max(lo, entry.offset) - entry.offset;
+        const qsizetype b = std::min(hi, entry.offset + count) - entry.offset;
+        matchRect = unite(matchRect, matchBox(entry.piece, a, b).value_or(entry.piece.box));
+        lineRect = unite(lineRect, entry.piece.box);
+    }
+    return {matchRect, lineRect};
+}
+
+QRectF lineBox(const AssembledLine& line)
+{
+    QRectF box;
+    for (const TextPiece& entry : line.pieces) {
+        box = unite(box, entry.piece.box);
+    }
+    return box;
+}
+
+// The box of a line as a line of a key block. Recognition turns the dashes of a marker into stray pieces, which
+// may reach far to the side; a marker line is placed by its words.
+QRectF keyLineBox(const AssembledLine& line, SecretDetector::KeyLine role)
+{
+    if (role == SecretDetector::KeyLine::begin || role == SecretDetector::KeyLine::end) {
+        const qsizetype at =
+            line.text.indexOf(role == SecretDetector::KeyLine::begin ? QStringLiteral("BEG") : QStringLiteral("END"));
+        if (at >= 0) {
+            const GraphemeText text(line.text);
+            const auto range = text.characterRange(at, line.text.size());
+            if (range) {
+                const QRectF box = rangeBoxes(line, range->first, range->second).first;
+                if (!box.isNull()) {
+                    return box;
+                }
+            }
+        }
+    }
+    return lineBox(line);
+}
+
+// A private key shown on screen: its lines, top down.
+struct KeyBlock {
+    std::vector<size_t> lines;
+};
+
+// Private keys span lines, which are read one by one. Lines are chained top down within a column (the next line
+// starts below, less than two blank lines further, at about the same left edge); a begin marker takes the
+// headers and base64 lines below it up to the end marker, an end marker whose begin marker is out of sight takes
+// the base64 lines above it, and two or more long base64 lines together are key material even without markers.
+std::vector<KeyBlock> keyBlocks(const std::vector<AssembledLine>& lines, double aspect)
+{
+    const size_t n = lines.size();
+    std::vector<QRectF> boxes;
+    std::vector<SecretDetector::KeyLineRole> roles;
+    bool any = false;
+    for (const AssembledLine& line : lines) {
+        roles.push_back(SecretDetector::keyLineRole(line.text));
+        boxes.push_back(keyLineBox(line, roles.back().role));
+        any = any || roles.back().role != SecretDetector::KeyLine::other;
+    }
+    if (!any) {
+        return {};
+    }
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].top() < boxes[b].top(); });
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    std::vector<size_t> next(n, kNone);
+    std::vector<size_t> previous(n, kNone);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = order[k];
+        const QRectF& a = boxes[i];
+        for (size_t m = k + 1; m < n; ++m) {
+            const size_t j = order[m];
+            const QRectF& b = boxes[j];
+            if (b.top() - a.bottom() > 2.5 * a.height()) {
+                break;
+            }
+            const bool below = b.top() >= a.top() + 0.5 * a.height();
+            // A marker read without its dashes starts a few characters further right.
+            const bool aligned = std::abs(b.left() - a.left()) * aspect <= 6 * a.height();
+            if (below && aligned && previous[j] == kNone) {
+                next[i] = j;
+                previous[j] = i;
+                break;
+            }
+        }
+    }
+    using SecretDetector::KeyLine;
+    std::vector<bool> taken(n, false);
+    std::vector<KeyBlock> blocks;
+    for (const size_t i : order) {
+        if (taken[i] || roles[i].role != KeyLine::begin) {
+            continue;
+        }
+        KeyBlock block{{i}};
+        bool body = false;
+        for (size_t j = next[i]; j != kNone && !taken[j]; j = next[j]) {
+            const KeyLine role = roles[j].role;
+            if (role != KeyLine::body && role != KeyLine::end && (role != KeyLine::header || body)) {
+                break;
+            }
+            block.lines.push_back(j);
+            body = body || role == KeyLine::body;
+            if (role == KeyLine::end) {
+                break;
+            }
+        }
+        for (const size_t j : block.lines) {
+            taken[j] = true;
+        }
+        blocks.push_back(std::move(block));
+    }
+    for (const size_t i : order) {
+        if (taken[i] || roles[i].role != KeyLine::end) {
+            continue;
+        }
+        std::vector<size_t> above;
+        for (size_t j = previous[i]; j != kNone && !taken[j] && roles[j].role == KeyLine::body; j = previous[j]) {
+            above.push_back(j);
+        }
+        if (above.empty()) {
+            continue;
+        }
+        KeyBlock block{{above.rbegin(), above.rend()}};
+        block.lines.push_back(i);
+        for (const size_t j : block.lines) {
+            taken[j] = true;
+        }
+        blocks.push_back(std::move(block));
+    }
+    for (const size_t i : order) {
+        if (taken[i] || roles[i].role != KeyLine::body ||
+            (previous[i] != kNone && !taken[previous[i]] && roles[previous[i]].role == KeyLine::body)) {
+            continue;
+        }
+        KeyBlock block;
+        int longLines = 0;
+        for (size_t j = i; j != kNone && !taken[j] && roles[j].role == KeyLine::body; j = next[j]) {
+            block.lines.push_back(j);
+            longLines += roles[j].longBody ? 1 : 0;
+        }
+        if (longLines < 2) {
+            continue;
+        }
+        for (const size_t j : block.lines) {
+            taken[j] = true;
+        }
+        blocks.push_back(std::move(block));
+    }
+    std::sort(blocks.begin(), blocks.end(),
+              [](const KeyBlock& a, const KeyBlock& b) { return a.lines.front() < b.lines.front(); });
+    return blocks;
+}
+
+// Recognition sometimes drops a marker line of dashes altogether. Where the lines before a block's base64 (or after
+// it) are missing and nothing at all was read in their place, they are masked at the block's pitch too.
+std::vector<QRectF> missingMarkers(const KeyBlock& block, const std::vector<AssembledLine>& lines)
+{
+    using SecretDetector::KeyLine;
+    std::vector<QRectF> body;
+    for (const size_t i : block.lines) {
+        if (SecretDetector::keyLineRole(lines[i].text).role == KeyLine::body) {
+            body.push_back(lineBox(lines[i]));
+        }
+    }
+    if (body.size() < 2) {
+        return {};
+    }
+    const double pitch = (body.back().top() - body.front().top()) / static_cast<double>(body.size() - 1);
+    double left = body.front().left();
+    double right = body.front().right();
+    for (const QRectF& box : body) {
+        left = std::min(left, box.left());
+        right = std::max(right, box.right());
+    }
+    const auto empty = [&](double centre) {
+        return std::none_of(lines.begin(), lines.end(), [&](const AssembledLine& line) {
+            const QRectF box = keyLineBox(line, SecretDetector::keyLineRole(line.text).role);
+            return box.left() < right && left < box.right() && std::abs(box.center().y() - centre) < 0.4 * pitch;
+        });
+    };
+    // Up to two lines (a marker and the base64 line next to it) may be missing on either side.
+    std::vector<QRectF> missing;
+    const KeyLine first = SecretDetector::keyLineRole(lines[block.lines.front()].text).role;
+    const KeyLine last = SecretDetector::keyLineRole(lines[block.lines.back()].text).role;
+    for (int k = 1; first == KeyLine::body && k <= 2 && empty(body.front().center().y() - k * pitch); ++k) {
+        missing.emplace_back(left, body.front().top() - k * pitch, right - left, body.front().height());
+    }
+    for (int k = 1; last == KeyLine::body && k <= 2 && empty(body.back().center().y() + k * pitch); ++k) {
+        missing.emplace_back(left, body.back().top() + k * pitch, right - left, body.back().height());
+    }
+    return missing;
+}
+
+} // namespace
+
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
                                       const SecretScanOptions& options)
 {
     const double aspect = size.width() / std::max(size.height(), 1.0);
+    const std::vector<AssembledLine> lines = assembleLines(pieces, aspect);
+    std::vector<KeyBlock> blocks;
+    std::vector<const KeyBlock*> blockOf(lines.size(), nullptr);
+    if (options.kinds.contains(SecretKind::privateKey) && 0.99 >= options.minConfidence) {
+        blocks = keyBlocks(lines, aspect);
+        for (const KeyBlock& block : blocks) {
+            for (const size_t i : block.lines) {
+                blockOf[i] = &block;
+            }
+        }
+    }
     std::vector<SecretSighting> found;
-    for (const AssembledLine& line : assembleLines(pieces, aspect)) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const AssembledLine& line = lines[i];
+        if (const KeyBlock* block = blockOf[i]) {
+            // The block is one secret under one mask, each line padded for its own height.
+            if (block->lines.front() != i) {
+                continue;
+            }
+            QRectF mask;
+            QString text;
+            for (const size_t j : block->lines) {
+                // Markers are masked from their dashes on, leaving out stray pieces the dashes were misread as.
+                const qsizetype from = SecretDetector::keyLineRole(lines[j].text).start;
+                const auto [matchRect, lineRect] = rangeBoxes(lines[j], from, GraphemeText(lines[j].text).size());
+                if (!matchRect.isNull()) {
+                    mask = unite(mask, padded(matchRect, lineRect, size));
+                }
+                text += GraphemeText(lines[j].text).mid(from, GraphemeText(lines[j].text).size()) + u'\n';
+            }
+            for (const QRectF& missing : missingMarkers(*block, lines)) {
+                mask = unite(mask, padded(missing, missing, size));
+            }
+            if (!mask.isNull()) {
+                found.emplace_back(SecretKind::privateKey, SecretDetector::foldConfusables(text), mask, 0.99,
+                                   QStringLiteral("Private key"));
+            }
+            continue;
+        }
         for (const SecretMatch& match : SecretDetector::detect(line.text, options.kinds)) {
             if (match.confidence < options.minConfidence) {
                 continue;
             }
-            const qsizetype lo = match.rangeStart;
-            const qsizetype hi = match.rangeEnd;
-            QRectF matchRect;
-            QRectF lineRect;
-            for (const TextPiece& entry : line.pieces) {
-                const qsizetype count = GraphemeText(entry.piece.text).size();
-                if (!(entry.offset < hi && lo < entry.offset + count)) {
-                    continue;
-                }
-                const qsizetype a = std::max(lo, entry.offset) - entry.offset;
-                const qsizetype b = std::min(hi, entry.offset + count) - entry.offset;
-                matchRect = unite(matchRect, matchBox(entry.piece, a, b).value_or(entry.piece.box));
-                lineRect = unite(lineRect, entry.piece.box);
-            }
+            const auto [matchRect, lineRect] = rangeBoxes(line, match.rangeStart, match.rangeEnd);
             if (matchRect.isNull()) {
                 continue;
             }
-            SecretSighting sighting(match.kind, match.text, padded(matchRect, lineRect, size), match.confidence,
-                                    match.label);
-            found.push_back(std::move(sighting));
+            found.emplace_back(match.kind, match.text, padded(matchRect, lineRect, size), match.confidence,
+                               match.label);
         }
     }
     return found;

@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{SecretKind::phone, QStringLiteral("+1 415 555 2671"), std::nullopt}}},
         DetectCase{"phoneWithTwoDigits", QStringLiteral("call +1 111 111 1111"), {}},
         DetectCase{"uuidIsNotRandom", QStringLiteral("id 123e4567-e89b-12d3-a456-426614174000"), {}},
+        // Recognition reads "1" as "l" and "0" as "O" now and then; the shape still says UUID.
+        DetectCase{"misreadUuidIsNotRandom", QStringLiteral("id f47acl0b-58cc-4372-a567-0eO2b2c3d479"), {}},
         DetectCase{"commitIsNotRandom", QStringLiteral("commit 9fceb02d0ae598e95dc970b74767f19372d61af8"), {}},
         DetectCase{"randomString",
                    QStringLiteral("value Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A"),

@@ -78,6 +78,34 @@ TEST(SecretShieldTest, FindingsFarApartOrOfOtherOriginsStaySeparate)
     EXPECT_EQ(project.overlays[1].redaction->origin, Redaction::Origin::manual);
 }
 
+// One secret shown twice at once (in an editor and in a terminal) is tracked as two findings with one fingerprint:
+// each copy keeps its own mask, and a rescan updates each mask from the copy in its place.
+TEST(SecretShieldTest, TheSameSecretTwiceAtOnceGetsTwoMasks)
+{
+    const auto copyAt = [](double x, double start, double end) {
+        return Redaction(SecretKind::apiKey, QStringLiteral("ghp_\u2022\u2022\u2022\u2022\u2022\u20229u"),
+                         QStringLiteral("aaaa"), start, end, {RedactionKey{start, CGRectCodable(x, 0.3, 0.2, 0.04)}});
+    };
+    Project project = tenSeconds();
+    SecretShield::MergeSummary summary =
+        SecretShield::apply(resultOf({copyAt(0.05, 1, 4), copyAt(0.55, 1, 4)}), project, false, false);
+    EXPECT_EQ(summary, (SecretShield::MergeSummary{2, 0, 0, 2, 2}));
+    ASSERT_EQ(project.overlays.size(), 2u);
+    EXPECT_DOUBLE_EQ(project.overlays[0].redaction->bounds()->x(), 0.05);
+    EXPECT_DOUBLE_EQ(project.overlays[1].redaction->bounds()->x(), 0.55);
+
+    // The user lets the right-hand copy show; a rescan finds both again, listed the other way round.
+    project.overlays[1].redaction->status = RedactionStatus::rejected;
+    summary = SecretShield::apply(resultOf({copyAt(0.55, 1, 5), copyAt(0.05, 1, 5)}), project, false, false);
+    EXPECT_EQ(summary, (SecretShield::MergeSummary{0, 2, 0, 2, 1}));
+    ASSERT_EQ(project.overlays.size(), 2u);
+    EXPECT_DOUBLE_EQ(project.overlays[0].redaction->bounds()->x(), 0.05);
+    EXPECT_EQ(project.overlays[0].redaction->status, RedactionStatus::pending);
+    EXPECT_DOUBLE_EQ(project.overlays[1].redaction->bounds()->x(), 0.55);
+    EXPECT_EQ(project.overlays[1].redaction->status, RedactionStatus::rejected);
+    EXPECT_DOUBLE_EQ(project.overlays[1].redaction->sourceEnd, 5);
+}
+
 TEST(SecretShieldTest, ReplacingPendingMasksKeepsThoseOutsideTheScannedRange)
 {
     Project project = tenSeconds();
