@@ -137,5 +137,85 @@ TEST(SecretScannerTest, AScrollingTokenIsOneMaskThatFollowsIt)
     EXPECT_EQ(awsMasks, 1);
 }
 
+// Reads the AWS key at `box` on the first picture only, and nothing on any later one: the recognizer missing a
+// secret that stays on screen.
+class OnceRecognizers final : public TextRecognizerFactory {
+public:
+    explicit OnceRecognizers(QRectF box) : box_(box) {}
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        class Once final : public TextRecognizer {
+        public:
+            Once(std::atomic<int>& calls, QRectF box) : calls_(calls), box_(box) {}
+            Result<std::vector<RecognizedText>> recognize(const QImage&, double) override
+            {
+                if (calls_++ > 0) {
+                    return std::vector<RecognizedText>{};
+                }
+                return std::vector<RecognizedText>{{QStringLiteral("AKIAIOSFODNN7EXAMPLE"), box_, {}}};
+            }
+
+        private:
+            std::atomic<int>& calls_;
+            QRectF box_;
+        };
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Once>(calls_, box_));
+    }
+
+private:
+    QRectF box_;
+    mutable std::atomic<int> calls_{0};
+};
+
+// The terminal with its AWS key for the first 3 s (scrolling up 4 px a frame when `scrolls`), then without it,
+// and a counter in a corner that changes every 0.2 s, so frames keep being read.
+QImage terminalFrame(int i, bool scrolls, QRectF* keyBox = nullptr)
+{
+    std::vector<ScreenLine> lines = terminalScreen();
+    if (i >= 30) {
+        lines[1].secret.clear();
+    }
+    const ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(960, 540), scrolls ? 300 - 4 * i : 120);
+    if (keyBox && !screen.secrets.empty()) {
+        *keyBox = screen.secrets[0].box;
+    }
+    QImage image = screen.image;
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 12));
+    painter.drawText(QPointF(860, 520), QString::number(i / 2));
+    return image;
+}
+
+// Recognition reads the key once; the mask holds from then until the key leaves the screen, following it while
+// it scrolls, and does not outlast it.
+TEST(SecretScannerTest, AMaskHoldsWhileItsTextStaysOnScreen)
+{
+    for (const bool scrolls : {false, true}) {
+        QTemporaryDir folder;
+        const QString movie = QDir(folder.path()).filePath(QStringLiteral("terminal.mp4"));
+        ASSERT_TRUE(writeScreenMovie(movie, 50, 10, [&](int i) { return terminalFrame(i, scrolls); }));
+        QRectF firstBox;
+        terminalFrame(0, scrolls, &firstBox);
+        SecretScanOptions options;
+        options.concurrency = 1;
+        const Result<SecretScanResult> result = SecretScanner::scan(movie, options, {}, OnceRecognizers(firstBox));
+        ASSERT_TRUE(result) << result.error().message.toStdString();
+        EXPECT_EQ(result.value().readTimes.size(), static_cast<size_t>(result.value().framesRead));
+        ASSERT_EQ(result.value().redactions.size(), 1u) << scrolls;
+        const Redaction& mask = result.value().redactions[0];
+        EXPECT_DOUBLE_EQ(mask.sourceStart, 0);
+        EXPECT_GE(mask.sourceEnd, 3.0) << scrolls;
+        EXPECT_LE(mask.sourceEnd, 3.5) << scrolls;
+        for (const int i : {5, 15, 25, 29}) {
+            QRectF truth;
+            terminalFrame(i, scrolls, &truth);
+            const std::optional<QRectF> masked = mask.rect(i / 10.0);
+            ASSERT_TRUE(masked.has_value()) << scrolls << " " << i;
+            EXPECT_TRUE(masked->contains(truth.adjusted(0.002, 0.002, -0.002, -0.002))) << scrolls << " frame " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorlen

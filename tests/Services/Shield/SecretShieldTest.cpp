@@ -219,7 +219,7 @@ TEST(SecretShieldTest, AuditRendersInBatchesAndSkipsAllowedSecrets)
         return Result<std::vector<QImage>>(std::vector<QImage>(batch.size(), QImage(64, 36, QImage::Format_RGB32)));
     };
     Result<SecretShield::AuditReport> report =
-        SecretShield::audit(project, times, std::nullopt, {}, render, FixedRecognizers());
+        SecretShield::audit(project, times, std::nullopt, {}, {render, {}, {}}, FixedRecognizers());
     ASSERT_TRUE(report);
     EXPECT_EQ(batches, (std::vector<size_t>{8, 8, 4}));
     EXPECT_EQ(widths.front(), 1920); // the canvas width without a width given
@@ -231,13 +231,15 @@ TEST(SecretShieldTest, AuditRendersInBatchesAndSkipsAllowedSecrets)
         project);
     allowed.redaction->status = RedactionStatus::rejected;
     project.overlays.push_back(allowed);
-    report = SecretShield::audit(project, times, 640, {}, render, FixedRecognizers());
+    report = SecretShield::audit(project, times, 640, {}, {render, {}, {}}, FixedRecognizers());
     ASSERT_TRUE(report);
     EXPECT_TRUE(report.value().leaks.empty());
 
     const Result<SecretShield::AuditReport> unread =
-        SecretShield::audit(project, times, 640, {}, render, FixedRecognizers(true));
-    EXPECT_FALSE(unread); // never "no leaks" for frames that could not be read
+        SecretShield::audit(project, times, 640, {}, {render, {}, {}}, FixedRecognizers(true));
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread.value().unread, times); // never "no leaks" for frames that could not be read
+    EXPECT_FALSE(unread.value().clean());
 }
 
 } // namespace
