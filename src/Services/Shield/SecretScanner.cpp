@@ -154,8 +154,8 @@ private:
             return SecretScanner::read(recognizer, grey, options_);
         }
         const int top = std::clamp(static_cast<int>(std::floor(band->top * grey.height())), 0, grey.height() - 1);
-        const int bottom = std::clamp(static_cast<int>(std::ceil(band->bottom * grey.height())), top + 1,
-                                      grey.height());
+        const int bottom =
+            std::clamp(static_cast<int>(std::ceil(band->bottom * grey.height())), top + 1, grey.height());
         Result<std::vector<SecretSighting>> read =
             SecretScanner::read(recognizer, grey.copy(0, top, grey.width(), bottom - top), options_);
         if (read) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace vorlen {
 
@@ -38,6 +39,10 @@ constexpr qsizetype kShortestPart = 8;
 constexpr double kSamePixels = 0.9;
 // A patch whose grey levels vary less than this is too plain to be found again.
 constexpr double kMinPatchSpread = 4.0;
+// Pictures of earlier frames, at least kRecentSpacing seconds apart, kept to find where a newly read secret first
+// showed: recognition may have missed it on the reads before.
+constexpr size_t kRecentPictures = 12;
+constexpr double kRecentSpacing = 0.5;
 
 struct Candidate {
     size_t track = 0;
@@ -171,6 +176,18 @@ void remember(Track& track, const cv::Mat& picture)
     track.patchBox = box;
 }
 
+// Whether the track's remembered pixels are on `picture` where they were remembered.
+bool findInPlace(const Track& track, const cv::Mat& picture)
+{
+    if (track.patch.empty() || picture.empty() || picture.cols <= track.patchBox.right() ||
+        picture.rows <= track.patchBox.bottom()) {
+        return false;
+    }
+    cv::Mat score;
+    cv::matchTemplate(picture(cvRect(track.patchBox)), track.patch, score, cv::TM_CCOEFF_NORMED);
+    return score.at<float>(0, 0) >= kSamePixels;
+}
+
 // Where the track's remembered pixels are on `picture`: in place, or moved (a scroll, a window dragged) within a
 // few text heights. Nothing when they are gone.
 std::optional<QRectF> findAgain(const Track& track, const cv::Mat& picture)
@@ -286,6 +303,8 @@ struct SecretTracker::State {
     std::vector<std::pair<double, double>> frames; // (time, change start) of every frame added
     std::vector<SecretScanner::Track> open;
     std::vector<SecretScanner::Track> closed;
+    // The pictures of the latest frames added, newest last, with their positions in `frames`.
+    std::deque<std::pair<size_t, QImage>> recent;
 };
 
 SecretTracker::SecretTracker(double start, double frameDuration, int maxMissed) : state_(std::make_unique<State>())
@@ -376,7 +395,29 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture)
         opened.keys = {RedactionKey{begin, CGRectCodable(sighting.rect)}};
         opened.lastRect = sighting.rect;
         remember(opened, grey);
+        // A secret recognition missed on the frames before may have been there all along.
+        if (!opened.patch.empty()) {
+            std::optional<size_t> earliest;
+            for (auto before = st.recent.rbegin(); before != st.recent.rend(); ++before) {
+                if (!findInPlace(opened, matOf(before->second))) {
+                    break;
+                }
+                earliest = before->first;
+            }
+            if (earliest) {
+                opened.start =
+                    std::max((*earliest == 0 ? st.start : st.frames[*earliest].second) - st.frameDuration, st.start);
+                opened.keys.front().t = opened.start;
+            }
+        }
         open.push_back(std::move(opened));
+    }
+    if (!picture.isNull() &&
+        (st.recent.empty() || frame.time - st.frames[st.recent.back().first].first >= kRecentSpacing)) {
+        st.recent.emplace_back(i, picture);
+        if (st.recent.size() > kRecentPictures) {
+            st.recent.pop_front();
+        }
     }
 }
 

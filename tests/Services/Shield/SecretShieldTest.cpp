@@ -170,6 +170,18 @@ TEST(SecretShieldTest, AuditTimes)
     for (size_t i = 0; i < times.size(); ++i) {
         EXPECT_NEAR(times[i], expected[i], 1e-9) << i;
     }
+    // The audit also looks where each secret was seen: the keys of its track, on the timeline.
+    Project cut = projectWith({recordingClip(0, 2), recordingClip(5, 10)});
+    cut.overlays.push_back(
+        SecretShield::overlay(Redaction(SecretKind::apiKey, QStringLiteral("x"), QStringLiteral("dddd"), 1, 8,
+                                        {RedactionKey{1.5, CGRectCodable(0.1, 0.1, 0.2, 0.05)},
+                                         RedactionKey{6.5, CGRectCodable(0.1, 0.5, 0.2, 0.05)}}),
+                              cut));
+    const std::vector<double> checked = SecretShield::checkTimes(cut, std::nullopt);
+    for (const double seen : {1.5, 3.5}) { // source 6.5 plays at 2 + 1.5 on the timeline
+        EXPECT_TRUE(std::any_of(checked.begin(), checked.end(), [&](double t) { return std::abs(t - seen) < 1e-9; }))
+            << seen;
+    }
     const Project short3 = projectWith({recordingClip(0, 3.5)});
     EXPECT_EQ(SecretShield::auditTimes(short3, 1.0), (std::vector<double>{0, 1, 2, 3}));
     EXPECT_TRUE(SecretShield::auditTimes(short3, 0.0).empty());
