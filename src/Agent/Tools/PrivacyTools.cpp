@@ -9,6 +9,7 @@
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Document/Project.h"
+#include "Platform/Media/MediaProbe.h"
 #include "Platform/Vision/TextRecognizer.h"
 #include "Services/Shield/SecretDetector.h"
 #include "Services/Shield/SecretShield.h"
@@ -223,7 +224,7 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
     const bool verify = args.boolValue(QStringLiteral("verify")).value_or(true);
     const std::optional<QString> file = args.string(QStringLiteral("file"));
     if (verify && project.recording) {
-        const std::vector<double> times = SecretShield::checkTimes(project, args.doubleValue(QStringLiteral("every")));
+        std::vector<double> times = SecretShield::checkTimes(project, args.doubleValue(QStringLiteral("every")));
         const QString bundle = ctx->bundleURL();
         const AgentResult<RecordingEvents> loaded = ctx->events();
         if (!loaded) {
@@ -250,6 +251,19 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
             const QString path = ProjectResolver::absolute(*file);
             if (!QFileInfo(path).isFile()) {
                 co_return AgentError::invalidArgument(QStringLiteral("No exported movie at '%1'").arg(path));
+            }
+            const Result<MediaInfo> info = probeMedia(path);
+            if (!info || info.value().videoTracks.empty()) {
+                co_return AgentError::invalidArgument(QStringLiteral("'%1' is not a movie that can be read").arg(path));
+            }
+            // The render compared with the movie must show the instant of the movie's own frame (a zoom or the
+            // cursor moves within a frame's time).
+            const double rate = info.value().videoTracks.front().nominalFrameRate;
+            if (rate > 1) {
+                for (double& time : times) {
+                    time = std::floor(time * rate + 1e-6) / rate + 1e-4;
+                }
+                times.erase(std::unique(times.begin(), times.end()), times.end());
             }
             frames.output = SecretShield::movieFrames(path);
         } else {

@@ -27,7 +27,10 @@ constexpr int kColumns = 64;
 constexpr int kRows = 40;
 constexpr float kCellTolerance = 1.5f;
 // Longest stretch of source time in which only changed bands of frames are read.
-constexpr double kWholeReadSeconds = 3.0;
+constexpr double kWholeReadSeconds = 10.0;
+// A change confined to one cell (a blinking cursor, a typed character) is read once it has lasted this long since
+// the last read: a secret completed by one character must not stay unread for long.
+constexpr double kSingleCellWait = 0.5;
 
 int changedCells(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -359,7 +362,7 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
                 } else if (d >= 2) {
                     readNow = since >= 2.0 || since >= options.interval - 0.000001;
                 } else {
-                    readNow = since >= 2.0;
+                    readNow = since >= kSingleCellWait;
                 }
                 if (readNow) {
                     submit(std::move(frame), t, current, *changeStart);

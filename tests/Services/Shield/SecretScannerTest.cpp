@@ -92,6 +92,25 @@ TEST(SecretScannerTest, AChangingPictureIsReadOncePerChangeAndARangeLimitsTheSca
     EXPECT_NEAR(result.value().duration, 1, 0.01);
 }
 
+// A change of a single cell (a character typed) waits half a second after the last read, not two.
+TEST(SecretScannerTest, AOneCellChangeIsReadWithinHalfASecond)
+{
+    QTemporaryDir folder;
+    const QString movie = QDir(folder.path()).filePath(QStringLiteral("dot.mp4"));
+    ASSERT_TRUE(writeScreenMovie(movie, 30, 10, [](int i) {
+        QImage image = plain(Qt::white);
+        if (i >= 3) {
+            QPainter(&image).fillRect(QRect(11, 10, 2, 2), Qt::black);
+        }
+        return image;
+    }));
+    CountingRecognizers recognizers;
+    const Result<SecretScanResult> result = SecretScanner::scan(movie, {}, {}, recognizers);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result.value().readTimes.size(), 2u);
+    EXPECT_NEAR(result.value().readTimes[1], 0.5, 0.01);
+}
+
 TEST(SecretScannerTest, FailuresNameTheirCause)
 {
     QTemporaryDir folder;
@@ -171,8 +190,9 @@ private:
 };
 
 // The terminal with its AWS key up to frame `keyUntil` (scrolling up 4 px a frame when `scrolls`), then without
-// it, and a counter in a corner whose digits change every 0.2 s, so frames keep being read.
-QImage terminalFrame(int i, bool scrolls, int keyUntil, QRectF* keyBox = nullptr)
+// it, and a counter in a corner whose digits change every 0.2 s, so frames keep being read. From frame
+// `coveredFrom` a panel hides the lower two thirds of the screen (the frame is read whole again).
+QImage terminalFrame(int i, bool scrolls, int keyUntil, int coveredFrom, QRectF* keyBox = nullptr)
 {
     std::vector<ScreenLine> lines = terminalScreen();
     if (i >= keyUntil) {
@@ -184,6 +204,9 @@ QImage terminalFrame(int i, bool scrolls, int keyUntil, QRectF* keyBox = nullptr
     }
     QImage image = screen.image;
     QPainter painter(&image);
+    if (i >= coveredFrom) {
+        painter.fillRect(QRect(0, 190, 960, 350), QColor(0x50, 0x60, 0x70));
+    }
     painter.setPen(Qt::white);
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPixelSize(20);
@@ -198,18 +221,21 @@ TEST(SecretScannerTest, AMaskHoldsWhileItsTextStaysOnScreen)
 {
     struct Row {
         bool scrolls;
-        int readOn;   // the whole read on which recognition sees the key (the second comes after 3 s)
-        int keyUntil; // the first frame without the key
+        int readOn;      // the whole read on which recognition sees the key
+        int keyUntil;    // the first frame without the key
+        int coveredFrom; // the first frame with the panel
     };
-    for (const Row& row : {Row{false, 0, 30}, Row{true, 0, 30}, Row{false, 1, 50}}) {
+    for (const Row& row : {Row{false, 0, 30, 1000}, Row{true, 0, 30, 1000}, Row{false, 1, 50, 20}}) {
         const bool scrolls = row.scrolls;
         const int readOn = row.readOn;
         const int keyUntil = row.keyUntil;
+        const int coveredFrom = row.coveredFrom;
         QTemporaryDir folder;
         const QString movie = QDir(folder.path()).filePath(QStringLiteral("terminal.mp4"));
-        ASSERT_TRUE(writeScreenMovie(movie, 50, 10, [&](int i) { return terminalFrame(i, scrolls, keyUntil); }));
+        ASSERT_TRUE(
+            writeScreenMovie(movie, 50, 10, [&](int i) { return terminalFrame(i, scrolls, keyUntil, coveredFrom); }));
         QRectF firstBox;
-        terminalFrame(0, scrolls, keyUntil, &firstBox);
+        terminalFrame(0, scrolls, keyUntil, coveredFrom, &firstBox);
         SecretScanOptions options;
         options.concurrency = 1;
         const Result<SecretScanResult> result =
@@ -223,7 +249,7 @@ TEST(SecretScannerTest, AMaskHoldsWhileItsTextStaysOnScreen)
         EXPECT_LE(mask.sourceEnd, keyUntil / 10.0 + 0.5) << scrolls;
         for (const int i : {5, 15, 25, 29}) {
             QRectF truth;
-            terminalFrame(i, scrolls, keyUntil, &truth);
+            terminalFrame(i, scrolls, keyUntil, coveredFrom, &truth);
             const std::optional<QRectF> masked = mask.rect(i / 10.0);
             ASSERT_TRUE(masked.has_value()) << scrolls << " " << i;
             EXPECT_TRUE(masked->contains(truth.adjusted(0.002, 0.002, -0.002, -0.002))) << scrolls << " frame " << i;
