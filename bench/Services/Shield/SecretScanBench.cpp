@@ -4,7 +4,7 @@
 //       secrets). Goal: ≤ 120 s wall on 8 cores.
 //   BM_ScanStill: one picture for ten minutes. Goal: ≤ 30 s.
 //   BM_ScanTypingTerminal: a terminal holding secrets whose last line changes every second (a command typed)
-//       and whose whole screen turns over every 20 s (about 600 reads, most of one band of rows). Goal: ≤ 120 s
+//       and whose whole screen turns over every 20 s (about 450 reads, most of a band of rows). Goal: ≤ 120 s
 //       wall on 8 cores.
 // Counters: frames decoded and frames read.
 //   BM_ReadOneScreen: text recognition and detection of one 1080p screen on one core, the cost of each frame read.

@@ -383,9 +383,13 @@ std::vector<AgentTool> makePrivacyTools()
         QStringLiteral(
             "Secret Shield audit: lists every redaction (kind, masked preview, status pending/accepted/rejected, "
             "timeline ranges, style) and — with verify (default) — renders the final export frames inside each "
-            "masked range (plus every `every` seconds if given) and reads them again with text recognition. `leaks` "
-            "lists anything still legible: a mask that misses its text, or a secret no scan found. `clean` is true "
-            "when nothing leaks and nothing is left unreviewed. Never returns the secrets themselves."));
+            "masked range and where each secret was seen (plus every `every` seconds if given), reads them again with "
+            "text "
+            "recognition and compares every mask's box with the same frame rendered without masks. `leaks` lists "
+            "anything still legible: a mask that misses its text (even text recognition cannot read), or a secret "
+            "no scan found. `file` checks an exported movie instead of the render. Times that could not be checked "
+            "are listed in `unreadTimes`. `clean` is true only when the output was read, nothing leaks, no time "
+            "went unchecked and nothing is left unreviewed. Never returns the secrets themselves."));
     audit.timeout = 3600;
     audit.properties = {
         {QStringLiteral("verify"),
