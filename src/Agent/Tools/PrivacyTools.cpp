@@ -269,7 +269,7 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
         } else {
             frames.output = renderer(project);
         }
-        frames.unmasked = renderer(SecretShield::withoutMasks(project));
+        frames.unmasked = renderer(SecretShield::unmaskedReference(project));
         frames.place = SecretShield::placer(project, events);
         QFuture<Result<SecretShield::AuditReport>> working = QtConcurrent::run([project, times, width, frames] {
             return SecretShield::audit(project, times, width, SecretScanOptions(), frames,

@@ -25,6 +25,9 @@ constexpr int kMinTileSide = 8;
 constexpr double kMinDetail = 6.0;
 // Correlation of a tile with the unmasked picture at or above which its text is still there.
 constexpr double kLegibleCorrelation = 0.8;
+// Mean absolute difference from the unmasked tile, as a share of that tile's spread, below which the tile shows
+// the same picture (the encoder's noise aside).
+constexpr double kMostDifference = 0.35;
 
 std::vector<double> thinned(std::vector<double> times, double duration)
 {
@@ -42,19 +45,26 @@ std::vector<double> thinned(std::vector<double> times, double duration)
     return kept;
 }
 
-// Pearson correlation of two grey tiles of one size; 0 when either is flat.
-double correlation(const QImage& a, const QImage& b, double& spreadA)
+// How a tile of the output compares with the same tile unmasked.
+struct TileMatch {
+    double correlation = 0; // Pearson correlation; 0 when either tile is flat
+    double spread = 0;      // standard deviation of the unmasked tile's grey levels
+    double difference = 0;  // mean absolute difference of the two tiles
+};
+
+TileMatch compare(const QImage& unmasked, const QImage& shown)
 {
-    const int w = a.width();
-    const int h = a.height();
+    const int w = unmasked.width();
+    const int h = unmasked.height();
     double sumA = 0;
     double sumB = 0;
     double sumAA = 0;
     double sumBB = 0;
     double sumAB = 0;
+    double sumDifference = 0;
     for (int y = 0; y < h; ++y) {
-        const uchar* rowA = a.constScanLine(y);
-        const uchar* rowB = b.constScanLine(y);
+        const uchar* rowA = unmasked.constScanLine(y);
+        const uchar* rowB = shown.constScanLine(y);
         for (int x = 0; x < w; ++x) {
             const double va = rowA[x];
             const double vb = rowB[x];
@@ -63,16 +73,19 @@ double correlation(const QImage& a, const QImage& b, double& spreadA)
             sumAA += va * va;
             sumBB += vb * vb;
             sumAB += va * vb;
+            sumDifference += std::abs(va - vb);
         }
     }
     const double n = static_cast<double>(w) * h;
     const double varA = std::max(sumAA / n - (sumA / n) * (sumA / n), 0.0);
     const double varB = std::max(sumBB / n - (sumB / n) * (sumB / n), 0.0);
-    spreadA = std::sqrt(varA);
-    if (varA < 1e-6 || varB < 1e-6) {
-        return 0;
+    TileMatch match;
+    match.spread = std::sqrt(varA);
+    match.difference = sumDifference / n;
+    if (varA >= 1e-6 && varB >= 1e-6) {
+        match.correlation = (sumAB / n - (sumA / n) * (sumB / n)) / std::sqrt(varA * varB);
     }
-    return (sumAB / n - (sumA / n) * (sumB / n)) / std::sqrt(varA * varB);
+    return match;
 }
 
 // Whether any tile of `box` in `output` still shows what `unmasked` shows there.
@@ -89,9 +102,11 @@ bool showsSecret(const QImage& output, const QImage& unmasked, const QRect& box)
             width = side;
         }
         const QRect tile(x, 0, width, box.height());
-        double detail = 0;
-        const double r = correlation(source.copy(tile), shown.copy(tile), detail);
-        if (detail >= kMinDetail && r >= kLegibleCorrelation) {
+        const TileMatch match = compare(source.copy(tile), shown.copy(tile));
+        // Both conditions: a zoom's motion blur smears the same streaks over a masked and an unmasked tile, which
+        // then correlate, but the mask still leaves them far apart.
+        if (match.spread >= kMinDetail && match.correlation >= kLegibleCorrelation &&
+            match.difference < kMostDifference * match.spread) {
             return true;
         }
     }
@@ -162,9 +177,13 @@ MaskPlacer placer(const Project& project, const RecordingEvents& events)
     };
 }
 
-Project withoutMasks(Project project)
+Project unmaskedReference(Project project)
 {
-    std::erase_if(project.overlays, [](const Overlay& overlay) { return overlay.isMask(); });
+    project.overlays.clear();
+    project.cursor.show = false;
+    project.camera.show = false;
+    project.captions.show = false;
+    project.keystrokes.show = false;
     return project;
 }
 

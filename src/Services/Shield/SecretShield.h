@@ -121,8 +121,10 @@ struct AuditFrames {
 
 // The placer of the frame renderer for `project` with its recorded `events` (the cursor steers the zoom).
 MaskPlacer placer(const Project& project, const RecordingEvents& events);
-// `project` without its masks, for the unmasked frames.
-Project withoutMasks(Project project);
+// `project` for the unmasked frames: without its masks and without anything drawn over the screen (cursor,
+// overlays, camera, captions, keystrokes), so that only the recording's own pixels can match the output in a
+// mask's box.
+Project unmaskedReference(Project project);
 // Frames of a movie file (an export) at timeline times, each scaled to `width`. Fails when the file cannot be
 // opened; a time past its end gives no picture (and the frames after it none either).
 FrameRenderer movieFrames(const QString& path);

@@ -80,7 +80,7 @@ protected:
             redaction.status = RedactionStatus::accepted;
             project_.overlays.push_back(SecretShield::overlay(redaction, project_));
         }
-        unmasked_ = exported(SecretShield::withoutMasks(project_), QStringLiteral("unmasked.mp4"));
+        unmasked_ = exported(SecretShield::unmaskedReference(project_), QStringLiteral("unmasked.mp4"));
     }
 
     QString exported(const Project& project, const QString& name) const
