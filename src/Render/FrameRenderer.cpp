@@ -108,6 +108,36 @@ BaseLayerInput placedInput(const RenderState& state, double t, QSize size)
 
 } // namespace
 
+std::optional<QRectF> FrameRenderer::outputRect(const RenderState& state, double time, QSize outputSize,
+                                                const QRectF& recordingRect)
+{
+    const QSize size = clampedOutputSize(outputSize);
+    const double t = finiteTime(time);
+    const BaseLayerInput input = placedInput(state, t, size);
+    const FrameTime frame = frameTime(state, t);
+    if (recordingRect.isNull() || !frame.isRecordingFrame || input.scene == CameraScene::Layout::cameraOnly) {
+        return std::nullopt;
+    }
+    const Clip* clip = frame.clip ? &frame.clip->clip : nullptr;
+    const CameraState camera =
+        ZoomCamera::cameraState(*state.project, state.cursor, state.sourceSize, input.layout, t, frame.src, clip);
+    const QTransform zoom = BaseLayer::zoomTransform(camera, input.layout.canvas, input.k).value_or(QTransform());
+    const QRectF& screenRect = input.layout.screenRect;
+    const double k = input.k;
+    const QRectF target =
+        zoom.mapRect(QRectF(screenRect.x() * k, screenRect.y() * k, screenRect.width() * k, screenRect.height() * k));
+    // The same crop planScreen() takes of a picture of the recording's size.
+    const QSize pictureSize(static_cast<int>(std::lround(state.sourceSize.width())),
+                            static_cast<int>(std::lround(state.sourceSize.height())));
+    const QRectF crop = BaseLayer::sourceCrop(state.project->screen.crop, pictureSize);
+    const auto map = [&](QPointF fraction) {
+        const double u = (fraction.x() * pictureSize.width() - crop.x()) / crop.width();
+        const double v = (fraction.y() * pictureSize.height() - crop.y()) / crop.height();
+        return QPointF(target.x() + u * target.width(), target.y() + v * target.height());
+    };
+    return QRectF(map(recordingRect.topLeft()), map(recordingRect.bottomRight()));
+}
+
 void FrameRenderer::warmUp(const RenderState& state, double time, QSize outputSize, bool withScreen)
 {
     const BaseLayerInput input = placedInput(state, finiteTime(time), clampedOutputSize(outputSize));

@@ -82,6 +82,13 @@ public:
     // The output size render() draws for a requested size (the clamping rule above).
     static QSize clampedOutputSize(QSize requested);
 
+    // Where a rectangle of the recording (fractions of the recording frame, origin top-left) lands in the output
+    // frame render() draws at timeline second `time` on an `outputSize` output, in output pixels: through the
+    // camera scene, crop, padding, fitting and zoom camera in force. Nothing when the frame shows no recording
+    // there (an imported clip, the camera-only scene) or the rectangle is null.
+    static std::optional<QRectF> outputRect(const RenderState& state, double time, QSize outputSize,
+                                            const QRectF& recordingRect);
+
     // The first placed clip with start ≤ t < end, else the last one; src = t without clips, the clip's
     // sourceStart for a freeze clip, else min(sourceStart + (t − start) × speed, sourceEnd).
     static FrameTime frameTime(const RenderState& state, double time);

@@ -3,6 +3,9 @@
 //   BM_ScanChangingEvery2s: a terminal and an editor whose text moves every 2 s (300 pictures, each holding
 //       secrets). Goal: ≤ 120 s wall on 8 cores.
 //   BM_ScanStill: one picture for ten minutes. Goal: ≤ 30 s.
+//   BM_ScanTypingTerminal: a terminal holding secrets whose last line changes every second (a command typed)
+//       and whose whole screen turns over every 20 s (about 450 reads, most of a band of rows). Goal: ≤ 120 s
+//       wall on 8 cores.
 // Counters: frames decoded and frames read.
 //   BM_ReadOneScreen: text recognition and detection of one 1080p screen on one core, the cost of each frame read.
 
@@ -47,6 +50,43 @@ QString movieFolder()
     return kept.isEmpty() ? temporary.path() : kept;
 }
 
+// The typing terminal: screen `page` (one every 20 s) with `step` (one a second) typed on its last line.
+QImage typingPicture(int page, int step)
+{
+    std::vector<ScreenLine> lines = page % 2 == 0 ? terminalScreen() : codeScreen();
+    for (int i = 0; i < 12; ++i) {
+        lines.push_back(
+            {QStringLiteral("[%1] build step %2 finished in %3 ms").arg(page).arg(i).arg(17 * i + page), {}, {}});
+    }
+    lines.push_back({QStringLiteral("$ git commit -m \"step %1\"").arg(step), {}, {}});
+    return drawScreen(lines, 16, page % 3 == 0 ? ScreenTheme::light : ScreenTheme::dark, QSize(1920, 1080),
+                      60 + (page % 5) * 40)
+        .image;
+}
+
+// The movie of `name`, written on first use.
+QString typingMovie(const QString& name)
+{
+    const QString path = QDir(movieFolder()).filePath(name);
+    if (QFileInfo::exists(path)) {
+        return path;
+    }
+    std::pair<int, int> shown{-1, -1};
+    QImage picture;
+    const auto frameAt = [&](int frame) {
+        const std::pair<int, int> wanted{frame / 600, frame / 30};
+        if (wanted != shown) {
+            shown = wanted;
+            picture = typingPicture(wanted.first, wanted.second);
+        }
+        return picture;
+    };
+    if (!writeScreenMovie(path, kFrames, kFps, frameAt)) {
+        return {};
+    }
+    return path;
+}
+
 // The movie of `name`, written on first use.
 QString movie(const QString& name, bool changing)
 {
@@ -75,10 +115,8 @@ QString movie(const QString& name, bool changing)
     return path;
 }
 
-void scan(benchmark::State& state, const QString& name, bool changing)
+void scanMovie(benchmark::State& state, const QString& path)
 {
-    ensureApplication();
-    const QString path = movie(name, changing);
     if (path.isEmpty()) {
         state.SkipWithError("could not write the movie");
         return;
@@ -97,6 +135,12 @@ void scan(benchmark::State& state, const QString& name, bool changing)
     state.counters["findings"] = static_cast<double>(last.redactions.size());
 }
 
+void scan(benchmark::State& state, const QString& name, bool changing)
+{
+    ensureApplication();
+    scanMovie(state, movie(name, changing));
+}
+
 void BM_ScanChangingEvery2s(benchmark::State& state)
 {
     scan(state, QStringLiteral("changing.mp4"), true);
@@ -108,6 +152,13 @@ void BM_ScanStill(benchmark::State& state)
     scan(state, QStringLiteral("still.mp4"), false);
 }
 BENCHMARK(BM_ScanStill)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_ScanTypingTerminal(benchmark::State& state)
+{
+    ensureApplication();
+    scanMovie(state, typingMovie(QStringLiteral("typing.mp4")));
+}
+BENCHMARK(BM_ScanTypingTerminal)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_ReadOneScreen(benchmark::State& state)
 {

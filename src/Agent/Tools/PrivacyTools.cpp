@@ -1,6 +1,7 @@
 #include "Agent/Framework/AgentToolbox.h"
 
 #include "Agent/Context/AgentContext.h"
+#include "Agent/Context/ProjectResolver.h"
 #include "Agent/Framework/AgentRender.h"
 #include "Agent/Framework/AgentSummary.h"
 #include "Agent/Framework/CallProgress.h"
@@ -8,10 +9,12 @@
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
 #include "Core/Document/Project.h"
+#include "Platform/Media/MediaProbe.h"
 #include "Platform/Vision/TextRecognizer.h"
 #include "Services/Shield/SecretDetector.h"
 #include "Services/Shield/SecretShield.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -143,6 +146,20 @@ QCoro::Task<AgentResult<ToolOutput>> scanSecrets(ToolCall& call)
         {QStringLiteral("scannedSeconds"), AgentSummary::r2(result.duration)},
         {QStringLiteral("elapsed"), AgentSummary::r1(result.seconds)},
     };
+    // Which stretches of the recording were read: runs of reads less than a second apart, as [first, last, count];
+    // a frame between two reads showed what the earlier one read.
+    JSONValue::Array readRuns;
+    for (size_t i = 0; i < result.readTimes.size();) {
+        size_t last = i;
+        while (last + 1 < result.readTimes.size() && result.readTimes[last + 1] - result.readTimes[last] < 1.0) {
+            ++last;
+        }
+        readRuns.push_back(JSONValue::Array{AgentSummary::r2(result.readTimes[i]),
+                                            AgentSummary::r2(result.readTimes[last]),
+                                            static_cast<std::int64_t>(last - i + 1)});
+        i = last + 1;
+    }
+    extra[QStringLiteral("readFrames")] = JSONValue(std::move(readRuns));
     if (result.framesFailed > 0) {
         extra[QStringLiteral("framesUnreadable")] = result.framesFailed;
     }
@@ -203,9 +220,11 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
     }
 
     std::size_t leakCount = 0;
+    std::size_t unreadCount = 0;
     const bool verify = args.boolValue(QStringLiteral("verify")).value_or(true);
+    const std::optional<QString> file = args.string(QStringLiteral("file"));
     if (verify && project.recording) {
-        const std::vector<double> times = SecretShield::auditTimes(project, args.doubleValue(QStringLiteral("every")));
+        std::vector<double> times = SecretShield::checkTimes(project, args.doubleValue(QStringLiteral("every")));
         const QString bundle = ctx->bundleURL();
         const AgentResult<RecordingEvents> loaded = ctx->events();
         if (!loaded) {
@@ -216,18 +235,44 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
         if (const std::optional<std::int64_t> given = args.intValue(QStringLiteral("width"))) {
             width = static_cast<int>(*given);
         }
-        const SecretShield::FrameRenderer render = [project, bundle,
-                                                    events](const std::vector<double>& batch,
-                                                            int renderWidth) -> Result<std::vector<QImage>> {
-            AgentResult<std::vector<QImage>> frames =
-                AgentRender::renderFrames(project, bundle, events, batch, renderWidth);
-            if (!frames) {
-                return Error::make(Error::Code::generic, frames.error().description());
-            }
-            return std::move(frames.value());
+        const auto renderer = [bundle, events](const Project& rendered) -> SecretShield::FrameRenderer {
+            return [rendered, bundle, events](const std::vector<double>& batch,
+                                              int renderWidth) -> Result<std::vector<QImage>> {
+                AgentResult<std::vector<QImage>> frames =
+                    AgentRender::renderFrames(rendered, bundle, events, batch, renderWidth);
+                if (!frames) {
+                    return Error::make(Error::Code::generic, frames.error().description());
+                }
+                return std::move(frames.value());
+            };
         };
-        QFuture<Result<SecretShield::AuditReport>> working = QtConcurrent::run([project, times, width, render] {
-            return SecretShield::audit(project, times, width, SecretScanOptions(), render,
+        SecretShield::AuditFrames frames;
+        if (file) {
+            const QString path = ProjectResolver::absolute(*file);
+            if (!QFileInfo(path).isFile()) {
+                co_return AgentError::invalidArgument(QStringLiteral("No exported movie at '%1'").arg(path));
+            }
+            const Result<MediaInfo> info = probeMedia(path);
+            if (!info || info.value().videoTracks.empty()) {
+                co_return AgentError::invalidArgument(QStringLiteral("'%1' is not a movie that can be read").arg(path));
+            }
+            // The render compared with the movie must show the instant of the movie's own frame (a zoom or the
+            // cursor moves within a frame's time).
+            const double rate = info.value().videoTracks.front().nominalFrameRate;
+            if (rate > 1) {
+                for (double& time : times) {
+                    time = std::floor(time * rate + 1e-6) / rate + 1e-4;
+                }
+                times.erase(std::unique(times.begin(), times.end()), times.end());
+            }
+            frames.output = SecretShield::movieFrames(path);
+        } else {
+            frames.output = renderer(project);
+        }
+        frames.unmasked = renderer(SecretShield::unmaskedReference(project));
+        frames.place = SecretShield::placer(project, events);
+        QFuture<Result<SecretShield::AuditReport>> working = QtConcurrent::run([project, times, width, frames] {
+            return SecretShield::audit(project, times, width, SecretScanOptions(), frames,
                                        TesseractRecognizerFactory());
         });
         const Result<SecretShield::AuditReport> report = co_await std::move(working);
@@ -236,25 +281,39 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
         }
         JSONValue::Array leaks;
         for (const SecretShield::Leak& leak : report.value().leaks) {
+            QString reason;
+            if (leak.evidence == SecretShield::Leak::Evidence::uncovered) {
+                reason = QStringLiteral("the mask's box shows the unmasked text in the export");
+            } else if (leak.overlayID) {
+                reason = QStringLiteral("mask does not cover the text");
+            } else {
+                reason = QStringLiteral("not found by a scan — run scan_secrets or add_blur");
+            }
             JSONValue::Object object{
                 {QStringLiteral("time"), AgentSummary::r3(leak.time)},
                 {QStringLiteral("kind"), rawValue(leak.kind)},
                 {QStringLiteral("preview"), leak.preview},
-                {QStringLiteral("reason"), leak.overlayID
-                                               ? QStringLiteral("mask does not cover the text")
-                                               : QStringLiteral("not found by a scan — run scan_secrets or add_blur")},
+                {QStringLiteral("reason"), reason},
             };
             if (leak.overlayID) {
                 object[QStringLiteral("overlayId")] = uuidText(*leak.overlayID);
             }
             leaks.push_back(JSONValue(std::move(object)));
         }
+        JSONValue::Array unread;
+        for (const double time : report.value().unread) {
+            unread.push_back(AgentSummary::r3(time));
+        }
         leakCount = leaks.size();
+        unreadCount = unread.size();
         result[QStringLiteral("checkedTimes")] = static_cast<std::int64_t>(report.value().times.size());
         result[QStringLiteral("elapsed")] = AgentSummary::r1(report.value().seconds);
         result[QStringLiteral("leaks")] = JSONValue(std::move(leaks));
+        result[QStringLiteral("unreadTimes")] = JSONValue(std::move(unread));
     }
-    const bool clean = leakCount == 0 && unreviewed == 0;
+    // Without reading the output nothing is known to be clean.
+    const bool checked = verify && project.recording.has_value();
+    const bool clean = checked && leakCount == 0 && unreadCount == 0 && unreviewed == 0;
     result[QStringLiteral("clean")] = clean;
     QString summary;
     if (!project.secretScan && total == 0) {
@@ -263,8 +322,14 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
         summary = QStringLiteral("Clean: %1 masked, %2 allowed, nothing legible in the render.")
                       .arg(accepted + pending)
                       .arg(rejected);
+    } else if (!checked) {
+        summary = QStringLiteral("Not verified: the output was not read (%1 finding(s) not reviewed).").arg(unreviewed);
     } else {
-        summary = QStringLiteral("%1 leak(s), %2 finding(s) not reviewed.").arg(leakCount).arg(unreviewed);
+        summary = QStringLiteral("%1 leak(s), %2 finding(s) not reviewed").arg(leakCount).arg(unreviewed);
+        if (unreadCount > 0) {
+            summary += QStringLiteral(", %1 time(s) that could not be checked").arg(unreadCount);
+        }
+        summary += u'.';
     }
     result[QStringLiteral("summary")] = summary;
     co_return ToolOutput{JSONValue(std::move(result)), {}};
@@ -318,15 +383,22 @@ std::vector<AgentTool> makePrivacyTools()
         QStringLiteral(
             "Secret Shield audit: lists every redaction (kind, masked preview, status pending/accepted/rejected, "
             "timeline ranges, style) and — with verify (default) — renders the final export frames inside each "
-            "masked range (plus every `every` seconds if given) and reads them again with text recognition. `leaks` "
-            "lists anything still legible: a mask that misses its text, or a secret no scan found. `clean` is true "
-            "when nothing leaks and nothing is left unreviewed. Never returns the secrets themselves."));
+            "masked range and where each secret was seen (plus every `every` seconds if given), reads them again with "
+            "text "
+            "recognition and compares every mask's box with the same frame rendered without masks. `leaks` lists "
+            "anything still legible: a mask that misses its text (even text recognition cannot read), or a secret "
+            "no scan found. `file` checks an exported movie instead of the render. Times that could not be checked "
+            "are listed in `unreadTimes`. `clean` is true only when the output was read, nothing leaks, no time "
+            "went unchecked and nothing is left unreviewed. Never returns the secrets themselves."));
     audit.timeout = 3600;
     audit.properties = {
         {QStringLiteral("verify"),
          ToolSchema::boolean(QStringLiteral("Render the export frames and read them with text recognition"), true)},
         {QStringLiteral("every"),
          ToolSchema::number(QStringLiteral("Also check the whole timeline every N seconds"), 0.25, 60)},
+        {QStringLiteral("file"),
+         ToolSchema::string(QStringLiteral("An exported movie of the whole timeline to check instead of rendering the "
+                                           "project"))},
         {QStringLiteral("width"),
          ToolSchema::integer(QStringLiteral("Render width for the check (default: canvas width, max 3840)"), 320,
                              3840)},

@@ -60,6 +60,7 @@ struct SecretScanResult {
     std::vector<Redaction> redactions; // by sourceStart; pending, blurred, found by a scan
     std::int64_t framesDecoded = 0;
     std::int64_t framesRead = 0;
+    std::vector<double> readTimes; // source seconds of every frame read, ascending
     // Frames handed to recognition that it could not read; they count in framesRead and add no sightings.
     std::int64_t framesFailed = 0;
     double duration = 0; // source seconds covered

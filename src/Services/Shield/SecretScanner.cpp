@@ -3,6 +3,7 @@
 #include "Platform/Image/BrightnessGrid.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/VideoReader.h"
+#include "Services/Shield/SecretTracker.h"
 
 #include <QFileInfo>
 
@@ -25,6 +26,11 @@ namespace {
 constexpr int kColumns = 64;
 constexpr int kRows = 40;
 constexpr float kCellTolerance = 1.5f;
+// Longest stretch of source time in which only changed bands of frames are read.
+constexpr double kWholeReadSeconds = 10.0;
+// A change confined to one cell (a blinking cursor, a typed character) is read once it has lasted this long since
+// the last read: a secret completed by one character must not stay unread for long.
+constexpr double kSingleCellWait = 0.5;
 
 int changedCells(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -38,6 +44,42 @@ int changedCells(const std::vector<float>& a, const std::vector<float>& b)
     return changed;
 }
 
+// Rows of a frame, as fractions of its height from the top.
+struct Band {
+    double top = 0;
+    double bottom = 1;
+};
+
+// The rows of cells that differ between two signatures, widened by a row each way; nothing when they differ
+// in length or the band would cover most of the frame anyway.
+std::optional<Band> changedBand(const std::vector<float>& current, const std::vector<float>& lastRead)
+{
+    if (current.size() != lastRead.size() || current.size() != static_cast<size_t>(kColumns * kRows)) {
+        return std::nullopt;
+    }
+    int first = kRows;
+    int last = -1;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const size_t cell = static_cast<size_t>(row * kColumns + column);
+            if (std::abs(current[cell] - lastRead[cell]) > kCellTolerance) {
+                first = std::min(first, row);
+                last = std::max(last, row);
+                break;
+            }
+        }
+    }
+    if (last < 0) {
+        return std::nullopt;
+    }
+    first = std::max(first - 1, 0);
+    last = std::min(last + 1, kRows - 1);
+    if (last - first + 1 > kRows * 6 / 10) {
+        return std::nullopt;
+    }
+    return Band{double(first) / kRows, double(last + 1) / kRows};
+}
+
 // Recognises submitted frames on `recognizers.size()` worker threads, each with its own recognizer.
 // Thread: submit(), collect() and the destructor are called by the scanning thread only.
 class RecognitionPool {
@@ -45,6 +87,7 @@ public:
     struct Outcome {
         std::vector<SecretSighting> sightings;
         bool failed = false;
+        QImage picture; // the frame in grey, for the tracker's pixel checks
     };
 
     RecognitionPool(std::vector<std::unique_ptr<TextRecognizer>> recognizers, SecretScanOptions options)
@@ -71,29 +114,63 @@ public:
         }
     }
 
-    // Blocks while `capacity` frames are being recognised.
-    void submit(size_t index, DecodedPicture frame)
+    // Blocks while `capacity` frames are being recognised. `band`: only the rows from top to bottom (fractions of
+    // the height) are read; the whole frame when absent.
+    void submit(size_t index, DecodedPicture frame, std::optional<Band> band)
     {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return inFlight_ < capacity_; });
         ++inFlight_;
-        queue_.push_back({index, std::move(frame)});
+        queue_.push_back({index, std::move(frame), band});
         wake_.notify_one();
     }
 
-    // Waits for every submitted frame; the outcomes by read index.
-    std::map<size_t, Outcome> collect()
+    // The outcome of the frame of read index `index` once its recognition has ended; nothing before. With
+    // `wait`, blocks until then (the frame must have been submitted).
+    std::optional<Outcome> take(size_t index, bool wait)
     {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return inFlight_ == 0; });
-        return std::move(outcomes_);
+        if (wait) {
+            done_.wait(lock, [&] { return outcomes_.count(index) > 0; });
+        }
+        const auto found = outcomes_.find(index);
+        if (found == outcomes_.end()) {
+            return std::nullopt;
+        }
+        Outcome outcome = std::move(found->second);
+        outcomes_.erase(found);
+        return outcome;
     }
 
 private:
     struct Job {
         size_t index = 0;
         DecodedPicture frame;
+        std::optional<Band> band;
     };
+
+    // The secrets of `grey`, reading only `band` of it when given.
+    Result<std::vector<SecretSighting>> readBand(TextRecognizer& recognizer, const QImage& grey,
+                                                 const std::optional<Band>& band) const
+    {
+        if (!band || grey.isNull()) {
+            return SecretScanner::read(recognizer, grey, options_);
+        }
+        const int top = std::clamp(static_cast<int>(std::floor(band->top * grey.height())), 0, grey.height() - 1);
+        const int bottom =
+            std::clamp(static_cast<int>(std::ceil(band->bottom * grey.height())), top + 1, grey.height());
+        Result<std::vector<SecretSighting>> read =
+            SecretScanner::read(recognizer, grey.copy(0, top, grey.width(), bottom - top), options_);
+        if (read) {
+            const double height = grey.height();
+            for (SecretSighting& sighting : read.value()) {
+                const QRectF& r = sighting.rect;
+                sighting.rect = QRectF(r.x(), (top + r.y() * (bottom - top)) / height, r.width(),
+                                       r.height() * (bottom - top) / height);
+            }
+        }
+        return read;
+    }
 
     void work(TextRecognizer& recognizer)
     {
@@ -109,11 +186,13 @@ private:
                 queue_.pop_front();
             }
             // Only the frames read are converted, here on the worker and in grey, which is all recognition uses.
-            Result<std::vector<SecretSighting>> read = SecretScanner::read(recognizer, job.frame.grey(), options_);
+            QImage grey = job.frame.grey();
+            Result<std::vector<SecretSighting>> read = readBand(recognizer, grey, job.band);
             job.frame = DecodedPicture();
             {
                 const std::scoped_lock lock(mutex_);
                 Outcome& outcome = outcomes_[job.index];
+                outcome.picture = std::move(grey);
                 if (read) {
                     outcome.sightings = std::move(read.value());
                 } else {
@@ -190,6 +269,12 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
         engines.push_back(std::move(made.value()));
     }
     RecognitionPool pool(std::move(engines), options);
+    const double nominal = videoTrack.nominalFrameRate;
+    const double frameDuration = nominal > 1 ? 1.0 / nominal : 1.0 / 30.0;
+    // Frames reach the tracker in read order, each with its picture, as their recognitions end.
+    SecretTracker tracker(lo, frameDuration, 2);
+    SecretScanResult result;
+    size_t tracked = 0;
 
     std::int64_t decoded = 0;
     double lastDecoded = lo;
@@ -200,8 +285,32 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
     std::optional<double> changeStart;
     std::optional<HeldFrame> pending;
 
+    const auto feed = [&](bool wait) {
+        while (tracked < readList.size()) {
+            std::optional<RecognitionPool::Outcome> outcome = pool.take(tracked, wait);
+            if (!outcome) {
+                return;
+            }
+            result.framesFailed += outcome->failed ? 1 : 0;
+            tracker.add(ScannedFrame{readList[tracked].first, readList[tracked].second, std::move(outcome->sightings)},
+                        outcome->picture);
+            ++tracked;
+        }
+    };
+    double lastWholeRead = -std::numeric_limits<double>::infinity();
     const auto submit = [&](DecodedPicture picture, double time, std::vector<float> frameSignature, double change) {
-        pool.submit(readList.size(), std::move(picture));
+        feed(false);
+        // Rows that did not change since the last read hold what was read there (the tracker keeps their
+        // secrets by their pixels), so only the changed band is read; the whole frame now and then, which gives
+        // recognition another look at what it missed.
+        std::optional<Band> band;
+        if (lastReadSignature && time - lastWholeRead < kWholeReadSeconds) {
+            band = changedBand(frameSignature, *lastReadSignature);
+        }
+        if (!band) {
+            lastWholeRead = time;
+        }
+        pool.submit(readList.size(), std::move(picture), band);
         readList.emplace_back(time, change);
         lastReadSignature = std::move(frameSignature);
         lastReadTime = time;
@@ -253,7 +362,7 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
                 } else if (d >= 2) {
                     readNow = since >= 2.0 || since >= options.interval - 0.000001;
                 } else {
-                    readNow = since >= 2.0;
+                    readNow = since >= kSingleCellWait;
                 }
                 if (readNow) {
                     submit(std::move(frame), t, current, *changeStart);
@@ -268,25 +377,15 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
         HeldFrame held = std::move(*pending);
         submit(std::move(held.picture), held.time, std::move(held.signature), *changeStart);
     }
-    std::map<size_t, RecognitionPool::Outcome> outcomes = pool.collect();
-
-    SecretScanResult result;
-    std::vector<ScannedFrame> frames;
-    for (size_t i = 0; i < readList.size(); ++i) {
-        ScannedFrame scanned{readList[i].first, readList[i].second, {}};
-        if (const auto found = outcomes.find(i); found != outcomes.end()) {
-            scanned.sightings = std::move(found->second.sightings);
-            result.framesFailed += found->second.failed ? 1 : 0;
-        }
-        frames.push_back(std::move(scanned));
-    }
-    if (!frames.empty() && result.framesFailed == static_cast<std::int64_t>(frames.size())) {
+    feed(true);
+    if (!readList.empty() && result.framesFailed == static_cast<std::int64_t>(readList.size())) {
         return Error::make(Error::Code::generic, QStringLiteral("Text recognition failed on every frame read."));
     }
-    const double nominal = videoTrack.nominalFrameRate;
-    const double frameDuration = nominal > 1 ? 1.0 / nominal : 1.0 / 30.0;
     const double trackingEnd = options.range ? hi : std::max(lastDecoded + frameDuration, duration);
-    result.redactions = track(frames, lo, trackingEnd, frameDuration, 2);
+    result.redactions = tracker.finish(trackingEnd);
+    for (const auto& [time, change] : readList) {
+        result.readTimes.push_back(time);
+    }
     result.framesDecoded = decoded;
     result.framesRead = static_cast<std::int64_t>(readList.size());
     result.duration = trackingEnd - lo;

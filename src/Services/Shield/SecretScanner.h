@@ -17,8 +17,10 @@
 namespace vorlen {
 
 // Scans a screen recording for secrets: decodes it once, reads the text of the frames whose picture changed
-// (at most every `interval`, at once on scene changes), detects secrets in every text line and follows each
-// through the recording into a Redaction. Rectangles are fractions of the recording frame, origin top left.
+// (at most every `interval`, at once on scene changes; of such a frame only the rows that changed since the last
+// read, and the whole frame at least every 10 s), detects secrets in every text line and follows each through
+// the recording into a Redaction (SecretTracker). Rectangles are fractions of the recording frame, origin top
+// left.
 // Thread: stateless; scan() blocks its caller and runs recognition on worker threads of its own.
 namespace SecretScanner {
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Project.h"
 #include "Platform/Vision/TextRecognizer.h"
 #include "Services/Shield/SecretScanner.h"
 
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QUuid>
 
@@ -68,11 +70,16 @@ Overlay manual(const Project& project, double sourceStart, double sourceEnd, con
 
 // A secret still readable in rendered output.
 struct Leak {
+    // How the audit knows: text recognition read the secret, or a mask's box shows the same pixels as the
+    // unmasked picture (the mask is missing from the output or misses its secret), whether or not it reads.
+    enum class Evidence { recognised, uncovered };
+
     double time = 0; // timeline seconds of the frame
     SecretKind kind = SecretKind::apiKey;
     QString preview; // masked, never the secret
     QString fingerprint;
     std::optional<QUuid> overlayID; // the not-rejected mask with this fingerprint, if any
+    Evidence evidence = Evidence::recognised;
 
     bool operator==(const Leak&) const = default;
 };
@@ -80,24 +87,57 @@ struct Leak {
 struct AuditReport {
     std::vector<double> times;
     std::vector<Leak> leaks;
+    // Times the audit could not check in full: no frame came back, recognition failed, or a mask's box could
+    // not be compared with the unmasked picture. Nothing is known to be clean there.
+    std::vector<double> unread;
     double seconds = 0;
+
+    // Nothing leaks and every time was checked.
+    bool clean() const { return leaks.empty() && unread.empty(); }
 };
 
 // The timeline times to check: three around every stretch where a not-rejected mask plays, plus every `every`
 // seconds when given; clamped into the timeline, sorted, thinned to > 0.03 s apart.
 std::vector<double> auditTimes(const Project& project, std::optional<double> every);
+// auditTimes() and, for every not-rejected mask, each timeline time that shows one of its track's keys (the
+// frames where its secret was seen), clamped, sorted and thinned alike.
+std::vector<double> checkTimes(const Project& project, std::optional<double> every);
 
 // Renders output frames at the given timeline times, one picture per time (may return fewer; must not return
 // more than asked for).
 using FrameRenderer = std::function<Result<std::vector<QImage>>(const std::vector<double>& times, int width)>;
+// Where a mask's secret lies in the output frame at a timeline time, in pixels of a frame of `size`; nothing when
+// the mask is not active there or the frame shows no recording.
+using MaskPlacer = std::function<std::optional<QRectF>(double time, QSize size, const Redaction& redaction)>;
 
-// Renders `times` in batches of 8 and reads each frame; every secret read is a leak unless a mask with its
-// fingerprint was allowed (rejected). Fails with the renderer's error, with the recognizer's error when
-// recognition cannot start, and with "Text recognition failed …" when any frame cannot be read: an audit that
-// could not read a frame never reports it as clean. `width` absent: the canvas width, at most 3840.
+// What the audit looks at.
+struct AuditFrames {
+    FrameRenderer output; // the frames as exported
+    // The same frames with every mask left out, at the same size; with `place`, every mask's box in `output` is
+    // held against it. Either empty: boxes are not compared, and every time where a mask is active is unread.
+    FrameRenderer unmasked;
+    MaskPlacer place;
+};
+
+// The placer of the frame renderer for `project` with its recorded `events` (the cursor steers the zoom).
+MaskPlacer placer(const Project& project, const RecordingEvents& events);
+// `project` for the unmasked frames: without its masks and without anything drawn over the screen (cursor,
+// overlays, camera, captions, keystrokes), so that only the recording's own pixels can match the output in a
+// mask's box.
+Project unmaskedReference(Project project);
+// Frames of a movie file (an export) at timeline times, each scaled to `width`. Fails when the file cannot be
+// opened; a time past its end gives no picture (and the frames after it none either).
+FrameRenderer movieFrames(const QString& path);
+
+// Renders `times` in batches of 8 and checks each frame twice. Every secret recognition reads is a leak unless a
+// mask with its fingerprint was allowed (rejected); and every not-rejected mask active at that time must hide its
+// secret: where its box shows what the unmasked frame shows there, that is a leak (evidence uncovered), even
+// when the text does not read. A time that could not be checked in full goes into `unread`, never counted clean.
+// Fails with the renderer's error and with the recognizer's error when recognition cannot start. `width` absent:
+// the canvas width, at most 3840.
 [[nodiscard]] Result<AuditReport> audit(const Project& project, const std::vector<double>& times,
                                         std::optional<int> width, const SecretScanOptions& options,
-                                        const FrameRenderer& render, const TextRecognizerFactory& recognizers);
+                                        const AuditFrames& frames, const TextRecognizerFactory& recognizers);
 
 } // namespace SecretShield
 

@@ -3,6 +3,7 @@
 #include "Platform/MediaFixtures.h"
 #include "ScreenFixtures.h"
 #include "ScreenMovie.h"
+#include "Services/Shield/SecretDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,25 @@ TEST(SecretScannerTest, AChangingPictureIsReadOncePerChangeAndARangeLimitsTheSca
     EXPECT_NEAR(result.value().duration, 1, 0.01);
 }
 
+// A change of a single cell (a character typed) waits half a second after the last read, not two.
+TEST(SecretScannerTest, AOneCellChangeIsReadWithinHalfASecond)
+{
+    QTemporaryDir folder;
+    const QString movie = QDir(folder.path()).filePath(QStringLiteral("dot.mp4"));
+    ASSERT_TRUE(writeScreenMovie(movie, 30, 10, [](int i) {
+        QImage image = plain(Qt::white);
+        if (i >= 3) {
+            QPainter(&image).fillRect(QRect(11, 10, 2, 2), Qt::black);
+        }
+        return image;
+    }));
+    CountingRecognizers recognizers;
+    const Result<SecretScanResult> result = SecretScanner::scan(movie, {}, {}, recognizers);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result.value().readTimes.size(), 2u);
+    EXPECT_NEAR(result.value().readTimes[1], 0.5, 0.01);
+}
+
 TEST(SecretScannerTest, FailuresNameTheirCause)
 {
     QTemporaryDir folder;
@@ -135,6 +155,181 @@ TEST(SecretScannerTest, AScrollingTokenIsOneMaskThatFollowsIt)
         }
     }
     EXPECT_EQ(awsMasks, 1);
+}
+
+// Reads the AWS key at `box` on whole picture number `readOn` only (those as high as `height`), and nothing on
+// any other: the recognizer missing a secret that stays on screen.
+class OnceRecognizers final : public TextRecognizerFactory {
+public:
+    OnceRecognizers(QRectF box, int readOn) : box_(box), readOn_(readOn) {}
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        class Once final : public TextRecognizer {
+        public:
+            Once(std::atomic<int>& calls, QRectF box, int readOn) : calls_(calls), box_(box), readOn_(readOn) {}
+            Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
+            {
+                if (picture.height() != 540 || calls_++ != readOn_) {
+                    return std::vector<RecognizedText>{};
+                }
+                return std::vector<RecognizedText>{{QStringLiteral("AKIAIOSFODNN7EXAMPLE"), box_, {}}};
+            }
+
+        private:
+            std::atomic<int>& calls_;
+            QRectF box_;
+            int readOn_;
+        };
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Once>(calls_, box_, readOn_));
+    }
+
+private:
+    QRectF box_;
+    int readOn_;
+    mutable std::atomic<int> calls_{0};
+};
+
+// The terminal with its AWS key up to frame `keyUntil` (scrolling up 4 px a frame when `scrolls`), then without
+// it, and a counter in a corner whose digits change every 0.2 s, so frames keep being read. From frame
+// `coveredFrom` a panel hides the lower two thirds of the screen (the frame is read whole again).
+QImage terminalFrame(int i, bool scrolls, int keyUntil, int coveredFrom, QRectF* keyBox = nullptr)
+{
+    std::vector<ScreenLine> lines = terminalScreen();
+    if (i >= keyUntil) {
+        lines[1].secret.clear();
+    }
+    const ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(960, 540), scrolls ? 300 - 4 * i : 120);
+    if (keyBox && !screen.secrets.empty()) {
+        *keyBox = screen.secrets[0].box;
+    }
+    QImage image = screen.image;
+    QPainter painter(&image);
+    if (i >= coveredFrom) {
+        painter.fillRect(QRect(0, 190, 960, 350), QColor(0x50, 0x60, 0x70));
+    }
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.drawText(QPointF(760, 520), QString::number((i / 2) * 7919 + 100000));
+    return image;
+}
+
+// Recognition reads the key once; the mask holds from the first frame that showed it (also when the reads
+// before missed it) until the key leaves the screen, following it while it scrolls, and does not outlast it.
+TEST(SecretScannerTest, AMaskHoldsWhileItsTextStaysOnScreen)
+{
+    struct Row {
+        bool scrolls;
+        int readOn;      // the whole read on which recognition sees the key
+        int keyUntil;    // the first frame without the key
+        int coveredFrom; // the first frame with the panel
+    };
+    for (const Row& row : {Row{false, 0, 30, 1000}, Row{true, 0, 30, 1000}, Row{false, 1, 50, 20}}) {
+        const bool scrolls = row.scrolls;
+        const int readOn = row.readOn;
+        const int keyUntil = row.keyUntil;
+        const int coveredFrom = row.coveredFrom;
+        QTemporaryDir folder;
+        const QString movie = QDir(folder.path()).filePath(QStringLiteral("terminal.mp4"));
+        ASSERT_TRUE(
+            writeScreenMovie(movie, 50, 10, [&](int i) { return terminalFrame(i, scrolls, keyUntil, coveredFrom); }));
+        QRectF firstBox;
+        terminalFrame(0, scrolls, keyUntil, coveredFrom, &firstBox);
+        SecretScanOptions options;
+        options.concurrency = 1;
+        const Result<SecretScanResult> result =
+            SecretScanner::scan(movie, options, {}, OnceRecognizers(firstBox, readOn));
+        ASSERT_TRUE(result) << result.error().message.toStdString();
+        EXPECT_EQ(result.value().readTimes.size(), static_cast<size_t>(result.value().framesRead));
+        ASSERT_EQ(result.value().redactions.size(), 1u) << scrolls;
+        const Redaction& mask = result.value().redactions[0];
+        EXPECT_DOUBLE_EQ(mask.sourceStart, 0) << readOn;
+        EXPECT_GE(mask.sourceEnd, keyUntil / 10.0) << scrolls;
+        EXPECT_LE(mask.sourceEnd, keyUntil / 10.0 + 0.5) << scrolls;
+        for (const int i : {5, 15, 25, 29}) {
+            QRectF truth;
+            terminalFrame(i, scrolls, keyUntil, coveredFrom, &truth);
+            const std::optional<QRectF> masked = mask.rect(i / 10.0);
+            ASSERT_TRUE(masked.has_value()) << scrolls << " " << i;
+            EXPECT_TRUE(masked->contains(truth.adjusted(0.002, 0.002, -0.002, -0.002))) << scrolls << " frame " << i;
+        }
+    }
+}
+
+// Tesseract, noting the height of every picture it is given.
+class HeightNotingRecognizers final : public TextRecognizerFactory {
+public:
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        class Noting final : public TextRecognizer {
+        public:
+            Noting(std::unique_ptr<TextRecognizer> engine, std::vector<int>& heights)
+                : engine_(std::move(engine)), heights_(heights)
+            {
+            }
+            Result<std::vector<RecognizedText>> recognize(const QImage& picture, double minimumTextHeight) override
+            {
+                heights_.push_back(picture.height());
+                return engine_->recognize(picture, minimumTextHeight);
+            }
+
+        private:
+            std::unique_ptr<TextRecognizer> engine_;
+            std::vector<int>& heights_;
+        };
+        Result<std::unique_ptr<TextRecognizer>> engine = TesseractRecognizerFactory().make();
+        if (!engine) {
+            return engine.error();
+        }
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Noting>(std::move(engine.value()), heights));
+    }
+    mutable std::vector<int> heights; // one worker: no lock needed
+};
+
+// A token typed into the last line of a terminal: only the band of rows that changed is read again, and the
+// token's mask lands where the token is on the whole frame; the key read on the whole first frame stays masked.
+TEST(SecretScannerTest, AChangeInOneBandIsReadThereAndMappedBack)
+{
+    QTemporaryDir folder;
+    const QString movie = QDir(folder.path()).filePath(QStringLiteral("typed.mp4"));
+    const auto screenAt = [](int i) {
+        std::vector<ScreenLine> lines = terminalScreen();
+        if (i < 8) {
+            lines[4].secret.clear();
+        }
+        return drawScreen(lines, 16, ScreenTheme::dark, QSize(960, 540), 120);
+    };
+    ASSERT_TRUE(writeScreenMovie(movie, 20, 10, [&](int i) { return screenAt(i).image; }));
+    HeightNotingRecognizers recognizers;
+    SecretScanOptions options;
+    options.concurrency = 1;
+    const Result<SecretScanResult> result = SecretScanner::scan(movie, options, {}, recognizers);
+    ASSERT_TRUE(result) << result.error().message.toStdString();
+    ASSERT_EQ(recognizers.heights.size(), 2u);
+    EXPECT_EQ(recognizers.heights[0], 540);
+    EXPECT_LT(recognizers.heights[1], 540 / 3);
+    const ScreenFixture typed = screenAt(19);
+    bool slack = false;
+    bool aws = false;
+    for (const Redaction& redaction : result.value().redactions) {
+        const QRectF& truth =
+            redaction.label == QStringLiteral("AWS access key") ? typed.secrets[0].box : typed.secrets.back().box;
+        if (redaction.label == QStringLiteral("AWS access key")) {
+            aws = true;
+        } else if (redaction.fingerprint == SecretDetector::fingerprint(typed.secrets.back().text)) {
+            slack = true;
+            EXPECT_GE(redaction.sourceStart, 0.6);
+        } else {
+            continue;
+        }
+        const std::optional<QRectF> masked = redaction.rect(1.5);
+        ASSERT_TRUE(masked.has_value());
+        EXPECT_TRUE(masked->contains(truth.adjusted(0.002, 0.002, -0.002, -0.002))) << redaction.preview.toStdString();
+        EXPECT_GE(redaction.sourceEnd, 1.9) << redaction.preview.toStdString();
+    }
+    EXPECT_TRUE(aws);
+    EXPECT_TRUE(slack);
 }
 
 } // namespace

@@ -198,6 +198,18 @@ TEST(SecretShieldTest, AuditTimes)
     for (size_t i = 0; i < times.size(); ++i) {
         EXPECT_NEAR(times[i], expected[i], 1e-9) << i;
     }
+    // The audit also looks where each secret was seen: the keys of its track, on the timeline.
+    Project cut = projectWith({recordingClip(0, 2), recordingClip(5, 10)});
+    cut.overlays.push_back(
+        SecretShield::overlay(Redaction(SecretKind::apiKey, QStringLiteral("x"), QStringLiteral("dddd"), 1, 8,
+                                        {RedactionKey{1.5, CGRectCodable(0.1, 0.1, 0.2, 0.05)},
+                                         RedactionKey{6.5, CGRectCodable(0.1, 0.5, 0.2, 0.05)}}),
+                              cut));
+    const std::vector<double> checked = SecretShield::checkTimes(cut, std::nullopt);
+    for (const double seen : {1.5, 3.5}) { // source 6.5 plays at 2 + 1.5 on the timeline
+        EXPECT_TRUE(std::any_of(checked.begin(), checked.end(), [&](double t) { return std::abs(t - seen) < 1e-9; }))
+            << seen;
+    }
     const Project short3 = projectWith({recordingClip(0, 3.5)});
     EXPECT_EQ(SecretShield::auditTimes(short3, 1.0), (std::vector<double>{0, 1, 2, 3}));
     EXPECT_TRUE(SecretShield::auditTimes(short3, 0.0).empty());
@@ -247,7 +259,7 @@ TEST(SecretShieldTest, AuditRendersInBatchesAndSkipsAllowedSecrets)
         return Result<std::vector<QImage>>(std::vector<QImage>(batch.size(), QImage(64, 36, QImage::Format_RGB32)));
     };
     Result<SecretShield::AuditReport> report =
-        SecretShield::audit(project, times, std::nullopt, {}, render, FixedRecognizers());
+        SecretShield::audit(project, times, std::nullopt, {}, {render, {}, {}}, FixedRecognizers());
     ASSERT_TRUE(report);
     EXPECT_EQ(batches, (std::vector<size_t>{8, 8, 4}));
     EXPECT_EQ(widths.front(), 1920); // the canvas width without a width given
@@ -259,13 +271,15 @@ TEST(SecretShieldTest, AuditRendersInBatchesAndSkipsAllowedSecrets)
         project);
     allowed.redaction->status = RedactionStatus::rejected;
     project.overlays.push_back(allowed);
-    report = SecretShield::audit(project, times, 640, {}, render, FixedRecognizers());
+    report = SecretShield::audit(project, times, 640, {}, {render, {}, {}}, FixedRecognizers());
     ASSERT_TRUE(report);
     EXPECT_TRUE(report.value().leaks.empty());
 
     const Result<SecretShield::AuditReport> unread =
-        SecretShield::audit(project, times, 640, {}, render, FixedRecognizers(true));
-    EXPECT_FALSE(unread); // never "no leaks" for frames that could not be read
+        SecretShield::audit(project, times, 640, {}, {render, {}, {}}, FixedRecognizers(true));
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread.value().unread, times); // never "no leaks" for frames that could not be read
+    EXPECT_FALSE(unread.value().clean());
 }
 
 } // namespace

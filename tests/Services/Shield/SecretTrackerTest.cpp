@@ -82,6 +82,46 @@ TEST(SecretTrackerTest, TracksOfOneSecretJoinAcrossShortGaps)
     EXPECT_EQ(SecretScanner::track(gapped(1.6 + kFrame), 0, 3, kFrame, 0).size(), 2u);
 }
 
+// A token read whole once and then only in part (the recognizer split it, or the detector took the tail for
+// another kind) stays one mask, as wide as the whole token.
+TEST(SecretTrackerTest, APartReadingContinuesTheWholeToken)
+{
+    const QString jwt =
+        QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U");
+    struct Row {
+        const char* name;
+        QString whole;
+        SecretKind wholeKind;
+        QString part;
+        SecretKind partKind;
+        bool tail;
+    };
+    const std::vector<Row> rows{
+        {"AWS tail", QStringLiteral("AKIAIOSFODNN7EXAMPLE"), SecretKind::apiKey, QStringLiteral("FODNN7EXAMPLE"),
+         SecretKind::highEntropy, true},
+        {"GitHub head", kToken, SecretKind::apiKey, QStringLiteral("ghp_R8mK2"), SecretKind::apiKey, false},
+        {"JWT tail", jwt, SecretKind::jwt, jwt.right(39), SecretKind::highEntropy, true},
+    };
+    for (const Row& row : rows) {
+        const double share = double(row.part.size()) / row.whole.size();
+        const QRectF partBox =
+            row.tail ? QRectF(kBox.right() - kBox.width() * share, kBox.y(), kBox.width() * share, kBox.height())
+                     : QRectF(kBox.x(), kBox.y(), kBox.width() * share, kBox.height());
+        std::vector<ScannedFrame> frames{{0, 0, {SecretSighting(row.wholeKind, row.whole, kBox, 0.95)}}};
+        for (int i = 1; i <= 4; ++i) {
+            frames.push_back({i * 0.5, i * 0.5 - 0.1, {SecretSighting(row.partKind, row.part, partBox, 0.62)}});
+        }
+        const std::vector<Redaction> made = SecretScanner::track(frames, 0, 2.5, kFrame, 2);
+        ASSERT_EQ(made.size(), 1u) << row.name;
+        EXPECT_EQ(made[0].kind, row.wholeKind) << row.name;
+        for (const double t : {0.5, 1.0, 2.0}) {
+            const std::optional<QRectF> masked = made[0].rect(t);
+            ASSERT_TRUE(masked.has_value()) << row.name;
+            EXPECT_TRUE(masked->contains(kBox.adjusted(1e-6, 1e-6, -1e-6, -1e-6))) << row.name << " at " << t;
+        }
+    }
+}
+
 TEST(SecretTrackerTest, Similarity)
 {
     EXPECT_DOUBLE_EQ(SecretScanner::similarity(QString(), QString()), 1);
