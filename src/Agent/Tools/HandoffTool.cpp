@@ -8,6 +8,7 @@
 #include "Agent/Framework/ToolSchema.h"
 #include "Export/ExportPreferences.h"
 #include "Export/Handoff/NLEExporter.h"
+#include "Services/Waveform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -157,6 +158,16 @@ QCoro::Task<AgentResult<ToolOutput>> exportNLE(ToolCall& call)
     const QString path = call.args.string(QStringLiteral("path")).value_or(QString()).trimmed();
     const QString folder = path.isEmpty() ? freeFolder(project) : ProjectResolver::absolute(path);
 
+    // The speech the `export` tool ducks under, so a hand-off dips where the rendered movie does.
+    std::vector<TimeRange> speech;
+    if (project.audio.ducking) {
+        QCoro::Task<std::optional<Waveform>> loading = context->waveform();
+        const std::optional<Waveform> waveform = co_await std::move(loading);
+        if (waveform) {
+            speech = speechTimelineRanges(project, *waveform);
+        }
+    }
+
     QElapsedTimer clock;
     clock.start();
     auto exporter = std::make_shared<NLEExporter>(project, context->bundleURL(), options);
@@ -179,7 +190,7 @@ QCoro::Task<AgentResult<ToolOutput>> exportNLE(ToolCall& call)
     };
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
     QFuture<Result<NLEResult>> running =
-        QtConcurrent::run([exporter, folder, progress] { return exporter->run(folder, progress); });
+        QtConcurrent::run([exporter, folder, progress, speech] { return exporter->run(folder, progress, speech); });
     const Result<NLEResult> result = co_await std::move(running);
     if (!result) {
         co_return AgentError::fromError(result.error());

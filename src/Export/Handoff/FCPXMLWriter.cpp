@@ -1,6 +1,7 @@
 #include "Export/Handoff/FCPXMLWriter.h"
 
 #include "Export/Handoff/XmlElement.h"
+#include "Render/RenderArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -440,23 +441,10 @@ QString FCPXMLWriter::formatName(double width, double height, std::int64_t fps)
 
 QString FCPXMLWriter::rgba(const QString& hex)
 {
-    QString digits = hex.trimmed();
-    if (digits.startsWith(QLatin1Char('#'))) {
-        digits.remove(0, 1);
-    }
-    bool isHex = false;
-    const quint64 value = digits.toULongLong(&isHex, 16);
-    double components[4] = {0, 0, 0, 1};
-    if (isHex && (digits.size() == 6 || digits.size() == 8)) {
-        const int count = int(digits.size() / 2);
-        for (int i = 0; i < count; ++i) {
-            components[i] = double((value >> (8 * (count - 1 - i))) & 0xFF) / 255.0;
-        }
-    } else {
-        components[3] = 0;
-    }
-    return fcpNumber(components[0]) + QLatin1Char(' ') + fcpNumber(components[1]) + QLatin1Char(' ') +
-           fcpNumber(components[2]) + QLatin1Char(' ') + fcpNumber(components[3]);
+    // Read as the rendered titles read it, so the other editor shows the colour the movie shows.
+    const QColor color = RenderArt::rgba(hex);
+    return fcpNumber(color.redF()) + QLatin1Char(' ') + fcpNumber(color.greenF()) + QLatin1Char(' ') +
+           fcpNumber(color.blueF()) + QLatin1Char(' ') + fcpNumber(color.alphaF());
 }
 
 QString FCPXMLWriter::decibels(double gain)

@@ -76,7 +76,7 @@ public:
         redo_.pop_back();
         return QStringLiteral("editor redo");
     }
-    QCoro::Task<std::optional<Waveform>> waveform() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<Waveform>> waveform() override { co_return waveform_; }
     AgentResult<void> showExport() override
     {
         ++exportSheets_;
@@ -92,6 +92,7 @@ public:
 
     int seeks_ = 0;
     int saves_ = 0;
+    std::optional<Waveform> waveform_; // what the editor has measured; none by default
     int exportSheets_ = 0;
 
 private:

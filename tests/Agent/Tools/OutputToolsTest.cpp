@@ -3,6 +3,7 @@
 #include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Framework/AgentRender.h"
 #include "Agent/Tools/DemoBundle.h"
+#include "Agent/Tools/FakeApp.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/ScopedEnvironment.h"
@@ -667,6 +668,40 @@ TEST_F(OutputToolsExportTest, HandOffFoldersAreNumberedAndSummarised)
     const AgentResult<ToolOutput> second = call(QStringLiteral("export_nle"), {{QStringLiteral("useInOut"), true}});
     ASSERT_TRUE(second.has_value()) << text(second.error().description());
     EXPECT_EQ(QFileInfo(stringAt(second.value().json, "folder")).fileName(), QStringLiteral("Demo (NLE) 2"));
+}
+
+// The demo's microphone is a steady tone, in which the bundle's own waveform finds no speech; the editor's
+// waveform has speech from 1 to 2 s. The hand-off must dip under that speech, as `export` does.
+TEST_F(OutputToolsTest, HandOffDucksUnderTheSpeechTheEditorHolds)
+{
+    fixtures::changeProject(bundle_, [](Project& project) { project.audio.ducking = true; });
+    auto live = std::make_shared<testing_app::LiveContext>(bundle_, fixtures::loadProject(bundle_));
+    std::vector<float> mic(400, 0.001f);
+    std::fill(mic.begin() + 100, mic.begin() + 200, 0.5f);
+    live->waveform_ = Waveform(mic, {});
+    testing_app::AppHost host;
+    host.show(bundle_, live);
+    const AgentResult<ToolOutput> result =
+        fixtures::runTool(QStringLiteral("export_nle"),
+                          JSONValue(JSONValue::Object{{QStringLiteral("project"), bundle_},
+                                                      {QStringLiteral("formats"), JSONValue::array({"otio"})},
+                                                      {QStringLiteral("path"), path(QStringLiteral("Ducked"))}}),
+                          host, {});
+    ASSERT_TRUE(result.has_value()) << text(result.error().description());
+    QFile file(stringAt(fixtures::memberAt(result.value().json, "timelines"), "otio"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<JSONValue> timeline = JSONValue::parse(file.readAll());
+    ASSERT_TRUE(timeline.has_value());
+    std::size_t gainPoints = 0;
+    for (const JSONValue& track : *(*(*timeline)[QStringLiteral("tracks")])[QStringLiteral("children")]->arrayValue()) {
+        for (const JSONValue& child : *track[QStringLiteral("children")]->arrayValue()) {
+            const JSONValue* metadata = child[QStringLiteral("metadata")];
+            const JSONValue* vorlen = metadata ? (*metadata)[QStringLiteral("vorlen")] : nullptr;
+            const JSONValue* gain = vorlen ? (*vorlen)[QStringLiteral("duckingGain")] : nullptr;
+            gainPoints += gain && gain->arrayValue() ? gain->arrayValue()->size() : 0;
+        }
+    }
+    EXPECT_GT(gainPoints, 0u);
 }
 
 TEST_F(OutputToolsTest, HandOffOfInOutNeedsThePoints)

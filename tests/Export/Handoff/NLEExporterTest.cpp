@@ -106,10 +106,9 @@ TEST_F(NLEExporterTest, WritesTimelinesReadmeScreenCopyAndStemsUnderAwkwardNames
         expected.push_back(dir.filePath(base + QStringLiteral(".srt")));
     }
     expected.push_back(dir.filePath(QStringLiteral("README.txt")));
-    expected.push_back(dir.filePath(QStringLiteral("Media/screen.mov")));
-    // The demo has rounded corners, a shadow and a recorded cursor, and no camera.
-    for (const char* layer :
-         {"Media/background.png", "Media/screen-shadow.png", "Media/screen-corners.png", "Media/cursor.mov"}) {
+    // The media bottom to top. The demo has rounded corners, a shadow and a recorded cursor, and no camera.
+    for (const char* layer : {"Media/background.png", "Media/screen-shadow.png", "Media/screen.mov",
+                              "Media/screen-corners.png", "Media/cursor.mov"}) {
         expected.push_back(dir.filePath(QLatin1String(layer)));
     }
     expected.push_back(dir.filePath(QStringLiteral("Media/mic.wav")));
