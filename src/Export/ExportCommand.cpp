@@ -142,14 +142,19 @@ ExportCommand::UsageError frameRateError(double maximum, bool isGIF)
                 .arg(isGIF ? QStringLiteral(" for a GIF") : QString())};
 }
 
+// `askedFormat`: the format an output named "x.fcpxml" or "x.otio" asked for, which is then the only timeline
+// written unless --formats names others.
 ExportCommand::Request parseHandOff(const QStringList& arguments, QString projectPath, QString folderPath,
-                                    ExportResolution resolution, std::optional<double> frameRate)
+                                    ExportResolution resolution, std::optional<double> frameRate,
+                                    const std::optional<QString>& askedFormat)
 {
     ExportCommand::HandOff handOff;
     handOff.projectPath = std::move(projectPath);
     handOff.folderPath = std::move(folderPath);
     handOff.resolution = resolution;
-    handOff.formats = QStringList{QStringLiteral("fcpxml"), QStringLiteral("otio"), QStringLiteral("xmeml")};
+    handOff.formats = askedFormat
+                          ? QStringList{*askedFormat}
+                          : QStringList{QStringLiteral("fcpxml"), QStringLiteral("otio"), QStringLiteral("xmeml")};
     if (const std::optional<QString> list = valueOf(arguments, "--formats")) {
         handOff.formats = handOffFormatsNamed(*list);
         if (handOff.formats.isEmpty()) {
@@ -278,7 +283,8 @@ ExportCommand::Request ExportCommand::parse(const QStringList& arguments)
     const bool isHandOffFile = extension == QLatin1String("fcpxml") || extension == QLatin1String("otio");
     if (hasFlag(arguments, "--nle") || isHandOffFile) {
         const QString folder = isHandOffFile ? outputPath.chopped(extension.size() + 1) : outputPath;
-        return parseHandOff(arguments, projectPath, folder, options.resolution, frameRate);
+        return parseHandOff(arguments, projectPath, folder, options.resolution, frameRate,
+                            isHandOffFile ? std::optional(extension) : std::nullopt);
     }
 
     // Later rules win: subtitles over audio over GIF.

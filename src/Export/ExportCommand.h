@@ -50,7 +50,8 @@ public:
         QString folderPath;  // absolute; the output without its extension for ".fcpxml" and ".otio"
         ExportResolution resolution = ExportResolution::canvas;
         std::optional<double> frameRate; // --fps; none lets the recording's rate decide
-        // "fcpxml", "otio", "xmeml": each at most once, in the order first named; all three by default.
+        // "fcpxml", "otio", "xmeml": each at most once, in the order first named. Without --formats: the one
+        // format an output named "x.fcpxml" or "x.otio" asks for, else all three.
         QStringList formats;
         bool cursorLayer = true;
         bool cameraLayer = true;

@@ -255,9 +255,13 @@ const QStringList kAllFormats{QStringLiteral("fcpxml"), QStringLiteral("otio"), 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HandOffRequestTest,
     testing::Values(
-        HandOffCase{"fcpxmlNamesTheFolder", {"p.vorlen", "Cut.fcpxml"}, "Cut", kAllFormats, std::nullopt, true, true,
-                    false},
-        HandOffCase{"otioInCapitals", {"p.vorlen", "Cut.OTIO"}, "Cut", kAllFormats, std::nullopt, true, true, false},
+        // The file named is the one timeline asked for, unless --formats says otherwise.
+        HandOffCase{"fcpxmlNamesTheFolder", {"p.vorlen", "Cut.fcpxml"}, "Cut", {QStringLiteral("fcpxml")},
+                    std::nullopt, true, true, false},
+        HandOffCase{"otioInCapitals", {"p.vorlen", "Cut.OTIO"}, "Cut", {QStringLiteral("otio")}, std::nullopt, true,
+                    true, false},
+        HandOffCase{"formatsOverTheExtension", {"p.vorlen", "Cut.fcpxml", "--formats", "xml,fcpxml"}, "Cut",
+                    {QStringLiteral("xmeml"), QStringLiteral("fcpxml")}, std::nullopt, true, true, false},
         HandOffCase{"nleFlagKeepsThePath", {"p.vorlen", "Out", "--nle"}, "Out", kAllFormats, std::nullopt, true, true,
                     false},
         HandOffCase{"nleFlagWithAMovieName", {"p.vorlen", "Out.mp4", "--nle"}, "Out.mp4", kAllFormats, std::nullopt,
@@ -484,7 +488,7 @@ TEST_F(ExportRunTest, ArgumentErrorsReadNothingAndHandOffsWriteTheirFolder)
     EXPECT_TRUE(collected_.err().isEmpty());
     EXPECT_TRUE(folderEntries(outputFolder_.path()).isEmpty());
 
-    // An output ending in ".fcpxml" names the hand-off folder without its extension.
+    // An output ending in ".fcpxml" names the hand-off folder without its extension, and is the only timeline.
     CollectedOutput handOff;
     EXPECT_EQ(ExportCommand::run({bundle_, outputPath(QStringLiteral("Cut.fcpxml"))}, handOff.output(), stop_), 0);
     EXPECT_EQ(folderEntries(outputFolder_.path()), QStringList{QStringLiteral("Cut")});
@@ -492,6 +496,11 @@ TEST_F(ExportRunTest, ArgumentErrorsReadNothingAndHandOffsWriteTheirFolder)
     for (const QString& file : handOff.out()) {
         EXPECT_TRUE(file.startsWith(outputPath(QStringLiteral("Cut/")))) << file.toStdString();
     }
+    EXPECT_TRUE(handOff.out().first().endsWith(QStringLiteral(".fcpxml"))) << handOff.out().first().toStdString();
+    const QStringList timelines =
+        QDir(outputPath(QStringLiteral("Cut")))
+            .entryList({QStringLiteral("*.fcpxml"), QStringLiteral("*.otio"), QStringLiteral("*.xml")}, QDir::Files);
+    EXPECT_EQ(timelines.size(), 1) << timelines.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(handOff.err().last(), QStringLiteral("100% Done"));
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 bool isCropInUse(const QRectF& crop)
 {
-    return std::min(crop.x(), crop.y()) > 0.0005 || crop.width() < 0.9995 || crop.height() < 0.9995;
+    // Either edge inset counts: a crop can start inside the frame and still run to its far edge.
+    return crop.x() > 0.0005 || crop.y() > 0.0005 || crop.width() < 0.9995 || crop.height() < 0.9995;
 }
 
 std::int64_t fadeFrames(double fadeSeconds, double clipSeconds, std::int64_t fps)
@@ -292,6 +293,29 @@ std::vector<NLEItem> NLEItem::items(const NLEPlan& plan, const NLEMedia& media)
         items.push_back(std::move(item));
     }
     return items;
+}
+
+std::vector<std::vector<const NLEItem*>> NLEItem::titleTracks(const std::vector<NLEItem>& items)
+{
+    std::vector<const NLEItem*> titles;
+    for (const NLEItem& item : items) {
+        if (item.role == Role::title && item.title) {
+            titles.push_back(&item);
+        }
+    }
+    std::stable_sort(titles.begin(), titles.end(),
+                     [](const NLEItem* a, const NLEItem* b) { return a->start < b->start; });
+    std::vector<std::vector<const NLEItem*>> tracks;
+    for (const NLEItem* title : titles) {
+        const auto free = std::find_if(tracks.begin(), tracks.end(),
+                                       [&](const auto& track) { return track.back()->end() <= title->start; });
+        if (free == tracks.end()) {
+            tracks.push_back({title});
+        } else {
+            free->push_back(title);
+        }
+    }
+    return tracks;
 }
 
 } // namespace vorlen

@@ -1,6 +1,7 @@
 #include "Export/Handoff/XMEMLWriter.h"
 
 #include "Export/Handoff/XmlElement.h"
+#include "Render/RenderArt.h"
 
 #include <QFileInfo>
 
@@ -289,13 +290,59 @@ public:
              {QStringLiteral("centerOffset"), QStringLiteral("Anchor Point"), {}, {}, std::move(anchor), {}}});
     }
 
+    // A caption or text overlay as the XML's own "Text" generator: the words, font, size, colour and where the
+    // text sits (centre, in the frame's -0.5 to 0.5 units like the motion centre).
+    XmlElement generatorItem(const NLEItem& item)
+    {
+        const NLETitle& title = *item.title;
+        XmlElement element(QStringLiteral("generatoritem"),
+                           {{QStringLiteral("id"), QStringLiteral("generatoritem-") + integer(++generators_)}});
+        element.addText(QStringLiteral("name"), title.text);
+        element.addText(QStringLiteral("enabled"), item.enabled ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        element.addText(QStringLiteral("duration"), integer(item.frames));
+        element.add(rate());
+        element.addText(QStringLiteral("start"), integer(item.start));
+        element.addText(QStringLiteral("end"), integer(item.end()));
+        element.addText(QStringLiteral("in"), QStringLiteral("0"));
+        element.addText(QStringLiteral("out"), integer(item.frames));
+        XmlElement& effect = element.add(XmlElement(QStringLiteral("effect")));
+        effect.addText(QStringLiteral("name"), QStringLiteral("Text"));
+        effect.addText(QStringLiteral("effectid"), QStringLiteral("Text"));
+        effect.addText(QStringLiteral("effectcategory"), QStringLiteral("Text"));
+        effect.addText(QStringLiteral("effecttype"), QStringLiteral("generator"));
+        effect.addText(QStringLiteral("mediatype"), QStringLiteral("video"));
+        const auto parameter = [&](const QString& id, const QString& name, XmlElement value) {
+            XmlElement& added = effect.add(XmlElement(QStringLiteral("parameter")));
+            added.addText(QStringLiteral("parameterid"), id);
+            added.addText(QStringLiteral("name"), name);
+            added.add(std::move(value));
+        };
+        const auto text = [](const QString& value) { return XmlElement::text(QStringLiteral("value"), value); };
+        parameter(QStringLiteral("str"), QStringLiteral("Text"), text(title.text));
+        parameter(QStringLiteral("fontname"), QStringLiteral("Font"), text(QStringLiteral("Helvetica Neue")));
+        parameter(QStringLiteral("fontsize"), QStringLiteral("Size"), text(num(title.fontSize)));
+        parameter(QStringLiteral("fontstyle"), QStringLiteral("Style"), text(QStringLiteral("2")));     // bold
+        parameter(QStringLiteral("fontalign"), QStringLiteral("Alignment"), text(QStringLiteral("2"))); // centre
+        const QColor color = RenderArt::rgba(title.colorHex);
+        XmlElement colorValue(QStringLiteral("value"));
+        colorValue.addText(QStringLiteral("alpha"), integer(color.alpha()));
+        colorValue.addText(QStringLiteral("red"), integer(color.red()));
+        colorValue.addText(QStringLiteral("green"), integer(color.green()));
+        colorValue.addText(QStringLiteral("blue"), integer(color.blue()));
+        parameter(QStringLiteral("fontcolor"), QStringLiteral("Font Color"), std::move(colorValue));
+        parameter(QStringLiteral("origin"), QStringLiteral("Origin"), center(NLEPlacement{{1, 1}, title.center}));
+        return element;
+    }
+
     XmlElement track(std::vector<const NLEItem*> items)
     {
         std::stable_sort(items.begin(), items.end(),
                          [](const NLEItem* a, const NLEItem* b) { return a->start < b->start; });
         XmlElement element(QStringLiteral("track"));
         for (const NLEItem* item : items) {
-            if (std::optional<XmlElement> clip = clipItem(*item)) {
+            if (item->role == NLEItem::Role::title && item->title) {
+                element.add(generatorItem(*item));
+            } else if (std::optional<XmlElement> clip = clipItem(*item)) {
                 element.add(std::move(*clip));
             }
         }
@@ -307,6 +354,7 @@ public:
 private:
     const NLEPlan& plan_;
     std::int64_t clips_ = 0;
+    std::int64_t generators_ = 0;
     std::map<QString, QString> files_;
 };
 
@@ -349,6 +397,10 @@ QByteArray XMEMLWriter::document(const NLEPlan& plan, const std::vector<NLEItem>
         if (!ofRole.empty()) {
             video.add(build.track(ofRole));
         }
+    }
+    // Captions and text overlays on top.
+    for (const std::vector<const NLEItem*>& titles : NLEItem::titleTracks(items)) {
+        video.add(build.track(titles));
     }
 
     XmlElement& audio = media.add(XmlElement(QStringLiteral("audio")));
