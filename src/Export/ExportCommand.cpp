@@ -164,6 +164,11 @@ ExportCommand::Request parseHandOff(const QStringList& arguments, QString projec
     if (frameRate && !isFrameRateWithin(*frameRate, 240)) {
         return frameRateError(240, false);
     }
+    // A timeline counts whole frames: a rate it cannot hold exactly is refused, never rounded unseen.
+    if (frameRate && !NLERate::isExact(*frameRate)) {
+        return ExportCommand::UsageError{
+            QStringLiteral("error: --fps takes a whole number or an NTSC rate (23.976, 29.97, 59.94) for a hand-off")};
+    }
     handOff.frameRate = frameRate;
     handOff.cursorLayer = !hasFlag(arguments, "--no-cursor");
     handOff.cameraLayer = !hasFlag(arguments, "--no-camera");
@@ -362,8 +367,7 @@ int ExportCommand::exportHandOff(const HandOff& request, const Output& output, S
         }
     }
     options.resolution = request.resolution;
-    const bool isFast = project->recording && project->recording->frameRate >= 50;
-    options.frameRate = request.frameRate.value_or(isFast ? 60 : 30);
+    options.frameRate = request.frameRate.value_or(NLEOptions::defaultFrameRate(*project));
     options.useInOut = request.useInOut;
     options.cursorLayer = request.cursorLayer;
     options.cameraLayer = request.cameraLayer;

@@ -100,7 +100,8 @@ public:
 
     // Reads the arguments after the verb; relative paths resolve against the current folder. Touches no file but
     // the preferences (saved profiles, for --preset). Usage errors: fewer than two arguments; --fps that parses
-    // as a number outside 1…240 (1…50 for a GIF); --formats naming no known format. An --fps that is no number at
+    // as a number outside 1…240 (1…50 for a GIF), or for a hand-off as neither a whole number nor an NTSC rate
+    // (23.976, 29.97, 59.94); --formats naming no known format. An --fps that is no number at
     // all is ignored.
     static Request parse(const QStringList& arguments);
 

@@ -76,7 +76,7 @@ NLEOptions handOffOptions(const Args& args, const Project& project)
     if (fps && std::isfinite(*fps) && std::floor(*fps) == *fps) {
         options.frameRate = *fps;
     } else {
-        options.frameRate = project.recording && project.recording->frameRate >= 50 ? 60 : 30;
+        options.frameRate = NLEOptions::defaultFrameRate(project);
     }
     options.useInOut = args.boolValue(QStringLiteral("useInOut")).value_or(false);
     options.cursorLayer = args.boolValue(QStringLiteral("cursorLayer")).value_or(true);
@@ -130,8 +130,9 @@ JSONValue::Object timelineSummary(const NLEResult& result)
         layers[first->trackName()] = group.second;
     }
     return JSONValue::Object{
-        {QStringLiteral("duration"), AgentSummary::r3(double(plan.durationFrames) / double(plan.fps))},
-        {QStringLiteral("fps"), plan.fps},
+        {QStringLiteral("duration"), AgentSummary::r3(plan.duration().seconds())},
+        {QStringLiteral("fps"),
+         plan.fps.isNTSC() ? JSONValue(AgentSummary::r3(plan.fps.value())) : JSONValue(plan.fps.num)},
         {QStringLiteral("width"), std::int64_t(plan.size.width())},
         {QStringLiteral("height"), std::int64_t(plan.size.height())},
         {QStringLiteral("clips"), std::int64_t(plan.segments.size())},

@@ -21,8 +21,8 @@ public:
 
     // "100/3000s" for whole rates, "1001/30000s" for 29.97 and the like.
     static QString frameDuration(double rate);
-    // "FFVideoFormat1080p30", ... or "FFVideoFormatRateUndefined".
-    static QString formatName(double width, double height, std::int64_t fps);
+    // "FFVideoFormat1080p30", "FFVideoFormat1080p2997", ... or "FFVideoFormatRateUndefined".
+    static QString formatName(double width, double height, const NLERate& rate);
     // "r g b a" of a colour text read as the rendered titles read it (RenderArt::rgba): "#RRGGBB" or "#RRGGBBAA";
     // any other length is opaque white, never transparent.
     static QString rgba(const QString& hex);

@@ -201,8 +201,8 @@ QString NLEExporter::readme(const NLEPlan& plan, const NLEMedia& media, const st
     lines << QStringLiteral("%1\u00D7%2 \u00B7 %3 fps \u00B7 %4 \u00B7 %5 clips")
                  .arg(std::int64_t(plan.size.width()))
                  .arg(std::int64_t(plan.size.height()))
-                 .arg(plan.fps)
-                 .arg(formatTime(double(plan.durationFrames) / double(plan.fps), true))
+                 .arg(plan.fps.text())
+                 .arg(formatTime(plan.duration().seconds(), true))
                  .arg(plan.segments.size());
     lines << QString() << QStringLiteral("TIMELINES");
     for (const auto& [format, path] : timelines) {

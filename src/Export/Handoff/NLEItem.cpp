@@ -14,14 +14,14 @@ bool isCropInUse(const QRectF& crop)
     return crop.x() > 0.0005 || crop.y() > 0.0005 || crop.width() < 0.9995 || crop.height() < 0.9995;
 }
 
-std::int64_t fadeFrames(double fadeSeconds, double clipSeconds, std::int64_t fps)
+std::int64_t fadeFrames(double fadeSeconds, double clipSeconds, const NLERate& fps)
 {
     const double seconds = std::min(std::max(fadeSeconds, 0.0), clipSeconds / 2);
-    return std::int64_t(std::round(seconds * double(fps)));
+    return std::int64_t(std::round(seconds * fps.value()));
 }
 
 // The frames a segment can show of an asset: its own length, cut where the source runs out.
-std::int64_t availableFrames(const NLESegment& segment, const NLEAsset& asset, std::int64_t fps)
+std::int64_t availableFrames(const NLESegment& segment, const NLEAsset& asset, const NLERate& fps)
 {
     if (segment.isFreeze || asset.kind == NLEAsset::Kind::still) {
         return segment.frames();
@@ -30,11 +30,13 @@ std::int64_t availableFrames(const NLESegment& segment, const NLEAsset& asset, s
     if (remaining <= 0) {
         return 0;
     }
-    const double frames = remaining / segment.speed.value() * double(fps) + 1e-6;
+    // Durations probed to the microsecond may fall a hair short of a whole number of NTSC frames (1001/30000 s
+    // is no whole number of microseconds): a thousandth of a frame counts as the whole frame.
+    const double frames = remaining / segment.speed.value() * fps.value() + 1e-3;
     return std::min(segment.frames(), std::int64_t(std::floor(frames)));
 }
 
-NLEItem baseItem(NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset, std::int64_t fps)
+NLEItem baseItem(NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset, const NLERate& fps)
 {
     NLEItem item;
     item.role = role;
@@ -50,7 +52,7 @@ NLEItem baseItem(NLEItem::Role role, const NLESegment& segment, const NLEAsset& 
 void addAudio(std::vector<NLEItem>& items, NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset,
               const QString& name, double volume, bool muted, const NLEPlan& plan)
 {
-    const std::int64_t fps = plan.fps;
+    const NLERate fps = plan.fps;
     NLEItem item = baseItem(role, segment, asset, fps);
     if (item.frames < 1) {
         return;

@@ -46,13 +46,19 @@ QString markerColor(const NLEMarker& marker)
 
 class OTIOBuild {
 public:
-    explicit OTIOBuild(const NLEPlan& plan) : plan_(plan), fps_(double(plan.fps)) {}
+    // OpenTimelineIO keeps rates as doubles: an NTSC rate goes in as its exact quotient (30000 / 1001).
+    explicit OTIOBuild(const NLEPlan& plan) : plan_(plan), fps_(plan.fps.value()) {}
+
+    double videoRate(const NLEAsset& asset) const
+    {
+        return asset.frameRate > 0 ? NLERate::fromFramesPerSecond(asset.frameRate).value() : fps_;
+    }
 
     JSONValue reference(const NLEAsset& asset) const
     {
         JSONValue available;
         if (asset.kind == NLEAsset::Kind::video) {
-            const double rate = asset.frameRate > 0 ? asset.frameRate : fps_;
+            const double rate = videoRate(asset);
             available = timeRange(rationalTime(NLETime(), rate), rationalTime(asset.duration, rate));
         } else if (asset.isAudio()) {
             const double rate = double(asset.sampleRate);
@@ -114,7 +120,7 @@ public:
         }
         JSONValue start;
         if (asset.kind == NLEAsset::Kind::video) {
-            start = rationalTime(item.sourceStart, asset.frameRate > 0 ? asset.frameRate : fps_);
+            start = rationalTime(item.sourceStart, videoRate(asset));
         } else if (asset.isAudio()) {
             start = rationalTime(item.sourceStart, fps_);
         } else {
@@ -266,7 +272,8 @@ JSONValue OTIOWriter::timeline(const NLEPlan& plan, const std::vector<NLEItem>& 
         {"app", "Vorlen"},
         {"width", std::int64_t(plan.size.width())},
         {"height", std::int64_t(plan.size.height())},
-        {"fps", plan.fps},
+        {"fps", plan.fps.value()},
+        {"rate", Object{{"numerator", plan.fps.num}, {"denominator", plan.fps.den}}},
         {"captions", captions},
         {"note", "Positions, zoom keyframes, levels and fades are in each clip's metadata.vorlen; the FCPXML / "
                  "Premiere XML carry them natively. Captions and text overlays are clips of a Text generator on the "
@@ -274,7 +281,7 @@ JSONValue OTIOWriter::timeline(const NLEPlan& plan, const std::vector<NLEItem>& 
     };
     return Object{{"OTIO_SCHEMA", "Timeline.1"},
                   {"name", plan.name},
-                  {"global_start_time", rationalTime(double(plan.fps), 0)},
+                  {"global_start_time", rationalTime(plan.fps.value(), 0)},
                   {"tracks", Object{{"OTIO_SCHEMA", "Stack.1"},
                                     {"name", "Tracks"},
                                     {"enabled", true},

@@ -74,17 +74,28 @@ class XMEMLBuild {
 public:
     explicit XMEMLBuild(const NLEPlan& plan) : plan_(plan) {}
 
-    XmlElement rate() const
+    // An NTSC rate counts in its whole timebase with the ntsc flag: 29.97 is 30 and TRUE.
+    static XmlElement rate(const NLERate& rate)
     {
         XmlElement element(QStringLiteral("rate"));
-        element.addText(QStringLiteral("timebase"), integer(plan_.fps));
-        element.addText(QStringLiteral("ntsc"), QStringLiteral("FALSE"));
+        element.addText(QStringLiteral("timebase"), integer(rate.timebase()));
+        element.addText(QStringLiteral("ntsc"), rate.isNTSC() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         return element;
+    }
+
+    XmlElement rate() const { return rate(plan_.fps); }
+
+    // A movie counts in its own frames, whatever the sequence's rate; stills and sound in the sequence's.
+    NLERate fileRate(const NLEAsset& asset) const
+    {
+        return asset.kind == NLEAsset::Kind::video && asset.frameRate > 0
+                   ? NLERate::fromFramesPerSecond(asset.frameRate)
+                   : plan_.fps;
     }
 
     std::int64_t inFrame(const NLEItem& item) const
     {
-        return item.isStill() ? 0 : nearest(double(plan_.fps) * item.sourceStart.seconds());
+        return item.isStill() ? 0 : nearest(plan_.fps.value() * item.sourceStart.seconds());
     }
 
     std::int64_t mediaFrame(const NLEItem& item, std::int64_t offset) const
@@ -92,12 +103,16 @@ public:
         return inFrame(item) + nearest(item.speed.value() * double(offset));
     }
 
-    std::int64_t assetLength(const NLEAsset& asset) const
+    std::int64_t assetLength(const NLEAsset& asset) const { return assetLength(asset, plan_.fps); }
+
+    // Whole frames of `asset` at `rate`; a duration probed to the microsecond that falls a hair past a frame
+    // boundary does not count one frame more.
+    std::int64_t assetLength(const NLEAsset& asset, const NLERate& rate) const
     {
         if (asset.kind == NLEAsset::Kind::still) {
             return plan_.durationFrames;
         }
-        return std::int64_t(std::ceil(asset.duration.seconds() * double(plan_.fps)));
+        return std::int64_t(std::ceil(asset.duration.seconds() * rate.value() - 1e-3));
     }
 
     XmlElement file(const NLEAsset& asset)
@@ -112,13 +127,14 @@ public:
         element.addText(
             QStringLiteral("pathurl"),
             XmlElement::fileURL(asset.path).replace(QStringLiteral("file:///"), QStringLiteral("file://localhost/")));
-        element.add(rate());
-        element.addText(QStringLiteral("duration"), integer(std::max<std::int64_t>(1, assetLength(asset))));
+        const NLERate ownRate = fileRate(asset);
+        element.add(rate(ownRate));
+        element.addText(QStringLiteral("duration"), integer(std::max<std::int64_t>(1, assetLength(asset, ownRate))));
         XmlElement& media = element.add(XmlElement(QStringLiteral("media")));
         if (!asset.isAudio()) {
             XmlElement& characteristics =
                 media.add(XmlElement(QStringLiteral("video"))).add(XmlElement(QStringLiteral("samplecharacteristics")));
-            characteristics.add(rate());
+            characteristics.add(rate(ownRate));
             characteristics.addText(QStringLiteral("width"), integer(std::int64_t(asset.size.width())));
             characteristics.addText(QStringLiteral("height"), integer(std::int64_t(asset.size.height())));
             characteristics.addText(QStringLiteral("anamorphic"), QStringLiteral("FALSE"));

@@ -83,7 +83,7 @@ Project makeProject(double frameRate, int clipCount, double seconds, const QStri
 
 void addDucking(NLEPlan& plan)
 {
-    const double seconds = double(plan.durationFrames) / double(plan.fps);
+    const double seconds = plan.duration().seconds();
     plan.duck =
         DuckShape({TimeRange{seconds * 0.1, seconds * 0.2}, TimeRange{seconds * 0.6, seconds * 0.65}}, 0.5, 0.3);
 }
@@ -155,10 +155,11 @@ NLETime parseTime(const QString& text)
                      : NLETime(body.left(slash).toLongLong(), body.mid(slash + 1).toLongLong());
 }
 
-std::int64_t exactFrames(const NLETime& time, std::int64_t fps)
+std::int64_t exactFrames(const NLETime& time, const NLERate& rate)
 {
-    const NLETime frames = time * NLERatio(double(fps));
-    EXPECT_EQ(frames.scale, 1) << time.text().toStdString() << " is not a whole number of frames at " << fps;
+    const NLETime frames(time.value * rate.num, time.scale * rate.den);
+    EXPECT_EQ(frames.scale, 1) << time.text().toStdString() << " is not a whole number of frames at "
+                               << rate.text().toStdString();
     return frames.value;
 }
 
@@ -177,7 +178,7 @@ QString laneTrack(std::int64_t lane)
 // at the primary's offset plus its own. Also checks that every reference resolves, that each primary's connected
 // clips come in lane order and that every time on the sequence is a whole number of frames. Returns the clips as
 // placed, the background included.
-std::set<Placed> readFCPXML(const QByteArray& document, std::int64_t fps)
+std::set<Placed> readFCPXML(const QByteArray& document, const NLERate& fps)
 {
     std::set<QString> ids;
     std::vector<QString> refs;
@@ -277,7 +278,7 @@ std::set<Placed> readFCPXML(const QByteArray& document, std::int64_t fps)
     return placed;
 }
 
-std::set<Placed> readXMEML(const QByteArray& document, std::int64_t fps)
+std::set<Placed> readXMEML(const QByteArray& document, const NLERate& fps)
 {
     std::set<Placed> placed;
     QXmlStreamReader reader(document);
@@ -375,7 +376,7 @@ TEST_P(HandoffTimelines, AllThreeAgreeWithTheItemsFrameForFrame)
 {
     const PlanCase& row = GetParam();
     NLEOptions options;
-    options.frameRate = std::round(row.frameRate);
+    options.frameRate = row.frameRate;
     NLEPlan plan = NLEPlan::make(makeProject(row.frameRate, row.clips, row.seconds, QStringLiteral("Plan")), options);
     addDucking(plan);
     const NLEMedia media = makeMedia(plan, row.frameRate);
@@ -397,8 +398,9 @@ TEST_P(HandoffTimelines, AllThreeAgreeWithTheItemsFrameForFrame)
     EXPECT_EQ(readOTIO(OTIOWriter::timeline(plan, items)), toMicroseconds(expected));
 }
 
-// The hour rows reach frame numbers past 200,000 at NTSC rates, where a rounding per clip would add up to a visible
-// drift over their 300 cuts; the 2,000-clip hour is the benchmark's (bench/Export/HandoffBench.cpp).
+// The hour rows reach frame numbers past 200,000 on NTSC sequences (1001/30000 s frames), where a rounding per clip
+// would add up to a visible drift over their 300 cuts; the 2,000-clip hour is the benchmark's
+// (bench/Export/HandoffBench.cpp).
 INSTANTIATE_TEST_SUITE_P(Rows, HandoffTimelines,
                          testing::Values(PlanCase{"short30", 30, 7, 12},
                                          PlanCase{"hourAt2997", 30000.0 / 1001, 300, 3600},
