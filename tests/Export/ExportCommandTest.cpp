@@ -208,7 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"gifByFlag", {"p.vorlen", "o.mp4", "--gif", "--fps", "51"}, kGIFFrameRateError},
                     UsageCase{"handOffFrameRate", {"p.vorlen", "Out", "--nle", "--fps", "0"}, kMovieFrameRateError},
                     UsageCase{"unknownFormats", {"p.vorlen", "Out", "--nle", "--formats", "mp4"}, kFormatsError},
-                    UsageCase{"emptyFormats", {"p.vorlen", "Cut.fcpxml", "--formats", " , "}, kFormatsError}),
+                    UsageCase{"emptyFormats", {"p.vorlen", "Cut.fcpxml", "--formats", " , "}, kFormatsError},
+                    // A timeline cannot hold 12.5 frames a second; it is refused, not rounded unseen.
+                    UsageCase{
+                        "handOffFractionalRate",
+                        {"p.vorlen", "Out", "--nle", "--fps", "12.5"},
+                        "error: --fps takes a whole number or an NTSC rate (23.976, 29.97, 59.94) for a hand-off"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UsageErrorTest, UsageLineIsExact)
@@ -277,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         HandOffCase{"layersAndInOut", {"p.vorlen", "Out", "--nle", "--no-cursor", "--no-camera", "--in-out"}, "Out",
                     kAllFormats, std::nullopt, false, false, true},
         HandOffCase{"frameRate", {"p.vorlen", "Out", "--nle", "--fps", "60"}, "Out", kAllFormats, 60.0, true, true,
-                    false}),
+                    false},
+        HandOffCase{"ntscFrameRate", {"p.vorlen", "Out", "--nle", "--fps", "29.97"}, "Out", kAllFormats, 29.97, true,
+                    true, false}),
     [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 

@@ -407,6 +407,110 @@ INSTANTIATE_TEST_SUITE_P(Rows, HandoffTimelines,
                                          PlanCase{"hourAt5994", 60000.0 / 1001, 300, 3600}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Ten minutes recorded at an NTSC rate, handed off at the rate the recording suggests: the sequence runs exactly
+// the recording's frames, every time is on the 1001/30000 (or 1001/60000) s grid, the screen clips fill the
+// sequence to its last frame, and each format says the rate as it can.
+struct NTSCCase {
+    const char* name;
+    std::int64_t num; // frames per second × 1001
+    std::int64_t frames;
+};
+
+class HandoffNTSC : public testing::TestWithParam<NTSCCase> {};
+
+TEST_P(HandoffNTSC, TenMinuteRecordingsKeepTheirFrames)
+{
+    const NTSCCase& row = GetParam();
+    const NLERate rate(row.num, 1001);
+    Project project = makeProject(rate.value(), 5, 1, QStringLiteral("NTSC"));
+    // One clip over the whole recording, cut into pieces by a camera scene in the middle.
+    project.recording->duration = NLETime::frames(row.frames, rate).seconds();
+    project.clips = {Clip(0, project.recording->duration, RecordingSource{})};
+    project.scenes.push_back(CameraScene(200.2, 400.4, CameraScene::Layout::screenOnly));
+    NLEOptions options;
+    options.frameRate = NLEOptions::defaultFrameRate(project);
+    const NLEPlan plan = NLEPlan::make(project, options);
+    ASSERT_EQ(plan.fps, rate);
+    EXPECT_EQ(plan.durationFrames, row.frames);
+    NLEMedia media = makeMedia(plan, rate.value());
+    // As probed: the file's length to the microsecond.
+    media.screen->duration = NLETime::fromSeconds(project.recording->duration, 1000000);
+    const std::vector<NLEItem> items = NLEItem::items(plan, media);
+
+    const QByteArray fcpxml = FCPXMLWriter::document(plan, media, items);
+    std::int64_t screenEnd = 0;
+    for (const Placed& clip : readFCPXML(fcpxml, rate)) {
+        if (clip.track == QLatin1String("screen")) {
+            screenEnd = std::max(screenEnd, clip.start + clip.frames);
+        }
+    }
+    EXPECT_EQ(screenEnd, row.frames);
+    EXPECT_TRUE(fcpxml.contains(QStringLiteral("frameDuration=\"1001/%1s\"").arg(row.num).toUtf8()));
+    EXPECT_TRUE(fcpxml.contains(
+        (QStringLiteral("<sequence format=\"r1\" duration=\"") + plan.duration().text() + QLatin1Char('"')).toUtf8()));
+
+    const QByteArray xmeml = XMEMLWriter::document(plan, items);
+    QXmlStreamReader reader(xmeml);
+    std::vector<QString> path;
+    std::int64_t sequenceFrames = -1;
+    std::int64_t screenFileFrames = -1;
+    std::set<std::pair<QString, QString>> rates;
+    QString fileName;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement()) {
+            path.pop_back();
+            continue;
+        }
+        if (!reader.isStartElement()) {
+            continue;
+        }
+        const QString parent = path.empty() ? QString() : path.back();
+        path.push_back(reader.name().toString());
+        if (path.back() == QLatin1String("rate")) {
+            reader.readNextStartElement();
+            const QString timebase = reader.readElementText();
+            reader.readNextStartElement();
+            rates.insert({timebase, reader.readElementText()});
+            reader.skipCurrentElement();
+            path.pop_back();
+        } else if (path.back() == QLatin1String("duration") && parent == QLatin1String("sequence")) {
+            sequenceFrames = reader.readElementText().toLongLong();
+            path.pop_back();
+        } else if (path.back() == QLatin1String("name") && parent == QLatin1String("file")) {
+            fileName = reader.readElementText();
+            path.pop_back();
+        } else if (path.back() == QLatin1String("duration") && parent == QLatin1String("file") &&
+                   fileName == QLatin1String("screen.mov")) {
+            screenFileFrames = reader.readElementText().toLongLong();
+            path.pop_back();
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(sequenceFrames, row.frames);
+    EXPECT_EQ(screenFileFrames, row.frames);
+    EXPECT_EQ(rates,
+              (std::set<std::pair<QString, QString>>{{QString::number(rate.timebase()), QStringLiteral("TRUE")}}));
+    for (const Placed& clip : readXMEML(xmeml, rate)) {
+        EXPECT_LE(clip.start + clip.frames, row.frames);
+    }
+
+    const JSONValue timeline = OTIOWriter::timeline(plan, items);
+    EXPECT_EQ(*(*timeline[QStringLiteral("global_start_time")])[QStringLiteral("rate")]->doubleValue(), rate.value());
+    std::int64_t screenFrames = 0;
+    for (const Placed& clip : readOTIO(timeline)) {
+        screenFrames += clip.track == QLatin1String("screen") ? clip.frames : 0;
+    }
+    EXPECT_EQ(screenFrames, row.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandoffNTSC,
+                         // The odd counts make lengths that probing to the microsecond rounds down, a hair short
+                         // of their last frame.
+                         testing::Values(NTSCCase{"at2997", 30000, 17982}, NTSCCase{"at5994", 60000, 35964},
+                                         NTSCCase{"at2997Odd", 30000, 17981}, NTSCCase{"at5994Odd", 60000, 35962}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // Gain keyframes as each writer carries them: FCPXML keyframes in decibels, OTIO "duckingGain" entries, XMEML
 // audio level keyframes (which also hold the fades).
 TEST(HandoffDucking, EveryTimelineCarriesTheItemsEnvelopes)
