@@ -76,7 +76,11 @@ public:
         redo_.pop_back();
         return QStringLiteral("editor redo");
     }
-    QCoro::Task<std::optional<Waveform>> waveform() override { co_return waveform_; }
+    QCoro::Task<std::optional<Waveform>> waveform() override
+    {
+        std::optional<Waveform> copy = waveform_; // co_return would move a member away
+        co_return copy;
+    }
     AgentResult<void> showExport() override
     {
         ++exportSheets_;

@@ -9,6 +9,7 @@
 #include "Core/ScopedEnvironment.h"
 #include "Core/Settings/Prefs.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Render/Audio/GainEnvelope.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -670,15 +671,18 @@ TEST_F(OutputToolsExportTest, HandOffFoldersAreNumberedAndSummarised)
     EXPECT_EQ(QFileInfo(stringAt(second.value().json, "folder")).fileName(), QStringLiteral("Demo (NLE) 2"));
 }
 
-// The demo's microphone is a steady tone, in which the bundle's own waveform finds no speech; the editor's
-// waveform has speech from 1 to 2 s. The hand-off must dip under that speech, as `export` does.
+// The editor's waveform has speech from 1 to 2 s, where the bundle's own microphone file says otherwise. The
+// hand-off must dip exactly under the editor's speech, as `export` does: every gain point of the system audio is
+// the factor of that speech's duck shape at its frame.
 TEST_F(OutputToolsTest, HandOffDucksUnderTheSpeechTheEditorHolds)
 {
     fixtures::changeProject(bundle_, [](Project& project) { project.audio.ducking = true; });
-    auto live = std::make_shared<testing_app::LiveContext>(bundle_, fixtures::loadProject(bundle_));
+    const Project project = fixtures::loadProject(bundle_);
+    auto live = std::make_shared<testing_app::LiveContext>(bundle_, project);
     std::vector<float> mic(400, 0.001f);
     std::fill(mic.begin() + 100, mic.begin() + 200, 0.5f);
-    live->waveform_ = Waveform(mic, {});
+    const Waveform held(mic, {});
+    live->waveform_ = held;
     testing_app::AppHost host;
     host.show(bundle_, live);
     const AgentResult<ToolOutput> result =
@@ -692,13 +696,23 @@ TEST_F(OutputToolsTest, HandOffDucksUnderTheSpeechTheEditorHolds)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const Result<JSONValue> timeline = JSONValue::parse(file.readAll());
     ASSERT_TRUE(timeline.has_value());
+    const DuckShape shape(speechTimelineRanges(project, held), project.audio.duckDip, project.audio.duckRelease);
+    const double rate = *(*(*timeline)[QStringLiteral("global_start_time")])[QStringLiteral("rate")]->doubleValue();
     std::size_t gainPoints = 0;
     for (const JSONValue& track : *(*(*timeline)[QStringLiteral("tracks")])[QStringLiteral("children")]->arrayValue()) {
+        double cursor = 0;
         for (const JSONValue& child : *track[QStringLiteral("children")]->arrayValue()) {
             const JSONValue* metadata = child[QStringLiteral("metadata")];
             const JSONValue* vorlen = metadata ? (*metadata)[QStringLiteral("vorlen")] : nullptr;
             const JSONValue* gain = vorlen ? (*vorlen)[QStringLiteral("duckingGain")] : nullptr;
-            gainPoints += gain && gain->arrayValue() ? gain->arrayValue()->size() : 0;
+            for (const JSONValue& point : gain && gain->arrayValue() ? *gain->arrayValue() : JSONValue::Array{}) {
+                ++gainPoints;
+                const double frame = cursor + *point[QStringLiteral("frame")]->doubleValue();
+                EXPECT_NEAR(*point[QStringLiteral("factor")]->doubleValue(), shape.factor(frame / rate), 0.12)
+                    << "at frame " << frame;
+            }
+            cursor += *(*(*child[QStringLiteral("source_range")])[QStringLiteral("duration")])[QStringLiteral("value")]
+                           ->doubleValue();
         }
     }
     EXPECT_GT(gainPoints, 0u);
