@@ -142,14 +142,19 @@ ExportCommand::UsageError frameRateError(double maximum, bool isGIF)
                 .arg(isGIF ? QStringLiteral(" for a GIF") : QString())};
 }
 
+// `askedFormat`: the format an output named "x.fcpxml" or "x.otio" asked for, which is then the only timeline
+// written unless --formats names others.
 ExportCommand::Request parseHandOff(const QStringList& arguments, QString projectPath, QString folderPath,
-                                    ExportResolution resolution, std::optional<double> frameRate)
+                                    ExportResolution resolution, std::optional<double> frameRate,
+                                    const std::optional<QString>& askedFormat)
 {
     ExportCommand::HandOff handOff;
     handOff.projectPath = std::move(projectPath);
     handOff.folderPath = std::move(folderPath);
     handOff.resolution = resolution;
-    handOff.formats = QStringList{QStringLiteral("fcpxml"), QStringLiteral("otio"), QStringLiteral("xmeml")};
+    handOff.formats = askedFormat
+                          ? QStringList{*askedFormat}
+                          : QStringList{QStringLiteral("fcpxml"), QStringLiteral("otio"), QStringLiteral("xmeml")};
     if (const std::optional<QString> list = valueOf(arguments, "--formats")) {
         handOff.formats = handOffFormatsNamed(*list);
         if (handOff.formats.isEmpty()) {
@@ -158,6 +163,11 @@ ExportCommand::Request parseHandOff(const QStringList& arguments, QString projec
     }
     if (frameRate && !isFrameRateWithin(*frameRate, 240)) {
         return frameRateError(240, false);
+    }
+    // A timeline counts whole frames: a rate it cannot hold exactly is refused, never rounded unseen.
+    if (frameRate && !NLERate::isExact(*frameRate)) {
+        return ExportCommand::UsageError{
+            QStringLiteral("error: --fps takes a whole number or an NTSC rate (23.976, 29.97, 59.94) for a hand-off")};
     }
     handOff.frameRate = frameRate;
     handOff.cursorLayer = !hasFlag(arguments, "--no-cursor");
@@ -278,7 +288,8 @@ ExportCommand::Request ExportCommand::parse(const QStringList& arguments)
     const bool isHandOffFile = extension == QLatin1String("fcpxml") || extension == QLatin1String("otio");
     if (hasFlag(arguments, "--nle") || isHandOffFile) {
         const QString folder = isHandOffFile ? outputPath.chopped(extension.size() + 1) : outputPath;
-        return parseHandOff(arguments, projectPath, folder, options.resolution, frameRate);
+        return parseHandOff(arguments, projectPath, folder, options.resolution, frameRate,
+                            isHandOffFile ? std::optional(extension) : std::nullopt);
     }
 
     // Later rules win: subtitles over audio over GIF.
@@ -356,8 +367,7 @@ int ExportCommand::exportHandOff(const HandOff& request, const Output& output, S
         }
     }
     options.resolution = request.resolution;
-    const bool isFast = project->recording && project->recording->frameRate >= 50;
-    options.frameRate = request.frameRate.value_or(isFast ? 60 : 30);
+    options.frameRate = request.frameRate.value_or(NLEOptions::defaultFrameRate(*project));
     options.useInOut = request.useInOut;
     options.cursorLayer = request.cursorLayer;
     options.cameraLayer = request.cameraLayer;

@@ -50,7 +50,8 @@ public:
         QString folderPath;  // absolute; the output without its extension for ".fcpxml" and ".otio"
         ExportResolution resolution = ExportResolution::canvas;
         std::optional<double> frameRate; // --fps; none lets the recording's rate decide
-        // "fcpxml", "otio", "xmeml": each at most once, in the order first named; all three by default.
+        // "fcpxml", "otio", "xmeml": each at most once, in the order first named. Without --formats: the one
+        // format an output named "x.fcpxml" or "x.otio" asks for, else all three.
         QStringList formats;
         bool cursorLayer = true;
         bool cameraLayer = true;
@@ -99,7 +100,8 @@ public:
 
     // Reads the arguments after the verb; relative paths resolve against the current folder. Touches no file but
     // the preferences (saved profiles, for --preset). Usage errors: fewer than two arguments; --fps that parses
-    // as a number outside 1…240 (1…50 for a GIF); --formats naming no known format. An --fps that is no number at
+    // as a number outside 1…240 (1…50 for a GIF), or for a hand-off as neither a whole number nor an NTSC rate
+    // (23.976, 29.97, 59.94); --formats naming no known format. An --fps that is no number at
     // all is ignored.
     static Request parse(const QStringList& arguments);
 

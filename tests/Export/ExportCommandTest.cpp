@@ -208,7 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"gifByFlag", {"p.vorlen", "o.mp4", "--gif", "--fps", "51"}, kGIFFrameRateError},
                     UsageCase{"handOffFrameRate", {"p.vorlen", "Out", "--nle", "--fps", "0"}, kMovieFrameRateError},
                     UsageCase{"unknownFormats", {"p.vorlen", "Out", "--nle", "--formats", "mp4"}, kFormatsError},
-                    UsageCase{"emptyFormats", {"p.vorlen", "Cut.fcpxml", "--formats", " , "}, kFormatsError}),
+                    UsageCase{"emptyFormats", {"p.vorlen", "Cut.fcpxml", "--formats", " , "}, kFormatsError},
+                    // A timeline cannot hold 12.5 frames a second; it is refused, not rounded unseen.
+                    UsageCase{
+                        "handOffFractionalRate",
+                        {"p.vorlen", "Out", "--nle", "--fps", "12.5"},
+                        "error: --fps takes a whole number or an NTSC rate (23.976, 29.97, 59.94) for a hand-off"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UsageErrorTest, UsageLineIsExact)
@@ -255,9 +260,13 @@ const QStringList kAllFormats{QStringLiteral("fcpxml"), QStringLiteral("otio"), 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HandOffRequestTest,
     testing::Values(
-        HandOffCase{"fcpxmlNamesTheFolder", {"p.vorlen", "Cut.fcpxml"}, "Cut", kAllFormats, std::nullopt, true, true,
-                    false},
-        HandOffCase{"otioInCapitals", {"p.vorlen", "Cut.OTIO"}, "Cut", kAllFormats, std::nullopt, true, true, false},
+        // The file named is the one timeline asked for, unless --formats says otherwise.
+        HandOffCase{"fcpxmlNamesTheFolder", {"p.vorlen", "Cut.fcpxml"}, "Cut", {QStringLiteral("fcpxml")},
+                    std::nullopt, true, true, false},
+        HandOffCase{"otioInCapitals", {"p.vorlen", "Cut.OTIO"}, "Cut", {QStringLiteral("otio")}, std::nullopt, true,
+                    true, false},
+        HandOffCase{"formatsOverTheExtension", {"p.vorlen", "Cut.fcpxml", "--formats", "xml,fcpxml"}, "Cut",
+                    {QStringLiteral("xmeml"), QStringLiteral("fcpxml")}, std::nullopt, true, true, false},
         HandOffCase{"nleFlagKeepsThePath", {"p.vorlen", "Out", "--nle"}, "Out", kAllFormats, std::nullopt, true, true,
                     false},
         HandOffCase{"nleFlagWithAMovieName", {"p.vorlen", "Out.mp4", "--nle"}, "Out.mp4", kAllFormats, std::nullopt,
@@ -273,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         HandOffCase{"layersAndInOut", {"p.vorlen", "Out", "--nle", "--no-cursor", "--no-camera", "--in-out"}, "Out",
                     kAllFormats, std::nullopt, false, false, true},
         HandOffCase{"frameRate", {"p.vorlen", "Out", "--nle", "--fps", "60"}, "Out", kAllFormats, 60.0, true, true,
-                    false}),
+                    false},
+        HandOffCase{"ntscFrameRate", {"p.vorlen", "Out", "--nle", "--fps", "29.97"}, "Out", kAllFormats, 29.97, true,
+                    true, false}),
     [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 
@@ -484,7 +495,7 @@ TEST_F(ExportRunTest, ArgumentErrorsReadNothingAndHandOffsWriteTheirFolder)
     EXPECT_TRUE(collected_.err().isEmpty());
     EXPECT_TRUE(folderEntries(outputFolder_.path()).isEmpty());
 
-    // An output ending in ".fcpxml" names the hand-off folder without its extension.
+    // An output ending in ".fcpxml" names the hand-off folder without its extension, and is the only timeline.
     CollectedOutput handOff;
     EXPECT_EQ(ExportCommand::run({bundle_, outputPath(QStringLiteral("Cut.fcpxml"))}, handOff.output(), stop_), 0);
     EXPECT_EQ(folderEntries(outputFolder_.path()), QStringList{QStringLiteral("Cut")});
@@ -492,6 +503,11 @@ TEST_F(ExportRunTest, ArgumentErrorsReadNothingAndHandOffsWriteTheirFolder)
     for (const QString& file : handOff.out()) {
         EXPECT_TRUE(file.startsWith(outputPath(QStringLiteral("Cut/")))) << file.toStdString();
     }
+    EXPECT_TRUE(handOff.out().first().endsWith(QStringLiteral(".fcpxml"))) << handOff.out().first().toStdString();
+    const QStringList timelines =
+        QDir(outputPath(QStringLiteral("Cut")))
+            .entryList({QStringLiteral("*.fcpxml"), QStringLiteral("*.otio"), QStringLiteral("*.xml")}, QDir::Files);
+    EXPECT_EQ(timelines.size(), 1) << timelines.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(handOff.err().last(), QStringLiteral("100% Done"));
 }
 

@@ -8,6 +8,7 @@
 #include "Agent/Framework/ToolSchema.h"
 #include "Export/ExportPreferences.h"
 #include "Export/Handoff/NLEExporter.h"
+#include "Services/Waveform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,7 +76,7 @@ NLEOptions handOffOptions(const Args& args, const Project& project)
     if (fps && std::isfinite(*fps) && std::floor(*fps) == *fps) {
         options.frameRate = *fps;
     } else {
-        options.frameRate = project.recording && project.recording->frameRate >= 50 ? 60 : 30;
+        options.frameRate = NLEOptions::defaultFrameRate(project);
     }
     options.useInOut = args.boolValue(QStringLiteral("useInOut")).value_or(false);
     options.cursorLayer = args.boolValue(QStringLiteral("cursorLayer")).value_or(true);
@@ -129,8 +130,9 @@ JSONValue::Object timelineSummary(const NLEResult& result)
         layers[first->trackName()] = group.second;
     }
     return JSONValue::Object{
-        {QStringLiteral("duration"), AgentSummary::r3(double(plan.durationFrames) / double(plan.fps))},
-        {QStringLiteral("fps"), plan.fps},
+        {QStringLiteral("duration"), AgentSummary::r3(plan.duration().seconds())},
+        {QStringLiteral("fps"),
+         plan.fps.isNTSC() ? JSONValue(AgentSummary::r3(plan.fps.value())) : JSONValue(plan.fps.num)},
         {QStringLiteral("width"), std::int64_t(plan.size.width())},
         {QStringLiteral("height"), std::int64_t(plan.size.height())},
         {QStringLiteral("clips"), std::int64_t(plan.segments.size())},
@@ -157,6 +159,16 @@ QCoro::Task<AgentResult<ToolOutput>> exportNLE(ToolCall& call)
     const QString path = call.args.string(QStringLiteral("path")).value_or(QString()).trimmed();
     const QString folder = path.isEmpty() ? freeFolder(project) : ProjectResolver::absolute(path);
 
+    // The speech the `export` tool ducks under, so a hand-off dips where the rendered movie does.
+    std::vector<TimeRange> speech;
+    if (project.audio.ducking) {
+        QCoro::Task<std::optional<Waveform>> loading = context->waveform();
+        const std::optional<Waveform> waveform = co_await std::move(loading);
+        if (waveform) {
+            speech = speechTimelineRanges(project, *waveform);
+        }
+    }
+
     QElapsedTimer clock;
     clock.start();
     auto exporter = std::make_shared<NLEExporter>(project, context->bundleURL(), options);
@@ -179,7 +191,7 @@ QCoro::Task<AgentResult<ToolOutput>> exportNLE(ToolCall& call)
     };
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
     QFuture<Result<NLEResult>> running =
-        QtConcurrent::run([exporter, folder, progress] { return exporter->run(folder, progress); });
+        QtConcurrent::run([exporter, folder, progress, speech] { return exporter->run(folder, progress, speech); });
     const Result<NLEResult> result = co_await std::move(running);
     if (!result) {
         co_return AgentError::fromError(result.error());

@@ -1,6 +1,7 @@
 #include "Export/Handoff/FCPXMLWriter.h"
 
 #include "Export/Handoff/XmlElement.h"
+#include "Render/RenderArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,7 @@ QByteArray FCPXMLBuild::run()
     resources.add(XmlElement(QStringLiteral("format"),
                              {{QStringLiteral("id"), nextID()},
                               {QStringLiteral("name"), FCPXMLWriter::formatName(width, height, plan_.fps)},
-                              {QStringLiteral("frameDuration"), FCPXMLWriter::frameDuration(double(plan_.fps))},
+                              {QStringLiteral("frameDuration"), FCPXMLWriter::frameDuration(plan_.fps.value())},
                               {QStringLiteral("width"), QString::number(std::int64_t(width))},
                               {QStringLiteral("height"), QString::number(std::int64_t(height))},
                               {QStringLiteral("colorSpace"), QStringLiteral("1-1-1 (Rec. 709)")}}));
@@ -203,7 +204,7 @@ std::optional<QString> FCPXMLBuild::format(const NLEAsset& asset, XmlElement& re
     }
     const QString width = QString::number(std::int64_t(asset.size.width()));
     const QString height = QString::number(std::int64_t(asset.size.height()));
-    const double rate = asset.frameRate > 0 ? asset.frameRate : double(plan_.fps);
+    const double rate = asset.frameRate > 0 ? asset.frameRate : plan_.fps.value();
     const bool isStill = asset.kind == NLEAsset::Kind::still;
     // The exact frame duration is part of the key: 29.97 and 30 fps files must not share a format.
     const QString key = isStill ? QStringLiteral("still ") + width + QLatin1Char('x') + height
@@ -418,45 +419,40 @@ QString FCPXMLWriter::frameDuration(double rate)
     return QStringLiteral("1001/") + QString::number(std::int64_t(std::round(rate * 1001))) + QLatin1Char('s');
 }
 
-QString FCPXMLWriter::formatName(double width, double height, std::int64_t fps)
+QString FCPXMLWriter::formatName(double width, double height, const NLERate& rate)
 {
     const auto w = std::int64_t(width);
     const auto h = std::int64_t(height);
     const QString undefined = QStringLiteral("FFVideoFormatRateUndefined");
-    if (fps != 24 && fps != 25 && fps != 30 && fps != 50 && fps != 60) {
+    // Whole rates by their number, NTSC rates by their hundredths: 2398, 2997, 5994.
+    static const std::map<std::pair<std::int64_t, std::int64_t>, QString> suffixes{
+        {{24, 1}, QStringLiteral("24")},         {{25, 1}, QStringLiteral("25")},
+        {{30, 1}, QStringLiteral("30")},         {{50, 1}, QStringLiteral("50")},
+        {{60, 1}, QStringLiteral("60")},         {{24000, 1001}, QStringLiteral("2398")},
+        {{30000, 1001}, QStringLiteral("2997")}, {{60000, 1001}, QStringLiteral("5994")}};
+    const auto found = suffixes.find({rate.num, rate.den});
+    if (found == suffixes.end()) {
         return undefined;
     }
+    const QString& suffix = found->second;
     if (w == 1280 && h == 720) {
-        return fps == 24 ? undefined : QStringLiteral("FFVideoFormat720p") + QString::number(fps);
+        return rate.timebase() == 24 ? undefined : QStringLiteral("FFVideoFormat720p") + suffix;
     }
     if (w == 3840 && h == 2160) {
-        return QStringLiteral("FFVideoFormat3840x2160p") + QString::number(fps);
+        return QStringLiteral("FFVideoFormat3840x2160p") + suffix;
     }
     if (w == 1920 && h == 1080) {
-        return QStringLiteral("FFVideoFormat1080p") + QString::number(fps);
+        return QStringLiteral("FFVideoFormat1080p") + suffix;
     }
     return undefined;
 }
 
 QString FCPXMLWriter::rgba(const QString& hex)
 {
-    QString digits = hex.trimmed();
-    if (digits.startsWith(QLatin1Char('#'))) {
-        digits.remove(0, 1);
-    }
-    bool isHex = false;
-    const quint64 value = digits.toULongLong(&isHex, 16);
-    double components[4] = {0, 0, 0, 1};
-    if (isHex && (digits.size() == 6 || digits.size() == 8)) {
-        const int count = int(digits.size() / 2);
-        for (int i = 0; i < count; ++i) {
-            components[i] = double((value >> (8 * (count - 1 - i))) & 0xFF) / 255.0;
-        }
-    } else {
-        components[3] = 0;
-    }
-    return fcpNumber(components[0]) + QLatin1Char(' ') + fcpNumber(components[1]) + QLatin1Char(' ') +
-           fcpNumber(components[2]) + QLatin1Char(' ') + fcpNumber(components[3]);
+    // Read as the rendered titles read it, so the other editor shows the colour the movie shows.
+    const QColor color = RenderArt::rgba(hex);
+    return fcpNumber(color.redF()) + QLatin1Char(' ') + fcpNumber(color.greenF()) + QLatin1Char(' ') +
+           fcpNumber(color.blueF()) + QLatin1Char(' ') + fcpNumber(color.alphaF());
 }
 
 QString FCPXMLWriter::decibels(double gain)

@@ -21,9 +21,10 @@ public:
 
     // "100/3000s" for whole rates, "1001/30000s" for 29.97 and the like.
     static QString frameDuration(double rate);
-    // "FFVideoFormat1080p30", ... or "FFVideoFormatRateUndefined".
-    static QString formatName(double width, double height, std::int64_t fps);
-    // "r g b a" of "#RRGGBB" or "#RRGGBBAA"; what is not hex reads as 0.
+    // "FFVideoFormat1080p30", "FFVideoFormat1080p2997", ... or "FFVideoFormatRateUndefined".
+    static QString formatName(double width, double height, const NLERate& rate);
+    // "r g b a" of a colour text read as the rendered titles read it (RenderArt::rgba): "#RRGGBB" or "#RRGGBBAA";
+    // any other length is opaque white, never transparent.
     static QString rgba(const QString& hex);
     // 20·log10(x) with two decimals and "dB"; "-96dB" for silence.
     static QString decibels(double gain);

@@ -54,7 +54,7 @@ double bubbleMargin(const CameraSettings& camera, double unit)
     return even(border + unit * (camera.shadowRadius / 10) * factor + 2);
 }
 
-std::function<bool(double)> used(const std::vector<NLESegment>& segments, std::int64_t fps)
+std::function<bool(double)> used(const std::vector<NLESegment>& segments, const NLERate& fps)
 {
     std::vector<std::pair<double, double>> intervals;
     for (const NLESegment& segment : segments) {
@@ -62,13 +62,8 @@ std::function<bool(double)> used(const std::vector<NLESegment>& segments, std::i
             continue;
         }
         const double start = segment.sourceStart.seconds();
-        // (end − start) / fps × num / den, reduced at each step so that long edits stay exact.
-        std::int64_t num = segment.frames();
-        std::int64_t den = std::max<std::int64_t>(fps, 1);
-        std::int64_t divisor = std::gcd(num, den);
-        num /= std::max<std::int64_t>(divisor, 1);
-        den /= std::max<std::int64_t>(divisor, 1);
-        const double length = double(num) * double(segment.speed.num) / (double(den) * double(segment.speed.den));
+        // (end − start) / fps × speed, exact until the last step so that long edits stay exact.
+        const double length = (NLETime::frames(segment.frames(), fps) * segment.speed).seconds();
         intervals.emplace_back(start - 1, start + length + 1);
     }
     return [intervals = std::move(intervals)](double t) {

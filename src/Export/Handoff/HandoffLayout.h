@@ -49,7 +49,7 @@ double bubbleMargin(const CameraSettings& camera, double unit);
 
 // A test on recording seconds: true within one second of the part of the recording a non-freeze segment of
 // `segments` shows (both ends included). Copies what it needs; the test may outlive the segments.
-std::function<bool(double)> used(const std::vector<NLESegment>& segments, std::int64_t fps);
+std::function<bool(double)> used(const std::vector<NLESegment>& segments, const NLERate& fps);
 
 // The segments of `plan` that play the recording and show the screen, the cursor, or the camera.
 std::vector<NLESegment> recordingSegments(const NLEPlan& plan);

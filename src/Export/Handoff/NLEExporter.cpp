@@ -185,8 +185,8 @@ QString NLEExporter::readme(const NLEPlan& plan, const NLEMedia& media, const st
     lines << QStringLiteral("%1\u00D7%2 \u00B7 %3 fps \u00B7 %4 \u00B7 %5 clips")
                  .arg(std::int64_t(plan.size.width()))
                  .arg(std::int64_t(plan.size.height()))
-                 .arg(plan.fps)
-                 .arg(formatTime(double(plan.durationFrames) / double(plan.fps), true))
+                 .arg(plan.fps.text())
+                 .arg(formatTime(plan.duration().seconds(), true))
                  .arg(plan.segments.size());
     lines << QString() << QStringLiteral("TIMELINES");
     for (const auto& [format, path] : timelines) {
@@ -239,8 +239,19 @@ QString NLEExporter::readme(const NLEPlan& plan, const NLEMedia& media, const st
                      mediaName(media.cameraOriginal) + QStringLiteral(" is untouched");
     }
     if (!plan.titles.empty()) {
+        // Each timeline carries them as its format can; the one FCPXML-only hand-off keeps the short line.
+        QStringList carriers;
+        if (timelines.count(NLEFormat::fcpxml) || timelines.empty()) {
+            carriers << QStringLiteral("titles in the FCPXML");
+        }
+        if (timelines.count(NLEFormat::xmeml)) {
+            carriers << QStringLiteral("Text generators in the Premiere XML");
+        }
+        if (timelines.count(NLEFormat::otio)) {
+            carriers << QStringLiteral("Text generator clips in the OTIO");
+        }
         row(QStringLiteral("Captions"),
-            QStringLiteral("titles in the FCPXML") + (captions ? QStringLiteral(" and the .srt") : QString()));
+            carriers.join(QStringLiteral(", ")) + (captions ? QStringLiteral(" and the .srt") : QString()));
     }
     QStringList stems;
     for (const std::optional<NLEAsset>* stem : {&media.mic, &media.system}) {
@@ -268,6 +279,16 @@ QString NLEExporter::readme(const NLEPlan& plan, const NLEMedia& media, const st
                             "plain titles.");
     lines << QStringLiteral("OTIO has no standard for positions or levels: they are in each clip's metadata "
                             "(\"vorlen\").");
+    if (!plan.titles.empty() && timelines.count(NLEFormat::otio)) {
+        lines << QStringLiteral("OTIO has no standard text clip either: editors may bring its captions and text in "
+                                "as placeholders named");
+        lines << QStringLiteral("by their words; the FCPXML and Premiere XML carry them as titles, the .srt the "
+                                "captions.");
+    }
+    if (!plan.titles.empty() && timelines.count(NLEFormat::xmeml)) {
+        lines << QStringLiteral("Premiere XML text keeps the words, size, colour and place of each title, not its "
+                                "shadow.");
+    }
     lines << QStringLiteral("Camera-only and side-by-side scenes are approximated (the bubble is fitted into the "
                             "scene's panel).");
     lines << QStringLiteral("The timelines name the media by absolute paths: after moving this folder to another "

@@ -10,17 +10,18 @@ namespace {
 
 bool isCropInUse(const QRectF& crop)
 {
-    return std::min(crop.x(), crop.y()) > 0.0005 || crop.width() < 0.9995 || crop.height() < 0.9995;
+    // Either edge inset counts: a crop can start inside the frame and still run to its far edge.
+    return crop.x() > 0.0005 || crop.y() > 0.0005 || crop.width() < 0.9995 || crop.height() < 0.9995;
 }
 
-std::int64_t fadeFrames(double fadeSeconds, double clipSeconds, std::int64_t fps)
+std::int64_t fadeFrames(double fadeSeconds, double clipSeconds, const NLERate& fps)
 {
     const double seconds = std::min(std::max(fadeSeconds, 0.0), clipSeconds / 2);
-    return std::int64_t(std::round(seconds * double(fps)));
+    return std::int64_t(std::round(seconds * fps.value()));
 }
 
 // The frames a segment can show of an asset: its own length, cut where the source runs out.
-std::int64_t availableFrames(const NLESegment& segment, const NLEAsset& asset, std::int64_t fps)
+std::int64_t availableFrames(const NLESegment& segment, const NLEAsset& asset, const NLERate& fps)
 {
     if (segment.isFreeze || asset.kind == NLEAsset::Kind::still) {
         return segment.frames();
@@ -29,11 +30,13 @@ std::int64_t availableFrames(const NLESegment& segment, const NLEAsset& asset, s
     if (remaining <= 0) {
         return 0;
     }
-    const double frames = remaining / segment.speed.value() * double(fps) + 1e-6;
+    // Durations probed to the microsecond may fall a hair short of a whole number of NTSC frames (1001/30000 s
+    // is no whole number of microseconds): a thousandth of a frame counts as the whole frame.
+    const double frames = remaining / segment.speed.value() * fps.value() + 1e-3;
     return std::min(segment.frames(), std::int64_t(std::floor(frames)));
 }
 
-NLEItem baseItem(NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset, std::int64_t fps)
+NLEItem baseItem(NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset, const NLERate& fps)
 {
     NLEItem item;
     item.role = role;
@@ -49,7 +52,7 @@ NLEItem baseItem(NLEItem::Role role, const NLESegment& segment, const NLEAsset& 
 void addAudio(std::vector<NLEItem>& items, NLEItem::Role role, const NLESegment& segment, const NLEAsset& asset,
               const QString& name, double volume, bool muted, const NLEPlan& plan)
 {
-    const std::int64_t fps = plan.fps;
+    const NLERate fps = plan.fps;
     NLEItem item = baseItem(role, segment, asset, fps);
     if (item.frames < 1) {
         return;
@@ -292,6 +295,29 @@ std::vector<NLEItem> NLEItem::items(const NLEPlan& plan, const NLEMedia& media)
         items.push_back(std::move(item));
     }
     return items;
+}
+
+std::vector<std::vector<const NLEItem*>> NLEItem::titleTracks(const std::vector<NLEItem>& items)
+{
+    std::vector<const NLEItem*> titles;
+    for (const NLEItem& item : items) {
+        if (item.role == Role::title && item.title) {
+            titles.push_back(&item);
+        }
+    }
+    std::stable_sort(titles.begin(), titles.end(),
+                     [](const NLEItem* a, const NLEItem* b) { return a->start < b->start; });
+    std::vector<std::vector<const NLEItem*>> tracks;
+    for (const NLEItem* title : titles) {
+        const auto free = std::find_if(tracks.begin(), tracks.end(),
+                                       [&](const auto& track) { return track.back()->end() <= title->start; });
+        if (free == tracks.end()) {
+            tracks.push_back({title});
+        } else {
+            free->push_back(title);
+        }
+    }
+    return tracks;
 }
 
 } // namespace vorlen

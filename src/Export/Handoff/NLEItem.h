@@ -64,6 +64,9 @@ struct NLEItem {
     // Items of the plan in order: per segment screen, then mic, system and clip sound; then titles; then the music
     // pieces of the stems in `media`.
     static std::vector<NLEItem> items(const NLEPlan& plan, const NLEMedia& media);
+    // The title items of `items` on as few tracks as they need: each on the first track that is free at its
+    // start, so a caption and a text overlay that share frames never cut each other short.
+    static std::vector<std::vector<const NLEItem*>> titleTracks(const std::vector<NLEItem>& items);
 };
 
 QString caseName(NLEItem::Role role);

@@ -24,27 +24,27 @@ void appendByName(std::vector<NLEAsset>& into, const std::map<QUuid, NLEAsset>& 
 std::vector<NLEAsset> NLEMedia::all() const
 {
     std::vector<NLEAsset> assets;
-    if (screen) {
-        assets.push_back(*screen);
-    }
-    appendByName(assets, mediaVideo);
-    const auto appendOnce = [&](const NLEAsset& asset) {
-        if (std::none_of(assets.begin(), assets.end(), [&](const NLEAsset& kept) { return kept.path == asset.path; })) {
-            assets.push_back(asset);
+    const auto appendIf = [&](const std::optional<NLEAsset>& asset) {
+        if (asset) {
+            assets.push_back(*asset);
         }
     };
-    if (background) {
-        assets.push_back(*background);
-    }
-    for (const auto* stills : {&shadow, &corners}) {
-        for (const auto& [layout, asset] : *stills) {
-            appendOnce(asset);
+    // Layouts in their declared order; a still shared by several layouts is listed once per layout.
+    const auto appendStills = [&](const std::map<CameraScene::Layout, NLEAsset>& stills) {
+        for (const CameraScene::Layout layout : {CameraScene::Layout::pictureInPicture, CameraScene::Layout::cameraOnly,
+                                                 CameraScene::Layout::screenOnly, CameraScene::Layout::sideBySide}) {
+            if (const auto found = stills.find(layout); found != stills.end()) {
+                assets.push_back(found->second);
+            }
         }
-    }
-    for (const std::optional<NLEAsset>* layer : {&cursor, &cursorRaw, &cameraOriginal, &camera}) {
-        if (*layer) {
-            assets.push_back(**layer);
-        }
+    };
+    appendIf(background);
+    appendStills(shadow);
+    appendIf(screen);
+    appendByName(assets, mediaVideo);
+    appendStills(corners);
+    for (const std::optional<NLEAsset>* layer : {&cursor, &cursorRaw, &camera, &cameraOriginal}) {
+        appendIf(*layer);
     }
     for (const auto& [index, stills] : freeze) {
         for (const char* layer : {"screen", "cursor", "camera"}) {
@@ -53,12 +53,8 @@ std::vector<NLEAsset> NLEMedia::all() const
             }
         }
     }
-    if (mic) {
-        assets.push_back(*mic);
-    }
-    if (system) {
-        assets.push_back(*system);
-    }
+    appendIf(mic);
+    appendIf(system);
     appendByName(assets, mediaAudio);
     appendByName(assets, music);
     return assets;

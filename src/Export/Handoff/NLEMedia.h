@@ -57,9 +57,10 @@ struct NLEMedia {
 
     std::map<QUuid, NLEAsset> music; // stems of the files the extra audio tracks play
 
-    // Every asset once (by file), in a fixed order: screen, played media by name, background, shadow and corners
-    // stills, cursor layers, camera copy and layer, freeze stills, mic, system, media stems by name, music stems
-    // by name.
+    // Every asset in the order the timelines stack them: background, shadow stills (per layout, in declared
+    // order), screen, played media by name, corners stills, cursor layers, camera layer and copy, freeze stills,
+    // mic, system, media stems by name, music stems by name. Nothing is merged: a still that several layouts share
+    // is listed once for each, so callers that need one entry per file skip repeats themselves.
     std::vector<NLEAsset> all() const;
     // The music stems sorted by name (code points after composition; stable).
     std::vector<NLEAsset> musicByName() const;

@@ -7,6 +7,7 @@
 #include "Export/Handoff/HandoffLayout.h"
 #include "Export/Handoff/HandoffStills.h"
 #include "Export/Handoff/MaskedScreen.h"
+#include "Export/Handoff/WavHeader.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/TemporaryOutput.h"
@@ -96,32 +97,6 @@ QString mediaFileBase(const QString& name)
     const QString stem = name.section(QLatin1Char('.'), 0, -2);
     const QString base = ProjectBundle::sanitize(stem.isEmpty() ? name : stem);
     return base.isEmpty() ? QStringLiteral("Media") : base;
-}
-
-void appendLE(QByteArray& into, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        into.append(char((value >> (8 * i)) & 0xFF));
-    }
-}
-
-QByteArray wavHeader(int channels, int sampleRate, std::uint64_t dataBytes)
-{
-    const std::uint32_t data = std::uint32_t(std::min<std::uint64_t>(dataBytes, 0xFFFFFFFFull - 36));
-    QByteArray header;
-    header += "RIFF";
-    appendLE(header, data + 36, 4);
-    header += "WAVEfmt ";
-    appendLE(header, 16, 4);
-    appendLE(header, 1, 2); // integer PCM
-    appendLE(header, std::uint32_t(channels), 2);
-    appendLE(header, std::uint32_t(sampleRate), 4);
-    appendLE(header, std::uint32_t(sampleRate * channels * 3), 4);
-    appendLE(header, std::uint32_t(channels * 3), 2);
-    appendLE(header, 24, 2);
-    header += "data";
-    appendLE(header, data, 4);
-    return header;
 }
 
 } // namespace
@@ -239,7 +214,7 @@ Result<NLEAsset> NLEMediaBuilder::writeWAV(const QString& source, const QString&
                            file.errorString());
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(wavHeader(channels, sampleRate, 0)) != 44) {
+        file.write(WavHeader::make(channels, sampleRate, 0)) != WavHeader::kSize) {
         return writeFailed();
     }
     std::vector<float> samples(size_t(kChunkFrames * channels));
@@ -271,8 +246,10 @@ Result<NLEAsset> NLEMediaBuilder::writeWAV(const QString& source, const QString&
         }
         frames += std::uint64_t(*read);
     }
-    // The header and the last samples may still sit in QFile's buffer; a full disk shows only at the flush.
-    if (!file.seek(0) || file.write(wavHeader(channels, sampleRate, frames * channels * 3)) != 44 || !file.flush()) {
+    // Past 4 GiB of samples the header turns into RF64 in the room it reserved. The header and the last samples
+    // may still sit in QFile's buffer; a full disk shows only at the flush.
+    if (!file.seek(0) || file.write(WavHeader::make(channels, sampleRate, frames * channels * 3)) != WavHeader::kSize ||
+        !file.flush()) {
         return writeFailed();
     }
     file.close();

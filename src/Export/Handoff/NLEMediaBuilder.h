@@ -40,7 +40,8 @@ public:
 
     // Writes the first audio track of `source` as 24-bit little-endian PCM WAV at the track's own sample rate
     // (48 kHz when it states none or one outside 8 to 384 kHz), mono kept mono and anything else as stereo, to
-    // `destination` through a temporary file. Returns the asset (kind audio).
+    // `destination` through a temporary file; a stem past 4 GiB is written as RF64 (WavHeader). Returns the asset
+    // (kind audio).
     [[nodiscard]] static Result<NLEAsset> writeWAV(const QString& source, const QString& destination,
                                                    const IsCancelled& isCancelled);
 

@@ -1,6 +1,7 @@
 #include "Export/Handoff/NLEOptions.h"
 
 #include "Core/Document/Project.h"
+#include "Export/Handoff/NLETime.h"
 
 #include <algorithm>
 
@@ -71,6 +72,17 @@ QString timelineFileName(NLEFormat format, const QString& baseName)
 bool NLEOptions::has(NLEFormat format) const
 {
     return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+double NLEOptions::defaultFrameRate(const Project& project)
+{
+    const double recorded = project.recording ? project.recording->frameRate : 0;
+    const double base = recorded >= 50 ? 60 : 30;
+    const NLERate rate = NLERate::fromFramesPerSecond(recorded);
+    if (rate.isNTSC() && rate.timebase() == std::int64_t(base)) {
+        return rate.value();
+    }
+    return base;
 }
 
 double NLEOptions::estimatedBytes(const Project& project, double) const

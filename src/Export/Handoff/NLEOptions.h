@@ -41,6 +41,10 @@ struct NLEOptions {
     // recorded audio file, each over the whole recording. 0 without a recording. `durationSeconds` does not enter
     // it: the media always span the whole recording, whatever part of it the edit plays.
     double estimatedBytes(const Project& project, double durationSeconds) const;
+    // The sequence rate when none is asked for: 60 for recordings at 50 fps or more, else 30 (also without a
+    // recording); 59.94 and 29.97 (as 60000/1001 and 30000/1001) when the recording runs at that NTSC rate, so
+    // its frames fall on the sequence's frame grid.
+    static double defaultFrameRate(const Project& project);
     bool operator==(const NLEOptions&) const = default;
 };
 

@@ -9,9 +9,9 @@ namespace vorlen {
 
 namespace {
 
-std::int64_t roundedFrame(double seconds, std::int64_t fps)
+std::int64_t roundedFrame(double seconds, const NLERate& fps)
 {
-    const double frames = std::round(seconds * double(fps));
+    const double frames = std::round(seconds * double(fps.num) / double(fps.den));
     if (!std::isfinite(frames)) {
         return 0;
     }
@@ -49,11 +49,11 @@ std::vector<NLESegment> makeSegments(const NLEPlan& plan)
             segment.end = cuts[piece + 1];
             segment.isFreeze = isFreeze;
             segment.speed = isFreeze ? NLERatio() : NLERatio(placed.clip.speed);
-            const double t = piece == 0 ? placed.start : double(segment.start) / double(plan.fps);
+            const double t = piece == 0 ? placed.start : plan.time(segment.start).seconds();
             const double source =
                 isFreeze ? placed.clip.sourceStart : placed.clip.sourceStart + placed.clip.speed * (t - placed.start);
             segment.sourceStart = NLETime::frames(roundedFrame(std::max(source, 0.0), plan.fps), plan.fps);
-            const double middle = (double(segment.start) + double(segment.end)) / 2 / double(plan.fps);
+            const double middle = (double(segment.start) + double(segment.end)) / 2 / plan.fps.value();
             segment.scene = CameraScene::layoutInForce(plan.project.scenes, middle);
             segment.firstOfClip = piece == 0;
             segment.lastOfClip = piece + 2 == cuts.size();
@@ -163,8 +163,7 @@ NLEPlan NLEPlan::make(const Project& project, const NLEOptions& options, const R
     plan.project.inPoint.reset();
     plan.project.outPoint.reset();
     plan.name = plan.project.name;
-    const double rate = std::isfinite(options.frameRate) ? std::round(options.frameRate) : 1;
-    plan.fps = std::int64_t(std::clamp(rate, 1.0, 1000.0));
+    plan.fps = NLERate::fromFramesPerSecond(std::isfinite(options.frameRate) ? options.frameRate : 1);
     plan.sourceSize =
         plan.project.recording && plan.project.recording->pixelWidth > 0 && plan.project.recording->pixelHeight > 0
             ? plan.project.recording->pixelSize()

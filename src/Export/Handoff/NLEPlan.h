@@ -110,10 +110,10 @@ struct NLEGainPoint {
 struct NLEPlan {
     QString name;
     Project project{QString()}; // the working copy: trimmed to In/Out when asked, In/Out cleared
-    std::int64_t fps = 30;
-    QSizeF size{1920, 1080};   // sequence pixels
-    QSizeF canvas{1920, 1080}; // the project's canvas
-    double k = 1;              // sequence pixels per canvas pixel
+    NLERate fps;                // sequence frames per second, exact for NTSC rates
+    QSizeF size{1920, 1080};    // sequence pixels
+    QSizeF canvas{1920, 1080};  // the project's canvas
+    double k = 1;               // sequence pixels per canvas pixel
     QSizeF sourceSize{1920, 1080};
     CanvasLayout layout; // the screen's place on the canvas
     std::int64_t durationFrames = 0;

@@ -19,7 +19,7 @@ constexpr double kDuckAudibleFactor = 0.999;
 std::vector<NLEMusicPiece> NLEPlan::musicPieces(const std::map<QUuid, double>& lengths) const
 {
     const std::int64_t d = durationFrames;
-    const std::int64_t fadeCap = double(d) / double(fps) > kMusicFadeFromSeconds ? fps : 0;
+    const std::int64_t fadeCap = double(d) / fps.value() > kMusicFadeFromSeconds ? fps.timebase() : 0;
     std::vector<NLEMusicPiece> pieces;
     const std::vector<ExtraAudioTrack>& tracks = project.audio.extraTracks;
     for (size_t index = 0; index < tracks.size(); ++index) {
@@ -30,7 +30,7 @@ std::vector<NLEMusicPiece> NLEPlan::musicPieces(const std::map<QUuid, double>& l
         }
         // Music lengths round down: a piece never asks for more of the file than there is.
         const std::int64_t fileFrames =
-            std::max<std::int64_t>(std::int64_t(std::floor(length->second * double(fps))), 1);
+            std::max<std::int64_t>(std::int64_t(std::floor(length->second * fps.value())), 1);
         std::int64_t s = frame(track.start);
         if (s < 0) {
             s = 0;
@@ -59,8 +59,8 @@ std::vector<NLEGainPoint> NLEPlan::duckGain(std::int64_t start, std::int64_t fra
     if (!duck || frames < 1) {
         return {};
     }
-    const double t0 = double(start) / double(fps);
-    const double t1 = double(start + frames) / double(fps);
+    const double t0 = time(start).seconds();
+    const double t1 = time(start + frames).seconds();
     std::vector<double> times{t0, t1};
     for (const double t : duck->breakpoints()) {
         if (t > t0 && t < t1) {

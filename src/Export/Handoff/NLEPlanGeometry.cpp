@@ -88,7 +88,7 @@ void NLEPlan::placeLayers(const RecordingEvents& events)
     zoom.clear();
     zoom.reserve(size_t(durationFrames + 1));
     for (std::int64_t f = 0; f <= durationFrames; ++f) {
-        const double t = double(f) / double(fps);
+        const double t = double(f) / fps.value();
         const FrameRenderer::FrameTime at = FrameRenderer::frameTime(state, t);
         const CameraScene::Layout scene = CameraScene::layoutInForce(project.scenes, t);
         if (!at.clip || scene == CameraScene::Layout::cameraOnly) {

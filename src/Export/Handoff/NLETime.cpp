@@ -1,5 +1,8 @@
 #include "Export/Handoff/NLETime.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,6 +73,43 @@ NLERatio::NLERatio(double speed)
     den /= divisor;
 }
 
+NLERate NLERate::fromFramesPerSecond(double framesPerSecond)
+{
+    if (!std::isfinite(framesPerSecond)) {
+        return {};
+    }
+    const double bounded = std::clamp(framesPerSecond, 1.0, 1000.0);
+    const double whole = std::round(bounded);
+    const double k = std::round(bounded * 1.001);
+    if (std::fabs(bounded - whole) > 0.005 && std::fabs(bounded - k * 1000 / 1001) < 0.005) {
+        return {std::int64_t(k) * 1000, 1001};
+    }
+    return {std::int64_t(whole), 1};
+}
+
+bool NLERate::isExact(double framesPerSecond)
+{
+    if (!std::isfinite(framesPerSecond) || framesPerSecond < 1 || framesPerSecond > 1000) {
+        return false;
+    }
+    const NLERate rate = fromFramesPerSecond(framesPerSecond);
+    return rate.isNTSC() ? std::fabs(rate.value() - framesPerSecond) < 0.005 : rate.value() == framesPerSecond;
+}
+
+std::int64_t NLERate::timebase() const
+{
+    return std::max<std::int64_t>(std::llround(value()), 1);
+}
+
+QString NLERate::text() const
+{
+    if (den == 1) {
+        return QString::number(num);
+    }
+    // Drop-frame style names: 29.97, 59.94, 23.976.
+    return QString::number(std::round(value() * 1000) / 1000, 'f', 3).remove(QRegularExpression(QStringLiteral("0+$")));
+}
+
 NLETime::NLETime(std::int64_t value, std::int64_t scale)
 {
     *this = reduced(value, scale);
@@ -93,6 +133,16 @@ NLETime NLETime::fromTimestamp(std::int64_t pts, std::int64_t timeBaseNum, std::
         return {};
     }
     return reduced(Wide(pts) * timeBaseNum, timeBaseDen);
+}
+
+NLETime NLETime::frames(std::int64_t frames, const NLERate& rate)
+{
+    return reduced(Wide(frames) * rate.den, rate.num);
+}
+
+std::int64_t NLETime::frames(const NLERate& rate) const
+{
+    return narrow(roundedDivision(Wide(value) * rate.num, Wide(scale) * rate.den));
 }
 
 std::int64_t NLETime::frames(std::int64_t fps) const

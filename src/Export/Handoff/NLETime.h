@@ -28,6 +28,32 @@ struct NLERatio {
     bool operator==(const NLERatio&) const = default;
 };
 
+// A frame rate as an exact fraction of frames per second: 30/1, or an NTSC rate such as 30000/1001 (29.97)
+// or 60000/1001 (59.94), so that frame times of NTSC media stay exact.
+// Thread: a plain value.
+struct NLERate {
+    std::int64_t num = 30;
+    std::int64_t den = 1;
+
+    NLERate() = default;
+    NLERate(std::int64_t num, std::int64_t den) : num(num), den(den) {}
+
+    // The rate `framesPerSecond` stands for: k×1000/1001 when it lies within 0.005 of such an NTSC rate and not
+    // of a whole one (23.976, 29.97, 59.94 …), otherwise the nearest whole rate; clamped to 1…1000, a value
+    // that is not finite gives 30.
+    static NLERate fromFramesPerSecond(double framesPerSecond);
+    // `framesPerSecond` is a whole or an NTSC rate, which fromFramesPerSecond() keeps without rounding.
+    static bool isExact(double framesPerSecond);
+
+    double value() const { return double(num) / double(den); }
+    bool isNTSC() const { return den == 1001; }
+    // The whole rate the timecode counts in: 30 for 29.97, the rate itself for whole rates.
+    std::int64_t timebase() const;
+    // "30", "29.97", "59.94", "23.976".
+    QString text() const;
+    bool operator==(const NLERate&) const = default;
+};
+
 // An exact time in seconds: value / scale, always reduced, scale ≥ 1, the sign on the value, zero = 0/1.
 // Arithmetic is exact; a result beyond 64 bits throws NLETimeOverflow.
 // Thread: a plain value.
@@ -41,6 +67,8 @@ struct NLETime {
 
     // `frames` frames at `fps` frames per second.
     static NLETime frames(std::int64_t frames, std::int64_t fps) { return NLETime(frames, fps); }
+    // `frames` frames at `rate`: frames × den / num seconds, exact.
+    static NLETime frames(std::int64_t frames, const NLERate& rate);
     // `seconds` rounded half away from zero to 1/scale; non-finite seconds give zero.
     static NLETime fromSeconds(double seconds, std::int64_t scale);
     // A media timestamp: pts × timeBaseNum / timeBaseDen; zero for a non-positive base.
@@ -49,6 +77,8 @@ struct NLETime {
     double seconds() const { return double(value) / double(scale); }
     // The nearest whole frame at `fps`, halves away from zero.
     std::int64_t frames(std::int64_t fps) const;
+    // The nearest whole frame at `rate`, halves away from zero.
+    std::int64_t frames(const NLERate& rate) const;
     // The time at `rate` units per second, rounded to six decimals ("1.001", "10", "4.285714").
     double valueAt(double rate) const;
     // "3/2s", "-3/2s", "60s", "0s".

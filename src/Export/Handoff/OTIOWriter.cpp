@@ -1,6 +1,7 @@
 #include "Export/Handoff/OTIOWriter.h"
 
 #include "Export/Handoff/XmlElement.h"
+#include "Render/RenderArt.h"
 
 #include <QFileInfo>
 
@@ -45,13 +46,19 @@ QString markerColor(const NLEMarker& marker)
 
 class OTIOBuild {
 public:
-    explicit OTIOBuild(const NLEPlan& plan) : plan_(plan), fps_(double(plan.fps)) {}
+    // OpenTimelineIO keeps rates as doubles: an NTSC rate goes in as its exact quotient (30000 / 1001).
+    explicit OTIOBuild(const NLEPlan& plan) : plan_(plan), fps_(plan.fps.value()) {}
+
+    double videoRate(const NLEAsset& asset) const
+    {
+        return asset.frameRate > 0 ? NLERate::fromFramesPerSecond(asset.frameRate).value() : fps_;
+    }
 
     JSONValue reference(const NLEAsset& asset) const
     {
         JSONValue available;
         if (asset.kind == NLEAsset::Kind::video) {
-            const double rate = asset.frameRate > 0 ? asset.frameRate : fps_;
+            const double rate = videoRate(asset);
             available = timeRange(rationalTime(NLETime(), rate), rationalTime(asset.duration, rate));
         } else if (asset.isAudio()) {
             const double rate = double(asset.sampleRate);
@@ -113,7 +120,7 @@ public:
         }
         JSONValue start;
         if (asset.kind == NLEAsset::Kind::video) {
-            start = rationalTime(item.sourceStart, asset.frameRate > 0 ? asset.frameRate : fps_);
+            start = rationalTime(item.sourceStart, videoRate(asset));
         } else if (asset.isAudio()) {
             start = rationalTime(item.sourceStart, fps_);
         } else {
@@ -130,6 +137,39 @@ public:
                       {"metadata", Object{{"vorlen", Object(metadata)}}}};
     }
 
+    // OpenTimelineIO has no text clip of its own: a title is a clip of a "Text" generator, whose parameters say
+    // what to draw and where (sequence pixels, origin top-left).
+    Object titleClip(const NLEItem& item) const
+    {
+        const NLETitle& title = *item.title;
+        const QColor color = RenderArt::rgba(title.colorHex);
+        const Object parameters{{"text", title.text},
+                                {"fontSize", title.fontSize},
+                                {"color", Array{color.redF(), color.greenF(), color.blueF(), color.alphaF()}},
+                                {"centerX", title.center.x()},
+                                {"centerY", title.center.y()}};
+        const JSONValue duration = rationalTime(fps_, double(item.frames));
+        return Object{{"OTIO_SCHEMA", "Clip.2"},
+                      {"name", title.text},
+                      {"enabled", item.enabled},
+                      {"source_range", timeRange(rationalTime(fps_, 0), duration)},
+                      {"media_references",
+                       Object{{"DEFAULT_MEDIA", Object{{"OTIO_SCHEMA", "GeneratorReference.1"},
+                                                       {"name", item.name},
+                                                       {"generator_kind", "Text"},
+                                                       {"parameters", parameters},
+                                                       {"available_range", timeRange(rationalTime(fps_, 0), duration)},
+                                                       {"available_image_bounds", nullptr},
+                                                       {"metadata", Object{}}}}}},
+                      {"active_media_reference_key", "DEFAULT_MEDIA"},
+                      {"effects", Array{}},
+                      {"markers", Array{}},
+                      {"metadata", Object{{"vorlen", Object{{"layer", caseName(item.role)},
+                                                            {"kind", title.kind == NLETitle::Kind::caption
+                                                                         ? QStringLiteral("caption")
+                                                                         : QStringLiteral("text")}}}}}};
+    }
+
     JSONValue track(const QString& name, const QString& kind, std::vector<const NLEItem*> items) const
     {
         std::stable_sort(items.begin(), items.end(),
@@ -137,7 +177,7 @@ public:
         Array children;
         std::int64_t cursor = 0;
         for (const NLEItem* item : items) {
-            Object clipObject = clip(*item);
+            Object clipObject = item->role == NLEItem::Role::title ? titleClip(*item) : clip(*item);
             if (item->start > cursor) {
                 children.push_back(Object{{"OTIO_SCHEMA", "Gap.1"},
                                           {"name", ""},
@@ -201,6 +241,13 @@ JSONValue OTIOWriter::timeline(const NLEPlan& plan, const std::vector<NLEItem>& 
             tracks.push_back(build.track(roleName(role), QStringLiteral("Video"), ofRole));
         }
     }
+    const std::vector<std::vector<const NLEItem*>> titleTracks = NLEItem::titleTracks(items);
+    for (std::size_t i = 0; i < titleTracks.size(); ++i) {
+        tracks.push_back(build.track(i == 0
+                                         ? roleName(NLEItem::Role::title)
+                                         : roleName(NLEItem::Role::title) + QLatin1Char(' ') + QString::number(i + 1),
+                                     QStringLiteral("Video"), titleTracks[i]));
+    }
     // Highest lane first: microphone, system audio, clip audio, then music tracks in order.
     std::map<std::int64_t, std::vector<const NLEItem*>, std::greater<>> audioTracks;
     for (const NLEItem* item : kept) {
@@ -225,14 +272,16 @@ JSONValue OTIOWriter::timeline(const NLEPlan& plan, const std::vector<NLEItem>& 
         {"app", "Vorlen"},
         {"width", std::int64_t(plan.size.width())},
         {"height", std::int64_t(plan.size.height())},
-        {"fps", plan.fps},
+        {"fps", plan.fps.value()},
+        {"rate", Object{{"numerator", plan.fps.num}, {"denominator", plan.fps.den}}},
         {"captions", captions},
         {"note", "Positions, zoom keyframes, levels and fades are in each clip's metadata.vorlen; the FCPXML / "
-                 "Premiere XML carry them natively."},
+                 "Premiere XML carry them natively. Captions and text overlays are clips of a Text generator on the "
+                 "Captions tracks."},
     };
     return Object{{"OTIO_SCHEMA", "Timeline.1"},
                   {"name", plan.name},
-                  {"global_start_time", rationalTime(double(plan.fps), 0)},
+                  {"global_start_time", rationalTime(plan.fps.value(), 0)},
                   {"tracks", Object{{"OTIO_SCHEMA", "Stack.1"},
                                     {"name", "Tracks"},
                                     {"enabled", true},

@@ -1,6 +1,7 @@
 #include "Export/Handoff/XMEMLWriter.h"
 
 #include "Export/Handoff/XmlElement.h"
+#include "Render/RenderArt.h"
 
 #include <QFileInfo>
 
@@ -73,17 +74,28 @@ class XMEMLBuild {
 public:
     explicit XMEMLBuild(const NLEPlan& plan) : plan_(plan) {}
 
-    XmlElement rate() const
+    // An NTSC rate counts in its whole timebase with the ntsc flag: 29.97 is 30 and TRUE.
+    static XmlElement rate(const NLERate& rate)
     {
         XmlElement element(QStringLiteral("rate"));
-        element.addText(QStringLiteral("timebase"), integer(plan_.fps));
-        element.addText(QStringLiteral("ntsc"), QStringLiteral("FALSE"));
+        element.addText(QStringLiteral("timebase"), integer(rate.timebase()));
+        element.addText(QStringLiteral("ntsc"), rate.isNTSC() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         return element;
+    }
+
+    XmlElement rate() const { return rate(plan_.fps); }
+
+    // A movie counts in its own frames, whatever the sequence's rate; stills and sound in the sequence's.
+    NLERate fileRate(const NLEAsset& asset) const
+    {
+        return asset.kind == NLEAsset::Kind::video && asset.frameRate > 0
+                   ? NLERate::fromFramesPerSecond(asset.frameRate)
+                   : plan_.fps;
     }
 
     std::int64_t inFrame(const NLEItem& item) const
     {
-        return item.isStill() ? 0 : nearest(double(plan_.fps) * item.sourceStart.seconds());
+        return item.isStill() ? 0 : nearest(plan_.fps.value() * item.sourceStart.seconds());
     }
 
     std::int64_t mediaFrame(const NLEItem& item, std::int64_t offset) const
@@ -91,12 +103,16 @@ public:
         return inFrame(item) + nearest(item.speed.value() * double(offset));
     }
 
-    std::int64_t assetLength(const NLEAsset& asset) const
+    std::int64_t assetLength(const NLEAsset& asset) const { return assetLength(asset, plan_.fps); }
+
+    // Whole frames of `asset` at `rate`; a duration probed to the microsecond that falls a hair past a frame
+    // boundary does not count one frame more.
+    std::int64_t assetLength(const NLEAsset& asset, const NLERate& rate) const
     {
         if (asset.kind == NLEAsset::Kind::still) {
             return plan_.durationFrames;
         }
-        return std::int64_t(std::ceil(asset.duration.seconds() * double(plan_.fps)));
+        return std::int64_t(std::ceil(asset.duration.seconds() * rate.value() - 1e-3));
     }
 
     XmlElement file(const NLEAsset& asset)
@@ -111,13 +127,14 @@ public:
         element.addText(
             QStringLiteral("pathurl"),
             XmlElement::fileURL(asset.path).replace(QStringLiteral("file:///"), QStringLiteral("file://localhost/")));
-        element.add(rate());
-        element.addText(QStringLiteral("duration"), integer(std::max<std::int64_t>(1, assetLength(asset))));
+        const NLERate ownRate = fileRate(asset);
+        element.add(rate(ownRate));
+        element.addText(QStringLiteral("duration"), integer(std::max<std::int64_t>(1, assetLength(asset, ownRate))));
         XmlElement& media = element.add(XmlElement(QStringLiteral("media")));
         if (!asset.isAudio()) {
             XmlElement& characteristics =
                 media.add(XmlElement(QStringLiteral("video"))).add(XmlElement(QStringLiteral("samplecharacteristics")));
-            characteristics.add(rate());
+            characteristics.add(rate(ownRate));
             characteristics.addText(QStringLiteral("width"), integer(std::int64_t(asset.size.width())));
             characteristics.addText(QStringLiteral("height"), integer(std::int64_t(asset.size.height())));
             characteristics.addText(QStringLiteral("anamorphic"), QStringLiteral("FALSE"));
@@ -289,13 +306,59 @@ public:
              {QStringLiteral("centerOffset"), QStringLiteral("Anchor Point"), {}, {}, std::move(anchor), {}}});
     }
 
+    // A caption or text overlay as the XML's own "Text" generator: the words, font, size, colour and where the
+    // text sits (centre, in the frame's -0.5 to 0.5 units like the motion centre).
+    XmlElement generatorItem(const NLEItem& item)
+    {
+        const NLETitle& title = *item.title;
+        XmlElement element(QStringLiteral("generatoritem"),
+                           {{QStringLiteral("id"), QStringLiteral("generatoritem-") + integer(++generators_)}});
+        element.addText(QStringLiteral("name"), title.text);
+        element.addText(QStringLiteral("enabled"), item.enabled ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        element.addText(QStringLiteral("duration"), integer(item.frames));
+        element.add(rate());
+        element.addText(QStringLiteral("start"), integer(item.start));
+        element.addText(QStringLiteral("end"), integer(item.end()));
+        element.addText(QStringLiteral("in"), QStringLiteral("0"));
+        element.addText(QStringLiteral("out"), integer(item.frames));
+        XmlElement& effect = element.add(XmlElement(QStringLiteral("effect")));
+        effect.addText(QStringLiteral("name"), QStringLiteral("Text"));
+        effect.addText(QStringLiteral("effectid"), QStringLiteral("Text"));
+        effect.addText(QStringLiteral("effectcategory"), QStringLiteral("Text"));
+        effect.addText(QStringLiteral("effecttype"), QStringLiteral("generator"));
+        effect.addText(QStringLiteral("mediatype"), QStringLiteral("video"));
+        const auto parameter = [&](const QString& id, const QString& name, XmlElement value) {
+            XmlElement& added = effect.add(XmlElement(QStringLiteral("parameter")));
+            added.addText(QStringLiteral("parameterid"), id);
+            added.addText(QStringLiteral("name"), name);
+            added.add(std::move(value));
+        };
+        const auto text = [](const QString& value) { return XmlElement::text(QStringLiteral("value"), value); };
+        parameter(QStringLiteral("str"), QStringLiteral("Text"), text(title.text));
+        parameter(QStringLiteral("fontname"), QStringLiteral("Font"), text(QStringLiteral("Helvetica Neue")));
+        parameter(QStringLiteral("fontsize"), QStringLiteral("Size"), text(num(title.fontSize)));
+        parameter(QStringLiteral("fontstyle"), QStringLiteral("Style"), text(QStringLiteral("2")));     // bold
+        parameter(QStringLiteral("fontalign"), QStringLiteral("Alignment"), text(QStringLiteral("2"))); // centre
+        const QColor color = RenderArt::rgba(title.colorHex);
+        XmlElement colorValue(QStringLiteral("value"));
+        colorValue.addText(QStringLiteral("alpha"), integer(color.alpha()));
+        colorValue.addText(QStringLiteral("red"), integer(color.red()));
+        colorValue.addText(QStringLiteral("green"), integer(color.green()));
+        colorValue.addText(QStringLiteral("blue"), integer(color.blue()));
+        parameter(QStringLiteral("fontcolor"), QStringLiteral("Font Color"), std::move(colorValue));
+        parameter(QStringLiteral("origin"), QStringLiteral("Origin"), center(NLEPlacement{{1, 1}, title.center}));
+        return element;
+    }
+
     XmlElement track(std::vector<const NLEItem*> items)
     {
         std::stable_sort(items.begin(), items.end(),
                          [](const NLEItem* a, const NLEItem* b) { return a->start < b->start; });
         XmlElement element(QStringLiteral("track"));
         for (const NLEItem* item : items) {
-            if (std::optional<XmlElement> clip = clipItem(*item)) {
+            if (item->role == NLEItem::Role::title && item->title) {
+                element.add(generatorItem(*item));
+            } else if (std::optional<XmlElement> clip = clipItem(*item)) {
                 element.add(std::move(*clip));
             }
         }
@@ -307,6 +370,7 @@ public:
 private:
     const NLEPlan& plan_;
     std::int64_t clips_ = 0;
+    std::int64_t generators_ = 0;
     std::map<QString, QString> files_;
 };
 
@@ -349,6 +413,10 @@ QByteArray XMEMLWriter::document(const NLEPlan& plan, const std::vector<NLEItem>
         if (!ofRole.empty()) {
             video.add(build.track(ofRole));
         }
+    }
+    // Captions and text overlays on top.
+    for (const std::vector<const NLEItem*>& titles : NLEItem::titleTracks(items)) {
+        video.add(build.track(titles));
     }
 
     XmlElement& audio = media.add(XmlElement(QStringLiteral("audio")));

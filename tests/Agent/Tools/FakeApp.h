@@ -76,7 +76,11 @@ public:
         redo_.pop_back();
         return QStringLiteral("editor redo");
     }
-    QCoro::Task<std::optional<Waveform>> waveform() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<Waveform>> waveform() override
+    {
+        std::optional<Waveform> copy = waveform_; // co_return would move a member away
+        co_return copy;
+    }
     AgentResult<void> showExport() override
     {
         ++exportSheets_;
@@ -92,6 +96,7 @@ public:
 
     int seeks_ = 0;
     int saves_ = 0;
+    std::optional<Waveform> waveform_; // what the editor has measured; none by default
     int exportSheets_ = 0;
 
 private:

@@ -3,11 +3,13 @@
 #include "Agent/Context/HeadlessAgentHost.h"
 #include "Agent/Framework/AgentRender.h"
 #include "Agent/Tools/DemoBundle.h"
+#include "Agent/Tools/FakeApp.h"
 #include "Agent/Tools/RunTool.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/ScopedEnvironment.h"
 #include "Core/Settings/Prefs.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Render/Audio/GainEnvelope.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -667,6 +669,53 @@ TEST_F(OutputToolsExportTest, HandOffFoldersAreNumberedAndSummarised)
     const AgentResult<ToolOutput> second = call(QStringLiteral("export_nle"), {{QStringLiteral("useInOut"), true}});
     ASSERT_TRUE(second.has_value()) << text(second.error().description());
     EXPECT_EQ(QFileInfo(stringAt(second.value().json, "folder")).fileName(), QStringLiteral("Demo (NLE) 2"));
+}
+
+// The editor's waveform has speech from 1 to 2 s, where the bundle's own microphone file says otherwise. The
+// hand-off must dip exactly under the editor's speech, as `export` does: every gain point of the system audio is
+// the factor of that speech's duck shape at its frame.
+TEST_F(OutputToolsTest, HandOffDucksUnderTheSpeechTheEditorHolds)
+{
+    fixtures::changeProject(bundle_, [](Project& project) { project.audio.ducking = true; });
+    const Project project = fixtures::loadProject(bundle_);
+    auto live = std::make_shared<testing_app::LiveContext>(bundle_, project);
+    std::vector<float> mic(400, 0.001f);
+    std::fill(mic.begin() + 100, mic.begin() + 200, 0.5f);
+    const Waveform held(mic, {});
+    live->waveform_ = held;
+    testing_app::AppHost host;
+    host.show(bundle_, live);
+    const AgentResult<ToolOutput> result =
+        fixtures::runTool(QStringLiteral("export_nle"),
+                          JSONValue(JSONValue::Object{{QStringLiteral("project"), bundle_},
+                                                      {QStringLiteral("formats"), JSONValue::array({"otio"})},
+                                                      {QStringLiteral("path"), path(QStringLiteral("Ducked"))}}),
+                          host, {});
+    ASSERT_TRUE(result.has_value()) << text(result.error().description());
+    QFile file(stringAt(fixtures::memberAt(result.value().json, "timelines"), "otio"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<JSONValue> timeline = JSONValue::parse(file.readAll());
+    ASSERT_TRUE(timeline.has_value());
+    const DuckShape shape(speechTimelineRanges(project, held), project.audio.duckDip, project.audio.duckRelease);
+    const double rate = *(*(*timeline)[QStringLiteral("global_start_time")])[QStringLiteral("rate")]->doubleValue();
+    std::size_t gainPoints = 0;
+    for (const JSONValue& track : *(*(*timeline)[QStringLiteral("tracks")])[QStringLiteral("children")]->arrayValue()) {
+        double cursor = 0;
+        for (const JSONValue& child : *track[QStringLiteral("children")]->arrayValue()) {
+            const JSONValue* metadata = child[QStringLiteral("metadata")];
+            const JSONValue* vorlen = metadata ? (*metadata)[QStringLiteral("vorlen")] : nullptr;
+            const JSONValue* gain = vorlen ? (*vorlen)[QStringLiteral("duckingGain")] : nullptr;
+            for (const JSONValue& point : gain && gain->arrayValue() ? *gain->arrayValue() : JSONValue::Array{}) {
+                ++gainPoints;
+                const double frame = cursor + *point[QStringLiteral("frame")]->doubleValue();
+                EXPECT_NEAR(*point[QStringLiteral("factor")]->doubleValue(), shape.factor(frame / rate), 0.12)
+                    << "at frame " << frame;
+            }
+            cursor += *(*(*child[QStringLiteral("source_range")])[QStringLiteral("duration")])[QStringLiteral("value")]
+                           ->doubleValue();
+        }
+    }
+    EXPECT_GT(gainPoints, 0u);
 }
 
 TEST_F(OutputToolsTest, HandOffOfInOutNeedsThePoints)

@@ -243,15 +243,15 @@ TEST(HandoffLayoutHelpers, UsedTimesSpanTheShownRecordingWithASecondOfSlack)
     segment.start = 0;
     segment.end = 150; // 5 s at 30 fps
     segment.sourceStart = NLETime(10, 1);
-    const auto used = HandoffLayout::used({segment}, 30);
+    const auto used = HandoffLayout::used({segment}, NLERate(30, 1));
     EXPECT_FALSE(used(8.99));
     EXPECT_TRUE(used(9));
     EXPECT_TRUE(used(16));
     EXPECT_FALSE(used(16.01));
     segment.speed = NLERatio(2.0);
-    EXPECT_TRUE(HandoffLayout::used({segment}, 30)(21));
+    EXPECT_TRUE(HandoffLayout::used({segment}, NLERate(30, 1))(21));
     segment.isFreeze = true;
-    EXPECT_FALSE(HandoffLayout::used({segment}, 30)(12));
+    EXPECT_FALSE(HandoffLayout::used({segment}, NLERate(30, 1))(12));
 }
 
 TEST(HandoffLayoutHelpers, StillGroupsShareThePlainStill)

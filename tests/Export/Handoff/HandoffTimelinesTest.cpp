@@ -1,4 +1,5 @@
 #include "Export/Handoff/FCPXMLWriter.h"
+#include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEItem.h"
 #include "Export/Handoff/OTIOWriter.h"
 #include "Export/Handoff/XMEMLWriter.h"
@@ -82,7 +83,7 @@ Project makeProject(double frameRate, int clipCount, double seconds, const QStri
 
 void addDucking(NLEPlan& plan)
 {
-    const double seconds = double(plan.durationFrames) / double(plan.fps);
+    const double seconds = plan.duration().seconds();
     plan.duck =
         DuckShape({TimeRange{seconds * 0.1, seconds * 0.2}, TimeRange{seconds * 0.6, seconds * 0.65}}, 0.5, 0.3);
 }
@@ -99,6 +100,14 @@ NLEMedia makeMedia(const NLEPlan& plan, double frameRate)
     screen.frameRate = frameRate;
     screen.duration = NLETime::fromSeconds(plan.project.recording->duration, 1000000);
     media.screen = screen;
+    // The background still is what the FCPXML's primary storyline is made of; everything else connects to it.
+    NLEAsset background;
+    background.id = QStringLiteral("background");
+    background.name = QStringLiteral("Background");
+    background.path = QStringLiteral("/hand off/Media/background.png");
+    background.kind = NLEAsset::Kind::still;
+    background.size = QSizeF(1920, 1080);
+    media.background = background;
     for (const auto& [id, name] : {std::pair{QStringLiteral("mic"), QStringLiteral("Microphone")},
                                    std::pair{QStringLiteral("system"), QStringLiteral("System Audio")}}) {
         NLEAsset stem;
@@ -146,25 +155,41 @@ NLETime parseTime(const QString& text)
                      : NLETime(body.left(slash).toLongLong(), body.mid(slash + 1).toLongLong());
 }
 
-std::int64_t exactFrames(const NLETime& time, std::int64_t fps)
+std::int64_t exactFrames(const NLETime& time, const NLERate& rate)
 {
-    const NLETime frames = time * NLERatio(double(fps));
-    EXPECT_EQ(frames.scale, 1) << time.text().toStdString() << " is not a whole number of frames at " << fps;
+    const NLETime frames(time.value * rate.num, time.scale * rate.den);
+    EXPECT_EQ(frames.scale, 1) << time.text().toStdString() << " is not a whole number of frames at "
+                               << rate.text().toStdString();
     return frames.value;
 }
 
-// Reads the FCPXML back: checks that every reference resolves, that each gap's connected clips come in lane order
-// and that every time on the sequence is a whole number of frames; returns the clips as placed.
-std::set<Placed> readFCPXML(const QByteArray& document, std::int64_t fps)
+QString laneTrack(std::int64_t lane)
+{
+    static const std::map<std::int64_t, QString> tracks{
+        {0, QStringLiteral("background")}, {1, QStringLiteral("shadow")},  {2, QStringLiteral("screen")},
+        {3, QStringLiteral("corners")},    {4, QStringLiteral("cursor")},  {5, QStringLiteral("camera")},
+        {-1, QStringLiteral("mic")},       {-2, QStringLiteral("system")}, {-3, QStringLiteral("clipAudio")}};
+    const auto found = tracks.find(lane);
+    return found != tracks.end() ? found->second : QStringLiteral("music");
+}
+
+// Reads the FCPXML back as an editor would: the spine's primary elements (the background still, or a gap where
+// there is none) must tile the sequence without a hole or overlap; every clip connected to one of them is placed
+// at the primary's offset plus its own. Also checks that every reference resolves, that each primary's connected
+// clips come in lane order and that every time on the sequence is a whole number of frames. Returns the clips as
+// placed, the background included.
+std::set<Placed> readFCPXML(const QByteArray& document, const NLERate& fps)
 {
     std::set<QString> ids;
     std::vector<QString> refs;
     std::set<Placed> placed;
     QXmlStreamReader reader(document);
-    std::int64_t gapOffset = 0;
+    std::vector<QString> open;
+    std::int64_t sequenceFrames = -1;
+    std::int64_t spineEnd = 0;
+    std::int64_t primaryOffset = 0;
+    std::size_t primaryDepth = 0;
     std::int64_t lastLaneKey = -1000;
-    int depthInGap = 0;
-    NLETime speedUp(1, 1);
     std::optional<Placed> pending;
     const auto flush = [&] {
         if (pending) {
@@ -174,15 +199,20 @@ std::set<Placed> readFCPXML(const QByteArray& document, std::int64_t fps)
     };
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isEndElement() && reader.name() == QLatin1String("gap")) {
-            flush();
-            depthInGap = 0;
+        if (reader.isEndElement()) {
+            if (open.size() == primaryDepth + 1 || open.size() == primaryDepth) {
+                flush();
+            }
+            open.pop_back();
+            continue;
         }
         if (!reader.isStartElement()) {
             continue;
         }
+        const QString parent = open.empty() ? QString() : open.back();
         const QXmlStreamAttributes attributes = reader.attributes();
         const QString element = reader.name().toString();
+        open.push_back(element);
         if (attributes.hasAttribute(QStringLiteral("id"))) {
             ids.insert(attributes.value(QStringLiteral("id")).toString());
         }
@@ -192,32 +222,43 @@ std::set<Placed> readFCPXML(const QByteArray& document, std::int64_t fps)
                 refs.push_back(attributes.value(QLatin1String(key)).toString());
             }
         }
-        if (element == QLatin1String("gap")) {
-            flush();
-            gapOffset = exactFrames(parseTime(attributes.value(QStringLiteral("offset")).toString()), fps);
-            exactFrames(parseTime(attributes.value(QStringLiteral("duration")).toString()), fps);
-            lastLaneKey = -1000;
-            depthInGap = 1;
+        const auto frames = [&](const char* name) {
+            return exactFrames(parseTime(attributes.value(QLatin1String(name)).toString()), fps);
+        };
+        if (element == QLatin1String("sequence")) {
+            sequenceFrames = frames("duration");
             continue;
         }
-        if (depthInGap && (element == QLatin1String("asset-clip") || element == QLatin1String("title"))) {
+        if (parent == QLatin1String("spine")) {
+            flush();
+            EXPECT_TRUE(element == QLatin1String("gap") || element == QLatin1String("video"))
+                << element.toStdString() << " in the spine";
+            primaryOffset = frames("offset");
+            EXPECT_EQ(primaryOffset, spineEnd) << "the spine has a hole or an overlap";
+            const std::int64_t length = frames("duration");
+            spineEnd = primaryOffset + length;
+            primaryDepth = open.size();
+            lastLaneKey = -1000;
+            if (element == QLatin1String("video")) {
+                pending = Placed{QStringLiteral("background"), primaryOffset, length,
+                                 parseTime(attributes.value(QStringLiteral("start")).toString())};
+            }
+            continue;
+        }
+        if (primaryDepth && open.size() == primaryDepth + 1 &&
+            (element == QLatin1String("asset-clip") || element == QLatin1String("title") ||
+             element == QLatin1String("video"))) {
             flush();
             const std::int64_t lane = attributes.value(QStringLiteral("lane")).toLongLong();
             const std::int64_t key = lane >= 0 ? lane : 100 - lane;
             EXPECT_LE(lastLaneKey, key) << "lanes out of order";
             lastLaneKey = key;
-            const std::int64_t offset =
-                exactFrames(parseTime(attributes.value(QStringLiteral("offset")).toString()), fps);
-            const std::int64_t frames =
-                exactFrames(parseTime(attributes.value(QStringLiteral("duration")).toString()), fps);
+            const std::int64_t offset = frames("offset");
+            const std::int64_t length = frames("duration");
             if (element == QLatin1String("title")) {
                 continue;
             }
-            const QString track = lane == 2    ? QStringLiteral("screen")
-                                  : lane == -1 ? QStringLiteral("mic")
-                                  : lane == -2 ? QStringLiteral("system")
-                                               : QStringLiteral("music");
-            pending = Placed{track, gapOffset + offset, frames,
+            pending = Placed{laneTrack(lane), primaryOffset + offset, length,
                              parseTime(attributes.value(QStringLiteral("start")).toString())};
         }
         if (pending && element == QLatin1String("timept") &&
@@ -230,13 +271,14 @@ std::set<Placed> readFCPXML(const QByteArray& document, std::int64_t fps)
         }
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(spineEnd, sequenceFrames) << "the spine does not fill the sequence";
     for (const QString& ref : refs) {
         EXPECT_TRUE(ids.count(ref)) << "unresolved reference " << ref.toStdString();
     }
     return placed;
 }
 
-std::set<Placed> readXMEML(const QByteArray& document, std::int64_t fps)
+std::set<Placed> readXMEML(const QByteArray& document, const NLERate& fps)
 {
     std::set<Placed> placed;
     QXmlStreamReader reader(document);
@@ -291,7 +333,11 @@ std::set<Placed> readOTIO(const JSONValue& timeline)
             const JSONValue& range = *child[QStringLiteral("source_range")];
             const JSONValue& duration = *range[QStringLiteral("duration")];
             const std::int64_t frames = std::llround(*duration[QStringLiteral("value")]->doubleValue());
-            if (child[QStringLiteral("OTIO_SCHEMA")]->stringValue() == QStringLiteral("Clip.2")) {
+            const JSONValue* references = child[QStringLiteral("media_references")];
+            const JSONValue* reference = references ? (*references)[QStringLiteral("DEFAULT_MEDIA")] : nullptr;
+            // Titles are generator clips with no media: HandoffTitles reads those.
+            if (reference &&
+                (*reference)[QStringLiteral("OTIO_SCHEMA")]->stringValue() == QStringLiteral("ExternalReference.1")) {
                 const JSONValue& start = *range[QStringLiteral("start_time")];
                 const double rate = *start[QStringLiteral("rate")]->doubleValue();
                 const double value = *start[QStringLiteral("value")]->doubleValue();
@@ -330,7 +376,7 @@ TEST_P(HandoffTimelines, AllThreeAgreeWithTheItemsFrameForFrame)
 {
     const PlanCase& row = GetParam();
     NLEOptions options;
-    options.frameRate = std::round(row.frameRate);
+    options.frameRate = row.frameRate;
     NLEPlan plan = NLEPlan::make(makeProject(row.frameRate, row.clips, row.seconds, QStringLiteral("Plan")), options);
     addDucking(plan);
     const NLEMedia media = makeMedia(plan, row.frameRate);
@@ -352,12 +398,117 @@ TEST_P(HandoffTimelines, AllThreeAgreeWithTheItemsFrameForFrame)
     EXPECT_EQ(readOTIO(OTIOWriter::timeline(plan, items)), toMicroseconds(expected));
 }
 
-// The hour rows reach frame numbers past 200,000 at NTSC rates, where a rounding per clip would add up to a visible
-// drift over their 300 cuts; the 2,000-clip hour is the benchmark's (bench/Export/HandoffBench.cpp).
+// The hour rows reach frame numbers past 200,000 on NTSC sequences (1001/30000 s frames), where a rounding per clip
+// would add up to a visible drift over their 300 cuts; the 2,000-clip hour is the benchmark's
+// (bench/Export/HandoffBench.cpp).
 INSTANTIATE_TEST_SUITE_P(Rows, HandoffTimelines,
                          testing::Values(PlanCase{"short30", 30, 7, 12},
                                          PlanCase{"hourAt2997", 30000.0 / 1001, 300, 3600},
                                          PlanCase{"hourAt5994", 60000.0 / 1001, 300, 3600}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Ten minutes recorded at an NTSC rate, handed off at the rate the recording suggests: the sequence runs exactly
+// the recording's frames, every time is on the 1001/30000 (or 1001/60000) s grid, the screen clips fill the
+// sequence to its last frame, and each format says the rate as it can.
+struct NTSCCase {
+    const char* name;
+    std::int64_t num; // frames per second × 1001
+    std::int64_t frames;
+};
+
+class HandoffNTSC : public testing::TestWithParam<NTSCCase> {};
+
+TEST_P(HandoffNTSC, TenMinuteRecordingsKeepTheirFrames)
+{
+    const NTSCCase& row = GetParam();
+    const NLERate rate(row.num, 1001);
+    Project project = makeProject(rate.value(), 5, 1, QStringLiteral("NTSC"));
+    // One clip over the whole recording, cut into pieces by a camera scene in the middle.
+    project.recording->duration = NLETime::frames(row.frames, rate).seconds();
+    project.clips = {Clip(0, project.recording->duration, RecordingSource{})};
+    project.scenes.push_back(CameraScene(200.2, 400.4, CameraScene::Layout::screenOnly));
+    NLEOptions options;
+    options.frameRate = NLEOptions::defaultFrameRate(project);
+    const NLEPlan plan = NLEPlan::make(project, options);
+    ASSERT_EQ(plan.fps, rate);
+    EXPECT_EQ(plan.durationFrames, row.frames);
+    NLEMedia media = makeMedia(plan, rate.value());
+    // As probed: the file's length to the microsecond.
+    media.screen->duration = NLETime::fromSeconds(project.recording->duration, 1000000);
+    const std::vector<NLEItem> items = NLEItem::items(plan, media);
+
+    const QByteArray fcpxml = FCPXMLWriter::document(plan, media, items);
+    std::int64_t screenEnd = 0;
+    for (const Placed& clip : readFCPXML(fcpxml, rate)) {
+        if (clip.track == QLatin1String("screen")) {
+            screenEnd = std::max(screenEnd, clip.start + clip.frames);
+        }
+    }
+    EXPECT_EQ(screenEnd, row.frames);
+    EXPECT_TRUE(fcpxml.contains(QStringLiteral("frameDuration=\"1001/%1s\"").arg(row.num).toUtf8()));
+    EXPECT_TRUE(fcpxml.contains(
+        (QStringLiteral("<sequence format=\"r1\" duration=\"") + plan.duration().text() + QLatin1Char('"')).toUtf8()));
+
+    const QByteArray xmeml = XMEMLWriter::document(plan, items);
+    QXmlStreamReader reader(xmeml);
+    std::vector<QString> path;
+    std::int64_t sequenceFrames = -1;
+    std::int64_t screenFileFrames = -1;
+    std::set<std::pair<QString, QString>> rates;
+    QString fileName;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement()) {
+            path.pop_back();
+            continue;
+        }
+        if (!reader.isStartElement()) {
+            continue;
+        }
+        const QString parent = path.empty() ? QString() : path.back();
+        path.push_back(reader.name().toString());
+        if (path.back() == QLatin1String("rate")) {
+            reader.readNextStartElement();
+            const QString timebase = reader.readElementText();
+            reader.readNextStartElement();
+            rates.insert({timebase, reader.readElementText()});
+            reader.skipCurrentElement();
+            path.pop_back();
+        } else if (path.back() == QLatin1String("duration") && parent == QLatin1String("sequence")) {
+            sequenceFrames = reader.readElementText().toLongLong();
+            path.pop_back();
+        } else if (path.back() == QLatin1String("name") && parent == QLatin1String("file")) {
+            fileName = reader.readElementText();
+            path.pop_back();
+        } else if (path.back() == QLatin1String("duration") && parent == QLatin1String("file") &&
+                   fileName == QLatin1String("screen.mov")) {
+            screenFileFrames = reader.readElementText().toLongLong();
+            path.pop_back();
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(sequenceFrames, row.frames);
+    EXPECT_EQ(screenFileFrames, row.frames);
+    EXPECT_EQ(rates,
+              (std::set<std::pair<QString, QString>>{{QString::number(rate.timebase()), QStringLiteral("TRUE")}}));
+    for (const Placed& clip : readXMEML(xmeml, rate)) {
+        EXPECT_LE(clip.start + clip.frames, row.frames);
+    }
+
+    const JSONValue timeline = OTIOWriter::timeline(plan, items);
+    EXPECT_EQ(*(*timeline[QStringLiteral("global_start_time")])[QStringLiteral("rate")]->doubleValue(), rate.value());
+    std::int64_t screenFrames = 0;
+    for (const Placed& clip : readOTIO(timeline)) {
+        screenFrames += clip.track == QLatin1String("screen") ? clip.frames : 0;
+    }
+    EXPECT_EQ(screenFrames, row.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandoffNTSC,
+                         // The odd counts make lengths that probing to the microsecond rounds down, a hair short
+                         // of their last frame.
+                         testing::Values(NTSCCase{"at2997", 30000, 17982}, NTSCCase{"at5994", 60000, 35964},
+                                         NTSCCase{"at2997Odd", 30000, 17981}, NTSCCase{"at5994Odd", 60000, 35962}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Gain keyframes as each writer carries them: FCPXML keyframes in decibels, OTIO "duckingGain" entries, XMEML
@@ -512,6 +663,86 @@ TEST(HandoffSchema, RejectsAMalformedTimeline)
         GTEST_SKIP() << "ajv is not installed (npm ci in tests/sdk)";
     }
     EXPECT_EQ(process.exitCode(), 1);
+}
+
+// A caption and a text overlay that share frames: each timeline carries both with their words and frames, the
+// FCPXML as titles, the Premiere XML as Text generators and the OTIO as Text generator clips on tracks of their
+// own, so neither is cut short.
+TEST(HandoffTitles, EveryTimelineCarriesCaptionsAndTextOverlays)
+{
+    Project project = makeProject(30, 4, 8, QStringLiteral("Titles"));
+    Overlay overlay(Overlay::Kind::text, 1, 3, QRectF(0.1, 0.1, 0.3, 0.1));
+    overlay.text = QStringLiteral("Look <here>");
+    overlay.colorHex = QStringLiteral("#FFF");
+    project.overlays.push_back(overlay);
+    const NLEPlan plan = NLEPlan::make(project, {});
+    const NLEMedia media = makeMedia(plan, 30);
+    const std::vector<NLEItem> items = NLEItem::items(plan, media);
+    // Words → [start, end) frames, as the plan has them.
+    std::map<QString, std::pair<std::int64_t, std::int64_t>> expected;
+    for (const NLETitle& title : plan.titles) {
+        expected[title.text] = {title.start, title.end};
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_LT(expected[QStringLiteral("Look <here>")].first, expected[plan.titles[0].text].second);
+
+    std::map<QString, std::pair<std::int64_t, std::int64_t>> otio;
+    const JSONValue timeline = OTIOWriter::timeline(plan, items);
+    for (const JSONValue& track : *(*timeline[QStringLiteral("tracks")])[QStringLiteral("children")]->arrayValue()) {
+        std::int64_t cursor = 0;
+        for (const JSONValue& child : *track[QStringLiteral("children")]->arrayValue()) {
+            const std::int64_t frames = std::llround(
+                *(*(*child[QStringLiteral("source_range")])[QStringLiteral("duration")])[QStringLiteral("value")]
+                     ->doubleValue());
+            const JSONValue* references = child[QStringLiteral("media_references")];
+            const JSONValue* reference = references ? (*references)[QStringLiteral("DEFAULT_MEDIA")] : nullptr;
+            if (reference &&
+                (*reference)[QStringLiteral("OTIO_SCHEMA")]->stringValue() == QStringLiteral("GeneratorReference.1")) {
+                const QString words =
+                    *(*(*reference)[QStringLiteral("parameters")])[QStringLiteral("text")]->stringValue();
+                otio[words] = {cursor, cursor + frames};
+            }
+            cursor += frames;
+        }
+    }
+    EXPECT_EQ(otio, expected);
+
+    std::map<QString, std::pair<std::int64_t, std::int64_t>> xmeml;
+    QXmlStreamReader reader(XMEMLWriter::document(plan, items));
+    std::int64_t start = -1;
+    std::int64_t end = -1;
+    QString parameter;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (reader.name() == QLatin1String("generatoritem")) {
+            start = end = -1;
+        } else if (reader.name() == QLatin1String("start") && start < 0) {
+            start = reader.readElementText().toLongLong();
+        } else if (reader.name() == QLatin1String("end") && end < 0) {
+            end = reader.readElementText().toLongLong();
+        } else if (reader.name() == QLatin1String("parameterid")) {
+            parameter = reader.readElementText();
+        } else if (reader.name() == QLatin1String("value") && parameter == QLatin1String("str")) {
+            xmeml[reader.readElementText()] = {start, end};
+        }
+    }
+    EXPECT_FALSE(reader.hasError());
+    EXPECT_EQ(xmeml, expected);
+
+    // The short colour is the white the rendered overlay shows, in every format.
+    EXPECT_TRUE(FCPXMLWriter::document(plan, media, items).contains("fontColor=\"1 1 1 1\""));
+
+    // The readme says where each timeline put them, and what the OTIO cannot do with them.
+    const QString readme = NLEExporter::readme(
+        plan, media, {{NLEFormat::otio, QStringLiteral("/h/T.otio")}, {NLEFormat::xmeml, QStringLiteral("/h/T.xml")}},
+        QStringLiteral("/h/T.srt"));
+    EXPECT_TRUE(readme.contains(
+        QStringLiteral("Text generators in the Premiere XML, Text generator clips in the OTIO and the .srt\n")))
+        << readme.toStdString();
+    EXPECT_FALSE(readme.contains(QStringLiteral("titles in the FCPXML")));
+    EXPECT_TRUE(readme.contains(QStringLiteral("OTIO has no standard text clip")));
 }
 
 TEST(HandoffPlan, MarkersTitlesAndSegmentsFollowTheProject)

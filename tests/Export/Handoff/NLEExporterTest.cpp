@@ -106,10 +106,9 @@ TEST_F(NLEExporterTest, WritesTimelinesReadmeScreenCopyAndStemsUnderAwkwardNames
         expected.push_back(dir.filePath(base + QStringLiteral(".srt")));
     }
     expected.push_back(dir.filePath(QStringLiteral("README.txt")));
-    expected.push_back(dir.filePath(QStringLiteral("Media/screen.mov")));
-    // The demo has rounded corners, a shadow and a recorded cursor, and no camera.
-    for (const char* layer :
-         {"Media/background.png", "Media/screen-shadow.png", "Media/screen-corners.png", "Media/cursor.mov"}) {
+    // The media bottom to top. The demo has rounded corners, a shadow and a recorded cursor, and no camera.
+    for (const char* layer : {"Media/background.png", "Media/screen-shadow.png", "Media/screen.mov",
+                              "Media/screen-corners.png", "Media/cursor.mov"}) {
         expected.push_back(dir.filePath(QLatin1String(layer)));
     }
     expected.push_back(dir.filePath(QStringLiteral("Media/mic.wav")));
@@ -278,6 +277,53 @@ TEST_F(NLEExporterTest, MissingMicrophoneFileIsLeftOut)
     for (const NLEItem& item : result->items) {
         EXPECT_NE(item.role, NLEItem::Role::mic);
     }
+}
+
+// A real movie at 29.97 fps handed off at the rate the recording suggests: the sequence counts the movie's own
+// frames, the screen clips reach its last frame, and the timelines and the readme say 29.97, not 30.
+TEST(NLEExporterNTSC, ARecordingAt2997KeepsItsFrames)
+{
+    QTemporaryDir bundle;
+    const QString movie = bundle.filePath(QStringLiteral("screen.mp4"));
+    fixtures::MovieSpec spec;
+    spec.video->width = 64;
+    spec.video->height = 36;
+    spec.video->frameRateNumerator = 30000;
+    spec.video->frameRateDenominator = 1001;
+    spec.video->frameCount = 150;
+    ASSERT_TRUE(fixtures::writeTestMovie(movie, spec).has_value());
+    const Result<MediaInfo> info = probeMedia(movie);
+    ASSERT_TRUE(info.has_value());
+    Project project(QStringLiteral("NTSC"));
+    RecordingInfo recording(64, 36, QRectF(0, 0, 64, 36), info->durationSeconds);
+    recording.screenFile = movie;
+    recording.frameRate = info->videoTracks.at(0).nominalFrameRate;
+    recording.eventsFile.reset();
+    project.recording = recording;
+    project.clips = {Clip(0, 2, RecordingSource{}), Clip(2, recording.duration, RecordingSource{})};
+    NLEOptions options;
+    options.cursorLayer = false;
+    options.cameraLayer = false;
+    options.frameRate = NLEOptions::defaultFrameRate(project);
+    NLEExporter exporter(project, bundle.path(), options);
+    const Result<NLEResult> result = exporter.run(bundle.filePath(QStringLiteral("Out")), {});
+    ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+
+    EXPECT_EQ(result->plan.fps, NLERate(30000, 1001));
+    EXPECT_EQ(result->plan.durationFrames, 150);
+    std::int64_t screenEnd = 0;
+    for (const NLEItem& item : result->items) {
+        if (item.role == NLEItem::Role::screen) {
+            screenEnd = std::max(screenEnd, item.end());
+        }
+    }
+    EXPECT_EQ(screenEnd, 150);
+    const QByteArray xml = bytesOf(result->timelines.at(NLEFormat::xmeml));
+    EXPECT_TRUE(xml.contains("<duration>150</duration>"));
+    EXPECT_TRUE(xml.contains("<timebase>30</timebase>"));
+    EXPECT_FALSE(xml.contains("<ntsc>FALSE</ntsc>"));
+    EXPECT_TRUE(bytesOf(result->timelines.at(NLEFormat::fcpxml)).contains("frameDuration=\"1001/30000s\""));
+    EXPECT_TRUE(bytesOf(result->readme).contains(" \xC2\xB7 29.97 fps \xC2\xB7 "));
 }
 
 TEST(NLEExportVerb, WritesTheFolderAndListsEveryFile)

@@ -109,5 +109,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, NLERatioForms,
                                          RatioCase{std::nan(""), 1, 100}, RatioCase{3.14159, 1571, 500},
                                          RatioCase{2, 2, 1}));
 
+TEST(NLERate, NTSCRatesStayExactAndOthersAreWhole)
+{
+    struct Row {
+        double fps;
+        NLERate rate;
+        bool exact;
+        const char* text;
+    };
+    const Row rows[] = {
+        {30, NLERate(30, 1), true, "30"},
+        {29.97, NLERate(30000, 1001), true, "29.97"},
+        {30000.0 / 1001, NLERate(30000, 1001), true, "29.97"},
+        {59.94, NLERate(60000, 1001), true, "59.94"},
+        {23.976, NLERate(24000, 1001), true, "23.976"},
+        {25, NLERate(25, 1), true, "25"},
+        {29.5, NLERate(30, 1), false, "30"},
+        {0.2, NLERate(1, 1), false, "1"},
+    };
+    for (const Row& row : rows) {
+        const NLERate rate = NLERate::fromFramesPerSecond(row.fps);
+        EXPECT_EQ(rate, row.rate) << row.fps;
+        EXPECT_EQ(NLERate::isExact(row.fps), row.exact) << row.fps;
+        EXPECT_EQ(rate.text(), QString::fromUtf8(row.text)) << row.fps;
+    }
+    // Ten minutes of 29.97 fps frames, exactly, and back.
+    const NLERate ntsc(30000, 1001);
+    EXPECT_EQ(NLETime::frames(17982, ntsc), NLETime(17982 * 1001, 30000));
+    EXPECT_EQ(NLETime::frames(17982, ntsc).frames(ntsc), 17982);
+    EXPECT_EQ(ntsc.timebase(), 30);
+}
+
 } // namespace
 } // namespace vorlen
