@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <array>
 #include <cmath>
@@ -122,17 +123,13 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
 
     lanesButton_ = transportMenuButton(this, QStringLiteral("Timelines"));
     addButton_ = transportMenuButton(this, QStringLiteral("Add"));
-    using Part = PreviewChromeButton;
-    addButton_->setParts({Part::symbolPart(QStringLiteral("plus"), 13, QFont::DemiBold),
-                          Part::textPart(QStringLiteral("Add"), 13, QFont::DemiBold),
-                          Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold)});
     qualityButton_ = transportMenuButton(this, QStringLiteral("Quality"));
-    qualityButton_->setParts({Part::symbolPart(QStringLiteral("gauge.with.dots.needle.50percent"), 13, QFont::DemiBold),
-                              Part::textPart(QStringLiteral("Quality"), 13, QFont::DemiBold),
-                              Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold)});
     previewButton_ = transportMenuButton(this, QStringLiteral("Preview"));
-    previewButton_->setParts({Part::textPart(QStringLiteral("Preview"), 13, QFont::DemiBold),
-                              Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold)});
+    // Lowest priority first: the first to fold when room runs short.
+    foldable_ = {{qualityButton_, QStringLiteral("gauge.with.dots.needle.50percent"), QStringLiteral("Quality"), true},
+                 {previewButton_, QStringLiteral("slider.horizontal.3"), QStringLiteral("Preview"), false},
+                 {addButton_, QStringLiteral("plus"), QStringLiteral("Add"), true}};
+    fold(0);
 
     currentTime_ = transportTimeLabel(this, QStringLiteral("Current time"));
     duration_ = transportTimeLabel(this, QStringLiteral("Duration"));
@@ -161,6 +158,7 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
     row->addStretch();
     row->addWidget(qualityButton_);
     row->addWidget(previewButton_);
+    setObjectName(QStringLiteral("transportBar"));
 
     buildMenus();
     const auto openMenu = [](PreviewChromeButton* button, QMenu* menu) {
@@ -206,6 +204,70 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
     refreshTimes();
     refreshPlay();
     refreshChecks();
+}
+
+std::vector<PreviewChromeButton::Part> PreviewTransportBar::foldableParts(const Foldable& item, bool folded) const
+{
+    using Part = PreviewChromeButton;
+    std::vector<Part::Part> parts;
+    if (folded || item.symbolWithText) {
+        parts.push_back(Part::symbolPart(item.symbol, 13, QFont::DemiBold));
+    }
+    if (!folded) {
+        parts.push_back(Part::textPart(item.title, 13, QFont::DemiBold));
+    }
+    parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
+    return parts;
+}
+
+int PreviewTransportBar::widthNeeded(std::size_t folded) const
+{
+    // The layout's minimum holds every control at its full size hint; swap in the widths the buttons would take.
+    int width = layout()->minimumSize().width();
+    for (std::size_t i = 0; i < foldable_.size(); ++i) {
+        const Foldable& item = foldable_[i];
+        width += item.button->widthFor(foldableParts(item, i < folded)) - item.button->width();
+    }
+    return width;
+}
+
+void PreviewTransportBar::fold(std::size_t folded)
+{
+    folded_ = int(folded);
+    for (std::size_t i = 0; i < foldable_.size(); ++i) {
+        const Foldable& item = foldable_[i];
+        const bool isFolded = i < folded;
+        item.button->setParts(foldableParts(item, isFolded));
+        item.button->setToolTip(isFolded ? item.title : QString());
+    }
+}
+
+void PreviewTransportBar::fitToWidth()
+{
+    layout()->invalidate();
+    const int least = widthNeeded(foldable_.size());
+    if (least != minimumWidth_) {
+        minimumWidth_ = least;
+        updateGeometry();
+    }
+    std::size_t folded = 0;
+    while (folded < foldable_.size() && widthNeeded(folded) > width()) {
+        ++folded;
+    }
+    if (int(folded) != folded_) {
+        fold(folded);
+    }
+}
+
+QSize PreviewTransportBar::minimumSizeHint() const
+{
+    return {widthNeeded(foldable_.size()), height()};
+}
+
+void PreviewTransportBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToWidth();
 }
 
 const std::vector<std::pair<QString, QString>>& PreviewTransportBar::laneItems()
@@ -370,6 +432,7 @@ void PreviewTransportBar::refreshLanesButton()
     }
     parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
     lanesButton_->setParts(parts);
+    fitToWidth();
 }
 
 void PreviewTransportBar::refreshTimes()
@@ -382,6 +445,7 @@ void PreviewTransportBar::refreshTimes()
         label->setText(formatTime(seconds, true));
         label->setAccessibleDescription(label->text());
     }
+    fitToWidth();
 }
 
 void PreviewTransportBar::refreshPlay()
@@ -410,6 +474,7 @@ void PreviewTransportBar::refreshChecks()
     const bool badge = model.playbackRate() != 1.0F;
     speedBadge_->setVisible(badge);
     speedBadge_->setText(rateLabel(model.playbackRate()) + QStringLiteral(" preview"));
+    fitToWidth();
 }
 
 void PreviewTransportBar::perform(EditorCommand command)
