@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -28,6 +29,9 @@ namespace {
 
 constexpr std::array<double, 4> kTransportVideoSpeeds{0.5, 1, 1.5, 2};
 constexpr std::array<float, 4> kTransportPreviewSpeeds{0.5F, 1.0F, 1.5F, 2.0F};
+constexpr int kSpacing = 10;
+// Between the controls once every menu button is down to its glyph and still the row is short of room.
+constexpr int kTightSpacing = 6;
 
 // The 40-point round play/pause button.
 class TransportPlayButton final : public DesignButton {
@@ -119,7 +123,7 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
     setFixedHeight(56);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
+    row->setSpacing(kSpacing);
 
     lanesButton_ = transportMenuButton(this, QStringLiteral("Timelines"));
     addButton_ = transportMenuButton(this, QStringLiteral("Add"));
@@ -206,7 +210,8 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
     refreshChecks();
 }
 
-std::vector<PreviewChromeButton::Part> PreviewTransportBar::foldableParts(const Foldable& item, bool folded) const
+std::vector<PreviewChromeButton::Part> PreviewTransportBar::foldableParts(const Foldable& item, bool folded,
+                                                                          bool tight) const
 {
     using Part = PreviewChromeButton;
     std::vector<Part::Part> parts;
@@ -216,52 +221,90 @@ std::vector<PreviewChromeButton::Part> PreviewTransportBar::foldableParts(const 
     if (!folded) {
         parts.push_back(Part::textPart(item.title, 13, QFont::DemiBold));
     }
-    parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
+    if (!tight) {
+        parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
+    }
+    return parts;
+}
+
+std::vector<PreviewChromeButton::Part> PreviewTransportBar::lanesParts(bool tight) const
+{
+    using Part = PreviewChromeButton;
+    std::vector<Part::Part> parts{Part::symbolPart(QStringLiteral("film.stack"), 13, QFont::DemiBold)};
+    if (panel_.panelWidth() > 1000 && !tight) {
+        parts.push_back(Part::textPart(QStringLiteral("Timelines"), 13, QFont::DemiBold));
+    }
+    if (!tight) {
+        parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
+    }
     return parts;
 }
 
 int PreviewTransportBar::widthNeeded(std::size_t folded) const
 {
-    // The layout's minimum holds every control at its full size hint; swap in the widths the buttons would take.
-    int width = layout()->minimumSize().width();
-    for (std::size_t i = 0; i < foldable_.size(); ++i) {
-        const Foldable& item = foldable_[i];
-        width += item.button->widthFor(foldableParts(item, i < folded)) - item.button->width();
+    // What the row's layout would ask for at that fold: the shown controls side by side (the stretches take
+    // no spacing), the menu buttons at the width they would take.
+    const bool tight = folded > foldable_.size();
+    const QMargins margins = layout()->contentsMargins();
+    int width = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem* item = layout()->itemAt(i);
+        QWidget* widget = item->widget();
+        if (widget == nullptr || widget->isHidden()) {
+            continue;
+        }
+        ++shown;
+        const auto foldable = std::find_if(foldable_.begin(), foldable_.end(),
+                                           [widget](const Foldable& entry) { return entry.button == widget; });
+        if (widget == lanesButton_) {
+            width += lanesButton_->widthFor(lanesParts(tight));
+        } else if (foldable != foldable_.end()) {
+            const bool isFolded = std::size_t(foldable - foldable_.begin()) < folded;
+            width += foldable->button->widthFor(foldableParts(*foldable, isFolded, tight));
+        } else {
+            width += item->minimumSize().width();
+        }
     }
-    return width;
+    return width + std::max(shown - 1, 0) * (tight ? kTightSpacing : kSpacing);
 }
 
 void PreviewTransportBar::fold(std::size_t folded)
 {
     folded_ = int(folded);
+    const bool tight = folded > foldable_.size();
     for (std::size_t i = 0; i < foldable_.size(); ++i) {
         const Foldable& item = foldable_[i];
         const bool isFolded = i < folded;
-        item.button->setParts(foldableParts(item, isFolded));
+        item.button->setParts(foldableParts(item, isFolded, tight));
         item.button->setToolTip(isFolded ? item.title : QString());
+    }
+    lanesButton_->setParts(lanesParts(tight));
+    lanesButton_->setToolTip(lanesButton_->texts().isEmpty() ? QStringLiteral("Timelines") : QString());
+    if (auto* row = static_cast<QBoxLayout*>(layout());
+        row != nullptr && row->spacing() != (tight ? kTightSpacing : kSpacing)) {
+        row->setSpacing(tight ? kTightSpacing : kSpacing);
     }
 }
 
 void PreviewTransportBar::fitToWidth()
 {
-    layout()->invalidate();
-    const int least = widthNeeded(foldable_.size());
+    const std::size_t levels = foldable_.size() + 1;
+    const int least = widthNeeded(levels);
     if (least != minimumWidth_) {
         minimumWidth_ = least;
         updateGeometry();
     }
     std::size_t folded = 0;
-    while (folded < foldable_.size() && widthNeeded(folded) > width()) {
+    while (folded < levels && widthNeeded(folded) > width()) {
         ++folded;
     }
-    if (int(folded) != folded_) {
-        fold(folded);
-    }
+    fold(folded);
 }
 
 QSize PreviewTransportBar::minimumSizeHint() const
 {
-    return {widthNeeded(foldable_.size()), height()};
+    return {widthNeeded(foldable_.size() + 1), height()};
 }
 
 void PreviewTransportBar::resizeEvent(QResizeEvent* event)
@@ -425,13 +468,6 @@ void PreviewTransportBar::buildMenus()
 
 void PreviewTransportBar::refreshLanesButton()
 {
-    using Part = PreviewChromeButton;
-    std::vector<Part::Part> parts{Part::symbolPart(QStringLiteral("film.stack"), 13, QFont::DemiBold)};
-    if (panel_.panelWidth() > 1000) {
-        parts.push_back(Part::textPart(QStringLiteral("Timelines"), 13, QFont::DemiBold));
-    }
-    parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
-    lanesButton_->setParts(parts);
     fitToWidth();
 }
 

@@ -25,7 +25,8 @@ class PreviewPanel;
 // the video speed of every clip, the preview speed). View settings go straight to the model; the project changes
 // only through the model's edits and add operations (the video speed is one unlabelled edit).
 // Narrower than its controls' text, the bar folds the quality, then the preview, then the add menu button to its
-// glyph (the name moves to the tooltip); its minimum width is that of everything folded, so no text is ever cut.
+// glyph (the name moves to the tooltip), then drops the menu chevrons and draws the controls closer; its minimum
+// width is that of the tightest form, so no text is ever cut.
 // Thread: main thread only.
 class PreviewTransportBar final : public QWidget {
     Q_OBJECT
@@ -70,8 +71,11 @@ private:
         QString title;
         bool symbolWithText;
     };
-    std::vector<PreviewChromeButton::Part> foldableParts(const Foldable& item, bool folded) const;
-    // The width the row needs with the first `folded` foldable buttons folded.
+    // `tight`: without the menu's chevron.
+    std::vector<PreviewChromeButton::Part> foldableParts(const Foldable& item, bool folded, bool tight) const;
+    std::vector<PreviewChromeButton::Part> lanesParts(bool tight) const;
+    // The width the row needs with the first `folded` foldable buttons folded; one more than there are: all
+    // folded, the chevrons dropped and the controls closer together.
     int widthNeeded(std::size_t folded) const;
     void fold(std::size_t folded);
     void fitToWidth();

@@ -26,6 +26,9 @@ struct MinimumSizeCase {
     bool agent;
     float playbackRate; // other than 1: the speed badge joins the row
     int layoutPreset;
+    // Which side panels still fit beside the preview; the assets panel gives way first.
+    bool assetsShown;
+    bool inspectorShown;
 };
 
 // The real window with the real preview, made as small as it may be.
@@ -82,6 +85,8 @@ TEST_P(EditorMinimumSizeTest, EveryTransportControlShowsAllOfItselfAndTheMessage
     // The bar itself lies inside the preview panel's frame and the window.
     EXPECT_TRUE(inWindow(*view().previewPanel()).contains(barRect)) << "bar " << barRect.x() << "+" << barRect.width();
     EXPECT_TRUE(window_->rect().contains(barRect));
+    EXPECT_EQ(view().assetsPanel()->isVisible(), row.assetsShown);
+    EXPECT_EQ(view().inspectorPanel()->isVisible(), row.inspectorShown);
 
     const std::vector<std::pair<const char*, QWidget*>> controls{{"lanes", bar.lanesButton()},
                                                                  {"add", bar.addButton()},
@@ -125,11 +130,12 @@ TEST_P(EditorMinimumSizeTest, EveryTransportControlShowsAllOfItselfAndTheMessage
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EditorMinimumSizeTest,
-                         testing::Values(MinimumSizeCase{"standard", false, 1.0F, 1},
-                                         MinimumSizeCase{"agentOpen", true, 1.0F, 1},
-                                         MinimumSizeCase{"agentOpenWithSpeedBadge", true, 2.0F, 1},
-                                         MinimumSizeCase{"focusPreviewWithAgent", true, 1.0F, 3},
-                                         MinimumSizeCase{"compactTimeline", false, 0.5F, 5}),
+                         testing::Values(MinimumSizeCase{"standard", false, 1.0F, 1, true, true},
+                                         MinimumSizeCase{"agentOpen", true, 1.0F, 1, false, false},
+                                         MinimumSizeCase{"agentOpenWithSpeedBadge", true, 2.0F, 1, false, false},
+                                         MinimumSizeCase{"focusPreviewWithAgent", true, 1.0F, 3, false, false},
+                                         // The badge leaves no room for the assets panel.
+                                         MinimumSizeCase{"compactTimelineWithSpeedBadge", false, 0.5F, 5, false, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(EditorMinimumSizeTest, SidePanelsComeBackWhenTheWindowWidens)
