@@ -291,8 +291,8 @@ void PreviewTransportBar::fitToWidth()
 {
     const std::size_t levels = foldable_.size() + 1;
     const int least = widthNeeded(levels);
-    if (least != minimumWidth_) {
-        minimumWidth_ = least;
+    if (least != leastWidth_) {
+        leastWidth_ = least;
         updateGeometry();
     }
     std::size_t folded = 0;

@@ -94,7 +94,7 @@ private:
     PreviewChromeButton* previewButton_;
     std::vector<Foldable> foldable_;
     int folded_ = 0;
-    int minimumWidth_ = 0;
+    int leastWidth_ = 0;
     QMenu* lanesMenu_;
     QMenu* addMenu_;
     QMenu* qualityMenu_;
