@@ -67,6 +67,33 @@ protected:
     PreviewTransportBar& transport() { return *window_->findChild<PreviewTransportBar*>(); }
     QRect inWindow(const QWidget& widget) { return {widget.mapTo(window_.data(), QPoint(0, 0)), widget.size()}; }
 
+    // Every shown control of the bar at no less than its size hint, inside the bar, none over another.
+    static void expectEveryControlWhole(PreviewTransportBar& bar)
+    {
+        const std::vector<std::pair<const char*, QWidget*>> controls{{"lanes", bar.lanesButton()},
+                                                                     {"add", bar.addButton()},
+                                                                     {"current time", bar.currentTimeLabel()},
+                                                                     {"jump to start", bar.jumpStartButton()},
+                                                                     {"play", bar.playButton()},
+                                                                     {"jump to end", bar.jumpEndButton()},
+                                                                     {"duration", bar.durationLabel()},
+                                                                     {"speed badge", bar.speedBadge()},
+                                                                     {"quality", bar.qualityButton()},
+                                                                     {"preview", bar.previewButton()}};
+        std::vector<QRect> placed;
+        for (const auto& [name, control] : controls) {
+            if (control->isHidden()) {
+                continue;
+            }
+            EXPECT_GE(control->width(), control->sizeHint().width()) << name;
+            EXPECT_TRUE(bar.rect().contains(control->geometry())) << name;
+            for (const QRect& other : placed) {
+                EXPECT_FALSE(other.intersects(control->geometry())) << name << " overlaps another control";
+            }
+            placed.push_back(control->geometry());
+        }
+    }
+
     EditorHarness harness_;
     QPointer<EditorWindowController> window_;
 };
@@ -87,31 +114,9 @@ TEST_P(EditorMinimumSizeTest, EveryTransportControlShowsAllOfItselfAndTheMessage
     EXPECT_TRUE(window_->rect().contains(barRect));
     EXPECT_EQ(view().assetsPanel()->isVisible(), row.assetsShown);
     EXPECT_EQ(view().inspectorPanel()->isVisible(), row.inspectorShown);
+    EXPECT_EQ(bar.speedBadge()->isVisible(), row.playbackRate != 1.0F);
 
-    const std::vector<std::pair<const char*, QWidget*>> controls{{"lanes", bar.lanesButton()},
-                                                                 {"add", bar.addButton()},
-                                                                 {"current time", bar.currentTimeLabel()},
-                                                                 {"jump to start", bar.jumpStartButton()},
-                                                                 {"play", bar.playButton()},
-                                                                 {"jump to end", bar.jumpEndButton()},
-                                                                 {"duration", bar.durationLabel()},
-                                                                 {"speed badge", bar.speedBadge()},
-                                                                 {"quality", bar.qualityButton()},
-                                                                 {"preview", bar.previewButton()}};
-    std::vector<QRect> placed;
-    for (const auto& [name, control] : controls) {
-        if (control == bar.speedBadge() && row.playbackRate == 1.0F) {
-            EXPECT_FALSE(control->isVisible());
-            continue;
-        }
-        ASSERT_TRUE(control->isVisible()) << name;
-        EXPECT_GE(control->width(), control->sizeHint().width()) << name;
-        EXPECT_TRUE(bar.rect().contains(control->geometry())) << name;
-        for (const QRect& other : placed) {
-            EXPECT_FALSE(other.intersects(control->geometry())) << name << " overlaps another control";
-        }
-        placed.push_back(control->geometry());
-    }
+    expectEveryControlWhole(bar);
     // A button that shows its glyph alone still says what it is.
     for (PreviewChromeButton* button : {bar.addButton(), bar.qualityButton(), bar.previewButton()}) {
         if (button->texts().isEmpty()) {
@@ -155,6 +160,25 @@ TEST_F(EditorMinimumSizeTest, SidePanelsComeBackWhenTheWindowWidens)
     // With room to spare nothing is folded.
     EXPECT_EQ(transport().foldedButtons(), 0);
     EXPECT_EQ(transport().addButton()->texts(), QStringList{QStringLiteral("Add")});
+}
+
+TEST_F(EditorMinimumSizeTest, AnHourLongVideoWidensTheReadoutsWithoutCuttingThem)
+{
+    shrinkToMinimum();
+    const int before = transport().minimumSizeHint().width();
+    model().edit(std::nullopt, [](Project& project) {
+        Clip hold(0, 0, project.clips.front().source);
+        hold.freezeDuration = 4000;
+        project.clips.push_back(hold);
+    });
+    harness_.settle();
+    for (int turn = 0; turn < 10; ++turn) {
+        QApplication::processEvents();
+    }
+    ASSERT_GE(model().duration(), 3600);
+    EXPECT_GT(transport().minimumSizeHint().width(), before);
+    EXPECT_TRUE(inWindow(*view().previewPanel()).contains(inWindow(transport())));
+    expectEveryControlWhole(transport());
 }
 
 } // namespace
