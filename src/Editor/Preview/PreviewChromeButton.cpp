@@ -89,13 +89,18 @@ double PreviewChromeButton::partWidth(const Part& part) const
     return Painting::textWidth(Theme::font(part.pixels, part.weight), part.value);
 }
 
-QSize PreviewChromeButton::sizeHint() const
+int PreviewChromeButton::widthFor(const std::vector<Part>& parts) const
 {
     double width = 2 * look_.padding;
-    for (std::size_t i = 0; i < parts_.size(); ++i) {
-        width += partWidth(parts_[i]) + (i > 0 ? look_.spacing : 0);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        width += partWidth(parts[i]) + (i > 0 ? look_.spacing : 0);
     }
-    return {int(std::ceil(width)), int(std::lround(look_.height))};
+    return int(std::ceil(width));
+}
+
+QSize PreviewChromeButton::sizeHint() const
+{
+    return {widthFor(parts_), int(std::lround(look_.height))};
 }
 
 void PreviewChromeButton::paintEvent(QPaintEvent*)

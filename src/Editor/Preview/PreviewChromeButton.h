@@ -56,6 +56,8 @@ public:
     static Part textPart(const QString& text, double pixels, QFont::Weight weight,
                          std::optional<QColor> color = std::nullopt);
 
+    // The width the button takes with `parts` as its row.
+    int widthFor(const std::vector<Part>& parts) const;
     QSize sizeHint() const override;
     QAccessible::Role accessibleRole() const override { return role_; }
     QString accessibleControlName() const override { return accessibleName(); }

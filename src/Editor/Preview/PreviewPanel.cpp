@@ -92,6 +92,15 @@ void PreviewPanel::openFullScreenPreview()
     PreviewFullScreen::shared().show(model_, frames_);
 }
 
+QSize PreviewPanel::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    if (!isCompact()) {
+        size.setWidth(transport_->minimumSizeHint().width());
+    }
+    return size;
+}
+
 void PreviewPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

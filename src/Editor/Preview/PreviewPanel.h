@@ -46,6 +46,9 @@ public:
     double panelWidth() const { return panelWidth_; }
     // The toolbar's compact layout: below 1050 points.
     bool isCompact() const { return panelWidth_ < 1050; }
+    // What the controls need in their narrowest form: the toolbar turns compact as soon as the panel narrows, so
+    // its wide form sets no minimum.
+    QSize minimumSizeHint() const override;
     bool showAspect() const { return showAspect_; }
     void setShowAspect(bool show);
     bool showCanvas() const { return showCanvas_; }

@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -27,6 +29,9 @@ namespace {
 
 constexpr std::array<double, 4> kTransportVideoSpeeds{0.5, 1, 1.5, 2};
 constexpr std::array<float, 4> kTransportPreviewSpeeds{0.5F, 1.0F, 1.5F, 2.0F};
+constexpr int kSpacing = 10;
+// Between the controls once every menu button is down to its glyph and still the row is short of room.
+constexpr int kTightSpacing = 6;
 
 // The 40-point round play/pause button.
 class TransportPlayButton final : public DesignButton {
@@ -118,21 +123,17 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
     setFixedHeight(56);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
+    row->setSpacing(kSpacing);
 
     lanesButton_ = transportMenuButton(this, QStringLiteral("Timelines"));
     addButton_ = transportMenuButton(this, QStringLiteral("Add"));
-    using Part = PreviewChromeButton;
-    addButton_->setParts({Part::symbolPart(QStringLiteral("plus"), 13, QFont::DemiBold),
-                          Part::textPart(QStringLiteral("Add"), 13, QFont::DemiBold),
-                          Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold)});
     qualityButton_ = transportMenuButton(this, QStringLiteral("Quality"));
-    qualityButton_->setParts({Part::symbolPart(QStringLiteral("gauge.with.dots.needle.50percent"), 13, QFont::DemiBold),
-                              Part::textPart(QStringLiteral("Quality"), 13, QFont::DemiBold),
-                              Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold)});
     previewButton_ = transportMenuButton(this, QStringLiteral("Preview"));
-    previewButton_->setParts({Part::textPart(QStringLiteral("Preview"), 13, QFont::DemiBold),
-                              Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold)});
+    // Lowest priority first: the first to fold when room runs short.
+    foldable_ = {{qualityButton_, QStringLiteral("gauge.with.dots.needle.50percent"), QStringLiteral("Quality"), true},
+                 {previewButton_, QStringLiteral("slider.horizontal.3"), QStringLiteral("Preview"), false},
+                 {addButton_, QStringLiteral("plus"), QStringLiteral("Add"), true}};
+    fold(0);
 
     currentTime_ = transportTimeLabel(this, QStringLiteral("Current time"));
     duration_ = transportTimeLabel(this, QStringLiteral("Duration"));
@@ -161,6 +162,7 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
     row->addStretch();
     row->addWidget(qualityButton_);
     row->addWidget(previewButton_);
+    setObjectName(QStringLiteral("transportBar"));
 
     buildMenus();
     const auto openMenu = [](PreviewChromeButton* button, QMenu* menu) {
@@ -206,6 +208,109 @@ PreviewTransportBar::PreviewTransportBar(PreviewPanel& panel) : QWidget(&panel),
     refreshTimes();
     refreshPlay();
     refreshChecks();
+}
+
+std::vector<PreviewChromeButton::Part> PreviewTransportBar::foldableParts(const Foldable& item, bool folded,
+                                                                          bool tight) const
+{
+    using Part = PreviewChromeButton;
+    std::vector<Part::Part> parts;
+    if (folded || item.symbolWithText) {
+        parts.push_back(Part::symbolPart(item.symbol, 13, QFont::DemiBold));
+    }
+    if (!folded) {
+        parts.push_back(Part::textPart(item.title, 13, QFont::DemiBold));
+    }
+    if (!tight) {
+        parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
+    }
+    return parts;
+}
+
+std::vector<PreviewChromeButton::Part> PreviewTransportBar::lanesParts(bool tight) const
+{
+    using Part = PreviewChromeButton;
+    std::vector<Part::Part> parts{Part::symbolPart(QStringLiteral("film.stack"), 13, QFont::DemiBold)};
+    if (panel_.panelWidth() > 1000 && !tight) {
+        parts.push_back(Part::textPart(QStringLiteral("Timelines"), 13, QFont::DemiBold));
+    }
+    if (!tight) {
+        parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
+    }
+    return parts;
+}
+
+int PreviewTransportBar::widthNeeded(std::size_t folded) const
+{
+    // What the row's layout would ask for at that fold: the shown controls side by side (the stretches take
+    // no spacing), the menu buttons at the width they would take.
+    const bool tight = folded > foldable_.size();
+    const QMargins margins = layout()->contentsMargins();
+    int width = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem* item = layout()->itemAt(i);
+        QWidget* widget = item->widget();
+        if (widget == nullptr || widget->isHidden()) {
+            continue;
+        }
+        ++shown;
+        const auto foldable = std::find_if(foldable_.begin(), foldable_.end(),
+                                           [widget](const Foldable& entry) { return entry.button == widget; });
+        if (widget == lanesButton_) {
+            width += lanesButton_->widthFor(lanesParts(tight));
+        } else if (foldable != foldable_.end()) {
+            const bool isFolded = std::size_t(foldable - foldable_.begin()) < folded;
+            width += foldable->button->widthFor(foldableParts(*foldable, isFolded, tight));
+        } else {
+            width += item->minimumSize().width();
+        }
+    }
+    return width + std::max(shown - 1, 0) * (tight ? kTightSpacing : kSpacing);
+}
+
+void PreviewTransportBar::fold(std::size_t folded)
+{
+    folded_ = int(folded);
+    const bool tight = folded > foldable_.size();
+    for (std::size_t i = 0; i < foldable_.size(); ++i) {
+        const Foldable& item = foldable_[i];
+        const bool isFolded = i < folded;
+        item.button->setParts(foldableParts(item, isFolded, tight));
+        item.button->setToolTip(isFolded ? item.title : QString());
+    }
+    lanesButton_->setParts(lanesParts(tight));
+    lanesButton_->setToolTip(lanesButton_->texts().isEmpty() ? QStringLiteral("Timelines") : QString());
+    if (auto* row = static_cast<QBoxLayout*>(layout());
+        row != nullptr && row->spacing() != (tight ? kTightSpacing : kSpacing)) {
+        row->setSpacing(tight ? kTightSpacing : kSpacing);
+    }
+}
+
+void PreviewTransportBar::fitToWidth()
+{
+    const std::size_t levels = foldable_.size() + 1;
+    const int least = widthNeeded(levels);
+    if (least != leastWidth_) {
+        leastWidth_ = least;
+        updateGeometry();
+    }
+    std::size_t folded = 0;
+    while (folded < levels && widthNeeded(folded) > width()) {
+        ++folded;
+    }
+    fold(folded);
+}
+
+QSize PreviewTransportBar::minimumSizeHint() const
+{
+    return {widthNeeded(foldable_.size() + 1), height()};
+}
+
+void PreviewTransportBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToWidth();
 }
 
 const std::vector<std::pair<QString, QString>>& PreviewTransportBar::laneItems()
@@ -363,13 +468,7 @@ void PreviewTransportBar::buildMenus()
 
 void PreviewTransportBar::refreshLanesButton()
 {
-    using Part = PreviewChromeButton;
-    std::vector<Part::Part> parts{Part::symbolPart(QStringLiteral("film.stack"), 13, QFont::DemiBold)};
-    if (panel_.panelWidth() > 1000) {
-        parts.push_back(Part::textPart(QStringLiteral("Timelines"), 13, QFont::DemiBold));
-    }
-    parts.push_back(Part::symbolPart(QStringLiteral("chevron.down"), 9, QFont::Bold));
-    lanesButton_->setParts(parts);
+    fitToWidth();
 }
 
 void PreviewTransportBar::refreshTimes()
@@ -382,6 +481,7 @@ void PreviewTransportBar::refreshTimes()
         label->setText(formatTime(seconds, true));
         label->setAccessibleDescription(label->text());
     }
+    fitToWidth();
 }
 
 void PreviewTransportBar::refreshPlay()
@@ -410,6 +510,7 @@ void PreviewTransportBar::refreshChecks()
     const bool badge = model.playbackRate() != 1.0F;
     speedBadge_->setVisible(badge);
     speedBadge_->setText(rateLabel(model.playbackRate()) + QStringLiteral(" preview"));
+    fitToWidth();
 }
 
 void PreviewTransportBar::perform(EditorCommand command)

@@ -2,6 +2,7 @@
 
 #include "Core/Document/Project.h"
 #include "Core/Input/EditorCommand.h"
+#include "Editor/Preview/PreviewChromeButton.h"
 
 #include <QWidget>
 
@@ -16,7 +17,6 @@ class QMenu;
 namespace vorlen {
 
 class DesignButton;
-class PreviewChromeButton;
 class IconButton;
 class PreviewPanel;
 
@@ -24,6 +24,9 @@ class PreviewPanel;
 // end, duration, the preview-speed badge (only at a speed other than 1), quality menu and preview menu (loop, mute,
 // the video speed of every clip, the preview speed). View settings go straight to the model; the project changes
 // only through the model's edits and add operations (the video speed is one unlabelled edit).
+// Narrower than its controls' text, the bar folds the quality, then the preview, then the add menu button to its
+// glyph (the name moves to the tooltip), then drops the menu chevrons and draws the controls closer; its minimum
+// width is that of the tightest form, so no text is ever cut.
 // Thread: main thread only.
 class PreviewTransportBar final : public QWidget {
     Q_OBJECT
@@ -52,8 +55,31 @@ public:
     IconButton* jumpStartButton() const { return jumpStart_; }
     IconButton* jumpEndButton() const { return jumpEnd_; }
     DesignButton* playButton() const { return play_; }
+    // How many menu buttons show their glyph alone.
+    int foldedButtons() const { return folded_; }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A menu button that gives up its text when the bar is short of room.
+    struct Foldable {
+        PreviewChromeButton* button;
+        QString symbol; // the glyph it keeps; also shown before the text when `symbolWithText`
+        QString title;
+        bool symbolWithText;
+    };
+    // `tight`: without the menu's chevron.
+    std::vector<PreviewChromeButton::Part> foldableParts(const Foldable& item, bool folded, bool tight) const;
+    std::vector<PreviewChromeButton::Part> lanesParts(bool tight) const;
+    // The width the row needs with the first `folded` foldable buttons folded; one more than there are: all
+    // folded, the chevrons dropped and the controls closer together.
+    int widthNeeded(std::size_t folded) const;
+    void fold(std::size_t folded);
+    void fitToWidth();
+
     void buildMenus();
     void refreshLanesButton();
     void refreshTimes();
@@ -66,6 +92,9 @@ private:
     PreviewChromeButton* addButton_;
     PreviewChromeButton* qualityButton_;
     PreviewChromeButton* previewButton_;
+    std::vector<Foldable> foldable_;
+    int folded_ = 0;
+    int leastWidth_ = 0;
     QMenu* lanesMenu_;
     QMenu* addMenu_;
     QMenu* qualityMenu_;

@@ -12,6 +12,8 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vorlen {
 
 namespace {
@@ -20,6 +22,8 @@ constexpr int kEditorViewGap = 6;
 constexpr int kPaletteTop = 70;
 constexpr int kStatusBottom = 350;
 constexpr int kStatusFadeMilliseconds = 150;
+// Between the status message and the preview's transport bar under it.
+constexpr int kStatusAboveTransport = 12;
 
 PanelFrame* framedPanel(const EditorPanels::PanelFactory& factory, EditorModel& model, QWidget* parent,
                         const char* objectName)
@@ -68,6 +72,8 @@ EditorView::EditorView(EditorModel& model, const EditorPanels& panels, QWidget* 
     upper->addWidget(inspector_);
     timeline_ = framedPanel(panels_.timeline, model_, this, "timelinePanel");
     column->addWidget(timeline_);
+    // The transport bar moves with the preview, and the status message with it.
+    preview_->installEventFilter(this);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("statusMessage"));
@@ -162,14 +168,36 @@ void EditorView::layOut()
     const bool focusPreview = preset == 3;
     agent_->setVisible(model_.showAIAgent());
     agent_->setFixedWidth(kAgentWidth);
-    assets_->setVisible(model_.showAssets() && !focusPreview);
     assets_->setFixedWidth(kAssetsWidth);
-    inspector_->setVisible(model_.showInspector() && !focusPreview);
     inspector_->setFixedWidth(preset == 4 ? kWideInspectorWidth : kInspectorWidth);
     timeline_->setVisible(!focusPreview);
     timeline_->setFixedHeight(preset == 2   ? kTallTimelineHeight
                               : preset == 5 ? kCompactTimelineHeight
                                             : kTimelineHeight);
+    fitSidePanels();
+}
+
+void EditorView::fitSidePanels()
+{
+    const bool focusPreview = model_.layoutPreset() == 3;
+    bool assets = model_.showAssets() && !focusPreview;
+    bool inspector = model_.showInspector() && !focusPreview;
+    // A narrow window keeps the preview wide enough for its controls: the assets panel gives way first, then
+    // the inspector. The flags stay as they are, so the panels come back when the window widens.
+    const int previewMinimum = preview_->minimumSizeHint().width();
+    const int row = width() - 2 * kEditorViewGap - (model_.showAIAgent() ? kAgentWidth + kEditorViewGap : 0);
+    const auto previewRoom = [&] {
+        return row - (assets ? kAssetsWidth + kEditorViewGap : 0) -
+               (inspector ? inspector_->width() + kEditorViewGap : 0);
+    };
+    if (previewRoom() < previewMinimum) {
+        assets = false;
+    }
+    if (previewRoom() < previewMinimum) {
+        inspector = false;
+    }
+    assets_->setVisible(assets);
+    inspector_->setVisible(inspector);
 }
 
 void EditorView::updateSheets()
@@ -239,14 +267,41 @@ void EditorView::placeOverlays()
         palette_->setGeometry((width() - size.width()) / 2, kPaletteTop, size.width(), size.height());
     }
     const QSize statusSize = status_->sizeHint();
-    status_->setGeometry((width() - statusSize.width()) / 2, height() - kStatusBottom - statusSize.height(),
-                         statusSize.width(), statusSize.height());
+    QRect place(QPoint((width() - statusSize.width()) / 2, height() - kStatusBottom - statusSize.height()), statusSize);
+    // Over the preview, just above its transport bar, so it never hides the play button.
+    const auto* transport = preview_->findChild<QWidget*>(QStringLiteral("transportBar"));
+    if (preview_->isVisible() && transport != nullptr && transport->isVisible()) {
+        const QRect bar(transport->mapTo(this, QPoint(0, 0)), transport->size());
+        place.moveBottom(bar.top() - kStatusAboveTransport);
+        place.moveLeft(std::clamp(bar.center().x() - statusSize.width() / 2, kEditorViewGap,
+                                  std::max(kEditorViewGap, width() - kEditorViewGap - statusSize.width())));
+    }
+    status_->setGeometry(place);
 }
 
 void EditorView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitSidePanels();
     placeOverlays();
+}
+
+bool EditorView::event(QEvent* event)
+{
+    // The preview's minimum width grows with its time readouts.
+    if (event->type() == QEvent::LayoutRequest) {
+        fitSidePanels();
+    }
+    return QWidget::event(event);
+}
+
+bool EditorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == preview_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        placeOverlays();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vorlen

@@ -1,18 +1,48 @@
 #include "Editor/Window/QtEditorDialogs.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vorlen {
+
+namespace {
+
+// The icon and the buttons of a title bar beside its text.
+constexpr int kTitleBarAllowance = 140;
+
+} // namespace
+
+void QtEditorDialogs::fitTitle(QDialog& dialog)
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    int wanted = QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + kTitleBarAllowance;
+    if (const QScreen* screen = dialog.screen()) {
+        wanted = std::min(wanted, screen->availableGeometry().width() * 3 / 4);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && qobject_cast<QMessageBox*>(&dialog)) {
+        // A message box fixes its own size when shown, from its layout: the width goes in as a spacer.
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+        return;
+    }
+    dialog.setMinimumWidth(std::max(dialog.minimumWidth(), wanted));
+}
 
 bool QtEditorDialogs::confirm(const QString& message, const QString& informative, const QString& confirmLabel)
 {
@@ -22,6 +52,7 @@ bool QtEditorDialogs::confirm(const QString& message, const QString& informative
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    fitTitle(box);
     box.exec();
     return box.clickedButton() == confirmButton;
 }
@@ -30,6 +61,7 @@ void QtEditorDialogs::alert(const QString& message, const QString& informative)
 {
     QMessageBox box(QMessageBox::Critical, message, message, QMessageBox::Ok, window_);
     box.setInformativeText(informative);
+    fitTitle(box);
     box.exec();
 }
 
@@ -60,6 +92,7 @@ std::optional<QString> QtEditorDialogs::askText(const QString& message, const QS
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    fitTitle(dialog);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QDialog;
+
 namespace vorlen {
 
 // The editor model's questions as the desktop's dialogs over one window: message boxes for confirmations and
@@ -27,6 +29,10 @@ public:
                                         const QString& startFolder) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName,
                                           const QStringList& filters) override;
+
+    // Makes `dialog` wide enough that the window manager can show its whole title beside the frame's buttons (up to
+    // most of the screen's width). Call it once the dialog holds all its parts.
+    static void fitTitle(QDialog& dialog);
 
 private:
     QPointer<QWidget> window_;

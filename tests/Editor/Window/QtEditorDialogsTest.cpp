@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -84,6 +87,33 @@ TEST(QtEditorDialogsTest, AskTextGivesWhatWasTypedOrNothingWhenCancelled)
     answerNextDialog([](QWidget& dialog) { buttonTitled(dialog, QStringLiteral("Cancel"))->click(); });
     EXPECT_FALSE(
         dialogs.askText(QStringLiteral("Rename Project"), QString(), QString(), QStringLiteral("Rename")).has_value());
+}
+
+// Window managers draw the title in a bold face beside an icon and three buttons: the dialog leaves room for them.
+TEST(QtEditorDialogsTest, EveryDialogIsWideEnoughForItsWholeTitle)
+{
+    const QString title = QStringLiteral("Delete the recording “Quarterly planning review, second take” for good?");
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + 100;
+    QtEditorDialogs dialogs;
+    const std::vector<std::pair<const char*, std::function<void()>>> asks{
+        {"confirm", [&] { dialogs.confirm(title, QStringLiteral("Gone."), QStringLiteral("Delete")); }},
+        {"alert", [&] { dialogs.alert(title, QStringLiteral("Gone.")); }},
+        {"askText", [&] { dialogs.askText(title, QString(), QString(), QStringLiteral("Delete")); }},
+    };
+    for (const auto& [name, ask] : asks) {
+        int width = 0;
+        QString shownTitle;
+        answerNextDialog([&width, &shownTitle](QWidget& dialog) {
+            width = dialog.width();
+            shownTitle = dialog.windowTitle();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        ask();
+        EXPECT_EQ(shownTitle, title) << name;
+        EXPECT_GE(width, needed) << name;
+    }
 }
 
 TEST(QtEditorDialogsTest, TheFolderChoiceStartsWhereAskedAndSaysWhatItDoes)
