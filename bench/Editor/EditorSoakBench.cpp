@@ -139,7 +139,7 @@ bool runUntil(const std::function<bool()>& done, double seconds, ResidentCurve& 
 
 // A long editing session on the demo project, as a user works: rounds of playing a few seconds, scrubbing (a
 // drag of loose seeks, then precise seeks anywhere) and one edit (a look from the built-in list, a zoom added or
-// removed, a split at the playhead, a clip's speed), with undo and redo between, through the real editor model,
+// removed, a split at the playhead, the clips' speed), with undo and redo between, through the real editor model,
 // composition builder and preview player (sound through the benchmarks' private sound server). Argument: minutes;
 // runs longer than 3 minutes only with VORLEN_BENCH_SOAK=1.
 // Counters: the resident memory of the whole process once the project shows its first frame (`open_MB`), at its
