@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Process/HeapArenas.h"
+
 #include <QGuiApplication>
 
 namespace vorlen {
@@ -12,6 +14,8 @@ inline QGuiApplication& editorBenchApplication()
     static char* argv[] = {name, nullptr};
     static QGuiApplication* application = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // As the editor starts.
+        HeapArenas::limit(HeapArenas::kEditorMost);
         return new QGuiApplication(argc, argv);
     }();
     return *application;

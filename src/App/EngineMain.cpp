@@ -4,6 +4,7 @@
 #include "Editor/Window/StandardEditorParts.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
+#include "Platform/Process/HeapArenas.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -96,6 +97,9 @@ int startEditor(int& qtArgumentCount, char** argv, const QStringList& files)
         return 1;
     }
     vorlen::quietMediaLogging();
+    // The editor runs for hours while decoder and drawing threads come and go: before any of them, their heaps
+    // are limited to a few shared ones.
+    vorlen::HeapArenas::limit(vorlen::HeapArenas::kEditorMost);
     QApplication application(qtArgumentCount, argv);
     nameApplication();
     // The desktop entry data/applications installs, so the desktop groups the windows under it.

@@ -5,6 +5,7 @@
 #include "Editor/Player/PreviewAudio.h"
 #include "Editor/Player/StillRenderer.h"
 #include "Editor/Player/VideoPlayback.h"
+#include "Platform/Process/HeapArenas.h"
 #include "Platform/Process/HostClock.h"
 #include "Render/FramePipeline.h"
 
@@ -32,6 +33,8 @@ constexpr int kPlayerLateWindowsToReduce = 2;
 constexpr double kPlayerQualityGraceSeconds = 1.0;
 constexpr int kPlayerFirstCleanWindows = 3;
 constexpr int kPlayerMostCleanWindows = 48;
+// After playback stops, ended runs are looked at this often until their threads are done.
+constexpr int kPlayerSettleIntervalMs = 250;
 
 std::shared_ptr<const Composition> halfSizeOf(const std::shared_ptr<const Composition>& composition)
 {
@@ -88,11 +91,15 @@ PreviewPlayer::PreviewPlayer(Options options)
     presenter_.setTimerType(Qt::PreciseTimer);
     presenter_.setInterval(kPresenterIntervalMs);
     QObject::connect(&presenter_, &QTimer::timeout, this, [this] { tick(); });
+    settler_.setSingleShot(true);
+    settler_.setInterval(kPlayerSettleIntervalMs);
+    QObject::connect(&settler_, &QTimer::timeout, this, [this] { settleAfterPlaying(); });
 }
 
 PreviewPlayer::~PreviewPlayer()
 {
     presenter_.stop();
+    settler_.stop();
     endRun();
     stills_.reset();
     strip_.reset();
@@ -216,6 +223,7 @@ void PreviewPlayer::pause()
     }
     const double now = currentSeconds();
     endRun();
+    settler_.start();
     pausedSeconds_ = now;
     reportStatus(Status::paused);
     reportTime(now);
@@ -456,6 +464,7 @@ void PreviewPlayer::finishAtEnd()
 {
     const double duration = item_->composition->durationSeconds();
     endRun();
+    settler_.start();
     pausedSeconds_ = duration;
     reportTime(duration);
     reportStatus(Status::paused);
@@ -628,6 +637,19 @@ double PreviewPlayer::clampToItem(double seconds) const
 void PreviewPlayer::joinFinishedRuns()
 {
     std::erase_if(endedRuns_, [](const std::unique_ptr<VideoPlayback>& run) { return run->isFinished(); });
+}
+
+void PreviewPlayer::settleAfterPlaying()
+{
+    if (status_ == Status::playing) {
+        return;
+    }
+    joinFinishedRuns();
+    if (!endedRuns_.empty()) {
+        settler_.start();
+        return;
+    }
+    HeapArenas::returnFreeMemory();
 }
 
 std::shared_ptr<PreviewPlayer> makePreviewPlayer()

@@ -36,6 +36,9 @@ class StillRenderer;
 // of a strip of small ones drawn in the background while paused) and the exact frame when it is drawn.
 // With adaptive quality on, a run that keeps dropping frames is drawn at half size until it keeps up again (unless
 // half size drops as many, when the item stays at full size).
+// Once playback stops, the ended runs are let go as their threads finish (the presenter that joins them while
+// playing stands still) and the heap's free memory is given back: a session of play and scrub would otherwise
+// keep the frames the runs freed.
 // Thread: main thread only; completions, observers and the sinks are called on the main thread.
 class PreviewPlayer : public QObject, public EditorPlayer {
 public:
@@ -100,6 +103,8 @@ public:
     // Whether the current run draws at half size.
     bool isReducedQuality() const { return isReduced_; }
     qsizetype frameCacheBytes() const { return cache_.bytes(); }
+    // Ended runs whose threads or frames are still held.
+    std::size_t endedRunCount() const { return endedRuns_.size(); }
 
 private:
     struct PendingSeek {
@@ -128,6 +133,9 @@ private:
     std::int64_t frameAt(double seconds) const;
     double clampToItem(double seconds) const;
     void joinFinishedRuns();
+    // Once playback has stopped: lets the ended runs go as their threads finish, then gives the heap's free
+    // memory back.
+    void settleAfterPlaying();
 
     Options options_;
     std::unique_ptr<PreviewAudio> audio_;
@@ -187,6 +195,7 @@ private:
     std::function<void(double)> periodic_;
     std::function<void(Status)> statusObserver_;
     QTimer presenter_;
+    QTimer settler_;
 };
 
 // A player for an editor window, ready to be handed to EditorEnvironment::standard.

@@ -434,6 +434,31 @@ TEST_F(PreviewPlayerTest, ARunKeepsOnlyItsLastFramesForScrubbing)
     EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, frameIndex));
 }
 
+// A run stopped by pause, or by the end of the item, is let go once its threads are done although the presenter
+// that joins ended runs while playing stands still: a paused player holds no run's frames or decoders.
+TEST_F(PreviewPlayerTest, StoppedRunsAreLetGoWhilePaused)
+{
+    const auto composition = twoSecondsWithSound();
+    for (const bool toTheEnd : {false, true}) {
+        SCOPED_TRACE(toTheEnd ? "played to the end" : "paused");
+        auto player = makePlayer(false);
+        RecordingSink sink;
+        player->attachFrameSink(&sink);
+        player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+        ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+        const std::size_t before = sink.shown.size();
+        player->playImmediately(1);
+        ASSERT_TRUE(waitForPlayer([&] { return sink.shown.size() > before + 3; }));
+        if (toTheEnd) {
+            ASSERT_TRUE(waitForPlayer([&] { return player->status() == EditorPlayer::Status::paused; }));
+        } else {
+            player->pause();
+        }
+        EXPECT_TRUE(waitForPlayer([&] { return player->endedRunCount() == 0; }, 10));
+        player->detachFrameSink(&sink);
+    }
+}
+
 // The strongest 440 Hz (the fixture's sine) amplitude of any tenth of a second of mono 48 kHz float samples. A
 // tenth holds whole cycles of it and of the speakers' own 1 kHz tone, so the tone does not leak in.
 double strongestSineAmplitude(const QByteArray& samples)

@@ -1,0 +1,301 @@
+#include "Core/Document/StylePreset.h"
+#include "Core/Input/EditorCommand.h"
+#include "Editor/EditorBenchApplication.h"
+#include "Editor/Model/EditorModel.h"
+#include "Editor/Model/PreviewFrameSink.h"
+#include "Editor/Player/PreviewPlayer.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Process/HostClock.h"
+#include "Services/SampleProject.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+qint64 soakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return 0;
+}
+
+// The resident memory seen every `interval` seconds of the session, and its highest.
+class ResidentCurve {
+public:
+    explicit ResidentCurve(double interval) : interval_(interval), started_(hostTimeNow()) {}
+
+    void sample()
+    {
+        const qint64 now = soakResidentBytes();
+        peak_ = std::max(peak_, now);
+        last_ = now;
+        const double at = hostTimeNow() - started_;
+        if (points_.empty() || at - points_.back().first >= interval_) {
+            points_.emplace_back(at, now);
+        }
+    }
+    qint64 peak() const { return peak_; }
+    qint64 last() const { return last_; }
+    // The resident memory first seen at or after `seconds` into the session.
+    qint64 at(double seconds) const
+    {
+        for (const auto& [when, bytes] : points_) {
+            if (when >= seconds) {
+                return bytes;
+            }
+        }
+        return last_;
+    }
+    const std::vector<std::pair<double, qint64>>& points() const { return points_; }
+
+private:
+    double interval_;
+    double started_;
+    qint64 peak_ = 0;
+    qint64 last_ = 0;
+    std::vector<std::pair<double, qint64>> points_;
+};
+
+class SoakSink : public PreviewFrameSink {
+public:
+    void showFrame(const QImage&, double) override { ++shown; }
+    std::int64_t shown = 0;
+};
+
+// The demo project as `vorlen make-sample` makes it (12 s, 1920 × 1200 at 30 fps, camera, microphone and system
+// sound, captions, automatic zooms), made once per run.
+struct SoakDemo {
+    QTemporaryDir folder;
+    QString bundle;
+    QString failure;
+
+    SoakDemo()
+    {
+        const Result<QString> made = SampleProject::create(folder.path(), QStringLiteral("Demo Recording"), 12,
+                                                           QSizeF(1920, 1200), 30, true, false);
+        if (made) {
+            bundle = *made;
+        } else {
+            failure = made.error().message;
+        }
+        // What making the demo left in the allocator's free lists is not the editor's.
+        malloc_trim(0);
+    }
+};
+
+test::PulseServer* soakSoundServer()
+{
+    static std::unique_ptr<test::PulseServer> server = [] {
+        QString failure;
+        return test::PulseServer::start(&failure);
+    }();
+    return server.get();
+}
+
+// Runs the event loop for `seconds`, sampling the resident memory on the way.
+void runFor(double seconds, ResidentCurve& curve)
+{
+    const double until = hostTimeNow() + seconds;
+    while (hostTimeNow() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        curve.sample();
+    }
+}
+
+bool runUntil(const std::function<bool()>& done, double seconds, ResidentCurve& curve)
+{
+    const double until = hostTimeNow() + seconds;
+    while (!done()) {
+        if (hostTimeNow() > until) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        curve.sample();
+    }
+    return true;
+}
+
+// A long editing session on the demo project, as a user works: rounds of playing a few seconds, scrubbing (a
+// drag of loose seeks, then precise seeks anywhere) and one edit (a look from the built-in list, a zoom added or
+// removed, a split at the playhead, the clips' speed), with undo and redo between, through the real editor model,
+// composition builder and preview player (sound through the benchmarks' private sound server). Argument: minutes;
+// runs longer than 3 minutes only with VORLEN_BENCH_SOAK=1.
+// Counters: the resident memory of the whole process once the project shows its first frame (`open_MB`), at its
+// highest (`peak_MB`), at the end (`final_MB`), and how much it still grew over the second half
+// (`late_growth_MB`: final minus the value at half time); the rounds, edits and seeks done;
+// `heap_used_MB` / `heap_free_MB`: the allocator's bytes in use and held free at the end. With
+// VORLEN_BENCH_SOAK_CURVE naming a file, the curve (seconds, MB every 10 s) is written there as CSV.
+void BM_EditorSoak(benchmark::State& state)
+{
+    if (state.range(0) > 3 && qEnvironmentVariable("VORLEN_BENCH_SOAK") != QLatin1String("1")) {
+        state.SkipWithError("set VORLEN_BENCH_SOAK=1 to run the long soak");
+        return;
+    }
+    editorBenchApplication();
+    static SoakDemo demo;
+    if (!demo.failure.isEmpty()) {
+        state.SkipWithError(demo.failure.toStdString().c_str());
+        return;
+    }
+    const double seconds = 60.0 * double(state.range(0));
+    const std::vector<StylePreset> looks = StylePreset::builtIn();
+    qint64 opened = 0;
+    std::int64_t rounds = 0;
+    std::int64_t edits = 0;
+    std::int64_t seeks = 0;
+    std::int64_t shown = 0;
+    ResidentCurve curve(10);
+    struct mallinfo2 heap = {};
+    for (auto _ : state) {
+        PreviewPlayer::Options options;
+        if (test::PulseServer* server = soakSoundServer()) {
+            options.soundServer = server->address();
+        }
+        auto player = std::make_shared<PreviewPlayer>(options);
+        SoakSink sink;
+        player->attachFrameSink(&sink);
+        auto opening = EditorModel::load(demo.bundle);
+        if (!opening) {
+            state.SkipWithError(opening.error().message.toStdString().c_str());
+            return;
+        }
+        auto model =
+            std::make_shared<EditorModel>(std::move(opening).value(), EditorEnvironment::standard(player, nullptr));
+        if (!runUntil([&] { return sink.shown > 0; }, 120, curve)) {
+            state.SkipWithError("no frame within two minutes");
+            return;
+        }
+        // The filmstrip, waveform and speech analyses of a newly opened project.
+        runFor(3, curve);
+        opened = soakResidentBytes();
+        curve = ResidentCurve(10);
+        curve.sample();
+
+        std::mt19937 random(20261215);
+        const auto uniform = [&random](double from, double to) {
+            return std::uniform_real_distribution<double>(from, to)(random);
+        };
+        const auto chance = [&](double p) { return uniform(0, 1) < p; };
+        const double started = hostTimeNow();
+        while (hostTimeNow() - started < seconds) {
+            ++rounds;
+            const double duration = std::max(model->duration(), 1.0);
+            // Play a few seconds from somewhere.
+            model->seek(uniform(0, duration * 0.7), true);
+            runFor(0.2, curve);
+            model->togglePlay();
+            runFor(uniform(1.5, 4), curve);
+            if (model->isPlaying()) {
+                model->togglePlay();
+            }
+            runFor(0.2, curve);
+            // A drag along the timeline, then a few precise seeks.
+            double at = uniform(0, duration);
+            for (int i = 0; i < 12; ++i) {
+                at = std::clamp(at + uniform(-0.6, 0.6), 0.0, duration);
+                model->seek(at, false);
+                runFor(0.04, curve);
+                ++seeks;
+            }
+            for (int i = 0; i < 4; ++i) {
+                model->seek(uniform(0, duration), true);
+                runFor(0.25, curve);
+                ++seeks;
+            }
+            // One edit, and now and then undo or redo.
+            switch (random() % 5) {
+            case 0: {
+                const StylePreset& look = looks[random() % looks.size()];
+                model->edit(std::nullopt, [&look](Project& project) { look.apply(project); });
+                break;
+            }
+            case 1:
+                model->addZoom(uniform(0, duration * 0.8), std::nullopt);
+                break;
+            case 2:
+                model->edit(QStringLiteral("Delete zoom"), [](Project& project) {
+                    if (!project.zooms.empty()) {
+                        project.zooms.erase(project.zooms.begin());
+                    }
+                });
+                break;
+            case 3:
+                model->seek(uniform(0.5, duration - 0.5), true);
+                model->perform(EditorCommand::split);
+                break;
+            default: {
+                const double speed = chance(0.5) ? 1.0 : uniform(0.5, 2.0);
+                model->edit(QStringLiteral("Speed"), [speed](Project& project) { project.setSpeedOfAllClips(speed); });
+                break;
+            }
+            }
+            ++edits;
+            runFor(0.5, curve);
+            if (chance(0.4)) {
+                model->undo();
+                runFor(0.3, curve);
+                if (chance(0.5)) {
+                    model->redo();
+                    runFor(0.3, curve);
+                }
+            }
+        }
+        // Let the last rebuilds and frames land, as a user stops and looks.
+        runFor(2, curve);
+        heap = mallinfo2();
+        shown += sink.shown;
+        player->detachFrameSink(&sink);
+        model.reset();
+        player.reset();
+        QThreadPool::globalInstance()->waitForDone(60000);
+    }
+    const auto mb = [](qint64 bytes) { return double(bytes) / (1 << 20); };
+    // Where the final memory lies: the allocator's bytes in use and free in its heaps (all threads' arenas).
+    state.counters["heap_used_MB"] = double(heap.uordblks) / (1 << 20);
+    state.counters["heap_free_MB"] = double(heap.fordblks) / (1 << 20);
+    state.counters["open_MB"] = mb(opened);
+    state.counters["peak_MB"] = mb(curve.peak());
+    state.counters["final_MB"] = mb(curve.last());
+    state.counters["late_growth_MB"] = mb(curve.last() - curve.at(seconds / 2));
+    state.counters["rounds"] = double(rounds);
+    state.counters["edits"] = double(edits);
+    state.counters["seeks"] = double(seeks);
+    state.counters["frames_shown"] = double(shown);
+    if (const QString path = qEnvironmentVariable("VORLEN_BENCH_SOAK_CURVE"); !path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QTextStream out(&file);
+            out << "seconds,rss_MB\n";
+            for (const auto& [when, bytes] : curve.points()) {
+                out << QString::number(when, 'f', 1) << ',' << QString::number(mb(bytes), 'f', 1) << '\n';
+            }
+        }
+    }
+}
+// 30 minutes is the goal's session; 10 shows the curve flatten; 3 for a quick look.
+BENCHMARK(BM_EditorSoak)->Arg(30)->Arg(10)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+} // namespace vorlen
