@@ -21,39 +21,48 @@ constexpr int kYOffset = (16 << kShift) + (1 << (kShift - 1));
 // Cb and Cr take the sum of four pixels: two more bits.
 constexpr int kCOffset = (128 << (kShift + 2)) + (1 << (kShift + 1));
 
-inline std::uint8_t lumaOf(const std::uint8_t* pixel)
+// Whole pixels as words (0xAARRGGBB on little-endian machines) keep the loops below free of byte shuffles, so the
+// compiler runs them on vectors.
+inline std::uint8_t lumaOf(std::uint32_t pixel)
 {
-    return std::uint8_t((kYR * pixel[2] + kYG * pixel[1] + kYB * pixel[0] + kYOffset) >> kShift);
+    return std::uint8_t(
+        (kYR * int((pixel >> 16) & 0xff) + kYG * int((pixel >> 8) & 0xff) + kYB * int(pixel & 0xff) + kYOffset) >>
+        kShift);
 }
 
-// One row pair: `top` and `bottom` may be the same row (an odd last row).
-void convertRowPair(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* yTop,
-                    std::uint8_t* yBottom, std::uint8_t* cb, std::uint8_t* cr)
+void convertLuma(const std::uint32_t* pixels, int width, std::uint8_t* luma)
 {
+    for (int x = 0; x < width; ++x) {
+        luma[x] = lumaOf(pixels[x]);
+    }
+}
+
+// Cb and Cr of each 2 × 2 block of `top` and `bottom` (which may be the same row); an odd last column repeats.
+void convertChroma(const std::uint32_t* top, const std::uint32_t* bottom, int width, std::uint8_t* cb, std::uint8_t* cr)
+{
+    const auto store = [&](int at, std::uint32_t redBlue, std::uint32_t green) {
+        const int red = int(redBlue >> 16);
+        const int blue = int(redBlue & 0xffff);
+        const int g = int(green);
+        cb[at] = std::uint8_t((kUR * red + kUG * g + kUB * blue + kCOffset) >> (kShift + 2));
+        cr[at] = std::uint8_t((kVR * red + kVG * g + kVB * blue + kCOffset) >> (kShift + 2));
+    };
     const int pairs = width / 2;
     for (int pair = 0; pair < pairs; ++pair) {
-        const std::uint8_t* a = top + 8 * pair;
-        const std::uint8_t* b = bottom + 8 * pair;
-        yTop[2 * pair] = lumaOf(a);
-        yTop[2 * pair + 1] = lumaOf(a + 4);
-        yBottom[2 * pair] = lumaOf(b);
-        yBottom[2 * pair + 1] = lumaOf(b + 4);
-        const int blue = a[0] + a[4] + b[0] + b[4];
-        const int green = a[1] + a[5] + b[1] + b[5];
-        const int red = a[2] + a[6] + b[2] + b[6];
-        cb[pair] = std::uint8_t((kUR * red + kUG * green + kUB * blue + kCOffset) >> (kShift + 2));
-        cr[pair] = std::uint8_t((kVR * red + kVG * green + kVB * blue + kCOffset) >> (kShift + 2));
+        const std::uint32_t a0 = top[2 * pair];
+        const std::uint32_t a1 = top[2 * pair + 1];
+        const std::uint32_t b0 = bottom[2 * pair];
+        const std::uint32_t b1 = bottom[2 * pair + 1];
+        // Red and blue summed in the two halves of one word (at most 4 × 255 each).
+        const std::uint32_t redBlue = (a0 & 0xff00ffu) + (a1 & 0xff00ffu) + (b0 & 0xff00ffu) + (b1 & 0xff00ffu);
+        const std::uint32_t green =
+            ((a0 >> 8) & 0xffu) + ((a1 >> 8) & 0xffu) + ((b0 >> 8) & 0xffu) + ((b1 >> 8) & 0xffu);
+        store(pair, redBlue, green);
     }
     if (width % 2 != 0) {
-        const std::uint8_t* a = top + 8 * pairs;
-        const std::uint8_t* b = bottom + 8 * pairs;
-        yTop[2 * pairs] = lumaOf(a);
-        yBottom[2 * pairs] = lumaOf(b);
-        const int blue = 2 * (a[0] + b[0]);
-        const int green = 2 * (a[1] + b[1]);
-        const int red = 2 * (a[2] + b[2]);
-        cb[pairs] = std::uint8_t((kUR * red + kUG * green + kUB * blue + kCOffset) >> (kShift + 2));
-        cr[pairs] = std::uint8_t((kVR * red + kVG * green + kVB * blue + kCOffset) >> (kShift + 2));
+        const std::uint32_t a = top[width - 1];
+        const std::uint32_t b = bottom[width - 1];
+        store(pairs, 2 * ((a & 0xff00ffu) + (b & 0xff00ffu)), 2 * (((a >> 8) & 0xffu) + ((b >> 8) & 0xffu)));
     }
 }
 
@@ -69,10 +78,14 @@ void convertToYuv420(ConstImageView source, const Yuv420Planes& destination)
         for (int pair = first; pair < end; ++pair) {
             const int top = 2 * pair;
             const int bottom = std::min(top + 1, source.height - 1);
-            // An odd last row writes its luma twice into the same row.
-            convertRowPair(source.row(top), source.row(bottom), source.width, destination.y + top * destination.yStride,
-                           destination.y + bottom * destination.yStride, destination.cb + pair * destination.cbStride,
-                           destination.cr + pair * destination.crStride);
+            const auto* topPixels = reinterpret_cast<const std::uint32_t*>(source.row(top));
+            const auto* bottomPixels = reinterpret_cast<const std::uint32_t*>(source.row(bottom));
+            convertLuma(topPixels, source.width, destination.y + top * destination.yStride);
+            if (bottom != top) {
+                convertLuma(bottomPixels, source.width, destination.y + bottom * destination.yStride);
+            }
+            convertChroma(topPixels, bottomPixels, source.width, destination.cb + pair * destination.cbStride,
+                          destination.cr + pair * destination.crStride);
         }
     });
 }
