@@ -3,12 +3,15 @@
 //       settings, fed the same number of frames from 30 frames the export renders beforehand, with audio), then
 //       the whole export (composition, decoding, rendering, mixing, encoding, file). Counters: the two wall times,
 //       their ratio, the process CPU time of each and the export's speed as a multiple of real time. Formats:
-//       0 H.264, 1 HEVC, 2 ProRes 422.
+//       0 H.264, 1 HEVC, 2 ProRes 422. For H.264 also the encoder alone at full threads (x264's own 1.5 per core
+//       instead of the export's share) and the export's ratio to it (encoder_full_s, ratio_full).
 //   BM_RenderOnly: the export's frames drawn by one compositor without encoding; process CPU per frame and the
 //       peak resident memory of the drawing path.
 //   BM_LongExportMemory/<minutes>: an H.264 "Best" export of the demo made <minutes> long (its clips repeated);
-//       the peak resident memory of the process while it runs, sampled every 20 ms. Run it alone in a fresh
-//       process (--benchmark_filter) so nothing before it raised the figures.
+//       the peak resident memory of the process while it runs, sampled every 20 ms, its speed as a multiple of
+//       real time, and then the encoder alone at full threads on as many frames and the export's ratio to it.
+//       Run it alone in a fresh process (--benchmark_filter) so nothing before it raised the figures; /1 is the
+//       quick run, /10 the ten-minute export.
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportComposition.h"
@@ -37,6 +40,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -137,10 +141,15 @@ double processCPUSeconds()
 }
 
 // The encoder alone at the export's settings: the frames cycled, and the audio in step, as the export feeds it.
-double encoderSeconds(const ExportOptions& options, std::int64_t frameCount, const QString& path)
+// With `fullThreads` the encoder takes the frame threads it would take alone (x264: 1.5 per core).
+double encoderSeconds(const ExportOptions& options, std::int64_t frameCount, const QString& path,
+                      bool fullThreads = false)
 {
     const auto& frames = renderedFrames(options);
-    const MovieWriterSettings settings = VideoExport::writerSettings(options, QSize(1920, 1080), kFrameRate, true);
+    MovieWriterSettings settings = VideoExport::writerSettings(options, QSize(1920, 1080), kFrameRate, true);
+    if (fullThreads) {
+        settings.threads = std::max(1, int(std::thread::hardware_concurrency()) * 3 / 2);
+    }
     const std::vector<float> audio(std::size_t(AudioMixer::kSampleRate / kFrameRate) * 2, 0.01f);
     const auto start = Clock::now();
     MovieWriter writer;
@@ -179,7 +188,9 @@ void BM_ExportVsEncoder(benchmark::State& state)
     QTemporaryDir folder;
     const auto frameCount = std::int64_t(kDemoSeconds * kFrameRate);
     renderedFrames(options);
+    const bool comparesFullThreads = format == ExportFormat::mp4H264;
     double encoderTotal = 0;
+    double encoderFullTotal = 0;
     double exportTotal = 0;
     double encoderCPU = 0;
     double exportCPU = 0;
@@ -192,6 +203,10 @@ void BM_ExportVsEncoder(benchmark::State& state)
             exportSeconds(*demo().project, options, folder.filePath(QStringLiteral("export.") + extension));
         encoderCPU += cpu1 - cpu0;
         exportCPU += processCPUSeconds() - cpu1;
+        if (comparesFullThreads) {
+            encoderFullTotal +=
+                encoderSeconds(options, frameCount, folder.filePath(QStringLiteral("full.") + extension), true);
+        }
         state.SetIterationTime(exported);
         encoderTotal += encoder;
         exportTotal += exported;
@@ -200,6 +215,10 @@ void BM_ExportVsEncoder(benchmark::State& state)
     state.counters["encoder_s"] = encoderTotal / iterations;
     state.counters["export_s"] = exportTotal / iterations;
     state.counters["ratio"] = exportTotal / encoderTotal;
+    if (comparesFullThreads) {
+        state.counters["encoder_full_s"] = encoderFullTotal / iterations;
+        state.counters["ratio_full"] = exportTotal / encoderFullTotal;
+    }
     state.counters["encoder_cpu_s"] = encoderCPU / iterations;
     state.counters["export_cpu_s"] = exportCPU / iterations;
     state.counters["x_realtime"] = kDemoSeconds * iterations / exportTotal;
@@ -279,6 +298,10 @@ void BM_LongExportMemory(benchmark::State& state)
         state.counters["rss_before_MB"] = double(before) / 1e6;
         state.counters["rss_peak_MB"] = double(peak.load()) / 1e6;
         state.counters["x_realtime"] = project.duration() / seconds;
+        const auto frameCount = std::int64_t(std::llround(project.duration() * kFrameRate));
+        const double alone = encoderSeconds(options, frameCount, folder.filePath(QStringLiteral("alone.mp4")), true);
+        state.counters["encoder_full_s"] = alone;
+        state.counters["ratio_full"] = seconds / alone;
     }
 }
 BENCHMARK(BM_LongExportMemory)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -51,13 +51,14 @@ PresetTraits presetTraits(Settings::Preset preset)
 // export draws and decodes its frames beside the encoder, which costs about as much CPU again; with a thread per
 // core the two preempted each other and the whole export ran slower than with half. Each frame thread also holds
 // reconstructed frames with their interpolated planes, about 12 bytes a pixel (25 MB at 1080p), so past a budget
-// there are fewer: 3 at 1080p, 2 at 4K (each one fewer makes x264 about a tenth slower).
+// there are fewer: 4 at 1080p, 2 at 4K. At preset medium one frame takes a frame thread about 35-45 ms at 1080p,
+// so 3 threads held x264 itself below 3× real time on an idle machine.
 int x264FrameThreads(int threads, int coreCount, int width, int height)
 {
     if (threads > 0) {
         return threads;
     }
-    constexpr double kBudgetBytes = 75.0 * 1024 * 1024;
+    constexpr double kBudgetBytes = 100.0 * 1024 * 1024;
     constexpr double kBytesPerPixel = 12;
     const double pixels = std::max(1.0, double(width) * double(height));
     const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 64.0));

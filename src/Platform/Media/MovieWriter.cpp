@@ -1,5 +1,6 @@
 #include "Platform/Media/MovieWriter.h"
 
+#include "Platform/Image/Yuv420.h"
 #include "Platform/Media/EncoderProfile.h"
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegPtr.h"
@@ -341,6 +342,8 @@ struct MovieWriter::Impl {
     Result<void> openAudio();
     Result<void> openConverter();
     Result<FramePtr> convert(const QImage& image);
+    Result<void> convertWithScaler(const QImage& source, AVFrame& frame);
+    Result<void> openScaler();
     Result<bool> appendPicture(const QImage* image, std::optional<std::int64_t> pts, bool wait);
     Result<bool> enqueue(QueueItem item, int videoFrames, std::int64_t audioFrames, bool wait);
     Result<bool> appendSamples(const float* interleaved, std::int64_t frameCount, bool wait);
@@ -643,6 +646,24 @@ Result<void> MovieWriter::Impl::openConverter()
     if (!video) {
         return {};
     }
+    // 4:2:0 frames are converted directly (convert()); swscale serves the other formats.
+    if (pixelFormat != AV_PIX_FMT_YUV420P) {
+        if (auto opened = openScaler(); !opened) {
+            return opened;
+        }
+    }
+    const int frameBytes = av_image_get_buffer_size(pixelFormat, settings.width, settings.height, kPlaneAlignment);
+    // Frames come from a pool: frame-threaded encoders hold several at once, and fresh allocations of this size
+    // would be page-faulted in on every frame.
+    framePool.reset(av_buffer_pool_init(frameBytes + kPlaneAlignment, nullptr));
+    if (frameBytes < 0 || !framePool) {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    }
+    return {};
+}
+
+Result<void> MovieWriter::Impl::openScaler()
+{
     SwsPtr context(sws_alloc_context());
     if (!context) {
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
@@ -672,13 +693,6 @@ Result<void> MovieWriter::Impl::openConverter()
                            status);
     }
     converter = std::move(context);
-    const int frameBytes = av_image_get_buffer_size(pixelFormat, settings.width, settings.height, kPlaneAlignment);
-    // Frames come from a pool: frame-threaded encoders hold several at once, and fresh allocations of this size
-    // would be page-faulted in on every frame.
-    framePool.reset(av_buffer_pool_init(frameBytes + kPlaneAlignment, nullptr));
-    if (frameBytes < 0 || !framePool) {
-        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
-    }
     return {};
 }
 
@@ -698,6 +712,42 @@ Result<FramePtr> MovieWriter::Impl::convert(const QImage& image)
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     };
 
+    FramePtr frame(av_frame_alloc());
+    if (!frame) {
+        return outOfMemory();
+    }
+    frame->format = pixelFormat;
+    frame->width = settings.width;
+    frame->height = settings.height;
+    frame->buf[0] = av_buffer_pool_get(framePool.get());
+    if (frame->buf[0] == nullptr) {
+        return outOfMemory();
+    }
+    av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, pixelFormat, settings.width,
+                         settings.height, kPlaneAlignment);
+    if (pixelFormat == AV_PIX_FMT_YUV420P) {
+        // The common case (H.264 and HEVC at 8 bits) skips swscale: its generic path took a fifth of an export's
+        // CPU outside the encoder, several times what this direct conversion costs.
+        convertToYuv420(ConstImageView(source.constBits(), source.width(), source.height(), source.bytesPerLine()),
+                        Yuv420Planes{frame->data[0], frame->data[1], frame->data[2], frame->linesize[0],
+                                     frame->linesize[1], frame->linesize[2]});
+    } else if (const auto converted = convertWithScaler(source, *frame); !converted) {
+        return converted.error();
+    }
+    // prores_ks takes the colour tags from the frame, not from the codec context.
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = colorTransfer(settings.transfer);
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    frame->sample_aspect_ratio = AVRational{1, 1};
+    return frame;
+}
+
+Result<void> MovieWriter::Impl::convertWithScaler(const QImage& source, AVFrame& frame)
+{
+    const auto outOfMemory = [&] {
+        return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
+    };
     FramePtr input(av_frame_alloc());
     if (!input) {
         return outOfMemory();
@@ -715,30 +765,11 @@ Result<FramePtr> MovieWriter::Impl::convert(const QImage& image)
     input->width = source.width();
     input->height = source.height();
 
-    FramePtr frame(av_frame_alloc());
-    if (!frame) {
-        return outOfMemory();
-    }
-    frame->format = pixelFormat;
-    frame->width = settings.width;
-    frame->height = settings.height;
-    frame->buf[0] = av_buffer_pool_get(framePool.get());
-    if (frame->buf[0] == nullptr) {
-        return outOfMemory();
-    }
-    av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, pixelFormat, settings.width,
-                         settings.height, kPlaneAlignment);
-    if (const int status = sws_scale_frame(converter.get(), frame.get(), input.get()); status < 0) {
+    if (const int status = sws_scale_frame(converter.get(), &frame, input.get()); status < 0) {
         return cannotWrite(destination, QStringLiteral("a frame could not be converted to YUV"), Error::Code::encoding,
                            status);
     }
-    // prores_ks takes the colour tags from the frame, not from the codec context.
-    frame->color_primaries = AVCOL_PRI_BT709;
-    frame->color_trc = colorTransfer(settings.transfer);
-    frame->colorspace = AVCOL_SPC_BT709;
-    frame->color_range = AVCOL_RANGE_MPEG;
-    frame->sample_aspect_ratio = AVRational{1, 1};
-    return frame;
+    return {};
 }
 
 Result<void> MovieWriter::appendVideo(const QImage& frame)

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, VideoEncoderProfileTest,
     testing::Values(
         // x264: half the cores within the frame-thread budget, the look-ahead within its memory budget.
-        SoftwareCase{"h264At1080p", video(Settings::VideoCodec::h264, 1920, 1080), "libx264", "medium", 3,
+        SoftwareCase{"h264At1080p", video(Settings::VideoCodec::h264, 1920, 1080), "libx264", "medium", 4,
                      "rc-lookahead=10"},
         SoftwareCase{"h264Small", video(Settings::VideoCodec::h264, 640, 360), "libx264", "medium", 4,
                      "rc-lookahead=40"},

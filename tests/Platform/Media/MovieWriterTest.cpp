@@ -355,8 +355,8 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
     for (const Row row :
          {Row{Settings::Preset::medium, 64, 48, 40, halfTheCores},
           Row{Settings::Preset::slow, 640, 360, 50, halfTheCores},
-          Row{Settings::Preset::veryfast, 64, 48, 10, halfTheCores}, Row{Settings::Preset::medium, 1280, 720, 23, 7},
-          Row{Settings::Preset::faster, 1280, 720, 20, 7}, Row{Settings::Preset::medium, 1920, 1080, 10, 3},
+          Row{Settings::Preset::veryfast, 64, 48, 10, halfTheCores}, Row{Settings::Preset::medium, 1280, 720, 23, 9},
+          Row{Settings::Preset::faster, 1280, 720, 20, 9}, Row{Settings::Preset::medium, 1920, 1080, 10, 4},
           Row{Settings::Preset::medium, 3840, 2160, 10, 2}}) {
         SCOPED_TRACE(
             QStringLiteral("%1x%2 preset %3").arg(row.width).arg(row.height).arg(int(row.preset)).toStdString());
