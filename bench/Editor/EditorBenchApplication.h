@@ -2,6 +2,8 @@
 
 #include "Platform/Process/HeapArenas.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
 
 namespace vorlen {
@@ -19,6 +21,21 @@ inline QGuiApplication& editorBenchApplication()
         return new QGuiApplication(argc, argv);
     }();
     return *application;
+}
+
+// The process's resident memory in bytes (VmRSS), 0 when it cannot be read.
+inline qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return 0;
 }
 
 } // namespace vorlen

@@ -27,20 +27,6 @@
 namespace vorlen {
 namespace {
 
-qint64 soakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-        }
-    }
-    return 0;
-}
-
 // The resident memory seen every `interval` seconds of the session, and its highest.
 class ResidentCurve {
 public:
@@ -48,7 +34,7 @@ public:
 
     void sample()
     {
-        const qint64 now = soakResidentBytes();
+        const qint64 now = residentBytes();
         peak_ = std::max(peak_, now);
         last_ = now;
         const double at = hostTimeNow() - started_;
@@ -189,7 +175,7 @@ void BM_EditorSoak(benchmark::State& state)
         }
         // The filmstrip, waveform and speech analyses of a newly opened project.
         runFor(3, curve);
-        opened = soakResidentBytes();
+        opened = residentBytes();
         curve = ResidentCurve(10);
         curve.sample();
 

@@ -120,20 +120,6 @@ PreviewPlayer::Options playerBenchOptions(bool adaptive, bool primed = true)
     return options;
 }
 
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-        }
-    }
-    return 0;
-}
-
 // Where the resident memory lies, at the highest point of a run (with VORLEN_BENCH_MEMORY set): the allocator's
 // bytes in use, free in its heaps and mapped on their own; frame blocks mapped and kept unused; resident memory in
 // the heaps (mappings at 64 MB boundaries), in other anonymous mappings (frame blocks, stacks) and in files.
