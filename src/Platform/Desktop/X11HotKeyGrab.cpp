@@ -249,7 +249,17 @@ void X11HotKeyGrab::readEvents()
         switch (event->response_type & 0x7f) {
         case XCB_KEY_PRESS: {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
-            keyPressed(press->detail, press->state);
+            // A key held down repeats as a release and a press with one time stamp (the core protocol has no
+            // repeat flag); only the first press counts.
+            const bool isRepeat = press->detail == lastRelease_.keycode && press->time == lastRelease_.time;
+            if (!isRepeat) {
+                keyPressed(press->detail, press->state);
+            }
+            break;
+        }
+        case XCB_KEY_RELEASE: {
+            const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event.get());
+            lastRelease_ = {release->detail, release->time};
             break;
         }
         case XCB_MAPPING_NOTIFY: {

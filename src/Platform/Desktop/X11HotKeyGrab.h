@@ -85,7 +85,7 @@ public:
     const QString& displayName() const { return displayName_; }
 
 Q_SIGNALS:
-    // A registered hot key was pressed (once per press; the release is not reported).
+    // A registered hot key was pressed: once per press, however long the key is held; the release is not reported.
     void pressed(std::uint32_t id);
     // The keyboard mapping changed and every hot key was grabbed again; outcomes() holds the new results.
     void regrabbed();
@@ -119,6 +119,12 @@ private:
     std::vector<Outcome> outcomes_;
     // Every key code and modifier set held for a registered hot key (without the lock bits).
     std::vector<Grab> grabs_;
+    struct KeyRelease {
+        std::uint8_t keycode = 0;
+        std::uint32_t time = 0;
+    };
+    // The last release of a grabbed key, to tell the server's repeats of a held key from new presses.
+    KeyRelease lastRelease_;
 };
 
 } // namespace vorlen

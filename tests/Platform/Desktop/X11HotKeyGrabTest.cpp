@@ -154,6 +154,21 @@ TEST_F(X11HotKeyGrabTest, ACombinationAnotherClientHoldsIsReportedAndHeldNowhere
     EXPECT_TRUE(other.grab(kKeysymM, kCtrlAlt | kLock | kNumLock));
 }
 
+TEST_F(X11HotKeyGrabTest, AHotKeyHeldDownCountsOnce)
+{
+    const std::unique_ptr<X11HotKeyGrab> grab = openGrab();
+    ASSERT_TRUE(grab);
+    grab->grab({{1, kKeysymM, kCtrlAlt}, {2, kKeysymReturn, kCtrlAlt}});
+    PressLog log(*grab);
+    // Held past the server's repeat delay (660 ms), so the server repeats the key while it is down.
+    ASSERT_TRUE(server().run(QStringLiteral("xdotool"),
+                             {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+m"), QStringLiteral("sleep"),
+                              QStringLiteral("1.5"), QStringLiteral("keyup"), QStringLiteral("ctrl+alt+m"),
+                              QStringLiteral("key"), QStringLiteral("ctrl+alt+Return")}));
+    ASSERT_TRUE(processEventsUntil([&] { return !log.ids().empty() && log.ids().back() == 2; }));
+    EXPECT_EQ(log.ids(), (std::vector<std::uint32_t>{1, 2}));
+}
+
 TEST_F(X11HotKeyGrabTest, ReleasesItsGrabsOnEachGrabAndAtItsEnd)
 {
     {

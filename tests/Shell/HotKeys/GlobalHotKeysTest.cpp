@@ -49,6 +49,16 @@ std::set<std::uint32_t> registeredIDs(const GlobalHotKeys& hotKeys)
     return ids;
 }
 
+// Raw values, which read better in a failure than the enumeration's small numbers.
+std::vector<std::string> commandNames(const std::vector<GlobalCommand>& commands)
+{
+    std::vector<std::string> names;
+    for (const GlobalCommand command : commands) {
+        names.push_back(command.rawValue().toStdString());
+    }
+    return names;
+}
+
 class GlobalHotKeysTest : public test::XServerSuite<> {
 protected:
     std::unique_ptr<GlobalHotKeys> makeHotKeys()
@@ -165,7 +175,7 @@ TEST_F(GlobalHotKeysTest, APressRunsWhatItsIDStandsForWhenItIsHandled)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(recorder_.toolbarShown, 2) << "openMainPanel and showRecordingToolbar both show the toolbar";
-    EXPECT_EQ(recorder_.performed, (std::vector<GlobalCommand>{G::pickerWindow}));
+    EXPECT_EQ(commandNames(recorder_.performed), commandNames({G::pickerWindow}));
 }
 
 TEST_F(GlobalHotKeysTest, ReportsEveryCombinationItCouldNotRegister)
@@ -201,8 +211,8 @@ TEST_F(GlobalHotKeysTest, AKeyPressAnywhereReachesTheRecorder)
                              {QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+4"), QStringLiteral("ctrl+alt+m"),
                               QStringLiteral("ctrl+alt+period"), QStringLiteral("ctrl+alt+Return")}));
     ASSERT_TRUE(processEventsUntil([&] { return recorder_.toolbarShown == 1; }));
-    EXPECT_EQ(recorder_.performed,
-              (std::vector<GlobalCommand>{G::pickerWindow, G::flagMistake, G::toggleTeleprompter}));
+    EXPECT_EQ(commandNames(recorder_.performed),
+              commandNames({G::pickerWindow, G::flagMistake, G::toggleTeleprompter}));
 }
 
 TEST(GlobalHotKeysWithoutX11Test, DoNothingOnWaylandAndSaySo)
