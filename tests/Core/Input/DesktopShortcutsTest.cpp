@@ -48,6 +48,13 @@ const std::vector<Reserved>& reservedByDesktops()
         {"opt+forwardDelete", "Xfce: remove a workspace"},
         {"cmd+escape", "KDE: system activity; Xfce: desktop menu"},
         {"shift+cmd+escape", "Xfce: task manager"},
+        {"shift+opt+cmd+tab", "GNOME: switch system controls backwards"},
+        {"shift+opt+cmd+escape", "GNOME: system controls backwards"},
+        {"shift+opt+cmd+forwardDelete", "KDE: log out without asking"},
+        {"opt+cmd+v", "KDE: clipboard menu"},
+        {"opt+cmd+r", "KDE: clipboard actions"},
+        {"opt+cmd+x", "KDE: clipboard actions on or off"},
+        {"opt+cmd+k", "KDE: next keyboard layout"},
     };
     return rows;
 }

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Core/Input/GlobalCommand.h"
+#include "Core/Input/KeyCombo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+class X11HotKeyGrab;
+
+// What the global hot keys call; the application points them at its recorder controller. An unset hook is
+// skipped: its presses do nothing, and without isRecording flagMistake is never registered.
+struct GlobalHotKeyHooks {
+    // Shows the recording toolbar; the hot keys of openMainPanel and showRecordingToolbar call it.
+    std::function<void()> showToolbar;
+    // Carries out any other command.
+    std::function<void(GlobalCommand)> perform;
+    // Whether a take is running: flagMistake has a hot key only then.
+    std::function<bool()> isRecording;
+};
+
+// A command that has a combination but no registered hot key, and why; for the keyboard settings.
+struct GlobalHotKeyFailure {
+    enum class Reason {
+        usedByAnotherProgram, // another X client holds the combination
+        usedByAnotherCommand, // an earlier command has the same combination; `otherCommand` names it
+        noSuchKey,            // no key of the keyboard (or of the stored key tables) makes the key
+        refused,              // the X server refused the grab for another reason
+    };
+
+    GlobalCommand command;
+    KeyCombo combo;
+    Reason reason = Reason::usedByAnotherProgram;
+    std::optional<GlobalCommand> otherCommand;
+
+    // The combination as people read it: "Ctrl+Alt+M".
+    QString comboText() const { return combo.display(); }
+    // One short sentence: "Used by another program", "Also the hot key of Record Display", ...
+    QString reasonText() const;
+
+    bool operator==(const GlobalHotKeyFailure&) const = default;
+};
+
+// The application's system-wide hot keys: every global command with a combination is grabbed on the X server
+// under a fixed id, its position in GlobalCommand::allCases() counted from 1 (toggleTeleprompter is always 21).
+// The combination comes from ShortcutStore (a stored empty or unreadable text means none, not the default);
+// flagMistake is registered only while a take runs. A press runs its command on a later turn of the event loop,
+// looked up then, so a press that a reload overtook does nothing.
+//
+// Lifecycle: nothing is registered before the first reload(); that call also starts following ShortcutStore's
+// changes, each of which reloads. The recorder reloads when its take starts and ends. Registrations last until
+// the next reload or the object's end. A combination another program holds is not lost silently: failures() lists
+// it, changed() announces it, and each new failure is written once to standard error.
+// Thread: main thread only.
+class GlobalHotKeys : public QObject {
+    Q_OBJECT
+
+public:
+    // `grab` may be null (a Wayland session, no X display): then nothing is ever registered or reported.
+    explicit GlobalHotKeys(std::unique_ptr<X11HotKeyGrab> grab, GlobalHotKeyHooks hooks = {},
+                           QObject* parent = nullptr);
+    ~GlobalHotKeys() override;
+    GlobalHotKeys(const GlobalHotKeys&) = delete;
+    GlobalHotKeys& operator=(const GlobalHotKeys&) = delete;
+
+    // The grab for the desktop this process runs on: a connection to $DISPLAY in an X11 session. Null in a Wayland
+    // session (which gives applications no global key grabs) or when no X server answers, after one line on
+    // standard error saying so. Call once per process.
+    static std::unique_ptr<X11HotKeyGrab> openDesktopGrab();
+    // Why global hot keys cannot work for a process on Qt platform `platformName` in a session of type
+    // `sessionType` (XDG_SESSION_TYPE) with `waylandDisplay` (WAYLAND_DISPLAY): a sentence, or nothing on X11.
+    static std::optional<QString> whyUnavailable(const QString& platformName, const QString& sessionType,
+                                                 const QString& waylandDisplay);
+
+    // The hot-key id of a command: its position in GlobalCommand::allCases() counted from 1.
+    static std::uint32_t hotKeyID(GlobalCommand command);
+
+    // Replaces every registration with the current combinations and recording state. Blocks for a round trip to
+    // the X server per command with a combination.
+    void reload();
+
+    // Whether there is an X server to grab on.
+    bool isAvailable() const { return grab_ != nullptr; }
+    // id -> command of every registered hot key.
+    const std::map<std::uint32_t, GlobalCommand>& commands() const { return commands_; }
+    // The commands with a combination but no hot key, in command order.
+    const std::vector<GlobalHotKeyFailure>& failures() const { return failures_; }
+
+    // A press of hot key `id` (what the grab reports): the command is looked up and run on a later turn of the
+    // event loop; an id registered to nothing then is ignored.
+    void hotKeyPressed(std::uint32_t id);
+
+Q_SIGNALS:
+    // After every reload and every grabbing again on a keyboard change: commands() and failures() may differ.
+    void changed();
+
+private:
+    void applyOutcomes();
+    void dispatch(std::uint32_t id);
+    void reportNewFailures(const std::vector<GlobalHotKeyFailure>& previous) const;
+
+    std::unique_ptr<X11HotKeyGrab> grab_;
+    GlobalHotKeyHooks hooks_;
+    bool isObservingShortcuts_ = false;
+    // The combination asked for under each id at the last reload.
+    std::map<std::uint32_t, KeyCombo> combos_;
+    // Combinations whose key has no X keysym; they never reach the grab.
+    std::vector<GlobalHotKeyFailure> unmappable_;
+    std::map<std::uint32_t, GlobalCommand> commands_;
+    std::vector<GlobalHotKeyFailure> failures_;
+};
+
+} // namespace vorlen
