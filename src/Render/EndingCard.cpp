@@ -4,12 +4,12 @@
 #include "Platform/Image/Frame.h"
 #include "Platform/Image/GaussianBlur.h"
 #include "Platform/Image/ImageView.h"
+#include "Render/Icon/IconMaker.h"
 #include "Render/RenderArt.h"
 #include "Render/RenderState.h"
 
 #include <QColor>
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
@@ -58,42 +58,6 @@ std::optional<QImage> transparentImage(QSize size)
         return std::nullopt;
     }
     return std::move(image.value());
-}
-
-// A stand-in for the application's drawn icon: an indigo tile holding a white ring around a red recording dot.
-std::optional<QImage> drawIcon(int side)
-{
-    std::optional<QImage> image = transparentImage(QSize(side, side));
-    if (!image) {
-        return std::nullopt;
-    }
-    const double s = side;
-    const QRectF tile(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s);
-    const double radius = 0.225 * tile.width();
-    {
-        QPainter painter(&*image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(roundedRect(tile.translated(0, 0.02 * s), radius), QColor(0, 0, 0, 90));
-    }
-    gaussianBlur(imageView(*image), 0.025 * s);
-
-    QPainter painter(&*image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
-    fill.setColorAt(0, QColor(0x6C, 0x63, 0xFF));
-    fill.setColorAt(1, QColor(0x2E, 0x26, 0xA8));
-    painter.fillPath(roundedRect(tile, radius), fill);
-
-    const QPointF centre = tile.center();
-    const double ring = 0.27 * tile.width();
-    painter.setPen(QPen(QColor(255, 255, 255, 235), 0.07 * tile.width()));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, ring, ring);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xFF, 0x4D, 0x4D));
-    const double dot = 0.14 * tile.width();
-    painter.drawEllipse(centre, dot, dot);
-    return image;
 }
 
 double clamped01(double value)
@@ -215,7 +179,7 @@ std::optional<QImage> WatermarkArt::icon(int side)
             return found->second;
         }
     }
-    std::optional<QImage> drawn = drawIcon(side);
+    std::optional<QImage> drawn = IconMaker::draw(side);
     if (drawn) {
         const std::scoped_lock lock(cache.mutex);
         if (cache.images.size() >= kMaxCachedIcons) {

@@ -43,9 +43,9 @@ public:
     // frame limits. Uncached.
     static std::optional<QImage> draw(double size);
 
-    // The application icon, side × side: a rounded tile (corner radius 0.225 of the tile's side, a soft shadow)
-    // filling the middle 80 %, leaving a transparent border of 0.1 × side. None for a side below 1 or beyond the
-    // frame limits. Cached per side (bounded); the picture is shared, copy before painting on it.
+    // The application icon (IconMaker::draw), side × side: a rounded tile filling the middle 80 %, leaving a
+    // transparent border of 0.1 × side. None for a side below 1 or beyond the frame limits. Cached per side (bounded);
+    // the picture is shared, copy before painting on it.
     static std::optional<QImage> icon(int side);
 
     // Empties both caches.

@@ -85,14 +85,60 @@ if(update_desktop_database)
     endif()
 endif()
 file(STRINGS "${desktop_entry}" exec_line REGEX "^Exec=")
-if(NOT exec_line MATCHES "^Exec=vorlen %F$")
+if(NOT exec_line MATCHES "^Exec=vorlen %U$")
     message(FATAL_ERROR "unexpected Exec line in the desktop entry: ${exec_line}")
+endif()
+
+# The entry's icon, in the hicolor theme at each size, drawn at that many pixels (a PNG's width and height are the
+# big-endian words at bytes 16 and 20).
+file(STRINGS "${desktop_entry}" icon_line REGEX "^Icon=")
+if(NOT icon_line STREQUAL "Icon=app.vorlen.Vorlen")
+    message(FATAL_ERROR "unexpected Icon line in the desktop entry: ${icon_line}")
+endif()
+foreach(size 16 32 64 128 256 512)
+    set(icon "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/app.vorlen.Vorlen.png")
+    if(NOT EXISTS "${icon}")
+        message(FATAL_ERROR "the ${size}-pixel icon is not installed: ${icon}")
+    endif()
+    file(READ "${icon}" header LIMIT 24 HEX)
+    string(SUBSTRING "${header}" 0 16 signature)
+    string(SUBSTRING "${header}" 32 8 width)
+    string(SUBSTRING "${header}" 40 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT width EQUAL size OR NOT height EQUAL size)
+        message(FATAL_ERROR "${icon} is no ${size}×${size} PNG (${width}×${height}, header ${header})")
+    endif()
+endforeach()
+
+# Which entry a desktop opens vorlen:// links and look files with, as xdg-mime answers for a desktop it does not
+# know, asking only the installed prefix and empty private configuration folders.
+find_program(xdg_mime xdg-mime)
+if(NOT xdg_mime)
+    message(FATAL_ERROR "xdg-mime not found (scripts/setup installs xdg-utils)")
+endif()
+if(update_desktop_database)
+    file(MAKE_DIRECTORY "${PREFIX}/xdg/config" "${PREFIX}/xdg/config-dirs" "${PREFIX}/xdg/data")
+    foreach(type x-scheme-handler/vorlen application/x-vorlen-preset)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=KDE_FULL_SESSION --unset=GNOME_DESKTOP_SESSION_ID
+                                --unset=MATE_DESKTOP_SESSION_ID --unset=DESKTOP_SESSION --unset=XDG_MENU_PREFIX
+                                XDG_CURRENT_DESKTOP=X-Generic "XDG_CONFIG_HOME=${PREFIX}/xdg/config"
+                                "XDG_CONFIG_DIRS=${PREFIX}/xdg/config-dirs" "XDG_DATA_HOME=${PREFIX}/xdg/data"
+                                "XDG_DATA_DIRS=${PREFIX}/share" "${xdg_mime}" query default ${type}
+                        RESULT_VARIABLE status OUTPUT_VARIABLE handler ERROR_VARIABLE err
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT status EQUAL 0 OR NOT handler STREQUAL "app.vorlen.Vorlen.desktop")
+            message(FATAL_ERROR "xdg-mime names \"${handler}\" for ${type}, not the desktop entry (${status}):\n${err}")
+        endif()
+    endforeach()
 endif()
 set(look_copy "${PREFIX}/Warm Tones.vorlenpreset")
 configure_file("${LOOK_FILE}" "${look_copy}" COPYONLY)
+# %U: a file manager may pass the file as a file URL.
+string(REPLACE " " "%20" look_url "file://${look_copy}")
 file(WRITE "${PREFIX}/Not a look.vorlenpreset" "{\"name\": \"Broken\"}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-                        "${PREFIX}/bin/vorlen" "${look_copy}"
+                        "${PREFIX}/bin/vorlen" "${look_url}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
 if(NOT status EQUAL 0 OR NOT out MATCHES "Added the look .+Warm.+ to your presets")
     message(FATAL_ERROR "opening a look file did not add it (${status}):\n${out}\n${err}")

@@ -237,11 +237,22 @@ TEST_F(WatermarkTest, BadgeHasItsPillIconAndWord)
         const QColor pillLeft = badge->pixelColor(row.border + 3, middleY);
         EXPECT_EQ(pillLeft.alpha(), 255);
         EXPECT_LT(pillLeft.lightness(), 20);
-        // The icon sits left of the word: its red dot lies 1.05 s + 0.6 s in from the pill's left edge.
-        const QColor iconMiddle =
-            badge->pixelColor(int(row.border + 1.05 * row.fontSize + 0.6 * row.fontSize), middleY);
-        EXPECT_GT(iconMiddle.red(), 150);
-        EXPECT_LT(iconMiddle.green(), 120);
+        // The icon sits left of the word: its red dot lies 1.05 s + 0.6 s in from the pill's left edge, about
+        // the middle's height (at 9 points the dot is 1.5 pixels across over the dark screen, so the reddest pixel
+        // around it counts).
+        QColor iconMiddle;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor color =
+                    badge->pixelColor(int(row.border + 1.05 * row.fontSize + 0.6 * row.fontSize) + dx, middleY + dy);
+                if (color.red() - color.green() > iconMiddle.red() - iconMiddle.green()) {
+                    iconMiddle = color;
+                }
+            }
+        }
+        EXPECT_GT(iconMiddle.red(), 100);
+        EXPECT_GT(iconMiddle.red(), 2 * iconMiddle.green());
+        EXPECT_GT(iconMiddle.red(), 2 * iconMiddle.blue());
         // Somewhere right of the icon the word is drawn in near-white.
         int brightest = 0;
         for (int x = int(row.border + 3.0 * row.fontSize); x < badge->width() - row.border; ++x) {

@@ -11,6 +11,7 @@
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsDefaults.h"
 #include "Export/ExportCommand.h"
+#include "Render/Icon/IconMaker.h"
 #include "Render/Music/MusicGenerator.h"
 #include "Render/Music/MusicGenre.h"
 #include "Services/SampleProject.h"
@@ -293,13 +294,24 @@ std::optional<int> CommandLine::handle(const QStringList& arguments)
     if (first == QLatin1String("selftest")) {
         return CaptureSelfTest::dispatch(rest, CaptureSelfTest::platformHooks());
     }
-    for (const char* verb : {"make-icon", "ask"}) {
-        if (first == QLatin1String(verb)) {
-            printLine(QStringLiteral("error: vorlen %1 is not available in this build").arg(first));
-            return 1;
-        }
+    if (first == QLatin1String("make-icon")) {
+        return makeIcon(rest);
+    }
+    if (first == QLatin1String("ask")) {
+        printLine(QStringLiteral("error: vorlen %1 is not available in this build").arg(first));
+        return 1;
     }
     return std::nullopt;
+}
+
+int CommandLine::makeIcon(const QStringList& arguments)
+{
+    const QString folder = arguments.isEmpty() ? QStringLiteral("AppIcon.iconset") : arguments.first();
+    if (const Result<void> written = IconMaker::write(folder); !written) {
+        printLine(QStringLiteral("error: ") + written.error().message);
+        return 1;
+    }
+    return 0;
 }
 
 int CommandLine::makeSample(const QStringList& arguments)

@@ -24,6 +24,9 @@ public:
     // The help text, without a final line break.
     static QString helpText();
 
+    // `make-icon [folder]`: the application icon's PNG files (IconMaker::iconSet) in the folder, "AppIcon.iconset"
+    // in the current folder when none is given. Prints nothing unless it fails ("error: " naming the file, 1).
+    static int makeIcon(const QStringList& arguments);
     // `make-sample [folder] [--secrets]`: builds the demo project into the folder (the temporary folder when
     // none is given) and prints the bundle's path. Blocks until it is written.
     static int makeSample(const QStringList& arguments);

@@ -95,7 +95,7 @@ TEST_P(UnavailableVerbTest, SaysSoInOneLineAndFails)
     EXPECT_EQ(run.err, QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest, ::testing::Values("ask", "make-icon"), [](const auto& row) {
+INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest, ::testing::Values("ask"), [](const auto& row) {
     std::string name = row.param;
     std::erase(name, '-');
     return name;
