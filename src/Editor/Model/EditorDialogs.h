@@ -18,6 +18,16 @@ public:
     virtual bool confirm(const QString& message, const QString& informative, const QString& confirmLabel) = 0;
     // A failure the user must acknowledge: `message` a fixed sentence, `informative` the reason.
     virtual void alert(const QString& message, const QString& informative) = 0;
+    // News that is no failure ("up to date"); shown as an alert unless the dialogs tell them apart.
+    virtual void inform(const QString& message, const QString& informative) { alert(message, informative); }
+    // A choice between two harmless answers named by their buttons ("Download" / "Later"); true for
+    // `acceptLabel`, which is the default.
+    virtual bool offer(const QString& message, const QString& informative, const QString& acceptLabel,
+                       const QString& declineLabel)
+    {
+        static_cast<void>(declineLabel);
+        return confirm(message, informative, acceptLabel);
+    }
     // A line of text, starting from `initial`, with the buttons `acceptLabel` (which says what it does: "Rename",
     // "Save") and Cancel; none when cancelled.
     virtual std::optional<QString> askText(const QString& message, const QString& informative, const QString& initial,

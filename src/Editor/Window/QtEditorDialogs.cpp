@@ -65,6 +65,28 @@ void QtEditorDialogs::alert(const QString& message, const QString& informative)
     box.exec();
 }
 
+void QtEditorDialogs::inform(const QString& message, const QString& informative)
+{
+    QMessageBox box(QMessageBox::Information, message, message, QMessageBox::Ok, window_);
+    box.setInformativeText(informative);
+    fitTitle(box);
+    box.exec();
+}
+
+bool QtEditorDialogs::offer(const QString& message, const QString& informative, const QString& acceptLabel,
+                            const QString& declineLabel)
+{
+    QMessageBox box(QMessageBox::Information, message, message, QMessageBox::NoButton, window_);
+    box.setInformativeText(informative);
+    QPushButton* accept = box.addButton(acceptLabel, QMessageBox::AcceptRole);
+    QPushButton* decline = box.addButton(declineLabel, QMessageBox::RejectRole);
+    box.setDefaultButton(accept);
+    box.setEscapeButton(decline);
+    fitTitle(box);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
 std::optional<QString> QtEditorDialogs::askText(const QString& message, const QString& informative,
                                                 const QString& initial, const QString& acceptLabel)
 {

@@ -21,6 +21,9 @@ public:
 
     bool confirm(const QString& message, const QString& informative, const QString& confirmLabel) override;
     void alert(const QString& message, const QString& informative) override;
+    void inform(const QString& message, const QString& informative) override;
+    bool offer(const QString& message, const QString& informative, const QString& acceptLabel,
+               const QString& declineLabel) override;
     std::optional<QString> askText(const QString& message, const QString& informative, const QString& initial,
                                    const QString& acceptLabel) override;
     std::optional<QStringList> chooseFiles(const QString& title, const QStringList& filters,

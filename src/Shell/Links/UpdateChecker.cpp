@@ -167,14 +167,14 @@ void UpdateChecker::presentFeed(const UpdateFeed& feed, const QString& runningVe
     if (compare(feed.version, runningVersion) == 1 && isHttps(download)) {
         const QString informative = (feed.notes ? *feed.notes + QStringLiteral("\n\n") : QString()) +
                                     QStringLiteral("You have ") + runningVersion + QLatin1Char('.');
-        if (dialogs_.confirm(QStringLiteral("Vorlen ") + feed.version + QStringLiteral(" is available"), informative,
-                             QStringLiteral("Download"))) {
+        if (dialogs_.offer(QStringLiteral("Vorlen ") + feed.version + QStringLiteral(" is available"), informative,
+                           QStringLiteral("Download"), QStringLiteral("Later"))) {
             options_.openDownload(download);
         }
         return;
     }
-    dialogs_.alert(QStringLiteral("Vorlen is up to date"),
-                   QStringLiteral("You have the latest version (") + runningVersion + QStringLiteral(")."));
+    dialogs_.inform(QStringLiteral("Vorlen is up to date"),
+                    QStringLiteral("You have the latest version (") + runningVersion + QStringLiteral(")."));
 }
 
 int UpdateChecker::compare(const QString& a, const QString& b)

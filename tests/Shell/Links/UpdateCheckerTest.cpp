@@ -15,7 +15,7 @@
 namespace vorlen {
 namespace {
 
-// Records what the check shows; confirms with `confirmAnswer`.
+// Records what the check shows (news marked "(i)", offers with both buttons); answers with `confirmAnswer`.
 class RecordingDialogs final : public EditorDialogs {
 public:
     bool confirm(const QString& message, const QString& informative, const QString& confirmLabel) override
@@ -27,6 +27,17 @@ public:
     void alert(const QString& message, const QString& informative) override
     {
         shown.push_back(message + QStringLiteral(" | ") + informative);
+    }
+    void inform(const QString& message, const QString& informative) override
+    {
+        shown.push_back(QStringLiteral("(i) ") + message + QStringLiteral(" | ") + informative);
+    }
+    bool offer(const QString& message, const QString& informative, const QString& acceptLabel,
+               const QString& declineLabel) override
+    {
+        shown.push_back(message + QStringLiteral(" | ") + informative + QStringLiteral(" | [") + acceptLabel +
+                        QStringLiteral("] [") + declineLabel + QLatin1Char(']'));
+        return confirmAnswer;
     }
     std::optional<QString> askText(const QString&, const QString&, const QString&, const QString&) override
     {
@@ -121,18 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, UpdateCheckerAnswerTest,
     testing::Values(
         FeedCase{"newerWithNotes", json(newerFeed()),
-                 QStringLiteral("Vorlen 1.5.0 is available | Faster export.\n\nYou have 1.4.2. | [Download]")},
+                 QStringLiteral("Vorlen 1.5.0 is available | Faster export.\n\nYou have 1.4.2. | [Download] [Later]")},
         FeedCase{"newerWithoutNotes", json(R"({"version": "1.10", "url": "https://vorlen.app/d", "extra": 1})"),
-                 QStringLiteral("Vorlen 1.10 is available | You have 1.4.2. | [Download]")},
+                 QStringLiteral("Vorlen 1.10 is available | You have 1.4.2. | [Download] [Later]")},
         FeedCase{"emptyNotesKeepTheLineBreaks", json(R"({"version": "2", "url": "https://vorlen.app/d", "notes": ""})"),
-                 QStringLiteral("Vorlen 2 is available | \n\nYou have 1.4.2. | [Download]")},
+                 QStringLiteral("Vorlen 2 is available | \n\nYou have 1.4.2. | [Download] [Later]")},
         FeedCase{"sameVersion", json(R"({"version": "1.4.2", "url": "https://vorlen.app/d"})"),
-                 QStringLiteral("Vorlen is up to date | You have the latest version (1.4.2).")},
+                 QStringLiteral("(i) Vorlen is up to date | You have the latest version (1.4.2).")},
         FeedCase{"olderVersion", json(R"({"version": "1.4.1.9", "url": "https://vorlen.app/d"})"),
-                 QStringLiteral("Vorlen is up to date | You have the latest version (1.4.2).")},
+                 QStringLiteral("(i) Vorlen is up to date | You have the latest version (1.4.2).")},
         // Only an https download is offered.
         FeedCase{"newerButPlainHttp", json(R"({"version": "9.0", "url": "http://vorlen.app/d"})"),
-                 QStringLiteral("Vorlen is up to date | You have the latest version (1.4.2).")},
+                 QStringLiteral("(i) Vorlen is up to date | You have the latest version (1.4.2).")},
         // An error page that happens to hold a feed is still an error.
         FeedCase{"notFoundWithAFeedBody", json(newerFeed(), 404, "Not Found"),
                  QStringLiteral("Couldn't check for updates | The update server answered with HTTP status 404 (Not "
