@@ -16,8 +16,8 @@ class CommandRouter;
 class EditorDialogs;
 
 // The application's commands and the router of its menus, made once per process: the one place the launch code
-// asks for a window's menu bar or the tray's menu. Set more of targets() as the parts they forward to start; the
-// menus enable their items as they open.
+// asks for a window's menu bar or the tray's menu. Set more of targets() as the parts they forward to start, then
+// call router().refreshAll() so the items' keys work before their menus next open.
 // Thread: main thread only. Lives as long as the windows whose bars it made.
 class ApplicationMenus {
 public:

@@ -206,8 +206,9 @@ void runOnWindow(QWidget* window, const QString& selector)
 
 CommandRouter::CommandRouter(AppCommands* app, QObject* parent) : QObject(parent), app_(app)
 {
-    connect(qApp, &QApplication::focusChanged, this, [this] { refreshAll(); });
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { refreshAll(); });
+    // Only keyed items can be used without their menu opening, which validates the rest.
+    connect(qApp, &QApplication::focusChanged, this, [this] { refreshAll(true); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { refreshAll(true); });
 }
 
 const QStringList& CommandRouter::editSelectors()
@@ -358,7 +359,7 @@ bool CommandRouter::perform(const QString& selector, const QVariant& data, QWidg
     return false;
 }
 
-void CommandRouter::refresh(QMenu& menu)
+void CommandRouter::refresh(QMenu& menu, bool keyedOnly)
 {
     const Watched* entry = watchedOf(menu);
     if (entry == nullptr || (entry->hasOwner && !entry->owner)) {
@@ -367,7 +368,7 @@ void CommandRouter::refresh(QMenu& menu)
     QWidget* owner = entry->owner.data();
     for (QAction* action : menu.actions()) {
         const QString selector = selectorOf(*action);
-        if (selector.isEmpty()) {
+        if (selector.isEmpty() || (keyedOnly && action->shortcut().isEmpty())) {
             continue;
         }
         const std::optional<EditorMenuItemState> state = stateFor(selector, action->data(), owner);
@@ -390,7 +391,7 @@ void CommandRouter::refresh(QMenu& menu)
     }
 }
 
-void CommandRouter::refreshAll()
+void CommandRouter::refreshAll(bool keyedOnly)
 {
     watched_.erase(std::remove_if(watched_.begin(), watched_.end(), [](const Watched& entry) { return !entry.menu; }),
                    watched_.end());
@@ -398,7 +399,7 @@ void CommandRouter::refreshAll()
     const std::vector<Watched> menus = watched_;
     for (const Watched& entry : menus) {
         if (entry.menu) {
-            refresh(*entry.menu);
+            refresh(*entry.menu, keyedOnly);
         }
     }
 }

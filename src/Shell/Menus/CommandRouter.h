@@ -60,10 +60,11 @@ public:
     // Runs it; false when nobody answers it.
     bool perform(const QString& selector, const QVariant& data, QWidget* owner);
 
-    // Validates the items of `menu` (not of its submenus).
-    void refresh(QMenu& menu);
-    // Validates the items of every watched menu.
-    void refreshAll();
+    // Validates the items of `menu` (not of its submenus); with `keyedOnly`, only those with a registered key.
+    void refresh(QMenu& menu, bool keyedOnly = false);
+    // Validates the items of every watched menu (with `keyedOnly`, as above: what a focus change can make stale
+    // without a menu opening).
+    void refreshAll(bool keyedOnly = false);
 
     static QString selectorOf(const QAction& action);
 

@@ -456,7 +456,8 @@ QMenuBar* build(QWidget& owner, CommandRouter& router, const MenuLinks& links)
 void install(QMainWindow& window, CommandRouter& router, const MenuLinks& links)
 {
     window.setMenuBar(build(window, router, links));
-    router.refreshAll();
+    // Keys work before any menu opens; the other items are validated as their menu opens.
+    router.refreshAll(true);
 }
 
 QMenuBar* signInMenu(QWidget& owner, CommandRouter& router)

@@ -281,14 +281,14 @@ TEST_F(TextFieldMenuTest, AFocusChangeUpdatesTheShortcutsWithoutOpeningAMenu)
 {
     openWithFields();
     QAction* cut = item(edit(), QStringLiteral("Cut"));
-    QAction* selectAll = item(edit(), QStringLiteral("Select All"));
+    QAction* copy = item(edit(), QStringLiteral("Copy"));
     line_->setText(QStringLiteral("words"));
     line_->selectAll();
     focus(line_);
     EXPECT_TRUE(cut->isEnabled());
     focus(button_);
     EXPECT_FALSE(cut->isEnabled());
-    EXPECT_FALSE(selectAll->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
     // So Ctrl+X reaches nothing, rather than an item nobody answers.
     QTest::keyClick(button_, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(line_->text(), QStringLiteral("words"));
