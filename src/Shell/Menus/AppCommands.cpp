@@ -49,7 +49,7 @@ const std::vector<Row>& rows()
          [](A& a, const QVariant&) { a.targets().takeScreenshot(); }},
         {"showTeleprompter:", [](const T& t) { return bool(t.showTeleprompter); },
          [](A& a, const QVariant&) { a.targets().showTeleprompter(); }},
-        {"openProject:", [](const T& t) { return t.open || t.openEditor; },
+        {"openProject:", [](const T& t) { return t.openPanel || t.open || t.openEditor; },
          [](A& a, const QVariant&) { a.openProject(); }},
         {"openRecent:", [](const T& t) { return bool(t.openEditor); },
          [](A& a, const QVariant& data) { a.openRecent(data); }},
@@ -147,6 +147,10 @@ void AppCommands::recordIn(RecordMode mode)
 
 void AppCommands::openProject()
 {
+    if (targets_.openPanel) {
+        targets_.openPanel();
+        return;
+    }
     const std::optional<QString> bundle =
         dialogs_->chooseFolder(QStringLiteral("Open a Project"), QStringLiteral("Open"), Prefs::projectsFolder());
     if (!bundle) {

@@ -32,6 +32,9 @@ struct AppCommandTargets {
     // Opens a file the way the desktop would hand it over: a bundle in its editor, a look file among the looks,
     // anything else imported as a movie into a new project.
     std::function<void(const QString& path)> open;
+    // The router's own open dialog (bundles, look files and movies), routing what is chosen. Unset: a folder
+    // dialog for bundles, then `open` (else `openEditor`).
+    std::function<void()> openPanel;
     // Shows the bundle's editor window, bringing an open one forward.
     std::function<void(const QString& bundle)> openEditor;
     std::function<void()> showLibrary;
@@ -73,8 +76,8 @@ public:
 
     // ---- The actions the forwards do not cover.
     void recordIn(RecordMode mode);
-    // The open dialog for project bundles (folders), starting in the projects folder, then `open` (else
-    // `openEditor`).
+    // `openPanel`, else the open dialog for project bundles (folders), starting in the projects folder, then `open`
+    // (else `openEditor`).
     void openProject();
     // `data` is the bundle path the recent-projects item carries; nothing without one.
     void openRecent(const QVariant& data);

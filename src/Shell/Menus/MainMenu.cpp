@@ -515,6 +515,8 @@ QMenu* statusMenu(CommandRouter& router, std::function<RecorderController::State
     add(router, *menu,
         {QStringLiteral("Quit Vorlen\tCtrl+Q"), QStringLiteral("terminate:"), QStringLiteral("xmark.square")});
     StatusMenuUpdater::update(*menu, false, false);
+    // Some trays show the menu without telling it first: its items start validated.
+    router.refresh(*menu);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, recorderState] {
         StatusMenuUpdater::update(*menu, recorderState ? recorderState() : RecorderController::State::idle);
     });

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ForwardCase{"stopRecording:", {"stopRecording"}},
                     ForwardCase{"pauseResumeRecording:", {"pauseResumeRecording"}},
                     ForwardCase{"takeScreenshot:", {"takeScreenshot"}},
-                    ForwardCase{"showTeleprompter:", {"showTeleprompter"}},
+                    ForwardCase{"showTeleprompter:", {"showTeleprompter"}}, ForwardCase{"openProject:", {"openPanel"}},
                     ForwardCase{"showLibrary:", {"showLibrary"}}, ForwardCase{"showSettings:", {"showSettings()"}},
                     ForwardCase{"showKeyboardShortcuts:", {"showSettings(keyboard)"}},
                     ForwardCase{"checkForUpdates:", {"checkForUpdates"}},
@@ -75,6 +75,7 @@ TEST_F(AppCommandsTest, AnUnsetTargetDisablesOnlyTheItemsThatNeedIt)
     targets.selectRecordMode = nullptr;
     targets.showScreenshotEditor = nullptr;
     targets.open = nullptr;
+    targets.openPanel = nullptr;
     AppCommands commands = make(std::move(targets));
     for (const char* selector : {"recordDisplay:", "recordWindow:", "recordArea:", "openImageToEdit:",
                                  "pasteImageToEdit:", "createProjectFromVideo:"}) {
@@ -107,12 +108,14 @@ TEST_F(AppCommandsTest, OpenRecentOpensTheItemsBundleAndNothingWithoutOne)
     EXPECT_EQ(*calls_, std::vector<QString>{QStringLiteral("openEditor(/p/Talk.vorlen)")});
 }
 
-TEST_F(AppCommandsTest, OpenStartsInTheProjectsFolderAndRoutesTheChoice)
+TEST_F(AppCommandsTest, WithoutTheRoutersDialogOpenAsksForABundleInTheProjectsFolder)
 {
     const ScopedPrefsFile prefs;
     QTemporaryDir projects;
     ASSERT_TRUE(Prefs::set(Prefs::outputFolder, projects.path()));
-    AppCommands commands = makeRecording();
+    AppCommandTargets targets = recordingTargets(calls_);
+    targets.openPanel = nullptr;
+    AppCommands commands = make(std::move(targets));
     commands.perform(QStringLiteral("openProject:"));
     EXPECT_TRUE(calls_->empty());
     dialogs_->folder = projects.filePath(QStringLiteral("Talk.vorlen"));

@@ -98,6 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"stopping", State::stopping, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(LiveMenusTest, TheTrayMenuStartsValidatedForTraysThatDoNotAnnounceIt)
+{
+    AppCommandTargets targets;
+    targets.showLibrary = [this] { calls_->push_back(QStringLiteral("showLibrary")); };
+    AppCommands commands(std::move(targets), dialogs_, CommandLineLink(QString(), {}, nullptr));
+    CommandRouter router(&commands);
+    std::unique_ptr<QMenu> menu(MainMenu::statusMenu(router, nullptr));
+    QStringList enabled;
+    for (const QAction* action : menu->actions()) {
+        if (action->isVisible() && !action->isSeparator() && action->isEnabled()) {
+            enabled << action->text().section(QLatin1Char('\t'), 0, 0);
+        }
+    }
+    EXPECT_EQ(enabled, (QStringList{"Library", "Recent Projects", "Quit Vorlen"}));
+}
+
 TEST_F(LiveMenusTest, ThePauseRowsImageFollowsItsTitle)
 {
     std::unique_ptr<QMenu> menu(MainMenu::statusMenu(router_, nullptr));
