@@ -5,6 +5,7 @@
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
 #include "Platform/Process/HeapArenas.h"
+#include "Shell/Menus/ApplicationMenus.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -104,7 +105,14 @@ int startEditor(int& qtArgumentCount, char** argv, const QStringList& files)
     nameApplication();
     // The desktop entry data/applications installs, so the desktop groups the windows under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vorlen.Vorlen"));
-    return vorlen::runEditorApplication(files, vorlen::standardEditorParts());
+    // Every editor window gets the application's menu bar; items whose part of the application is not running
+    // show disabled.
+    vorlen::AppCommandTargets targets;
+    targets.openEditor = [](const QString& bundle) { vorlen::openEditorWindow(bundle); };
+    vorlen::ApplicationMenus menus(std::move(targets), vorlen::MenuLinks{});
+    vorlen::EditorApplicationParts parts = vorlen::standardEditorParts();
+    parts.panels.installMenuBar = menus.installer();
+    return vorlen::runEditorApplication(files, std::move(parts));
 }
 
 } // namespace

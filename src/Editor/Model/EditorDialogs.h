@@ -35,6 +35,17 @@ public:
     // Files to open (filters as "Movies (*.mp4 *.mov)"); none when cancelled.
     virtual std::optional<QStringList> chooseFiles(const QString& title, const QStringList& filters,
                                                    bool allowsMultiple) = 0;
+    // One file to open, confirmed with the button `acceptLabel` ("Create Project"); none when cancelled.
+    virtual std::optional<QString> chooseFile(const QString& title, const QStringList& filters,
+                                              const QString& acceptLabel)
+    {
+        (void)acceptLabel;
+        const std::optional<QStringList> chosen = chooseFiles(title, filters, false);
+        if (!chosen || chosen->isEmpty()) {
+            return std::nullopt;
+        }
+        return chosen->front();
+    }
     // A folder (new ones may be made), starting in `startFolder`, chosen with the button `acceptLabel`; none when
     // cancelled.
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& acceptLabel,

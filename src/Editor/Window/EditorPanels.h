@@ -5,6 +5,7 @@
 #include <functional>
 
 class QDialog;
+class QMainWindow;
 class QWidget;
 
 namespace vorlen {
@@ -35,6 +36,9 @@ struct EditorPanels {
     SheetFactory connectAgentSheet;
     // Opens a feedback message; the top bar shows its button only when this is set.
     std::function<void()> sendFeedback;
+    // Gives a new window its menu bar (the application's full bar, whose project items the window answers); a
+    // window made without it has none.
+    std::function<void(QMainWindow& window)> installMenuBar;
 
     // Placeholders for every panel and sheet, and no feedback button.
     static EditorPanels placeholders();

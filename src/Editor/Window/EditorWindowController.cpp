@@ -1,13 +1,10 @@
 #include "Editor/Window/EditorWindowController.h"
 
-#include "Core/Input/ShortcutStore.h"
 #include "Core/Settings/Prefs.h"
-#include "Core/Settings/PrefsStore.h"
 #include "Core/Settings/UserPresets.h"
 #include "Editor/Model/EditorMenuActions.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Model/EditorUndoBridge.h"
-#include "Editor/Window/EditorLayouts.h"
 #include "Editor/Window/EditorShortcuts.h"
 #include "Editor/Window/EditorTopBar.h"
 #include "Editor/Window/EditorView.h"
@@ -21,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
@@ -29,7 +25,6 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include <array>
 #include <map>
 #include <utility>
 #include <vector>
@@ -103,54 +98,6 @@ std::optional<EditorTypingTarget> windowTypingTarget(const QWidget* window)
     return std::nullopt;
 }
 
-using ValidatedMenuItems = std::vector<std::pair<QAction*, std::function<EditorMenuItemState()>>>;
-
-// Sets the enabled state, title and check mark of `menu`'s validated items each time it opens.
-void validateOnShow(QMenu* menu, const ValidatedMenuItems& items)
-{
-    ValidatedMenuItems mine;
-    for (const auto& item : items) {
-        if (menu->actions().contains(item.first)) {
-            mine.push_back(item);
-        }
-    }
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [mine] {
-        for (const auto& [action, state] : mine) {
-            const EditorMenuItemState now = state();
-            action->setEnabled(now.enabled);
-            if (now.title) {
-                action->setText(*now.title);
-            }
-            action->setCheckable(now.isChecked.has_value());
-            action->setChecked(now.isChecked.value_or(false));
-        }
-    });
-}
-
-// The "Apply Style Preset" submenu: the built-in looks in their order, then, when the user saved any, a separator
-// and the saved looks by name. Each item carries what applyStylePreset() takes: the name, or the user-look prefix
-// and the name.
-void fillStylePresetMenu(QMenu& menu, EditorMenuActions& actions)
-{
-    menu.clear();
-    const auto addLook = [&menu, &actions](const QString& title, const QString& item) {
-        QAction* action = menu.addAction(title);
-        action->setData(item);
-        QObject::connect(action, &QAction::triggered, &menu, [&actions, item] { actions.applyStylePreset(item); });
-    };
-    for (const StylePreset& look : StylePreset::builtIn()) {
-        addLook(look.name, look.name);
-    }
-    const std::map<QString, StylePreset> saved = UserPresets::all();
-    if (saved.empty()) {
-        return;
-    }
-    menu.addSeparator();
-    for (const auto& entry : saved) {
-        addLook(entry.first, EditorMenuActions::kUserLookPrefix + entry.first);
-    }
-}
-
 QString quotedName(const QString& name)
 {
     return QStringLiteral("\u201C%1\u201D").arg(name);
@@ -217,7 +164,10 @@ EditorWindowController::EditorWindowController(std::shared_ptr<EditorModel> mode
     view_ = new EditorView(*model_, panels, this);
     setCentralWidget(view_);
     connect(view_->topBar(), &EditorTopBar::revealRequested, this, &EditorWindowController::showInFileManager);
-    buildMenuBar();
+    buildMenuCommands();
+    if (panels.installMenuBar) {
+        panels.installMenuBar(*this);
+    }
     restoreFrame();
     updateTitle();
     connect(model_.get(), &EditorModel::changed, this, [this](EditorModel::Field field) {
@@ -479,182 +429,119 @@ void EditorWindowController::showCommandPalette()
     model_->setShowCommandPalette(true);
 }
 
-// ---- Menu bar
+// ---- Menu items
 
-void EditorWindowController::addCommandItem(QMenu& menu, EditorCommand command)
+void EditorWindowController::buildMenuCommands()
 {
-    QAction* action = menu.addAction(command.title());
-    action->setObjectName(command.rawValue());
-    action->setData(command.rawValue());
-    connect(action, &QAction::triggered, this, [this, command] { model_->perform(command); });
+    EditorMenuActions* actions = menuActions_.get();
+    const auto add = [this](const char* selector, std::function<void(const QVariant&)> run,
+                            std::function<EditorMenuItemState(const QVariant&)> state = {}) {
+        menuCommands_.emplace(QString::fromLatin1(selector), MenuCommand{std::move(run), std::move(state)});
+    };
+    const auto plain = [](std::function<void()> run) { return [run = std::move(run)](const QVariant&) { run(); }; };
+
+    add("saveProject:", plain([this] { saveProject(); }));
+    add("duplicateProject:", plain([actions] { actions->duplicateProject(); }));
+    add("renameProject:", plain([actions] { actions->renameProject(); }));
+    add("moveProject:", plain([actions] { actions->moveProject(); }));
+    add("revertToOpened:", plain([actions] { actions->revertToOpened(); }),
+        [actions](const QVariant&) { return actions->revertToOpenedState(); });
+    add("exportAndShareLink:", plain([actions] { actions->exportAndShareLink(); }));
+    add("exportAndShare:", plain([actions] { actions->exportAndShare(); }));
+    add("importToTimeline:", plain([this] { importToTimeline(); }));
+    add("saveStylePreset:", plain([actions] { actions->saveStylePreset(); }));
+    add("applyStylePreset:", [actions](const QVariant& data) { actions->applyStylePreset(data.toString()); });
+    add("exportProject:", plain([this] { exportProject(); }));
+    add("exportToNLE:", plain([this] { exportToNLE(); }));
+    add("exportCaptions:", plain([actions] { actions->exportCaptions(); }),
+        [actions](const QVariant&) { return actions->exportCaptionsState(); });
+    add("exportCurrentFrame:", plain([actions] { actions->exportCurrentFrame(); }));
+    add("editProjectCover:", plain([actions] { actions->editProjectCover(); }));
+    add("showInFileManager:", plain([this] { showInFileManager(); }));
+    add("moveProjectToTrash:", plain([this] { moveProjectToTrash(); }));
+    add("toggleAssetsPanel:", plain([actions] { actions->toggleAssetsPanel(); }),
+        [actions](const QVariant&) { return actions->toggleAssetsPanelState(); });
+    add("toggleAIAgentPanel:", plain([actions] { actions->toggleAIAgentPanel(); }),
+        [actions](const QVariant&) { return actions->toggleAIAgentPanelState(); });
+    add("toggleInspectorPanel:", plain([actions] { actions->toggleInspectorPanel(); }),
+        [actions](const QVariant&) { return actions->toggleInspectorPanelState(); });
+    add("maximizeFocusedPanel:", plain([actions] { actions->maximizeFocusedPanel(); }),
+        [actions](const QVariant&) { return actions->maximizeFocusedPanelState(); });
+    add(
+        "applyLayoutFromMenu:", [actions](const QVariant& data) { actions->applyLayoutFromMenu(data.toInt()); },
+        [actions](const QVariant& data) { return actions->applyLayoutFromMenuState(data.toInt()); });
+    add("resetLayoutFromMenu:", plain([actions] { actions->resetLayoutFromMenu(); }));
+    add("showCommandPalette:", plain([this] { showCommandPalette(); }));
+    add("undo:", plain([this] { undoEdit(); }),
+        [this](const QVariant&) { return EditorMenuItemState{undoBridge_->canUndo()}; });
+    add("redo:", plain([this] { redoEdit(); }),
+        [this](const QVariant&) { return EditorMenuItemState{undoBridge_->canRedo()}; });
+    // With no text field in charge, Select All and Delete work on the timeline's clips.
+    add("selectAll:", plain([this] { model_->perform(EditorCommand::selectAll); }));
+    add("delete:", plain([this] { model_->perform(EditorCommand::deleteSelection); }));
+    add("performEditorCommand:", [this](const QVariant& data) {
+        if (const std::optional<EditorCommand> command = EditorCommand::fromRawValue(data.toString())) {
+            model_->perform(*command);
+        }
+    });
 }
 
-void EditorWindowController::buildMenuBar()
+QStringList EditorWindowController::menuSelectors()
 {
-    QMenuBar* bar = menuBar();
-    bar->setAccessibleName(QStringLiteral("Menu Bar"));
-    // Titles carry the shortcut after a tab, so menus show it without registering it a second time: the window's
-    // key handling runs the commands.
-    const auto showShortcuts = [](QMenu* menu) {
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
-            for (QAction* action : menu->actions()) {
-                const std::optional<EditorCommand> command = EditorCommand::fromRawValue(action->data().toString());
-                if (!command) {
-                    continue;
-                }
-                QString title = action->text().section(QLatin1Char('\t'), 0, 0);
-                if (const std::optional<KeyCombo> combo = ShortcutStore::combo(*command)) {
-                    title += QLatin1Char('\t') + combo->display();
-                }
-                action->setText(title);
-            }
-        });
-    };
-    const auto addItem = [this](QMenu* menu, const QString& title, void (EditorWindowController::*slot)(),
-                                std::optional<EditorCommand> shownShortcut = std::nullopt) {
-        QAction* action = menu->addAction(title);
-        if (shownShortcut) {
-            action->setData(shownShortcut->rawValue());
-        }
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
+    return {QStringLiteral("saveProject:"),
+            QStringLiteral("duplicateProject:"),
+            QStringLiteral("renameProject:"),
+            QStringLiteral("moveProject:"),
+            QStringLiteral("revertToOpened:"),
+            QStringLiteral("exportAndShareLink:"),
+            QStringLiteral("exportAndShare:"),
+            QStringLiteral("importToTimeline:"),
+            QStringLiteral("saveStylePreset:"),
+            QStringLiteral("applyStylePreset:"),
+            QStringLiteral("exportProject:"),
+            QStringLiteral("exportToNLE:"),
+            QStringLiteral("exportCaptions:"),
+            QStringLiteral("exportCurrentFrame:"),
+            QStringLiteral("editProjectCover:"),
+            QStringLiteral("showInFileManager:"),
+            QStringLiteral("moveProjectToTrash:"),
+            QStringLiteral("toggleAssetsPanel:"),
+            QStringLiteral("toggleAIAgentPanel:"),
+            QStringLiteral("toggleInspectorPanel:"),
+            QStringLiteral("maximizeFocusedPanel:"),
+            QStringLiteral("applyLayoutFromMenu:"),
+            QStringLiteral("resetLayoutFromMenu:"),
+            QStringLiteral("showCommandPalette:"),
+            QStringLiteral("undo:"),
+            QStringLiteral("redo:"),
+            QStringLiteral("selectAll:"),
+            QStringLiteral("delete:"),
+            QStringLiteral("performEditorCommand:")};
+}
 
-    EditorMenuActions* actions = menuActions_.get();
-    // Each item asks its state when the menu opens.
-    ValidatedMenuItems validated;
-    const auto addValidated = [this, &validated](QMenu* menu, const QString& title, std::function<void()> run,
-                                                 std::function<EditorMenuItemState()> state = {}) {
-        QAction* action = menu->addAction(title);
-        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
-        if (state) {
-            validated.emplace_back(action, std::move(state));
-        }
-        return action;
-    };
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
-    QAction* save = addItem(file, QStringLiteral("Save"), &EditorWindowController::saveProject);
-    save->setShortcut(QKeySequence::Save);
-    file->addSeparator();
-    addItem(file, QStringLiteral("Import to Timeline\u2026"), &EditorWindowController::importToTimeline,
-            EditorCommand::importToTimeline);
-    addItem(file, QStringLiteral("Export\u2026"), &EditorWindowController::exportProject, EditorCommand::export_);
-    addItem(file, EditorCommand(EditorCommand::exportNLE).title(), &EditorWindowController::exportToNLE,
-            EditorCommand::exportNLE);
-    addValidated(file, QStringLiteral("Export and Share Link\u2026"), [actions] { actions->exportAndShareLink(); });
-    addValidated(file, QStringLiteral("Export and Share\u2026"), [actions] { actions->exportAndShare(); });
-    addValidated(
-        file, QStringLiteral("Export Captions\u2026"), [actions] { actions->exportCaptions(); },
-        [actions] { return actions->exportCaptionsState(); });
-    addValidated(file, QStringLiteral("Export Current Frame\u2026"), [actions] { actions->exportCurrentFrame(); });
-    file->addSeparator();
-    addValidated(file, QStringLiteral("Save Style Preset\u2026"), [actions] { actions->saveStylePreset(); });
-    QMenu* looks = file->addMenu(QStringLiteral("Apply Style Preset"));
-    looks->setObjectName(QStringLiteral("applyStylePreset"));
-    fillStylePresetMenu(*looks, *actions);
-    // Refilled as it opens (another process may have saved a look) and when a window of this one saves a look;
-    // queued, so no item is replaced while its own action runs.
-    connect(looks, &QMenu::aboutToShow, looks, [looks, actions] { fillStylePresetMenu(*looks, *actions); });
-    connect(
-        &PrefsStore::standard(), &PrefsStore::changed, looks,
-        [looks, actions](const QStringList& keys) {
-            if (keys.contains(UserPresets::key.key)) {
-                fillStylePresetMenu(*looks, *actions);
-            }
-        },
-        Qt::QueuedConnection);
-    addValidated(file, QStringLiteral("Set Project Cover to Playhead"), [actions] { actions->editProjectCover(); });
-    file->addSeparator();
-    addValidated(file, QStringLiteral("Duplicate"), [actions] { actions->duplicateProject(); });
-    addValidated(file, QStringLiteral("Rename\u2026"), [actions] { actions->renameProject(); });
-    addValidated(file, QStringLiteral("Move To\u2026"), [actions] { actions->moveProject(); });
-    QMenu* revert = file->addMenu(QStringLiteral("Revert To"));
-    addValidated(
-        revert, QStringLiteral("Version When Opened"), [actions] { actions->revertToOpened(); },
-        [actions] { return actions->revertToOpenedState(); });
-    validateOnShow(file, validated);
-    validateOnShow(revert, validated);
-    file->addSeparator();
-    connect(file->addAction(QStringLiteral("Show in File Manager")), &QAction::triggered, this,
-            &EditorWindowController::showInFileManager);
-    addItem(file, QStringLiteral("Move to Trash\u2026"), &EditorWindowController::moveProjectToTrash);
-    file->addSeparator();
-    QAction* closeWindow = file->addAction(QStringLiteral("Close Window"));
-    closeWindow->setShortcut(QKeySequence::Close);
-    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
-    showShortcuts(file);
+std::optional<EditorMenuItemState> EditorWindowController::menuItemState(const QString& selector,
+                                                                         const QVariant& data) const
+{
+    const auto found = menuCommands_.find(selector);
+    if (found == menuCommands_.end()) {
+        return std::nullopt;
+    }
+    if (selector == QLatin1String("performEditorCommand:") && !EditorCommand::fromRawValue(data.toString())) {
+        return std::nullopt;
+    }
+    return found->second.state ? found->second.state(data) : EditorMenuItemState{};
+}
 
-    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
-    QAction* undo = addItem(edit, QStringLiteral("Undo"), &EditorWindowController::undoEdit, EditorCommand::undo);
-    QAction* redo = addItem(edit, QStringLiteral("Redo"), &EditorWindowController::redoEdit, EditorCommand::redo);
-    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
-        undo->setEnabled(undoBridge_->canUndo());
-        redo->setEnabled(undoBridge_->canRedo());
-    });
-    edit->addSeparator();
-    for (const EditorCommand command : EditorCommand::allCases()) {
-        if (command.section() == QLatin1String("Selection")) {
-            addCommandItem(*edit, command);
-        }
+bool EditorWindowController::performMenuCommand(const QString& selector, const QVariant& data)
+{
+    const std::optional<EditorMenuItemState> state = menuItemState(selector, data);
+    if (!state || !state->enabled) {
+        return false;
     }
-    showShortcuts(edit);
-
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
-    addItem(view, QStringLiteral("Command Palette"), &EditorWindowController::showCommandPalette,
-            EditorCommand::commandPalette);
-    view->addSeparator();
-    addValidated(
-        view, QStringLiteral("Show Assets"), [actions] { actions->toggleAssetsPanel(); },
-        [actions] { return actions->toggleAssetsPanelState(); });
-    addValidated(
-        view, QStringLiteral("Show AI Agent"), [actions] { actions->toggleAIAgentPanel(); },
-        [actions] { return actions->toggleAIAgentPanelState(); });
-    addValidated(
-        view, QStringLiteral("Show Inspector"), [actions] { actions->toggleInspectorPanel(); },
-        [actions] { return actions->toggleInspectorPanelState(); });
-    addValidated(
-        view, QStringLiteral("Maximize Preview"), [actions] { actions->maximizeFocusedPanel(); },
-        [actions] { return actions->maximizeFocusedPanelState(); });
-    QMenu* layouts = view->addMenu(QStringLiteral("Layout"));
-    for (const EditorLayoutPreset& item : kEditorLayoutPresets) {
-        const int preset = item.preset;
-        addValidated(
-            layouts, QString::fromLatin1(item.title), [actions, preset] { actions->applyLayoutFromMenu(preset); },
-            [actions, preset] { return actions->applyLayoutFromMenuState(preset); });
-    }
-    addValidated(view, QStringLiteral("Reset Layout"), [actions] { actions->resetLayoutFromMenu(); });
-    validateOnShow(view, validated);
-    validateOnShow(layouts, validated);
-    view->addSeparator();
-    for (const EditorCommand command : EditorCommand::allCases()) {
-        if (command.section() == QLatin1String("View") && command != EditorCommand::resetLayout &&
-            command != EditorCommand::maximizePanel) {
-            addCommandItem(*view, command);
-        }
-    }
-    showShortcuts(view);
-
-    // The rest of the commands, one menu per group of sections.
-    const std::array<std::pair<const char*, QStringList>, 3> groups{{
-        {"Playback", {QStringLiteral("Playback")}},
-        {"Timeline", {QStringLiteral("Timeline Editing"), QStringLiteral("Tools"), QStringLiteral("Overlays")}},
-        {"Markers", {QStringLiteral("Markers & In/Out")}},
-    }};
-    for (const auto& [title, sections] : groups) {
-        QMenu* menu = bar->addMenu(QString::fromLatin1(title));
-        QString lastSection;
-        for (const EditorCommand command : EditorCommand::allCases()) {
-            if (!sections.contains(command.section()) || command == EditorCommand::commandPalette) {
-                continue;
-            }
-            if (!lastSection.isEmpty() && command.section() != lastSection) {
-                menu->addSeparator();
-            }
-            lastSection = command.section();
-            addCommandItem(*menu, command);
-        }
-        showShortcuts(menu);
-    }
+    // The run may close and delete this window.
+    const std::function<void(const QVariant&)> run = menuCommands_.at(selector).run;
+    run(data);
+    return true;
 }
 
 // ---- Frame

@@ -3,17 +3,18 @@
 #include "Base/Result.h"
 #include "Core/Input/EditorCommand.h"
 #include "Editor/Window/EditorPanels.h"
+#include "Editor/Window/MenuCommandTarget.h"
 
 #include <QMainWindow>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 class QKeyEvent;
-class QMenu;
 
 namespace vorlen {
 
@@ -25,15 +26,16 @@ class EditorPlayer;
 class EditorView;
 class QtEditorDialogs;
 
-// One editor window over one project bundle: it owns the bundle's EditorModel and shows an EditorView over it with
-// a menu bar of its own. The title is the bundle's folder name, followed by " — Edited" while there are unsaved
-// changes. Key presses in the window run editor commands through the user's shortcuts (see handle()), except while
-// a sheet or the command palette is open or a text field is being edited; Escape ends the editing and a click
+// One editor window over one project bundle: it owns the bundle's EditorModel and shows an EditorView over it. Its
+// menu bar is the application's (EditorPanels::installMenuBar); the window answers the bar's project items by
+// selector as a MenuCommandTarget. The title is the bundle's folder name, followed by " — Edited" while there are
+// unsaved changes. Key presses in the window run editor commands through the user's shortcuts (see handle()), except
+// while a sheet or the command palette is open or a text field is being edited; Escape ends the editing and a click
 // outside a text field does too. Closing ends a voice-over take running into the project (adding it), saves the
 // project (asking before a close would lose changes that could not be saved), forgets the window's event hooks and
 // calls onClose.
 // Thread: main thread only.
-class EditorWindowController : public QMainWindow {
+class EditorWindowController : public QMainWindow, public MenuCommandTarget {
     Q_OBJECT
 public:
     // Reads the bundle on a worker and makes the window, not yet shown; it deletes itself once closed. Fails with the
@@ -87,6 +89,12 @@ public:
     void redoEdit();
     void showCommandPalette();
 
+    // The project items of the menu bar: the File, Edit and View items the window answers, and
+    // "performEditorCommand:" with an editor command's name as data. Selectors are listed in menuSelectors().
+    std::optional<EditorMenuItemState> menuItemState(const QString& selector, const QVariant& data) const override;
+    bool performMenuCommand(const QString& selector, const QVariant& data) override;
+    static QStringList menuSelectors();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,8 +104,12 @@ private:
     bool shortcutsBlocked() const;
     bool filterKey(QKeyEvent& event, bool isOverride);
     void endTextEditing();
-    void buildMenuBar();
-    void addCommandItem(QMenu& menu, EditorCommand command);
+    struct MenuCommand {
+        std::function<void(const QVariant& data)> run;
+        // Unset: always enabled, title and check mark as built.
+        std::function<EditorMenuItemState(const QVariant& data)> state;
+    };
+    void buildMenuCommands();
     void restoreFrame();
     void saveFrame();
     void showBuildError();
@@ -106,6 +118,7 @@ private:
     const std::shared_ptr<EditorDialogs> dialogs_;
     std::unique_ptr<EditorMenuActions> menuActions_;
     std::unique_ptr<EditorUndoBridge> undoBridge_;
+    std::map<QString, MenuCommand> menuCommands_;
     std::optional<QString> shownBuildError_;
     EditorView* view_ = nullptr;
     bool hooksInstalled_ = false;

@@ -138,6 +138,19 @@ std::optional<QStringList> QtEditorDialogs::chooseFiles(const QString& title, co
     return chosen;
 }
 
+std::optional<QString> QtEditorDialogs::chooseFile(const QString& title, const QStringList& filters,
+                                                   const QString& acceptLabel)
+{
+    QFileDialog dialog(window_, title, QDir::homePath(), filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front();
+}
+
 std::optional<QString> QtEditorDialogs::chooseFolder(const QString& title, const QString& acceptLabel,
                                                      const QString& startFolder)
 {

@@ -28,6 +28,8 @@ public:
                                    const QString& acceptLabel) override;
     std::optional<QStringList> chooseFiles(const QString& title, const QStringList& filters,
                                            bool allowsMultiple) override;
+    std::optional<QString> chooseFile(const QString& title, const QStringList& filters,
+                                      const QString& acceptLabel) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& acceptLabel,
                                         const QString& startFolder) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName,

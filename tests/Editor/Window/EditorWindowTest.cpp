@@ -16,6 +16,7 @@
 #include "Platform/Process/HostClock.h"
 #include "Services/AudioPreview/AudioPreviewPlayer.h"
 #include "Services/Voiceover/VoiceoverRecorder.h"
+#include "Shell/Menus/ApplicationMenus.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,6 +48,10 @@ protected:
     {
         installDesignAccessibility();
         harness_.open();
+        // The application's menu bar, as the application gives every editor window.
+        menus_ = std::make_unique<ApplicationMenus>(AppCommandTargets{}, MenuLinks{}, harness_.dialogs,
+                                                    CommandLineLink(QString(), {}, nullptr));
+        panels_.installMenuBar = menus_->installer();
         window_ = new EditorWindowController(harness_.model, harness_.dialogs, panels_);
         window_->show();
         QApplication::setActiveWindow(window_);
@@ -92,6 +97,7 @@ protected:
 
     EditorHarness harness_;
     EditorPanels panels_ = EditorPanels::placeholders();
+    std::unique_ptr<ApplicationMenus> menus_;
     QPointer<EditorWindowController> window_;
 };
 
