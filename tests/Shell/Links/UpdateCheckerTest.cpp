@@ -16,7 +16,7 @@ namespace vorlen {
 namespace {
 
 // Records what the check shows (news marked "(i)", offers with both buttons); answers with `confirmAnswer`.
-class RecordingDialogs final : public EditorDialogs {
+class UpdateAlerts final : public EditorDialogs {
 public:
     bool confirm(const QString& message, const QString& informative, const QString& confirmLabel) override
     {
@@ -108,7 +108,7 @@ protected:
     }
 
     LoopbackHttpsServer server_;
-    RecordingDialogs dialogs_;
+    UpdateAlerts dialogs_;
     mutable std::vector<QString> opened_;
 };
 
