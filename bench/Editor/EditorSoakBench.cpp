@@ -1,3 +1,4 @@
+#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/StylePreset.h"
 #include "Core/Input/EditorCommand.h"
 #include "Editor/EditorBenchApplication.h"
@@ -19,6 +20,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -62,6 +65,165 @@ private:
     qint64 peak_ = 0;
     qint64 last_ = 0;
     std::vector<std::pair<double, qint64>> points_;
+};
+
+// Where the resident memory lies, from /proc/self/smaps: the allocator's main heap, its other heaps (64 MB
+// aligned reservations), thread stacks (a rw mapping right after a no-access guard), other anonymous mappings
+// (large blocks mapped on their own, libraries' pools) and files (code, fonts, mapped media). Kilobytes.
+struct ResidentSplit {
+    qint64 mainHeap = 0;
+    qint64 otherHeaps = 0;
+    qint64 stacks = 0;
+    qint64 otherAnonymous = 0;
+    qint64 files = 0;
+    int otherHeapCount = 0;
+    int stackCount = 0;
+    int otherAnonymousCount = 0;
+};
+
+ResidentSplit residentSplit()
+{
+    ResidentSplit split;
+    FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (smaps == nullptr) {
+        return split;
+    }
+    char line[1024];
+    unsigned long previousEnd = 0;
+    bool previousGuard = false;
+    enum class Kind { mainHeap, otherHeap, stack, anonymous, file, none } kind = Kind::none;
+    while (std::fgets(line, sizeof line, smaps) != nullptr) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        char permissions[8] = {};
+        if (std::sscanf(line, "%lx-%lx %7s", &from, &to, permissions) == 3 && std::strchr(line, ':') != nullptr &&
+            line[0] != ' ' && std::strncmp(line, "Rss:", 4) != 0) {
+            const bool guard = std::strcmp(permissions, "---p") == 0;
+            // The path, if any, after the inode column.
+            int fields = 0;
+            const char* path = line;
+            for (const char* at = line; *at != '\0' && fields < 5; ++at) {
+                if (*at == ' ' && at[1] != ' ') {
+                    ++fields;
+                    path = at + 1;
+                }
+            }
+            const bool named = fields >= 5 && *path != '\n' && *path != '\0';
+            if (named && std::strncmp(path, "[heap]", 6) == 0) {
+                kind = Kind::mainHeap;
+            } else if (named && *path == '/') {
+                kind = Kind::file;
+            } else if (named) {
+                kind = Kind::none; // [stack], [vdso], ...
+            } else if (guard) {
+                kind = Kind::none;
+            } else if ((from & ((64ul << 20) - 1)) == 0) {
+                kind = Kind::otherHeap;
+                ++split.otherHeapCount;
+            } else if (previousGuard && previousEnd == from) {
+                kind = Kind::stack;
+                ++split.stackCount;
+            } else {
+                kind = Kind::anonymous;
+                ++split.otherAnonymousCount;
+            }
+            previousEnd = to;
+            previousGuard = guard && !named;
+            continue;
+        }
+        long kilobytes = 0;
+        if (std::sscanf(line, "Rss: %ld kB", &kilobytes) == 1) {
+            switch (kind) {
+            case Kind::mainHeap:
+                split.mainHeap += kilobytes;
+                break;
+            case Kind::otherHeap:
+                split.otherHeaps += kilobytes;
+                break;
+            case Kind::stack:
+                split.stacks += kilobytes;
+                break;
+            case Kind::anonymous:
+                split.otherAnonymous += kilobytes;
+                break;
+            case Kind::file:
+                split.files += kilobytes;
+                break;
+            case Kind::none:
+                break;
+            }
+        }
+    }
+    std::fclose(smaps);
+    return split;
+}
+
+int threadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:")) {
+            return line.mid(8).trimmed().toInt();
+        }
+    }
+    return 0;
+}
+
+// With VORLEN_BENCH_SOAK_DIAG naming a file: every `interval` seconds a CSV row of where the memory lies (MB):
+// resident, split by kind; the allocator's bytes in use, free, and in blocks mapped on their own; heaps and
+// threads; the document's clips and undo steps, and the bytes one copy of the document costs on the heap (each
+// undo or redo step is such a copy).
+class SoakDiagnostics {
+public:
+    SoakDiagnostics(const QString& path, double interval) : interval_(interval)
+    {
+        if (path.isEmpty()) {
+            return;
+        }
+        file_.setFileName(path);
+        if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            QTextStream(&file_) << "seconds,rss,main_heap,other_heaps,stacks,other_anon,files,heap_used,heap_free,"
+                                   "heap_mmapped,heaps,other_heap_maps,threads,anon_maps,clips,undo,redo,"
+                                   "project_copy_KB,project_json_KB\n";
+        }
+    }
+
+    // `always`: now, whatever the interval (the end of the session).
+    void sample(double at, const EditorModel& model, bool always = false)
+    {
+        if (!file_.isOpen() || (!always && next_ >= 0 && at < next_)) {
+            return;
+        }
+        next_ = at + interval_;
+        const auto mb = [](double bytes) { return QString::number(bytes / (1 << 20), 'f', 1); };
+        const ResidentSplit split = residentSplit();
+        const struct mallinfo2 before = mallinfo2();
+        qint64 copyBytes = 0;
+        {
+            const Project copy = model.project();
+            copyBytes = qint64(mallinfo2().uordblks) - qint64(before.uordblks);
+        }
+        const Result<QByteArray> encoded = ProjectBundle::encode(model.project());
+        const qint64 jsonBytes = encoded ? encoded->size() : -1;
+        QTextStream(&file_) << QString::number(at, 'f', 0) << ',' << mb(double(residentBytes())) << ','
+                            << mb(split.mainHeap * 1024.0) << ',' << mb(split.otherHeaps * 1024.0) << ','
+                            << mb(split.stacks * 1024.0) << ',' << mb(split.otherAnonymous * 1024.0) << ','
+                            << mb(split.files * 1024.0) << ',' << mb(double(before.uordblks)) << ','
+                            << mb(double(before.fordblks)) << ',' << mb(double(before.hblkhd)) << ','
+                            << HeapArenas::count() << ',' << split.otherHeapCount << ',' << threadCount() << ','
+                            << split.otherAnonymousCount << ',' << model.project().clips.size() << ','
+                            << model.history().undoCount() << ',' << model.history().redoCount() << ','
+                            << copyBytes / 1024 << ',' << jsonBytes / 1024 << '\n';
+        file_.flush();
+    }
+
+private:
+    QFile file_;
+    double interval_;
+    double next_ = -1;
 };
 
 class SoakSink : public PreviewFrameSink {
@@ -132,7 +294,8 @@ bool runUntil(const std::function<bool()>& done, double seconds, ResidentCurve& 
 // highest (`peak_MB`), at the end (`final_MB`), and how much it still grew over the second half
 // (`late_growth_MB`: final minus the value at half time); the rounds, edits and seeks done;
 // `heap_used_MB` / `heap_free_MB`: the allocator's bytes in use and held free at the end. With
-// VORLEN_BENCH_SOAK_CURVE naming a file, the curve (seconds, MB every 10 s) is written there as CSV.
+// VORLEN_BENCH_SOAK_CURVE naming a file, the curve (seconds, MB every 10 s) is written there as CSV; with
+// VORLEN_BENCH_SOAK_DIAG naming one, where the memory lies every 30 s (SoakDiagnostics).
 void BM_EditorSoak(benchmark::State& state)
 {
     if (state.range(0) > 3 && qEnvironmentVariable("VORLEN_BENCH_SOAK") != QLatin1String("1")) {
@@ -179,6 +342,9 @@ void BM_EditorSoak(benchmark::State& state)
         curve = ResidentCurve(10);
         curve.sample();
 
+        SoakDiagnostics diagnostics(qEnvironmentVariable("VORLEN_BENCH_SOAK_DIAG"), 30);
+        diagnostics.sample(0, *model);
+
         std::mt19937 random(20261215);
         const auto uniform = [&random](double from, double to) {
             return std::uniform_real_distribution<double>(from, to)(random);
@@ -187,6 +353,7 @@ void BM_EditorSoak(benchmark::State& state)
         const double started = hostTimeNow();
         while (hostTimeNow() - started < seconds) {
             ++rounds;
+            diagnostics.sample(hostTimeNow() - started, *model);
             const double duration = std::max(model->duration(), 1.0);
             // Play a few seconds from somewhere.
             model->seek(uniform(0, duration * 0.7), true);
@@ -250,6 +417,7 @@ void BM_EditorSoak(benchmark::State& state)
         }
         // Let the last rebuilds and frames land, as a user stops and looks.
         runFor(2, curve);
+        diagnostics.sample(hostTimeNow() - started, *model, true);
         heap = mallinfo2();
         shown += sink.shown;
         player->detachFrameSink(&sink);

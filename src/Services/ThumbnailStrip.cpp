@@ -103,7 +103,8 @@ std::vector<ThumbnailStrip::Frame> ThumbnailStrip::generate(const QString& movie
         }
     }
     if (!missing.empty()) {
-        Result<VideoReader> reader = VideoReader::open(moviePath);
+        // The times go forward: few decoder threads keep up, and a project opening draws its first frame beside.
+        Result<VideoReader> reader = VideoReader::open(moviePath, 0, VideoReader::kStraightThroughThreads);
         if (reader) {
             const QSize size = thumbnailSize(reader->track(), height);
             for (const double time : missing) {

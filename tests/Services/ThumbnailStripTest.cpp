@@ -1,10 +1,12 @@
 #include "Services/ThumbnailStrip.h"
 
 #include "AnalysisFixtures.h"
+#include "Platform/Process/ThreadPeak.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,20 @@ TEST_F(ThumbnailGenerateTest, TakesFramesAndCachesThem)
     QImage file;
     ASSERT_TRUE(file.load(thumbsDir().filePath(QStringLiteral("00001.00.jpg")), "JPG"));
     EXPECT_EQ(file.size(), QSize(53, 30));
+}
+
+// A project's filmstrip is made while it opens and draws its first frame: the movie is read forward with a decoder
+// thread or so, not with FFmpeg's set of one per core, each holding a frame set of its own.
+TEST_F(ThumbnailGenerateTest, ReadsTheMovieWithoutADecoderThreadPerCore)
+{
+    const int cores = QThread::idealThreadCount();
+    if (cores < 2) {
+        GTEST_SKIP() << "one core: FFmpeg takes one decoder thread anyway";
+    }
+    test::ThreadPeak peak;
+    expectFrames(generate(moviePath()));
+    // A decoder thread and the conversions' threads.
+    EXPECT_LE(peak.stop(), cores + 1);
 }
 
 TEST_F(ThumbnailGenerateTest, SecondCallReadsOnlyTheCache)

@@ -24,7 +24,18 @@ void FrameCache::store(std::int64_t frameIndex, QImage image, bool isFullSize, q
     recent_.push_front(frameIndex);
     frames_.emplace(frameIndex, Held{std::move(image), isFullSize, recent_.begin()});
     bytes_ += cost;
-    while (bytes_ > budget && !recent_.empty()) {
+    trimLocked(budget);
+}
+
+void FrameCache::trim(qsizetype mostBytes)
+{
+    const std::scoped_lock lock(mutex_);
+    trimLocked(mostBytes);
+}
+
+void FrameCache::trimLocked(qsizetype mostBytes)
+{
+    while (bytes_ > mostBytes && !recent_.empty()) {
         removeLocked(frames_.find(recent_.back()));
     }
 }

@@ -34,6 +34,8 @@ public:
     // The held frame nearest to `frameIndex`, at most `maxDistance` frames away (either size); ties go to the
     // earlier frame.
     std::optional<Entry> nearest(std::int64_t frameIndex, std::int64_t maxDistance);
+    // Lets the least recently used frames go until at most `mostBytes` are held.
+    void trim(qsizetype mostBytes);
     // Forgets every frame (the picture of the composition changed).
     void clear();
 
@@ -48,6 +50,7 @@ private:
     };
 
     void removeLocked(std::map<std::int64_t, Held>::iterator found);
+    void trimLocked(qsizetype mostBytes);
 
     const qsizetype byteBudget_;
     mutable std::mutex mutex_;

@@ -81,7 +81,9 @@ void PictureStrip::run()
             }
         }
         if (!compositor) {
-            compositor.emplace(small);
+            // The pictures go forward through the timeline: a decoder thread or so per file keeps up, where
+            // FFmpeg's one per core would hold a frame set per thread beside the still renderer's decoders.
+            compositor.emplace(small, VideoCompositor::Reading::inOrder);
         }
         QImage picture = compositor->render(ticksFromSeconds(at));
         const std::scoped_lock lock(mutex_);

@@ -378,6 +378,9 @@ void PreviewPlayer::startRun(double fromSeconds)
     audio_->prepare(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
     // The run opens the files itself; the paused frames' decoders would only hold memory meanwhile.
     stills_->releaseSources();
+    // A run keeps only its last frames shown; the scrubbed frames beyond that would otherwise stay, beside the
+    // frames it draws ahead, until its first frame shows.
+    cache_.trim(options_.playingFrameCacheBytes);
     startVideo(fromSeconds);
     strip_->setHeld(true);
     cleanWindows_ = 0;

@@ -1,8 +1,10 @@
 #include "Editor/Player/PictureStrip.h"
 
+#include "Platform/Process/ThreadPeak.h"
 #include "Render/CompositionFixtures.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,31 @@ TEST(PictureStripTest, DrawsSmallPicturesAtEvenStepsAndFindsTheNearest)
         EXPECT_DOUBLE_EQ(picture->first, row.expected) << row.seconds;
         EXPECT_EQ(picture->second.size(), QSize(40, 22)); // 320 × 180 ÷ 8, each side lowered to even
     }
+}
+
+// The strip is drawn while the still renderer's decoders are open beside it, after every edit: its file is read
+// forward with a decoder thread or so, not with FFmpeg's set of one per core, each holding a frame set of its own
+// (an editing session's memory doubled with those). Its conversions may still use a thread per core.
+TEST(PictureStripTest, ReadsItsFileWithoutADecoderThreadPerCore)
+{
+    const int cores = QThread::idealThreadCount();
+    if (cores < 2) {
+        GTEST_SKIP() << "one core: FFmpeg takes one decoder thread anyway";
+    }
+    std::vector<Clip> clips(5, CompositionBundle::clip(0, 2.0));
+    const auto composition = CompositionBundle::shared().built(CompositionBundle::project(clips));
+    test::ThreadPeak peak;
+    {
+        PictureStrip strip(composition);
+        QElapsedTimer timer;
+        timer.start();
+        while (strip.pictureCount() < 5 && timer.elapsed() < 60000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(strip.pictureCount(), 5);
+    }
+    // The strip's own thread, a decoder thread and the conversions' threads.
+    EXPECT_LE(peak.stop(), cores + 2);
 }
 
 } // namespace

@@ -402,6 +402,32 @@ TEST_F(PreviewPlayerTest, ARunStartsOnItsFirstFrame)
     player.pause();
 }
 
+// Frames scrubbed while paused go down to the run's share as soon as playing starts, not once its first frame
+// shows: until then they would sit beside the frames the run draws ahead.
+TEST_F(PreviewPlayerTest, PlayingLetsScrubbedFramesBeyondTheRunsShareGoAtOnce)
+{
+    const auto composition = twoSecondsWithSound();
+    const qsizetype frameBytes = qsizetype(composition->renderSize.width()) * composition->renderSize.height() * 4;
+    PreviewPlayer::Options options;
+    options.soundServer = QStringLiteral("unix:/nonexistent/vorlen/native");
+    options.playingFrameCacheBytes = 2 * frameBytes;
+    PreviewPlayer player(options);
+    RecordingSink sink;
+    player.attachFrameSink(&sink);
+    player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    for (const double seconds : {0.2, 0.6, 1.0, 1.4, 1.8}) {
+        bool done = false;
+        player.seek(seconds, 0, [&](bool finished) { done = finished; });
+        ASSERT_TRUE(waitForPlayer([&] { return done; })) << seconds;
+    }
+    ASSERT_GE(player.frameCacheBytes(), 5 * frameBytes);
+
+    player.playImmediately(1);
+    EXPECT_LE(player.frameCacheBytes(), 2 * frameBytes);
+    ASSERT_TRUE(waitForPlayer([&] { return player.status() == EditorPlayer::Status::paused; }));
+}
+
 // A run keeps only its last few shown frames for scrubbing, so playing holds no more than that beside the frames it
 // draws ahead; a seek to the last one after the run shows it at once.
 TEST_F(PreviewPlayerTest, ARunKeepsOnlyItsLastFramesForScrubbing)
