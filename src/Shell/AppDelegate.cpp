@@ -176,7 +176,7 @@ void AppDelegate::startApp(const std::optional<AppSession>& signedIn)
     const bool isBackgroundLaunch = !signedIn && isBackground_;
     bool showsToolbar = false;
     if (router_.editorCount() == 0 && !isBackgroundLaunch && parts_.showRecorderToolbar) {
-        router_.showRecorder();
+        parts_.showRecorderToolbar();
         showsToolbar = true;
     }
     // Without a tray icon nothing else would lead back to the application.
@@ -304,7 +304,7 @@ void AppDelegate::reopen()
         return;
     }
     if (parts_.showRecorderToolbar) {
-        router_.showRecorder();
+        parts_.showRecorderToolbar();
     } else {
         showLibrary();
     }
@@ -343,6 +343,10 @@ void AppDelegate::sessionEnded()
     dialogs().alert(QStringLiteral("You were signed out"),
                     QStringLiteral("Your Vorlen session ended \u2014 you signed out somewhere else, or the account was "
                                    "removed. Sign in again to keep using Vorlen."));
+    if (relaunchForTesting) {
+        relaunchForTesting();
+        return;
+    }
     relaunch(launcherPath(), instanceLockPath_);
 }
 

@@ -125,6 +125,8 @@ public:
     // stops usage, tells the user and relaunches.
     void sessionEnded();
     int sessionRecheckMilliseconds = 30000;
+    // In place of relaunch() after the session ended.
+    std::function<void()> relaunchForTesting;
 
     // Starts a new instance of `executable` once this process has ended and quits this one. With `lockPath`, the new
     // one starts when the lock (held until this process ends) is free; a failure to start is ignored.
