@@ -295,6 +295,40 @@ TEST_F(AppDelegateTest, TheTrayIconFollowsThePreferencesWhileRunning)
     ASSERT_TRUE(waitUntil([&] { return delegate.statusItem() == nullptr; }));
 }
 
+// Without a tray a launch with nothing to open shows a window (the library), so the application is never left
+// running out of reach; without a library window a project folder is asked for.
+TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
+{
+    fakes_.trayAvailable = false;
+    fakes_.parts.showRecorderToolbar = nullptr;
+    int libraries = 0;
+    fakes_.parts.showLibrary = [&] { ++libraries; };
+    {
+        AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
+        AppDelegate delegate(router, fakes_.parts);
+        delegate.willFinishLaunching({});
+        delegate.didFinishLaunching({});
+        ASSERT_TRUE(waitUntil([&] { return libraries == 1; }));
+    }
+
+    fakes_.parts.showLibrary = nullptr;
+    AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
+    AppDelegate delegate(router, fakes_.parts);
+    delegate.willFinishLaunching({});
+    delegate.didFinishLaunching({});
+    ASSERT_TRUE(waitUntil([&] { return fakes_.dialogs->folderStarts.size() == 1; }));
+    EXPECT_EQ(fakes_.dialogs->folderStarts[0], Prefs::projectsFolder());
+
+    // With a tray nothing is put up: the application lives in the tray.
+    fakes_.trayAvailable = true;
+    AppRouter trayRouter(quietRouterParts(fakes_.dialogs, &imported_));
+    AppDelegate inTray(trayRouter, fakes_.parts);
+    inTray.willFinishLaunching({});
+    inTray.didFinishLaunching({});
+    QTest::qWait(100);
+    EXPECT_EQ(fakes_.dialogs->folderStarts.size(), 1u);
+}
+
 // A sign-out elsewhere never interrupts a take: the delegate waits for it to end, then says so and relaunches.
 TEST_F(AppDelegateTest, ASessionEndingDuringATakeWaitsForTheTake)
 {
