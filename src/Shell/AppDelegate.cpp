@@ -396,7 +396,7 @@ int handOverToRunning(const QString& socketPath, const SingleInstance::Request& 
 } // namespace
 
 int runApplication(const SingleInstance::Request& launch, const QStringList& arguments,
-                   EditorApplicationParts editorParts, AppShellParts shellParts)
+                   EditorApplicationParts editorParts, const AppShellPartsMaker& makeShellParts)
 {
     AppDelegate* delegate = nullptr;
     SingleInstance instance(qApp, [&delegate](const SingleInstance::Request& request) {
@@ -415,20 +415,22 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
 
     prepareEditorApplication();
     QApplication::setQuitOnLastWindowClosed(false);
-    if (!shellParts.startAgentBridge) {
-        shellParts.startAgentBridge = editorParts.startAgentBridge;
-    }
-    if (!shellParts.stopAgentBridge) {
-        shellParts.stopAgentBridge = editorParts.stopAgentBridge;
-    }
+    const std::function<bool()> startBridge = editorParts.startAgentBridge;
+    const std::function<void()> stopBridge = editorParts.stopAgentBridge;
     installEditorApplicationParts(std::move(editorParts));
 
-    AppRouter::Parts routerParts;
-    routerParts.dialogs = shellParts.dialogs;
-    routerParts.windowMade = shellParts.installMenuBar;
-    routerParts.showRecorderToolbar = shellParts.showRecorderToolbar;
-    routerParts.showSettings = shellParts.showSettings;
-    AppRouter router(std::move(routerParts));
+    AppRouter router(AppRouter::Parts{});
+    AppShellParts shellParts = makeShellParts ? makeShellParts(router) : AppShellParts{};
+    if (!shellParts.startAgentBridge) {
+        shellParts.startAgentBridge = startBridge;
+    }
+    if (!shellParts.stopAgentBridge) {
+        shellParts.stopAgentBridge = stopBridge;
+    }
+    router.parts().dialogs = shellParts.dialogs;
+    router.parts().windowMade = shellParts.installMenuBar;
+    router.parts().showRecorderToolbar = shellParts.showRecorderToolbar;
+    router.parts().showSettings = shellParts.showSettings;
     installEditorOpener([&router](const QString& bundle, EditorOpenedBy by) { router.openEditor(bundle, by); });
 
     AppDelegate app(router, std::move(shellParts));

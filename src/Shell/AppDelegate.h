@@ -170,13 +170,17 @@ private:
     QMetaObject::Connection defaultsObserver_;
 };
 
+// Makes the shell's parts once the router exists, so their hooks can open things through it (the library's
+// double-click, the tray menu's Open Project…); called once, before the launch starts.
+using AppShellPartsMaker = std::function<AppShellParts(AppRouter& router)>;
+
 // Runs the application for a launch of `vorlen` without a verb on the running QApplication: claims the one
 // instance of this user (when another process holds it, hands `launch` to it and returns 0), gives the windows
-// the editor's look, makes the router and the delegate over `editorParts` and `shellParts`, and runs the event
+// the editor's look, makes the router over `editorParts`, the shell's parts and the delegate, and runs the event
 // loop until the application quits. Returns the exit status: 1 when the launch's bundles all failed to open and
 // no other window or tray icon kept the application, or the running instance could not be reached.
 // Thread: main thread; blocks in the event loop.
 int runApplication(const SingleInstance::Request& launch, const QStringList& arguments,
-                   EditorApplicationParts editorParts, AppShellParts shellParts = {});
+                   EditorApplicationParts editorParts, const AppShellPartsMaker& makeShellParts = {});
 
 } // namespace vorlen

@@ -51,6 +51,9 @@ public:
     explicit AppRouter(Parts parts, QObject* parent = nullptr);
     ~AppRouter() override;
 
+    // The parts, for hooks made after the router (the application's start wires them once).
+    Parts& parts() { return parts_; }
+
     // The table's key for a bundle path: its canonical path when it exists, else the absolute, cleaned path.
     static QString keyFor(const QString& bundle);
 
