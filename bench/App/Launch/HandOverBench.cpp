@@ -15,10 +15,42 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Starts `vorlen <bundle>` and waits for its end, as a desktop would; false unless it exited 0. (QProcess adds
+// more than the launcher itself costs.)
+bool launch(const QProcessEnvironment& environment, const QString& bundle)
+{
+    std::vector<std::string> strings{VORLEN_BINARY, bundle.toStdString()};
+    std::vector<std::string> variables;
+    for (const QString& variable : environment.toStringList()) {
+        variables.push_back(variable.toStdString());
+    }
+    const auto pointers = [](std::vector<std::string>& from) {
+        std::vector<char*> to;
+        for (std::string& text : from) {
+            to.push_back(text.data());
+        }
+        to.push_back(nullptr);
+        return to;
+    };
+    std::vector<char*> argv = pointers(strings);
+    std::vector<char*> envp = pointers(variables);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        return false;
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 void BM_SecondLaunchHandsOver(benchmark::State& state)
 {
@@ -62,11 +94,8 @@ void BM_SecondLaunchHandsOver(benchmark::State& state)
     }
 
     for (auto _ : state) {
-        QProcess second;
-        second.setProcessEnvironment(environment);
         const auto start = Clock::now();
-        second.start(QStringLiteral(VORLEN_BINARY), {bundle});
-        if (!second.waitForFinished(60000) || second.exitCode() != 0) {
+        if (!launch(environment, bundle)) {
             state.SkipWithError("the second launch failed");
             break;
         }
