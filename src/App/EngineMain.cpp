@@ -1,13 +1,15 @@
 // `vorlen-engine`: the full program, every verb. Users start it through the `vorlen` launcher (src/main.cpp).
 
+#include "App/LaunchRequest.h"
 #include "App/Verbs/CommandLine.h"
 #include "Editor/Window/StandardEditorParts.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
 #include "Platform/Process/HeapArenas.h"
-#include "Shell/Menus/ApplicationMenus.h"
+#include "Shell/AppDelegate.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -50,15 +52,6 @@ int printHelp()
     return 2;
 }
 
-// The editor starts for no arguments or for bundle and look file paths only (as a file manager passes them);
-// everything else is a verb, or the help.
-bool wantsEditor(const QStringList& arguments)
-{
-    return std::all_of(arguments.begin(), arguments.end(), [](const QString& argument) {
-        return vorlen::isBundleArgument(argument) || vorlen::isLookFileArgument(argument);
-    });
-}
-
 void nameApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Vorlen"));
@@ -83,8 +76,10 @@ int addLookFilesWithoutEditor(int& qtArgumentCount, char** argv, const QStringLi
     return status;
 }
 
-int startEditor(int& qtArgumentCount, char** argv, const QStringList& files)
+int startApplication(int& qtArgumentCount, char** argv, const QStringList& arguments,
+                     const vorlen::LaunchRequest& launch)
 {
+    const QStringList& files = launch.open;
     if (!hasDisplay()) {
         if (!files.isEmpty() && std::all_of(files.begin(), files.end(), vorlen::isLookFileArgument)) {
             return addLookFilesWithoutEditor(qtArgumentCount, argv, files);
@@ -105,14 +100,7 @@ int startEditor(int& qtArgumentCount, char** argv, const QStringList& files)
     nameApplication();
     // The desktop entry data/applications installs, so the desktop groups the windows under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vorlen.Vorlen"));
-    // Every editor window gets the application's menu bar; items whose part of the application is not running
-    // show disabled.
-    vorlen::AppCommandTargets targets;
-    targets.openEditor = [](const QString& bundle) { vorlen::openEditorWindow(bundle); };
-    vorlen::ApplicationMenus menus(std::move(targets), vorlen::MenuLinks{});
-    vorlen::EditorApplicationParts parts = vorlen::standardEditorParts();
-    parts.panels.installMenuBar = menus.installer();
-    return vorlen::runEditorApplication(files, std::move(parts));
+    return vorlen::runApplication({launch.open, launch.isBackground}, arguments, vorlen::standardEditorParts());
 }
 
 } // namespace
@@ -127,8 +115,10 @@ int main(int argc, char** argv)
     }
     static int qtArgumentCount = 1;
     qtHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
-    if (wantsEditor(arguments)) {
-        return startEditor(qtArgumentCount, argv, arguments);
+    // No verb: the application itself, for the files and links given (a running one is handed them).
+    if (const std::optional<vorlen::LaunchRequest> launch =
+            vorlen::LaunchRequest::parse(arguments, QDir::currentPath())) {
+        return startApplication(qtArgumentCount, argv, arguments, *launch);
     }
     // Verbs draw text and pictures without a display: Qt Gui on the offscreen platform gives them fonts and
     // QPainter.

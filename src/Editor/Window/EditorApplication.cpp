@@ -1,7 +1,6 @@
 #include "Editor/Window/EditorApplication.h"
 
 #include "Core/Bundle/LookFile.h"
-#include "Core/Settings/Prefs.h"
 #include "Core/Settings/UserPresets.h"
 #include "Design/AccessibleControl.h"
 #include "Design/Theme.h"
@@ -11,16 +10,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
-#include <QPointer>
 #include <QStyleFactory>
 #include <QUrl>
 
 #include <cstdio>
-#include <map>
 
 namespace vorlen {
 
@@ -58,83 +54,38 @@ EditorApplicationParts& editorApplicationParts()
     return parts;
 }
 
-// The open windows by bundle path, so a bundle opens in one window only.
-std::map<QString, QPointer<EditorWindowController>>& openEditorWindowsByBundle()
+// Who opens editor windows: the application's router, once it runs.
+std::function<void(const QString&, EditorOpenedBy)>& editorOpener()
 {
-    static std::map<QString, QPointer<EditorWindowController>> windows;
-    return windows;
+    static std::function<void(const QString&, EditorOpenedBy)> opener;
+    return opener;
 }
 
-// How the failure to open a bundle is shown.
-enum class FailureAlert {
-    none,        // an agent asked: its call carries the reason
-    windowModal, // a person asked while the application runs: nothing waits for the alert
-    blocking,    // at start-up, before any window: the application ends once it is read
-};
-
-void reportEditorOpenFailure(const QString& bundle, const Error& error, FailureAlert alert)
+void reportEditorOpenFailure(const QString& bundle, const Error& error, EditorOpenedBy by)
 {
     if (editorApplicationParts().openFailed) {
         editorApplicationParts().openFailed(bundle, error.message);
     }
     std::fprintf(stderr, "Vorlen: could not open %s: %s\n", qPrintable(bundle), qPrintable(error.message));
-    if (alert == FailureAlert::none) {
+    // An agent's call carries the reason; a person's alert leaves the event loop running, so agent calls and the
+    // other windows go on.
+    if (by == EditorOpenedBy::agent) {
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Could not open project"),
-                                QStringLiteral("Could not open project"), QMessageBox::Ok,
-                                alert == FailureAlert::windowModal ? QApplication::activeWindow() : nullptr);
+    auto* box =
+        new QMessageBox(QMessageBox::Critical, QStringLiteral("Could not open project"),
+                        QStringLiteral("Could not open project"), QMessageBox::Ok, QApplication::activeWindow());
     box->setObjectName(QStringLiteral("openFailedAlert"));
     box->setInformativeText(error.message);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    if (alert == FailureAlert::windowModal) {
-        box->open();
-    } else {
-        box->exec();
-    }
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 std::shared_ptr<EditorPlayer> makeEditorPlayer()
 {
     const EditorApplicationParts& parts = editorApplicationParts();
     return parts.makePlayer ? parts.makePlayer() : std::make_shared<StandInPlayer>();
-}
-
-void showEditorWindow(const QString& bundle, EditorWindowController* window)
-{
-    openEditorWindowsByBundle()[bundle] = window;
-    window->openEditor = [](const QString& other) { openEditorWindow(QDir::cleanPath(other)); };
-    window->onClose = [bundle] { openEditorWindowsByBundle().erase(bundle); };
-    if (editorApplicationParts().windowShown) {
-        editorApplicationParts().windowShown(bundle, *window);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-// Opens the bundles one after another, putting the looks on the first project that opens; leaves the application
-// when none could open.
-QCoro::Task<> openFirstEditorWindows(QStringList bundles, QStringList looks, int* opened)
-{
-    for (const QString& bundle : bundles) {
-        Result<EditorWindowController*> window =
-            co_await EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer());
-        if (!window) {
-            reportEditorOpenFailure(bundle, window.error(), FailureAlert::blocking);
-            continue;
-        }
-        ++*opened;
-        showEditorWindow(bundle, *window);
-        if (*opened == 1) {
-            for (const QString& look : looks) {
-                LookActions::importFile((*window)->model(), look);
-            }
-        }
-    }
-    if (*opened == 0) {
-        QCoreApplication::exit(1);
-    }
 }
 
 } // namespace
@@ -144,24 +95,47 @@ void installEditorApplicationParts(EditorApplicationParts parts)
     editorApplicationParts() = std::move(parts);
 }
 
-void openEditorWindow(const QString& bundle, EditorOpenedBy by)
+const EditorApplicationParts& installedEditorApplicationParts()
 {
-    const auto open = openEditorWindowsByBundle().find(bundle);
-    if (open != openEditorWindowsByBundle().end() && open->second) {
-        open->second->raise();
-        open->second->activateWindow();
-        return;
-    }
+    return editorApplicationParts();
+}
+
+void installEditorOpener(std::function<void(const QString& bundle, EditorOpenedBy by)> opener)
+{
+    editorOpener() = std::move(opener);
+}
+
+void makeEditorWindow(const QString& bundle, EditorOpenedBy by, std::function<void(EditorWindowController*)> done)
+{
     QCoro::connect(EditorWindowController::open(bundle, editorApplicationParts().panels, makeEditorPlayer()), qApp,
-                   [bundle, by](const Result<EditorWindowController*>& window) {
+                   [bundle, by, done = std::move(done)](const Result<EditorWindowController*>& window) {
                        if (!window) {
-                           reportEditorOpenFailure(bundle, window.error(),
-                                                   by == EditorOpenedBy::agent ? FailureAlert::none
-                                                                               : FailureAlert::windowModal);
+                           reportEditorOpenFailure(bundle, window.error(), by);
+                           done(nullptr);
                            return;
                        }
-                       showEditorWindow(bundle, *window);
+                       done(*window);
                    });
+}
+
+void openEditorWindow(const QString& bundle, EditorOpenedBy by)
+{
+    if (editorOpener()) {
+        editorOpener()(bundle, by);
+        return;
+    }
+    makeEditorWindow(bundle, by, [bundle](EditorWindowController* window) {
+        if (window == nullptr) {
+            return;
+        }
+        window->openEditor = [](const QString& other) { openEditorWindow(QDir::cleanPath(other)); };
+        if (editorApplicationParts().windowShown) {
+            editorApplicationParts().windowShown(bundle, *window);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 bool isBundleArgument(const QString& argument)
@@ -203,49 +177,12 @@ LookFileOutcome addLookFileToUserLooks(const QString& argument)
             QStringLiteral("Apply it from Presets, or File \u203A Apply Style Preset, in an editor window.")};
 }
 
-int runEditorApplication(const QStringList& files, EditorApplicationParts parts)
+void prepareEditorApplication()
 {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     Q_ASSERT(application != nullptr);
     installDesignAccessibility();
     useDarkLook(*application);
-    QApplication::setQuitOnLastWindowClosed(true);
-
-    QStringList paths;
-    QStringList looks;
-    for (const QString& file : files) {
-        if (isLookFileArgument(file)) {
-            looks.append(bundlePathFromArgument(file));
-        } else {
-            paths.append(bundlePathFromArgument(file));
-        }
-    }
-    if (paths.isEmpty() && !looks.isEmpty()) {
-        // No project to put them on in this process: store them and say where they are now.
-        int status = 0;
-        for (const QString& look : looks) {
-            const LookFileOutcome outcome = addLookFileToUserLooks(look);
-            QMessageBox box(outcome.isAdded ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Vorlen"),
-                            outcome.message, QMessageBox::Ok);
-            box.setInformativeText(outcome.detail);
-            box.exec();
-            status = outcome.isAdded ? status : 1;
-        }
-        return status;
-    }
-    if (paths.isEmpty()) {
-        // Until the library window exists, starting without a project asks for one.
-        const QString chosen =
-            QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Open Project"), Prefs::projectsFolder());
-        if (chosen.isEmpty()) {
-            return 0;
-        }
-        paths.append(QDir::cleanPath(chosen));
-    }
-    installEditorApplicationParts(std::move(parts));
-    int opened = 0;
-    QCoro::Task<> opening = openFirstEditorWindows(paths, looks, &opened);
-    return QApplication::exec();
 }
 
 } // namespace vorlen

@@ -42,26 +42,33 @@ struct EditorApplicationParts {
     // sentence), e.g. so agent calls can reach the open editors and hear why one did not open.
     std::function<void(const QString& bundle, EditorWindowController& window)> windowShown;
     std::function<void(const QString& bundle, const QString& reason)> openFailed;
+    // Serving agent calls for the open editors (the agent bridge): started once the application has started,
+    // stopped when it ends; either may be empty. Start answers false when the bridge could not start.
+    std::function<bool()> startAgentBridge;
+    std::function<void()> stopAgentBridge;
 };
 
 // Who asked for an editor window: a person gets an alert when it cannot open; an agent's call is answered with
 // the reason instead, and nothing waits on the person.
 enum class EditorOpenedBy { person, agent };
 
-// Brings the bundle's window forward, or opens one; returns at once, the window follows when the bundle is read.
-// When it cannot open, openFailed is told and a person gets a window-modal alert that does not block the event
-// loop. Only while runEditorApplication() runs, or after installEditorApplicationParts().
-void openEditorWindow(const QString& bundle, EditorOpenedBy by = EditorOpenedBy::person);
-// The parts openEditorWindow() makes windows of; runEditorApplication() installs its own.
-void installEditorApplicationParts(EditorApplicationParts parts);
+// Reads the bundle and makes its window with the installed parts, not shown; returns at once and calls `done` with
+// the window once the bundle is read, or with null when it cannot open: openFailed is told then, standard error
+// gets a line, and a person gets a window-modal alert ("Could not open project" and the reason) that does not
+// block the event loop.
+void makeEditorWindow(const QString& bundle, EditorOpenedBy by, std::function<void(EditorWindowController*)> done);
 
-// Runs the editor on the running QApplication for `files` (bundles and look files, as the desktop passes them):
-// one window per bundle (with neither, the user picks a bundle folder), until the last window closes. A bundle
-// that cannot be opened gets an alert naming the file and a line on standard error. Look files are stored among
-// the user's looks and put on the project of the first window that opens; with no bundle to open, a message says
-// the look was added (or why not) and nothing opens. Returns 0 when a window opened and was closed, or every look
-// file was added; 1 when no window could open or a look file was refused; 0 when the user picked nothing.
-// Thread: main thread; blocks in the event loop.
-int runEditorApplication(const QStringList& files, EditorApplicationParts parts = {});
+// The one way to an editor window for code below the application shell (the agent's opener, a window's
+// duplicate, rename and move): the installed opener, which is the application's router keeping one window per
+// bundle. Without one (the editor's own tests), makes the window and shows it.
+void openEditorWindow(const QString& bundle, EditorOpenedBy by = EditorOpenedBy::person);
+void installEditorOpener(std::function<void(const QString& bundle, EditorOpenedBy by)> opener);
+// The parts makeEditorWindow() makes windows of.
+void installEditorApplicationParts(EditorApplicationParts parts);
+const EditorApplicationParts& installedEditorApplicationParts();
+
+// Gives the running QApplication the editor's look (dark, whatever the desktop's theme) and its accessible
+// controls. Thread: main thread, once, before the first window.
+void prepareEditorApplication();
 
 } // namespace vorlen

@@ -51,7 +51,8 @@ EditorApplicationParts standardEditorParts()
     auto registry = std::make_shared<EditorWindowRegistry>(
         [](const QString& projectURL) { openEditorWindow(QDir::cleanPath(projectURL), EditorOpenedBy::agent); });
     auto service = std::make_shared<AppAgentService>(registry, AgentEnvironment::socketPath());
-    service->start();
+    parts.startAgentBridge = [service] { return service->start(); };
+    parts.stopAgentBridge = [service] { service->stop(); };
     parts.windowShown = [registry, service](const QString& bundle, EditorWindowController& window) {
         const QPointer<EditorWindowController> shown(&window);
         const int id = registry->addEditor(bundle, bundle, window.sharedModel(),

@@ -1,0 +1,449 @@
+#include "Shell/AppDelegate.h"
+
+#include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
+#include "Design/Symbols.h"
+#include "Editor/Window/EditorWindowController.h"
+#include "Editor/Window/QtEditorDialogs.h"
+#include "Shell/AppRouter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+
+namespace vorlen {
+
+namespace {
+
+// The record mark in the system's red, which reads on light and dark panels alike.
+QIcon statusItemIcon()
+{
+    QIcon icon;
+    for (const int pixels : {16, 22, 24, 32, 48, 64}) {
+        icon.addPixmap(Symbols::icon(QStringLiteral("record.circle"), pixels, QFont::DemiBold, QColor(0xFF, 0x45, 0x3A))
+                           .pixmap(pixels, pixels));
+    }
+    return icon;
+}
+
+bool isShownWindow(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isWindow() && !(widget->windowFlags() & Qt::Popup) &&
+           widget->windowType() != Qt::ToolTip;
+}
+
+// The launcher beside this engine, which a relaunch starts; this program without it.
+QString launcherPath()
+{
+    const QFileInfo running(QCoreApplication::applicationFilePath());
+    const QString launcher = running.dir().filePath(QStringLiteral("vorlen"));
+    if (running.fileName() == QLatin1String("vorlen-engine") && QFileInfo(launcher).isExecutable()) {
+        return launcher;
+    }
+    return running.filePath();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(AppRouter& router, AppShellParts parts, QObject* parent)
+    : QObject(parent), router_(router), parts_(std::move(parts))
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::willTerminate);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &AppDelegate::lastWindowClosed);
+    }
+    connect(&router_, &AppRouter::openEnded, this, [this](const QString&, bool opened) {
+        if (opened) {
+            launchOpenedNothing_ = false;
+        }
+    });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::isHeadlessLaunch(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--snapshot"));
+}
+
+bool AppDelegate::isSignInLink(const QString& url)
+{
+    return url.startsWith(QLatin1String("vorlen:"));
+}
+
+bool AppDelegate::wantsStatusItem(bool showInMenuBar, bool showInDock)
+{
+    return showInMenuBar || !showInDock;
+}
+
+EditorDialogs& AppDelegate::dialogs()
+{
+    if (!parts_.dialogs) {
+        parts_.dialogs = std::make_shared<QtEditorDialogs>();
+    }
+    return *parts_.dialogs;
+}
+
+void AppDelegate::willFinishLaunching(const QStringList& arguments)
+{
+    isHeadless_ = isHeadlessLaunch(arguments);
+    if (isHeadless_) {
+        return;
+    }
+    if (parts_.installMainMenu) {
+        parts_.installMainMenu(parts_.account.needsSignIn && parts_.account.needsSignIn());
+    }
+}
+
+void AppDelegate::didFinishLaunching(const QStringList& arguments)
+{
+    if (isHeadless_) {
+        if (parts_.runSnapshot) {
+            parts_.runSnapshot(arguments);
+        } else {
+            std::fputs("Vorlen: this build has no snapshot runner\n", stderr);
+            exitStatus_ = 2;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(2); });
+        }
+        return;
+    }
+    isBackground_ = arguments.contains(QStringLiteral("--background"));
+    if (parts_.account.needsSignIn && parts_.account.needsSignIn() && parts_.account.showSignIn) {
+        const QPointer<AppDelegate> self(this);
+        parts_.account.showSignIn([self](const AppSession& session) {
+            if (self && !self->started_) {
+                self->startApp(session);
+            }
+        });
+        return;
+    }
+    startApp(std::nullopt);
+}
+
+void AppDelegate::startApp(const std::optional<AppSession>& signedIn)
+{
+    started_ = true;
+    if (signedIn && parts_.installMainMenu) {
+        parts_.installMainMenu(false);
+    }
+    // The dock's activation policy has no counterpart here: windows come and go with their own taskbar entries.
+    updateStatusItem();
+    if (parts_.reloadHotKeys) {
+        parts_.reloadHotKeys();
+    }
+    // Without the bridge the application runs on; the bridge says why on standard error.
+    if (parts_.startAgentBridge) {
+        parts_.startAgentBridge();
+    }
+    defaultsObserver_ = connect(&PrefsStore::standard(), &PrefsStore::changed, this, [this](const QStringList& keys) {
+        if (keys.contains(Prefs::showInMenuBar.key) || keys.contains(Prefs::showInDock.key)) {
+            updateStatusItem();
+        }
+    });
+    const AppAccountHooks& account = parts_.account;
+    if (const std::optional<AppSession> session = account.session ? account.session() : std::nullopt) {
+        if (account.startUsage) {
+            account.startUsage(*session);
+        }
+        if (signedIn && account.recordUsage) {
+            account.recordUsage(
+                QStringLiteral("sign_in"),
+                {{QStringLiteral("provider"), JSONValue(signedIn->provider.value_or(QStringLiteral("email")))}});
+        }
+    }
+    if (account.setSessionEndedHandler) {
+        const QPointer<AppDelegate> self(this);
+        account.setSessionEndedHandler([self] {
+            if (self) {
+                self->sessionEnded();
+            }
+        });
+    }
+    const QStringList pending = std::exchange(pendingURLs_, {});
+    launchOpenedNothing_ = !pending.isEmpty();
+    for (const QString& url : pending) {
+        router_.open(url);
+    }
+    const bool isBackgroundLaunch = !signedIn && isBackground_;
+    bool showsToolbar = false;
+    if (router_.editorCount() == 0 && !isBackgroundLaunch && parts_.showRecorderToolbar) {
+        parts_.showRecorderToolbar();
+        showsToolbar = true;
+    }
+    // Without a tray icon nothing else would lead back to the application.
+    if (!trayAvailable() && router_.editorCount() == 0 && !showsToolbar) {
+        QTimer::singleShot(0, this, &AppDelegate::showReachableWindow);
+    }
+    emit appStarted();
+}
+
+bool AppDelegate::trayAvailable() const
+{
+    if (!statusItem_) {
+        return false;
+    }
+    return parts_.isSystemTrayAvailable ? parts_.isSystemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void AppDelegate::updateStatusItem()
+{
+    if (!wantsStatusItem(Prefs::value(Prefs::showInMenuBar), Prefs::value(Prefs::showInDock))) {
+        statusItem_.reset();
+        return;
+    }
+    if (statusItem_) {
+        return;
+    }
+    if (!statusMenu_) {
+        statusMenu_.reset(parts_.statusMenu ? parts_.statusMenu() : defaultStatusMenu());
+    }
+    statusItem_ = std::make_unique<QSystemTrayIcon>(statusItemIcon());
+    statusItem_->setToolTip(QStringLiteral("Vorlen"));
+    statusItem_->setContextMenu(statusMenu_.get());
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+            reopen();
+        }
+    });
+    statusItem_->show();
+}
+
+QMenu* AppDelegate::defaultStatusMenu()
+{
+    auto* menu = new QMenu;
+    menu->setObjectName(QStringLiteral("statusMenu"));
+    menu->addAction(QStringLiteral("Library"), this, &AppDelegate::showLibrary);
+    menu->addAction(QStringLiteral("Open Project\u2026"), this, [this] { router_.openPanel(); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Quit Vorlen"), qApp, &QCoreApplication::quit);
+    return menu;
+}
+
+void AppDelegate::showLibrary()
+{
+    if (parts_.showLibrary) {
+        parts_.showLibrary();
+        return;
+    }
+    // Until there is a library window, a project folder is asked for.
+    router_.openPanel();
+}
+
+void AppDelegate::showReachableWindow()
+{
+    showLibrary();
+    if (trayAvailable() || router_.editorCount() > 0) {
+        return;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isShownWindow(widget)) {
+            return;
+        }
+    }
+    // Nothing chosen and nothing else leads back: the application ends.
+    QCoreApplication::exit(exitStatus_);
+}
+
+void AppDelegate::lastWindowClosed()
+{
+    if (!started_ || trayAvailable() || router_.editorCount() > 0) {
+        return;
+    }
+    // No tray icon: a process without windows could not be reached.
+    QCoreApplication::exit(launchOpenedNothing_ ? 1 : exitStatus_);
+}
+
+void AppDelegate::openRequested(const QStringList& urls)
+{
+    for (const QString& url : urls) {
+        if (isSignInLink(url)) {
+            // Only the sign-in window waits for one; after the start it has no meaning.
+            if (!started_ && parts_.account.deliverSignInLink) {
+                parts_.account.deliverSignInLink(url);
+            }
+            continue;
+        }
+        if (!started_) {
+            pendingURLs_.append(url);
+        } else {
+            router_.open(url);
+        }
+    }
+}
+
+void AppDelegate::reopen()
+{
+    if (!started_) {
+        if (parts_.account.raiseSignIn) {
+            parts_.account.raiseSignIn();
+        }
+        return;
+    }
+    QWidget* front = QApplication::activeWindow();
+    if (front == nullptr) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (isShownWindow(widget)) {
+                front = widget;
+                break;
+            }
+        }
+    }
+    if (front != nullptr) {
+        // A later launch does not bring the application forward by itself here.
+        front->raise();
+        front->activateWindow();
+        return;
+    }
+    if (parts_.showRecorderToolbar) {
+        parts_.showRecorderToolbar();
+    } else {
+        showLibrary();
+    }
+}
+
+void AppDelegate::handle(const SingleInstance::Request& request)
+{
+    if (request.open.isEmpty()) {
+        reopen();
+    } else {
+        openRequested(request.open);
+    }
+}
+
+void AppDelegate::willTerminate()
+{
+    disconnect(defaultsObserver_);
+    if (parts_.stopAgentBridge) {
+        parts_.stopAgentBridge();
+    }
+    if (parts_.account.stopUsage) {
+        parts_.account.stopUsage();
+    }
+}
+
+void AppDelegate::sessionEnded()
+{
+    if (parts_.isRecording && parts_.isRecording()) {
+        // A take is never cut short by a sign-out elsewhere: ask again once it may have ended.
+        QTimer::singleShot(sessionRecheckMilliseconds, this, &AppDelegate::sessionEnded);
+        return;
+    }
+    if (parts_.account.stopUsage) {
+        parts_.account.stopUsage();
+    }
+    dialogs().alert(QStringLiteral("You were signed out"),
+                    QStringLiteral("Your Vorlen session ended \u2014 you signed out somewhere else, or the account was "
+                                   "removed. Sign in again to keep using Vorlen."));
+    if (relaunchForTesting) {
+        relaunchForTesting();
+        return;
+    }
+    relaunch(launcherPath(), instanceLockPath_);
+}
+
+QStringList AppDelegate::relaunchArguments(const QString& executable, const QString& lockPath)
+{
+    // The new instance starts once the lock this process holds until it ends is free; a process number could
+    // meanwhile name another process. Paths travel as positional parameters, never as script text.
+    const QString script = lockPath.isEmpty() ? QStringLiteral("exec \"$0\"")
+                                              : QStringLiteral("flock \"$1\" true 2>/dev/null; exec \"$0\"");
+    QStringList arguments{QStringLiteral("-c"), script, executable};
+    if (!lockPath.isEmpty()) {
+        arguments.append(lockPath);
+    }
+    return arguments;
+}
+
+void AppDelegate::relaunch(const QString& executable, const QString& lockPath)
+{
+    QProcess::startDetached(QStringLiteral("/bin/sh"), relaunchArguments(executable, lockPath));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+namespace {
+
+// Another process holds the instance: it may still be setting up its socket, so it is asked for a few seconds.
+int handOverToRunning(const QString& socketPath, const SingleInstance::Request& launch)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        const Result<SingleInstance::Handover> handed = SingleInstance::handOver(socketPath, launch);
+        if (!handed) {
+            std::fprintf(stderr, "Vorlen: %s\n", qPrintable(handed.error().message));
+            return 1;
+        }
+        if (*handed == SingleInstance::Handover::handedOver) {
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "Vorlen: another Vorlen is starting but does not listen at %s\n",
+                         qPrintable(socketPath));
+            return 1;
+        }
+        QThread::msleep(50);
+    }
+}
+
+} // namespace
+
+int runApplication(const SingleInstance::Request& launch, const QStringList& arguments,
+                   EditorApplicationParts editorParts, const AppShellPartsMaker& makeShellParts)
+{
+    AppDelegate* delegate = nullptr;
+    SingleInstance instance(qApp, [&delegate](const SingleInstance::Request& request) {
+        if (delegate != nullptr) {
+            delegate->handle(request);
+        }
+    });
+    const QString socketPath = SingleInstance::defaultSocketPath();
+    const Result<SingleInstance::Claim> claimed = instance.claim(socketPath);
+    if (claimed && *claimed == SingleInstance::Claim::heldByAnother) {
+        return handOverToRunning(socketPath, launch);
+    }
+    if (!claimed) {
+        std::fprintf(stderr, "Vorlen: later launches cannot reach this one: %s\n", qPrintable(claimed.error().message));
+    }
+
+    prepareEditorApplication();
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::function<bool()> startBridge = editorParts.startAgentBridge;
+    const std::function<void()> stopBridge = editorParts.stopAgentBridge;
+    installEditorApplicationParts(std::move(editorParts));
+
+    AppRouter router(AppRouter::Parts{});
+    AppShellParts shellParts = makeShellParts ? makeShellParts(router) : AppShellParts{};
+    if (!shellParts.startAgentBridge) {
+        shellParts.startAgentBridge = startBridge;
+    }
+    if (!shellParts.stopAgentBridge) {
+        shellParts.stopAgentBridge = stopBridge;
+    }
+    router.parts().dialogs = shellParts.dialogs;
+    router.parts().windowMade = shellParts.installMenuBar;
+    router.parts().showRecorderToolbar = shellParts.showRecorderToolbar;
+    router.parts().showSettings = shellParts.showSettings;
+    installEditorOpener([&router](const QString& bundle, EditorOpenedBy by) { router.openEditor(bundle, by); });
+
+    AppDelegate app(router, std::move(shellParts));
+    delegate = &app;
+    app.setInstanceLockPath(instance.lockPath());
+    app.willFinishLaunching(arguments);
+    app.openRequested(launch.open);
+    app.didFinishLaunching(arguments);
+    const int status = QApplication::exec();
+    delegate = nullptr;
+    installEditorOpener({});
+    installEditorApplicationParts({});
+    return status;
+}
+
+} // namespace vorlen

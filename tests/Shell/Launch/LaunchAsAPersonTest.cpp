@@ -1,0 +1,206 @@
+#include "Core/Bundle/ProjectBundle.h"
+#include "Editor/Model/EditorFixtures.h"
+#include "Platform/Capture/XServer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace vorlen {
+namespace {
+
+using editor_fixtures::recordedProject;
+using test::XServer;
+
+// What a person does on a desktop with a tray: starts Vorlen from the menu (it goes to the tray), opens a project
+// from the file manager (a second `vorlen <bundle>`, which hands it to the first and ends), and quits from the
+// tray icon's menu. All on a private X server with a window manager and an XEmbed tray.
+class LaunchAsAPersonTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
+            skipReason_ = new QString(QStringLiteral("trayer, xdotool or xwininfo is missing (scripts/setup)"));
+            return;
+        }
+        QString why;
+        server_ = XServer::start({.windowManager = true}, &why).release();
+        if (server_ == nullptr) {
+            skipReason_ = new QString(why);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+        delete skipReason_;
+        skipReason_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (skipReason_ != nullptr) {
+            GTEST_SKIP() << skipReason_->toStdString();
+        }
+        ASSERT_TRUE(home_.isValid());
+        ::chmod(QFile::encodeName(home_.path()).constData(), 0700);
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert(QStringLiteral("DISPLAY"), server_->display());
+        environment_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment_.insert(QStringLiteral("HOME"), home_.path());
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        environment_.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        environment_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+        environment_.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        environment_.remove(QStringLiteral("VORLEN_AGENT_SOCKET"));
+
+        tray_.setProcessEnvironment(environment_);
+        tray_.start(QStringLiteral("trayer"),
+                    {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                     QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                     QStringLiteral("--height"), QStringLiteral("24")});
+        ASSERT_TRUE(tray_.waitForStarted());
+        ASSERT_TRUE(test::waitUntil([&] { return !xdotool({"search", "--class", "trayer"}).isEmpty(); }));
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : {&first_, &tray_}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    QString xdotool(const QStringList& arguments) const
+    {
+        QString output;
+        server_->run(QStringLiteral("xdotool"), arguments, &output);
+        return output.trimmed();
+    }
+
+    // The parent of an X window, or none.
+    std::optional<QString> parentOf(const QString& window) const
+    {
+        QString output;
+        if (!server_->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window, QStringLiteral("-children")},
+                          &output)) {
+            return std::nullopt;
+        }
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(output);
+        return match.hasMatch() ? std::optional<QString>(match.captured(1)) : std::nullopt;
+    }
+
+    // The window of our tray icon once the tray has embedded it: a window of the application that has a
+    // window of the tray among its ancestors.
+    std::optional<QString> embeddedTrayIcon() const
+    {
+        const QStringList trayWindows = xdotool({"search", "--class", "trayer"}).split(QLatin1Char('\n'));
+        for (const QString& window : xdotool({"search", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
+            if (window.isEmpty()) {
+                continue;
+            }
+            const QString hex = QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16);
+            std::optional<QString> ancestor = parentOf(hex);
+            for (int depth = 0; ancestor && depth < 8; ++depth) {
+                if (trayWindows.contains(QString::number(ancestor->toULongLong(nullptr, 16)))) {
+                    return window;
+                }
+                ancestor = parentOf(*ancestor);
+            }
+        }
+        return std::nullopt;
+    }
+
+    static XServer* server_;
+    static QString* skipReason_;
+    QTemporaryDir home_;
+    QProcessEnvironment environment_;
+    QProcess tray_;
+    QProcess first_;
+};
+
+XServer* LaunchAsAPersonTest::server_ = nullptr;
+QString* LaunchAsAPersonTest::skipReason_ = nullptr;
+
+TEST_F(LaunchAsAPersonTest, LivesInTheTrayOpensWhatALaterLaunchHandsOverAndQuitsFromTheTray)
+{
+    QTemporaryDir projects;
+    const QString bundle = projects.filePath(QStringLiteral("Talk.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    ASSERT_TRUE(ProjectBundle::save(recordedProject(), bundle).has_value());
+
+    first_.setProcessEnvironment(environment_);
+    first_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first_.start(QStringLiteral(VORLEN_BINARY), QStringList{});
+    ASSERT_TRUE(first_.waitForStarted());
+    std::optional<QString> icon;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            icon = embeddedTrayIcon();
+            return icon.has_value();
+        },
+        std::chrono::seconds(90)))
+        << "the tray did not embed Vorlen's icon";
+    // Living in the tray: no window of its own on the screen.
+    EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Talk\\.vorlen$"}).isEmpty());
+    EXPECT_EQ(first_.state(), QProcess::Running);
+
+    // The file manager starts a second `vorlen` for the bundle: it hands it over and ends.
+    QProcess second;
+    second.setProcessEnvironment(environment_);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.setWorkingDirectory(projects.path());
+    second.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("Talk.vorlen")});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    QString editor;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            editor = xdotool({"search", "--onlyvisible", "--name", "^Talk\\.vorlen$"});
+            return !editor.isEmpty();
+        },
+        std::chrono::seconds(90)))
+        << "no editor window for the handed-over bundle";
+    // In the first process: one application.
+    EXPECT_EQ(xdotool({"getwindowpid", editor.section(QLatin1Char('\n'), 0, 0)}), QString::number(first_.processId()));
+    const QString screenshot = qEnvironmentVariable("VORLEN_LAUNCH_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        server_->run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), screenshot});
+    }
+
+    // Quit from the tray icon's menu: its last item.
+    const QString geometry = xdotool({"getwindowgeometry", "--shell", *icon});
+    const int x = QRegularExpression(QStringLiteral("X=(\\d+)")).match(geometry).captured(1).toInt();
+    const int y = QRegularExpression(QStringLiteral("Y=(\\d+)")).match(geometry).captured(1).toInt();
+    xdotool({"mousemove", QString::number(x + 8), QString::number(y + 8), "click", "3"});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).isEmpty();
+    }));
+    QTest::qWait(500);
+    xdotool({"key", "Up", "Return"});
+    ASSERT_TRUE(first_.waitForFinished(60000)) << "Vorlen did not quit from its tray menu";
+    EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first_.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(home_.filePath(QStringLiteral("vorlen/app.sock"))));
+}
+
+} // namespace
+} // namespace vorlen
