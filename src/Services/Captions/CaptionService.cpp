@@ -100,6 +100,11 @@ Result<std::vector<std::int16_t>> speechSamples(AudioReader reader, const std::a
     Decimator decimator;
     std::vector<float> block(static_cast<std::size_t>(kReadFrames));
     std::vector<std::int16_t> pcm;
+    // Room for the stated length and a second more: growing by doubling would hold the old and the new copy at
+    // once while the engines have loaded beside it.
+    if (const double stated = reader.track().durationSeconds; stated > 0 && stated < 24 * 3600) {
+        pcm.reserve(static_cast<std::size_t>(std::ceil((stated + 1) * SpeechEngine::kSampleRate)));
+    }
     while (true) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
             return Error::make(Error::Code::cancelled, QStringLiteral("The transcription was cancelled."));
