@@ -279,7 +279,8 @@ void BM_HandoffAlphaMovie(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const Result<void> written = AlphaLayerWriter::writeAlphaMovie(
-            folder.filePath(QStringLiteral("layer.mov")), size, 30, kFrames, {}, {}, [&](std::int64_t index) {
+            folder.filePath(QStringLiteral("layer.mov")), size, NLERate(30, 1), kFrames, {}, {},
+            [&](std::int64_t index) {
                 QImage frame(size, QImage::Format_ARGB32_Premultiplied);
                 frame.fill(Qt::transparent);
                 QPainter painter(&frame);

@@ -8,13 +8,83 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
+
+#include <time.h>
 
 namespace vorlen {
 namespace {
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The system's engines, with the processor time each engine's thread spends loading it and recognising its chunks
+// written down: what each worker costs whatever else the machine runs, which wall times on a shared machine hide.
+class TimedEngines final : public SpeechEngines {
+public:
+    QStringList installedLocales() const override { return systemSpeechEngines().installedLocales(); }
+    std::int64_t engineMemoryBytes(const QString& locale) const override
+    {
+        return systemSpeechEngines().engineMemoryBytes(locale);
+    }
+    Result<std::unique_ptr<SpeechEngine>> create(const QString& locale) const override
+    {
+        const double start = threadSeconds();
+        Result<std::unique_ptr<SpeechEngine>> made = systemSpeechEngines().create(locale);
+        if (!made) {
+            return made.error();
+        }
+        const std::scoped_lock hold(lock_);
+        workers_.push_back(threadSeconds() - start);
+        return std::unique_ptr<SpeechEngine>(
+            std::make_unique<Timed>(std::move(made.value()), *this, workers_.size() - 1));
+    }
+
+    // Seconds of processor time of each worker: its engine's loading and its chunks.
+    std::vector<double> workers() const
+    {
+        const std::scoped_lock hold(lock_);
+        return workers_;
+    }
+
+private:
+    class Timed final : public SpeechEngine {
+    public:
+        Timed(std::unique_ptr<SpeechEngine> inner, const TimedEngines& owner, std::size_t index)
+            : inner_(std::move(inner)), owner_(owner), index_(index)
+        {
+        }
+        Result<std::vector<RecognizedWord>> recognize(std::span<const std::int16_t> pcm) override
+        {
+            const double start = threadSeconds();
+            Result<std::vector<RecognizedWord>> words = inner_->recognize(pcm);
+            const std::scoped_lock hold(owner_.lock_);
+            owner_.workers_[index_] += threadSeconds() - start;
+            return words;
+        }
+
+    private:
+        std::unique_ptr<SpeechEngine> inner_;
+        const TimedEngines& owner_;
+        std::size_t index_;
+    };
+
+    mutable std::mutex lock_;
+    mutable std::vector<double> workers_;
+};
+
 // A WAV file of `seconds` of speech transcribed from disk (decode, resampling, recognition, grouping) on
-// `workers` threads (0: one per core). Counters: the real-time factor of wall time and the word error rate.
+// `workers` threads (0: one per core). Counters: the real-time factor of wall time, the word error rate, and the
+// processor seconds of the busiest and the least busy worker (`busiest_cpu_s`, `idlest_cpu_s`; on a quiet machine
+// the wall time is about the busiest worker's, and their difference is time the others wait at the end).
 void transcribeFile(benchmark::State& state, double seconds, int workers)
 {
     const std::optional<speech_fixtures::LongSpeech> speech = speech_fixtures::longSpeech(seconds);
@@ -25,9 +95,11 @@ void transcribeFile(benchmark::State& state, double seconds, int workers)
         return;
     }
     double wer = 0;
+    std::vector<double> busy;
     for (auto _ : state) {
-        const auto lines =
-            CaptionService::transcribe(path, QStringLiteral("en-US"), 6, {}, nullptr, systemSpeechEngines(), workers);
+        const TimedEngines engines;
+        const auto lines = CaptionService::transcribe(path, QStringLiteral("en-US"), 6, {}, nullptr, engines, workers);
+        busy = engines.workers();
         if (!lines) {
             state.SkipWithError(lines.error().message.toUtf8().constData());
             return;
@@ -42,6 +114,11 @@ void transcribeFile(benchmark::State& state, double seconds, int workers)
     }
     state.counters["audio_s"] = double(speech->pcm.size()) / SpeechEngine::kSampleRate;
     state.counters["wer"] = wer;
+    if (!busy.empty()) {
+        state.counters["workers"] = double(busy.size());
+        state.counters["busiest_cpu_s"] = *std::max_element(busy.begin(), busy.end());
+        state.counters["idlest_cpu_s"] = *std::min_element(busy.begin(), busy.end());
+    }
 }
 
 void BM_TranscribeTenMinutes(benchmark::State& state)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorlen::AlphaLayerWriter {
 
@@ -36,7 +37,7 @@ std::function<void(double)> layerProgress(const NLEBuildContext& context, double
     };
 }
 
-FrameProducer cursorProducer(const NLEPlan& plan, QSize size, double margin, int fps,
+FrameProducer cursorProducer(const NLEPlan& plan, QSize size, double margin, const NLERate& rate,
                              std::function<bool(double)> isUsed, bool smooth)
 {
     const RenderState& state = plan.state;
@@ -47,8 +48,8 @@ FrameProducer cursorProducer(const NLEPlan& plan, QSize size, double margin, int
     layout.unit = state.layout.unit;
     // Equal cursor keys draw equal pixels, so a resting cursor is drawn and encoded once.
     auto previous = std::make_shared<std::optional<CursorKey>>();
-    return [&state, layout, size, fps, isUsed = std::move(isUsed), smooth, previous](std::int64_t index) {
-        const double t = double(index) / double(fps);
+    return [&state, layout, size, rate, isUsed = std::move(isUsed), smooth, previous](std::int64_t index) {
+        const double t = NLETime::frames(index, rate).seconds();
         if (!isUsed(t)) {
             previous->reset();
             return LayerFrame{};
@@ -70,25 +71,44 @@ FrameProducer cursorProducer(const NLEPlan& plan, QSize size, double margin, int
 
 } // namespace
 
-int layerRate(double rate, int low, int high)
+NLERate layerRate(const NLERate& timeline, int low, int high)
 {
-    const double rounded = std::isfinite(rate) ? std::round(rate) : 0;
-    return int(std::clamp(rounded, double(low), double(high)));
+    if (timeline.num < 1 || timeline.den < 1) {
+        return {std::int64_t(std::max(low, 1)), 1};
+    }
+    NLERate rate = timeline;
+    for (std::int64_t k = 2; rate.value() > double(high) && k <= timeline.num; ++k) {
+        rate = {timeline.num, timeline.den * k};
+    }
+    for (std::int64_t k = 2; rate.value() < double(low) && k <= std::int64_t(low) * timeline.den; ++k) {
+        rate = {timeline.num * k, timeline.den};
+    }
+    const std::int64_t divisor = NLETime::gcd(rate.num, rate.den);
+    return {rate.num / divisor, rate.den / divisor};
 }
 
-std::int64_t layerFrames(double seconds, int fps)
+std::int64_t layerFrames(double seconds, const NLERate& rate)
 {
-    // The small allowance keeps 10 s × 30 at 300 frames when the product comes out a hair above.
-    const double frames = std::ceil(std::max(seconds, 0.0) * double(fps) - 1e-9);
+    const double frames = std::ceil(std::max(seconds, 0.0) * rate.value() - 1e-3);
     return std::max<std::int64_t>(std::int64_t(frames), 1);
 }
 
-Result<void> writeAlphaMovie(const QString& path, QSize size, int fps, std::int64_t frames,
+Result<void> writeAlphaMovie(const QString& path, QSize size, const NLERate& rate, std::int64_t frames,
                              const std::function<bool()>& isCancelled, const std::function<void(double)>& progress,
                              const FrameProducer& produce)
 {
     AlphaMovieWriter writer;
-    if (Result<void> opened = writer.open(path, {size.width(), size.height(), fps, 0}); !opened) {
+    if (rate.num < 1 || rate.den < 1 || rate.num > std::numeric_limits<int>::max() ||
+        rate.den > std::numeric_limits<int>::max()) {
+        return Error::make(Error::Code::invalidArgument,
+                           QStringLiteral("Could not write %1: %2/%3 frames per second is out of range.")
+                               .arg(QFileInfo(path).fileName())
+                               .arg(rate.num)
+                               .arg(rate.den));
+    }
+    const AlphaMovieWriter::Settings settings{
+        .width = size.width(), .height = size.height(), .fps = int(rate.num), .fpsBase = int(rate.den), .threads = 0};
+    if (Result<void> opened = writer.open(path, settings); !opened) {
         return opened;
     }
     bool hasFrame = false;
@@ -138,7 +158,7 @@ Result<std::optional<HandoffStills::CameraLayerSource>> writeLayers(const NLEBui
     const RecordingInfo& recording = *project.recording;
     const QDir folder(context.folder);
     const double duration = media.screen ? media.screen->duration.seconds() : recording.duration;
-    const int cursorRate = layerRate(recording.frameRate, 24, 120);
+    const NLERate cursorRate = layerRate(plan.fps, 24, 120);
     const double margin = HandoffLayout::even(recording.scale * 24 * project.cursor.size * 1.15);
     media.cursorMargin = margin;
     const QSize cursorSize(int(HandoffLayout::even(state.sourceSize.width() + 2 * margin)),
@@ -224,8 +244,8 @@ Result<std::optional<HandoffStills::CameraLayerSource>> writeLayers(const NLEBui
     const double radius = CameraBubble::bubbleRadius(project.camera, source.bubble, source.unit);
     const QSize cameraSize(int(source.bubble.width() + 2 * source.margin),
                            int(source.bubble.height() + 2 * source.margin));
-    const int cameraRate = layerRate(track.nominalFrameRate, 15, 60);
-    Result<CameraFeed> feed = CameraFeed::open(*cameraSource, recording.cameraOffset, cameraRate);
+    const NLERate cameraRate = layerRate(plan.fps, 15, 60);
+    Result<CameraFeed> feed = CameraFeed::open(*cameraSource, recording.cameraOffset, cameraRate.value());
     if (!feed) {
         return feed.error();
     }
@@ -234,7 +254,7 @@ Result<std::optional<HandoffStills::CameraLayerSource>> writeLayers(const NLEBui
     FrameRenderer& renderer = context.renderer;
     bool drewLast = false;
     const FrameProducer produce = [&](std::int64_t index) {
-        const double t = double(index) / double(cameraRate);
+        const double t = NLETime::frames(index, cameraRate).seconds();
         if (!isUsed(t)) {
             drewLast = false;
             return LayerFrame{};

@@ -175,8 +175,8 @@ Result<CodecContextPtr> AlphaMovieWriter::Impl::openEncoder() const
     context->width = settings.width;
     context->height = settings.height;
     context->pix_fmt = AV_PIX_FMT_YUVA444P10LE;
-    context->time_base = AVRational{1, settings.fps};
-    context->framerate = AVRational{settings.fps, 1};
+    context->time_base = AVRational{settings.fpsBase, settings.fps};
+    context->framerate = AVRational{settings.fps, settings.fpsBase};
     context->sample_aspect_ratio = AVRational{1, 1};
     context->thread_count = 1;
     // A fixed quantiser spares prores_ks its search over quantisers for every slice, which costs most of its time.
@@ -264,7 +264,7 @@ Result<void> AlphaMovieWriter::Impl::writePacket(const AVPacket& packet)
     copy->dts = written;
     copy->duration = 1;
     copy->flags |= AV_PKT_FLAG_KEY;
-    av_packet_rescale_ts(copy.get(), AVRational{1, settings.fps}, stream->time_base);
+    av_packet_rescale_ts(copy.get(), AVRational{settings.fpsBase, settings.fps}, stream->time_base);
     if (const int status = av_write_frame(format.get(), copy.get()); status < 0) {
         return alphaCannotWrite(destination, Error::Code::io, status);
     }
@@ -378,13 +378,13 @@ Result<void> AlphaMovieWriter::open(const QString& path, const Settings& setting
                            QStringLiteral("Could not write %1: a movie is already open.").arg(alphaFileName(path)));
     }
     if (settings.width < 2 || settings.height < 2 || settings.width > kAlphaMaxSide ||
-        settings.height > kAlphaMaxSide || settings.fps < 1) {
+        settings.height > kAlphaMaxSide || settings.fps < 1 || settings.fpsBase < 1) {
         return Error::make(Error::Code::invalidArgument,
                            QStringLiteral("Could not write %1: %2 × %3 pixels at %4 frames per second is out of range.")
                                .arg(alphaFileName(path))
                                .arg(settings.width)
                                .arg(settings.height)
-                               .arg(settings.fps));
+                               .arg(double(settings.fps) / std::max(settings.fpsBase, 1)));
     }
     auto impl = std::make_unique<Impl>();
     impl->settings = settings;
@@ -417,8 +417,8 @@ Result<void> AlphaMovieWriter::open(const QString& path, const Settings& setting
         status < 0) {
         return alphaCannotWrite(path, Error::Code::io, status);
     }
-    impl->stream->time_base = AVRational{1, settings.fps};
-    impl->stream->avg_frame_rate = AVRational{settings.fps, 1};
+    impl->stream->time_base = AVRational{settings.fpsBase, settings.fps};
+    impl->stream->avg_frame_rate = AVRational{settings.fps, settings.fpsBase};
     if (const int status = avio_open(&impl->format->pb, url.constData(), AVIO_FLAG_WRITE); status < 0) {
         return alphaCannotWrite(path, Error::Code::io, status);
     }

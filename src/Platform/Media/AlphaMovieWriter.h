@@ -11,7 +11,7 @@
 namespace vorlen {
 
 // Writes a QuickTime movie of one ProRes 4444 video track with straight alpha, tagged BT.709 primaries, sRGB
-// transfer and BT.709 matrix (limited range), frame i shown at i / fps. Frames come in as 8-bit premultiplied
+// transfer and BT.709 matrix (limited range), frame i shown at i × fpsBase / fps. Frames come in as 8-bit premultiplied
 // ARGB pictures and are unpremultiplied while they are converted, so the movie holds straight colour.
 // ProRes frames stand alone, so several encoders work on successive frames at once; packets are written in frame
 // order. A frame equal to the one before, or fully transparent, reuses an encoded packet instead of encoding.
@@ -23,7 +23,9 @@ public:
     struct Settings {
         int width = 0; // pixels, 2 to 16384
         int height = 0;
-        int fps = 30;    // at least 1
+        // Frames per `fpsBase` seconds, both at least 1: 30000 over 1001 keeps 29.97 fps frames exact.
+        int fps = 30;
+        int fpsBase = 1;
         int threads = 0; // encoders working at once; 0: one per core, at most 16
     };
 
@@ -45,8 +47,8 @@ public:
     // The next frame is fully transparent.
     [[nodiscard]] Result<void> appendBlank();
 
-    // Encodes what is queued, completes the movie (frames / fps seconds long) and moves it into place. Blocks.
-    // The writer is closed afterwards, also on failure.
+    // Encodes what is queued, completes the movie (frames × fpsBase / fps seconds long) and moves it into place.
+    // Blocks. The writer is closed afterwards, also on failure.
     [[nodiscard]] Result<void> finish();
     // Stops the encoders and removes the temporary file. Does nothing when nothing is open.
     void cancel();

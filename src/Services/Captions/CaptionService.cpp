@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -94,16 +95,16 @@ private:
     std::int64_t next_ = 0;
 };
 
-Result<std::vector<std::int16_t>> speechSamples(const QString& path, const std::atomic<bool>* cancel)
+Result<std::vector<std::int16_t>> speechSamples(AudioReader reader, const std::atomic<bool>* cancel)
 {
-    Result<AudioReader> opened = AudioReader::open(path, 1);
-    if (!opened) {
-        return opened.error();
-    }
-    AudioReader reader = std::move(opened.value());
     Decimator decimator;
     std::vector<float> block(static_cast<std::size_t>(kReadFrames));
     std::vector<std::int16_t> pcm;
+    // Room for the stated length and a second more: growing by doubling would hold the old and the new copy at
+    // once while the engines have loaded beside it.
+    if (const double stated = reader.track().durationSeconds; stated > 0 && stated < 24 * 3600) {
+        pcm.reserve(static_cast<std::size_t>(std::ceil((stated + 1) * SpeechEngine::kSampleRate)));
+    }
     while (true) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
             return Error::make(Error::Code::cancelled, QStringLiteral("The transcription was cancelled."));
@@ -154,19 +155,25 @@ Error CaptionService::noAudio()
                        QStringLiteral("This recording has no microphone or system audio to transcribe."));
 }
 
-std::vector<std::size_t> CaptionService::chunkStarts(std::span<const std::int16_t> pcm, double chunkSeconds)
+std::vector<std::size_t> CaptionService::chunkStarts(std::span<const std::int16_t> pcm, double chunkSeconds,
+                                                     int workers)
 {
     std::vector<std::size_t> starts;
     if (pcm.empty()) {
         return starts;
     }
-    const auto chunk =
+    const auto longest =
         static_cast<std::size_t>(std::max(chunkSeconds, 2 * kCutSearchSeconds) * SpeechEngine::kSampleRate);
+    const auto shortest =
+        std::min(longest, static_cast<std::size_t>(std::max(kShortestChunkSeconds, 2 * kCutSearchSeconds) *
+                                                   SpeechEngine::kSampleRate));
+    const auto share = static_cast<std::size_t>(std::max(workers, 1));
     const auto search = static_cast<std::size_t>(kCutSearchSeconds * SpeechEngine::kSampleRate);
     std::size_t start = 0;
     starts.push_back(0);
-    while (pcm.size() - start > chunk) {
-        const std::size_t nominal = start + chunk;
+    const auto nextLength = [&] { return std::clamp((pcm.size() - start) / share, shortest, longest); };
+    while (pcm.size() - start > nextLength()) {
+        const std::size_t nominal = start + nextLength();
         // Quietest 10 ms frame in [nominal − 3 s, nominal); the later of equals, so silence keeps chunks long.
         std::size_t best = nominal;
         double quietest = -1;
@@ -221,6 +228,176 @@ std::vector<CaptionSegment> CaptionService::group(const std::vector<CaptionWord>
     return lines;
 }
 
+namespace {
+
+// Recognises the chunks of one transcription on worker threads of one engine each. The workers start, and load
+// their engines, as soon as the pool is made, so that loading overlaps reading the audio; start() hands them the
+// chunks, which each takes in order whenever it is free.
+// Thread: made, started and finished on one thread; the progress callback runs on the workers.
+class RecognizerPool {
+public:
+    RecognizerPool(const SpeechEngines& engines, QString locale, int threads, const std::atomic<bool>* cancel)
+        : engines_(engines), locale_(std::move(locale)), cancel_(cancel)
+    {
+        for (int i = 0; i < threads; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
+    }
+    RecognizerPool(const RecognizerPool&) = delete;
+    RecognizerPool& operator=(const RecognizerPool&) = delete;
+    // Stops workers that were never handed chunks, once their engines have loaded.
+    ~RecognizerPool() { finish(); }
+
+    // The words of each chunk of `pcm` starting at `starts`, or the first failure. Blocks until the workers end.
+    Result<std::vector<std::vector<RecognizedWord>>>
+    run(std::span<const std::int16_t> pcm, std::vector<std::size_t> starts, const CaptionService::Progress& progress)
+    {
+        {
+            const std::scoped_lock hold(lock_);
+            pcm_ = pcm;
+            starts_ = std::move(starts);
+            progress_ = progress;
+            results_.assign(starts_.size(), std::nullopt);
+            started_ = true;
+        }
+        ready_.notify_all();
+        finish();
+        if (failure_) {
+            return *failure_;
+        }
+        if (cancelled()) {
+            return cancelledError();
+        }
+        std::vector<std::vector<RecognizedWord>> words;
+        for (std::optional<std::vector<RecognizedWord>>& chunk : results_) {
+            words.push_back(std::move(chunk).value_or(std::vector<RecognizedWord>{}));
+        }
+        return words;
+    }
+
+private:
+    static Error cancelledError()
+    {
+        return Error::make(Error::Code::cancelled, QStringLiteral("The transcription was cancelled."));
+    }
+
+    bool cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
+
+    void finish()
+    {
+        {
+            const std::scoped_lock hold(lock_);
+            started_ = true;
+        }
+        ready_.notify_all();
+        workers_.clear();
+    }
+
+    void fail(Error error)
+    {
+        const std::scoped_lock hold(lock_);
+        failure_ = failure_.value_or(std::move(error));
+    }
+
+    void work()
+    {
+        std::unique_ptr<SpeechEngine> engine;
+        if (!cancelled()) {
+            Result<std::unique_ptr<SpeechEngine>> made = engines_.create(locale_);
+            if (!made) {
+                fail(made.error());
+                return;
+            }
+            engine = std::move(made.value());
+        }
+        {
+            std::unique_lock hold(lock_);
+            ready_.wait(hold, [this] { return started_; });
+        }
+        while (true) {
+            std::size_t index = 0;
+            {
+                const std::scoped_lock hold(lock_);
+                if (failure_ || next_ >= starts_.size()) {
+                    return;
+                }
+                if (cancelled() || !engine) {
+                    failure_ = failure_.value_or(cancelledError());
+                    return;
+                }
+                index = next_++;
+            }
+            const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : pcm_.size();
+            Result<std::vector<RecognizedWord>> words =
+                engine->recognize(pcm_.subspan(starts_[index], end - starts_[index]));
+            const std::scoped_lock hold(lock_);
+            if (!words) {
+                failure_ = failure_.value_or(words.error());
+                return;
+            }
+            results_[index] = std::move(words.value());
+            // Progress moves only over chunks finished in order, so it never goes back.
+            const double total = double(pcm_.size());
+            while (reported_ < starts_.size() && results_[reported_] && !failure_) {
+                ++reported_;
+                const double reached = reported_ < starts_.size() ? double(starts_[reported_]) : total;
+                if (progress_) {
+                    progress_(std::min(reached / total, 1.0));
+                }
+            }
+        }
+    }
+
+    const SpeechEngines& engines_;
+    const QString locale_;
+    const std::atomic<bool>* cancel_;
+
+    std::mutex lock_;
+    std::condition_variable ready_;
+    bool started_ = false;
+    std::span<const std::int16_t> pcm_;
+    std::vector<std::size_t> starts_;
+    CaptionService::Progress progress_;
+    std::size_t next_ = 0;
+    std::vector<std::optional<std::vector<RecognizedWord>>> results_;
+    std::size_t reported_ = 0;
+    std::optional<Error> failure_;
+    // Last, so the workers are joined before the members they use go.
+    std::vector<std::jthread> workers_;
+};
+
+// The engines the memory budget, the cores and `workers` allow, and no more than `seconds` of audio keeps busy.
+int poolSize(int workers, double seconds, std::int64_t engineBytes)
+{
+    const double shortest = std::max(CaptionService::kShortestChunkSeconds, 2 * CaptionService::kCutSearchSeconds);
+    const auto chunks = static_cast<std::size_t>(std::clamp(std::ceil(seconds / shortest), 1.0, 1024.0));
+    return CaptionService::workerCount(workers, chunks, engineBytes);
+}
+
+Result<std::vector<CaptionSegment>> recognize(RecognizerPool& pool, int threads, std::span<const std::int16_t> pcm,
+                                              std::int64_t maxWords, const CaptionService::Progress& progress,
+                                              double chunkSeconds)
+{
+    std::vector<std::size_t> starts = CaptionService::chunkStarts(pcm, chunkSeconds, threads);
+    if (starts.empty()) {
+        return std::vector<CaptionSegment>{};
+    }
+    Result<std::vector<std::vector<RecognizedWord>>> chunks = pool.run(pcm, starts, progress);
+    if (!chunks) {
+        return chunks.error();
+    }
+    std::vector<CaptionWord> words;
+    for (std::size_t index = 0; index < starts.size(); ++index) {
+        const double offset = double(starts[index]) / SpeechEngine::kSampleRate;
+        for (const RecognizedWord& word : chunks.value()[index]) {
+            words.push_back({offset + word.start, offset + word.start + word.duration, word.text});
+        }
+    }
+    return CaptionService::group(words, maxWords);
+}
+
+} // namespace
+
 Result<std::vector<CaptionSegment>> CaptionService::transcribe(const QString& path, const QString& locale,
                                                                std::int64_t maxWords, const Progress& progress,
                                                                const std::atomic<bool>* cancel,
@@ -230,11 +407,19 @@ Result<std::vector<CaptionSegment>> CaptionService::transcribe(const QString& pa
     if (!status.available) {
         return unavailable(locale, status.missingPackage);
     }
-    const Result<std::vector<std::int16_t>> pcm = speechSamples(path, cancel);
+    Result<AudioReader> reader = AudioReader::open(path, 1);
+    if (!reader) {
+        return reader.error();
+    }
+    // The engines load while the audio is read; the track's stated length sizes the pool (0 when unknown: all).
+    const double stated = reader->track().durationSeconds;
+    const int threads = poolSize(workers, stated > 0 ? stated : 1e9, engines.engineMemoryBytes(status.locale));
+    RecognizerPool pool(engines, status.locale, threads, cancel);
+    const Result<std::vector<std::int16_t>> pcm = speechSamples(std::move(reader).value(), cancel);
     if (!pcm) {
         return pcm.error();
     }
-    return recognize(pcm.value(), status.locale, maxWords, progress, cancel, engines, workers, kChunkSeconds);
+    return recognize(pool, threads, pcm.value(), maxWords, progress, kChunkSeconds);
 }
 
 Result<std::vector<CaptionSegment>>
@@ -246,101 +431,13 @@ CaptionService::transcribeSamples(std::span<const std::int16_t> pcm, const QStri
     if (!status.available) {
         return unavailable(locale, status.missingPackage);
     }
-    return recognize(pcm, status.locale, maxWords, progress, cancel, engines, workers, chunkSeconds);
-}
-
-Result<std::vector<CaptionSegment>> CaptionService::recognize(std::span<const std::int16_t> pcm,
-                                                              const QString& installed, std::int64_t maxWords,
-                                                              const Progress& progress, const std::atomic<bool>* cancel,
-                                                              const SpeechEngines& engines, int workers,
-                                                              double chunkSeconds)
-{
-    const std::vector<std::size_t> starts = chunkStarts(pcm, chunkSeconds);
-    if (starts.empty()) {
+    if (pcm.empty()) {
         return std::vector<CaptionSegment>{};
     }
-    const std::size_t chunks = starts.size();
-    const double total = double(pcm.size()) / SpeechEngine::kSampleRate;
-
-    struct Shared {
-        std::mutex lock;
-        std::size_t next = 0;
-        std::vector<std::optional<std::vector<RecognizedWord>>> results;
-        std::size_t reported = 0;
-        std::optional<Error> failure;
-    } shared;
-    shared.results.resize(chunks);
-
-    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
-    const auto work = [&] {
-        std::unique_ptr<SpeechEngine> engine;
-        while (true) {
-            std::size_t index = 0;
-            {
-                const std::scoped_lock hold(shared.lock);
-                if (shared.failure || shared.next >= chunks) {
-                    return;
-                }
-                if (cancelled()) {
-                    shared.failure =
-                        Error::make(Error::Code::cancelled, QStringLiteral("The transcription was cancelled."));
-                    return;
-                }
-                index = shared.next++;
-            }
-            if (!engine) {
-                Result<std::unique_ptr<SpeechEngine>> made = engines.create(installed);
-                if (!made) {
-                    const std::scoped_lock hold(shared.lock);
-                    shared.failure = shared.failure.value_or(made.error());
-                    return;
-                }
-                engine = std::move(made.value());
-            }
-            const std::size_t end = index + 1 < chunks ? starts[index + 1] : pcm.size();
-            Result<std::vector<RecognizedWord>> words =
-                engine->recognize(pcm.subspan(starts[index], end - starts[index]));
-            const std::scoped_lock hold(shared.lock);
-            if (!words) {
-                shared.failure = shared.failure.value_or(words.error());
-                return;
-            }
-            shared.results[index] = std::move(words.value());
-            // Progress moves only over chunks finished in order, so it never goes back.
-            while (shared.reported < chunks && shared.results[shared.reported] && !shared.failure) {
-                ++shared.reported;
-                const double reached =
-                    shared.reported < chunks ? double(starts[shared.reported]) / SpeechEngine::kSampleRate : total;
-                if (progress) {
-                    progress(std::min(reached / total, 1.0));
-                }
-            }
-        }
-    };
-
-    const int threads = workerCount(workers, chunks, engines.engineMemoryBytes(installed));
-    {
-        std::vector<std::jthread> pool;
-        for (int i = 1; i < threads; ++i) {
-            pool.emplace_back(work);
-        }
-        work();
-    }
-    if (shared.failure) {
-        return *shared.failure;
-    }
-    if (cancelled()) {
-        return Error::make(Error::Code::cancelled, QStringLiteral("The transcription was cancelled."));
-    }
-
-    std::vector<CaptionWord> words;
-    for (std::size_t index = 0; index < chunks; ++index) {
-        const double offset = double(starts[index]) / SpeechEngine::kSampleRate;
-        for (const RecognizedWord& word : *shared.results[index]) {
-            words.push_back({offset + word.start, offset + word.start + word.duration, word.text});
-        }
-    }
-    return group(words, maxWords);
+    const double seconds = double(pcm.size()) / SpeechEngine::kSampleRate;
+    const int threads = poolSize(workers, seconds, engines.engineMemoryBytes(status.locale));
+    RecognizerPool pool(engines, status.locale, threads, cancel);
+    return recognize(pool, threads, pcm, maxWords, progress, chunkSeconds);
 }
 
 } // namespace vorlen

@@ -22,6 +22,8 @@ public:
     CaptionService() = delete;
 
     static constexpr double kChunkSeconds = 50;
+    // The shortest chunk the workers' share is split into towards the end (the last chunk may be shorter).
+    static constexpr double kShortestChunkSeconds = 10;
     static constexpr double kLineGap = 0.7;
     // How far before a chunk's nominal end the cut may move to find a pause.
     static constexpr double kCutSearchSeconds = 3;
@@ -41,9 +43,9 @@ public:
 
     // The caption lines of the first audio track of `path` in `locale` (a BCP-47 identifier matched to an
     // installed model as matchingLocale() does), grouped by group() with `maxWords`.
-    // The audio is cut into chunks of at most 50 s, each cut at the quietest 10 ms of the 3 s before the nominal
-    // cut so no word is split; chunks are recognised in parallel on up to `workers` threads (0: one per core),
-    // one engine each, fewer when the engines would need more than kEngineMemoryBudget together; progress is
+    // The audio is cut by chunkStarts() for the number of workers; chunks are recognised in parallel on up to
+    // `workers` threads (0: one per core), one engine each, fewer when the engines would need more than
+    // kEngineMemoryBudget together or the audio is short; the engines load while the audio is read. Progress is
     // reported per chunk in order. An empty file gives no lines and no progress.
     // Fails with unavailable() when SpeechStatusModel::check() finds the locale unavailable; with the reader's error
     // (naming the file) when the file is missing, damaged or has no audio; with the engine's error; with
@@ -60,9 +62,13 @@ public:
                       const SpeechEngines& engines = systemSpeechEngines(), int workers = 0,
                       double chunkSeconds = kChunkSeconds);
 
-    // The sample positions where chunks start, the first 0, each next at most `chunkSeconds` on, at the middle of
-    // the quietest 10 ms frame of the 3 s before that (the latest of equals). Empty for no samples.
-    static std::vector<std::size_t> chunkStarts(std::span<const std::int16_t> pcm, double chunkSeconds = kChunkSeconds);
+    // The sample positions where chunks start, the first 0, each next at most a nominal length on, at the middle
+    // of the quietest 10 ms frame of the 3 s before that (the latest of equals), so no word is split. The nominal
+    // length is `chunkSeconds`; for several `workers` it is the audio left ÷ workers when that is shorter (at least
+    // kShortestChunkSeconds), so chunks shrink towards the end and workers that take the next chunk whenever they
+    // are free finish about together. Empty for no samples.
+    static std::vector<std::size_t> chunkStarts(std::span<const std::int16_t> pcm, double chunkSeconds = kChunkSeconds,
+                                                int workers = 1);
 
     // How many threads recognise `chunks` chunks: `workers` (0: one per core), at most one per chunk and at most as
     // many engines of `engineBytes` (0: unknown) as kEngineMemoryBudget holds; at least 1.
@@ -72,13 +78,6 @@ public:
     // 2 × maxWords words (every word alone when maxWords ≤ 0) or after a word ending in ".", "?" or "!". Each
     // line gets a new id, its first word's start, its last word's end and the texts joined with spaces.
     static std::vector<CaptionSegment> group(const std::vector<CaptionWord>& words, std::int64_t maxWords);
-
-private:
-    // transcribeSamples() for `installed`, a locale as the engines spell it.
-    [[nodiscard]] static Result<std::vector<CaptionSegment>>
-    recognize(std::span<const std::int16_t> pcm, const QString& installed, std::int64_t maxWords,
-              const Progress& progress, const std::atomic<bool>* cancel, const SpeechEngines& engines, int workers,
-              double chunkSeconds);
 };
 
 } // namespace vorlen

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace vorlen {
 namespace {
@@ -344,7 +345,8 @@ TEST(HandoffAlphaMovie, IsProRes4444WithStraightAlphaAndExactFrameTimes)
     const QString path = folder.filePath(QStringLiteral("layer.mov"));
     std::vector<double> shares;
     const Result<void> written = AlphaLayerWriter::writeAlphaMovie(
-        path, QSize(64, 36), 30, 31, [] { return false; }, [&](double share) { shares.push_back(share); }, patchFrame);
+        path, QSize(64, 36), NLERate(30, 1), 31, [] { return false; }, [&](double share) { shares.push_back(share); },
+        patchFrame);
     ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
     EXPECT_EQ(shares, (std::vector<double>{0, 15.0 / 31, 30.0 / 31, 1}));
 
@@ -405,7 +407,7 @@ TEST(HandoffAlphaMovie, CancellingLeavesNoFileAndKeepsAnEarlierOne)
     earlier.close();
     int asked = 0;
     const Result<void> written = AlphaLayerWriter::writeAlphaMovie(
-        path, QSize(64, 36), 30, 100, [&] { return ++asked > 20; }, {}, patchFrame);
+        path, QSize(64, 36), NLERate(30, 1), 100, [&] { return ++asked > 20; }, {}, patchFrame);
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error().code, Error::Code::cancelled);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cursor.mov")});
@@ -415,13 +417,30 @@ TEST(HandoffAlphaMovie, CancellingLeavesNoFileAndKeepsAnEarlierOne)
 
 TEST(HandoffAlphaMovie, LayerRatesAndFrameCounts)
 {
-    EXPECT_EQ(AlphaLayerWriter::layerRate(0, 24, 120), 24);
-    EXPECT_EQ(AlphaLayerWriter::layerRate(29.97, 24, 120), 30);
-    EXPECT_EQ(AlphaLayerWriter::layerRate(240, 24, 120), 120);
-    EXPECT_EQ(AlphaLayerWriter::layerRate(59.94, 15, 60), 60);
-    EXPECT_EQ(AlphaLayerWriter::layerFrames(10.01, 30), 301);
-    EXPECT_EQ(AlphaLayerWriter::layerFrames(10, 30), 300);
-    EXPECT_EQ(AlphaLayerWriter::layerFrames(0, 30), 1);
+    // Timeline rate, bounds, layer rate: kept exactly inside the bounds, else a whole fraction or multiple of it.
+    const std::vector<std::tuple<NLERate, int, int, NLERate>> rates{
+        {NLERate(30, 1), 24, 120, NLERate(30, 1)},
+        {NLERate(30000, 1001), 24, 120, NLERate(30000, 1001)},
+        {NLERate(60000, 1001), 15, 60, NLERate(60000, 1001)},
+        {NLERate(120000, 1001), 15, 60, NLERate(60000, 1001)},
+        {NLERate(240, 1), 24, 120, NLERate(120, 1)},
+        {NLERate(100, 1), 15, 60, NLERate(50, 1)},
+        {NLERate(10, 1), 24, 120, NLERate(30, 1)},
+        {NLERate(24000, 1001), 24, 120, NLERate(48000, 1001)},
+    };
+    for (const auto& [timeline, low, high, expected] : rates) {
+        const NLERate rate = AlphaLayerWriter::layerRate(timeline, low, high);
+        EXPECT_EQ(rate.text(), expected.text()) << timeline.text().toStdString();
+        EXPECT_EQ(rate, expected) << timeline.text().toStdString();
+    }
+    EXPECT_EQ(AlphaLayerWriter::layerFrames(10.01, NLERate(30, 1)), 301);
+    EXPECT_EQ(AlphaLayerWriter::layerFrames(10, NLERate(30, 1)), 300);
+    EXPECT_EQ(AlphaLayerWriter::layerFrames(0, NLERate(30, 1)), 1);
+    // 29.97 fps: 150 frames last 5.005 s, and a length a microsecond off either way is still 150 frames.
+    EXPECT_EQ(AlphaLayerWriter::layerFrames(5.005, NLERate(30000, 1001)), 150);
+    EXPECT_EQ(AlphaLayerWriter::layerFrames(5.005001, NLERate(30000, 1001)), 150);
+    EXPECT_EQ(AlphaLayerWriter::layerFrames(5.004999, NLERate(30000, 1001)), 150);
+    EXPECT_EQ(AlphaLayerWriter::layerFrames(5.01, NLERate(30000, 1001)), 151);
 }
 
 // ---- The whole hand-off with camera, cursor, zoom and a freeze ----
@@ -582,6 +601,81 @@ TEST_F(HandoffLayersRun, CancellingDuringTheLayersLeavesNoPartialMovie)
         EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
     }
 }
+
+// A short recording at an NTSC rate with a 30 fps camera, cut one second in: the cursor and camera layers run at
+// the timeline's exact rate, hold as many frames as the timeline, and every cut the timeline makes in them lands
+// on one of their frames.
+struct LayerNTSCCase {
+    const char* name;
+    std::int64_t num; // frames per second × 1001
+    int frames;
+};
+
+class HandoffLayersNTSC : public HandoffLayersRun, public testing::WithParamInterface<LayerNTSCCase> {};
+
+TEST_P(HandoffLayersNTSC, LayersRunOnTheTimelinesFrameGrid)
+{
+    const LayerNTSCCase& row = GetParam();
+    const NLERate rate(row.num, 1001);
+    const Result<QString> screen = ProjectBundle::resolve(bundle_, project_.recording->screenFile);
+    ASSERT_TRUE(screen.has_value());
+    fixtures::MovieSpec spec;
+    spec.video->width = 320;
+    spec.video->height = 200;
+    spec.video->frameRateNumerator = int(row.num);
+    spec.video->frameRateDenominator = 1001;
+    spec.video->frameCount = row.frames;
+    ASSERT_TRUE(fixtures::writeTestMovie(*screen, spec).has_value());
+    const Result<MediaInfo> recorded = probeMedia(*screen);
+    ASSERT_TRUE(recorded.has_value());
+    project_.recording->frameRate = recorded->videoTracks.at(0).nominalFrameRate;
+    project_.recording->duration = recorded->durationSeconds;
+    project_.clips = {Clip(0, 1, RecordingSource{}), Clip(1, project_.recording->duration, RecordingSource{})};
+    NLEOptions options;
+    options.frameRate = NLEOptions::defaultFrameRate(project_);
+    const Result<NLEResult> result = run(QStringLiteral("NTSC"), options);
+    ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+    ASSERT_EQ(result->plan.fps, rate);
+    ASSERT_EQ(result->plan.durationFrames, row.frames);
+    ASSERT_TRUE(result->media.cursor && result->media.camera);
+
+    for (const NLEAsset* layer : {&*result->media.cursor, &*result->media.camera}) {
+        const std::string name = QFileInfo(layer->path).fileName().toStdString();
+        EXPECT_EQ(NLERate::fromFramesPerSecond(layer->frameRate).text(), rate.text()) << name;
+        EXPECT_NEAR(layer->frameRate, rate.value(), 1e-6) << name;
+        Result<VideoReader> reader = VideoReader::open(layer->path);
+        ASSERT_TRUE(reader.has_value()) << name;
+        std::int64_t frames = 0;
+        double last = -1;
+        while (true) {
+            Result<std::optional<VideoFrame>> frame = reader->nextFrame(QSize(16, 16));
+            ASSERT_TRUE(frame.has_value()) << name;
+            if (!frame->has_value()) {
+                break;
+            }
+            last = (*frame)->timeSeconds;
+            ++frames;
+        }
+        EXPECT_EQ(frames, row.frames) << name;
+        EXPECT_NEAR(last, NLETime::frames(row.frames - 1, rate).seconds(), 1e-6) << name;
+    }
+    // The second clip starts 1.001 s into the recording: a whole frame of the layers, not a fraction of one.
+    int cuts = 0;
+    for (const NLEItem& item : result->items) {
+        if (item.role != NLEItem::Role::cursor && item.role != NLEItem::Role::camera) {
+            continue;
+        }
+        const double layerRate = item.asset->frameRate;
+        const double frame = item.sourceStart.seconds() * layerRate;
+        EXPECT_NEAR(frame, std::round(frame), 1e-6) << item.sourceStart.text().toStdString();
+        cuts += item.sourceStart.isZero() ? 0 : 1;
+    }
+    EXPECT_EQ(cuts, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HandoffLayersNTSC,
+                         testing::Values(LayerNTSCCase{"at2997", 30000, 60}, LayerNTSCCase{"at5994", 60000, 120}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen

@@ -1,3 +1,4 @@
+#include "Export/Handoff/AlphaLayerWriter.h"
 #include "Export/Handoff/FCPXMLWriter.h"
 #include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEItem.h"
@@ -435,6 +436,12 @@ TEST_P(HandoffNTSC, TenMinuteRecordingsKeepTheirFrames)
     NLEMedia media = makeMedia(plan, rate.value());
     // As probed: the file's length to the microsecond.
     media.screen->duration = NLETime::fromSeconds(project.recording->duration, 1000000);
+    // The cursor and camera layers over the whole recording: the sequence's rate and frames.
+    for (const auto& [low, high] : {std::pair{24, 120}, std::pair{15, 60}}) {
+        const NLERate layer = AlphaLayerWriter::layerRate(plan.fps, low, high);
+        EXPECT_EQ(layer, rate) << low;
+        EXPECT_EQ(AlphaLayerWriter::layerFrames(media.screen->duration.seconds(), layer), row.frames) << low;
+    }
     const std::vector<NLEItem> items = NLEItem::items(plan, media);
 
     const QByteArray fcpxml = FCPXMLWriter::document(plan, media, items);

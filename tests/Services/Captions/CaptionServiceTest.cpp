@@ -91,11 +91,16 @@ TEST(CaptionServiceTest, ChunksLongAudioAndReportsProgressInOrder)
         },
         nullptr, engines, 3);
     ASSERT_TRUE(result) << result.error().message.toStdString();
-    EXPECT_EQ(engines.chunks.load(), 3);
-    ASSERT_EQ(reported.size(), 3u);
-    EXPECT_NEAR(reported[0], 50.0 / 120, 0.001);
-    EXPECT_NEAR(reported[1], 100.0 / 120, 0.001);
-    EXPECT_DOUBLE_EQ(reported[2], 1.0);
+    // Three workers: 40 s (a third of the whole), then shorter chunks down to 10 s.
+    const std::vector<std::size_t> starts = CaptionService::chunkStarts(pcm, CaptionService::kChunkSeconds, 3);
+    ASSERT_GE(starts.size(), 4u);
+    EXPECT_NEAR(double(starts[1]) / SpeechEngine::kSampleRate, 40, 0.01);
+    EXPECT_EQ(engines.chunks.load(), int(starts.size()));
+    ASSERT_EQ(reported.size(), starts.size());
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        EXPECT_NEAR(reported[i], double(starts[i + 1]) / double(pcm.size()), 1e-9) << i;
+    }
+    EXPECT_DOUBLE_EQ(reported.back(), 1.0);
     ASSERT_EQ(result.value().size(), 3u);
     EXPECT_EQ(result.value()[1].text, QStringLiteral("w6"));
     EXPECT_NEAR(result.value()[1].start, 60, 0.011);
@@ -129,6 +134,52 @@ TEST(CaptionServiceTest, CutsChunksInPausesSoNoWordIsSplit)
     ASSERT_NE(longWord, result.value().end());
     EXPECT_LT(longWord->start, 50);
     EXPECT_GT(longWord->end, 50);
+}
+
+// Workers that take the next chunk whenever they are free finish about together: the chunks shrink towards the end
+// (longest first, at least 10 s but for the last), so no worker is left with a whole 50 s chunk while the others
+// wait. Ten minutes on three workers, the time of a chunk taken as its length: the last worker ends within one
+// shortest chunk of an even share.
+TEST(CaptionServiceTest, ChunksShrinkSoTheWorkersFinishTogether)
+{
+    std::vector<std::int16_t> pcm(623 * SpeechEngine::kSampleRate, 0);
+    for (int second = 1; second < 623; second += 7) {
+        addBurst(pcm, second, second + 5.5, 4000);
+    }
+    ScriptedSpeechEngines engines;
+    engines.engineBytes = CaptionService::kEngineMemoryBudget / 3;
+    const auto result = CaptionService::transcribeSamples(pcm, QStringLiteral("en-US"), 6, {}, nullptr, engines, 8);
+    ASSERT_TRUE(result) << result.error().message.toStdString();
+    EXPECT_EQ(engines.mostAlive.load(), 3);
+    const std::vector<std::size_t> lengths = engines.lengths;
+    ASSERT_GE(lengths.size(), 13u);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        total += lengths[i];
+        EXPECT_LE(lengths[i], std::size_t(50 * SpeechEngine::kSampleRate)) << i;
+    }
+    EXPECT_EQ(total, pcm.size());
+    // The chunks in the order they start, each handed to whichever of the three workers is free first.
+    const std::vector<std::size_t> starts = CaptionService::chunkStarts(pcm, CaptionService::kChunkSeconds, 3);
+    std::vector<double> busyUntil(3, 0);
+    std::vector<std::size_t> planned;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : pcm.size();
+        planned.push_back(end - starts[i]);
+        const double seconds = double(end - starts[i]) / SpeechEngine::kSampleRate;
+        if (i + 1 < starts.size()) {
+            EXPECT_GE(seconds, CaptionService::kShortestChunkSeconds - CaptionService::kCutSearchSeconds) << i;
+        }
+        *std::min_element(busyUntil.begin(), busyUntil.end()) += seconds;
+    }
+    std::vector<std::size_t> heard = lengths;
+    std::sort(heard.begin(), heard.end());
+    std::sort(planned.begin(), planned.end());
+    EXPECT_EQ(heard, planned) << "the engines heard the chunks of the plan for three workers";
+    const double even = 623.0 / 3;
+    EXPECT_LE(*std::max_element(busyUntil.begin(), busyUntil.end()), even + CaptionService::kShortestChunkSeconds);
+    // One worker still keeps whole 50 s chunks.
+    EXPECT_EQ(CaptionService::chunkStarts(pcm, CaptionService::kChunkSeconds, 1).size(), 13u);
 }
 
 // However many threads are asked for, the engines alive at once fit the memory budget (one at the least), and

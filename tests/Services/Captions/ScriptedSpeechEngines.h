@@ -7,14 +7,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vorlen::speech_fixtures {
 
 // A recogniser that hears tone bursts: every run of 10 ms frames louder than 1/100 of full scale is one word,
 // named "w<peak ÷ 1000>" (a burst at 0.3 of full scale is "w9"). A burst peaking at exactly `failingPeak` makes
-// the chunk fail. Counts the chunks it was given and the most engines alive at once; each chunk takes at least
-// `chunkDelay`, so that workers overlap.
+// the chunk fail. Counts the chunks it was given, their lengths and the most engines alive at once; each chunk
+// takes at least `chunkDelay`, so that workers overlap.
 class ScriptedSpeechEngines final : public SpeechEngines {
 public:
     QStringList installedLocales() const override { return {QStringLiteral("en-US")}; }
@@ -32,6 +34,9 @@ public:
     std::int64_t engineBytes = 0;
     std::chrono::milliseconds chunkDelay{0};
     mutable std::atomic<int> chunks{0};
+    // The length in samples of every chunk heard, in the order the engines took them.
+    mutable std::mutex lengthsLock;
+    mutable std::vector<std::size_t> lengths;
     mutable std::atomic<int> alive{0};
     mutable std::atomic<int> mostAlive{0};
 
@@ -52,6 +57,10 @@ private:
         Result<std::vector<RecognizedWord>> recognize(std::span<const std::int16_t> pcm) override
         {
             ++owner_.chunks;
+            {
+                const std::scoped_lock hold(owner_.lengthsLock);
+                owner_.lengths.push_back(pcm.size());
+            }
             std::this_thread::sleep_for(owner_.chunkDelay);
             constexpr std::size_t frame = kSampleRate / 100;
             std::vector<RecognizedWord> words;
