@@ -7,6 +7,7 @@
 #include "Platform/Process/ConsoleStream.h"
 #include "Platform/Process/HeapArenas.h"
 #include "Shell/AppDelegate.h"
+#include "Shell/StandardShellParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,7 +101,8 @@ int startApplication(int& qtArgumentCount, char** argv, const QStringList& argum
     nameApplication();
     // The desktop entry data/applications installs, so the desktop groups the windows under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vorlen.Vorlen"));
-    return vorlen::runApplication({launch.open, launch.isBackground}, arguments, vorlen::standardEditorParts());
+    return vorlen::runApplication({launch.open, launch.isBackground}, arguments, vorlen::standardEditorParts(),
+                                  vorlen::standardShellParts);
 }
 
 } // namespace
