@@ -1,0 +1,186 @@
+#include "Shell/Library/LibraryGrid.h"
+
+#include "Design/Theme.h"
+#include "Shell/Library/LibraryCard.h"
+#include "Shell/Library/LibraryModel.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlen {
+
+namespace {
+
+// Cells are the card plus half the gaps around it, so neighbouring cells tile the grid.
+constexpr int kCellInsetX = LibraryGrid::kColumnSpacing / 2;
+constexpr int kCellInsetY = LibraryGrid::kRowSpacing / 2;
+
+class LibraryCardDelegate final : public QStyledItemDelegate {
+public:
+    explicit LibraryCardDelegate(LibraryGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return grid_.gridSize(); }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const LibraryItem* item = grid_.libraryModel().itemAt(index.row());
+        if (!item) {
+            return;
+        }
+        const std::optional<QImage> thumbnail = grid_.libraryModel().thumbnail(item->url);
+        const QRect card = option.rect.adjusted(kCellInsetX, kCellInsetY, -kCellInsetX, -kCellInsetY);
+        LibraryCard::paint(*painter, card, *item, thumbnail ? &*thumbnail : nullptr, grid_.hoveredRow() == index.row());
+    }
+
+private:
+    LibraryGrid& grid_;
+};
+
+} // namespace
+
+LibraryGrid::Columns LibraryGrid::columnsFor(int width)
+{
+    const int available = std::max(0, width - 2 * kPadding);
+    Columns columns;
+    columns.count = std::max(1, (available + kColumnSpacing) / (kMinColumnWidth + kColumnSpacing));
+    columns.cardWidth =
+        std::clamp((available - kColumnSpacing * (columns.count - 1)) / columns.count, 1, kMaxColumnWidth);
+    const int used = columns.count * columns.cardWidth + (columns.count - 1) * kColumnSpacing;
+    columns.left = std::max(kPadding, (width - used) / 2);
+    return columns;
+}
+
+LibraryGrid::LibraryGrid(LibraryModel& model, QWidget* parent) : QListView(parent), model_(model)
+{
+    setObjectName(QStringLiteral("libraryGrid"));
+    setAccessibleName(QStringLiteral("Projects"));
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setUniformItemSizes(true);
+    setSpacing(0);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setItemDelegate(new LibraryCardDelegate(*this));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Theme::windowBG());
+    colours.setColor(QPalette::Window, Theme::windowBG());
+    setPalette(colours);
+    viewport()->setAutoFillBackground(true);
+    setModel(&model);
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] { hoveredRow_ = -1; });
+    updateColumns();
+}
+
+void LibraryGrid::updateColumns()
+{
+    const QMargins margins = viewportMargins();
+    const int width = viewport()->width() + margins.left() + margins.right();
+    const Columns columns = columnsFor(width);
+    const QSize cell(columns.cardWidth + kColumnSpacing,
+                     int(std::ceil(LibraryCard::height(columns.cardWidth))) + kRowSpacing);
+    const int left = columns.left - kCellInsetX;
+    const int right = std::max(0, width - left - columns.count * cell.width());
+    const QMargins wanted(left, kPadding - kCellInsetY, right, kPadding - kCellInsetY);
+    columns_ = columns;
+    verticalScrollBar()->setSingleStep(cell.height() / 4);
+    if (gridSize() != cell) {
+        setGridSize(cell);
+    }
+    if (margins != wanted) {
+        setViewportMargins(wanted);
+    }
+}
+
+void LibraryGrid::resizeEvent(QResizeEvent* event)
+{
+    updateColumns();
+    QListView::resizeEvent(event);
+}
+
+QRect LibraryGrid::cardRect(int row) const
+{
+    if (row < 0 || row >= model_.rowCount()) {
+        return {};
+    }
+    return visualRect(model_.index(row)).adjusted(kCellInsetX, kCellInsetY, -kCellInsetX, -kCellInsetY);
+}
+
+int LibraryGrid::rowAt(const QPoint& position) const
+{
+    const QModelIndex index = indexAt(position);
+    return index.isValid() && cardRect(index.row()).contains(position) ? index.row() : -1;
+}
+
+void LibraryGrid::setHoveredRow(int row)
+{
+    if (row == hoveredRow_) {
+        return;
+    }
+    const int previous = hoveredRow_;
+    hoveredRow_ = row;
+    for (const int changed : {previous, row}) {
+        if (changed >= 0) {
+            viewport()->update(visualRect(model_.index(changed)));
+        }
+    }
+}
+
+void LibraryGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    setHoveredRow(rowAt(event->position().toPoint()));
+}
+
+void LibraryGrid::mousePressEvent(QMouseEvent* event)
+{
+    // No selection and no dragging: a single click does nothing.
+    event->accept();
+}
+
+void LibraryGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void LibraryGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (const LibraryItem* item = model_.itemAt(rowAt(event->position().toPoint()))) {
+        emit openRequested(*item);
+    }
+}
+
+void LibraryGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Scroll areas hand the viewport's events on in viewport coordinates.
+    if (const LibraryItem* item = model_.itemAt(rowAt(event->pos()))) {
+        event->accept();
+        emit menuRequested(*item, event->globalPos());
+    }
+}
+
+bool LibraryGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave) {
+        setHoveredRow(-1);
+    }
+    return QListView::viewportEvent(event);
+}
+
+} // namespace vorlen
