@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +57,12 @@ QString LibraryCard::badgeText(double seconds)
 QString LibraryCard::metaText(const LibraryItem& item)
 {
     const QLocale locale;
-    return QStringLiteral("%1  \u00B7  %2")
-        .arg(locale.toString(item.modified.toLocalTime(), QLocale::ShortFormat),
+    const QDateTime local = item.modified.toLocalTime();
+    // The short date and the time without seconds.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("[:.]ss")));
+    return QStringLiteral("%1 %2  \u00B7  %3")
+        .arg(locale.toString(local.date(), QLocale::ShortFormat), locale.toString(local.time(), timeFormat),
              locale.formattedDataSize(item.size, 1, QLocale::DataSizeSIFormat));
 }
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -87,20 +88,24 @@ LibraryGrid::LibraryGrid(LibraryModel& model, QWidget* parent) : QListView(paren
 
 void LibraryGrid::updateColumns()
 {
-    const QMargins margins = viewportMargins();
-    const int width = viewport()->width() + margins.left() + margins.right();
+    // The list view lays its items out as if the scroll bar were always there, and wraps a row once an item would
+    // reach the last pixel: the columns are fitted to the width left beside the scroll bar, and the viewport
+    // margins leave the items that much and two pixels more.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int inner = contentsRect().width();
+    const int width = std::max(0, inner - scrollBar);
     const Columns columns = columnsFor(width);
     const QSize cell(columns.cardWidth + kColumnSpacing,
                      int(std::ceil(LibraryCard::height(columns.cardWidth))) + kRowSpacing);
-    const int left = columns.left - kCellInsetX;
-    const int right = std::max(0, width - left - columns.count * cell.width());
+    const int left = std::max(0, columns.left - kCellInsetX);
+    const int right = std::max(0, inner - left - columns.count * cell.width() - scrollBar - 2);
     const QMargins wanted(left, kPadding - kCellInsetY, right, kPadding - kCellInsetY);
     columns_ = columns;
     verticalScrollBar()->setSingleStep(cell.height() / 4);
     if (gridSize() != cell) {
         setGridSize(cell);
     }
-    if (margins != wanted) {
+    if (viewportMargins() != wanted) {
         setViewportMargins(wanted);
     }
 }

@@ -99,6 +99,8 @@ LibraryView::LibraryView(LibraryModel& model, QWidget* parent) : QWidget(parent)
     title->setAccessibleName(QStringLiteral("Library"));
     count_ = makeLabel(QString(), Theme::font(12, QFont::Normal), Theme::textSecondary(), header);
     count_->setObjectName(QStringLiteral("libraryCount"));
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(title);
     row->addWidget(count_);
     row->addStretch(1);
@@ -115,11 +117,15 @@ LibraryView::LibraryView(LibraryModel& model, QWidget* parent) : QWidget(parent)
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setFrame(false);
     search_->setFont(Theme::font(12.5, QFont::Normal));
-    search_->setFixedWidth(kSearchWidth);
+    // The field gives way first when the window is narrow; the buttons keep their size.
+    search_->setMinimumWidth(kSearchMinimumWidth);
+    search_->setMaximumWidth(kSearchWidth);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     search_->setStyleSheet(
         QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(Theme::text().name()));
     search_->setText(model_.search());
     capsuleRow->addWidget(search_);
+    capsule->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row->addWidget(capsule);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_.setSearch(text); });
 
@@ -128,6 +134,7 @@ LibraryView::LibraryView(LibraryModel& model, QWidget* parent) : QWidget(parent)
         model_.sortChoice(), header);
     sort_->setObjectName(QStringLiteral("librarySort"));
     sort_->setAccessibleName(QStringLiteral("Sort"));
+    sort_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(sort_);
     connect(sort_, &DarkMenu::selectionEdited, this,
             [this](const QVariant& value) { model_.setSortChoice(value.toInt()); });
@@ -135,6 +142,7 @@ LibraryView::LibraryView(LibraryModel& model, QWidget* parent) : QWidget(parent)
     newRecording_ = new BarButton(QStringLiteral("New Recording"), QStringLiteral("record.circle"), header);
     newRecording_->setObjectName(QStringLiteral("libraryNewRecording"));
     newRecording_->setAccessibleName(QStringLiteral("New Recording"));
+    newRecording_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(newRecording_);
     connect(newRecording_, &BarButton::clicked, this, [this] {
         if (model_.hooks().newRecording) {
@@ -145,6 +153,7 @@ LibraryView::LibraryView(LibraryModel& model, QWidget* parent) : QWidget(parent)
     import_ = new BarButton(QStringLiteral("Import\u2026"), QStringLiteral("square.and.arrow.down"), header);
     import_->setObjectName(QStringLiteral("libraryImport"));
     import_->setAccessibleName(QStringLiteral("Import\u2026"));
+    import_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(import_);
     connect(import_, &BarButton::clicked, this, [this] {
         if (model_.hooks().importFiles) {
@@ -154,6 +163,7 @@ LibraryView::LibraryView(LibraryModel& model, QWidget* parent) : QWidget(parent)
 
     folder_ = new IconButton(QStringLiteral("folder"), 26, QStringLiteral("Show in Files"), header);
     folder_->setObjectName(QStringLiteral("libraryFolder"));
+    folder_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(folder_);
     connect(folder_, &IconButton::clicked, this, &LibraryView::showFolder);
 

@@ -28,6 +28,7 @@ class LibraryView final : public QWidget {
 public:
     static constexpr int kHeaderHeight = 52;
     static constexpr int kSearchWidth = 160;
+    static constexpr int kSearchMinimumWidth = 60;
 
     explicit LibraryView(LibraryModel& model, QWidget* parent = nullptr);
 

@@ -137,6 +137,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, LibraryColumnsTest,
                              ColumnsCase{"capped", 420, {1, 320, 50}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(LibraryWindowTest, EveryColumnThatFitsIsFilledBeforeTheNextRow)
+{
+    for (int i = 0; i < 9; ++i) {
+        makeBundle(folder_, QStringLiteral("P%1").arg(i), {.title = QStringLiteral("P%1").arg(i)});
+    }
+    showWindow();
+    for (const int width : {980, 640, 1300}) {
+        window_->resize(width, 680);
+        QCoreApplication::processEvents();
+        LibraryGrid& grid = *view().grid();
+        const int columns = grid.columns().count;
+        ASSERT_GE(columns, 2) << width;
+        EXPECT_EQ(grid.cardRect(columns - 1).top(), grid.cardRect(0).top()) << width;
+        EXPECT_GT(grid.cardRect(columns).top(), grid.cardRect(0).top()) << width;
+        EXPECT_EQ(grid.cardRect(1).left() - grid.cardRect(0).right() - 1, LibraryGrid::kColumnSpacing) << width;
+        EXPECT_EQ(grid.cardRect(0).width(), grid.columns().cardWidth) << width;
+    }
+}
+
 TEST_F(LibraryWindowTest, TheWindowIsTheLibrarysSizeAndEveryControlIsNamed)
 {
     showWindow();
