@@ -1,5 +1,6 @@
 #include "Shell/Library/LibraryWindowController.h"
 
+#include "Core/ScopedEnvironment.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/OptionPickers.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -341,6 +343,75 @@ TEST_F(LibraryWindowTest, TheFrameIsKeptInThePreferences)
     window_->close();
     LibraryWindowController another(model_);
     EXPECT_EQ(another.size(), QSize(720, 520));
+}
+
+// An xdg-open that writes its argument to a file and exits with `status`.
+class FakeFolderOpener {
+public:
+    explicit FakeFolderOpener(int status)
+    {
+        QFile file(folder_.filePath(QStringLiteral("xdg-open")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                       .arg(argumentFile(), QString::number(status))
+                       .toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString path() const { return folder_.path(); }
+    QString argumentFile() const { return folder_.filePath(QStringLiteral("argument")); }
+    QString argument() const
+    {
+        QFile file(argumentFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+
+TEST_F(LibraryWindowTest, ShowInFilesOpensTheFolderOrRevealsTheProjectAndSaysWhenNothingCould)
+{
+    // No session bus, so no file manager answers there and xdg-open is asked.
+    const ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/nonexistent/bus"));
+    const QString bundle = makeBundle(folder_, QStringLiteral("Demo"), {.title = QStringLiteral("Demo")});
+    showWindow();
+    const auto finished = [this] {
+        return QTest::qWaitFor([this] {
+            const QList<QProcess*> running = window_->findChildren<QProcess*>();
+            return std::all_of(running.begin(), running.end(),
+                               [](QProcess* process) { return process->state() == QProcess::NotRunning; });
+        });
+    };
+    {
+        const FakeFolderOpener opener(0);
+        const ScopedEnvironment path("PATH", opener.path().toUtf8());
+        QTest::mouseClick(view().folderButton(), Qt::LeftButton);
+        ASSERT_TRUE(finished());
+        // The projects folder itself, not the folder holding it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.argument().isEmpty(); }));
+        EXPECT_EQ(opener.argument(), QDir(folder_).absolutePath());
+    }
+    {
+        const FakeFolderOpener opener(0);
+        const ScopedEnvironment path("PATH", opener.path().toUtf8());
+        QMenu menu;
+        view().fillCardMenu(menu, model_.items().front());
+        menu.actions().at(3)->trigger();
+        ASSERT_TRUE(finished());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !opener.argument().isEmpty(); }));
+        EXPECT_EQ(opener.argument(), QFileInfo(bundle).absolutePath());
+    }
+    EXPECT_TRUE(dialogs_->alerts.isEmpty());
+    {
+        const FakeFolderOpener opener(3); // xdg-open's "no program for this kind of file"
+        const ScopedEnvironment path("PATH", opener.path().toUtf8());
+        QTest::mouseClick(view().folderButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs_->alerts.isEmpty(); }));
+        EXPECT_EQ(dialogs_->alerts.last(), QStringLiteral("Couldn't show the projects folder in the file manager"));
+        EXPECT_TRUE(dialogs_->lastInformative().endsWith(QStringLiteral("The folder is at %1").arg(folder_)))
+            << dialogs_->lastInformative().toStdString();
+    }
 }
 
 } // namespace
