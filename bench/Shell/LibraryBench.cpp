@@ -28,6 +28,8 @@ namespace vorlen {
 namespace {
 
 constexpr int kProjects = 500;
+// How long making the application object took (the connection to the display, the fonts): paid once per launch.
+double applicationStartSeconds = 0;
 
 QApplication& libraryBenchApplication()
 {
@@ -38,7 +40,10 @@ QApplication& libraryBenchApplication()
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
+        QElapsedTimer timer;
+        timer.start();
         auto* made = new QApplication(argc, argv);
+        applicationStartSeconds = double(timer.nsecsElapsed()) / 1e9;
         static QTemporaryDir preferences;
         PrefsStore::standard().setFilePathForTesting(preferences.filePath(QStringLiteral("preferences.json")));
         return made;
@@ -125,6 +130,7 @@ void BM_LaunchToDrawnLibrary(benchmark::State& state)
         model.reset();
     }
     state.counters["allThumbnailsSeconds"] = benchmark::Counter(thumbnailsSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["applicationStartMs"] = applicationStartSeconds * 1000;
 }
 BENCHMARK(BM_LaunchToDrawnLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
