@@ -83,6 +83,7 @@ void LibraryWindowController::present(const QString& folder)
 {
     view_->refreshHooks();
     model_.reload(folder.isEmpty() ? Prefs::projectsFolder() : folder);
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
