@@ -93,8 +93,12 @@ void LibraryCard::paint(QPainter& painter, const QRectF& card, const LibraryItem
     painter.setClipPath(shape);
     painter.fillRect(picture, Theme::panelBG2());
     if (thumbnail && !thumbnail->isNull()) {
-        // Thumbnails are already cropped to the picture's shape.
-        painter.drawImage(picture, *thumbnail);
+        // Thumbnails are already cropped to the picture's shape; one made for this size is only copied.
+        if (thumbnail->deviceIndependentSize() == picture.size()) {
+            painter.drawImage(picture.topLeft(), *thumbnail);
+        } else {
+            painter.drawImage(picture, *thumbnail);
+        }
     } else {
         Symbols::draw(painter, QStringLiteral("play.rectangle"), picture, 26, QFont::Normal, Theme::textTertiary());
     }

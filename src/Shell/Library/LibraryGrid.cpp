@@ -4,6 +4,7 @@
 #include "Shell/Library/LibraryCard.h"
 #include "Shell/Library/LibraryModel.h"
 
+#include <QCache>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,9 +23,14 @@ namespace {
 constexpr int kCellInsetX = LibraryGrid::kColumnSpacing / 2;
 constexpr int kCellInsetY = LibraryGrid::kRowSpacing / 2;
 
+// Paints the cards. Thumbnails are scaled to the card's picture once and kept (up to a budget), so a frame of
+// scrolling only copies pictures.
 class LibraryCardDelegate final : public QStyledItemDelegate {
 public:
-    explicit LibraryCardDelegate(LibraryGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+    explicit LibraryCardDelegate(LibraryGrid& grid) : QStyledItemDelegate(&grid), grid_(grid)
+    {
+        scaled_.setMaxCost(kScaledBudgetBytes);
+    }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return grid_.gridSize(); }
 
@@ -34,13 +40,36 @@ public:
         if (!item) {
             return;
         }
-        const std::optional<QImage> thumbnail = grid_.libraryModel().thumbnail(item->url);
         const QRect card = option.rect.adjusted(kCellInsetX, kCellInsetY, -kCellInsetX, -kCellInsetY);
-        LibraryCard::paint(*painter, card, *item, thumbnail ? &*thumbnail : nullptr, grid_.hoveredRow() == index.row());
+        const QImage* thumbnail = scaledThumbnail(item->url, LibraryCard::pictureRect(card).size(),
+                                                  painter->device()->devicePixelRatioF());
+        LibraryCard::paint(*painter, card, *item, thumbnail, grid_.hoveredRow() == index.row());
     }
 
 private:
+    static constexpr int kScaledBudgetBytes = 48 * 1024 * 1024;
+
+    const QImage* scaledThumbnail(const QString& url, QSizeF size, double scale) const
+    {
+        const QSize pixels = (size * scale).toSize();
+        if (const QImage* cached = scaled_.object(url); cached && cached->size() == pixels) {
+            return cached;
+        }
+        const std::optional<QImage> thumbnail = grid_.libraryModel().thumbnail(url);
+        if (!thumbnail || pixels.isEmpty()) {
+            return nullptr;
+        }
+        auto* image = new QImage(thumbnail->size() == pixels
+                                     ? *thumbnail
+                                     : thumbnail->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        image->setDevicePixelRatio(scale);
+        const qsizetype bytes = image->sizeInBytes();
+        scaled_.insert(url, image, int(bytes));
+        return scaled_.object(url);
+    }
+
     LibraryGrid& grid_;
+    mutable QCache<QString, QImage> scaled_;
 };
 
 } // namespace
