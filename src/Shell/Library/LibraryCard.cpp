@@ -78,6 +78,27 @@ QStringList LibraryCard::metaSymbols(const LibraryItem& item)
     return symbols;
 }
 
+QImage LibraryCard::preparedThumbnail(const QImage& thumbnail, QSizeF pictureSize, double scale)
+{
+    const QSize pixels = (pictureSize * scale).toSize();
+    if (thumbnail.isNull() || pixels.isEmpty()) {
+        return {};
+    }
+    const QImage scaled = thumbnail.size() == pixels
+                              ? thumbnail
+                              : thumbnail.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage prepared(pixels, QImage::Format_ARGB32_Premultiplied);
+    prepared.fill(Qt::transparent);
+    QPainter painter(&prepared);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(scaled));
+    painter.drawRoundedRect(QRectF(QPointF(), QSizeF(pixels)), kCornerRadius * scale, kCornerRadius * scale);
+    painter.end();
+    prepared.setDevicePixelRatio(scale);
+    return prepared;
+}
+
 void LibraryCard::paint(QPainter& painter, const QRectF& card, const LibraryItem& item, const QImage* thumbnail,
                         bool hovered)
 {
@@ -85,22 +106,23 @@ void LibraryCard::paint(QPainter& painter, const QRectF& card, const LibraryItem
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    // The picture, clipped to its rounded shape.
+    // The picture, clipped to its rounded shape unless it comes prepared.
     const QRectF picture = pictureRect(card);
-    QPainterPath shape;
-    shape.addRoundedRect(picture, kCornerRadius, kCornerRadius);
-    painter.save();
-    painter.setClipPath(shape);
-    painter.fillRect(picture, Theme::panelBG2());
-    if (thumbnail && !thumbnail->isNull()) {
-        // Thumbnails are already cropped to the picture's shape; one made for this size is only copied.
-        if (thumbnail->deviceIndependentSize() == picture.size()) {
-            painter.drawImage(picture.topLeft(), *thumbnail);
-        } else {
-            painter.drawImage(picture, *thumbnail);
-        }
+    if (thumbnail && !thumbnail->isNull() && thumbnail->deviceIndependentSize() == picture.size()) {
+        painter.drawImage(picture.topLeft(), *thumbnail);
     } else {
-        Symbols::draw(painter, QStringLiteral("play.rectangle"), picture, 26, QFont::Normal, Theme::textTertiary());
+        QPainterPath shape;
+        shape.addRoundedRect(picture, kCornerRadius, kCornerRadius);
+        painter.save();
+        painter.setClipPath(shape);
+        painter.fillRect(picture, Theme::panelBG2());
+        if (thumbnail && !thumbnail->isNull()) {
+            painter.drawImage(picture, *thumbnail);
+        } else {
+            Symbols::draw(painter, QStringLiteral("play.rectangle"), picture, 26, QFont::Normal,
+                          Theme::textTertiary());
+        }
+        painter.restore();
     }
 
     const QString badge = badgeText(item.duration);
@@ -116,7 +138,6 @@ void LibraryCard::paint(QPainter& painter, const QRectF& card, const LibraryItem
     painter.setFont(badgeTextFont);
     painter.setPen(Qt::white);
     painter.drawText(badgeRect, Qt::AlignCenter, badge);
-    painter.restore();
 
     // The outline lies inside the shape.
     const double outline = hovered ? 2 : 1;

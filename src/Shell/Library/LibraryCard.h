@@ -38,7 +38,11 @@ public:
     // The symbols after the meta text: "video.fill" with a camera, "captions.bubble.fill" with captions.
     static QStringList metaSymbols(const LibraryItem& item);
 
-    // Draws the card into `card`; `thumbnail` may be null (the placeholder shows).
+    // `thumbnail` scaled to a picture of `pictureSize` points at `scale` pixels per point, with the picture's rounded
+    // corners cut out, ready for paint() to copy.
+    static QImage preparedThumbnail(const QImage& thumbnail, QSizeF pictureSize, double scale);
+    // Draws the card into `card`; `thumbnail` may be null (the placeholder shows). A prepared thumbnail of the
+    // picture's size is copied as it is; any other is scaled and clipped here.
     static void paint(QPainter& painter, const QRectF& card, const LibraryItem& item, const QImage* thumbnail,
                       bool hovered);
 };

@@ -59,10 +59,7 @@ private:
         if (!thumbnail || pixels.isEmpty()) {
             return nullptr;
         }
-        auto* image = new QImage(thumbnail->size() == pixels
-                                     ? *thumbnail
-                                     : thumbnail->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        image->setDevicePixelRatio(scale);
+        auto* image = new QImage(LibraryCard::preparedThumbnail(*thumbnail, size, scale));
         const qsizetype bytes = image->sizeInBytes();
         scaled_.insert(url, image, int(bytes));
         return scaled_.object(url);
