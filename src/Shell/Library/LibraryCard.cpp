@@ -119,8 +119,7 @@ void LibraryCard::paint(QPainter& painter, const QRectF& card, const LibraryItem
         if (thumbnail && !thumbnail->isNull()) {
             painter.drawImage(picture, *thumbnail);
         } else {
-            Symbols::draw(painter, QStringLiteral("play.rectangle"), picture, 26, QFont::Normal,
-                          Theme::textTertiary());
+            Symbols::draw(painter, QStringLiteral("play.rectangle"), picture, 26, QFont::Normal, Theme::textTertiary());
         }
         painter.restore();
     }

@@ -41,8 +41,8 @@ public:
             return;
         }
         const QRect card = option.rect.adjusted(kCellInsetX, kCellInsetY, -kCellInsetX, -kCellInsetY);
-        const QImage* thumbnail = scaledThumbnail(item->url, LibraryCard::pictureRect(card).size(),
-                                                  painter->device()->devicePixelRatioF());
+        const QImage* thumbnail =
+            scaledThumbnail(item->url, LibraryCard::pictureRect(card).size(), painter->device()->devicePixelRatioF());
         LibraryCard::paint(*painter, card, *item, thumbnail, grid_.hoveredRow() == index.row());
     }
 
