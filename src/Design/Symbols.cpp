@@ -513,6 +513,33 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                                                symbolPolyline(stroked, {{0.5, 0.2}, {0.5, 0.46}});
                                                                filled.addEllipse(QPointF(0.5, 0.6), 0.05, 0.05);
                                                            }};
+        // The project library's cards: the placeholder picture and the camera and captions marks.
+        table[QStringLiteral("play.rectangle")] = {
+            1.3, [](QPainterPath& stroked, QPainterPath& filled) {
+                stroked.addRoundedRect(QRectF(0.05, 0.1, 1.2, 0.8), 0.14, 0.14);
+                symbolPolyline(filled, {{0.52, 0.32}, {0.84, 0.5}, {0.52, 0.68}});
+                filled.closeSubpath();
+            }};
+        table[QStringLiteral("video.fill")] = {
+            1.45, [](QPainterPath&, QPainterPath& filled) {
+                filled.addRoundedRect(QRectF(0.04, 0.18, 0.92, 0.64), 0.14, 0.14);
+                symbolPolyline(filled, {{0.98, 0.42}, {1.4, 0.2}, {1.4, 0.8}, {0.98, 0.58}});
+                filled.closeSubpath();
+            }};
+        table[QStringLiteral("captions.bubble.fill")] = {
+            1.15, [](QPainterPath&, QPainterPath& filled) {
+                QPainterPath bubble;
+                bubble.addRoundedRect(QRectF(0.04, 0.06, 1.07, 0.7), 0.16, 0.16);
+                QPainterPath tail;
+                symbolPolyline(tail, {{0.24, 0.7}, {0.2, 0.96}, {0.5, 0.7}});
+                tail.closeSubpath();
+                QPainterPath lines;
+                lines.addRect(QRectF(0.22, 0.28, 0.36, 0.09));
+                lines.addRect(QRectF(0.66, 0.28, 0.26, 0.09));
+                lines.addRect(QRectF(0.22, 0.46, 0.2, 0.09));
+                lines.addRect(QRectF(0.5, 0.46, 0.42, 0.09));
+                filled.addPath(bubble.united(tail).subtracted(lines));
+            }};
         return table;
     }();
     return glyphs;

@@ -33,7 +33,9 @@ TEST(Symbols, EveryNamedGlyphDrawsAndTheControlsNamesAreKnown)
          {"chevron.down", "chevron.up.chevron.down", "chevron.right", "arrow.counterclockwise", "checkmark",
           // the editor's top bar
           "bubble.left.and.text.bubble.right", "command", "exclamationmark.bubble", "folder", "rectangle.split.3x1",
-          "sidebar.left", "square.and.arrow.down", "square.and.arrow.up", "terminal", "trash"}) {
+          "sidebar.left", "square.and.arrow.down", "square.and.arrow.up", "terminal", "trash",
+          // the project library
+          "film.stack", "play.rectangle", "video.fill", "captions.bubble.fill", "record.circle"}) {
         EXPECT_TRUE(Symbols::isKnown(QString::fromLatin1(used))) << used;
     }
 }

@@ -98,6 +98,11 @@ QString EditorMenuActions::uniqueURL(const QString& folder, const QString& base)
     return candidate;
 }
 
+Result<void> EditorMenuActions::copyBundle(const QString& source, const QString& destination)
+{
+    return copyBundleFolder(source, destination);
+}
+
 void EditorMenuActions::duplicateProject()
 {
     if (!model_) {

@@ -90,6 +90,10 @@ public:
     // The first of "<base>.vorlen", "<base> 2.vorlen", "<base> 3.vorlen" … in `folder` at which nothing exists.
     // Creates nothing.
     static QString uniqueURL(const QString& folder, const QString& base);
+    // Copies the bundle folder `source` with everything in it to `destination`, which must not exist, through a hidden
+    // folder beside it renamed into place once complete: a failure (Error::Code::io, naming the file) leaves no
+    // partial copy. Blocks while it copies.
+    [[nodiscard]] static Result<void> copyBundle(const QString& source, const QString& destination);
     // Saves, copies the bundle to "<base> copy.vorlen" (numbered when taken) beside it with a new document id and
     // name, and opens the copy. A failure is an alert and leaves no partial copy.
     void duplicateProject();

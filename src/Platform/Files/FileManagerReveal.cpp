@@ -8,20 +8,24 @@
 
 namespace vorlen {
 
-void revealInFileManager(const QString& path, QObject* context, std::function<void(const QString& reason)> failed)
+namespace {
+
+// True when a file manager answered FileManager1's `method` for `path`.
+bool askFileManager(const QString& method, const QString& path)
 {
-    const QFileInfo info(path);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
-        if (reply.type() == QDBusMessage::ReplyMessage) {
-            return;
-        }
+    if (!bus.isConnected()) {
+        return false;
     }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    return bus.call(call, QDBus::Block, 1000).type() == QDBusMessage::ReplyMessage;
+}
+
+void openWithXdgOpen(const QString& folder, QObject* context, std::function<void(const QString& reason)> failed)
+{
     // xdg-open reports whether it found a program for folders only through its exit status.
     auto* opener = new QProcess(context);
     QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
@@ -43,7 +47,27 @@ void revealInFileManager(const QString& path, QObject* context, std::function<vo
     });
     opener->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     opener->setStandardOutputFile(QProcess::nullDevice());
-    opener->start(QStringLiteral("xdg-open"), {info.absolutePath()});
+    opener->start(QStringLiteral("xdg-open"), {folder});
+}
+
+} // namespace
+
+void revealInFileManager(const QString& path, QObject* context, std::function<void(const QString& reason)> failed)
+{
+    const QFileInfo info(path);
+    if (askFileManager(QStringLiteral("ShowItems"), info.absoluteFilePath())) {
+        return;
+    }
+    openWithXdgOpen(info.absolutePath(), context, std::move(failed));
+}
+
+void openFolderInFileManager(const QString& folder, QObject* context, std::function<void(const QString& reason)> failed)
+{
+    const QString path = QFileInfo(folder).absoluteFilePath();
+    if (askFileManager(QStringLiteral("ShowFolders"), path)) {
+        return;
+    }
+    openWithXdgOpen(path, context, std::move(failed));
 }
 
 } // namespace vorlen

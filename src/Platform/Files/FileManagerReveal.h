@@ -16,4 +16,10 @@ namespace vorlen {
 // Thread: main thread; may wait up to a second for the session bus.
 void revealInFileManager(const QString& path, QObject* context, std::function<void(const QString& reason)> failed);
 
+// Opens the folder `folder` itself in the desktop's file manager (FileManager1's ShowFolders, else xdg-open of the
+// folder). Failures as revealInFileManager().
+// Thread: main thread; may wait up to a second for the session bus.
+void openFolderInFileManager(const QString& folder, QObject* context,
+                             std::function<void(const QString& reason)> failed);
+
 } // namespace vorlen

@@ -7,7 +7,11 @@
 
 namespace vorlen {
 
-std::int64_t allocatedFolderBytes(const QString& folder)
+namespace {
+
+enum class FolderMeasure { allocated, content };
+
+std::int64_t measureFolder(const QString& folder, FolderMeasure measure)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -26,9 +30,22 @@ std::int64_t allocatedFolderBytes(const QString& folder)
             continue;
         }
         // st_blocks counts 512-byte units whatever the file system's block size.
-        total += std::int64_t(status.st_blocks) * 512;
+        total +=
+            measure == FolderMeasure::allocated ? std::int64_t(status.st_blocks) * 512 : std::int64_t(status.st_size);
     }
     return total;
+}
+
+} // namespace
+
+std::int64_t allocatedFolderBytes(const QString& folder)
+{
+    return measureFolder(folder, FolderMeasure::allocated);
+}
+
+std::int64_t folderContentBytes(const QString& folder)
+{
+    return measureFolder(folder, FolderMeasure::content);
 }
 
 } // namespace vorlen

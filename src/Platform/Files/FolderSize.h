@@ -12,4 +12,9 @@ namespace vorlen {
 // Thread: any thread.
 std::int64_t allocatedFolderBytes(const QString& folder);
 
+// The sum of the lengths of the regular files below `folder` (what a file manager shows as a folder's size),
+// with the same rules as allocatedFolderBytes() for subfolders, hidden files, links and unreadable entries.
+// Thread: any thread; blocks as allocatedFolderBytes() does.
+std::int64_t folderContentBytes(const QString& folder);
+
 } // namespace vorlen
