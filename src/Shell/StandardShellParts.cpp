@@ -5,6 +5,9 @@
 #include "Services/Recorder/RecorderController.h"
 #include "Shell/AppRouter.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
+#include "Shell/Library/LibraryEditorHooks.h"
+#include "Shell/Library/LibraryHooks.h"
+#include "Shell/Library/LibraryWindowController.h"
 #include "Shell/Links/AppLinks.h"
 #include "Shell/Links/UpdateChecker.h"
 #include "Shell/Menus/ApplicationMenus.h"
@@ -37,7 +40,17 @@ AppShellParts standardShellParts(AppRouter& router)
     AppShellParts parts;
     parts.dialogs = dialogs;
 
+    // The library: the application's main window while the recording toolbar does not exist.
+    LibraryHooks libraryHooks;
+    libraryHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
+    libraryHooks.importFiles = [&router] { router.openPanel(); };
+    useEditorWindows(libraryHooks, [&router](const QString& bundle) { return router.editorFor(bundle); });
+    LibraryWindowController& library = LibraryWindowController::install(std::move(libraryHooks), dialogs);
+    const std::function<void()> showLibrary = [] { LibraryWindowController::showLibrary(); };
+    parts.showLibrary = showLibrary;
+
     AppCommandTargets targets;
+    targets.showLibrary = showLibrary;
     targets.open = [&router](const QString& path) { router.open(path); };
     targets.openPanel = [&router] { router.openPanel(); };
     targets.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
@@ -51,14 +64,13 @@ AppShellParts standardShellParts(AppRouter& router)
     auto menus = std::make_shared<ApplicationMenus>(std::move(targets), menuLinks(*links), dialogs);
 
     parts.installMenuBar = [menus](QMainWindow& window) { menus->install(window); };
+    menus->install(library);
     // No recorder runs yet, so the tray shows the idle rows.
     parts.statusMenu = [menus] { return menus->statusMenu([] { return RecorderController::State::idle; }); };
 
-    // The library is the main window while the recording toolbar does not exist: the hot keys that show the
-    // toolbar bring it up instead.
-    const std::function<void()> showMain = [&router] { router.openPanel(); };
+    // The hot keys that show the recording toolbar bring up the main window while the toolbar does not exist.
     GlobalHotKeyHooks hotKeyHooks;
-    hotKeyHooks.showToolbar = showMain;
+    hotKeyHooks.showToolbar = showLibrary;
     auto hotKeys = std::make_shared<GlobalHotKeys>(GlobalHotKeys::openDesktopGrab(), std::move(hotKeyHooks));
     parts.reloadHotKeys = [hotKeys] { hotKeys->reload(); };
     return parts;

@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,10 @@ TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
     delegate.didFinishLaunching({});
     ASSERT_TRUE(waitUntil([&] { return fakes_.dialogs->folderStarts.size() == 1; }));
     EXPECT_EQ(fakes_.dialogs->folderStarts[0], Prefs::projectsFolder());
+    // Nothing was chosen, so the application ended. Until the application's loop runs once more, every later
+    // event loop of this process would return at once.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 
     // With a tray nothing is put up: the application lives in the tray.
     fakes_.trayAvailable = true;

@@ -39,7 +39,7 @@ int visibleEditorWindows()
     return count;
 }
 
-QString makeBundle(const QString& folder, const QString& name)
+QString makeNamedBundle(const QString& folder, const QString& name)
 {
     const QString bundle = QDir(folder).filePath(name);
     QDir().mkpath(bundle);
@@ -101,7 +101,7 @@ protected:
 TEST_F(AppRouterTest, EveryFormOfABundlesPathOpensOneWindow)
 {
     const QTemporaryDir& folder = folder_;
-    const QString bundle = makeBundle(folder.path(), QStringLiteral("Talk.vorlen"));
+    const QString bundle = makeNamedBundle(folder.path(), QStringLiteral("Talk.vorlen"));
     const QString link = folder.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QFile::link(folder.path(), link));
 
@@ -131,7 +131,7 @@ TEST_F(AppRouterTest, EveryFormOfABundlesPathOpensOneWindow)
 TEST_F(AppRouterTest, AClosedWindowIsForgottenAndTheNextOpenMakesANewOne)
 {
     const QTemporaryDir& folder = folder_;
-    const QString bundle = makeBundle(folder.path(), QStringLiteral("Talk.vorlen"));
+    const QString bundle = makeNamedBundle(folder.path(), QStringLiteral("Talk.vorlen"));
     router_->openEditor(bundle);
     ASSERT_TRUE(waitForEditors(1));
     const QPointer<EditorWindowController> first = router_->editors().front();
@@ -149,8 +149,8 @@ TEST_F(AppRouterTest, AClosedWindowIsForgottenAndTheNextOpenMakesANewOne)
 TEST_F(AppRouterTest, ALookFileGoesOnTheKeyEditorAsOneStep)
 {
     const QTemporaryDir& folder = folder_;
-    router_->openEditor(makeBundle(folder.path(), QStringLiteral("One.vorlen")));
-    router_->openEditor(makeBundle(folder.path(), QStringLiteral("Two.vorlen")));
+    router_->openEditor(makeNamedBundle(folder.path(), QStringLiteral("One.vorlen")));
+    router_->openEditor(makeNamedBundle(folder.path(), QStringLiteral("Two.vorlen")));
     ASSERT_TRUE(waitForEditors(2));
     EditorWindowController* key = router_->editors()[1];
     EditorWindowController* other = router_->editors()[0];
@@ -188,7 +188,7 @@ TEST_F(AppRouterTest, AFileThatIsNoLookChangesNothing)
     EXPECT_TRUE(dialogs_->alerts[0].contains(QStringLiteral("Broken.vorlenpreset")))
         << dialogs_->alerts[0].toStdString();
 
-    router_->openEditor(makeBundle(folder.path(), QStringLiteral("One.vorlen")));
+    router_->openEditor(makeNamedBundle(folder.path(), QStringLiteral("One.vorlen")));
     ASSERT_TRUE(waitForEditors(1));
     EditorModel& model = router_->editors().front()->model();
     const Project before = model.project();

@@ -83,7 +83,7 @@ TEST_F(LibraryEditorHooksTest, RenamingAnOpenProjectKeepsItsEditsAndOpensItAgain
 {
     QTemporaryDir projects;
     LibraryModel model;
-    auto dialogs = std::make_shared<library_test::ScriptedDialogs>();
+    auto dialogs = std::make_shared<library_test::LibraryDialogs>();
     dialogs->texts = {QStringLiteral("Renamed")};
     model.setDialogs(dialogs);
     QStringList opened;

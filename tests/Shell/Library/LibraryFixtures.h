@@ -92,7 +92,7 @@ inline QStringList names(const std::vector<LibraryItem>& items)
 }
 
 // Dialogs answered from a script, recording every question.
-class ScriptedDialogs final : public EditorDialogs {
+class LibraryDialogs final : public EditorDialogs {
 public:
     std::deque<bool> confirmations;
     std::deque<std::optional<QString>> texts;

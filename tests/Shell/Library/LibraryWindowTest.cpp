@@ -53,7 +53,7 @@ protected:
     ScopedPrefsFile prefs_;
     QTemporaryDir root_;
     QString folder_;
-    std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<LibraryDialogs> dialogs_ = std::make_shared<LibraryDialogs>();
     LibraryModel model_;
     std::unique_ptr<LibraryWindowController> window_;
 };
