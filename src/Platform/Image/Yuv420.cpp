@@ -2,6 +2,9 @@
 
 #include "Platform/Image/ImageKernels.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace vorlen {
 
 namespace {
@@ -22,15 +25,16 @@ constexpr int kYOffset = (16 << kShift) + (1 << (kShift - 1));
 constexpr int kCOffset = (128 << (kShift + 2)) + (1 << (kShift + 1));
 
 // Whole pixels as words (0xAARRGGBB on little-endian machines) keep the loops below free of byte shuffles, so the
-// compiler runs them on vectors.
-inline std::uint8_t lumaOf(std::uint32_t pixel)
+// compiler runs them on vectors. They are inlined into a plain and an AVX2 form of the row-pair step: the 32-bit
+// products need pmulld, which the baseline x86-64 lacks (the AVX2 form is about 3.5 times as fast, same bytes).
+[[gnu::always_inline]] inline std::uint8_t lumaOf(std::uint32_t pixel)
 {
     return std::uint8_t(
         (kYR * int((pixel >> 16) & 0xff) + kYG * int((pixel >> 8) & 0xff) + kYB * int(pixel & 0xff) + kYOffset) >>
         kShift);
 }
 
-void convertLuma(const std::uint32_t* pixels, int width, std::uint8_t* luma)
+[[gnu::always_inline]] inline void convertLuma(const std::uint32_t* pixels, int width, std::uint8_t* luma)
 {
     for (int x = 0; x < width; ++x) {
         luma[x] = lumaOf(pixels[x]);
@@ -38,7 +42,8 @@ void convertLuma(const std::uint32_t* pixels, int width, std::uint8_t* luma)
 }
 
 // Cb and Cr of each 2 × 2 block of `top` and `bottom` (which may be the same row); an odd last column repeats.
-void convertChroma(const std::uint32_t* top, const std::uint32_t* bottom, int width, std::uint8_t* cb, std::uint8_t* cr)
+[[gnu::always_inline]] inline void convertChroma(const std::uint32_t* top, const std::uint32_t* bottom, int width,
+                                                 std::uint8_t* cb, std::uint8_t* cr)
 {
     const auto store = [&](int at, std::uint32_t redBlue, std::uint32_t green) {
         const int red = int(redBlue >> 16);
@@ -66,7 +71,54 @@ void convertChroma(const std::uint32_t* top, const std::uint32_t* bottom, int wi
     }
 }
 
+[[gnu::always_inline]] inline void convertRowPairsInline(ConstImageView source, const Yuv420Planes& destination,
+                                                         int first, int end)
+{
+    for (int pair = first; pair < end; ++pair) {
+        const int top = 2 * pair;
+        const int bottom = std::min(top + 1, source.height - 1);
+        const auto* topPixels = reinterpret_cast<const std::uint32_t*>(source.row(top));
+        const auto* bottomPixels = reinterpret_cast<const std::uint32_t*>(source.row(bottom));
+        convertLuma(topPixels, source.width, destination.y + top * destination.yStride);
+        if (bottom != top) {
+            convertLuma(bottomPixels, source.width, destination.y + bottom * destination.yStride);
+        }
+        convertChroma(topPixels, bottomPixels, source.width, destination.cb + pair * destination.cbStride,
+                      destination.cr + pair * destination.crStride);
+    }
+}
+
+void convertRowPairs(ConstImageView source, const Yuv420Planes& destination, int first, int end)
+{
+    convertRowPairsInline(source, destination, first, end);
+}
+
+std::atomic<bool> wideVectorsAllowed{true};
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void convertRowPairsAvx2(ConstImageView source, const Yuv420Planes& destination,
+                                                         int first, int end)
+{
+    convertRowPairsInline(source, destination, first, end);
+}
+#endif
+
+bool usesWideVectors()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 } // namespace
+
+void allowWideYuv420VectorsForTesting(bool allowed)
+{
+    wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
+}
 
 void convertToYuv420(ConstImageView source, const Yuv420Planes& destination)
 {
@@ -74,19 +126,15 @@ void convertToYuv420(ConstImageView source, const Yuv420Planes& destination)
         return;
     }
     const int rowPairs = (source.height + 1) / 2;
+    const bool wide = usesWideVectors();
     image::parallelRows(rowPairs, source.width * 2, [&](int first, int end) {
-        for (int pair = first; pair < end; ++pair) {
-            const int top = 2 * pair;
-            const int bottom = std::min(top + 1, source.height - 1);
-            const auto* topPixels = reinterpret_cast<const std::uint32_t*>(source.row(top));
-            const auto* bottomPixels = reinterpret_cast<const std::uint32_t*>(source.row(bottom));
-            convertLuma(topPixels, source.width, destination.y + top * destination.yStride);
-            if (bottom != top) {
-                convertLuma(bottomPixels, source.width, destination.y + bottom * destination.yStride);
-            }
-            convertChroma(topPixels, bottomPixels, source.width, destination.cb + pair * destination.cbStride,
-                          destination.cr + pair * destination.crStride);
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide) {
+            convertRowPairsAvx2(source, destination, first, end);
+            return;
         }
+#endif
+        convertRowPairs(source, destination, first, end);
     });
 }
 

@@ -47,22 +47,23 @@ PresetTraits presetTraits(Settings::Preset preset)
     return {"medium", 40};
 }
 
-// x264's frame threads unless the settings fix them: half the cores (x264 alone would take 1.5 per core). A movie
-// export draws and decodes its frames beside the encoder, which costs about as much CPU again; with a thread per
-// core the two preempted each other and the whole export ran slower than with half. Each frame thread also holds
-// reconstructed frames with their interpolated planes, about 12 bytes a pixel (25 MB at 1080p), so past a budget
-// there are fewer: 4 at 1080p, 2 at 4K. At preset medium one frame takes a frame thread about 35-45 ms at 1080p,
-// so 3 threads held x264 itself below 3× real time on an idle machine.
+// x264's frame threads unless the settings fix them: two thirds of the cores (x264 alone would take 1.5 per core).
+// A movie export draws and decodes its frames beside the encoder, which costs about half as much CPU again (x264
+// takes about two thirds of an H.264 export's CPU); with a thread per core the two preempted each other and the
+// whole export ran slower. Each frame thread also holds reconstructed frames with their interpolated planes,
+// about 12 bytes a pixel (25 MB at 1080p), so past a budget there are fewer: 5 at 1080p, 2 at 4K. At preset
+// medium one frame takes a frame thread about 35-45 ms at 1080p, and the threads wait on each other's rows, so 4
+// threads held x264 itself below 3× real time.
 int x264FrameThreads(int threads, int coreCount, int width, int height)
 {
     if (threads > 0) {
         return threads;
     }
-    constexpr double kBudgetBytes = 100.0 * 1024 * 1024;
+    constexpr double kBudgetBytes = 125.0 * 1024 * 1024;
     constexpr double kBytesPerPixel = 12;
     const double pixels = std::max(1.0, double(width) * double(height));
     const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 64.0));
-    return std::max(1, std::min(coreCount / 2, std::max(2, affordable)));
+    return std::max(1, std::min(coreCount * 2 / 3, std::max(2, affordable)));
 }
 
 // x264 keeps every frame of its look-ahead in full with its quarter-size analysis planes, about 3.3 bytes a
@@ -83,11 +84,13 @@ int x264LookAhead(Settings::Preset preset, int width, int height)
 
 // x264's frame-type and look-ahead analysis runs on threads of its own, one per six frame threads by default;
 // with one frame thread per core that leaves a single one, which cannot keep up with the encoding threads. It
-// gets one per four.
+// gets one per four. The look-ahead runs in step with the frames handed in (sync-lookahead=0): x264 otherwise
+// buffers a few more whole frames with their analysis planes ahead of it, about 25 MB at 1080p, as much as the
+// fifth frame thread above costs; the file is the same and the encoder's own CPU time a little lower.
 QByteArray x264Parameters(int threads, int lookAhead)
 {
     return "lookahead-threads=" + QByteArray::number(std::clamp(threads / 4, 1, 16)) +
-           ":rc-lookahead=" + QByteArray::number(lookAhead);
+           ":rc-lookahead=" + QByteArray::number(lookAhead) + ":sync-lookahead=0";
 }
 
 // x265 at a given preset costs several times what x264 does, and at 1080p its "medium" runs below 1.5× real time

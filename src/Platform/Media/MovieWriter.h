@@ -68,7 +68,7 @@ struct MovieWriterSettings {
     // Converted frames waiting for the encoder; appends block (or the try-appends refuse) when this many wait.
     int videoQueueLength = 2;
     int audioSampleRate = kAudioSampleRate; // Hz, 8,000 to 192,000
-    int threads = 0;                        // encoder and conversion threads; 0: one per core (x264: one per two cores)
+    int threads = 0; // encoder and conversion threads; 0: one per core (x264: two per three cores)
 
     bool operator==(const MovieWriterSettings&) const = default;
 };

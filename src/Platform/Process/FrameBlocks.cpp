@@ -17,6 +17,9 @@ struct Pool {
     std::deque<FrameBlocks::Block> unused; // oldest first
     std::size_t unusedBytes = 0;
     std::size_t mapped = 0;
+    std::size_t mappedBytes = 0;
+    int peakScopes = 0;
+    std::size_t peakInUseBytes = 0; // while peakScopes > 0
 };
 
 Pool& pool()
@@ -28,6 +31,33 @@ Pool& pool()
 void unmap(const FrameBlocks::Block& block)
 {
     munmap(block.data, block.capacity);
+}
+
+// Takes the oldest unused blocks out of `shared` while more is kept than it may keep; the caller unmaps them.
+// Locked by the caller.
+std::deque<FrameBlocks::Block> takeSurplus(Pool& shared)
+{
+    std::deque<FrameBlocks::Block> surplus;
+    const auto overKept = [&] {
+        return shared.unusedBytes > FrameBlocks::kKeptBytes &&
+               (shared.peakScopes == 0 || shared.mappedBytes > shared.peakInUseBytes);
+    };
+    while (overKept()) {
+        const FrameBlocks::Block oldest = shared.unused.front();
+        shared.unused.pop_front();
+        shared.unusedBytes -= oldest.capacity;
+        shared.mappedBytes -= oldest.capacity;
+        --shared.mapped;
+        surplus.push_back(oldest);
+    }
+    return surplus;
+}
+
+void unmapAll(const std::deque<FrameBlocks::Block>& blocks)
+{
+    for (const FrameBlocks::Block& block : blocks) {
+        unmap(block);
+    }
 }
 
 } // namespace
@@ -51,6 +81,7 @@ FrameBlocks::Block FrameBlocks::take(std::size_t bytes)
             const Block found = *best;
             shared.unused.erase(best);
             shared.unusedBytes -= found.capacity;
+            shared.peakInUseBytes = std::max(shared.peakInUseBytes, shared.mappedBytes - shared.unusedBytes);
             return found;
         }
     }
@@ -63,6 +94,8 @@ FrameBlocks::Block FrameBlocks::take(std::size_t bytes)
     madvise(data, wanted, MADV_HUGEPAGE);
     const std::scoped_lock locked(shared.lock);
     ++shared.mapped;
+    shared.mappedBytes += wanted;
+    shared.peakInUseBytes = std::max(shared.peakInUseBytes, shared.mappedBytes - shared.unusedBytes);
     return Block{data, wanted};
 }
 
@@ -77,16 +110,9 @@ void FrameBlocks::give(Block block)
         const std::scoped_lock locked(shared.lock);
         shared.unused.push_back(block);
         shared.unusedBytes += block.capacity;
-        while (shared.unusedBytes > kKeptBytes) {
-            surplus.push_back(shared.unused.front());
-            shared.unusedBytes -= shared.unused.front().capacity;
-            shared.unused.pop_front();
-            --shared.mapped;
-        }
+        surplus = takeSurplus(shared);
     }
-    for (const Block& old : surplus) {
-        unmap(old);
-    }
+    unmapAll(surplus);
 }
 
 void FrameBlocks::releaseUnused()
@@ -97,11 +123,32 @@ void FrameBlocks::releaseUnused()
         const std::scoped_lock locked(shared.lock);
         unused.swap(shared.unused);
         shared.mapped -= unused.size();
+        shared.mappedBytes -= shared.unusedBytes;
         shared.unusedBytes = 0;
     }
-    for (const Block& block : unused) {
-        unmap(block);
+    unmapAll(unused);
+}
+
+void FrameBlocks::beginPeakScope()
+{
+    Pool& shared = pool();
+    const std::scoped_lock locked(shared.lock);
+    if (shared.peakScopes++ == 0) {
+        shared.peakInUseBytes = shared.mappedBytes - shared.unusedBytes;
     }
+}
+
+void FrameBlocks::endPeakScope()
+{
+    std::deque<Block> surplus;
+    {
+        Pool& shared = pool();
+        const std::scoped_lock locked(shared.lock);
+        if (shared.peakScopes > 0 && --shared.peakScopes == 0) {
+            surplus = takeSurplus(shared);
+        }
+    }
+    unmapAll(surplus);
 }
 
 std::size_t FrameBlocks::keptBytes()

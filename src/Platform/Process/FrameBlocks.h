@@ -9,7 +9,10 @@ namespace vorlen {
 // the small ones settle in the gaps the large ones leave, so the next large one needs fresh memory and the
 // holes stay resident (an export held over 150 MB of free heap at its peak). Blocks given back are kept for the
 // next request of about their size, up to kKeptBytes, so reuse costs no page faults; beyond that the oldest go
-// back to the system. Blocks ask the system for transparent huge pages.
+// back to the system. While a peak scope lives (a long render or export), more is kept as long as mapped blocks,
+// used and unused, stay within the most that were in use at once since the scope began: a burst of blocks given
+// back then serves the next burst instead of being mapped and faulted in again, and the memory mapped for blocks
+// never rises above what the render itself needed at its peak. Blocks ask the system for transparent huge pages.
 // Thread: any thread, locked inside.
 class FrameBlocks {
 public:
@@ -32,6 +35,11 @@ public:
     static void give(Block block);
     // Returns every unused block to the system.
     static void releaseUnused();
+
+    // Scopes that keep unused blocks up to the peak of blocks in use (see above); they nest. The peak starts
+    // at what is in use when the outermost begins; when it ends, what is kept shrinks to kKeptBytes again.
+    static void beginPeakScope();
+    static void endPeakScope();
 
     // Unused bytes kept now, and blocks mapped in all (for tests).
     static std::size_t keptBytes();

@@ -40,6 +40,7 @@ LargeBlockReuse::LargeBlockReuse(HugePages hugePages) : hugePages_(hugePages)
         prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     }
     if (scopes++ == 0) {
+        FrameBlocks::beginPeakScope();
         mallopt(M_MMAP_THRESHOLD, kMapThresholdBytes);
         mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
     }
@@ -54,6 +55,7 @@ LargeBlockReuse::~LargeBlockReuse()
     if (--scopes == 0) {
         mallopt(M_MMAP_THRESHOLD, kLaterMapThresholdBytes);
         mallopt(M_TRIM_THRESHOLD, kLaterTrimThresholdBytes);
+        FrameBlocks::endPeakScope();
         FrameBlocks::releaseUnused();
         malloc_trim(0);
     }

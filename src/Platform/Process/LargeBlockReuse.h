@@ -6,7 +6,8 @@ namespace vorlen {
 // and serve the next request of that size, instead of going back to the system and being faulted in (and
 // zeroed by the kernel) again: a long render or export allocates and frees several frame-sized pictures per frame,
 // and without this a sixth of its CPU time went to page faults. Pictures made through Frame.h and the video
-// reader have blocks of their own (FrameBlocks.h), which the heap's free gaps would otherwise hold resident. When
+// reader have blocks of their own (FrameBlocks.h), which the heap's free gaps would otherwise hold resident; while a
+// scope lives those are kept up to the most the render had in use at once (FrameBlocks' peak scope). When
 // the last one ends, the unused memory of both is given back and blocks of up to 32 MB keep coming from the heap.
 // A scope may also turn transparent huge pages off for the process while it lives (x264 asks for them for
 // padded planes, whose padding they would make resident); the earlier setting comes back when the last such scope

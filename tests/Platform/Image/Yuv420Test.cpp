@@ -126,6 +126,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Yuv420SizeTest,
                                          SizeCase{"fullHD", 1920, 1080}),
                          [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
+// The AVX2 form and the plain one give the very same bytes, on every size the vector loops split unevenly.
+TEST(Yuv420Test, WideVectorsGiveTheSameBytesAsThePlainLoops)
+{
+    for (const auto& [width, height] : {std::pair{1, 1}, {7, 5}, {31, 3}, {33, 17}, {1921, 1081}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const QImage image = noise(width, height);
+        Planes wide(width, height);
+        Planes plain(width, height);
+        convertToYuv420(viewOf(image), wide.view());
+        allowWideYuv420VectorsForTesting(false);
+        convertToYuv420(viewOf(image), plain.view());
+        allowWideYuv420VectorsForTesting(true);
+        EXPECT_EQ(wide.y, plain.y);
+        EXPECT_EQ(wide.cb, plain.cb);
+        EXPECT_EQ(wide.cr, plain.cr);
+    }
+}
+
 struct ColorCase {
     const char* name;
     QRgb color;

@@ -57,10 +57,11 @@ TEST_P(VideoEncoderProfileTest, PicksPresetThreadsAndLookAheadForEightCores)
 INSTANTIATE_TEST_SUITE_P(
     Rows, VideoEncoderProfileTest,
     testing::Values(
-        // x264: half the cores within the frame-thread budget, the look-ahead within its memory budget.
-        SoftwareCase{"h264At1080p", video(Settings::VideoCodec::h264, 1920, 1080), "libx264", "medium", 4,
-                     "rc-lookahead=10"},
-        SoftwareCase{"h264Small", video(Settings::VideoCodec::h264, 640, 360), "libx264", "medium", 4,
+        // x264: two thirds of the cores within the frame-thread budget, the look-ahead within its memory budget
+        // and in step with the frames handed in.
+        SoftwareCase{"h264At1080p", video(Settings::VideoCodec::h264, 1920, 1080), "libx264", "medium", 5,
+                     "rc-lookahead=10:sync-lookahead=0"},
+        SoftwareCase{"h264Small", video(Settings::VideoCodec::h264, 640, 360), "libx264", "medium", 5,
                      "rc-lookahead=40"},
         SoftwareCase{"h264At4K", video(Settings::VideoCodec::h264, 3840, 2160), "libx264", "medium", 2,
                      "rc-lookahead=10"},

@@ -68,6 +68,50 @@ TEST_F(FrameBlocksTest, KeepsAtMostTheBudgetAndReleasesTheRest)
     EXPECT_EQ(FrameBlocks::mappedBlocks(), before);
 }
 
+// During an export a burst of frames given back at once serves the next burst without mapping memory again, up to
+// the most blocks that were in use at once; blocks of another size then push the oldest out rather than adding to
+// that peak. When the peak scope ends, what is kept shrinks to the usual budget.
+TEST_F(FrameBlocksTest, APeakScopeKeepsABurstUpToThePeakInUse)
+{
+    const std::size_t before = FrameBlocks::mappedBlocks();
+    const std::size_t count = FrameBlocks::kKeptBytes / (4 * kMiB) + 4;
+    const std::size_t peakBytes = count * 4 * kMiB;
+    const auto takeBurst = [&] {
+        std::vector<FrameBlocks::Block> taken;
+        for (std::size_t i = 0; i < count; ++i) {
+            taken.push_back(FrameBlocks::take(4 * kMiB));
+            EXPECT_NE(taken.back().data, nullptr);
+        }
+        return taken;
+    };
+    const auto giveAll = [](const std::vector<FrameBlocks::Block>& blocks) {
+        for (const FrameBlocks::Block& block : blocks) {
+            FrameBlocks::give(block);
+        }
+    };
+    {
+        const LargeBlockReuse reuse; // what an export holds
+        giveAll(takeBurst());
+        EXPECT_EQ(FrameBlocks::keptBytes(), peakBytes);
+        giveAll(takeBurst());
+        EXPECT_EQ(FrameBlocks::mappedBlocks(), before + count); // the second burst mapped nothing
+
+        const FrameBlocks::Block other = FrameBlocks::take(6 * kMiB); // fits none of the kept blocks
+        ASSERT_NE(other.data, nullptr);
+        FrameBlocks::give(other);
+        EXPECT_LE(FrameBlocks::keptBytes(), peakBytes);
+        EXPECT_GE(FrameBlocks::keptBytes(), peakBytes - 4 * kMiB);
+    }
+    EXPECT_EQ(FrameBlocks::mappedBlocks(), before);
+
+    FrameBlocks::beginPeakScope();
+    giveAll(takeBurst());
+    EXPECT_EQ(FrameBlocks::keptBytes(), peakBytes);
+    FrameBlocks::endPeakScope();
+    EXPECT_LE(FrameBlocks::keptBytes(), FrameBlocks::kKeptBytes);
+    EXPECT_GT(FrameBlocks::keptBytes(), FrameBlocks::kKeptBytes - 4 * kMiB - 64 * 1024);
+}
+
 // Frames and masks made from a reused block start transparent like fresh ones, and the block goes back when the
 // last copy of the picture goes.
 TEST_F(FrameBlocksTest, PicturesFromReusedBlocksStartClearAndGiveTheirBlockBack)
