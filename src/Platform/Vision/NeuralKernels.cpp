@@ -1,0 +1,303 @@
+#include "Platform/Vision/NeuralKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vorlen::neural {
+
+namespace {
+
+void activate(float* values, std::size_t count, Activation activation)
+{
+    if (activation == Activation::relu) {
+        for (std::size_t i = 0; i < count; ++i) {
+            values[i] = std::max(values[i], 0.0f);
+        }
+    } else if (activation == Activation::relu6) {
+        for (std::size_t i = 0; i < count; ++i) {
+            values[i] = std::clamp(values[i], 0.0f, 6.0f);
+        }
+    }
+}
+
+// acc[0..n) += a × w[0..n)
+inline void multiplyAdd(float* __restrict acc, float a, const float* __restrict w, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        acc[i] += a * w[i];
+    }
+}
+
+// A 1×1 convolution over `pixels` pixels; four pixels share each weight row so the row is read once for four.
+void pointwise(const float* __restrict in, int pixels, int inChannels, const float* __restrict weights,
+               const float* bias, float* __restrict out, int outChannels)
+{
+    int p = 0;
+    for (; p + 4 <= pixels; p += 4) {
+        float* o0 = out + static_cast<std::size_t>(p) * outChannels;
+        float* __restrict o1 = o0 + outChannels;
+        float* __restrict o2 = o1 + outChannels;
+        float* __restrict o3 = o2 + outChannels;
+        for (int c = 0; c < outChannels; ++c) {
+            const float b = bias ? bias[c] : 0.0f;
+            o0[c] = b;
+            o1[c] = b;
+            o2[c] = b;
+            o3[c] = b;
+        }
+        const float* x0 = in + static_cast<std::size_t>(p) * inChannels;
+        const float* x1 = x0 + inChannels;
+        const float* x2 = x1 + inChannels;
+        const float* x3 = x2 + inChannels;
+        for (int i = 0; i < inChannels; ++i) {
+            const float a0 = x0[i];
+            const float a1 = x1[i];
+            const float a2 = x2[i];
+            const float a3 = x3[i];
+            const float* __restrict w = weights + static_cast<std::size_t>(i) * outChannels;
+            for (int c = 0; c < outChannels; ++c) {
+                const float wc = w[c];
+                o0[c] += a0 * wc;
+                o1[c] += a1 * wc;
+                o2[c] += a2 * wc;
+                o3[c] += a3 * wc;
+            }
+        }
+    }
+    for (; p < pixels; ++p) {
+        float* o = out + static_cast<std::size_t>(p) * outChannels;
+        for (int c = 0; c < outChannels; ++c) {
+            o[c] = bias ? bias[c] : 0.0f;
+        }
+        const float* x = in + static_cast<std::size_t>(p) * inChannels;
+        for (int i = 0; i < inChannels; ++i) {
+            multiplyAdd(o, x[i], weights + static_cast<std::size_t>(i) * outChannels, outChannels);
+        }
+    }
+}
+
+} // namespace
+
+void convolution(const float* in, Dims inDims, const float* weights, const float* bias, Window window, float* out,
+                 Dims outDims, Activation activation)
+{
+    const int inChannels = inDims.channels;
+    const int outChannels = outDims.channels;
+    if (window.kernelHeight == 1 && window.kernelWidth == 1 && window.strideHeight == 1 && window.strideWidth == 1 &&
+        window.padTop == 0 && window.padLeft == 0 && inDims.height == outDims.height && inDims.width == outDims.width) {
+        pointwise(in, inDims.height * inDims.width, inChannels, weights, bias, out, outChannels);
+        activate(out, outDims.count(), activation);
+        return;
+    }
+    const std::size_t tapSize = static_cast<std::size_t>(inChannels) * outChannels;
+    for (int oy = 0; oy < outDims.height; ++oy) {
+        for (int ox = 0; ox < outDims.width; ++ox) {
+            float* o = out + (static_cast<std::size_t>(oy) * outDims.width + ox) * outChannels;
+            for (int c = 0; c < outChannels; ++c) {
+                o[c] = bias ? bias[c] : 0.0f;
+            }
+            for (int ky = 0; ky < window.kernelHeight; ++ky) {
+                const int iy = oy * window.strideHeight - window.padTop + ky;
+                if (iy < 0 || iy >= inDims.height) {
+                    continue;
+                }
+                for (int kx = 0; kx < window.kernelWidth; ++kx) {
+                    const int ix = ox * window.strideWidth - window.padLeft + kx;
+                    if (ix < 0 || ix >= inDims.width) {
+                        continue;
+                    }
+                    const float* x = in + (static_cast<std::size_t>(iy) * inDims.width + ix) * inChannels;
+                    const float* w = weights + (static_cast<std::size_t>(ky) * window.kernelWidth + kx) * tapSize;
+                    for (int i = 0; i < inChannels; ++i) {
+                        multiplyAdd(o, x[i], w + static_cast<std::size_t>(i) * outChannels, outChannels);
+                    }
+                }
+            }
+        }
+    }
+    activate(out, outDims.count(), activation);
+}
+
+void depthwiseConvolution(const float* in, Dims inDims, const float* weights, const float* bias, Window window,
+                          float* out, Dims outDims, Activation activation)
+{
+    const int channels = inDims.channels;
+    for (int oy = 0; oy < outDims.height; ++oy) {
+        for (int ox = 0; ox < outDims.width; ++ox) {
+            float* __restrict o = out + (static_cast<std::size_t>(oy) * outDims.width + ox) * channels;
+            for (int c = 0; c < channels; ++c) {
+                o[c] = bias ? bias[c] : 0.0f;
+            }
+            for (int ky = 0; ky < window.kernelHeight; ++ky) {
+                const int iy = oy * window.strideHeight - window.padTop + ky;
+                if (iy < 0 || iy >= inDims.height) {
+                    continue;
+                }
+                for (int kx = 0; kx < window.kernelWidth; ++kx) {
+                    const int ix = ox * window.strideWidth - window.padLeft + kx;
+                    if (ix < 0 || ix >= inDims.width) {
+                        continue;
+                    }
+                    const float* __restrict x = in + (static_cast<std::size_t>(iy) * inDims.width + ix) * channels;
+                    const float* __restrict w =
+                        weights + (static_cast<std::size_t>(ky) * window.kernelWidth + kx) * channels;
+                    for (int c = 0; c < channels; ++c) {
+                        o[c] += x[c] * w[c];
+                    }
+                }
+            }
+        }
+    }
+    activate(out, outDims.count(), activation);
+}
+
+void transposedConvolution(const float* in, Dims inDims, const float* weights, const float* bias, Window window,
+                           float* out, Dims outDims)
+{
+    const int inChannels = inDims.channels;
+    const int outChannels = outDims.channels;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(outDims.height) * outDims.width; ++p) {
+        for (int c = 0; c < outChannels; ++c) {
+            out[p * outChannels + c] = bias ? bias[c] : 0.0f;
+        }
+    }
+    const std::size_t tapSize = static_cast<std::size_t>(inChannels) * outChannels;
+    for (int iy = 0; iy < inDims.height; ++iy) {
+        for (int ix = 0; ix < inDims.width; ++ix) {
+            const float* x = in + (static_cast<std::size_t>(iy) * inDims.width + ix) * inChannels;
+            for (int ky = 0; ky < window.kernelHeight; ++ky) {
+                const int oy = iy * window.strideHeight - window.padTop + ky;
+                if (oy < 0 || oy >= outDims.height) {
+                    continue;
+                }
+                for (int kx = 0; kx < window.kernelWidth; ++kx) {
+                    const int ox = ix * window.strideWidth - window.padLeft + kx;
+                    if (ox < 0 || ox >= outDims.width) {
+                        continue;
+                    }
+                    float* o = out + (static_cast<std::size_t>(oy) * outDims.width + ox) * outChannels;
+                    const float* w = weights + (static_cast<std::size_t>(ky) * window.kernelWidth + kx) * tapSize;
+                    for (int i = 0; i < inChannels; ++i) {
+                        multiplyAdd(o, x[i], w + static_cast<std::size_t>(i) * outChannels, outChannels);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void add(const float* a, const float* b, float* out, std::size_t count, Activation activation)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = a[i] + b[i];
+    }
+    activate(out, count, activation);
+}
+
+void multiply(const float* a, Dims dims, const float* b, bool bChannelsOnly, float* out, Activation activation)
+{
+    if (bChannelsOnly) {
+        const std::size_t pixels = static_cast<std::size_t>(dims.height) * dims.width;
+        for (std::size_t p = 0; p < pixels; ++p) {
+            const float* __restrict x = a + p * dims.channels;
+            float* __restrict o = out + p * dims.channels;
+            for (int c = 0; c < dims.channels; ++c) {
+                o[c] = x[c] * b[c];
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < dims.count(); ++i) {
+            out[i] = a[i] * b[i];
+        }
+    }
+    activate(out, dims.count(), activation);
+}
+
+void relu(const float* in, float* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = std::max(in[i], 0.0f);
+    }
+}
+
+void hardSwish(const float* in, float* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = in[i] * std::clamp(in[i] + 3.0f, 0.0f, 6.0f) * (1.0f / 6.0f);
+    }
+}
+
+void logistic(const float* in, float* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = 1.0f / (1.0f + std::exp(-in[i]));
+    }
+}
+
+void globalAverage(const float* in, Dims dims, float* out)
+{
+    std::fill(out, out + dims.channels, 0.0f);
+    const std::size_t pixels = static_cast<std::size_t>(dims.height) * dims.width;
+    for (std::size_t p = 0; p < pixels; ++p) {
+        const float* __restrict x = in + p * dims.channels;
+        for (int c = 0; c < dims.channels; ++c) {
+            out[c] += x[c];
+        }
+    }
+    const float scale = pixels > 0 ? 1.0f / static_cast<float>(pixels) : 0.0f;
+    for (int c = 0; c < dims.channels; ++c) {
+        out[c] *= scale;
+    }
+}
+
+void resizeBilinear(const float* in, Dims inDims, float* out, Dims outDims, bool alignCorners, bool halfPixelCenters)
+{
+    const auto scaleOf = [&](int inSize, int outSize) {
+        return alignCorners && outSize > 1 ? static_cast<float>(inSize - 1) / static_cast<float>(outSize - 1)
+                                           : static_cast<float>(inSize) / static_cast<float>(outSize);
+    };
+    struct Tap {
+        int low;
+        int high;
+        float fraction;
+    };
+    // The lower and upper source index and the weight of the upper one, as TensorFlow Lite's reference works
+    // them out (the lower index clamped to 0 while the fraction keeps the unclamped position).
+    const auto taps = [&](int inSize, int outSize) {
+        const float scale = scaleOf(inSize, outSize);
+        std::vector<Tap> list(static_cast<std::size_t>(outSize));
+        for (int o = 0; o < outSize; ++o) {
+            const float position =
+                halfPixelCenters ? (static_cast<float>(o) + 0.5f) * scale - 0.5f : static_cast<float>(o) * scale;
+            const float floorValue = std::floor(position);
+            const int low = std::max(static_cast<int>(floorValue), 0);
+            const int high = std::min(static_cast<int>(std::ceil(position)), inSize - 1);
+            list[static_cast<std::size_t>(o)] = Tap{low, high, position - static_cast<float>(low)};
+        }
+        return list;
+    };
+    const std::vector<Tap> rows = taps(inDims.height, outDims.height);
+    const std::vector<Tap> columns = taps(inDims.width, outDims.width);
+    const int channels = inDims.channels;
+    for (int oy = 0; oy < outDims.height; ++oy) {
+        const Tap& row = rows[static_cast<std::size_t>(oy)];
+        const float* top = in + static_cast<std::size_t>(row.low) * inDims.width * channels;
+        const float* bottom = in + static_cast<std::size_t>(row.high) * inDims.width * channels;
+        for (int ox = 0; ox < outDims.width; ++ox) {
+            const Tap& column = columns[static_cast<std::size_t>(ox)];
+            const float* __restrict tl = top + static_cast<std::size_t>(column.low) * channels;
+            const float* __restrict tr = top + static_cast<std::size_t>(column.high) * channels;
+            const float* __restrict bl = bottom + static_cast<std::size_t>(column.low) * channels;
+            const float* __restrict br = bottom + static_cast<std::size_t>(column.high) * channels;
+            float* __restrict o = out + (static_cast<std::size_t>(oy) * outDims.width + ox) * channels;
+            const float fy = row.fraction;
+            const float fx = column.fraction;
+            for (int c = 0; c < channels; ++c) {
+                o[c] = tl[c] * (1 - fy) * (1 - fx) + tr[c] * (1 - fy) * fx + bl[c] * fy * (1 - fx) + br[c] * fy * fx;
+            }
+        }
+    }
+}
+
+} // namespace vorlen::neural
