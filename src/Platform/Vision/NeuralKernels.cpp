@@ -29,39 +29,69 @@ inline void multiplyAdd(float* __restrict acc, float a, const float* __restrict 
     }
 }
 
-// A 1×1 convolution over `pixels` pixels; four pixels share each weight row so the row is read once for four.
+// Four pixels × kChannels output channels of a 1×1 convolution, accumulated in registers over every input
+// channel: each weight row is read once for four pixels, and the sums never leave the registers.
+template <int kChannels>
+inline void pointwiseBlock(const float* const* x, int inChannels, const float* __restrict weights, int outChannels,
+                           const float* bias, float* const* o)
+{
+    float acc0[kChannels];
+    float acc1[kChannels];
+    float acc2[kChannels];
+    float acc3[kChannels];
+    for (int k = 0; k < kChannels; ++k) {
+        const float b = bias ? bias[k] : 0.0f;
+        acc0[k] = b;
+        acc1[k] = b;
+        acc2[k] = b;
+        acc3[k] = b;
+    }
+    for (int i = 0; i < inChannels; ++i) {
+        const float* __restrict w = weights + static_cast<std::size_t>(i) * outChannels;
+        const float a0 = x[0][i];
+        const float a1 = x[1][i];
+        const float a2 = x[2][i];
+        const float a3 = x[3][i];
+        for (int k = 0; k < kChannels; ++k) {
+            acc0[k] += a0 * w[k];
+            acc1[k] += a1 * w[k];
+            acc2[k] += a2 * w[k];
+            acc3[k] += a3 * w[k];
+        }
+    }
+    for (int k = 0; k < kChannels; ++k) {
+        o[0][k] = acc0[k];
+        o[1][k] = acc1[k];
+        o[2][k] = acc2[k];
+        o[3][k] = acc3[k];
+    }
+}
+
+// A 1×1 convolution over `pixels` pixels.
 void pointwise(const float* __restrict in, int pixels, int inChannels, const float* __restrict weights,
                const float* bias, float* __restrict out, int outChannels)
 {
+    constexpr int kBlock = 8;
     int p = 0;
     for (; p + 4 <= pixels; p += 4) {
-        float* o0 = out + static_cast<std::size_t>(p) * outChannels;
-        float* __restrict o1 = o0 + outChannels;
-        float* __restrict o2 = o1 + outChannels;
-        float* __restrict o3 = o2 + outChannels;
-        for (int c = 0; c < outChannels; ++c) {
-            const float b = bias ? bias[c] : 0.0f;
-            o0[c] = b;
-            o1[c] = b;
-            o2[c] = b;
-            o3[c] = b;
+        const float* x[4];
+        float* o[4];
+        for (int j = 0; j < 4; ++j) {
+            x[j] = in + static_cast<std::size_t>(p + j) * inChannels;
+            o[j] = out + static_cast<std::size_t>(p + j) * outChannels;
         }
-        const float* x0 = in + static_cast<std::size_t>(p) * inChannels;
-        const float* x1 = x0 + inChannels;
-        const float* x2 = x1 + inChannels;
-        const float* x3 = x2 + inChannels;
-        for (int i = 0; i < inChannels; ++i) {
-            const float a0 = x0[i];
-            const float a1 = x1[i];
-            const float a2 = x2[i];
-            const float a3 = x3[i];
-            const float* __restrict w = weights + static_cast<std::size_t>(i) * outChannels;
-            for (int c = 0; c < outChannels; ++c) {
-                const float wc = w[c];
-                o0[c] += a0 * wc;
-                o1[c] += a1 * wc;
-                o2[c] += a2 * wc;
-                o3[c] += a3 * wc;
+        int c = 0;
+        for (; c + kBlock <= outChannels; c += kBlock) {
+            float* shifted[4] = {o[0] + c, o[1] + c, o[2] + c, o[3] + c};
+            pointwiseBlock<kBlock>(x, inChannels, weights + c, outChannels, bias ? bias + c : nullptr, shifted);
+        }
+        for (; c < outChannels; ++c) {
+            for (int j = 0; j < 4; ++j) {
+                float sum = bias ? bias[c] : 0.0f;
+                for (int i = 0; i < inChannels; ++i) {
+                    sum += x[j][i] * weights[static_cast<std::size_t>(i) * outChannels + c];
+                }
+                o[j][c] = sum;
             }
         }
     }
