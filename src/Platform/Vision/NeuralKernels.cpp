@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+// The eight-float vectors below never cross a call boundary the ABI governs (every helper is internal and inlined).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace vorlen::neural {
 
@@ -29,42 +33,48 @@ inline void multiplyAdd(float* __restrict acc, float a, const float* __restrict 
     }
 }
 
-// Four pixels × kChannels output channels of a 1×1 convolution, accumulated in registers over every input
-// channel: each weight row is read once for four pixels, and the sums never leave the registers.
-template <int kChannels>
-inline void pointwiseBlock(const float* const* x, int inChannels, const float* __restrict weights, int outChannels,
+// Eight floats handled as one value; the compiler maps it onto whatever vector registers the target has (two SSE
+// registers, or one AVX register), without relying on it to vectorise the loops itself.
+using Vec8 = float __attribute__((vector_size(32)));
+
+inline Vec8 load8(const float* from)
+{
+    Vec8 value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+inline void store8(float* to, Vec8 value)
+{
+    std::memcpy(to, &value, sizeof value);
+}
+
+inline Vec8 splat8(float value)
+{
+    return Vec8{value, value, value, value, value, value, value, value};
+}
+
+// Four pixels × eight output channels of a 1×1 convolution, summed in registers over every input channel: each
+// weight row is read once for four pixels.
+inline void pointwiseBlock(const float* const* x, int inChannels, const float* weights, int outChannels,
                            const float* bias, float* const* o)
 {
-    float acc0[kChannels];
-    float acc1[kChannels];
-    float acc2[kChannels];
-    float acc3[kChannels];
-    for (int k = 0; k < kChannels; ++k) {
-        const float b = bias ? bias[k] : 0.0f;
-        acc0[k] = b;
-        acc1[k] = b;
-        acc2[k] = b;
-        acc3[k] = b;
-    }
+    const Vec8 start = bias ? load8(bias) : splat8(0.0f);
+    Vec8 acc0 = start;
+    Vec8 acc1 = start;
+    Vec8 acc2 = start;
+    Vec8 acc3 = start;
     for (int i = 0; i < inChannels; ++i) {
-        const float* __restrict w = weights + static_cast<std::size_t>(i) * outChannels;
-        const float a0 = x[0][i];
-        const float a1 = x[1][i];
-        const float a2 = x[2][i];
-        const float a3 = x[3][i];
-        for (int k = 0; k < kChannels; ++k) {
-            acc0[k] += a0 * w[k];
-            acc1[k] += a1 * w[k];
-            acc2[k] += a2 * w[k];
-            acc3[k] += a3 * w[k];
-        }
+        const Vec8 w = load8(weights + static_cast<std::size_t>(i) * outChannels);
+        acc0 += splat8(x[0][i]) * w;
+        acc1 += splat8(x[1][i]) * w;
+        acc2 += splat8(x[2][i]) * w;
+        acc3 += splat8(x[3][i]) * w;
     }
-    for (int k = 0; k < kChannels; ++k) {
-        o[0][k] = acc0[k];
-        o[1][k] = acc1[k];
-        o[2][k] = acc2[k];
-        o[3][k] = acc3[k];
-    }
+    store8(o[0], acc0);
+    store8(o[1], acc1);
+    store8(o[2], acc2);
+    store8(o[3], acc3);
 }
 
 // A 1×1 convolution over `pixels` pixels.
@@ -83,7 +93,7 @@ void pointwise(const float* __restrict in, int pixels, int inChannels, const flo
         int c = 0;
         for (; c + kBlock <= outChannels; c += kBlock) {
             float* shifted[4] = {o[0] + c, o[1] + c, o[2] + c, o[3] + c};
-            pointwiseBlock<kBlock>(x, inChannels, weights + c, outChannels, bias ? bias + c : nullptr, shifted);
+            pointwiseBlock(x, inChannels, weights + c, outChannels, bias ? bias + c : nullptr, shifted);
         }
         for (; c < outChannels; ++c) {
             for (int j = 0; j < 4; ++j) {
@@ -121,12 +131,14 @@ void convolution(const float* in, Dims inDims, const float* weights, const float
         return;
     }
     const std::size_t tapSize = static_cast<std::size_t>(inChannels) * outChannels;
+    constexpr int kBlock = 8;
     for (int oy = 0; oy < outDims.height; ++oy) {
         for (int ox = 0; ox < outDims.width; ++ox) {
             float* o = out + (static_cast<std::size_t>(oy) * outDims.width + ox) * outChannels;
-            for (int c = 0; c < outChannels; ++c) {
-                o[c] = bias ? bias[c] : 0.0f;
-            }
+            // The taps inside the input, found once for all channel blocks.
+            const float* pixels[64];
+            const float* taps[64];
+            int tapCount = 0;
             for (int ky = 0; ky < window.kernelHeight; ++ky) {
                 const int iy = oy * window.strideHeight - window.padTop + ky;
                 if (iy < 0 || iy >= inDims.height) {
@@ -134,15 +146,35 @@ void convolution(const float* in, Dims inDims, const float* weights, const float
                 }
                 for (int kx = 0; kx < window.kernelWidth; ++kx) {
                     const int ix = ox * window.strideWidth - window.padLeft + kx;
-                    if (ix < 0 || ix >= inDims.width) {
+                    if (ix < 0 || ix >= inDims.width || tapCount == 64) {
                         continue;
                     }
-                    const float* x = in + (static_cast<std::size_t>(iy) * inDims.width + ix) * inChannels;
-                    const float* w = weights + (static_cast<std::size_t>(ky) * window.kernelWidth + kx) * tapSize;
+                    pixels[tapCount] = in + (static_cast<std::size_t>(iy) * inDims.width + ix) * inChannels;
+                    taps[tapCount] = weights + (static_cast<std::size_t>(ky) * window.kernelWidth + kx) * tapSize;
+                    ++tapCount;
+                }
+            }
+            int c = 0;
+            // Eight output channels at a time, summed in registers.
+            for (; c + kBlock <= outChannels; c += kBlock) {
+                Vec8 acc = bias ? load8(bias + c) : splat8(0.0f);
+                for (int t = 0; t < tapCount; ++t) {
+                    const float* x = pixels[t];
+                    const float* w = taps[t] + c;
                     for (int i = 0; i < inChannels; ++i) {
-                        multiplyAdd(o, x[i], w + static_cast<std::size_t>(i) * outChannels, outChannels);
+                        acc += splat8(x[i]) * load8(w + static_cast<std::size_t>(i) * outChannels);
                     }
                 }
+                store8(o + c, acc);
+            }
+            for (; c < outChannels; ++c) {
+                float sum = bias ? bias[c] : 0.0f;
+                for (int t = 0; t < tapCount; ++t) {
+                    for (int i = 0; i < inChannels; ++i) {
+                        sum += pixels[t][i] * taps[t][static_cast<std::size_t>(i) * outChannels + c];
+                    }
+                }
+                o[c] = sum;
             }
         }
     }
@@ -208,6 +240,21 @@ void transposedConvolution(const float* in, Dims inDims, const float* weights, c
                     }
                     float* o = out + (static_cast<std::size_t>(oy) * outDims.width + ox) * outChannels;
                     const float* w = weights + (static_cast<std::size_t>(ky) * window.kernelWidth + kx) * tapSize;
+                    if (outChannels == 1) {
+                        // A mask: one dot product over the input channels, in four partial sums.
+                        float partial[4] = {0, 0, 0, 0};
+                        int i = 0;
+                        for (; i + 4 <= inChannels; i += 4) {
+                            for (int k = 0; k < 4; ++k) {
+                                partial[k] += x[i + k] * w[i + k];
+                            }
+                        }
+                        for (; i < inChannels; ++i) {
+                            partial[0] += x[i] * w[i];
+                        }
+                        o[0] += (partial[0] + partial[1]) + (partial[2] + partial[3]);
+                        continue;
+                    }
                     for (int i = 0; i < inChannels; ++i) {
                         multiplyAdd(o, x[i], w + static_cast<std::size_t>(i) * outChannels, outChannels);
                     }

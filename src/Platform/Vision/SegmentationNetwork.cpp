@@ -229,8 +229,10 @@ Result<void> Builder::addConvolution(const TfliteOperator& op, Kind kind, const 
         options.strideWidth = values[1];
         options.strideHeight = values[2];
     }
-    if (options.strideWidth < 1 || options.strideHeight < 1 || options.strideWidth > 8 || options.strideHeight > 8 ||
-        options.dilationWidth != 1 || options.dilationHeight != 1 || options.depthMultiplier != 1) {
+    // The convolution kernel gathers at most 64 taps per output pixel.
+    if (kernelHeight * kernelWidth > 64 || options.strideWidth < 1 || options.strideHeight < 1 ||
+        options.strideWidth > 8 || options.strideHeight > 8 || options.dilationWidth != 1 ||
+        options.dilationHeight != 1 || options.depthMultiplier != 1) {
         return unsupported(QStringLiteral("%1 uses strides or dilations it cannot run").arg(where));
     }
 
