@@ -1,6 +1,7 @@
 #include "Platform/Vision/NeuralKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -26,17 +27,24 @@ namespace {
 using portable::activate;
 using portable::multiplyAdd;
 
+std::atomic<bool> portableOnly = false;
+
 bool hasAvx2()
 {
 #ifdef VORLEN_AVX2_KERNELS
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
+    return has && !portableOnly.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
 }
 
 } // namespace
+
+void usePortableLoopsForTesting(bool portable)
+{
+    portableOnly = portable;
+}
 
 void convolution(const float* in, Dims inDims, const float* weights, const float* bias, Window window, float* out,
                  Dims outDims, Activation activation)

@@ -62,4 +62,7 @@ void globalAverage(const float* in, Dims dims, float* out);
 // Bilinear resampling to outDims (same channels), with TensorFlow's corner conventions.
 void resizeBilinear(const float* in, Dims inDims, float* out, Dims outDims, bool alignCorners, bool halfPixelCenters);
 
+// Makes the convolutions use their portable loops even on processors with AVX2 (true), or choose again (false).
+void usePortableLoopsForTesting(bool portable);
+
 } // namespace vorlen::neural

@@ -69,25 +69,32 @@ TEST(NeuralKernels, ConvolutionsMatchThePlainSum)
         {"depthwise 3x3", {5, 6, 12}, {5, 6, 12}, {3, 3, 1, 1, 1, 1}, true},
         {"depthwise 5x5 stride 2", {9, 8, 7}, {5, 4, 7}, {5, 5, 2, 2, 2, 1}, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<float> in = randomValues(c.in.count(), 1);
-        const std::size_t taps = std::size_t(c.window.kernelHeight * c.window.kernelWidth);
-        const std::vector<float> weights =
-            randomValues(c.depthwise ? taps * c.out.channels : taps * c.in.channels * c.out.channels, 2);
-        const std::vector<float> bias = randomValues(std::size_t(c.out.channels), 3);
-        std::vector<float> out(c.out.count(), 99.0f);
-        if (c.depthwise) {
-            depthwiseConvolution(in.data(), c.in, weights.data(), bias.data(), c.window, out.data(), c.out,
-                                 Activation::none);
-        } else {
-            convolution(in.data(), c.in, weights.data(), bias.data(), c.window, out.data(), c.out, Activation::none);
-        }
-        const std::vector<float> expected = referenceConvolution(in, c.in, weights, bias, c.window, c.out, c.depthwise);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            ASSERT_NEAR(out[i], expected[i], 1e-4) << i;
+    for (const bool portable : {false, true}) {
+        usePortableLoopsForTesting(portable);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(portable ? "portable loops" : "the processor's best loops");
+            const std::vector<float> in = randomValues(c.in.count(), 1);
+            const std::size_t taps = std::size_t(c.window.kernelHeight * c.window.kernelWidth);
+            const std::vector<float> weights =
+                randomValues(c.depthwise ? taps * c.out.channels : taps * c.in.channels * c.out.channels, 2);
+            const std::vector<float> bias = randomValues(std::size_t(c.out.channels), 3);
+            std::vector<float> out(c.out.count(), 99.0f);
+            if (c.depthwise) {
+                depthwiseConvolution(in.data(), c.in, weights.data(), bias.data(), c.window, out.data(), c.out,
+                                     Activation::none);
+            } else {
+                convolution(in.data(), c.in, weights.data(), bias.data(), c.window, out.data(), c.out,
+                            Activation::none);
+            }
+            const std::vector<float> expected =
+                referenceConvolution(in, c.in, weights, bias, c.window, c.out, c.depthwise);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                ASSERT_NEAR(out[i], expected[i], 1e-4) << i;
+            }
         }
     }
+    usePortableLoopsForTesting(false);
 }
 
 TEST(NeuralKernels, TransposedConvolutionSpreadsEachPixelOverItsKernel)
