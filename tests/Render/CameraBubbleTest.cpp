@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -580,6 +581,43 @@ TEST(CameraBubble, ExportedBubbleLosesTheBackgroundAndKeepsThePresenter)
     EXPECT_GE(double(personKept) / person, 0.98);
     EXPECT_GE(double(backgroundGone) / background, 0.98);
     EXPECT_EQ(backgroundShownBefore, background);
+}
+
+// Answers with a whole-picture mask of the coverage set last.
+class PlainMaskSegmenter final : public PersonSegmenter {
+public:
+    void setCoverage(uchar coverage) { coverage_ = coverage; }
+
+    Result<QImage> personMask(const QImage&, SegmentationQuality) const override
+    {
+        QImage mask(8, 8, QImage::Format_Grayscale8);
+        mask.fill(coverage_.load());
+        return mask;
+    }
+
+private:
+    std::atomic<uchar> coverage_ = 255;
+};
+
+TEST(CameraBubble, MasksOfFramesInOrderAreSmoothedOverTime)
+{
+    auto segmenter = std::make_shared<PlainMaskSegmenter>();
+    Fixture fixture(segmenter);
+    CameraSettings camera = plainCamera();
+    camera.removeBackground = true;
+    const QImage picture = plainPicture(QSize(160, 90), Qt::white);
+    const auto redAt = [&](double time) {
+        return qRed(fixture.draw(camera, picture, QSizeF(90, 90), 0, 1, true, time).pixel(kLeft + 45, kTop + 45));
+    };
+    EXPECT_EQ(redAt(2.0), 255); // the first frame: the person everywhere
+    segmenter->setCoverage(0);
+    // The next frame's empty mask is blended half-way with the last one: the frame shows through by half.
+    EXPECT_NEAR(redAt(2.0 + 1.0 / 30), 128, 2);
+    EXPECT_NEAR(redAt(2.0 + 2.0 / 30), 64, 2);
+    // A seek starts afresh; personMask() alone never smooths.
+    EXPECT_EQ(redAt(9.0), 0);
+    segmenter->setCoverage(255);
+    EXPECT_EQ(qAlpha(fixture.bubble.personMask(picture, true)->pixel(80, 45)), 255);
 }
 
 // ---- Skin smoothing ----
