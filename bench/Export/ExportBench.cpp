@@ -12,6 +12,9 @@
 //       real time, and then the encoder alone at full threads on as many frames and the export's ratio to it.
 //       Run it alone in a fresh process (--benchmark_filter) so nothing before it raised the figures; /1 is the
 //       quick run, /10 the ten-minute export.
+//   BM_ExportBackgroundRemoval: the H.264 "Best" export of the demo with the camera bubble shown, first with its
+//       background kept, then removed by the person segmentation model (the same iteration, one after the other).
+//       Counters: both wall times and process CPU times, and the ratio removed ÷ kept (goal: at most 1.10).
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportComposition.h"
@@ -20,6 +23,7 @@
 #include "Export/VideoExport.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/Vision/PersonSegmenter.h"
 #include "Render/Composition/AudioMixer.h"
 #include "Render/Composition/VideoCompositor.h"
 #include "Services/SampleProject.h"
@@ -256,6 +260,42 @@ BENCHMARK(BM_ExportVsEncoder)
     ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+void BM_ExportBackgroundRemoval(benchmark::State& state)
+{
+    if (!PersonSegmenter::isModelAvailable()) {
+        state.SkipWithError("no person segmentation model installed (run scripts/setup)");
+        return;
+    }
+    const ExportOptions options = bestOptions(ExportFormat::mp4H264);
+    QTemporaryDir folder;
+    Project kept = *demo().project;
+    kept.camera.show = true;
+    kept.camera.removeBackground = false;
+    Project removed = kept;
+    removed.camera.removeBackground = true;
+    double keptTotal = 0;
+    double removedTotal = 0;
+    double keptCPU = 0;
+    double removedCPU = 0;
+    for (auto _ : state) {
+        const double cpu0 = processCPUSeconds();
+        keptTotal += exportSeconds(kept, options, folder.filePath(QStringLiteral("kept.mp4")));
+        const double cpu1 = processCPUSeconds();
+        const double seconds = exportSeconds(removed, options, folder.filePath(QStringLiteral("removed.mp4")));
+        removedTotal += seconds;
+        keptCPU += cpu1 - cpu0;
+        removedCPU += processCPUSeconds() - cpu1;
+        state.SetIterationTime(seconds);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["kept_s"] = keptTotal / iterations;
+    state.counters["removed_s"] = removedTotal / iterations;
+    state.counters["ratio"] = removedTotal / keptTotal;
+    state.counters["kept_cpu_s"] = keptCPU / iterations;
+    state.counters["removed_cpu_s"] = removedCPU / iterations;
+}
+BENCHMARK(BM_ExportBackgroundRemoval)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Resident memory in bytes, from /proc.
 std::int64_t residentBytes()

@@ -10,6 +10,7 @@
 #include "Platform/Image/RoundedRectMask.h"
 #include "Platform/Image/RoundedRectMaskCache.h"
 #include "Platform/Vision/FaceDetector.h"
+#include "Platform/Vision/MaskSmoother.h"
 #include "Platform/Vision/PersonSegmenter.h"
 #include "Render/HexColor.h"
 #include "Render/ShadowCache.h"
@@ -212,8 +213,8 @@ void drawBorder(const Target& target, const QRectF& rect, const RoundedRectMask&
 CameraBubble::CameraBubble(ShadowCache& shadowCache, std::shared_ptr<const FaceDetector> faceDetector,
                            std::shared_ptr<const PersonSegmenter> segmenter)
     : shadowCache_(shadowCache), faceDetector_(faceDetector ? std::move(faceDetector) : CascadeFaceDetector::shared()),
-      segmenter_(segmenter ? std::move(segmenter) : NoModelPersonSegmenter::shared()),
-      masks_(std::make_unique<RoundedRectMaskCache>(kMaskByteBudget))
+      segmenter_(segmenter ? std::move(segmenter) : PersonSegmenter::standard()),
+      masks_(std::make_unique<RoundedRectMaskCache>(kMaskByteBudget)), maskSmoother_(std::make_unique<MaskSmoother>())
 {
 }
 
@@ -272,6 +273,11 @@ std::optional<QPointF> CameraBubble::faceCenter(const QImage& camera, double tim
 
 std::optional<QImage> CameraBubble::personMask(const QImage& camera, bool isExport) const
 {
+    return personMaskAt(camera, isExport, std::nullopt);
+}
+
+std::optional<QImage> CameraBubble::personMaskAt(const QImage& camera, bool isExport, std::optional<double> time) const
+{
     if (camera.isNull()) {
         return std::nullopt;
     }
@@ -280,7 +286,8 @@ std::optional<QImage> CameraBubble::personMask(const QImage& camera, bool isExpo
     if (!found || found->isNull()) {
         return std::nullopt;
     }
-    QImage mask = stretchedMask(*found, camera.size());
+    // Smoothed at the segmenter's own small size, before stretching, where it costs little.
+    QImage mask = stretchedMask(time ? maskSmoother_->smooth(*found, *time) : *found, camera.size());
     if (mask.isNull()) {
         return std::nullopt;
     }
@@ -302,7 +309,7 @@ void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const Rende
 
     QImage picture = asFrame(camera);
     if (settings.removeBackground) {
-        if (std::optional<QImage> person = personMask(camera, state.isExport)) {
+        if (std::optional<QImage> person = personMaskAt(camera, state.isExport, time)) {
             picture = std::move(*person);
         }
     }

@@ -16,6 +16,7 @@
 namespace vorlen {
 
 class FaceDetector;
+class MaskSmoother;
 class PersonSegmenter;
 class RoundedRectMaskCache;
 class ShadowCache;
@@ -30,8 +31,8 @@ class ShadowCache;
 class CameraBubble {
 public:
     // `shadowCache` belongs to the frame renderer and must outlive the bubble. `faceDetector` and `segmenter`
-    // default to the process-wide frontal-face cascade and to a segmenter without a model (whose masks always
-    // fail, so a removed background stays in place).
+    // default to the process-wide frontal-face cascade and to PersonSegmenter::standard() (the installed
+    // segmentation model; without one every mask fails, so a removed background stays in place).
     explicit CameraBubble(ShadowCache& shadowCache, std::shared_ptr<const FaceDetector> faceDetector = nullptr,
                           std::shared_ptr<const PersonSegmenter> segmenter = nullptr);
     ~CameraBubble();
@@ -46,6 +47,8 @@ public:
     // left out. Never fails: a rectangle without a positive finite size, a null camera picture or a null frame
     // draws nothing. Slow parts: face detection (at most every 0.5 s of source time once a face is known),
     // person segmentation (every frame with background removal on), the first drawing of each shadow shape.
+    // With background removal on, each mask is smoothed with the one of the frame before (see MaskSmoother), so
+    // frames drawn in order give steady outlines; this history is shared like the face centre.
     void styledCamera(QImage& frame, const QImage& camera, const RenderState& state, const QRectF& rect, double radius,
                       double unit, double time);
 
@@ -69,10 +72,14 @@ public:
     std::optional<QImage> personMask(const QImage& camera, bool isExport) const;
 
 private:
+    // personMask(), its mask smoothed over time when `time` is given.
+    std::optional<QImage> personMaskAt(const QImage& camera, bool isExport, std::optional<double> time) const;
+
     ShadowCache& shadowCache_;
     std::shared_ptr<const FaceDetector> faceDetector_;
     std::shared_ptr<const PersonSegmenter> segmenter_;
     std::unique_ptr<RoundedRectMaskCache> masks_;
+    std::unique_ptr<MaskSmoother> maskSmoother_; // locked inside
 
     // Guards the two fields below.
     std::mutex faceMutex_;

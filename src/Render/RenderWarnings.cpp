@@ -7,8 +7,9 @@ namespace vorlen {
 RenderWarning RenderWarning::backgroundNotRemoved(const QString& cameraFile)
 {
     return RenderWarning{Kind::backgroundNotRemoved, cameraFile,
-                         QStringLiteral("Camera background removal is not available yet (no person segmentation "
-                                        "model is installed): the camera is shown with its background.")};
+                         QStringLiteral("Camera background removal is not available (the person segmentation model "
+                                        "is not installed; run scripts/setup or reinstall): the camera is shown "
+                                        "with its background.")};
 }
 
 void RenderWarnings::add(RenderWarning warning)

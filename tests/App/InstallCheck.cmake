@@ -22,6 +22,18 @@ foreach(program vorlen vorlen-engine)
     endif()
 endforeach()
 
+# The person segmentation model, when the build had it (scripts/setup fetches it), installed as the very file.
+if(SEGMENTATION_MODEL_SHA256)
+    set(model "${PREFIX}/share/vorlen/models/selfie_segmentation_landscape.tflite")
+    if(NOT EXISTS "${model}")
+        message(FATAL_ERROR "the person segmentation model is not installed in ${PREFIX}/share/vorlen/models")
+    endif()
+    file(SHA256 "${model}" model_hash)
+    if(NOT model_hash STREQUAL SEGMENTATION_MODEL_SHA256)
+        message(FATAL_ERROR "the installed segmentation model has SHA-256 ${model_hash}")
+    endif()
+endif()
+
 # The look file's type, and the database a file manager reads it from when the tool that compiles it is there.
 if(NOT EXISTS "${PREFIX}/share/mime/packages/vorlen-preset.xml")
     message(FATAL_ERROR "the look file's type is not installed in ${PREFIX}/share/mime/packages")

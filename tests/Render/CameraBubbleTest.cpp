@@ -5,6 +5,8 @@
 #include "Platform/Vision/PersonSegmenter.h"
 #include "Render/ShadowCache.h"
 
+#include "PersonFigure.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRandomGenerator>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -473,7 +476,7 @@ TEST(CameraBubble, OpacityFadesBubbleAndBorderAsOnePicture)
 
 TEST(CameraBubble, FailedSegmentationKeepsTheBackground)
 {
-    Fixture fixture; // the default segmenter has no model
+    Fixture fixture(NoModelPersonSegmenter::shared());
     CameraSettings camera = plainCamera();
     const QImage picture = coordinatePicture(QSize(160, 90));
     const QImage kept = fixture.draw(camera, picture, QSizeF(90, 90), 10);
@@ -515,6 +518,106 @@ TEST(CameraBubble, PersonMaskKeepsThePersonAndSoftensTheOutline)
     const int edge = qAlpha(person->pixel(600, 10));
     EXPECT_GT(edge, 0);
     EXPECT_LT(edge, 255);
+}
+
+TEST(CameraBubble, ExportedBubbleLosesTheBackgroundAndKeepsThePresenter)
+{
+    if (!PersonSegmenter::isModelAvailable()) {
+        GTEST_SKIP() << "no person segmentation model installed (run scripts/setup)";
+    }
+    // The default segmenter: the installed model. The bubble has the camera's aspect, so it shows the whole
+    // picture scaled to 320 × 180.
+    ShadowCache shadows;
+    CameraBubble bubble(shadows, std::make_shared<ScriptedFaceDetector>());
+    const QSize bubbleSize(320, 180);
+    const QImage picture = test::personFrame(QSize(1280, 720), 0.45);
+    const QImage figure = test::personFigureMask(bubbleSize, 0.45);
+    const auto draw = [&](bool removeBackground, double time) {
+        CameraSettings camera = plainCamera();
+        camera.removeBackground = removeBackground;
+        QImage frame = plainPicture(bubbleSize, kFrameColour);
+        bubble.styledCamera(frame, picture, stateWith(camera, true), QRectF(QPointF(), QSizeF(bubbleSize)), 0, 1, time);
+        return frame;
+    };
+    const QImage kept = draw(false, 0);
+    const QImage removed = draw(true, 0);
+    const QImage next = draw(true, 1.0 / 30);
+
+    // Pixels at least 4 px from the figure's outline, inside and outside it.
+    const auto everywhereWithin = [&](int x, int y, uchar value) {
+        for (int dy = -4; dy <= 4; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) {
+                const QPoint p(std::clamp(x + dx, 0, bubbleSize.width() - 1),
+                               std::clamp(y + dy, 0, bubbleSize.height() - 1));
+                if (figure.constScanLine(p.y())[p.x()] != value) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    int person = 0;
+    int personKept = 0;
+    int background = 0;
+    int backgroundGone = 0;
+    int backgroundShownBefore = 0;
+    for (int y = 0; y < bubbleSize.height(); ++y) {
+        for (int x = 0; x < bubbleSize.width(); ++x) {
+            if (everywhereWithin(x, y, 255)) {
+                ++person;
+                const QRgb a = kept.pixel(x, y);
+                const QRgb b = removed.pixel(x, y);
+                personKept += std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+                              std::abs(qBlue(a) - qBlue(b)) <= 2 && removed.pixel(x, y) == next.pixel(x, y);
+            } else if (everywhereWithin(x, y, 0)) {
+                ++background;
+                backgroundGone += removed.pixel(x, y) == kFrameColour.rgb() && next.pixel(x, y) == kFrameColour.rgb();
+                backgroundShownBefore += kept.pixel(x, y) != kFrameColour.rgb();
+            }
+        }
+    }
+    ASSERT_GT(person, 5000);
+    ASSERT_GT(background, 10000);
+    EXPECT_GE(double(personKept) / person, 0.98);
+    EXPECT_GE(double(backgroundGone) / background, 0.98);
+    EXPECT_EQ(backgroundShownBefore, background);
+}
+
+// Answers with a whole-picture mask of the coverage set last.
+class PlainMaskSegmenter final : public PersonSegmenter {
+public:
+    void setCoverage(uchar coverage) { coverage_ = coverage; }
+
+    Result<QImage> personMask(const QImage&, SegmentationQuality) const override
+    {
+        QImage mask(8, 8, QImage::Format_Grayscale8);
+        mask.fill(coverage_.load());
+        return mask;
+    }
+
+private:
+    std::atomic<uchar> coverage_ = 255;
+};
+
+TEST(CameraBubble, MasksOfFramesInOrderAreSmoothedOverTime)
+{
+    auto segmenter = std::make_shared<PlainMaskSegmenter>();
+    Fixture fixture(segmenter);
+    CameraSettings camera = plainCamera();
+    camera.removeBackground = true;
+    const QImage picture = plainPicture(QSize(160, 90), Qt::white);
+    const auto redAt = [&](double time) {
+        return qRed(fixture.draw(camera, picture, QSizeF(90, 90), 0, 1, true, time).pixel(kLeft + 45, kTop + 45));
+    };
+    EXPECT_EQ(redAt(2.0), 255); // the first frame: the person everywhere
+    segmenter->setCoverage(0);
+    // The next frame's empty mask is blended half-way with the last one: the frame shows through by half.
+    EXPECT_NEAR(redAt(2.0 + 1.0 / 30), 128, 2);
+    EXPECT_NEAR(redAt(2.0 + 2.0 / 30), 64, 2);
+    // A seek starts afresh; personMask() alone never smooths.
+    EXPECT_EQ(redAt(9.0), 0);
+    segmenter->setCoverage(255);
+    EXPECT_EQ(qAlpha(fixture.bubble.personMask(picture, true)->pixel(80, 45)), 255);
 }
 
 // ---- Skin smoothing ----

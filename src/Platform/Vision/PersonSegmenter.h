@@ -22,8 +22,13 @@ public:
     [[nodiscard]] virtual Result<QImage> personMask(const QImage& picture, SegmentationQuality quality) const = 0;
 
     // Whether the segmenter frames are drawn with by default has a model to run; while not, removing the camera
-    // background changes nothing.
+    // background changes nothing. Slow the first time: loads the model.
     static bool isModelAvailable();
+
+    // The segmenter frames are drawn with by default: the installed segmentation model (loaded once, on first
+    // use, from the first of ModelPersonSegmenter::modelSearchPaths() that exists), or, when it is missing or
+    // unusable, a NoModelPersonSegmenter whose failures carry the reason. Never null.
+    static std::shared_ptr<const PersonSegmenter> standard();
 };
 
 // The segmenter used while no segmentation model is available on this system: every request fails, so that

@@ -5,6 +5,7 @@
 #include "Base/Coding.h"
 #include "Core/Document/CameraScene.h"
 #include "Core/Document/CameraSettings.h"
+#include "Platform/Vision/PersonSegmenter.h"
 
 #include <QUuid>
 
@@ -176,7 +177,7 @@ TEST_F(CameraToolTest, WarnsWhenShownWithoutACameraFile)
     }
 }
 
-TEST_F(CameraToolTest, SaysBackgroundRemovalDoesNothingYet)
+TEST_F(CameraToolTest, SaysBackgroundRemovalDoesNothingWithoutTheModel)
 {
     change([](Project& p) {
         p.recording = RecordingInfo(640, 360, QRectF(0, 0, 640, 360), kSeconds);
@@ -184,7 +185,11 @@ TEST_F(CameraToolTest, SaysBackgroundRemovalDoesNothingYet)
     });
     const JSONValue answer = ok(QStringLiteral("set_camera"), {{QStringLiteral("removeBackground"), true}});
     EXPECT_TRUE(project().camera.removeBackground) << "the setting is kept for when a model can run";
-    EXPECT_TRUE(string(answer, "warning").contains(QStringLiteral("background removal is not available")));
+    if (PersonSegmenter::isModelAvailable()) {
+        EXPECT_EQ(answer["warning"], nullptr);
+    } else {
+        EXPECT_TRUE(string(answer, "warning").contains(QStringLiteral("background removal is not available")));
+    }
     const JSONValue off = ok(QStringLiteral("set_camera"), {{QStringLiteral("removeBackground"), false}});
     EXPECT_EQ(off["warning"], nullptr);
 }

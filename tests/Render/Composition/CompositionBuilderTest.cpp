@@ -1,4 +1,5 @@
 #include "Render/Composition/CompositionBuilder.h"
+#include "Platform/Vision/PersonSegmenter.h"
 
 #include "Render/CompositionFixtures.h"
 
@@ -295,8 +296,8 @@ TEST(CompositionBuilderTest, ReportsAClipWhoseMediaItemIsGone)
     EXPECT_EQ(warning.subject, gone.toString(QUuid::WithoutBraces));
 }
 
-// Until a segmentation model can run, turning background removal on changes no pixel: the render says so.
-TEST(CompositionBuilderTest, WarnsThatTheCameraBackgroundStays)
+// Without the segmentation model, turning background removal on changes no pixel: the render says so.
+TEST(CompositionBuilderTest, WarnsThatTheCameraBackgroundStaysWithoutTheModel)
 {
     for (const bool removeBackground : {false, true}) {
         Project project = CompositionBundle::project({CompositionBundle::clip(0, 1.0)});
@@ -305,7 +306,7 @@ TEST(CompositionBuilderTest, WarnsThatTheCameraBackgroundStays)
         const auto composition = CompositionBundle::shared().build(project);
         ASSERT_TRUE(composition) << fixtures::describe(composition.error());
         const std::vector<RenderWarning>& warnings = composition.value().warnings.items();
-        if (!removeBackground) {
+        if (!removeBackground || PersonSegmenter::isModelAvailable()) {
             EXPECT_TRUE(warnings.empty());
             continue;
         }
