@@ -61,6 +61,9 @@ HelperRun runHelper(const QString& task, const QString& socketPath, const QStrin
     environment.insert(QStringLiteral("VORLEN_SINGLE_INSTANCE_SOCKET"), socketPath);
     environment.insert(QStringLiteral("VORLEN_SINGLE_INSTANCE_FILES"), files.join(QLatin1Char('\n')));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    // Under CTest's shards the helper's one test could fall to another shard and never run.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--gtest_filter=SingleInstanceHelper.DISABLED_Run"),
@@ -75,8 +78,8 @@ HelperRun runHelper(const QString& task, const QString& socketPath, const QStrin
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
-// Status codes of the helper.
-enum HelperStatus { handedOver = 0, claimedItself = 3, noneRunning = 4, failed = 5, answeredOK = 6 };
+// Status codes of the helper; none is 0, which a run that reached no task would give.
+enum HelperStatus { handedOver = 2, claimedItself = 3, noneRunning = 4, failed = 5, answeredOK = 6 };
 
 TEST(SingleInstanceHelper, DISABLED_Run)
 {
