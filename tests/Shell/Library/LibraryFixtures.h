@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/ScopedPrefsFile.h"
 #include "Editor/Model/EditorDialogs.h"
 #include "Shell/Library/LibraryModel.h"
 
@@ -143,6 +144,24 @@ public:
     {
         return std::nullopt;
     }
+};
+
+// A model over an empty projects folder in a temporary place, its questions answered from a script.
+class LibraryFolderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root_.isValid());
+        folder_ = QDir(root_.path()).filePath(QStringLiteral("Projects"));
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        model_.setDialogs(dialogs_);
+    }
+
+    ScopedPrefsFile prefs_;
+    QTemporaryDir root_;
+    QString folder_;
+    std::shared_ptr<LibraryDialogs> dialogs_ = std::make_shared<LibraryDialogs>();
+    LibraryModel model_;
 };
 
 } // namespace vorlen::library_test

@@ -1,6 +1,5 @@
 #include "Shell/Library/LibraryModel.h"
 
-#include "Core/ScopedPrefsFile.h"
 #include "LibraryFixtures.h"
 #include "MediaFixtures.h"
 
@@ -15,22 +14,7 @@ namespace {
 
 using namespace library_test;
 
-class LibraryModelTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root_.isValid());
-        folder_ = QDir(root_.path()).filePath(QStringLiteral("Projects"));
-        ASSERT_TRUE(QDir().mkpath(folder_));
-        model_.setDialogs(dialogs_);
-    }
-
-    ScopedPrefsFile prefs_;
-    QTemporaryDir root_;
-    QString folder_;
-    std::shared_ptr<LibraryDialogs> dialogs_ = std::make_shared<LibraryDialogs>();
-    LibraryModel model_;
-};
+class LibraryModelTest : public LibraryFolderTest {};
 
 TEST_F(LibraryModelTest, ScanListsReadableBundlesNewestFirstWithTheirFacts)
 {

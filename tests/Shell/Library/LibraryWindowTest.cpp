@@ -1,7 +1,6 @@
 #include "Shell/Library/LibraryWindowController.h"
 
 #include "Core/ScopedEnvironment.h"
-#include "Core/ScopedPrefsFile.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Design/Theme.h"
@@ -29,16 +28,8 @@ namespace {
 
 using namespace library_test;
 
-class LibraryWindowTest : public testing::Test {
+class LibraryWindowTest : public LibraryFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root_.isValid());
-        folder_ = QDir(root_.path()).filePath(QStringLiteral("Projects"));
-        ASSERT_TRUE(QDir().mkpath(folder_));
-        model_.setDialogs(dialogs_);
-    }
-
     // Shows the window over the folder and waits for the scan.
     LibraryWindowController& showWindow()
     {
@@ -50,11 +41,6 @@ protected:
     }
     LibraryView& view() { return *window_->view(); }
 
-    ScopedPrefsFile prefs_;
-    QTemporaryDir root_;
-    QString folder_;
-    std::shared_ptr<LibraryDialogs> dialogs_ = std::make_shared<LibraryDialogs>();
-    LibraryModel model_;
     std::unique_ptr<LibraryWindowController> window_;
 };
 
