@@ -79,7 +79,8 @@ const QString& projectsFolder()
         return true;
     }();
     (void)made;
-    return folder.path();
+    static const QString path = folder.path();
+    return path;
 }
 
 // Waits until `grid` has painted once after the scan put its cards in.
