@@ -6,6 +6,7 @@
 #include "Editor/Model/PreviewFrameSink.h"
 #include "Editor/Player/PreviewPlayer.h"
 #include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Process/FrameBlocks.h"
 #include "Platform/Process/HostClock.h"
 #include "Services/SampleProject.h"
 
@@ -35,9 +36,20 @@ class ResidentCurve {
 public:
     explicit ResidentCurve(double interval) : interval_(interval), started_(hostTimeNow()) {}
 
+    // Called with the resident bytes each time they pass the highest seen when it was last called by 8 MB or more.
+    void watchPeaks(std::function<void(qint64)> watch)
+    {
+        watch_ = std::move(watch);
+        watched_ = peak_;
+    }
+
     void sample()
     {
         const qint64 now = residentBytes();
+        if (watch_ && now >= watched_ + (qint64(8) << 20)) {
+            watched_ = now;
+            watch_(now);
+        }
         peak_ = std::max(peak_, now);
         last_ = now;
         const double at = hostTimeNow() - started_;
@@ -64,6 +76,8 @@ private:
     double started_;
     qint64 peak_ = 0;
     qint64 last_ = 0;
+    std::function<void(qint64)> watch_;
+    qint64 watched_ = 0;
     std::vector<std::pair<double, qint64>> points_;
 };
 
@@ -175,7 +189,9 @@ int threadCount()
 // With VORLEN_BENCH_SOAK_DIAG naming a file: every `interval` seconds a CSV row of where the memory lies (MB):
 // resident, split by kind; the allocator's bytes in use, free, and in blocks mapped on their own; heaps and
 // threads; the document's clips and undo steps, and the bytes one copy of the document costs on the heap (each
-// undo or redo step is such a copy).
+// undo or redo step is such a copy); the frame blocks mapped (FrameBlocks.h: pictures on show, cached, drawn
+// ahead, and those kept for reuse) and the megabytes of those kept unused. Besides the rows every `interval`, a
+// row marked `peak` each time the resident memory passes its highest by 8 MB, and one marked `end`.
 class SoakDiagnostics {
 public:
     SoakDiagnostics(const QString& path, double interval) : interval_(interval)
@@ -187,17 +203,21 @@ public:
         if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             QTextStream(&file_) << "seconds,rss,main_heap,other_heaps,stacks,other_anon,files,heap_used,heap_free,"
                                    "heap_mmapped,heaps,other_heap_maps,threads,anon_maps,clips,undo,redo,"
-                                   "project_copy_KB,project_json_KB\n";
+                                   "project_copy_KB,project_json_KB,frame_blocks,frame_blocks_kept,row\n";
         }
     }
 
-    // `always`: now, whatever the interval (the end of the session).
-    void sample(double at, const EditorModel& model, bool always = false)
+    enum class Row { interval, peak, end };
+
+    // `peak` and `end`: now, whatever the interval (a new highest, the end of the session).
+    void sample(double at, const EditorModel& model, Row row = Row::interval)
     {
-        if (!file_.isOpen() || (!always && next_ >= 0 && at < next_)) {
+        if (!file_.isOpen() || (row == Row::interval && next_ >= 0 && at < next_)) {
             return;
         }
-        next_ = at + interval_;
+        if (row != Row::peak) {
+            next_ = at + interval_;
+        }
         const auto mb = [](double bytes) { return QString::number(bytes / (1 << 20), 'f', 1); };
         const ResidentSplit split = residentSplit();
         const struct mallinfo2 before = mallinfo2();
@@ -216,7 +236,12 @@ public:
                             << HeapArenas::count() << ',' << split.otherHeapCount << ',' << threadCount() << ','
                             << split.otherAnonymousCount << ',' << model.project().clips.size() << ','
                             << model.history().undoCount() << ',' << model.history().redoCount() << ','
-                            << copyBytes / 1024 << ',' << jsonBytes / 1024 << '\n';
+                            << copyBytes / 1024 << ',' << jsonBytes / 1024 << ',' << FrameBlocks::mappedBlocks() << ','
+                            << mb(double(FrameBlocks::keptBytes())) << ','
+                            << (row == Row::peak  ? "peak"
+                                : row == Row::end ? "end"
+                                                  : "")
+                            << '\n';
         file_.flush();
     }
 
@@ -344,13 +369,15 @@ void BM_EditorSoak(benchmark::State& state)
 
         SoakDiagnostics diagnostics(qEnvironmentVariable("VORLEN_BENCH_SOAK_DIAG"), 30);
         diagnostics.sample(0, *model);
+        const double started = hostTimeNow();
+        curve.watchPeaks(
+            [&](qint64) { diagnostics.sample(hostTimeNow() - started, *model, SoakDiagnostics::Row::peak); });
 
         std::mt19937 random(20261215);
         const auto uniform = [&random](double from, double to) {
             return std::uniform_real_distribution<double>(from, to)(random);
         };
         const auto chance = [&](double p) { return uniform(0, 1) < p; };
-        const double started = hostTimeNow();
         while (hostTimeNow() - started < seconds) {
             ++rounds;
             diagnostics.sample(hostTimeNow() - started, *model);
@@ -417,7 +444,8 @@ void BM_EditorSoak(benchmark::State& state)
         }
         // Let the last rebuilds and frames land, as a user stops and looks.
         runFor(2, curve);
-        diagnostics.sample(hostTimeNow() - started, *model, true);
+        curve.watchPeaks({});
+        diagnostics.sample(hostTimeNow() - started, *model, SoakDiagnostics::Row::end);
         heap = mallinfo2();
         shown += sink.shown;
         player->detachFrameSink(&sink);

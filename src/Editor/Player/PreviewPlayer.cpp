@@ -431,6 +431,10 @@ void PreviewPlayer::tick()
             return;
         }
         isPriming_ = false;
+        // What the paused frames' decoders freed as the run started and the run has not taken up would stay
+        // resident beside the run's decoders and frames until playback stops. Given back once the run has what
+        // it needs to start: before, the run would fault the same memory in again and start later.
+        stills_->returnFreeMemory();
         // The run's first frame is shown as its clock starts, however long that start then takes to be seen.
         if (std::optional<VideoPlayback::Frame> first = video_->takeDue(runStartSeconds_)) {
             showRunFrame(std::move(*first));

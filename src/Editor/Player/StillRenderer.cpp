@@ -1,5 +1,6 @@
 #include "Editor/Player/StillRenderer.h"
 
+#include "Platform/Process/HeapArenas.h"
 #include "Render/Composition/VideoCompositor.h"
 
 #include <utility>
@@ -40,19 +41,30 @@ void StillRenderer::releaseSources()
     wake_.notify_all();
 }
 
+void StillRenderer::returnFreeMemory()
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        returning_ = true;
+    }
+    wake_.notify_all();
+}
+
 void StillRenderer::run()
 {
     while (true) {
         Request request;
         bool release = false;
+        bool giveBack = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || releasing_ || waiting_.has_value(); });
+            wake_.wait(lock, [this] { return stopping_ || releasing_ || returning_ || waiting_.has_value(); });
             if (stopping_) {
                 break;
             }
             release = std::exchange(releasing_, false);
-            if (!release) {
+            giveBack = !release && std::exchange(returning_, false);
+            if (!release && !giveBack) {
                 request = std::move(*waiting_);
                 waiting_.reset();
             }
@@ -60,6 +72,10 @@ void StillRenderer::run()
         if (release) {
             compositor_.reset();
             composition_.reset();
+            continue;
+        }
+        if (giveBack) {
+            HeapArenas::returnFreeMemory();
             continue;
         }
         if (request.composition != composition_) {

@@ -41,6 +41,9 @@ public:
     // Closes the compositor and its files once the frame being drawn is done (a run of frames plays from files of
     // its own); the next request opens them again.
     void releaseSources();
+    // Gives the heaps' free memory and the kept frame blocks back to the system on the drawing thread, off the
+    // caller's (HeapArenas::returnFreeMemory).
+    void returnFreeMemory();
 
 private:
     void run();
@@ -51,6 +54,7 @@ private:
     // Guarded by mutex_:
     std::optional<Request> waiting_;
     bool releasing_ = false;
+    bool returning_ = false;
     bool stopping_ = false;
 
     // The drawing thread's own.

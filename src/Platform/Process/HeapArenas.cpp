@@ -1,5 +1,6 @@
 #include "Platform/Process/HeapArenas.h"
 
+#include "Platform/Process/FrameBlocks.h"
 #include "Platform/Process/LargeBlockReuse.h"
 
 #include <malloc.h>
@@ -40,6 +41,9 @@ void HeapArenas::returnFreeMemory()
     if (LargeBlockReuse::activeCount() > 0) {
         return;
     }
+    // The frame blocks kept for the next picture would otherwise stay mapped through the rest: 32 MB at most,
+    // beside whatever the next run or scrub maps again.
+    FrameBlocks::releaseUnused();
     malloc_trim(0);
 }
 

@@ -22,9 +22,10 @@ public:
     // Heaps the allocator has now, the first one included.
     static int count();
     // Gives the whole free pages inside every heap back to the system (a heap keeps its free memory otherwise,
-    // and what decoders and pictures freed lies scattered between blocks in use). Takes milliseconds, and the
-    // pages given back cost a fault each when used again: for moments of rest, such as playback stopping. Does
-    // nothing while a LargeBlockReuse scope lives (an export reuses its freed blocks).
+    // and what decoders and pictures freed lies scattered between blocks in use), and the frame blocks kept for
+    // reuse (FrameBlocks.h). Takes milliseconds, and the pages given back cost a fault each when used again: for
+    // moments of rest, such as playback stopping. Does nothing while a LargeBlockReuse scope lives (an export
+    // reuses its freed blocks).
     static void returnFreeMemory();
 };
 

@@ -2,6 +2,7 @@
 
 #include "Editor/Model/PreviewFrameSink.h"
 #include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Process/FrameBlocks.h"
 #include "Platform/Process/HostClock.h"
 #include "Render/Composition/VideoCompositor.h"
 #include "Render/CompositionFixtures.h"
@@ -483,6 +484,37 @@ TEST_F(PreviewPlayerTest, StoppedRunsAreLetGoWhilePaused)
         EXPECT_TRUE(waitForPlayer([&] { return player->endedRunCount() == 0; }, 10));
         player->detachFrameSink(&sink);
     }
+}
+
+// Memory given back around a run: once it has started, what the paused frames' decoders freed and the frame
+// blocks kept for the next picture go back to the system rather than staying beside the run's own frames; once
+// playback stops, what the run kept goes too.
+TEST_F(PreviewPlayerTest, ARunGivesTheFreeMemoryBackOnceStartedAndOncePaused)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->attachFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    // A block a 1080p picture freed, as a paused frame's would be.
+    const auto freeABlock = [] { FrameBlocks::give(FrameBlocks::take(std::size_t(8) << 20)); };
+    freeABlock();
+    ASSERT_GT(FrameBlocks::keptBytes(), 0U);
+
+    const std::size_t before = sink.shown.size();
+    player->playImmediately(1);
+    ASSERT_TRUE(waitForPlayer(
+        [&] { return FrameBlocks::keptBytes() == 0 || player->status() == EditorPlayer::Status::paused; }));
+    EXPECT_EQ(player->status(), EditorPlayer::Status::playing) << "given back only once the run ended";
+    EXPECT_EQ(FrameBlocks::keptBytes(), 0U);
+
+    ASSERT_TRUE(waitForPlayer([&] { return sink.shown.size() > before + 3; }));
+    freeABlock();
+    ASSERT_GT(FrameBlocks::keptBytes(), 0U);
+    player->pause();
+    EXPECT_TRUE(waitForPlayer([&] { return FrameBlocks::keptBytes() == 0; }, 10));
+    player->detachFrameSink(&sink);
 }
 
 // The strongest 440 Hz (the fixture's sine) amplitude of any tenth of a second of mono 48 kHz float samples. A
