@@ -1,5 +1,7 @@
 #include "Platform/Image/Resample.h"
 
+#include "Platform/Image/WideVectors.h"
+
 #include "Platform/Image/ImageKernels.h"
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -10,7 +12,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -408,19 +409,6 @@ __attribute__((target("avx2"))) void filterRowAdjacentAvx2(const uchar* in, cons
 
 #endif
 
-std::atomic<bool> wideVectorsAllowed{true};
-
-// The 256-bit forms run: the processor has AVX2 and no test turned them off.
-bool useWideVectors()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
 void filterRowFixed(const uchar* in, const FixedColumns& columns, int outputs, int16_t* out)
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -691,11 +679,6 @@ void warpAffinePart(const cv::Mat& source, const cv::Matx23d& map, const QRect& 
 }
 
 } // namespace
-
-void allowWideVectorsForTesting(bool allowed)
-{
-    wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
-}
 
 void resample(ConstImageView source, const QRectF& sourceWindow, ImageView destination, ResampleQuality quality)
 {

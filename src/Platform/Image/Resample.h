@@ -37,8 +37,4 @@ void resample(ConstImageView source, const QRectF& sourceWindow, ImageView desti
 bool resamplePart(ConstImageView source, const QRectF& sourceWindow, QSize size, const QRect& part,
                   ImageView destination, ResampleQuality quality);
 
-// Whether the kernels may use 256-bit vectors where the processor has them (they give the same bytes as the
-// 128-bit ones); on unless a test compares the two.
-void allowWideVectorsForTesting(bool allowed);
-
 } // namespace vorlen

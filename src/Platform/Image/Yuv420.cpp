@@ -1,9 +1,10 @@
 #include "Platform/Image/Yuv420.h"
 
+#include "Platform/Image/WideVectors.h"
+
 #include "Platform/Image/ImageKernels.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace vorlen {
 
@@ -93,8 +94,6 @@ void convertRowPairs(ConstImageView source, const Yuv420Planes& destination, int
     convertRowPairsInline(source, destination, first, end);
 }
 
-std::atomic<bool> wideVectorsAllowed{true};
-
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void convertRowPairsAvx2(ConstImageView source, const Yuv420Planes& destination,
                                                          int first, int end)
@@ -103,22 +102,7 @@ __attribute__((target("avx2"))) void convertRowPairsAvx2(ConstImageView source, 
 }
 #endif
 
-bool usesWideVectors()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
 } // namespace
-
-void allowWideYuv420VectorsForTesting(bool allowed)
-{
-    wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
-}
 
 void convertToYuv420(ConstImageView source, const Yuv420Planes& destination)
 {
@@ -126,7 +110,7 @@ void convertToYuv420(ConstImageView source, const Yuv420Planes& destination)
         return;
     }
     const int rowPairs = (source.height + 1) / 2;
-    const bool wide = usesWideVectors();
+    const bool wide = useWideVectors();
     image::parallelRows(rowPairs, source.width * 2, [&](int first, int end) {
 #if defined(__x86_64__) || defined(__i386__)
         if (wide) {

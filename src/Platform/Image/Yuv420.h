@@ -21,7 +21,4 @@ struct Yuv420Planes {
 // pixels). Within 1 of the exact rounded values. Row bands run on the image threads. Never fails.
 void convertToYuv420(ConstImageView source, const Yuv420Planes& destination);
 
-// Tests only: false makes the conversion skip its AVX2 form (the bytes are the same either way).
-void allowWideYuv420VectorsForTesting(bool allowed);
-
 } // namespace vorlen

@@ -1,5 +1,6 @@
 #include "Platform/Image/ImageThreads.h"
 #include "Platform/Image/Resample.h"
+#include "Platform/Image/WideVectors.h"
 
 #include "Platform/ImageTestSupport.h"
 

@@ -1,5 +1,7 @@
 #include "Platform/Image/Yuv420.h"
 
+#include "Platform/Image/WideVectors.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -135,9 +137,9 @@ TEST(Yuv420Test, WideVectorsGiveTheSameBytesAsThePlainLoops)
         Planes wide(width, height);
         Planes plain(width, height);
         convertToYuv420(viewOf(image), wide.view());
-        allowWideYuv420VectorsForTesting(false);
+        allowWideVectorsForTesting(false);
         convertToYuv420(viewOf(image), plain.view());
-        allowWideYuv420VectorsForTesting(true);
+        allowWideVectorsForTesting(true);
         EXPECT_EQ(wide.y, plain.y);
         EXPECT_EQ(wide.cb, plain.cb);
         EXPECT_EQ(wide.cr, plain.cr);
