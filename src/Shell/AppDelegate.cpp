@@ -37,7 +37,8 @@ QIcon statusItemIcon()
 
 bool isShownWindow(const QWidget* widget)
 {
-    return widget->isVisible() && widget->isWindow() && !(widget->windowFlags() & Qt::Popup) &&
+    // Popup and ToolTip share the Window bit, so they are told apart by type, never by masking the flags.
+    return widget->isVisible() && widget->isWindow() && widget->windowType() != Qt::Popup &&
            widget->windowType() != Qt::ToolTip;
 }
 

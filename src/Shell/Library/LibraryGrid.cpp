@@ -23,13 +23,14 @@ namespace {
 constexpr int kCellInsetX = LibraryGrid::kColumnSpacing / 2;
 constexpr int kCellInsetY = LibraryGrid::kRowSpacing / 2;
 
-// Paints the cards. Thumbnails are scaled to the card's picture once and kept (up to a budget), so a frame of
-// scrolling only copies pictures.
+// Paints the cards. Each card is drawn once, on the window's colour, and kept (up to a budget): text layout, eliding
+// and the locale's date formats cost more than a frame when every visible card redoes them on each scroll step, so
+// a frame of scrolling only copies pictures.
 class LibraryCardDelegate final : public QStyledItemDelegate {
 public:
     explicit LibraryCardDelegate(LibraryGrid& grid) : QStyledItemDelegate(&grid), grid_(grid)
     {
-        scaled_.setMaxCost(kScaledBudgetBytes);
+        cards_.setMaxCost(kCardsBudgetBytes);
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return grid_.gridSize(); }
@@ -41,32 +42,52 @@ public:
             return;
         }
         const QRect card = option.rect.adjusted(kCellInsetX, kCellInsetY, -kCellInsetX, -kCellInsetY);
-        const QImage* thumbnail =
-            scaledThumbnail(item->url, LibraryCard::pictureRect(card).size(), painter->device()->devicePixelRatioF());
-        LibraryCard::paint(*painter, card, *item, thumbnail, grid_.hoveredRow() == index.row());
+        const double scale = painter->device()->devicePixelRatioF();
+        const QSize pixels = (QSizeF(card.size()) * scale).toSize();
+        if (pixels.isEmpty()) {
+            return;
+        }
+        const bool hovered = grid_.hoveredRow() == index.row();
+        const std::optional<QImage> thumbnail = grid_.libraryModel().thumbnail(item->url);
+        // Joined, not arg()-substituted: a name may itself hold "%1".
+        const QString key = QStringList{item->url,
+                                        QString::number(pixels.width()),
+                                        QString::number(pixels.height()),
+                                        QString::number(scale),
+                                        QString::number(hovered ? 1 : 0),
+                                        QString::number(thumbnail ? thumbnail->cacheKey() : 0),
+                                        item->name,
+                                        QString::number(item->modifiedOrder()),
+                                        QString::number(item->size),
+                                        QString::number(item->duration),
+                                        QString::number(item->captions),
+                                        QString::number(item->hasCamera ? 1 : 0)}
+                                .join(QChar(0x1F));
+        const QImage* drawn = cards_.object(key);
+        if (!drawn) {
+            auto* image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            image->setDevicePixelRatio(scale);
+            image->fill(Theme::windowBG());
+            QPainter cardPainter(image);
+            const QRectF bounds(QPointF(), QSizeF(card.size()));
+            const QImage picture =
+                thumbnail ? LibraryCard::preparedThumbnail(*thumbnail, LibraryCard::pictureRect(bounds).size(), scale)
+                          : QImage();
+            LibraryCard::paint(cardPainter, bounds, *item, picture.isNull() ? nullptr : &picture, hovered);
+            cardPainter.end();
+            cards_.insert(key, image, int(image->sizeInBytes()));
+            drawn = cards_.object(key);
+        }
+        if (drawn) {
+            painter->drawImage(card.topLeft(), *drawn);
+        }
     }
 
 private:
-    static constexpr int kScaledBudgetBytes = 48 * 1024 * 1024;
-
-    const QImage* scaledThumbnail(const QString& url, QSizeF size, double scale) const
-    {
-        const QSize pixels = (size * scale).toSize();
-        if (const QImage* cached = scaled_.object(url); cached && cached->size() == pixels) {
-            return cached;
-        }
-        const std::optional<QImage> thumbnail = grid_.libraryModel().thumbnail(url);
-        if (!thumbnail || pixels.isEmpty()) {
-            return nullptr;
-        }
-        auto* image = new QImage(LibraryCard::preparedThumbnail(*thumbnail, size, scale));
-        const qsizetype bytes = image->sizeInBytes();
-        scaled_.insert(url, image, int(bytes));
-        return scaled_.object(url);
-    }
+    static constexpr int kCardsBudgetBytes = 64 * 1024 * 1024;
 
     LibraryGrid& grid_;
-    mutable QCache<QString, QImage> scaled_;
+    mutable QCache<QString, QImage> cards_;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -303,13 +304,20 @@ TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
     fakes_.trayAvailable = false;
     fakes_.parts.showRecorderToolbar = nullptr;
     int libraries = 0;
-    fakes_.parts.showLibrary = [&] { ++libraries; };
     {
+        QMainWindow library;
+        fakes_.parts.showLibrary = [&] {
+            ++libraries;
+            library.show();
+        };
         AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
         AppDelegate delegate(router, fakes_.parts);
         delegate.willFinishLaunching({});
         delegate.didFinishLaunching({});
         ASSERT_TRUE(waitUntil([&] { return libraries == 1; }));
+        // The shown window keeps the application running: only this test's own exit ends the loop.
+        QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(42); });
+        EXPECT_EQ(QCoreApplication::exec(), 42);
     }
 
     fakes_.parts.showLibrary = nullptr;
