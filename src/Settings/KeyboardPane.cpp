@@ -173,7 +173,7 @@ QWidget* KeyboardPane::editorHeader()
     titleRow->addStretch(1);
     left->addLayout(titleRow);
     left->addWidget(settingsLabel(QStringLiteral("Presets map only the commands that exist in this editor."), 13,
-                                  VColor::secondary()));
+                                  VColor::secondary(), true));
     top->addLayout(left, 1);
     top->addSpacing(12);
     auto* presetRow = new QHBoxLayout;
@@ -262,11 +262,13 @@ QWidget* KeyboardPane::buildEditorTab()
             line->addWidget(new SymbolView(command.symbol(), 15, QColor(0xD4, 0xD5, 0xD6), 22));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(5);
+            texts->addStretch(1);
             texts->addWidget(settingsLabel(command.title(), 13, Qt::white));
             QLabel* subtitle = settingsLabel(command.subtitle(), 13, kRowTextSecondary);
             subtitle->setMinimumWidth(40);
             subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             texts->addWidget(subtitle);
+            texts->addStretch(1);
             line->addLayout(texts, 1);
             auto* field = new ShortcutRecorderField(
                 combo, ShortcutRecorderField::Style::keycap, [this, command](const std::optional<KeyCombo>& recorded) {

@@ -58,7 +58,20 @@ SettingsWindow::SettingsWindow(SettingsNavigation& navigation, SettingsContext& 
     palette.setColor(QPalette::WindowText, Qt::white);
     palette.setColor(QPalette::Text, Qt::white);
     palette.setColor(QPalette::Highlight, SettingsStyle::selection());
+    // Scroll bars and other stock parts take these roles.
+    palette.setColor(QPalette::Button, SettingsStyle::cardBG());
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Light, QColor(0x4A, 0x4A, 0x4C));
+    palette.setColor(QPalette::Midlight, QColor(0x3A, 0x3A, 0x3C));
+    palette.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x31));
+    palette.setColor(QPalette::Dark, QColor(0x1A, 0x1A, 0x1A));
+    palette.setColor(QPalette::Shadow, Qt::black);
     setPalette(palette);
+    setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 3px; min-height: 30px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);

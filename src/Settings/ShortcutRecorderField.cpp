@@ -257,7 +257,8 @@ QString ShortcutRecorderField::label() const
 
 QSize ShortcutRecorderField::sizeHint() const
 {
-    return style_ == Style::keycap ? QSize(123, 27) : QSize(131, 25);
+    // Wider than glyph-sized keys need: the desktop's key names are words ("Ctrl+Alt+Enter").
+    return style_ == Style::keycap ? QSize(143, 27) : QSize(171, 25);
 }
 
 QString ShortcutRecorderField::accessibleControlName() const

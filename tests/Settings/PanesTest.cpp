@@ -116,5 +116,30 @@ TEST_F(PanesTest, ClickingAnAgentEntryPointCopiesTheCommand)
     EXPECT_TRUE(footer);
 }
 
+TEST_F(PanesTest, AudioEnhancementStartsAtNoiseReductionAndStoresTheChoice)
+{
+    pane(QStringLiteral("audio"));
+    auto* mode = row<VPickerRow>(QStringLiteral("Audio enhancement"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->popup()->currentTitle(), QStringLiteral("Always Noise Reduction"));
+    pickFromNextMenu(QStringLiteral("Off"));
+    QTest::mouseClick(mode->popup(), Qt::LeftButton);
+    EXPECT_EQ(storedInFile(QStringLiteral("audio.enhancement"))->stringValue(), QStringLiteral("off"));
+}
+
+TEST_F(PanesTest, TurningSavingOffDisablesFormatAndFolderButKeepsThem)
+{
+    ASSERT_TRUE(Prefs::set(Prefs::screenshotFormat, QStringLiteral("jpeg")).has_value());
+    pane(QStringLiteral("screenshots"));
+    auto* save = row<VToggle>(QStringLiteral("Save to file"));
+    auto* format = row<VPickerRow>(QStringLiteral("Format"));
+    ASSERT_TRUE(save && format);
+    QTest::mouseClick(save->settingSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(format->isEnabledTo(controller().window()));
+    EXPECT_EQ(format->popup()->currentTitle(), QStringLiteral("JPEG"));
+    EXPECT_EQ(Prefs::value(Prefs::screenshotFormat), QStringLiteral("jpeg"));
+    EXPECT_FALSE(Prefs::value(Prefs::screenshotSaveToFile));
+}
+
 } // namespace
 } // namespace vorlen

@@ -127,6 +127,11 @@ TEST_F(SettingsFixture, EveryPaneDrawsAtTheMinimumSize)
             EXPECT_EQ(picture.size(), window.size());
             if (!folder.isEmpty()) {
                 QDir().mkpath(folder);
+                setSettingsExpandAll(*window.paneView(), true);
+                settle();
+                window.grab().save(
+                    QStringLiteral("%1/%2-%3-open.png").arg(folder, SettingsPanes::rawValue(pane)).arg(size.width()));
+                setSettingsExpandAll(*window.paneView(), false);
                 picture.save(
                     QStringLiteral("%1/%2-%3.png").arg(folder, SettingsPanes::rawValue(pane)).arg(size.width()));
                 if (pane == SettingsPane::keyboard) {
