@@ -129,6 +129,12 @@ void KeyboardPane::scheduleRebuild()
     isRebuildScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         isRebuildScheduled_ = false;
+        // A rebuild would take the recording field away under the person's keys; it follows the recording.
+        if (ShortcutRecorder* recorder = ShortcutRecorder::active()) {
+            connect(recorder, &ShortcutRecorder::stateChanged, this, &KeyboardPane::scheduleRebuild,
+                    Qt::SingleShotConnection);
+            return;
+        }
         rebuild();
     });
 }

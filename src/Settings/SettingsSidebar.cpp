@@ -12,6 +12,37 @@
 
 namespace vorlen {
 
+namespace {
+
+// The nearest glyph of the kit's set for a pane whose own symbol it does not draw.
+QString drawnSymbol(SettingsPane pane)
+{
+    const QString symbol = SettingsPanes::symbol(pane);
+    if (Symbols::isKnown(symbol)) {
+        return symbol;
+    }
+    switch (pane) {
+    case SettingsPane::appearance:
+        return QStringLiteral("paintbrush.pointed");
+    case SettingsPane::screenshots:
+        return QStringLiteral("crop");
+    case SettingsPane::editor:
+        return QStringLiteral("film.stack");
+    case SettingsPane::captions:
+        return QStringLiteral("captions.bubble.fill");
+    case SettingsPane::export_:
+        return QStringLiteral("square.and.arrow.up");
+    case SettingsPane::storage:
+        return QStringLiteral("folder");
+    case SettingsPane::account:
+        return QStringLiteral("circle.fill");
+    default:
+        return symbol;
+    }
+}
+
+} // namespace
+
 SidebarRow::SidebarRow(SettingsPane pane, QWidget* parent) : DesignButton(parent), pane_(pane)
 {
     setText(SettingsPanes::title(pane));
@@ -44,8 +75,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
         painter.fillPath(fill, QColor(255, 255, 255, 14));
     }
     const QColor symbolColor = isSelected_ ? QColor(Qt::white) : SettingsPanes::tint(pane_);
-    Symbols::draw(painter, SettingsPanes::symbol(pane_), QRectF(6, box.top(), 20, box.height()), 13, QFont::Normal,
-                  symbolColor);
+    Symbols::draw(painter, drawnSymbol(pane_), QRectF(6, box.top(), 20, box.height()), 13, QFont::Normal, symbolColor);
     painter.setFont(Theme::font(13, QFont::Normal));
     painter.setPen(isSelected_ ? QColor(Qt::white) : VColor::rowText());
     painter.drawText(QRectF(34, box.top(), box.width() - 38, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());

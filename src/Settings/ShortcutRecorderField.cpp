@@ -90,8 +90,11 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::draw(painter, QStringLiteral("xmark.circle.fill"), QRectF(0, 0, width() - 6, height()), 13,
-                      QFont::Normal, colorFromHex(QStringLiteral("#A6A6A6")));
+        const QRectF disc(width() - 6 - 15, (height() - 15) / 2.0, 15, 15);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colorFromHex(QStringLiteral("#A6A6A6")));
+        painter.drawEllipse(disc);
+        Symbols::draw(painter, QStringLiteral("xmark"), disc, 8, QFont::Bold, SettingsStyle::fieldBG());
     }
 };
 

@@ -49,6 +49,7 @@ TEST_F(KeyboardPaneTest, RecordsANewShortcutByPressingKeysInTheField)
     EXPECT_EQ(split->label(), QStringLiteral("Ctrl+B"));
 
     QTest::mouseClick(split, Qt::LeftButton);
+    settle();
     ASSERT_TRUE(split->recorder().isRecording());
     EXPECT_EQ(split->label(), QStringLiteral("Type Shortcut\u2026"));
     QTest::keyPress(split, Qt::Key_Shift, Qt::ControlModifier);

@@ -139,9 +139,9 @@ void GlobalHotKeys::setSuspended(bool isSuspended)
         return;
     }
     if (isSuspended) {
+        // failures() stays as the last reload found it, so nothing to announce.
         grab_->grab({});
         commands_.clear();
-        Q_EMIT changed();
     } else {
         reload();
     }

@@ -86,6 +86,8 @@ TEST_F(HotKeyProblemsInSettingsTest, AHotKeyAnotherProgramHoldsShowsAndANewKeyCl
     ASSERT_NE(field, nullptr);
     QTest::mouseClick(field, Qt::LeftButton);
     EXPECT_TRUE(hotKeys_->isSuspended()) << "our own grabs let go while the field records";
+    ASSERT_EQ(row(QStringLiteral("global.pickerArea")), area) << "the pane keeps the field while it records";
+    EXPECT_TRUE(field->recorder().isRecording());
     EXPECT_TRUE(hotKeys_->commands().empty());
     QTest::keyClick(field, Qt::Key_6, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_FALSE(hotKeys_->isSuspended());
