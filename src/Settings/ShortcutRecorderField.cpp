@@ -238,7 +238,12 @@ ShortcutRecorderField::ShortcutRecorderField(std::optional<KeyCombo> combo, Styl
     updateClearButton();
 }
 
-ShortcutRecorderField::~ShortcutRecorderField() = default;
+ShortcutRecorderField::~ShortcutRecorderField()
+{
+    // Stopped while the field is whole: the recorder's last change must not reach a half-destroyed field.
+    recorder_.disconnect(this);
+    recorder_.stop();
+}
 
 void ShortcutRecorderField::setCombo(std::optional<KeyCombo> combo)
 {

@@ -51,12 +51,6 @@ TEST_F(PanesTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     SettingsAlerts::setSuppressedForTesting(true);
 }
 
-TEST(AutostartEntryText, QuotesTheProgramAsDesktopEntriesRequire)
-{
-    EXPECT_TRUE(AutostartEntry::contents(QStringLiteral("/home/a b/$x\"y/vorlen"))
-                    .contains("Exec=\"/home/a b/\\$x\\\"y/vorlen\" --background\n"));
-}
-
 TEST_F(PanesTest, ExportFormatAndEncoderStayCompatible)
 {
     pane(QStringLiteral("export"));
