@@ -3,6 +3,7 @@
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Desktop/X11HotKeyGrab.h"
 #include "Services/Recorder/RecorderController.h"
+#include "Settings/SettingsWindowController.h"
 #include "Shell/AppRouter.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
 #include "Shell/Library/LibraryEditorHooks.h"
@@ -11,6 +12,7 @@
 #include "Shell/Links/AppLinks.h"
 #include "Shell/Links/UpdateChecker.h"
 #include "Shell/Menus/ApplicationMenus.h"
+#include "Shell/SettingsParts.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -49,8 +51,23 @@ AppShellParts standardShellParts(AppRouter& router)
     const std::function<void()> showLibrary = [] { LibraryWindowController::showLibrary(); };
     parts.showLibrary = showLibrary;
 
+    // The hot keys that show the recording toolbar bring up the main window while the toolbar does not exist.
+    GlobalHotKeyHooks hotKeyHooks;
+    hotKeyHooks.showToolbar = showLibrary;
+    auto hotKeys = std::make_shared<GlobalHotKeys>(GlobalHotKeys::openDesktopGrab(), std::move(hotKeyHooks));
+
+    // One settings window for the process, made on its first showing.
+    auto settings = std::make_shared<SettingsWindowController>(
+        shellSettingsHooks(hotKeys, links, [updates, dialogs] { updates->check(); }));
+    QObject::connect(hotKeys.get(), &GlobalHotKeys::changed, settings.get(), &SettingsWindowController::hotKeysChanged);
+    const std::function<void(const QString&)> showSettings = [settings](const QString& pane) { settings->show(pane); };
+    parts.showSettings = showSettings;
+    auto notice =
+        std::make_shared<HotKeyProblemNotice>([settings] { settings->show(QStringLiteral("keyboard.global")); });
+
     AppCommandTargets targets;
     targets.showLibrary = showLibrary;
+    targets.showSettings = showSettings;
     targets.open = [&router](const QString& path) { router.open(path); };
     targets.openPanel = [&router] { router.openPanel(); };
     targets.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
@@ -68,11 +85,10 @@ AppShellParts standardShellParts(AppRouter& router)
     // No recorder runs yet, so the tray shows the idle rows.
     parts.statusMenu = [menus] { return menus->statusMenu([] { return RecorderController::State::idle; }); };
 
-    // The hot keys that show the recording toolbar bring up the main window while the toolbar does not exist.
-    GlobalHotKeyHooks hotKeyHooks;
-    hotKeyHooks.showToolbar = showLibrary;
-    auto hotKeys = std::make_shared<GlobalHotKeys>(GlobalHotKeys::openDesktopGrab(), std::move(hotKeyHooks));
-    parts.reloadHotKeys = [hotKeys] { hotKeys->reload(); };
+    parts.reloadHotKeys = [hotKeys, notice] {
+        hotKeys->reload();
+        notice->check(*hotKeys);
+    };
     return parts;
 }
 

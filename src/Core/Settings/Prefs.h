@@ -178,6 +178,9 @@ inline const Key<QString> postRecordingAction{QStringLiteral("export.postRecordi
 inline const Key<QString> enterpriseServer{QStringLiteral("enterprise.server"), QString()};
 
 // ---- settings
+// The editor shortcut preset applied last (a ShortcutPreset raw value).
+inline const Key<QString> shortcutPreset{QStringLiteral("settings.shortcutPreset"), QStringLiteral("vorlen")};
+inline const Key<bool> hyperFramesPrerender{QStringLiteral("settings.hyperframes.prerender"), true};
 // The watermark badge in renders that are not exports.
 inline const Key<bool> exportBrandWatermark{QStringLiteral("settings.export.watermark"), false};
 inline const Key<QString> exportWatermarkCorner{QStringLiteral("settings.export.watermarkCorner"),

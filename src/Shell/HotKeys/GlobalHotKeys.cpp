@@ -34,7 +34,7 @@ QString GlobalHotKeyFailure::reasonText() const
 {
     switch (reason) {
     case Reason::usedByAnotherProgram:
-        return QStringLiteral("Used by another program");
+        return QStringLiteral("Held by another program");
     case Reason::usedByAnotherCommand:
         return otherCommand ? QStringLiteral("Also the hot key of %1").arg(otherCommand->title())
                             : QStringLiteral("Also the hot key of another command");
@@ -99,6 +99,9 @@ void GlobalHotKeys::reload()
         isObservingShortcuts_ = true;
         connect(&ShortcutStore::notifier(), &ShortcutNotifier::didChange, this, &GlobalHotKeys::reload);
     }
+    if (isSuspended_) {
+        return;
+    }
     const bool isRecording = hooks_.isRecording && hooks_.isRecording();
     combos_.clear();
     unmappable_.clear();
@@ -126,8 +129,29 @@ void GlobalHotKeys::reload()
     applyOutcomes();
 }
 
+void GlobalHotKeys::setSuspended(bool isSuspended)
+{
+    if (isSuspended == isSuspended_) {
+        return;
+    }
+    isSuspended_ = isSuspended;
+    if (!grab_) {
+        return;
+    }
+    if (isSuspended) {
+        // failures() stays as the last reload found it, so nothing to announce.
+        grab_->grab({});
+        commands_.clear();
+    } else {
+        reload();
+    }
+}
+
 void GlobalHotKeys::applyOutcomes()
 {
+    if (isSuspended_) {
+        return;
+    }
     const std::vector<GlobalHotKeyFailure> previous = std::move(failures_);
     commands_.clear();
     failures_ = unmappable_;

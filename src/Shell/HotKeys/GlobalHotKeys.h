@@ -44,7 +44,7 @@ struct GlobalHotKeyFailure {
 
     // The combination as people read it: "Ctrl+Alt+M".
     QString comboText() const { return combo.display(); }
-    // One short sentence: "Used by another program", "Also the hot key of Record Display", ...
+    // One short sentence: "Held by another program", "Also the hot key of Record Display", ...
     QString reasonText() const;
 
     bool operator==(const GlobalHotKeyFailure&) const = default;
@@ -87,6 +87,10 @@ public:
     // Replaces every registration with the current combinations and recording state. Blocks for a round trip to
     // the X server per command with a combination.
     void reload();
+    // While suspended nothing is grabbed, so the keys of the hot keys reach the application (a shortcut field that
+    // records); failures() keeps what the last reload found. Resuming reloads.
+    void setSuspended(bool isSuspended);
+    bool isSuspended() const { return isSuspended_; }
 
     // Whether there is an X server to grab on.
     bool isAvailable() const { return grab_ != nullptr; }
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<X11HotKeyGrab> grab_;
     GlobalHotKeyHooks hooks_;
     bool isObservingShortcuts_ = false;
+    bool isSuspended_ = false;
     // The combination asked for under each id at the last reload.
     std::map<std::uint32_t, KeyCombo> combos_;
     // Combinations whose key has no X keysym; they never reach the grab.

@@ -198,7 +198,7 @@ TEST_F(GlobalHotKeysTest, ReportsEveryCombinationItCouldNotRegister)
     EXPECT_EQ(hotKeys->failures(), expected);
     ASSERT_EQ(hotKeys->failures().size(), 3U);
     EXPECT_EQ(hotKeys->failures()[0].comboText(), QStringLiteral("Ctrl+Alt+Shift+5"));
-    EXPECT_EQ(hotKeys->failures()[0].reasonText(), QStringLiteral("Used by another program"));
+    EXPECT_EQ(hotKeys->failures()[0].reasonText(), QStringLiteral("Held by another program"));
     EXPECT_EQ(hotKeys->failures()[1].reasonText(), QStringLiteral("Also the hot key of Record Display"));
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Design/Settings/SettingsPage.h"
+
+#include "Base/Result.h"
+
+#include <QString>
+
+namespace vorlen {
+
+class SettingsContext;
+
+// The Editor pane: how new recordings start, timeline aids, the agents' workspace folder with the command-line
+// link, the agent entry points to copy, and the reset of the new-project defaults. Built anew on every show and
+// after its own actions, so the status rows read the file system then.
+// Thread: main thread only.
+class EditorPane : public VForm {
+    Q_OBJECT
+public:
+    explicit EditorPane(SettingsContext& context, QString copiedCommand = {}, QWidget* parent = nullptr);
+
+    // Removes the new-project defaults (seven keys and every "project.defaults." entry) in one write.
+    [[nodiscard]] static Result<void> resetProjectDefaults();
+
+Q_SIGNALS:
+    // The pane's rows are stale (after reveal, install or copying); the window builds it again.
+    void rebuildRequested(const QString& copiedCommand);
+
+private:
+    void installCommand();
+
+    SettingsContext& context_;
+};
+
+} // namespace vorlen

@@ -1,0 +1,257 @@
+#include "Settings/SettingsWindowController.h"
+
+#include "Core/Settings/PrefsStore.h"
+#include "Design/Settings/SettingsPage.h"
+#include "Design/Settings/SettingsPalette.h"
+#include "Design/Theme.h"
+#include "Settings/AudioPane.h"
+#include "Settings/EditorPane.h"
+#include "Settings/ExportPane.h"
+#include "Settings/GeneralPane.h"
+#include "Settings/KeyboardPane.h"
+#include "Settings/PlaybackPane.h"
+#include "Settings/RecordingPane.h"
+#include "Settings/ScreenshotsPane.h"
+#include "Settings/SettingsBindings.h"
+#include "Settings/SettingsSidebar.h"
+#include "Settings/SettingsWidgets.h"
+#include "Settings/ShortcutRecorderField.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vorlen {
+
+namespace {
+
+const QString kFrameKey = QStringLiteral("VorlenSettingsWindow");
+
+// A pane whose page this version of the application does not have yet.
+QWidget* laterPane(const QString& text)
+{
+    auto* form = new VForm;
+    auto* section = new VSection(std::nullopt, std::nullopt);
+    section->addRow(platformNote(text));
+    form->addItem(section);
+    return form;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(SettingsNavigation& navigation, SettingsContext& context, QWidget* parent)
+    : QWidget(parent), navigation_(navigation), context_(context)
+{
+    setWindowTitle(QStringLiteral("Settings"));
+    setObjectName(QStringLiteral("SettingsWindow"));
+    setMinimumSize(760, 560);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, SettingsColors::windowBG());
+    palette.setColor(QPalette::Base, SettingsColors::windowBG());
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Highlight, SettingsStyle::selection());
+    // Scroll bars and other stock parts take these roles.
+    palette.setColor(QPalette::Button, SettingsStyle::cardBG());
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Light, QColor(0x4A, 0x4A, 0x4C));
+    palette.setColor(QPalette::Midlight, QColor(0x3A, 0x3A, 0x3C));
+    palette.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x31));
+    palette.setColor(QPalette::Dark, QColor(0x1A, 0x1A, 0x1A));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    setPalette(palette);
+    setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 3px; min-height: 30px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addSpacing(197 + 20);
+    header_ = settingsLabel(QString(), 13, Qt::white, false, QFont::Bold);
+    header_->setFixedHeight(44);
+    header_->setAccessibleName(QStringLiteral("Pane title"));
+    headerRow->addWidget(header_);
+    headerRow->addStretch(1);
+    rows->addLayout(headerRow);
+
+    auto* main = new QHBoxLayout;
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    sidebar_ = new SettingsSidebar(navigation_);
+    sidebar_->setFixedWidth(197);
+    main->addWidget(sidebar_);
+    paneColumn_ = new QVBoxLayout;
+    paneColumn_->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(paneColumn_, 1);
+    rows->addLayout(main, 1);
+
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(500);
+    connect(saveTimer_, &QTimer::timeout, this, &SettingsWindow::saveFrame);
+
+    resize(910, 960);
+    const std::optional<JSONValue> stored = PrefsStore::standard().object(kFrameKey);
+    const QString saved = stored ? stored->stringValue().value_or(QString()) : QString();
+    if (!saved.isEmpty()) {
+        hasRestoredFrame_ = restoreGeometry(QByteArray::fromBase64(saved.toLatin1()));
+    }
+    if (!hasRestoredFrame_) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            // Never taller than the screen leaves room for.
+            resize(910, std::max(560, std::min(960, screen->availableGeometry().height() - 40)));
+        }
+    }
+    connect(&navigation_, &SettingsNavigation::paneChanged, this, [this] { showPane(); });
+    showPane();
+}
+
+QWidget* SettingsWindow::makePane(SettingsPane pane, const QString& copiedCommand)
+{
+    switch (pane) {
+    case SettingsPane::general:
+        return new GeneralPane(context_);
+    case SettingsPane::appearance:
+        return new AppearancePane;
+    case SettingsPane::keyboard:
+        return new KeyboardPane(navigation_, context_);
+    case SettingsPane::recording:
+        return new RecordingPane(context_);
+    case SettingsPane::screenshots:
+        return new ScreenshotsPane;
+    case SettingsPane::editor: {
+        auto* editor = new EditorPane(context_, copiedCommand);
+        connect(editor, &EditorPane::rebuildRequested, this,
+                [this](const QString& copied) { QTimer::singleShot(0, this, [this, copied] { showPane(copied); }); });
+        return editor;
+    }
+    case SettingsPane::playback:
+        return new PlaybackPane(context_);
+    case SettingsPane::audio:
+        return new AudioPane;
+    case SettingsPane::export_:
+        return new ExportPane;
+    case SettingsPane::captions:
+        return laterPane(QStringLiteral("Caption language and formatting are set in the editor's Captions inspector "
+                                        "for now."));
+    case SettingsPane::storage:
+    case SettingsPane::cloud:
+        return laterPane(QStringLiteral("Uploading to your own storage comes with a later version of Vorlen."));
+    case SettingsPane::account:
+    case SettingsPane::enterprise:
+        return laterPane(QStringLiteral("Accounts come with a later version of Vorlen; nothing here needs one."));
+    case SettingsPane::hyperframes:
+        return laterPane(QStringLiteral("HTML motion templates are not available in this version."));
+    }
+    return laterPane(QString());
+}
+
+void SettingsWindow::showPane(const QString& copiedCommand)
+{
+    if (pane_ != nullptr) {
+        pane_->hide();
+        pane_->deleteLater();
+    }
+    header_->setText(SettingsPanes::title(navigation_.pane()));
+    pane_ = makePane(navigation_.pane(), copiedCommand);
+    pane_->setObjectName(SettingsPanes::rawValue(navigation_.pane()) + QStringLiteral("Pane"));
+    paneColumn_->addWidget(pane_);
+}
+
+void SettingsWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible()) {
+        saveTimer_->start();
+    }
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible()) {
+        saveTimer_->start();
+    }
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (ShortcutRecorder* recorder = ShortcutRecorder::active()) {
+        recorder->stop();
+    }
+    saveFrame();
+}
+
+void SettingsWindow::saveFrame()
+{
+    saveTimer_->stop();
+    const QString frame = QString::fromLatin1(saveGeometry().toBase64());
+    if (PrefsStore::standard().object(kFrameKey) == std::optional<JSONValue>(JSONValue(frame))) {
+        return;
+    }
+    // A place that cannot be kept is only a convenience lost; no alert.
+    if (Result<void> saved = PrefsStore::standard().set(kFrameKey, frame); !saved) {
+        qWarning("settings: %s", qUtf8Printable(saved.error().message));
+    }
+}
+
+SettingsWindowController::SettingsWindowController(SettingsHooks hooks, QObject* parent)
+    : QObject(parent), context_(std::move(hooks))
+{
+    ShortcutRecorder::setRecordingObserver([this](bool isRecording) {
+        if (context_.hooks().suspendHotKeys) {
+            context_.hooks().suspendHotKeys(isRecording);
+        }
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            Q_EMIT context_.applicationActivated();
+        }
+    });
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    ShortcutRecorder::setRecordingObserver({});
+    delete window_;
+}
+
+void SettingsWindowController::show(const QString& pane)
+{
+    navigation_.select(pane);
+    if (!window_) {
+        window_ = new SettingsWindow(navigation_, context_);
+        needsCentering_ = !window_->hasRestoredFrame();
+    }
+    if (needsCentering_) {
+        needsCentering_ = false;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = window_->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window_->move(frame.topLeft());
+        }
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void SettingsWindowController::hotKeysChanged()
+{
+    Q_EMIT context_.hotKeysChanged();
+}
+
+} // namespace vorlen
