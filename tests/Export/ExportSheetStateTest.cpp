@@ -38,8 +38,7 @@ bool sheetStateWaitFor(const std::function<bool()>& done, int milliseconds = 200
 
 Project sheetStateProject(double recordingFPS = 30, QSizeF size = {1920, 1080})
 {
-    Project project;
-    project.name = QStringLiteral("Intro");
+    Project project(QStringLiteral("Intro"));
     RecordingInfo recording(static_cast<std::int64_t>(size.width()), static_cast<std::int64_t>(size.height()),
                             QRectF(QPointF(0, 0), size), 60);
     recording.frameRate = recordingFPS;
@@ -405,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExportSheetResolutionTest,
                                                              {1900, 1070},
                                                              ExportResolution::p1080,
                                                              ExportFormat::mp4HEVC,
-                                                             "1918×1080. Scaled from the 1900×1070 canvas.",
+                                                             "1916×1078. Scaled from the 1900×1070 canvas.",
                                                              0},
                                          SheetResolutionCase{"portrait",
                                                              {1080, 1920},

@@ -676,11 +676,12 @@ void ExportSheet::buildForm(QWidget* page)
         selectData(bitrate, static_cast<qlonglong>(s.options().audioBitrate));
     });
 
+    layout->addStretch();
+    // The error stands under the scrolled rows, so it shows however far the form is scrolled.
     auto* error = textLabel(QString(), 12, Theme::danger());
     error->setAccessibleName(QStringLiteral("Export error"));
-    layout->addWidget(error);
-    layout->addSpacing(8);
-    layout->addStretch();
+    error->setContentsMargins(24, 6, 24, 8);
+    pageLayout->addWidget(error);
     onRefresh([error, &s] {
         error->setVisible(s.error().has_value());
         error->setText(s.error().value_or(QString()));
@@ -850,6 +851,10 @@ void ExportSheet::buildProgress(QWidget* page)
     progressBar_->setTextVisible(false);
     progressBar_->setFixedWidth(440);
     progressBar_->setAccessibleName(QStringLiteral("Export progress"));
+    progressBar_->setFixedHeight(8);
+    progressBar_->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                                               "QProgressBar::chunk { background: %2; border-radius: 4px; }")
+                                    .arg(colorName(Theme::controlBG()), colorName(Theme::accent())));
     statusLine_ = textLabel(QString(), 12.5, Theme::textSecondary());
     statusLine_->setFont(Theme::font(12.5, QFont::Normal, Theme::FontDesign::monospaced));
     statusLine_->setAlignment(Qt::AlignHCenter);

@@ -199,9 +199,11 @@ TEST_F(ExportSheetTest, APresetAndAResolutionChangeTheOptionsAndTheEstimateFollo
     EXPECT_EQ(sheet()->state().options().resolution, ExportResolution::p720);
     EXPECT_EQ(sheet()->state().preset(), QStringLiteral("Custom"));
     EXPECT_TRUE(summary().contains(QStringLiteral("1280\u00D7720"))) << summary().toStdString();
-    EXPECT_TRUE(named<QLabel>(QStringLiteral("Resolution description"))
-                    ->text()
-                    .startsWith(QStringLiteral("1280\u00D7720. Scaled from the 640\u00D7360 canvas.")));
+    const QSizeF canvas = harness_.model->canvasSize();
+    EXPECT_EQ(named<QLabel>(QStringLiteral("Resolution description"))->text(),
+              QStringLiteral("1280\u00D7720. Scaled from the %1\u00D7%2 canvas.")
+                  .arg(static_cast<int>(canvas.width()))
+                  .arg(static_cast<int>(canvas.height())));
 
     // The real measurement of the demo replaces the prediction.
     ASSERT_TRUE(exportSheetWait([&] { return summary().startsWith(QStringLiteral("\u2248 ")); }, 120000))
@@ -214,7 +216,10 @@ TEST_F(ExportSheetTest, APresetAndAResolutionChangeTheOptionsAndTheEstimateFollo
     EXPECT_NE(named<QComboBox>(QStringLiteral("GIF width")), nullptr);
     shoot(QStringLiteral("form-gif"));
     clickTab(2);
-    EXPECT_FALSE(named<QPushButton>(QStringLiteral("Export to file"))->isEnabled()) << "the demo has no captions";
+    const auto lines = harness_.model->project().captions.segments.size();
+    ASSERT_GT(lines, 1U) << "the demo is captioned";
+    EXPECT_TRUE(named<QPushButton>(QStringLiteral("Export to file"))->isEnabled());
+    EXPECT_EQ(summary(), QStringLiteral("%1 caption lines").arg(lines));
     shoot(QStringLiteral("form-subtitles"));
     clickTab(4);
     EXPECT_NE(named<QComboBox>(QStringLiteral("Sequence resolution")), nullptr);
