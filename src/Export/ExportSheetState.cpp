@@ -851,6 +851,11 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
 void ExportSheetState::runEnded()
 {
     running_ = false;
+    // A run that failed or was cancelled stopped the size measurement; the form shows again, so measure again.
+    if (!result_) {
+        scheduledKey_.clear();
+        scheduleMeasure();
+    }
     emit changed();
     emit runFinished();
 }

@@ -555,5 +555,19 @@ TEST_F(ExportSheetStateTest, AFileRunWritesTheMovieAndACancelledOneLeavesNothing
         << "no partial or temporary file is left";
 }
 
+TEST_F(ExportSheetStateTest, AHandOffThatFailsReturnsToTheFormWithItsError)
+{
+    QTemporaryDir out;
+    ExportSheetState state(sheetStateSource(Project(QStringLiteral("Empty"))), true, std::nullopt);
+    ASSERT_TRUE(state.startHandOffRun(out.filePath(QStringLiteral("Empty (NLE)")), {}));
+    EXPECT_EQ(state.stage(), ExportSheetState::Stage::progress);
+    ASSERT_TRUE(sheetStateWaitFor([&] { return !state.isRunning(); }));
+    EXPECT_EQ(state.error(), QStringLiteral("Project has no recording"));
+    EXPECT_EQ(state.stage(), ExportSheetState::Stage::form);
+    EXPECT_FALSE(state.nleResult().has_value());
+    state.clearError();
+    EXPECT_FALSE(state.error().has_value());
+}
+
 } // namespace
 } // namespace vorlen

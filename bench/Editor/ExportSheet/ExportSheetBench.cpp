@@ -2,9 +2,9 @@
 //   BM_SheetOpens: from the request to a shown sheet with its form laid out and painted once (goal: 200 ms).
 //   BM_EstimateAppears: from a new sheet to the measured size in its summary line, the 0.6 s wait after the last
 //       change included (goal: 2 s).
-//   BM_SheetExportVsVerb: the same H.264 export of the demo, first through the export verb's code
-//       (ExportCommand::run), then from the sheet (its state's run, awaited on the main loop as the window does).
-//       Counters: both wall times and the ratio sheet ÷ verb (goal: at most 1.05).
+//   BM_SheetExportVsVerb: the same H.264 export of the demo through the export verb's code (ExportCommand::run)
+//       and from the sheet (its state's run, awaited on the main loop as the window does), in alternating order.
+//       Counters: both wall times of the last iteration and their ratio sheet ÷ verb (goal: at most 1.05).
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -173,40 +174,54 @@ void BM_SheetExportVsVerb(benchmark::State& state)
 {
     SheetBenchDemo& demo = sheetBenchDemo();
     QTemporaryDir out;
-    for (auto _ : state) {
-        const QString verbMovie = out.filePath(QStringLiteral("verb.mp4"));
-        const auto verbStart = Clock::now();
+    const auto runVerb = [&]() -> std::optional<double> {
+        const auto start = Clock::now();
         ExportCommand::Stop stop;
-        const int status =
-            ExportCommand::run({demo.bundle, verbMovie, QStringLiteral("--format"), QStringLiteral("h264")},
-                               ExportCommand::Output{[](const QString&) {}, [](const QString&) {}}, stop);
-        const double verbSeconds = std::chrono::duration<double>(Clock::now() - verbStart).count();
+        const int status = ExportCommand::run(
+            {demo.bundle, out.filePath(QStringLiteral("verb.mp4")), QStringLiteral("--format"), QStringLiteral("h264")},
+            ExportCommand::Output{[](const QString&) {}, [](const QString&) {}}, stop);
         if (status != 0) {
-            state.SkipWithError("the export verb failed");
-            return;
+            return std::nullopt;
         }
-
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const auto runSheet = [&]() -> std::optional<double> {
         ExportSheetState sheet(ExportSheetSource{demo.model->project(), demo.bundle, demo.model->events(),
                                                  demo.model->canvasSize(), demo.model->duration()},
                                false, std::nullopt);
         sheet.setFormat(ExportFormat::mp4H264);
-        const auto sheetStart = Clock::now();
+        const auto start = Clock::now();
         if (!sheet.startFileRun(out.filePath(QStringLiteral("sheet.mp4")), {})) {
-            state.SkipWithError("the sheet did not start");
-            return;
+            return std::nullopt;
         }
         waitOnMainLoop([&] { return !sheet.isRunning(); });
-        const double sheetSeconds = std::chrono::duration<double>(Clock::now() - sheetStart).count();
         if (sheet.error()) {
-            state.SkipWithError(qPrintable(*sheet.error()));
+            return std::nullopt;
+        }
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    int iteration = 0;
+    for (auto _ : state) {
+        // Alternate which goes first, so neither gains from the other's warm caches.
+        std::optional<double> verbSeconds;
+        std::optional<double> sheetSeconds;
+        if (iteration++ % 2 == 0) {
+            verbSeconds = runVerb();
+            sheetSeconds = runSheet();
+        } else {
+            sheetSeconds = runSheet();
+            verbSeconds = runVerb();
+        }
+        if (!verbSeconds || !sheetSeconds) {
+            state.SkipWithError("an export failed");
             return;
         }
-        state.SetIterationTime(sheetSeconds);
-        state.counters["verb_s"] = verbSeconds;
-        state.counters["sheet_s"] = sheetSeconds;
-        state.counters["ratio"] = sheetSeconds / verbSeconds;
+        state.SetIterationTime(*sheetSeconds);
+        state.counters["verb_s"] = *verbSeconds;
+        state.counters["sheet_s"] = *sheetSeconds;
+        state.counters["ratio"] = *sheetSeconds / *verbSeconds;
     }
 }
-BENCHMARK(BM_SheetExportVsVerb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SheetExportVsVerb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
