@@ -28,7 +28,10 @@ public:
     DesignTestEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
     void SetUp() override
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // VORLEN_TEST_ON_DISPLAY keeps the platform of the environment, for screenshots on an X server.
+        if (!qEnvironmentVariableIsSet("VORLEN_TEST_ON_DISPLAY")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
         QStandardPaths::setTestModeEnabled(true);
         designTestQtHandler = qInstallMessageHandler(dropOffscreenSizeHintWarning);
         application_ = std::make_unique<QApplication>(argc_, argv_);

@@ -195,6 +195,10 @@ public:
     const Project& project() const override { return project_; }
     RecordingEvents events() const override { return events_; }
     const std::shared_ptr<RenderContext>& renderContext() const { return renderContext_; }
+    // The window's dialogs; null until a window shows the model.
+    const std::shared_ptr<EditorDialogs>& dialogs() const { return dialogs_; }
+    // The developer snapshot mode (EditorEnvironment::isHeadless).
+    bool isHeadless() const { return environment_.isHeadless; }
     const std::optional<Project>& projectWhenOpened() const { return projectWhenOpened_; }
     QString name() const { return project_.name; }
     // The recording's pixel size; 1920 × 1080 without a recording.

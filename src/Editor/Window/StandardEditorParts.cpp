@@ -3,6 +3,7 @@
 #include "Agent/Context/AgentEnvironment.h"
 #include "Editor/Audio/AudioAddPanel.h"
 #include "Editor/Canvas/CanvasOverlay.h"
+#include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Live/AppAgentService.h"
 #include "Editor/Live/EditorWindowRegistry.h"
 #include "Editor/Looks/PresetsMenu.h"
@@ -37,6 +38,9 @@ EditorApplicationParts standardEditorParts()
     parts.panels.presetsMenu = [](EditorModel& model, QWidget* parent) -> QWidget* {
         return new PresetsMenu(model, std::make_shared<QtEditorDialogs>(parent != nullptr ? parent->window() : nullptr),
                                parent);
+    };
+    parts.panels.exportSheet = [](EditorModel& model, QWidget* parent) -> QDialog* {
+        return new ExportSheet(model, parent);
     };
     // Until the inspectors exist, their place holds the add-audio panel.
     parts.panels.inspector = [](EditorModel& model, QWidget* parent) -> QWidget* {

@@ -5,7 +5,7 @@ Starts a private X server (with openbox when installed and the screens are not c
 the accessibility bus, makes a demo project with `vorlen make-sample`, opens it with `vorlen <bundle>.vorlen`, plays
 and pauses, steps to a fixed frame, splits there from the Timeline menu and undoes the split from the Edit menu,
 lets the project change on disk as an agent would and undoes that, sets an In point with its key and undoes it with
-Ctrl+Z, checking project.json after each step; opens the export sheet (it points to the command line) and closes the
+Ctrl+Z, checking project.json after each step; opens the export sheet, cancels it and closes the
 window. A one-second copy of the saved project is then exported with `vorlen export` and the movie checked with
 ffprobe. Then opens a copy whose screen movie is missing (the window opens and names the file) and a corrupt bundle
 (the alert names the file and the program exits with 1).
@@ -470,15 +470,16 @@ def drive_demo(session, Atspi, vorlen, screens):
     key(session, "ctrl+z")
     wait_for("the In point to be gone from project.json", lambda: project_member(bundle, "inPoint") is None)
 
-    # The window's export sheet does not export yet: it points to the command line, which exports below.
+    # The window's export sheet opens on its form (its exports are tested with the sheet's own tests); Cancel closes
+    # it. The command line exports below.
     press(wait_for("the Export\u2026 menu item", lambda: menu_item(app, Atspi, "Export\u2026")), "Export")
     sheet = wait_for("the export sheet", lambda: find(app, lambda node: node.get_role() == Atspi.Role.DIALOG and
                                                       name_of(node) == "Export" and showing(node, Atspi)))
-    wait_for("the export sheet to name the command", lambda: find(
-        sheet, lambda node: node.get_role() == Atspi.Role.LABEL and "vorlen export" in name_of(node)))
-    press(wait_for("the sheet's Close button", lambda: find(sheet, lambda node: node.get_role() ==
-                                                            Atspi.Role.PUSH_BUTTON and name_of(node) == "Close")),
-          "Close")
+    wait_for("the export sheet's export button", lambda: find(
+        sheet, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and name_of(node) == "Export to file"))
+    press(wait_for("the sheet's Cancel button", lambda: find(sheet, lambda node: node.get_role() ==
+                                                             Atspi.Role.PUSH_BUTTON and name_of(node) == "Cancel")),
+          "Cancel")
     wait_for("the export sheet to close", lambda: not showing(sheet, Atspi))
 
     press(wait_for("the Close Window menu item", lambda: menu_item(app, Atspi, "Close Window")), "Close Window")

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Export/ExportSheetState.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace vorlen {
+
+class ChipPicker;
+class EditorModel;
+
+// The editor's export dialog over one open project: tabs for the kind of file (or the hand-off folder), the form
+// with the options, the progress of a run with Cancel, and the finished file with what can be done with it. The
+// logic lives in ExportSheetState; this is its view. The editor shows one window-modal for as long as the model's
+// showExport is set; closing it while a run goes cancels the run.
+// Thread: main thread only.
+class ExportSheet final : public QDialog {
+    Q_OBJECT
+public:
+    // Reads the model's exportToNLE and consumes its exportStartDestination.
+    ExportSheet(EditorModel& model, QWidget* parent = nullptr);
+    ~ExportSheet() override;
+
+    ExportSheetState& state() { return *state_; }
+
+    // The actions of the form's footer, as its buttons run them.
+    void exportClicked();
+
+    QSize sizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    ExportSheetSource makeSource() const;
+    void buildForm(QWidget* page);
+    void buildProgress(QWidget* page);
+    void buildDone(QWidget* page);
+    QWidget* row(QVBoxLayout& layout, const QString& title, QWidget* content);
+    void rebuildPresets();
+    void refresh();
+    void runFinished();
+    void deliver();
+    void review();
+    void copyFileToClipboard(const QString& path);
+    void reveal(const QString& path);
+    void showShareMenu();
+
+    EditorModel& model_;
+    std::unique_ptr<ExportSheetState> state_;
+    std::vector<std::function<void()>> refreshers_;
+
+    ChipPicker* tabs_ = nullptr;
+    QStackedWidget* stages_ = nullptr;
+    QScrollArea* formScroll_ = nullptr;
+    QWidget* presetBox_ = nullptr;
+    QVBoxLayout* presetLayout_ = nullptr;
+    std::vector<QString> presetNamesShown_;
+    QLabel* summary_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    QLabel* stageLine_ = nullptr;
+    QLabel* doneTitle_ = nullptr;
+    QLabel* doneName_ = nullptr;
+    QLabel* doneSummary_ = nullptr;
+    QWidget* fileButtons_ = nullptr;
+    QWidget* folderButtons_ = nullptr;
+    QPushButton* shareButton_ = nullptr;
+};
+
+} // namespace vorlen

@@ -1,0 +1,250 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Core/Bundle/RecordedEvents.h"
+#include "Core/Document/PlacedClip.h"
+#include "Core/Document/Project.h"
+#include "Export/ExportOptions.h"
+#include "Export/ExportProfiles.h"
+#include "Export/Handoff/NLEExporter.h"
+#include "Export/Handoff/NLEOptions.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vorlen {
+
+class Exporter;
+
+// What the export sheet exports: a snapshot of the open project as the editor holds it. The sheet's view renews
+// it whenever the editor's document changes.
+struct ExportSheetSource {
+    Project project;
+    QString bundle;
+    RecordingEvents events;
+    QSizeF canvasSize{1920, 1080};
+    double timelineDuration = 0; // the editor's timeline length in seconds
+};
+
+// The export sheet without its widgets: the options of one opening, what the form shows for them (summary line,
+// descriptions, warnings, hints), the measured size estimate, and the runs (a single-file export or a hand-off)
+// on threads of their own with their progress, cancel and outcome.
+//
+// Stages, chosen from the fields at every read (stage()):
+//   form ──start──▶ progress ──success──▶ done
+//     ▲                │
+//     └──failure/cancel┘ (error() set)
+//
+// The state is made fresh for every opening of the sheet; set-up runs in the constructor from the preferences and
+// the source. Every change emits changed() once.
+//
+// The size measurement runs 0.6 s after the estimate key last changed, on a worker thread, and is dropped when
+// the key changed meanwhile. Runs report back to the main thread through queued calls that are dropped once the
+// run has ended. Destroying the state cancels a measurement or run that is going and waits for it to stop (a
+// cancelled export removes its partial file).
+//
+// Thread: main thread only.
+class ExportSheetState final : public QObject {
+    Q_OBJECT
+public:
+    enum class Stage { form, progress, done };
+
+    // Measures an export's size (ExportEstimate::measure by default): may be slow, runs on a worker thread,
+    // stops early when the flag is set.
+    using Measure = std::function<Result<std::optional<double>>(const Project&, const QString&, const RecordingEvents&,
+                                                                const ExportOptions&, const std::atomic<bool>*)>;
+
+    // The tab chips: the four kinds by their titles, then kNLETab.
+    static constexpr const char* kNLETab = "nle";
+    static constexpr const char* kCustomPreset = "Custom";
+    static constexpr int kMeasureDelayMs = 600;
+
+    // `startDestination` is the editor's one-shot request ("share", "s3"); the caller clears it.
+    ExportSheetState(ExportSheetSource source, bool startInNLE, std::optional<QString> startDestination,
+                     QObject* parent = nullptr);
+    ~ExportSheetState() override;
+    ExportSheetState(const ExportSheetState&) = delete;
+    ExportSheetState& operator=(const ExportSheetState&) = delete;
+
+    // Replaces the measuring function (tests); call before the first measurement is due.
+    void setMeasureForTesting(Measure measure, int delayMs);
+
+    // ---- source
+    const ExportSheetSource& source() const { return source_; }
+    void setSource(ExportSheetSource source);
+
+    // ---- fields
+    const ExportOptions& options() const { return options_; }
+    const NLEOptions& nleOptions() const { return nleOptions_; }
+    bool nle() const { return nle_; }
+    const QString& preset() const { return preset_; }
+    const QString& fileName() const { return fileName_; }
+    const QString& destination() const { return destination_; }
+    bool s3Missing() const { return s3Missing_; }
+    bool captionsInExport() const { return captionsInExport_; }
+    const std::optional<double>& progress() const { return progress_; }
+    const QString& stageLabel() const { return stage_; }
+    const std::optional<QString>& result() const { return result_; }
+    const std::optional<QString>& error() const { return error_; }
+    const std::optional<NLEResult>& nleResult() const { return nleResult_; }
+    bool measuring() const { return measuring_; }
+    const std::vector<ExportProfile>& savedProfiles() const { return savedProfiles_; }
+    // How many size measurements have started (tests of the debounce).
+    int measurementsStarted() const { return measurementsStarted_; }
+
+    // ---- edits (each emits changed())
+    // "Video", "Audio only", "Subtitles only", "GIF" or kNLETab.
+    void setTab(const QString& tab);
+    void setFileName(const QString& name);
+    void setDestination(const QString& destination);
+    void setResolution(ExportResolution resolution);
+    void setFormat(ExportFormat format);
+    void setMovContainer(bool on);
+    void setQuality(ExportQuality quality);
+    void setFrameRate(double fps);
+    void setColor(ExportColor color);
+    void setGifWidth(double width);
+    void setGifFPS(double fps);
+    void setSubtitleFormat(const QString& format);
+    void setAudioBitrate(std::int64_t bitsPerSecond);
+    // The range chips: both the export's and the hand-off's range. "In/Out" does nothing while neither point is set.
+    void setUseInOut(bool on);
+    void setCaptionsInExport(bool on);
+    // Keeps at least one format.
+    void setNLEFormat(NLEFormat format, bool on);
+    void setCursorLayer(bool on);
+    void setCameraLayer(bool on);
+    void setNLEResolution(ExportResolution resolution);
+    void setNLEFrameRate(double fps);
+
+    // ---- presets
+    void applyPreset(const QString& name);
+    void presetStillApplies();
+    // Saves the options under the trimmed name (a built-in or course name, or "Custom", gets " (mine)"); a blank
+    // name saves nothing. Fails when the preferences cannot be written.
+    [[nodiscard]] Result<void> saveProfile(const QString& typedName);
+    [[nodiscard]] Result<void> deleteProfile(const QString& name);
+    // The chosen profile's note, if any, and its warnings for the current estimate and canvas.
+    std::optional<QString> presetNote() const;
+    QStringList profileWarnings() const;
+
+    // ---- derived
+    Stage stage() const;
+    QString tab() const;
+    double duration() const;
+    QString ext() const;
+    QString exportButtonTitle() const;
+    std::optional<QString> nothingToExport() const;
+    QString estimateKey() const;
+    std::optional<double> measuredBytes() const;
+    bool usesAudioBitrate() const;
+    QString summary() const;
+    // The resolution row's description line and its warnings (H.264 limit first, then upscaling).
+    QString resolutionDescription() const;
+    QStringList resolutionWarnings() const;
+    // W×H of the hand-off sequence.
+    QString nleSizeText() const;
+    QString destinationHint() const;
+    // The range chips' details: "Full timeline" and "In/Out" ("not set" while neither point is set).
+    QString fullRangeDetail() const;
+    QString inOutRangeDetail() const;
+    bool hasInOutPoints() const;
+    // The export button asks first: an upload with unreviewed visible findings in a video or GIF.
+    bool needsShareConfirmation() const;
+    QString shareConfirmationMessage() const;
+    // The progress stage's line for `fraction` done after `elapsedSeconds`: "<pct>% · about <n>s left", or
+    // "<pct>% · starting…" up to 2 % done.
+    static QString statusLine(double fraction, double elapsedSeconds);
+    QString doneTitle() const;
+    // "FCPXML 1.11 · Premiere XML · 9 media files"; empty without a hand-off result.
+    QString handOffSummary() const;
+
+    // ---- runs
+    // The file the run writes into `folder`: the sanitised file name (the project's name when the field is empty,
+    // "Untitled" when nothing is left) with ext().
+    QString outputFileName() const;
+    // "<sanitised name> (NLE)".
+    QString handOffFolderName() const;
+    // The folder for exports that are not saved as a file (clipboard, share): private to this user,
+    // "$XDG_RUNTIME_DIR/vorlen/exports", else "<cache>/vorlen/exports", made with mode 0700. Fails when it cannot
+    // be made or belongs to another user.
+    [[nodiscard]] static Result<QString> privateExportFolder();
+
+    // Starts the single-file export to `outputPath` with the sheet's options (captions as captionsInExport, the
+    // preferences applied as the export verb applies them), on a thread of its own; the stage becomes progress.
+    // Returns false (nothing starts) while a run is going or there is nothing to export.
+    bool startFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges);
+    // Starts the hand-off into `folder` (made when missing) with the sheet's hand-off options and range; the
+    // project's caption visibility follows captionsInExport. False while a run is going.
+    bool startHandOffRun(const QString& folder, std::vector<TimeRange> speechRanges);
+    // Asks the running run to stop; it ends with "Export cancelled" and leaves no partial file.
+    void cancelRun();
+    bool isRunning() const { return running_; }
+    // Clears the error before a new start.
+    void clearError();
+
+    // The clock of the run's start (progress line).
+    const QDateTime& started() const { return started_; }
+
+signals:
+    void changed();
+    // A run ended: result() is set on success, error() on failure.
+    void runFinished();
+
+private:
+    void setUp(const std::optional<QString>& startDestination);
+    void edited();
+    void scheduleMeasure();
+    void measureNow(const QString& key);
+    void runEnded();
+    double estimateBytes() const;
+
+    ExportSheetSource source_;
+    ExportOptions options_;
+    NLEOptions nleOptions_;
+    bool nle_ = false;
+    QString preset_ = QString::fromLatin1(kCustomPreset);
+    QString fileName_;
+    QString destination_ = QStringLiteral("file");
+    bool s3Missing_ = false;
+    bool captionsInExport_ = true;
+    std::optional<double> progress_;
+    QString stage_;
+    std::optional<QString> result_;
+    std::optional<QString> error_;
+    std::optional<NLEResult> nleResult_;
+    QDateTime started_ = QDateTime::currentDateTime();
+    std::vector<ExportProfile> savedProfiles_;
+
+    // The estimate.
+    Measure measure_;
+    QTimer measureTimer_;
+    QString scheduledKey_;
+    std::optional<std::pair<QString, double>> measured_;
+    bool measuring_ = false;
+    QString measuringKey_;
+    std::shared_ptr<std::atomic<bool>> measureCancel_;
+    int measurementsStarted_ = 0;
+    QThreadPool measurePool_;
+
+    // The run.
+    bool running_ = false;
+    std::shared_ptr<Exporter> exporter_;
+    std::shared_ptr<NLEExporter> nleExporter_;
+    std::thread runThread_;
+};
+
+} // namespace vorlen

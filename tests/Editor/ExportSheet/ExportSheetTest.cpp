@@ -1,0 +1,278 @@
+#include "Editor/ExportSheet/ExportSheet.h"
+
+#include "Core/Settings/Prefs.h"
+#include "Design/AccessibleControl.h"
+#include "Design/Editor/OptionPickers.h"
+#include "Editor/Model/EditorFixtures.h"
+#include "Editor/Window/EditorView.h"
+#include "Editor/Window/EditorWindowController.h"
+#include "Editor/Window/StandardEditorParts.h"
+#include "Services/SampleProject.h"
+#include "Shell/Menus/ApplicationMenus.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+using editor_fixtures::EditorHarness;
+using editor_fixtures::waitUntil;
+
+bool exportSheetWait(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// The editor window over a demo project (made with the make-sample code), with the application's menu bar and the
+// application's own export sheet, as a person gets it.
+class ExportSheetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        installDesignAccessibility();
+        const Result<QString> bundle = SampleProject::create(harness_.folder.path(), QStringLiteral("Demo"), 4,
+                                                             QSizeF(640, 360), 30, false, false);
+        ASSERT_TRUE(bundle.has_value()) << bundle.error().message.toStdString();
+        harness_.bundle = *bundle;
+        ASSERT_TRUE(Prefs::set(Prefs::revealAfterExport, false).has_value());
+        ASSERT_TRUE(Prefs::set(Prefs::exportEncoder, QStringLiteral("h264")).has_value());
+        harness_.open();
+        menus_ = std::make_unique<ApplicationMenus>(AppCommandTargets{}, MenuLinks{}, harness_.dialogs,
+                                                    CommandLineLink(QString(), {}, nullptr));
+        EditorPanels panels = EditorPanels::placeholders();
+        panels.exportSheet = standardEditorParts().panels.exportSheet;
+        panels.installMenuBar = menus_->installer();
+        window_ = new EditorWindowController(harness_.model, harness_.dialogs, panels);
+        window_->show();
+        QApplication::setActiveWindow(window_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    }
+
+    void TearDown() override
+    {
+        if (window_) {
+            harness_.dialogs->confirmAnswer = true;
+            window_->close();
+            delete window_.data();
+        }
+    }
+
+    QAction* menuAction(const QString& menuTitle, const QString& title)
+    {
+        for (QAction* top : window_->menuBar()->actions()) {
+            if (top->text() != menuTitle || top->menu() == nullptr) {
+                continue;
+            }
+            emit top->menu()->aboutToShow();
+            for (QAction* action : top->menu()->actions()) {
+                if (action->text().section(QLatin1Char('\t'), 0, 0) == title) {
+                    return action;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    ExportSheet* sheet() { return qobject_cast<ExportSheet*>(window_->view()->exportSheet()); }
+
+    template <class W> W* named(const QString& name)
+    {
+        for (W* widget : sheet()->findChildren<W*>()) {
+            const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            const bool matches = widget->accessibleName() == name || (button != nullptr && button->text() == name);
+            if (matches && widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    void click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+
+    // Picks `text` in a pop-up the way the keyboard does: focus it and step with the arrow keys.
+    void pick(QComboBox* combo, const QString& text)
+    {
+        ASSERT_NE(combo, nullptr);
+        const int target = combo->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        combo->setFocus();
+        while (combo->currentIndex() != target) {
+            QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        }
+    }
+
+    // The tab chip at `index`: Video, Audio only, Subtitles only, GIF, Pro Editor.
+    void clickTab(int index)
+    {
+        auto* tabs = sheet()->findChild<OptionRow*>();
+        ASSERT_NE(tabs, nullptr);
+        click(tabs->optionButton(index));
+    }
+
+    QString summary() { return named<QLabel>(QStringLiteral("Summary"))->text(); }
+
+    // Saves what a person sees when VORLEN_SHEET_SHOTS names a folder: the whole screen (the root window) when the
+    // tests run on an X server (VORLEN_TEST_ON_DISPLAY), else the sheet alone.
+    void shoot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("VORLEN_SHEET_SHOTS");
+        if (folder.isEmpty()) {
+            return;
+        }
+        QTest::qWait(300);
+        const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+        if (qEnvironmentVariableIsSet("VORLEN_TEST_ON_DISPLAY")) {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+        } else {
+            sheet()->grab().save(file);
+        }
+    }
+
+    EditorHarness harness_;
+    std::unique_ptr<ApplicationMenus> menus_;
+    QPointer<EditorWindowController> window_;
+    QTemporaryDir out_;
+};
+
+TEST_F(ExportSheetTest, OpensFromTheMenuAndTheShortcutAndCloses)
+{
+    QAction* exportItem = menuAction(QStringLiteral("File"), QStringLiteral("Export\u2026"));
+    ASSERT_NE(exportItem, nullptr);
+    exportItem->trigger();
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    EXPECT_EQ(sheet()->state().tab(), QStringLiteral("Video"));
+    shoot(QStringLiteral("form-video"));
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+    EXPECT_FALSE(harness_.model->showExport());
+
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+
+    // A share request from the menu is read once.
+    click(named<QPushButton>(QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+    harness_.model->exportStartDestination = QStringLiteral("share");
+    harness_.model->setShowExport(true);
+    ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+    EXPECT_EQ(sheet()->state().destination(), QStringLiteral("share"));
+    EXPECT_FALSE(harness_.model->exportStartDestination.has_value());
+}
+
+TEST_F(ExportSheetTest, APresetAndAResolutionChangeTheOptionsAndTheEstimateFollows)
+{
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    click(named<QPushButton>(QStringLiteral("YouTube")));
+    EXPECT_EQ(sheet()->state().preset(), QStringLiteral("YouTube"));
+    EXPECT_EQ(sheet()->state().options().resolution, ExportResolution::p2160);
+    EXPECT_TRUE(summary().contains(QStringLiteral("3840\u00D72160"))) << summary().toStdString();
+    ASSERT_NE(named<QLabel>(QStringLiteral("Resolution description")), nullptr);
+    EXPECT_TRUE(named<QLabel>(QStringLiteral("Resolution description"))->text().startsWith(QStringLiteral("3840")));
+
+    pick(named<QComboBox>(QStringLiteral("Resolution")), QStringLiteral("720p"));
+    EXPECT_EQ(sheet()->state().options().resolution, ExportResolution::p720);
+    EXPECT_EQ(sheet()->state().preset(), QStringLiteral("Custom"));
+    EXPECT_TRUE(summary().contains(QStringLiteral("1280\u00D7720"))) << summary().toStdString();
+    const QSizeF canvas = harness_.model->canvasSize();
+    EXPECT_EQ(named<QLabel>(QStringLiteral("Resolution description"))->text(),
+              QStringLiteral("1280\u00D7720. Scaled from the %1\u00D7%2 canvas.")
+                  .arg(static_cast<int>(canvas.width()))
+                  .arg(static_cast<int>(canvas.height())));
+
+    // The real measurement of the demo replaces the prediction.
+    ASSERT_TRUE(exportSheetWait([&] { return summary().startsWith(QStringLiteral("\u2248 ")); }, 120000))
+        << summary().toStdString();
+    shoot(QStringLiteral("form-preset-measured"));
+
+    clickTab(3);
+    EXPECT_EQ(sheet()->state().options().kind, ExportKind::gif);
+    EXPECT_EQ(named<QComboBox>(QStringLiteral("Resolution")), nullptr);
+    EXPECT_NE(named<QComboBox>(QStringLiteral("GIF width")), nullptr);
+    shoot(QStringLiteral("form-gif"));
+    clickTab(2);
+    const auto lines = harness_.model->project().captions.segments.size();
+    ASSERT_GT(lines, 1U) << "the demo is captioned";
+    EXPECT_TRUE(named<QPushButton>(QStringLiteral("Export to file"))->isEnabled());
+    EXPECT_EQ(summary(), QStringLiteral("%1 caption lines").arg(lines));
+    shoot(QStringLiteral("form-subtitles"));
+    clickTab(4);
+    EXPECT_NE(named<QComboBox>(QStringLiteral("Sequence resolution")), nullptr);
+    EXPECT_NE(named<QPushButton>(QStringLiteral("Export folder")), nullptr);
+    shoot(QStringLiteral("form-handoff"));
+}
+
+TEST_F(ExportSheetTest, ExportsTheDemoThenCancelsASecondExportHalfWay)
+{
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    const QString movie = out_.filePath(QStringLiteral("Demo.mp4"));
+    harness_.dialogs->saveFile = movie;
+    click(named<QPushButton>(QStringLiteral("Export to file")));
+    ASSERT_FALSE(harness_.dialogs->saveFilters.empty());
+    EXPECT_EQ(harness_.dialogs->saveFilters.back(), QStringList{QStringLiteral("MP4 file (*.mp4)")});
+    ASSERT_EQ(sheet()->state().stage(), ExportSheetState::Stage::progress);
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().progress().value_or(0) > 0.2; }, 120000));
+    EXPECT_TRUE(named<QPushButton>(QStringLiteral("Cancel export")) != nullptr);
+    shoot(QStringLiteral("progress"));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_FALSE(sheet()->state().error().has_value()) << sheet()->state().error()->toStdString();
+    EXPECT_GT(QFileInfo(movie).size(), 1000);
+    EXPECT_EQ(named<QLabel>(QStringLiteral("Exported file"))->text(), QStringLiteral("Demo.mp4"));
+    shoot(QStringLiteral("done"));
+    click(named<QPushButton>(QStringLiteral("Done")));
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    const QString second = out_.filePath(QStringLiteral("Second.mp4"));
+    harness_.dialogs->saveFile = second;
+    QTest::keyClick(named<QPushButton>(QStringLiteral("Export to file")), Qt::Key_Return);
+    ASSERT_EQ(sheet()->state().stage(), ExportSheetState::Stage::progress);
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().progress().value_or(0) >= 0.4; }, 120000));
+    click(named<QPushButton>(QStringLiteral("Cancel export")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() == ExportSheetState::Stage::form; }, 60000));
+    EXPECT_EQ(named<QLabel>(QStringLiteral("Export error"))->text(), QStringLiteral("Export cancelled"));
+    shoot(QStringLiteral("cancelled"));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Demo.mp4")});
+}
+
+TEST_F(ExportSheetTest, FitsOverTheEditorAtItsMinimumSize)
+{
+    window_->resize(window_->minimumSize());
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    QTest::qWait(50);
+    EXPECT_LE(sheet()->height(), window_->height());
+    EXPECT_LE(sheet()->width(), window_->width());
+    shoot(QStringLiteral("form-at-minimum"));
+}
+
+} // namespace
+} // namespace vorlen

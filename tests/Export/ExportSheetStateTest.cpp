@@ -1,0 +1,573 @@
+#include "Export/ExportSheetState.h"
+
+#include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/Prefs.h"
+#include "Export/ExporterFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vorlen {
+namespace {
+
+bool sheetStateWaitFor(const std::function<bool()>& done, int milliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+Project sheetStateProject(double recordingFPS = 30, QSizeF size = {1920, 1080})
+{
+    Project project(QStringLiteral("Intro"));
+    RecordingInfo recording(static_cast<std::int64_t>(size.width()), static_cast<std::int64_t>(size.height()),
+                            QRectF(QPointF(0, 0), size), 60);
+    recording.frameRate = recordingFPS;
+    project.recording = recording;
+    project.clips.push_back(Clip(0, 60, RecordingSource{}));
+    return project;
+}
+
+ExportSheetSource sheetStateSource(Project project, QSizeF canvas = {1920, 1080}, double duration = 60)
+{
+    return ExportSheetSource{std::move(project), QStringLiteral("/nonexistent/Intro.vorlen"), {}, canvas, duration};
+}
+
+// A sheet whose size measurement never encodes: it counts the calls and answers a fixed size.
+class ExportSheetStateTest : public testing::Test {
+protected:
+    std::unique_ptr<ExportSheetState> makeState(Project project = sheetStateProject(), bool nle = false,
+                                                std::optional<QString> start = std::nullopt,
+                                                QSizeF canvas = {1920, 1080}, double duration = 60)
+    {
+        auto state = std::make_unique<ExportSheetState>(sheetStateSource(std::move(project), canvas, duration), nle,
+                                                        std::move(start));
+        state->setMeasureForTesting(
+            [this](const Project&, const QString&, const RecordingEvents&, const ExportOptions& options,
+                   const std::atomic<bool>*) -> Result<std::optional<double>> {
+                measuredQualities_.push_back(options.quality);
+                return std::optional<double>(measuredBytes_);
+            },
+            40);
+        return state;
+    }
+
+    ScopedPrefsFile prefs_;
+    double measuredBytes_ = 12'000'000;
+    std::vector<ExportQuality> measuredQualities_;
+};
+
+// ---- set-up
+
+struct SheetSetUpCase {
+    const char* name;
+    const char* encoder; // empty: unset
+    const char* format;
+    double recordingFPS;
+    ExportFormat expectedFormat;
+    bool expectedMov;
+    ExportKind expectedKind;
+    double expectedFPS;
+};
+
+class ExportSheetSetUpTest : public ExportSheetStateTest, public testing::WithParamInterface<SheetSetUpCase> {};
+
+TEST_P(ExportSheetSetUpTest, SeedsTheOptionsFromThePreferencesAndTheRecording)
+{
+    const SheetSetUpCase& row = GetParam();
+    if (*row.encoder != '\0') {
+        ASSERT_TRUE(Prefs::set(Prefs::exportEncoder, QString::fromLatin1(row.encoder)).has_value());
+    }
+    ASSERT_TRUE(Prefs::set(Prefs::exportFormat, QString::fromLatin1(row.format)).has_value());
+    const auto state = makeState(sheetStateProject(row.recordingFPS));
+    EXPECT_EQ(state->options().format, row.expectedFormat);
+    EXPECT_EQ(state->options().movContainer, row.expectedMov);
+    EXPECT_EQ(state->options().kind, row.expectedKind);
+    EXPECT_EQ(state->options().frameRate, row.expectedFPS);
+    EXPECT_EQ(state->nleOptions().frameRate, row.expectedFPS);
+    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportSheetSetUpTest,
+    testing::Values(SheetSetUpCase{"unset", "", "mp4", 30, ExportFormat::mp4HEVC, false, ExportKind::video, 30},
+                    SheetSetUpCase{"hevc", "hevc", "mp4", 48, ExportFormat::mp4HEVC, false, ExportKind::video, 30},
+                    SheetSetUpCase{"other", "vp9", "mp4", 30, ExportFormat::mp4HEVC, false, ExportKind::video, 30},
+                    SheetSetUpCase{"h264", "h264", "mov", 50, ExportFormat::mp4H264, true, ExportKind::video, 60},
+                    SheetSetUpCase{"prores", "prores", "mp4", 60, ExportFormat::movProRes, false, ExportKind::video,
+                                   60},
+                    SheetSetUpCase{"gif", "h264", "gif", 30, ExportFormat::mp4H264, false, ExportKind::gif, 30}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ExportSheetStateTest, TheRangeStartsOnWithEitherPointAndTheDurationFollowsIt)
+{
+    Project onlyOut = sheetStateProject();
+    onlyOut.outPoint = 30;
+    const auto out = makeState(onlyOut);
+    EXPECT_TRUE(out->options().useInOut);
+    EXPECT_TRUE(out->nleOptions().useInOut);
+    EXPECT_DOUBLE_EQ(out->duration(), 30);
+    EXPECT_EQ(out->inOutRangeDetail(), QStringLiteral("0:30"));
+
+    Project backwards = sheetStateProject();
+    backwards.inPoint = 40;
+    backwards.outPoint = 10;
+    const auto reversed = makeState(backwards);
+    EXPECT_DOUBLE_EQ(reversed->duration(), 0);
+    EXPECT_EQ(reversed->inOutRangeDetail(), QStringLiteral("0:00"));
+
+    const auto none = makeState();
+    EXPECT_FALSE(none->options().useInOut);
+    EXPECT_EQ(none->inOutRangeDetail(), QStringLiteral("not set"));
+    none->setUseInOut(true);
+    EXPECT_FALSE(none->options().useInOut) << "In/Out does nothing without points";
+    EXPECT_DOUBLE_EQ(none->duration(), 60);
+    EXPECT_EQ(none->fullRangeDetail(), QStringLiteral("1:00"));
+    EXPECT_FALSE(none->nleOptions().cameraLayer) << "no camera file";
+}
+
+TEST_F(ExportSheetStateTest, AStartDestinationIsHonouredOnceAndAnUploadFallsBackToAFile)
+{
+    const auto share = makeState(sheetStateProject(), false, QStringLiteral("share"));
+    EXPECT_EQ(share->destination(), QStringLiteral("share"));
+    EXPECT_FALSE(share->s3Missing());
+    EXPECT_EQ(share->exportButtonTitle(), QStringLiteral("Export & share"));
+
+    ASSERT_TRUE(Prefs::set(Prefs::s3Bucket, QStringLiteral("bucket")).has_value());
+    ASSERT_TRUE(Prefs::set(Prefs::s3AccessKeyID, QStringLiteral("key")).has_value());
+    const auto upload = makeState(sheetStateProject(), false, QStringLiteral("s3"));
+    EXPECT_EQ(upload->destination(), QStringLiteral("file"));
+    EXPECT_TRUE(upload->s3Missing());
+
+    const auto plain = makeState();
+    EXPECT_EQ(plain->destination(), QStringLiteral("file"));
+    EXPECT_FALSE(plain->s3Missing());
+    EXPECT_TRUE(plain->destinationHint().startsWith(QStringLiteral("Saved to ~/VorlenProjects")));
+}
+
+TEST_F(ExportSheetStateTest, TabsSwitchKindAndHandOffModeAndDecideTheButtonAndExtension)
+{
+    const auto state = makeState();
+    EXPECT_EQ(state->tab(), QStringLiteral("Video"));
+    EXPECT_EQ(state->ext(), QStringLiteral("mp4"));
+    state->setTab(QStringLiteral("GIF"));
+    state->setTab(QStringLiteral("nle"));
+    EXPECT_TRUE(state->nle());
+    EXPECT_EQ(state->options().kind, ExportKind::gif) << "Pro Editor keeps the kind";
+    EXPECT_EQ(state->exportButtonTitle(), QStringLiteral("Export folder"));
+    EXPECT_EQ(state->ext(), QString());
+    state->setTab(QStringLiteral("Audio only"));
+    EXPECT_FALSE(state->nle());
+    EXPECT_EQ(state->ext(), QStringLiteral("m4a"));
+    state->setDestination(QStringLiteral("clipboard"));
+    EXPECT_EQ(state->exportButtonTitle(), QStringLiteral("Export to clipboard"));
+    state->setTab(QStringLiteral("Subtitles only"));
+    EXPECT_EQ(state->ext(), QStringLiteral("srt"));
+    EXPECT_TRUE(state->nothingToExport().has_value());
+    EXPECT_EQ(state->summary(), QStringLiteral("No captions to export"));
+    EXPECT_FALSE(state->startFileRun(QStringLiteral("/nonexistent/x.srt"), {}));
+}
+
+TEST_F(ExportSheetStateTest, HandOffFormatsKeepAtLeastOne)
+{
+    const auto state = makeState(sheetStateProject(), true);
+    state->setNLEFormat(NLEFormat::fcpxml, false);
+    state->setNLEFormat(NLEFormat::otio, false);
+    state->setNLEFormat(NLEFormat::xmeml, false);
+    EXPECT_EQ(state->nleOptions().formats, std::vector<NLEFormat>{NLEFormat::xmeml});
+    state->setNLEFormat(NLEFormat::fcpxml, true);
+    EXPECT_EQ(state->nleOptions().formats, (std::vector<NLEFormat>{NLEFormat::fcpxml, NLEFormat::xmeml}));
+    state->setNLEFormat(NLEFormat::fcpxml, false);
+    EXPECT_TRUE(state->summary().endsWith(QStringLiteral(" \u00B7 1920\u00D71080 \u00B7 30 fps \u00B7 1 timeline")))
+        << state->summary().toStdString();
+    state->setNLEResolution(ExportResolution::p720);
+    EXPECT_EQ(state->nleSizeText(), QStringLiteral("1280\u00D7720"));
+}
+
+// ---- the estimate and the summary line
+
+TEST_F(ExportSheetStateTest, OnlyTheListedSettingsChangeTheEstimateKey)
+{
+    const auto state = makeState();
+    const QString key = state->estimateKey();
+    state->setGifWidth(480);
+    state->setAudioBitrate(128000);
+    state->setColor(ExportColor::rec709);
+    state->setSubtitleFormat(QStringLiteral("vtt"));
+    state->setDestination(QStringLiteral("clipboard"));
+    EXPECT_EQ(state->estimateKey(), key);
+    state->setQuality(ExportQuality::web);
+    EXPECT_NE(state->estimateKey(), key);
+    state->setQuality(ExportQuality::best);
+    EXPECT_EQ(state->estimateKey(), key);
+    state->setFrameRate(60);
+    EXPECT_NE(state->estimateKey(), key);
+}
+
+TEST_F(ExportSheetStateTest, QuickChangesMeasureOnceForTheLastSettingsAndMeasurementsComeBack)
+{
+    const auto state = makeState();
+    ASSERT_TRUE(sheetStateWaitFor([&] { return state->measuredBytes().has_value(); }));
+    EXPECT_EQ(measuredQualities_.size(), 1U);
+    EXPECT_TRUE(state->summary().startsWith(QStringLiteral("\u2248 12 MB \u00B7 1920\u00D71080 \u00B7 HEVC MP4")))
+        << state->summary().toStdString();
+
+    state->setQuality(ExportQuality::web);
+    EXPECT_FALSE(state->measuredBytes().has_value());
+    EXPECT_TRUE(state->summary().startsWith(QStringLiteral("up to "))) << state->summary().toStdString();
+    state->setQuality(ExportQuality::draft);
+    state->setQuality(ExportQuality::social);
+    ASSERT_TRUE(sheetStateWaitFor([&] { return state->measuredBytes().has_value(); }));
+    ASSERT_EQ(measuredQualities_.size(), 2U);
+    EXPECT_EQ(measuredQualities_.back(), ExportQuality::social);
+
+    // Away and back within the delay: the measurement for these settings shows again at once, nothing is measured.
+    state->setQuality(ExportQuality::web);
+    state->setQuality(ExportQuality::social);
+    EXPECT_TRUE(state->measuredBytes().has_value());
+    EXPECT_TRUE(state->summary().startsWith(QStringLiteral("\u2248 ")));
+    const int started = state->measurementsStarted();
+    state->setGifWidth(480);
+    state->setAudioBitrate(192000);
+    QThread::msleep(150);
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->measurementsStarted(), started);
+    EXPECT_EQ(measuredQualities_.size(), 2U);
+}
+
+TEST_F(ExportSheetStateTest, ProResAndAFixedBitrateNeverSayUpTo)
+{
+    const auto state = makeState();
+    state->setFormat(ExportFormat::movProRes);
+    EXPECT_TRUE(state->summary().startsWith(QStringLiteral("\u2248 "))) << state->summary().toStdString();
+    state->setFormat(ExportFormat::mp4H264);
+    state->applyPreset(QStringLiteral("Skillshare"));
+    EXPECT_TRUE(state->summary().startsWith(QStringLiteral("\u2248 ")));
+}
+
+struct SheetSummaryCase {
+    const char* name;
+    QSizeF canvas;
+    double duration;
+    double fps;
+    ExportFormat format;
+    bool watermark;
+    const char* tail; // what follows the size lead
+};
+
+class ExportSheetSummaryTest : public ExportSheetStateTest, public testing::WithParamInterface<SheetSummaryCase> {};
+
+TEST_P(ExportSheetSummaryTest, TheVideoLineNamesSizeCodecRateTimeAndBadge)
+{
+    const SheetSummaryCase& row = GetParam();
+    ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, row.watermark).has_value());
+    const auto state = makeState(sheetStateProject(30, row.canvas), false, std::nullopt, row.canvas, row.duration);
+    state->setFormat(row.format);
+    state->setFrameRate(row.fps);
+    EXPECT_TRUE(state->summary().endsWith(QString::fromUtf8(row.tail))) << state->summary().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportSheetSummaryTest,
+    testing::Values(
+        SheetSummaryCase{"hd",
+                         {1920, 1080},
+                         60,
+                         30,
+                         ExportFormat::mp4HEVC,
+                         false,
+                         " · 1920×1080 · HEVC MP4 · 30 fps · ~4s · no watermark"},
+        SheetSummaryCase{"proresLong",
+                         {3840, 2160},
+                         600,
+                         60,
+                         ExportFormat::movProRes,
+                         true,
+                         " · 3840×2160 · ProRes 422 MOV · 60 fps · ~5min · with watermark"},
+        SheetSummaryCase{"tiny", {640, 360}, 0.5, 30, ExportFormat::mp4H264, false, " · ~1s · no watermark"},
+        SheetSummaryCase{
+            "justUnderAMinute", {1000, 1000}, 1797, 30, ExportFormat::mp4H264, false, " · ~59s · no watermark"},
+        SheetSummaryCase{
+            "exactlyAMinute", {1000, 1000}, 1800, 30, ExportFormat::mp4H264, false, " · ~1min · no watermark"},
+        SheetSummaryCase{
+            "overAMinute", {1000, 1000}, 1830, 30, ExportFormat::mp4H264, false, " · ~2min · no watermark"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ExportSheetStateTest, AudioGifAndCaptionLinesFollowTheirSettings)
+{
+    Project captioned = sheetStateProject();
+    captioned.captions.segments.push_back(CaptionSegment{});
+    const auto state = makeState(captioned);
+    state->setTab(QStringLiteral("Audio only"));
+    state->setAudioBitrate(192500);
+    EXPECT_TRUE(state->summary().endsWith(QStringLiteral(" \u00B7 AAC 192 kbps"))) << state->summary().toStdString();
+    EXPECT_TRUE(state->usesAudioBitrate());
+    state->setTab(QStringLiteral("GIF"));
+    EXPECT_TRUE(state->summary().endsWith(QStringLiteral(" \u00B7 GIF 960 px \u00B7 15 fps")));
+    EXPECT_FALSE(state->usesAudioBitrate());
+    state->setTab(QStringLiteral("Subtitles only"));
+    EXPECT_EQ(state->summary(), QStringLiteral("1 caption line"));
+    EXPECT_FALSE(state->nothingToExport().has_value());
+}
+
+TEST_F(ExportSheetStateTest, StatusLineEstimatesTheTimeLeft)
+{
+    EXPECT_EQ(ExportSheetState::statusLine(0.25, 10), QStringLiteral("25% \u00B7 about 30s left"));
+    EXPECT_EQ(ExportSheetState::statusLine(0.02, 10), QStringLiteral("2% \u00B7 starting\u2026"));
+    EXPECT_EQ(ExportSheetState::statusLine(0, 0), QStringLiteral("0% \u00B7 starting\u2026"));
+}
+
+// ---- the video rows
+
+struct SheetResolutionCase {
+    const char* name;
+    QSizeF canvas;
+    QSizeF recording;
+    ExportResolution resolution;
+    ExportFormat format;
+    const char* description;
+    int warnings;
+};
+
+class ExportSheetResolutionTest : public ExportSheetStateTest,
+                                  public testing::WithParamInterface<SheetResolutionCase> {};
+
+TEST_P(ExportSheetResolutionTest, DescribesTheEncodedSizeAndWarns)
+{
+    const SheetResolutionCase& row = GetParam();
+    const auto state = makeState(sheetStateProject(30, row.recording), false, std::nullopt, row.canvas);
+    state->setFormat(row.format);
+    state->setResolution(row.resolution);
+    EXPECT_EQ(state->resolutionDescription(), QString::fromUtf8(row.description));
+    EXPECT_EQ(state->resolutionWarnings().size(), row.warnings) << state->resolutionWarnings().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExportSheetResolutionTest,
+                         testing::Values(SheetResolutionCase{"canvas",
+                                                             {1920, 1080},
+                                                             {1920, 1080},
+                                                             ExportResolution::canvas,
+                                                             ExportFormat::mp4HEVC,
+                                                             "1920×1080. Uses the edited canvas size.",
+                                                             0},
+                                         SheetResolutionCase{"scaled",
+                                                             {1920, 1080},
+                                                             {1920, 1080},
+                                                             ExportResolution::p1080,
+                                                             ExportFormat::mp4HEVC,
+                                                             "1920×1080. Scaled from the 1920×1080 canvas.",
+                                                             0},
+                                         SheetResolutionCase{"h264Limit",
+                                                             {5120, 2880},
+                                                             {5120, 2880},
+                                                             ExportResolution::canvas,
+                                                             ExportFormat::mp4H264,
+                                                             "4096×2304. Uses the edited canvas size.",
+                                                             1},
+                                         SheetResolutionCase{"hevcFull",
+                                                             {5120, 2880},
+                                                             {5120, 2880},
+                                                             ExportResolution::canvas,
+                                                             ExportFormat::mp4HEVC,
+                                                             "5120×2880. Uses the edited canvas size.",
+                                                             0},
+                                         SheetResolutionCase{"upscale",
+                                                             {1280, 720},
+                                                             {1280, 720},
+                                                             ExportResolution::p1080,
+                                                             ExportFormat::mp4HEVC,
+                                                             "1920×1080. Scaled from the 1280×720 canvas.",
+                                                             1},
+                                         SheetResolutionCase{"withinTwoPercent",
+                                                             {1900, 1070},
+                                                             {1900, 1070},
+                                                             ExportResolution::p1080,
+                                                             ExportFormat::mp4HEVC,
+                                                             "1916×1078. Scaled from the 1900×1070 canvas.",
+                                                             0},
+                                         SheetResolutionCase{"portrait",
+                                                             {1080, 1920},
+                                                             {1080, 1920},
+                                                             ExportResolution::p720,
+                                                             ExportFormat::mp4HEVC,
+                                                             "720×1280. Scaled from the 1080×1920 canvas.",
+                                                             0}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- presets
+
+TEST_F(ExportSheetStateTest, ACoursePresetSetsItsOptionsAndWarnsAboutTheCanvas)
+{
+    const auto state = makeState(sheetStateProject(30, {1440, 1080}), false, std::nullopt, {1440, 1080});
+    state->setMovContainer(true);
+    state->applyPreset(QStringLiteral("Skillshare"));
+    EXPECT_EQ(state->options().videoBitrate, 5'000'000);
+    state->applyPreset(QStringLiteral("Udemy"));
+    const ExportOptions& options = state->options();
+    EXPECT_EQ(options.format, ExportFormat::mp4H264);
+    EXPECT_EQ(options.quality, ExportQuality::best);
+    EXPECT_EQ(options.resolution, ExportResolution::p1080);
+    EXPECT_EQ(options.color, ExportColor::rec709);
+    EXPECT_EQ(options.videoBitrate, std::nullopt);
+    EXPECT_FALSE(options.movContainer);
+    EXPECT_TRUE(state->presetNote().has_value());
+    EXPECT_EQ(state->profileWarnings(),
+              QStringList{QStringLiteral(
+                  "Udemy wants 16:9 landscape video \u2014 set the canvas to 16:9 (YouTube / Desktop).")});
+
+    measuredBytes_ = 5e9;
+    ASSERT_TRUE(sheetStateWaitFor([&] { return state->measuredBytes().has_value(); }));
+    ASSERT_EQ(state->profileWarnings().size(), 2);
+    EXPECT_TRUE(state->profileWarnings().front().startsWith(QStringLiteral("About 5 GB \u2014 Udemy accepts")));
+}
+
+TEST_F(ExportSheetStateTest, ChangingAVideoOptionFallsBackToCustomForGood)
+{
+    const auto state = makeState();
+    state->applyPreset(QStringLiteral("YouTube"));
+    EXPECT_EQ(state->preset(), QStringLiteral("YouTube"));
+    state->setGifWidth(480);
+    state->setAudioBitrate(128000);
+    EXPECT_EQ(state->preset(), QStringLiteral("YouTube")) << "neither re-checks the preset";
+    state->setQuality(ExportQuality::web);
+    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
+    state->setQuality(ExportQuality::best);
+    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
+
+    state->applyPreset(QStringLiteral("YouTube"));
+    state->setMovContainer(true);
+    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
+}
+
+TEST_F(ExportSheetStateTest, SavedProfilesAreNamedApartFromPresetsReplacedAndDeleted)
+{
+    const auto state = makeState();
+    state->setQuality(ExportQuality::social);
+    ASSERT_TRUE(state->saveProfile(QStringLiteral("youtube")).has_value());
+    EXPECT_EQ(state->preset(), QStringLiteral("youtube (mine)"));
+    ASSERT_TRUE(state->saveProfile(QStringLiteral(" custom ")).has_value());
+    EXPECT_EQ(state->preset(), QStringLiteral("custom (mine)")) << "the Custom chip stays the Custom chip";
+    ASSERT_TRUE(state->saveProfile(QStringLiteral("  Mine  ")).has_value());
+    ASSERT_TRUE(state->saveProfile(QStringLiteral("   ")).has_value());
+    ASSERT_TRUE(state->saveProfile(QStringLiteral("YOUTUBE (MINE)")).has_value());
+    std::vector<QString> names;
+    for (const ExportProfile& profile : state->savedProfiles()) {
+        names.push_back(profile.name);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("custom (mine)"), QStringLiteral("Mine"),
+                                           QStringLiteral("YOUTUBE (MINE)")}));
+
+    state->applyPreset(QStringLiteral("Mine"));
+    ASSERT_TRUE(state->deleteProfile(QStringLiteral("custom (mine)")).has_value());
+    EXPECT_EQ(state->preset(), QStringLiteral("Mine"));
+    ASSERT_TRUE(state->deleteProfile(QStringLiteral("Mine")).has_value());
+    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
+    EXPECT_EQ(state->options().quality, ExportQuality::social) << "deleting keeps the options";
+}
+
+// ---- output names and the private folder
+
+TEST_F(ExportSheetStateTest, OutputNamesAreSanitisedWithFallbacks)
+{
+    const auto state = makeState();
+    state->setFileName(QString());
+    EXPECT_EQ(state->outputFileName(), QStringLiteral("Intro.mp4"));
+    state->setFileName(QStringLiteral("a/b:c"));
+    EXPECT_EQ(state->outputFileName(), QStringLiteral("a-b-c.mp4"));
+    EXPECT_EQ(state->handOffFolderName(), QStringLiteral("a-b-c (NLE)"));
+    state->setFileName(QStringLiteral("   "));
+    EXPECT_EQ(state->outputFileName(), QStringLiteral("Untitled.mp4"));
+}
+
+TEST_F(ExportSheetStateTest, ThePrivateExportFolderIsOursAndClosedToOthers)
+{
+    QTemporaryDir runtime;
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const Result<QString> folder = ExportSheetState::privateExportFolder();
+    ASSERT_TRUE(folder.has_value()) << folder.error().message.toStdString();
+    EXPECT_EQ(*folder, QDir(runtime.path()).filePath(QStringLiteral("vorlen/exports")));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(*folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+
+    // A link put in its place is refused, not followed.
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir(*folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(other.path(), *folder));
+    EXPECT_FALSE(ExportSheetState::privateExportFolder().has_value());
+    qputenv("XDG_RUNTIME_DIR", previous);
+}
+
+// ---- runs with the real exporter
+
+TEST_F(ExportSheetStateTest, AFileRunWritesTheMovieAndACancelledOneLeavesNothing)
+{
+    const fixtures::ExportDemo& demo = fixtures::ExportDemo::shared();
+    ASSERT_TRUE(demo.isValid());
+    ExportSheetSource source{demo.project(), demo.bundle(), demo.events(), {320, 200}, demo.project().duration()};
+    QTemporaryDir out;
+    const QString movie = out.filePath(QStringLiteral("Demo.mp4"));
+    {
+        ExportSheetState state(source, false, std::nullopt);
+        state.setFormat(ExportFormat::mp4H264);
+        ASSERT_TRUE(state.startFileRun(movie, {}));
+        EXPECT_EQ(state.stage(), ExportSheetState::Stage::progress);
+        EXPECT_FALSE(state.startFileRun(movie, {})) << "one run at a time";
+        ASSERT_TRUE(sheetStateWaitFor([&] { return !state.isRunning(); }, 120000));
+        ASSERT_FALSE(state.error().has_value()) << state.error()->toStdString();
+        EXPECT_EQ(state.stage(), ExportSheetState::Stage::done);
+        EXPECT_EQ(state.result(), movie);
+        EXPECT_GT(QFileInfo(movie).size(), 1000);
+    }
+
+    const QString second = out.filePath(QStringLiteral("Second.mp4"));
+    ExportSheetState state(source, false, std::nullopt);
+    state.setFormat(ExportFormat::mp4H264);
+    ASSERT_TRUE(state.startFileRun(second, {}));
+    ASSERT_TRUE(sheetStateWaitFor([&] { return state.progress().value_or(0) > 0.1 || !state.isRunning(); }, 120000));
+    state.cancelRun();
+    ASSERT_TRUE(sheetStateWaitFor([&] { return !state.isRunning(); }, 120000));
+    EXPECT_EQ(state.error(), QStringLiteral("Export cancelled"));
+    EXPECT_EQ(state.stage(), ExportSheetState::Stage::form);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Demo.mp4")})
+        << "no partial or temporary file is left";
+}
+
+TEST_F(ExportSheetStateTest, AHandOffThatFailsReturnsToTheFormWithItsError)
+{
+    QTemporaryDir out;
+    ExportSheetState state(sheetStateSource(Project(QStringLiteral("Empty"))), true, std::nullopt);
+    ASSERT_TRUE(state.startHandOffRun(out.filePath(QStringLiteral("Empty (NLE)")), {}));
+    EXPECT_EQ(state.stage(), ExportSheetState::Stage::progress);
+    ASSERT_TRUE(sheetStateWaitFor([&] { return !state.isRunning(); }));
+    EXPECT_EQ(state.error(), QStringLiteral("Project has no recording"));
+    EXPECT_EQ(state.stage(), ExportSheetState::Stage::form);
+    EXPECT_FALSE(state.nleResult().has_value());
+    state.clearError();
+    EXPECT_FALSE(state.error().has_value());
+}
+
+} // namespace
+} // namespace vorlen
