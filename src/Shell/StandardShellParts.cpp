@@ -1,7 +1,10 @@
 #include "Shell/StandardShellParts.h"
 
+#include "Core/Settings/Prefs.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Desktop/X11HotKeyGrab.h"
+#include "Platform/Files/FileManagerReveal.h"
+#include "Recorder/DesktopRecorder.h"
 #include "Services/Recorder/RecorderController.h"
 #include "Shell/AppRouter.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
@@ -12,6 +15,7 @@
 #include "Shell/Links/UpdateChecker.h"
 #include "Shell/Menus/ApplicationMenus.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -49,7 +53,45 @@ AppShellParts standardShellParts(AppRouter& router)
     const std::function<void()> showLibrary = [] { LibraryWindowController::showLibrary(); };
     parts.showLibrary = showLibrary;
 
+    // The recorder: its toolbar is the application's front while no editor is open; a saved take opens in the
+    // editor. The hot keys are made below, after the recorder that answers them.
+    auto hotKeySlot = std::make_shared<std::weak_ptr<GlobalHotKeys>>();
+    DesktopRecorderHooks recorderHooks;
+    recorderHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
+    recorderHooks.openPanel = [&router] { router.openPanel(); };
+    recorderHooks.openProjectsFolder = [dialogs] {
+        const QString folder = Prefs::projectsFolder();
+        revealInFileManager(folder, qApp, [dialogs, folder](const QString& reason) {
+            dialogs->alert(QStringLiteral("Couldn't show the projects folder"),
+                           reason + QStringLiteral("\n\nThe projects are in %1").arg(folder));
+        });
+    };
+    recorderHooks.reloadHotKeys = [hotKeySlot] {
+        if (const std::shared_ptr<GlobalHotKeys> hotKeys = hotKeySlot->lock()) {
+            hotKeys->reload();
+        }
+    };
+    auto recorder = std::make_shared<DesktopRecorder>(std::move(recorderHooks));
+    parts.showRecorderToolbar = [recorder] { recorder->controller().showToolbar(); };
+    parts.isRecording = [recorder] { return recorder->controller().isRecording(); };
+
     AppCommandTargets targets;
+    targets.showRecorder = [recorder] { recorder->controller().showToolbar(); };
+    targets.selectRecordMode = [recorder](RecordMode mode) {
+        switch (mode) {
+        case RecordMode::display:
+            recorder->controller().selectMode(ToolbarModel::Mode::display);
+            break;
+        case RecordMode::window:
+            recorder->controller().selectMode(ToolbarModel::Mode::window);
+            break;
+        case RecordMode::area:
+            recorder->controller().selectMode(ToolbarModel::Mode::area);
+            break;
+        }
+    };
+    targets.stopRecording = [recorder] { recorder->controller().stopRecording(true); };
+    targets.pauseResumeRecording = [recorder] { recorder->controller().togglePause(); };
     targets.showLibrary = showLibrary;
     targets.open = [&router](const QString& path) { router.open(path); };
     targets.openPanel = [&router] { router.openPanel(); };
@@ -65,13 +107,16 @@ AppShellParts standardShellParts(AppRouter& router)
 
     parts.installMenuBar = [menus](QMainWindow& window) { menus->install(window); };
     menus->install(library);
-    // No recorder runs yet, so the tray shows the idle rows.
-    parts.statusMenu = [menus] { return menus->statusMenu([] { return RecorderController::State::idle; }); };
+    parts.statusMenu = [menus, recorder] {
+        return menus->statusMenu([recorder] { return recorder->controller().state(); });
+    };
 
-    // The hot keys that show the recording toolbar bring up the main window while the toolbar does not exist.
     GlobalHotKeyHooks hotKeyHooks;
-    hotKeyHooks.showToolbar = showLibrary;
+    hotKeyHooks.showToolbar = [recorder] { recorder->controller().showToolbar(); };
+    hotKeyHooks.perform = [recorder](GlobalCommand command) { recorder->controller().perform(command); };
+    hotKeyHooks.isRecording = [recorder] { return recorder->controller().isRecording(); };
     auto hotKeys = std::make_shared<GlobalHotKeys>(GlobalHotKeys::openDesktopGrab(), std::move(hotKeyHooks));
+    *hotKeySlot = hotKeys;
     parts.reloadHotKeys = [hotKeys] { hotKeys->reload(); };
     return parts;
 }
