@@ -51,8 +51,8 @@ void areaTextPill(QPainter& painter, const QPointF& centre, const QString& text,
 
 AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,
                        std::vector<WindowInfo> windows)
-    : config_(config), callbacks_(std::move(callbacks)), displays_(std::move(displays)),
-      windows_(std::move(windows)), aspect_(Prefs::value(Prefs::lastAreaAspect))
+    : config_(config), callbacks_(std::move(callbacks)), displays_(std::move(displays)), windows_(std::move(windows)),
+      aspect_(Prefs::value(Prefs::lastAreaAspect))
 {
     if (!kAreaAspects.contains(aspect_)) {
         aspect_ = QStringLiteral("free");
@@ -88,7 +88,7 @@ std::vector<QRectF> AreaPicker::handleRects(const QRectF& r)
     const double top = r.bottom();
     const double midX = r.center().x();
     const double midY = r.center().y();
-    const std::vector<QPointF> centres = {{left, top},     {midX, top},  {right, top},  {right, midY},
+    const std::vector<QPointF> centres = {{left, top},     {midX, top},    {right, top},   {right, midY},
                                           {right, bottom}, {midX, bottom}, {left, bottom}, {left, midY}};
     std::vector<QRectF> handles;
     for (const QPointF& centre : centres) {
@@ -460,9 +460,9 @@ void AreaPicker::buildBar()
     }
 
     const bool isRecord = config_.purpose == PickPurpose::record;
-    const QString primaryTitle = isRecord                                      ? QStringLiteral("Record")
+    const QString primaryTitle = isRecord                                 ? QStringLiteral("Record")
                                  : config_.purpose == PickPurpose::scroll ? QStringLiteral("Start")
-                                                                              : QStringLiteral("Capture");
+                                                                          : QStringLiteral("Capture");
     const QFont primaryFont = ChromeStyle::font(13, QFont::DemiBold);
     const double primaryWidth = QFontMetricsF(primaryFont).horizontalAdvance(primaryTitle) + 28 + 15;
     primary_ = new ChromeButton(
@@ -537,9 +537,8 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
                 painter.drawEllipse(overlay.toLocal(handle));
             }
         }
-        const QString size = QStringLiteral("%1 \u00D7 %2")
-                                 .arg(std::lround(rect_->width()))
-                                 .arg(std::lround(rect_->height()));
+        const QString size =
+            QStringLiteral("%1 \u00D7 %2").arg(std::lround(rect_->width())).arg(std::lround(rect_->height()));
         double labelY = local.bottom() - 18;
         if (showControls_ && config_.showsControls) {
             labelY = local.top() + 18;

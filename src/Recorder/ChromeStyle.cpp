@@ -14,13 +14,34 @@
 
 namespace vorlen::ChromeStyle {
 
-QColor surface() { return QColor(0x22, 0x23, 0x23); }
-QColor label() { return QColor(0x9B, 0x9C, 0x9C); }
-QColor deviceText() { return QColor(0xAB, 0xAB, 0xAB); }
-QColor red() { return QColor(0xFF, 0x45, 0x3A); }
-QColor stroke() { return QColor(255, 255, 255, 26); }
-QColor meterTrack() { return QColor(0x38, 0x39, 0x39); }
-QColor orange() { return QColor(0xFF, 0x9F, 0x0A); }
+QColor surface()
+{
+    return QColor(0x22, 0x23, 0x23);
+}
+QColor label()
+{
+    return QColor(0x9B, 0x9C, 0x9C);
+}
+QColor deviceText()
+{
+    return QColor(0xAB, 0xAB, 0xAB);
+}
+QColor red()
+{
+    return QColor(0xFF, 0x45, 0x3A);
+}
+QColor stroke()
+{
+    return QColor(255, 255, 255, 26);
+}
+QColor meterTrack()
+{
+    return QColor(0x38, 0x39, 0x39);
+}
+QColor orange()
+{
+    return QColor(0xFF, 0x9F, 0x0A);
+}
 
 namespace {
 
@@ -106,19 +127,15 @@ QImage gaussianBlur(const QImage& image, double sigmaPixels)
 QImage softShadow(const QSizeF& size, double radius, double sigma, double opacity)
 {
     static QHash<QString, QImage> cache;
-    const QString key = QStringLiteral("%1x%2 r%3 s%4 o%5")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(sigma)
-                            .arg(opacity);
+    const QString key =
+        QStringLiteral("%1x%2 r%3 s%4 o%5").arg(size.width()).arg(size.height()).arg(radius).arg(sigma).arg(opacity);
     if (const auto found = cache.constFind(key); found != cache.constEnd()) {
         return *found;
     }
     const double margin = sigma * 3;
     const double scale = 2;
-    QImage canvas(int(std::ceil((size.width() + 2 * margin) * scale)), int(std::ceil((size.height() + 2 * margin) * scale)),
-                  QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(int(std::ceil((size.width() + 2 * margin) * scale)),
+                  int(std::ceil((size.height() + 2 * margin) * scale)), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);
@@ -203,6 +220,24 @@ bool drawChromeSymbol(QPainter& painter, const QString& name, const QRectF& box,
         painter.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
         return true;
     }
+    if (name == QLatin1String("checkmark.circle.fill")) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(c, s * 0.46, s * 0.46);
+        painter.setPen(QPen(Qt::white, w * 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(
+            QPolygonF({c + QPointF(-s * 0.2, 0), c + QPointF(-s * 0.05, s * 0.15), c + QPointF(s * 0.22, -s * 0.15)}));
+        return true;
+    }
+    if (name == QLatin1String("doc.on.doc")) {
+        painter.drawRoundedRect(QRectF(c.x() - s * 0.36, c.y() - s * 0.28, s * 0.5, s * 0.66), s * 0.06, s * 0.06);
+        painter.drawPolyline(
+            QPolygonF({QPointF(c.x() - s * 0.18, c.y() - s * 0.38), QPointF(c.x() - s * 0.18, c.y() - s * 0.46),
+                       QPointF(c.x() + s * 0.34, c.y() - s * 0.46), QPointF(c.x() + s * 0.34, c.y() + s * 0.22),
+                       QPointF(c.x() + s * 0.22, c.y() + s * 0.22)}));
+        return true;
+    }
     if (name == QLatin1String("display")) {
         painter.drawRoundedRect(QRectF(c.x() - s * 0.5, c.y() - s * 0.42, s, s * 0.66), s * 0.08, s * 0.08);
         painter.drawLine(QPointF(c.x(), c.y() + s * 0.24), QPointF(c.x(), c.y() + s * 0.4));
@@ -230,10 +265,9 @@ bool drawChromeSymbol(QPainter& painter, const QString& name, const QRectF& box,
     }
     if (name == QLatin1String("video") || name == QLatin1String("video.slash")) {
         painter.drawRoundedRect(QRectF(c.x() - s * 0.5, c.y() - s * 0.28, s * 0.66, s * 0.56), s * 0.1, s * 0.1);
-        painter.drawPolygon(QPolygonF({QPointF(c.x() + s * 0.2, c.y() - s * 0.06),
-                                       QPointF(c.x() + s * 0.5, c.y() - s * 0.24),
-                                       QPointF(c.x() + s * 0.5, c.y() + s * 0.24),
-                                       QPointF(c.x() + s * 0.2, c.y() + s * 0.06)}));
+        painter.drawPolygon(
+            QPolygonF({QPointF(c.x() + s * 0.2, c.y() - s * 0.06), QPointF(c.x() + s * 0.5, c.y() - s * 0.24),
+                       QPointF(c.x() + s * 0.5, c.y() + s * 0.24), QPointF(c.x() + s * 0.2, c.y() + s * 0.06)}));
         if (name == QLatin1String("video.slash")) {
             slash();
         }

@@ -15,13 +15,13 @@ namespace vorlen {
 // Thread: main thread (painting); the blur itself is reentrant.
 namespace ChromeStyle {
 
-QColor surface();     // "#222323", card surface
-QColor label();       // "#9B9C9C", secondary labels and icons
-QColor deviceText();  // "#ABABAB", device titles, text buttons
-QColor red();         // "#FF453A", record
-QColor stroke();      // white at 10 %, card border
-QColor meterTrack();  // "#383939", track of level bars
-QColor orange();      // the paused dot
+QColor surface();    // "#222323", card surface
+QColor label();      // "#9B9C9C", secondary labels and icons
+QColor deviceText(); // "#ABABAB", device titles, text buttons
+QColor red();        // "#FF453A", record
+QColor stroke();     // white at 10 %, card border
+QColor meterTrack(); // "#383939", track of level bars
+QColor orange();     // the paused dot
 
 // A Gaussian blur of a premultiplied image with edge pixels extended outward; the image keeps its size.
 QImage gaussianBlur(const QImage& image, double sigmaPixels);

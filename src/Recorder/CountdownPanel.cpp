@@ -61,7 +61,8 @@ void CountdownPanel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square(32, 32, 196, 196);
     if (testAttribute(Qt::WA_TranslucentBackground)) {
-        painter.drawImage(QPointF(square.x() - 36, square.y() - 36 + 4), ChromeStyle::softShadow(square.size(), 44, 12, 0.3));
+        painter.drawImage(QPointF(square.x() - 36, square.y() - 36 + 4),
+                          ChromeStyle::softShadow(square.size(), 44, 12, 0.3));
     }
     QPainterPath path;
     path.addRoundedRect(square, 44, 44);

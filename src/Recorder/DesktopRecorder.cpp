@@ -5,12 +5,16 @@
 #include "Recorder/AreaPicker.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/CountdownPanel.h"
+#include "Recorder/PostRecordingPanel.h"
 #include "Recorder/RecordingPillPanel.h"
 #include "Recorder/RecordingToolbarController.h"
 #include "Recorder/RecordingTrayItem.h"
 #include "Recorder/ScreenPickers.h"
 #include "Services/Recorder/RecordingEngineTake.h"
+#include "Services/Recording/CaptureExclusions.h"
+#include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/RecordingSources.h"
+#include "Services/Recording/ScreenPlan.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -67,6 +71,25 @@ public:
     CaptureAccess grantedAccess() const override { return CaptureAccess{}; }
     void log(const QString& line) override { qInfo("%s", qPrintable(line)); }
 
+    // What a whole-display take of the screen under the pointer would record otherwise than asked, one sentence
+    // each; empty when the X server cannot be asked.
+    std::vector<QString> displayTakeLimitations() const
+    {
+        if (info_ == nullptr) {
+            return {};
+        }
+        ScreenPlan::Inputs inputs;
+        inputs.content = content(true);
+        inputs.exclusions = CaptureSettings::read().exclusions;
+        inputs.ownPID = std::int32_t(getpid());
+        inputs.chromeWindows = CaptureExclusions::windowNumbers();
+        inputs.windowFrame = [](std::uint32_t) { return std::optional<QRectF>(); };
+        const CaptureTarget target = CaptureTarget::display(screenUnderMouse(), inputs.content.displays.size());
+        const Result<ScreenPlan, CaptureError> plan =
+            ScreenPlan::make(RecordingOptions::fromPrefs(target, false), inputs);
+        return plan ? plan->limitations : std::vector<QString>{};
+    }
+
 private:
     ShareableContent content(bool withWindows) const
     {
@@ -85,8 +108,8 @@ public:
     {
         QMessageBox box(QMessageBox::Question, QString(), question.message);
         box.setInformativeText(question.informativeText);
-        QPushButton* go =
-            box.addButton(question.goButton, question.isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+        QPushButton* go = box.addButton(question.goButton, question.isDestructive ? QMessageBox::DestructiveRole
+                                                                                  : QMessageBox::AcceptRole);
         box.addButton(question.keepButton, QMessageBox::RejectRole);
         box.setDefaultButton(go);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -117,7 +140,7 @@ public:
 struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPickers {
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
-          soundServer(addresses.soundServer)
+          soundServer(addresses.soundServer), postRecording([this](const QString& bundle) { openEditor(bundle); })
     {
         if (!addresses.display.isEmpty() || !addresses.soundServer.isEmpty()) {
             RecordingSources::Addresses sources;
@@ -132,7 +155,11 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     // ---- RecorderChrome
     void showToolbar() override
     {
-        toolbar->setNote(chromeNote());
+        QStringList note{chromeNote()};
+        for (const QString& limitation : desktop.displayTakeLimitations()) {
+            note << limitation;
+        }
+        toolbar->setNote(note.join(QLatin1Char(' ')));
         toolbar->show();
     }
     void putToolbarAway() override { toolbar->putAway(); }
@@ -179,10 +206,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             pills.erase(found);
         }
     }
-    void showStatusItem(RecordingStatusItem& item) override
-    {
-        tray = std::make_unique<RecordingTrayItem>(item);
-    }
+    void showStatusItem(RecordingStatusItem& item) override { tray = std::make_unique<RecordingTrayItem>(item); }
     void removeStatusItem(RecordingStatusItem&) override
     {
         if (tray != nullptr) {
@@ -202,11 +226,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             hooks.openEditor(projectURL);
         }
     }
-    void showPostRecordingPanel(const QString& projectURL) override
-    {
-        // The post-recording panel is not built yet: the take opens in the editor instead.
-        openEditor(projectURL);
-    }
+    void showPostRecordingPanel(const QString& projectURL) override { postRecording.show(projectURL); }
     void recordUsage(const QString& event, const JSONValue& properties) override
     {
         if (hooks.recordUsage) {
@@ -258,6 +278,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     DesktopRecorderAlerts alerts;
     DesktopRecorderSounds sounds;
     QString soundServer;
+    PostRecordingPanel postRecording;
     std::unique_ptr<RecordingToolbarController> toolbar;
     std::unique_ptr<CountdownPanel> countdownPanel;
     std::map<PillModel*, std::unique_ptr<RecordingPillPanel>> pills;
@@ -275,8 +296,8 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
     folder.openProjectsFolder = parts.hooks.openProjectsFolder;
     folder.openPanel = parts.hooks.openPanel;
     folder.openProject = parts.hooks.openEditor;
-    parts.toolbar =
-        std::make_unique<RecordingToolbarController>(controller_->toolbarModel(), std::move(folder), addresses.soundServer);
+    parts.toolbar = std::make_unique<RecordingToolbarController>(controller_->toolbarModel(), std::move(folder),
+                                                                 addresses.soundServer);
 }
 
 DesktopRecorder::~DesktopRecorder()
@@ -314,8 +335,8 @@ ActivePicker* DesktopRecorder::picker() const
 
 QString DesktopRecorder::chromeNote()
 {
-    return QStringLiteral("Display and window recordings show the recording pill: this desktop cannot leave it out. "
-                          "Area recordings keep it outside the area.");
+    return QStringLiteral("Display and window recordings show the recording pill here; area recordings keep it "
+                          "outside the area.");
 }
 
 } // namespace vorlen

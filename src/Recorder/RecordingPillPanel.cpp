@@ -58,8 +58,8 @@ RecordingPillPanel::RecordingPillPanel(PillModel& model, QWidget* parent)
         button->setGeometry(QRectF(card.x() + x, card.center().y() - size / 2, size, size).toRect());
         button->setRoundHitShape(true);
     };
-    pause_ = new ChromeButton(QStringLiteral("Pause"), pillSymbolPainter([this] { return model_->pauseSymbol(); }),
-                              this);
+    pause_ =
+        new ChromeButton(QStringLiteral("Pause"), pillSymbolPainter([this] { return model_->pauseSymbol(); }), this);
     place(pause_, kPillRowStart + 22 + 4 + 52 + 8 + 1 + 8, 30);
     stop_ = new ChromeButton(
         QStringLiteral("Stop Recording"),
@@ -108,8 +108,8 @@ RecordingPillPanel::RecordingPillPanel(PillModel& model, QWidget* parent)
                                 pillSymbolPainter([] { return QStringLiteral("arrow.counterclockwise"); }), this);
     place(restart_, kPillRowStart + 22 + 4 + 52 + 8 + 1 + 8 + 30 + 3 + 28 + 3 + 30, 30);
     restart_->setToolTip(QStringLiteral("Restart"));
-    discard_ = new ChromeButton(QStringLiteral("Discard"), pillSymbolPainter([] { return QStringLiteral("trash"); }),
-                                this);
+    discard_ =
+        new ChromeButton(QStringLiteral("Discard"), pillSymbolPainter([] { return QStringLiteral("trash"); }), this);
     place(discard_, kPillRowStart + 22 + 4 + 52 + 8 + 1 + 8 + 30 + 3 + 28 + 3 + 30 + 30, 30);
     discard_->setToolTip(QStringLiteral("Discard"));
 

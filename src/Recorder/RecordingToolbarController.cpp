@@ -116,7 +116,8 @@ void RecordingToolbarController::show()
         QScreen* screen = toolbarScreenUnderMouse();
         if (screen != nullptr) {
             const QRectF visible = ChromeGeometry::fromScreen(QRectF(screen->availableGeometry()));
-            panel_->move(ChromeGeometry::panelPosition(ToolbarRules::toolbarOrigin(visible), ToolbarRules::kToolbarHeight));
+            panel_->move(
+                ChromeGeometry::panelPosition(ToolbarRules::toolbarOrigin(visible), ToolbarRules::kToolbarHeight));
         }
     }
     panel_->showPanel();
@@ -287,8 +288,7 @@ void RecordingToolbarController::showCameraMenu()
 
 void RecordingToolbarController::showMicrophoneMenu()
 {
-    const auto entries =
-        ToolbarMenus::microphoneMenu(Prefs::value(Prefs::microphoneDeviceID), devices_->microphones());
+    const auto entries = ToolbarMenus::microphoneMenu(Prefs::value(Prefs::microphoneDeviceID), devices_->microphones());
     popUp(entries, view_ != nullptr ? view_->microphoneButton() : nullptr, [this](const ToolbarMenus::Entry& chosen) {
         (void)Prefs::set(Prefs::microphoneDeviceID, chosen.value);
         refresh();
@@ -301,14 +301,13 @@ void RecordingToolbarController::showMicrophoneMenu()
 void RecordingToolbarController::showSystemAudioMenu()
 {
     const auto entries = ToolbarMenus::systemAudioMenu(Prefs::value(Prefs::systemAudioSource), {});
-    popUp(entries, view_ != nullptr ? view_->systemAudioButton() : nullptr,
-          [this](const ToolbarMenus::Entry& chosen) {
-              (void)Prefs::set(Prefs::systemAudioSource, chosen.value);
-              refresh();
-              if (isShown()) {
-                  startSystemMeter();
-              }
-          });
+    popUp(entries, view_ != nullptr ? view_->systemAudioButton() : nullptr, [this](const ToolbarMenus::Entry& chosen) {
+        (void)Prefs::set(Prefs::systemAudioSource, chosen.value);
+        refresh();
+        if (isShown()) {
+            startSystemMeter();
+        }
+    });
 }
 
 void RecordingToolbarController::showFolderMenu()

@@ -99,12 +99,7 @@ RecordingToolbarView::RecordingToolbarView(ToolbarModel& model, QWidget* parent)
                     painter.drawRoundedRect(QRectF(tileCentre - QPointF(27.5, 25), QSizeF(55, 50)), 12, 12);
                 }
                 toolbarModeIcon(painter, mode, box.topLeft() + QPointF(30, 21.75));
-                const QFont font = ChromeStyle::font(mode == ToolbarModel::Mode::device ? 9.2 : 9.85,
-                                                     selected ? QFont::Bold : QFont::DemiBold);
-                painter.setFont(font);
-                painter.setPen(selected ? QColor(Qt::white) : ChromeStyle::label());
-                painter.drawText(QRectF(box.left() - 10, box.top() + 46.7 - 8, box.width() + 20, 16),
-                                 Qt::AlignCenter, toolbarModeLabel(mode));
+                // The label may be wider than the button: the bar draws it (paintEvent).
             },
             this);
         toolbarPlace(button, modeX, 32.25, 60, 64.5);
@@ -114,17 +109,16 @@ RecordingToolbarView::RecordingToolbarView(ToolbarModel& model, QWidget* parent)
     }
 
     const auto deviceButton = [this](const QString& name, double centreX, double width, std::function<void()> action,
-                                      std::function<QString()> icon, double iconSize, double iconOffset,
-                                      std::function<QString()> title, std::function<std::optional<double>()> level) {
+                                     std::function<QString()> icon, double iconSize, double iconOffset,
+                                     std::function<QString()> title, std::function<std::optional<double>()> level) {
         auto* button = new ChromeButton(
             name,
             [icon, iconSize, iconOffset, title, level](QPainter& painter, const QRectF& box,
                                                        const ChromeButton::Face& face) {
                 const QColor colour = face.hover ? kToolbarHoverColour : ChromeStyle::deviceText();
                 const double rowCentre = box.top() + 32.25;
-                ChromeStyle::drawSymbol(painter, icon(),
-                                        QRectF(box.left() + 5.75, rowCentre - 12 + iconOffset, 24, 24), iconSize,
-                                        QFont::Light, colour);
+                ChromeStyle::drawSymbol(painter, icon(), QRectF(box.left() + 5.75, rowCentre - 12 + iconOffset, 24, 24),
+                                        iconSize, QFont::Light, colour);
                 const QFont font = ChromeStyle::font(13.1, QFont::Medium);
                 painter.setFont(font);
                 painter.setPen(colour);
@@ -180,8 +174,8 @@ RecordingToolbarView::RecordingToolbarView(ToolbarModel& model, QWidget* parent)
     folder_ = iconButton(QStringLiteral("folder"), QStringLiteral("Projects"), 849.75, [this] { model_.onFolder(); });
     textCapture_ = iconButton(QStringLiteral("text.viewfinder"), QStringLiteral("Capture Text"), 895,
                               [this] { model_.onTextCapture(); });
-    settings_ = iconButton(QStringLiteral("gearshape"), QStringLiteral("Settings"), 939.75,
-                           [this] { model_.onSettings(); });
+    settings_ =
+        iconButton(QStringLiteral("gearshape"), QStringLiteral("Settings"), 939.75, [this] { model_.onSettings(); });
 
     model_.onChange = [this] { modelChanged(); };
     modelChanged();
@@ -266,6 +260,14 @@ void RecordingToolbarView::paintEvent(QPaintEvent*)
     }
     for (const double separatorX : {48.5, 359.5, 830.5}) {
         painter.fillRect(QRectF(bar.x() + separatorX - 0.5, bar.y() + 32 - 22.25, 1, 44.5), QColor(255, 255, 255, 26));
+    }
+    for (const auto& [mode, button] : modes_) {
+        const bool isSelected = model_.mode() == mode;
+        painter.setFont(ChromeStyle::font(mode == ToolbarModel::Mode::device ? 9.2 : 9.85,
+                                          isSelected ? QFont::Bold : QFont::DemiBold));
+        painter.setPen(isSelected ? QColor(Qt::white) : ChromeStyle::label());
+        const QPointF centre = QPointF(button->geometry().topLeft()) + QPointF(30, 46.7);
+        painter.drawText(QRectF(centre.x() - 40, centre.y() - 8, 80, 16), Qt::AlignCenter, toolbarModeLabel(mode));
     }
     painter.restore();
     painter.setPen(QPen(ChromeStyle::stroke(), 0.5));

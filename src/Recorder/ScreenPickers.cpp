@@ -208,8 +208,7 @@ void DisplayPicker::paint(QPainter& painter, PickerOverlay& overlay)
 
 WindowPicker::WindowPicker(PickPurpose purpose, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,
                            std::vector<WindowInfo> windows)
-    : purpose_(purpose), callbacks_(std::move(callbacks)), displays_(std::move(displays)),
-      windows_(std::move(windows))
+    : purpose_(purpose), callbacks_(std::move(callbacks)), displays_(std::move(displays)), windows_(std::move(windows))
 {
 }
 
@@ -338,8 +337,8 @@ void WindowPicker::paint(QPainter& painter, PickerOverlay& overlay)
     for (int index = 0; index < rows.size(); ++index) {
         const bool isHint = index == rows.size() - 1;
         const bool isSize = index == rows.size() - 2;
-        painter.setFont(ChromeStyle::font(index == 0 ? 13 : 11, index == 0 || isHint ? QFont::DemiBold : QFont::Medium,
-                                          isSize));
+        painter.setFont(
+            ChromeStyle::font(index == 0 ? 13 : 11, index == 0 || isHint ? QFont::DemiBold : QFont::Medium, isSize));
         painter.setPen(index == 0 ? QColor(Qt::white) : isHint ? kPickerAccent : ChromeStyle::label());
         painter.drawText(QRectF(card.left() + 8, y, card.width() - 16, 20), Qt::AlignCenter,
                          QFontMetricsF(painter.font()).elidedText(rows[index], Qt::ElideMiddle, card.width() - 16));

@@ -39,7 +39,8 @@ QImage renderSelectedGlow(const Tuning& tuning)
         path.addRoundedRect(tile, 12, 12);
         painter.fillPath(path, QColor(0x26, 0x36, 0x4A));
         painter.setClipPath(path);
-        const QPointF centre(tile.left() + tuning.highlightX * tile.width(), tile.top() + tuning.highlightY * tile.height());
+        const QPointF centre(tile.left() + tuning.highlightX * tile.width(),
+                             tile.top() + tuning.highlightY * tile.height());
         QRadialGradient gradient(centre, tuning.highlightRadius);
         const auto stop = [&](double at, QRgb rgb, double alpha) {
             QColor colour = QColor::fromRgb(rgb);
@@ -87,8 +88,8 @@ const QImage& toolbarShadow()
             path.addRoundedRect(shape, radius, radius);
             painter.fillPath(path, QColor(0, 0, 0, 87));
         }
-        QImage blurred = ChromeStyle::gaussianBlur(canvas, 5)
-                             .scaled(2064, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage blurred =
+            ChromeStyle::gaussianBlur(canvas, 5).scaled(2064, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         blurred.setDevicePixelRatio(2);
         return blurred;
     }();

@@ -1,6 +1,6 @@
+#include "Recorder/AreaPicker.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
-#include "Recorder/AreaPicker.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeGeometry.h"

@@ -24,8 +24,8 @@ TEST(RecordingPillPanelTest, ButtonsCallTheModelAndFollowItsState)
     model.onDiscard = [&] { calls.push_back(QStringLiteral("discard")); };
     panel.show();
 
-    for (ChromeButton* button : {panel.pauseButton(), panel.stopButton(), panel.flagButton(), panel.restartButton(),
-                                 panel.discardButton()}) {
+    for (ChromeButton* button :
+         {panel.pauseButton(), panel.stopButton(), panel.flagButton(), panel.restartButton(), panel.discardButton()}) {
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
     EXPECT_EQ(calls, (std::vector<QString>{"pause", "stop", "flag", "restart", "discard"}));
@@ -40,8 +40,8 @@ TEST(RecordingPillPanelTest, ButtonsCallTheModelAndFollowItsState)
     EXPECT_EQ(panel.timeText(), QStringLiteral("1:02:05"));
     // Every button sits inside the 284 x 44 card, in the row's order.
     int right = 0;
-    for (ChromeButton* button : {panel.pauseButton(), panel.stopButton(), panel.flagButton(), panel.restartButton(),
-                                 panel.discardButton()}) {
+    for (ChromeButton* button :
+         {panel.pauseButton(), panel.stopButton(), panel.flagButton(), panel.restartButton(), panel.discardButton()}) {
         EXPECT_TRUE(RecordingPillPanel::cardRect().contains(QRectF(button->geometry())));
         EXPECT_GE(button->geometry().left(), right);
         right = button->geometry().right();
@@ -75,7 +75,8 @@ TEST(RecordingToolbarViewTest, EveryButtonCallsItsCallbackAndLevelsFollowTheDevi
     }
     for (ChromeButton* button : buttons) {
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        EXPECT_TRUE(RecordingToolbarView::barRect().adjusted(-1, -1, 1, 1).contains(QRectF(button->geometry()))) << button->accessibleName().toStdString();
+        EXPECT_TRUE(RecordingToolbarView::barRect().adjusted(-1, -1, 1, 1).contains(QRectF(button->geometry())))
+            << button->accessibleName().toStdString();
     }
     EXPECT_EQ(calls, (std::vector<QString>{"close", "display", "window", "area", "screenshot", "device", "camera",
                                            "systemAudio", "microphone", "folder", "text", "settings"}));
