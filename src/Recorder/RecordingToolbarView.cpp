@@ -263,8 +263,14 @@ void RecordingToolbarView::paintEvent(QPaintEvent*)
     }
     for (const auto& [mode, button] : modes_) {
         const bool isSelected = model_.mode() == mode;
-        painter.setFont(ChromeStyle::font(mode == ToolbarModel::Mode::device ? 9.2 : 9.85,
-                                          isSelected ? QFont::Bold : QFont::DemiBold));
+        QFont font = ChromeStyle::font(mode == ToolbarModel::Mode::device ? 9.2 : 9.85,
+                                       isSelected ? QFont::Bold : QFont::DemiBold);
+        // The system face here sets wider than the labels were drawn for: narrowed to the button, never cut.
+        const double width = QFontMetricsF(font).horizontalAdvance(toolbarModeLabel(mode));
+        if (width > 58) {
+            font.setStretch(std::max(70, int(100 * 58 / width)));
+        }
+        painter.setFont(font);
         painter.setPen(isSelected ? QColor(Qt::white) : ChromeStyle::label());
         const QPointF centre = QPointF(button->geometry().topLeft()) + QPointF(30, 46.7);
         painter.drawText(QRectF(centre.x() - 40, centre.y() - 8, 80, 16), Qt::AlignCenter, toolbarModeLabel(mode));
