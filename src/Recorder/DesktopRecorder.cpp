@@ -1,7 +1,9 @@
 #include "Recorder/DesktopRecorder.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Platform/Capture/PulseClickPlayer.h"
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Process/HostClock.h"
 #include "Recorder/AreaPicker.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/CountdownPanel.h"
@@ -22,6 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cmath>
 
 #include <unistd.h>
 
@@ -125,14 +129,54 @@ public:
     }
 };
 
+// The recorder's cues, drawn here and played through the sound server: a bright "tink" when a take starts, a
+// low "pop" when it was saved, the desktop's bell when a command cannot act. The stream is opened for a cue and
+// closed a second after the last one, so no idle stream stays in the server's lists.
 class DesktopRecorderSounds final : public RecorderSounds {
 public:
+    explicit DesktopRecorderSounds(QString server) : server_(std::move(server))
+    {
+        idle_.setSingleShot(true);
+        idle_.setInterval(1500);
+        QObject::connect(&idle_, &QTimer::timeout, [this] { player_.reset(); });
+    }
+
     void play(RecorderSound sound) override
     {
         if (sound == RecorderSound::beep) {
             QApplication::beep();
+            return;
         }
+        if (player_ == nullptr) {
+            Result<std::unique_ptr<PulseClickPlayer>> started =
+                PulseClickPlayer::start(server_, 1, QStringLiteral("Vorlen sounds"), 0.03);
+            if (!started) {
+                return;
+            }
+            player_ = std::move(*started);
+        }
+        const bool isStart = sound == RecorderSound::started;
+        player_->play(hostTimeNow() + 0.05, tone(isStart ? 2400 : 620, isStart ? 0.07 : 0.09));
+        idle_.start();
     }
+
+private:
+    // A sine at `hertz` that fades out over `seconds`, at a moderate level.
+    static std::vector<float> tone(double hertz, double seconds)
+    {
+        const int count = int(seconds * PulseClickPlayer::kSampleRate);
+        std::vector<float> samples(std::size_t(std::max(0, count)));
+        for (int i = 0; i < count; ++i) {
+            const double t = double(i) / PulseClickPlayer::kSampleRate;
+            const double envelope = std::exp(-t * 6 / seconds) * std::min(1.0, t * 2000);
+            samples[std::size_t(i)] = float(0.25 * envelope * std::sin(2 * M_PI * hertz * t));
+        }
+        return samples;
+    }
+
+    QString server_;
+    std::unique_ptr<PulseClickPlayer> player_;
+    QTimer idle_;
 };
 
 } // namespace
@@ -140,7 +184,8 @@ public:
 struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPickers {
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
-          soundServer(addresses.soundServer), postRecording([this](const QString& bundle) { openEditor(bundle); })
+          sounds(addresses.soundServer), soundServer(addresses.soundServer),
+          postRecording([this](const QString& bundle) { openEditor(bundle); })
     {
         if (!addresses.display.isEmpty() || !addresses.soundServer.isEmpty()) {
             RecordingSources::Addresses sources;
@@ -302,7 +347,11 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
 
 DesktopRecorder::~DesktopRecorder()
 {
+    // The toolbar draws and feeds the controller's model: it goes first; the controller's take then closes its
+    // chrome through the parts, which go last.
+    parts_->toolbar.reset();
     controller_.reset();
+    parts_.reset();
 }
 
 RecordingToolbarController& DesktopRecorder::toolbar()
