@@ -7,6 +7,7 @@
 #include "Platform/Capture/CameraDevices.h"
 #include "Platform/Capture/PulseAudioDevices.h"
 #include "Platform/Capture/SystemAudioMeter.h"
+#include "Recorder/CameraPreviewBubble.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeGeometry.h"
@@ -80,10 +81,18 @@ QScreen* toolbarScreenUnderMouse()
 } // namespace
 
 RecordingToolbarController::RecordingToolbarController(ToolbarModel& model, ToolbarFolderHooks folderHooks,
-                                                       const QString& soundServer)
+                                                       const QString& soundServer,
+                                                       std::unique_ptr<CameraPreviewBubble> cameraPreview)
     : model_(model), folderHooks_(std::move(folderHooks)), audio_(std::make_unique<PulseAudioDevices>(soundServer)),
-      devices_(std::make_unique<ToolbarDesktopDevices>(*audio_))
+      devices_(std::make_unique<ToolbarDesktopDevices>(*audio_)),
+      cameraPreview_(cameraPreview ? std::move(cameraPreview) : std::make_unique<CameraPreviewBubble>())
 {
+    // Closing the bubble turns the camera off for the next takes, not only its preview.
+    cameraPreview_->onClose = [this] {
+        (void)Prefs::set(Prefs::cameraDeviceID, QString());
+        refresh();
+        syncCameraPreview();
+    };
 }
 
 RecordingToolbarController::~RecordingToolbarController()
@@ -123,12 +132,29 @@ void RecordingToolbarController::show()
     panel_->showPanel();
     startMeter();
     startSystemMeter();
+    syncCameraPreview();
+}
+
+void RecordingToolbarController::syncCameraPreview()
+{
+    const QString cameraID = Prefs::value(Prefs::cameraDeviceID);
+    const ToolbarRules::BubbleAction action = ToolbarRules::cameraBubble(
+        isShown(), cameraID, Prefs::value(Prefs::cameraPreview), ToolbarRules::CameraAuthorization::authorized);
+    if (action != ToolbarRules::BubbleAction::show) {
+        cameraPreview_->hide();
+        return;
+    }
+    QScreen* screen = panel_ != nullptr && panel_->screen() != nullptr ? panel_->screen() : toolbarScreenUnderMouse();
+    const QRectF visible =
+        screen != nullptr ? ChromeGeometry::fromScreen(QRectF(screen->availableGeometry())) : QRectF();
+    cameraPreview_->show(cameraID, visible);
 }
 
 void RecordingToolbarController::putAway()
 {
     stopMeter();
     stopSystemMeter();
+    cameraPreview_->hide();
     if (menu_ != nullptr) {
         menu_->close();
     }
@@ -283,6 +309,7 @@ void RecordingToolbarController::showCameraMenu()
             (void)Prefs::set(Prefs::cameraDeviceID, chosen.value);
         }
         refresh();
+        syncCameraPreview();
     });
 }
 

@@ -13,6 +13,7 @@
 namespace vorlen {
 
 class AudioCapture;
+class CameraPreviewBubble;
 class AudioDevices;
 class CapturePanel;
 class RecordingToolbarView;
@@ -34,7 +35,9 @@ class RecordingToolbarController final : public QObject {
     Q_OBJECT
 public:
     // `soundServer`: the PulseAudio server address, empty for the environment's.
-    RecordingToolbarController(ToolbarModel& model, ToolbarFolderHooks folderHooks, const QString& soundServer = {});
+    // `cameraPreview`: the bubble to use; a bubble of the machine's cameras when null.
+    RecordingToolbarController(ToolbarModel& model, ToolbarFolderHooks folderHooks, const QString& soundServer = {},
+                               std::unique_ptr<CameraPreviewBubble> cameraPreview = nullptr);
     ~RecordingToolbarController() override;
 
     // Refreshes the devices, places a hidden panel on the screen under the pointer (a shown one stays where it
@@ -54,6 +57,10 @@ public:
     void stopSystemMeter();
     bool isMeterRunning() const { return meter_ != nullptr; }
     bool isSystemMeterRunning() const { return systemMeter_ != nullptr; }
+
+    // Shows the camera bubble while the toolbar shows, a camera is chosen and its preview is on; hides it otherwise.
+    void syncCameraPreview();
+    CameraPreviewBubble& cameraPreview() { return *cameraPreview_; }
 
     void showCameraMenu();
     void showMicrophoneMenu();
@@ -79,6 +86,7 @@ private:
     RecordingToolbarView* view_ = nullptr;
     std::unique_ptr<AudioCapture> meter_;
     std::unique_ptr<SystemAudioMeter> systemMeter_;
+    std::unique_ptr<CameraPreviewBubble> cameraPreview_;
     QPointer<QMenu> menu_;
     QString note_;
 };
