@@ -32,7 +32,7 @@ bool recorderBenchWait(const std::function<bool()>& condition, double seconds)
 
 // From a click on the area bar's Record button to the take's first screen frame written, with the countdown off:
 // the controller's preparation, the engine's start with its sources (screen, microphone, system audio) and the
-// first frame through the writer. Each take is thrown away afterwards.
+// first frame through the writer. Each take is thrown away afterwards. Argument: the start cue on (1) or off (0).
 void BM_RecordButtonToFirstFrame(benchmark::State& state)
 {
     QString why;
@@ -58,6 +58,8 @@ void BM_RecordButtonToFirstFrame(benchmark::State& state)
     (void)Prefs::set(Prefs::outputFolder, folder.filePath(QStringLiteral("projects")));
     (void)Prefs::set(Prefs::startCountdown, std::int64_t(0));
     (void)Prefs::setLastAreaRect(QRectF(200, 200, 640, 360));
+    // The start cue on (as a person has it by default) or off.
+    (void)Prefs::set(Prefs::playStartEndSounds, state.range(0) != 0);
 
     DesktopRecorder recorder(DesktopRecorderHooks{}, DesktopRecorderAddresses{server->display(), pulse->address()});
     RecorderController& controller = recorder.controller();
@@ -89,7 +91,7 @@ void BM_RecordButtonToFirstFrame(benchmark::State& state)
     }
     state.counters["longestMs"] = longest * 1000;
 }
-BENCHMARK(BM_RecordButtonToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RecordButtonToFirstFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace vorlen
