@@ -1,7 +1,10 @@
 #include "Shell/StandardShellParts.h"
 
+#include "Core/Settings/Prefs.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Desktop/X11HotKeyGrab.h"
+#include "Platform/Files/FileManagerReveal.h"
+#include "Recorder/DesktopRecorder.h"
 #include "Services/Recorder/RecorderController.h"
 #include "Settings/SettingsWindowController.h"
 #include "Shell/AppRouter.h"
@@ -14,6 +17,7 @@
 #include "Shell/Menus/ApplicationMenus.h"
 #include "Shell/SettingsParts.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -42,7 +46,7 @@ AppShellParts standardShellParts(AppRouter& router)
     AppShellParts parts;
     parts.dialogs = dialogs;
 
-    // The library: the application's main window while the recording toolbar does not exist.
+    // The library of projects, reached from the menus, the tray and the toolbar.
     LibraryHooks libraryHooks;
     libraryHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
     libraryHooks.importFiles = [&router] { router.openPanel(); };
@@ -51,10 +55,34 @@ AppShellParts standardShellParts(AppRouter& router)
     const std::function<void()> showLibrary = [] { LibraryWindowController::showLibrary(); };
     parts.showLibrary = showLibrary;
 
-    // The hot keys that show the recording toolbar bring up the main window while the toolbar does not exist.
+    // The recorder: its toolbar is the application's front while no editor is open; a saved take opens in the
+    // editor. The hot keys are made below, after the recorder that answers them.
+    auto hotKeySlot = std::make_shared<std::weak_ptr<GlobalHotKeys>>();
+    DesktopRecorderHooks recorderHooks;
+    recorderHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
+    recorderHooks.openPanel = [&router] { router.openPanel(); };
+    recorderHooks.openProjectsFolder = [dialogs] {
+        const QString folder = Prefs::projectsFolder();
+        revealInFileManager(folder, qApp, [dialogs, folder](const QString& reason) {
+            dialogs->alert(QStringLiteral("Couldn't show the projects folder"),
+                           reason + QStringLiteral("\n\nThe projects are in %1").arg(folder));
+        });
+    };
+    recorderHooks.reloadHotKeys = [hotKeySlot] {
+        if (const std::shared_ptr<GlobalHotKeys> hotKeys = hotKeySlot->lock()) {
+            hotKeys->reload();
+        }
+    };
+    auto recorder = std::make_shared<DesktopRecorder>(std::move(recorderHooks));
+    parts.showRecorderToolbar = [recorder] { recorder->controller().showToolbar(); };
+    parts.isRecording = [recorder] { return recorder->controller().isRecording(); };
+
     GlobalHotKeyHooks hotKeyHooks;
-    hotKeyHooks.showToolbar = showLibrary;
+    hotKeyHooks.showToolbar = [recorder] { recorder->controller().showToolbar(); };
+    hotKeyHooks.perform = [recorder](GlobalCommand command) { recorder->controller().perform(command); };
+    hotKeyHooks.isRecording = [recorder] { return recorder->controller().isRecording(); };
     auto hotKeys = std::make_shared<GlobalHotKeys>(GlobalHotKeys::openDesktopGrab(), std::move(hotKeyHooks));
+    *hotKeySlot = hotKeys;
 
     // One settings window for the process, made on its first showing.
     auto settings = std::make_shared<SettingsWindowController>(
@@ -66,6 +94,22 @@ AppShellParts standardShellParts(AppRouter& router)
         std::make_shared<HotKeyProblemNotice>([settings] { settings->show(QStringLiteral("keyboard.global")); });
 
     AppCommandTargets targets;
+    targets.showRecorder = [recorder] { recorder->controller().showToolbar(); };
+    targets.selectRecordMode = [recorder](RecordMode mode) {
+        switch (mode) {
+        case RecordMode::display:
+            recorder->controller().selectMode(ToolbarModel::Mode::display);
+            break;
+        case RecordMode::window:
+            recorder->controller().selectMode(ToolbarModel::Mode::window);
+            break;
+        case RecordMode::area:
+            recorder->controller().selectMode(ToolbarModel::Mode::area);
+            break;
+        }
+    };
+    targets.stopRecording = [recorder] { recorder->controller().stopRecording(true); };
+    targets.pauseResumeRecording = [recorder] { recorder->controller().togglePause(); };
     targets.showLibrary = showLibrary;
     targets.showSettings = showSettings;
     targets.open = [&router](const QString& path) { router.open(path); };
@@ -82,8 +126,9 @@ AppShellParts standardShellParts(AppRouter& router)
 
     parts.installMenuBar = [menus](QMainWindow& window) { menus->install(window); };
     menus->install(library);
-    // No recorder runs yet, so the tray shows the idle rows.
-    parts.statusMenu = [menus] { return menus->statusMenu([] { return RecorderController::State::idle; }); };
+    parts.statusMenu = [menus, recorder] {
+        return menus->statusMenu([recorder] { return recorder->controller().state(); });
+    };
 
     parts.reloadHotKeys = [hotKeys, notice] {
         hotKeys->reload();

@@ -1,0 +1,568 @@
+#include "Recorder/AreaPicker.h"
+
+#include "Core/Settings/Prefs.h"
+#include "Recorder/CapturePanel.h"
+#include "Recorder/ChromeButton.h"
+#include "Recorder/ChromeGeometry.h"
+#include "Recorder/ChromeStyle.h"
+#include "Recorder/PickerOverlay.h"
+#include "Services/Recording/CaptureGeometry.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlen {
+
+namespace {
+
+const QStringList kAreaAspects = {QStringLiteral("free"), QStringLiteral("16:9"), QStringLiteral("4:3"),
+                                  QStringLiteral("1:1"), QStringLiteral("9:16")};
+
+QRectF areaIntegral(const QRectF& rect)
+{
+    const double left = std::floor(rect.left());
+    const double bottom = std::floor(rect.top());
+    const double right = std::ceil(rect.right());
+    const double top = std::ceil(rect.bottom());
+    return QRectF(left, bottom, right - left, top - bottom);
+}
+
+// Pill-shaped hint or label text.
+void areaTextPill(QPainter& painter, const QPointF& centre, const QString& text, double pixels)
+{
+    const QFont font = ChromeStyle::font(pixels, QFont::Medium, true);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(text) + 20, metrics.height() + 8);
+    const QRectF box(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(20, 20, 20, 217));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,
+                       std::vector<WindowInfo> windows)
+    : config_(config), callbacks_(std::move(callbacks)), displays_(std::move(displays)), windows_(std::move(windows)),
+      aspect_(Prefs::value(Prefs::lastAreaAspect))
+{
+    if (!kAreaAspects.contains(aspect_)) {
+        aspect_ = QStringLiteral("free");
+    }
+}
+
+AreaPicker::~AreaPicker()
+{
+    finish();
+}
+
+std::optional<double> AreaPicker::ratio(const QString& aspect)
+{
+    QStringList pieces = aspect.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (pieces.size() != 2) {
+        return std::nullopt;
+    }
+    bool isWidth = false;
+    bool isHeight = false;
+    const double width = pieces[0].toDouble(&isWidth);
+    const double height = pieces[1].toDouble(&isHeight);
+    if (!isWidth || !isHeight || !(height > 0)) {
+        return std::nullopt;
+    }
+    return width / height;
+}
+
+std::vector<QRectF> AreaPicker::handleRects(const QRectF& r)
+{
+    const double left = r.left();
+    const double right = r.right();
+    const double bottom = r.top();
+    const double top = r.bottom();
+    const double midX = r.center().x();
+    const double midY = r.center().y();
+    const std::vector<QPointF> centres = {{left, top},     {midX, top},    {right, top},   {right, midY},
+                                          {right, bottom}, {midX, bottom}, {left, bottom}, {left, midY}};
+    std::vector<QRectF> handles;
+    for (const QPointF& centre : centres) {
+        handles.push_back(QRectF(centre - QPointF(5, 5), QSizeF(10, 10)));
+    }
+    return handles;
+}
+
+QPointF AreaPicker::barOrigin(const QRectF& r, const QRectF& sf)
+{
+    double y = r.top() - 84;
+    if (y < sf.top() + 4) {
+        y = r.bottom() + 14;
+    }
+    if (sf.bottom() < y + 96) {
+        y = r.top() + 20;
+    }
+    const double x = std::clamp(r.center().x() - 250, sf.left(), std::max(sf.left(), sf.right() - 500));
+    const auto round = [](double value) { return std::copysign(std::floor(std::abs(value) + 0.5), value); };
+    return QPointF(round(x), round(y));
+}
+
+QRectF AreaPicker::resized(const QRectF& original, int handle, const QPointF& p, std::optional<double> ratio,
+                           const QRectF& bounds)
+{
+    double left = original.left();
+    double right = original.right();
+    double bottom = original.top();
+    double top = original.bottom();
+    const bool movesLeft = handle == 0 || handle == 6 || handle == 7;
+    const bool movesRight = handle == 2 || handle == 3 || handle == 4;
+    const bool movesTop = handle == 0 || handle == 1 || handle == 2;
+    const bool movesBottom = handle == 4 || handle == 5 || handle == 6;
+    if (movesLeft) {
+        left = p.x();
+    }
+    if (movesRight) {
+        right = p.x();
+    }
+    if (movesTop) {
+        top = p.y();
+    }
+    if (movesBottom) {
+        bottom = p.y();
+    }
+    QRectF rect = QRectF(QPointF(std::min(left, right), std::min(bottom, top)),
+                         QPointF(std::max(left, right), std::max(bottom, top)));
+    rect.setWidth(std::max(8.0, rect.width()));
+    rect.setHeight(std::max(8.0, rect.height()));
+    const bool isCorner = handle == 0 || handle == 2 || handle == 4 || handle == 6;
+    if (isCorner && ratio && *ratio > 0) {
+        const double height = std::max(8.0, rect.width() / *ratio);
+        if (movesTop) {
+            // Top corners keep the bottom edge.
+            rect = QRectF(rect.left(), original.top(), rect.width(), height);
+        } else {
+            rect = QRectF(rect.left(), original.bottom() - height, rect.width(), height);
+        }
+    }
+    return areaIntegral(rect.intersected(bounds));
+}
+
+const DisplayInfo* AreaPicker::displayOf(std::uint32_t id) const
+{
+    for (const DisplayInfo& display : displays_) {
+        if (display.id == id) {
+            return &display;
+        }
+    }
+    return nullptr;
+}
+
+ChromeButton* AreaPicker::aspectButton(const QString& aspect) const
+{
+    for (const auto& [name, button] : chips_) {
+        if (name == aspect) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void AreaPicker::start()
+{
+    for (const DisplayInfo& display : displays_) {
+        PickerOverlay::Hooks hooks;
+        hooks.paint = [this](QPainter& painter, PickerOverlay& overlay) { paint(painter, overlay); };
+        hooks.press = [this](PickerOverlay& overlay, const QPointF& point) { press(overlay.display(), point); };
+        hooks.move = [this](PickerOverlay&, const QPointF& point, bool pressed) {
+            if (pressed) {
+                drag(point);
+            } else if (config_.allowsWindowPick && !rect_) {
+                const std::optional<WindowInfo> hovered = WindowInfo::topmost(point, windows_);
+                if (hovered != hovered_) {
+                    hovered_ = hovered;
+                    modelChanged();
+                }
+            }
+        };
+        hooks.release = [this](PickerOverlay&, const QPointF& point) { release(point); };
+        hooks.key = [this](PickerOverlay& overlay, QKeyEvent& event) {
+            if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
+                if (rect_) {
+                    commit();
+                } else if (config_.allowsWindowPick) {
+                    const DisplayInfo display = overlay.display();
+                    finish();
+                    if (callbacks_.onDisplay) {
+                        callbacks_.onDisplay(display);
+                    }
+                }
+                return true;
+            }
+            if (event.key() == Qt::Key_Escape) {
+                cancel();
+                return true;
+            }
+            return false;
+        };
+        overlays_.push_back(std::make_unique<PickerOverlay>(display, std::move(hooks)));
+    }
+    if (config_.remembersArea) {
+        if (const std::optional<QRectF> remembered = Prefs::lastAreaRect()) {
+            for (const DisplayInfo& display : displays_) {
+                if (display.frame.contains(*remembered)) {
+                    rect_ = remembered;
+                    screenID_ = display.id;
+                    showControls_ = config_.showsControls;
+                    break;
+                }
+            }
+        }
+    }
+    for (const auto& overlay : overlays_) {
+        overlay->showPanel();
+    }
+    modelChanged();
+}
+
+void AreaPicker::press(const DisplayInfo& display, const QPointF& point)
+{
+    if (rect_ && screenID_ == display.id && showControls_) {
+        const std::vector<QRectF> handles = handleRects(*rect_);
+        for (int index = 0; index < int(handles.size()); ++index) {
+            if (handles[std::size_t(index)].adjusted(-6, -6, 6, 6).contains(point)) {
+                dragKind_ = DragKind::resizing;
+                dragHandle_ = index;
+                dragOriginal_ = *rect_;
+                return;
+            }
+        }
+        if (rect_->contains(point)) {
+            dragKind_ = DragKind::moving;
+            dragStart_ = point;
+            dragOriginal_ = *rect_;
+            return;
+        }
+    }
+    dragKind_ = DragKind::creating;
+    dragStart_ = point;
+    screenID_ = display.id;
+    showControls_ = false;
+    rect_.reset();
+    modelChanged();
+}
+
+void AreaPicker::drag(const QPointF& pointer)
+{
+    const DisplayInfo* display = screenID_ ? displayOf(*screenID_) : nullptr;
+    if (display == nullptr || dragKind_ == DragKind::none) {
+        return;
+    }
+    const QRectF bounds = display->frame;
+    const QPointF p(std::clamp(pointer.x(), bounds.left(), bounds.right()),
+                    std::clamp(pointer.y(), bounds.top(), bounds.bottom()));
+    switch (dragKind_) {
+    case DragKind::creating: {
+        QRectF r = QRectF(dragStart_, p).normalized();
+        if (const std::optional<double> aspect = ratio(aspect_); aspect && r.width() > 0) {
+            const double height = r.width() / *aspect;
+            r.setHeight(height);
+            if (p.y() < dragStart_.y()) {
+                r.moveTop(dragStart_.y() - height);
+            } else {
+                r.moveTop(dragStart_.y());
+            }
+        }
+        rect_ = areaIntegral(r.intersected(bounds));
+        break;
+    }
+    case DragKind::moving: {
+        QRectF r = dragOriginal_.translated(p - dragStart_);
+        r.moveLeft(std::clamp(r.left(), bounds.left(), std::max(bounds.left(), bounds.right() - r.width())));
+        r.moveTop(std::clamp(r.top(), bounds.top(), std::max(bounds.top(), bounds.bottom() - r.height())));
+        rect_ = areaIntegral(r);
+        break;
+    }
+    case DragKind::resizing:
+        rect_ = resized(dragOriginal_, dragHandle_, p, ratio(aspect_), bounds);
+        break;
+    case DragKind::none:
+        break;
+    }
+    modelChanged();
+}
+
+void AreaPicker::release(const QPointF& point)
+{
+    const DragKind kind = dragKind_;
+    dragKind_ = DragKind::none;
+    if (kind != DragKind::creating) {
+        modelChanged();
+        return;
+    }
+    if (rect_ && rect_->width() >= 6 && rect_->height() >= 6) {
+        if (!config_.showsControls) {
+            commit();
+            return;
+        }
+        showControls_ = true;
+        modelChanged();
+        return;
+    }
+    rect_.reset();
+    modelChanged();
+    if (config_.allowsWindowPick) {
+        if (const std::optional<WindowInfo> window = WindowInfo::topmost(point, windows_)) {
+            finish();
+            if (callbacks_.onWindow) {
+                callbacks_.onWindow(*window);
+            }
+        }
+    }
+}
+
+void AreaPicker::setAspect(const QString& aspect)
+{
+    aspect_ = aspect;
+    (void)Prefs::set(Prefs::lastAreaAspect, aspect);
+    const DisplayInfo* display = screenID_ ? displayOf(*screenID_) : nullptr;
+    if (const std::optional<double> value = ratio(aspect); value && rect_ && display != nullptr) {
+        rect_ = CaptureGeometry::fit(*rect_, *value, display->frame);
+    }
+    modelChanged();
+}
+
+void AreaPicker::commit()
+{
+    if (isClosed_ || !rect_ || rect_->width() < 6 || rect_->height() < 6 || !screenID_) {
+        return;
+    }
+    const DisplayInfo* found = displayOf(*screenID_);
+    if (found == nullptr) {
+        return;
+    }
+    const DisplayInfo display = *found;
+    const QRectF rect = *rect_;
+    if (config_.remembersArea) {
+        (void)Prefs::setLastAreaRect(rect);
+    }
+    finish();
+    if (callbacks_.onArea) {
+        callbacks_.onArea(rect, display);
+    }
+}
+
+void AreaPicker::cancel()
+{
+    if (isClosed_) {
+        return;
+    }
+    finish();
+    if (callbacks_.onCancel) {
+        callbacks_.onCancel();
+    }
+}
+
+void AreaPicker::finish()
+{
+    isClosed_ = true;
+    if (bar_ != nullptr) {
+        bar_->hidePanel();
+        // The bar may be the sender of the click that ends the picker.
+        bar_.release()->deleteLater();
+    }
+    for (auto& overlay : overlays_) {
+        overlay->hidePanel();
+        overlay.release()->deleteLater();
+    }
+    overlays_.clear();
+}
+
+void AreaPicker::modelChanged()
+{
+    for (const auto& overlay : overlays_) {
+        overlay->update();
+    }
+    const DisplayInfo* display = screenID_ ? displayOf(*screenID_) : nullptr;
+    if (config_.showsControls && showControls_ && rect_ && display != nullptr) {
+        if (bar_ == nullptr) {
+            buildBar();
+        }
+        const QPointF origin = barOrigin(*rect_, display->frame);
+        bar_->move(ChromeGeometry::panelPosition(origin, 96));
+        for (const auto& [name, button] : chips_) {
+            button->update();
+        }
+        if (!bar_->isVisible()) {
+            bar_->showPanel();
+        }
+    } else if (bar_ != nullptr && bar_->isVisible()) {
+        bar_->hidePanel();
+        // Keys go back to the overlay the pointer is on.
+        for (const auto& overlay : overlays_) {
+            if (display != nullptr && overlay->display().id == display->id) {
+                overlay->showPanel();
+            }
+        }
+    }
+}
+
+void AreaPicker::buildBar()
+{
+    bar_ = std::make_unique<CapturePanel>(CapturePanel::Level::chrome, true);
+    bar_->setAccessibleName(QStringLiteral("Area controls"));
+    bar_->setWindowTitle(bar_->accessibleName());
+    bar_->setFixedSize(500, 96);
+    const QRectF card(24, 24, 452, 48);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 14, 14);
+    bar_->setOpaqueShape(shape);
+    bar_->onEscape = [this] { cancel(); };
+    bar_->onReturn = [this] { commit(); };
+    auto* background = new ChromeButton(
+        QString(),
+        [card](QPainter& painter, const QRectF&, const ChromeButton::Face&) {
+            ChromeStyle::drawCard(painter, card, 14, false, ChromeStyle::surface());
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 64));
+            painter.drawRoundedRect(QRectF(card.left() + 10, card.center().y() - 16, 190, 32), 9, 9);
+            painter.fillRect(QRectF(card.left() + 212, card.center().y() - 12, 1, 24), QColor(255, 255, 255, 26));
+        },
+        bar_.get());
+    background->setGeometry(bar_->rect());
+    background->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    double x = card.left() + 13;
+    for (const QString& aspect : kAreaAspects) {
+        const QString title = aspect == QStringLiteral("free") ? QStringLiteral("Free") : aspect;
+        const double width = aspect == QStringLiteral("free") ? 40 : 36;
+        auto* chip = new ChromeButton(
+            title,
+            [this, aspect, title](QPainter& painter, const QRectF& box, const ChromeButton::Face&) {
+                const bool selected = aspect_ == aspect;
+                if (selected) {
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(QColor(255, 255, 255, 36));
+                    painter.drawRoundedRect(box, 7, 7);
+                }
+                painter.setFont(ChromeStyle::font(12, QFont::DemiBold));
+                painter.setPen(selected ? QColor(Qt::white) : ChromeStyle::label());
+                painter.drawText(box, Qt::AlignCenter, title);
+            },
+            bar_.get());
+        chip->setGeometry(QRectF(x, card.center().y() - 13, width, 26).toRect());
+        connect(chip, &QAbstractButton::clicked, this, [this, aspect] { setAspect(aspect); });
+        chips_.emplace_back(aspect, chip);
+        x += width;
+    }
+
+    const bool isRecord = config_.purpose == PickPurpose::record;
+    const QString primaryTitle = isRecord                                 ? QStringLiteral("Record")
+                                 : config_.purpose == PickPurpose::scroll ? QStringLiteral("Start")
+                                                                          : QStringLiteral("Capture");
+    const QFont primaryFont = ChromeStyle::font(13, QFont::DemiBold);
+    const double primaryWidth = QFontMetricsF(primaryFont).horizontalAdvance(primaryTitle) + 28 + 15;
+    primary_ = new ChromeButton(
+        primaryTitle,
+        [isRecord, primaryTitle, primaryFont](QPainter& painter, const QRectF& box, const ChromeButton::Face& face) {
+            QColor fill = isRecord ? ChromeStyle::red() : QColor(0x0A, 0x84, 0xFF);
+            if (face.hover) {
+                fill = fill.lighter(110);
+            }
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(box.left() + 14 + 4.5, box.center().y()), 4.5, 4.5);
+            painter.setFont(primaryFont);
+            painter.setPen(Qt::white);
+            painter.drawText(box.adjusted(14 + 9 + 6, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, primaryTitle);
+        },
+        bar_.get());
+    primary_->setGeometry(QRectF(card.left() + 224, card.center().y() - 15, primaryWidth, 30).toRect());
+    connect(primary_, &QAbstractButton::clicked, this, [this] { commit(); });
+
+    const QFont cancelFont = ChromeStyle::font(13, QFont::Medium);
+    const double cancelWidth = QFontMetricsF(cancelFont).horizontalAdvance(QStringLiteral("Cancel")) + 28;
+    cancelButton_ = new ChromeButton(
+        QStringLiteral("Cancel"),
+        [cancelFont](QPainter& painter, const QRectF& box, const ChromeButton::Face& face) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, face.hover ? 36 : 20));
+            painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+            painter.setFont(cancelFont);
+            painter.setPen(ChromeStyle::deviceText());
+            painter.drawText(box, Qt::AlignCenter, QStringLiteral("Cancel"));
+        },
+        bar_.get());
+    cancelButton_->setGeometry(
+        QRectF(card.left() + 224 + primaryWidth + 8, card.center().y() - 15, cancelWidth, 30).toRect());
+    connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancel(); });
+}
+
+void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
+{
+    const QRectF bounds(overlay.rect());
+    const bool isHere = rect_ && screenID_ == overlay.display().id;
+    QPainterPath dim;
+    dim.setFillRule(Qt::OddEvenFill);
+    dim.addRect(bounds);
+    QRectF local;
+    if (isHere) {
+        local = overlay.toLocal(*rect_);
+        dim.addRect(local);
+    }
+    painter.fillPath(dim, QColor(0, 0, 0, 115));
+
+    if (isHere) {
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(local.adjusted(-0.75, -0.75, 0.75, 0.75));
+        if (dragKind_ != DragKind::none) {
+            painter.setPen(QPen(QColor(255, 255, 255, 64), 0.5));
+            for (int third = 1; third <= 2; ++third) {
+                const double x = local.left() + local.width() * third / 3;
+                const double y = local.top() + local.height() * third / 3;
+                painter.drawLine(QPointF(x, local.top()), QPointF(x, local.bottom()));
+                painter.drawLine(QPointF(local.left(), y), QPointF(local.right(), y));
+            }
+        }
+        if (showControls_) {
+            painter.setPen(QPen(QColor(0, 0, 0, 89), 0.5));
+            painter.setBrush(Qt::white);
+            for (const QRectF& handle : handleRects(*rect_)) {
+                painter.drawEllipse(overlay.toLocal(handle));
+            }
+        }
+        const QString size =
+            QStringLiteral("%1 \u00D7 %2").arg(std::lround(rect_->width())).arg(std::lround(rect_->height()));
+        double labelY = local.bottom() - 18;
+        if (showControls_ && config_.showsControls) {
+            labelY = local.top() + 18;
+        }
+        labelY = std::max(labelY, 14.0);
+        areaTextPill(painter, QPointF(local.center().x(), labelY), size, 12);
+        return;
+    }
+    if (!rect_) {
+        if (hovered_ && config_.allowsWindowPick) {
+            const QRectF window = overlay.toLocal(hovered_->frame);
+            QColor accent(0x0A, 0x84, 0xFF);
+            QColor fill = accent;
+            fill.setAlphaF(0.2);
+            painter.setPen(QPen(accent, 3));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(window, 10, 10);
+        }
+        const QString hint = config_.allowsWindowPick
+                                 ? QStringLiteral("Drag to capture an area  \u00B7  Click a window  \u00B7  Return "
+                                                  "for the full screen  \u00B7  Esc to cancel")
+                                 : QStringLiteral("Drag to select an area  \u00B7  Esc to cancel");
+        areaTextPill(painter, QPointF(bounds.center().x(), 90), hint, 13);
+    }
+}
+
+} // namespace vorlen

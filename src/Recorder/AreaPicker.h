@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Services/Recorder/RecorderPickers.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace vorlen {
+
+class ChromeButton;
+class CapturePanel;
+class PickerOverlay;
+
+// The area picker: one overlay per display on which a person drags a rectangle, moves it, resizes it by its eight
+// handles (a chosen aspect holds at the corners), and with controls confirms it on the control bar under it
+// (aspect chips, the primary button, Cancel) or with Return; Escape cancels. A click on a window or a display picks
+// it whole when the configuration allows. Reports once, after its panels closed. Rectangles are global points.
+//
+//   picking ──commit (a rectangle of 6 x 6 points or more)──▶ closed, onArea
+//      │    ──window or display pick──────────────────────────▶ closed, onWindow / onDisplay
+//      └────cancel() / Escape──────────────────────────────────▶ closed, onCancel
+//
+// Thread: main thread only.
+class AreaPicker final : public QObject, public ActivePicker {
+    Q_OBJECT
+public:
+    enum class DragKind { none, creating, moving, resizing };
+
+    AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,
+               std::vector<WindowInfo> windows);
+    ~AreaPicker() override;
+
+    // Shows the overlays (and the remembered area with its bar when configured).
+    void start();
+    void cancel() override;
+    void commit();
+    void setAspect(const QString& aspect);
+
+    // The pointer, as the overlays hand it on (global points).
+    void press(const DisplayInfo& display, const QPointF& point);
+    void drag(const QPointF& point);
+    void release(const QPointF& point);
+
+    const std::optional<QRectF>& rect() const { return rect_; }
+    const QString& aspect() const { return aspect_; }
+    bool showsControls() const { return showControls_; }
+    const std::vector<std::unique_ptr<PickerOverlay>>& overlays() const { return overlays_; }
+    CapturePanel* controlBar() const { return bar_.get(); }
+    ChromeButton* primaryButton() const { return primary_; }
+    ChromeButton* cancelButton() const { return cancelButton_; }
+    ChromeButton* aspectButton(const QString& aspect) const;
+
+    // "w:h" as width over height; absent for "free" and for anything else that is not two numbers, the second above 0.
+    static std::optional<double> ratio(const QString& aspect);
+    // The eight handles TL, T, TR, R, BR, B, BL, L (10 x 10 points, global, y upward).
+    static std::vector<QRectF> handleRects(const QRectF& rect);
+    // The control bar's bottom-left origin for the selection `rect` on the display `screenFrame`: 12 points under
+    // the selection, above it when no room is below, inside its bottom when neither fits; kept on the display
+    // horizontally.
+    static QPointF barOrigin(const QRectF& rect, const QRectF& screenFrame);
+    // The rectangle a resize by handle `handle` to `point` gives, at least 8 x 8, with the aspect held at corners.
+    static QRectF resized(const QRectF& original, int handle, const QPointF& point, std::optional<double> ratio,
+                          const QRectF& bounds);
+
+private:
+    void modelChanged();
+    void finish();
+    void paint(QPainter& painter, PickerOverlay& overlay);
+    const DisplayInfo* displayOf(std::uint32_t id) const;
+    void buildBar();
+
+    const AreaPickerConfig config_;
+    PickerCallbacks callbacks_;
+    std::vector<DisplayInfo> displays_;
+    std::vector<WindowInfo> windows_;
+    std::vector<std::unique_ptr<PickerOverlay>> overlays_;
+    std::unique_ptr<CapturePanel> bar_;
+    ChromeButton* primary_ = nullptr;
+    ChromeButton* cancelButton_ = nullptr;
+    std::vector<std::pair<QString, ChromeButton*>> chips_;
+
+    std::optional<QRectF> rect_;
+    std::optional<std::uint32_t> screenID_;
+    std::optional<WindowInfo> hovered_;
+    bool showControls_ = false;
+    QString aspect_;
+    DragKind dragKind_ = DragKind::none;
+    QPointF dragStart_;
+    QRectF dragOriginal_;
+    int dragHandle_ = -1;
+    bool isClosed_ = false;
+};
+
+} // namespace vorlen

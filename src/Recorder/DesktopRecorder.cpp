@@ -1,0 +1,391 @@
+#include "Recorder/DesktopRecorder.h"
+
+#include "Core/Settings/Prefs.h"
+#include "Platform/Capture/PulseClickPlayer.h"
+#include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Process/HostClock.h"
+#include "Recorder/AreaPicker.h"
+#include "Recorder/ChromeGeometry.h"
+#include "Recorder/CountdownPanel.h"
+#include "Recorder/PostRecordingPanel.h"
+#include "Recorder/RecordingPillPanel.h"
+#include "Recorder/RecordingToolbarController.h"
+#include "Recorder/RecordingTrayItem.h"
+#include "Recorder/ScreenPickers.h"
+#include "Services/Recorder/RecordingEngineTake.h"
+#include "Services/Recording/CaptureExclusions.h"
+#include "Services/Recording/CaptureSettings.h"
+#include "Services/Recording/RecordingSources.h"
+#include "Services/Recording/ScreenPlan.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+#include <unistd.h>
+
+namespace vorlen {
+
+namespace {
+
+// The X server's screens and windows, every device access granted (the desktop asks nobody on X11).
+class DesktopRecorderX11 final : public RecorderDesktop {
+public:
+    explicit DesktopRecorderX11(const QString& display)
+    {
+        if (Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display)) {
+            info_ = std::move(*info);
+        }
+    }
+
+    std::vector<DisplayInfo> displays() const override { return content(false).displays; }
+    DisplayInfo screenUnderMouse() const override
+    {
+        const std::vector<DisplayInfo> all = displays();
+        const QPointF pointer = ChromeGeometry::fromScreen(QPointF(QCursor::pos()));
+        for (const DisplayInfo& display : all) {
+            if (display.frame.contains(pointer)) {
+                return display;
+            }
+        }
+        return all.empty() ? DisplayInfo{} : all.front();
+    }
+    std::uint32_t mainDisplayID() const override
+    {
+        const std::vector<DisplayInfo> all = displays();
+        return all.empty() ? 0 : all.front().id;
+    }
+    std::vector<WindowInfo> otherApplicationWindows() const override
+    {
+        const ShareableContent shared = content(true);
+        const double primaryHeight = ChromeGeometry::primaryBottom();
+        return WindowInfo::onScreen(shared.windows, primaryHeight, std::int32_t(getpid()), false);
+    }
+    bool ensureScreenCapture() override { return info_ != nullptr; }
+    bool isScreenCaptureAllowed() const override { return info_ != nullptr; }
+    void ensureAccess(DeviceAccess, std::function<void(bool granted)> granted) override
+    {
+        QTimer::singleShot(0, qApp, [granted = std::move(granted)] { granted(true); });
+    }
+    CaptureAccess grantedAccess() const override { return CaptureAccess{}; }
+    void log(const QString& line) override { qInfo("%s", qPrintable(line)); }
+
+    // What a whole-display take of the screen under the pointer would record otherwise than asked, one sentence
+    // each; empty when the X server cannot be asked.
+    std::vector<QString> displayTakeLimitations() const
+    {
+        if (info_ == nullptr) {
+            return {};
+        }
+        ScreenPlan::Inputs inputs;
+        inputs.content = content(true);
+        inputs.exclusions = CaptureSettings::read().exclusions;
+        inputs.ownPID = std::int32_t(getpid());
+        inputs.chromeWindows = CaptureExclusions::windowNumbers();
+        inputs.windowFrame = [](std::uint32_t) { return std::optional<QRectF>(); };
+        const CaptureTarget target = CaptureTarget::display(screenUnderMouse(), inputs.content.displays.size());
+        const Result<ScreenPlan, CaptureError> plan =
+            ScreenPlan::make(RecordingOptions::fromPrefs(target, false), inputs);
+        return plan ? plan->limitations : std::vector<QString>{};
+    }
+
+private:
+    ShareableContent content(bool withWindows) const
+    {
+        if (info_ == nullptr) {
+            return {};
+        }
+        return shareableContent(info_->screens(), withWindows ? info_->windows() : std::vector<DesktopWindow>{});
+    }
+
+    std::unique_ptr<X11DesktopInfo> info_;
+};
+
+class DesktopRecorderAlerts final : public RecorderAlerts {
+public:
+    bool confirm(const RecorderQuestion& question) override
+    {
+        QMessageBox box(QMessageBox::Question, QString(), question.message);
+        box.setInformativeText(question.informativeText);
+        QPushButton* go = box.addButton(question.goButton, question.isDestructive ? QMessageBox::DestructiveRole
+                                                                                  : QMessageBox::AcceptRole);
+        box.addButton(question.keepButton, QMessageBox::RejectRole);
+        box.setDefaultButton(go);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+        return box.clickedButton() == go;
+    }
+    void warn(const QString& title, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Warning, QString(), title, QMessageBox::Ok);
+        box.setInformativeText(text);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    }
+};
+
+// The recorder's cues, drawn here and played through the sound server: a bright "tink" when a take starts, a
+// low "pop" when it was saved, the desktop's bell when a command cannot act. The stream is opened for a cue and
+// closed a second after the last one, so no idle stream stays in the server's lists.
+class DesktopRecorderSounds final : public RecorderSounds {
+public:
+    explicit DesktopRecorderSounds(QString server) : server_(std::move(server))
+    {
+        idle_.setSingleShot(true);
+        idle_.setInterval(1500);
+        QObject::connect(&idle_, &QTimer::timeout, [this] { player_.reset(); });
+    }
+
+    void play(RecorderSound sound) override
+    {
+        if (sound == RecorderSound::beep) {
+            QApplication::beep();
+            return;
+        }
+        if (player_ == nullptr) {
+            Result<std::unique_ptr<PulseClickPlayer>> started =
+                PulseClickPlayer::start(server_, 1, QStringLiteral("Vorlen sounds"), 0.03);
+            if (!started) {
+                return;
+            }
+            player_ = std::move(*started);
+        }
+        const bool isStart = sound == RecorderSound::started;
+        player_->play(hostTimeNow() + 0.05, tone(isStart ? 2400 : 620, isStart ? 0.07 : 0.09));
+        idle_.start();
+    }
+
+private:
+    // A sine at `hertz` that fades out over `seconds`, at a moderate level.
+    static std::vector<float> tone(double hertz, double seconds)
+    {
+        const int count = int(seconds * PulseClickPlayer::kSampleRate);
+        std::vector<float> samples(std::size_t(std::max(0, count)));
+        for (int i = 0; i < count; ++i) {
+            const double t = double(i) / PulseClickPlayer::kSampleRate;
+            const double envelope = std::exp(-t * 6 / seconds) * std::min(1.0, t * 2000);
+            samples[std::size_t(i)] = float(0.25 * envelope * std::sin(2 * M_PI * hertz * t));
+        }
+        return samples;
+    }
+
+    QString server_;
+    std::unique_ptr<PulseClickPlayer> player_;
+    QTimer idle_;
+};
+
+} // namespace
+
+struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPickers {
+    Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
+        : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
+          sounds(addresses.soundServer), soundServer(addresses.soundServer),
+          postRecording([this](const QString& bundle) { openEditor(bundle); })
+    {
+        if (!addresses.display.isEmpty() || !addresses.soundServer.isEmpty()) {
+            RecordingSources::Addresses sources;
+            sources.display = addresses.display;
+            sources.soundServer = addresses.soundServer;
+            engines->startSources = [sources](RecordingEngine& engine) {
+                return engine.start(RecordingSources::x11(sources));
+            };
+        }
+    }
+
+    // ---- RecorderChrome
+    void showToolbar() override
+    {
+        QStringList note{chromeNote()};
+        for (const QString& limitation : desktop.displayTakeLimitations()) {
+            note << limitation;
+        }
+        toolbar->setNote(note.join(QLatin1Char(' ')));
+        toolbar->show();
+    }
+    void putToolbarAway() override { toolbar->putAway(); }
+    bool hasToolbarPanel() const override { return toolbar->hasPanel(); }
+    void setToolbarAbovePickers(bool above) override { toolbar->setAbovePickers(above); }
+    void showCameraMenu() override { toolbar->showCameraMenu(); }
+    void showSystemAudioMenu() override { toolbar->showSystemAudioMenu(); }
+    void showMicrophoneMenu() override { toolbar->showMicrophoneMenu(); }
+    void showFolderMenu() override { toolbar->showFolderMenu(); }
+    void showDeviceMenu(std::function<void(const CaptureTarget&)>) override { toolbar->showDeviceMenu(); }
+    void showSettings() override
+    {
+        if (hooks.showSettings) {
+            hooks.showSettings(QStringLiteral("recording"));
+        }
+    }
+    void showCountdown(CountdownController& countdown, const QPointF& center, const QString& caption) override
+    {
+        if (countdownPanel == nullptr) {
+            countdownPanel = std::make_unique<CountdownPanel>();
+        }
+        countdownPanel->showCountdown(countdown, center, caption);
+    }
+    void closeCountdown() override
+    {
+        if (countdownPanel != nullptr) {
+            countdownPanel->detach();
+        }
+    }
+    void showPill(PillModel& pill, const DisplayInfo& screen, const std::optional<QRectF>& avoiding) override
+    {
+        auto panel = std::make_unique<RecordingPillPanel>(pill);
+        // The X server's picture has the pill in it: an area take keeps it outside the area whatever the
+        // preference says, so that no frame shows it.
+        panel->showOn(screen, avoiding, true);
+        pills[&pill] = std::move(panel);
+    }
+    void closePill(PillModel& pill) override
+    {
+        if (const auto found = pills.find(&pill); found != pills.end()) {
+            found->second->detach();
+            found->second->hidePanel();
+            found->second.release()->deleteLater();
+            pills.erase(found);
+        }
+    }
+    void showStatusItem(RecordingStatusItem& item) override { tray = std::make_unique<RecordingTrayItem>(item); }
+    void removeStatusItem(RecordingStatusItem&) override
+    {
+        if (tray != nullptr) {
+            tray->detach();
+            tray.release()->deleteLater();
+        }
+    }
+    void reloadHotKeys() override
+    {
+        if (hooks.reloadHotKeys) {
+            hooks.reloadHotKeys();
+        }
+    }
+    void openEditor(const QString& projectURL) override
+    {
+        if (hooks.openEditor) {
+            hooks.openEditor(projectURL);
+        }
+    }
+    void showPostRecordingPanel(const QString& projectURL) override { postRecording.show(projectURL); }
+    void recordUsage(const QString& event, const JSONValue& properties) override
+    {
+        if (hooks.recordUsage) {
+            hooks.recordUsage(event, properties);
+        }
+    }
+    void toggleMagnifier() override {}
+    void toggleTeleprompter() override {}
+
+    // ---- RecorderPickers
+    std::unique_ptr<ActivePicker> startDisplayPicker(PickPurpose purpose, PickerCallbacks callbacks) override
+    {
+        auto picker = std::make_unique<DisplayPicker>(purpose, std::move(callbacks), desktop.displays());
+        picker->start();
+        activePicker = picker.get();
+        return picker;
+    }
+    std::unique_ptr<ActivePicker> startWindowPicker(PickPurpose purpose, PickerCallbacks callbacks) override
+    {
+        auto picker = std::make_unique<WindowPicker>(purpose, std::move(callbacks), desktop.displays(),
+                                                     desktop.otherApplicationWindows());
+        picker->start();
+        activePicker = picker.get();
+        return picker;
+    }
+    std::unique_ptr<ActivePicker> startAreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks) override
+    {
+        auto picker = std::make_unique<AreaPicker>(config, std::move(callbacks), desktop.displays(),
+                                                   desktop.otherApplicationWindows());
+        picker->start();
+        activePicker = picker.get();
+        return picker;
+    }
+    void captureScreenshot(const CaptureTarget&) override { screenshotsMissing(); }
+    void captureText(const CaptureTarget&) override { screenshotsMissing(); }
+    void startScrollCapture(const QRectF&, const DisplayInfo&) override { screenshotsMissing(); }
+    void pinLastScreenshot() override { screenshotsMissing(); }
+
+    void screenshotsMissing()
+    {
+        alerts.warn(QStringLiteral("Screenshot failed"),
+                    QStringLiteral("Screenshots cannot be taken in this version of Vorlen."));
+    }
+
+    DesktopRecorderHooks hooks;
+    SystemRecorderClock clock;
+    DesktopRecorderX11 desktop;
+    std::unique_ptr<RecordingEngineTakeFactory> engines;
+    DesktopRecorderAlerts alerts;
+    DesktopRecorderSounds sounds;
+    QString soundServer;
+    PostRecordingPanel postRecording;
+    std::unique_ptr<RecordingToolbarController> toolbar;
+    std::unique_ptr<CountdownPanel> countdownPanel;
+    std::map<PillModel*, std::unique_ptr<RecordingPillPanel>> pills;
+    std::unique_ptr<RecordingTrayItem> tray;
+    QPointer<QObject> activePicker;
+};
+
+DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddresses addresses)
+    : parts_(std::make_unique<Parts>(std::move(hooks), addresses))
+{
+    Parts& parts = *parts_;
+    controller_ = std::make_unique<RecorderController>(
+        RecorderServices{parts.clock, *parts.engines, parts.desktop, parts, parts, parts.alerts, parts.sounds}, false);
+    ToolbarFolderHooks folder;
+    folder.openProjectsFolder = parts.hooks.openProjectsFolder;
+    folder.openPanel = parts.hooks.openPanel;
+    folder.openProject = parts.hooks.openEditor;
+    parts.toolbar = std::make_unique<RecordingToolbarController>(controller_->toolbarModel(), std::move(folder),
+                                                                 addresses.soundServer);
+}
+
+DesktopRecorder::~DesktopRecorder()
+{
+    // The toolbar draws and feeds the controller's model: it goes first; the controller's take then closes its
+    // chrome through the parts, which go last.
+    parts_->toolbar.reset();
+    controller_.reset();
+    parts_.reset();
+}
+
+RecordingToolbarController& DesktopRecorder::toolbar()
+{
+    return *parts_->toolbar;
+}
+
+RecordingPillPanel* DesktopRecorder::pillPanel() const
+{
+    return parts_->pills.empty() ? nullptr : parts_->pills.begin()->second.get();
+}
+
+CountdownPanel* DesktopRecorder::countdownPanel() const
+{
+    return parts_->countdownPanel.get();
+}
+
+RecordingTrayItem* DesktopRecorder::trayItem() const
+{
+    return parts_->tray.get();
+}
+
+ActivePicker* DesktopRecorder::picker() const
+{
+    if (!controller_->hasActivePicker() || parts_->activePicker == nullptr) {
+        return nullptr;
+    }
+    return dynamic_cast<ActivePicker*>(parts_->activePicker.data());
+}
+
+QString DesktopRecorder::chromeNote()
+{
+    return QStringLiteral("Display and window recordings show the recording pill here; area recordings keep it "
+                          "outside the area.");
+}
+
+} // namespace vorlen

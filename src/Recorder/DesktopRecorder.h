@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Base/JSONValue.h"
+#include "Services/Recorder/RecorderController.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace vorlen {
+
+class CountdownPanel;
+class RecordingPillPanel;
+class RecordingToolbarController;
+class RecordingTrayItem;
+
+// What the recorder hands to the rest of the application; any may be empty.
+struct DesktopRecorderHooks {
+    std::function<void(const QString& bundle)> openEditor;
+    std::function<void(const QString& pane)> showSettings;
+    std::function<void()> reloadHotKeys;
+    std::function<void()> openPanel;
+    std::function<void()> openProjectsFolder;
+    std::function<void(const QString& event, const JSONValue& properties)> recordUsage;
+};
+
+// Where the recorder's own test doubles can reach in: the X display and sound server of the takes (empty: the
+// environment's).
+struct DesktopRecorderAddresses {
+    QString display;
+    QString soundServer;
+};
+
+// The recorder as a person meets it on this desktop: the recorder controller over the X11 and PulseAudio
+// recording engine, with the toolbar, the pickers, the countdown, the pill, the tray item and the alerts as its
+// chrome. A saved take opens in the editor through the hooks.
+// Thread: main thread only; needs a QApplication.
+class DesktopRecorder final : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddresses addresses = {});
+    ~DesktopRecorder() override;
+
+    RecorderController& controller() { return *controller_; }
+    RecordingToolbarController& toolbar();
+    // The chrome of the current take; null without one.
+    RecordingPillPanel* pillPanel() const;
+    CountdownPanel* countdownPanel() const;
+    RecordingTrayItem* trayItem() const;
+    // The running picker; null without one.
+    ActivePicker* picker() const;
+
+    // The sentence under the toolbar: what a take on this desktop shows that the person may not expect.
+    static QString chromeNote();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<RecorderController> controller_;
+};
+
+} // namespace vorlen

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Recorder/CapturePanel.h"
+#include "Services/Recording/CaptureContent.h"
+
+#include <QImage>
+
+#include <functional>
+
+namespace vorlen {
+
+// One picker's overlay over one display: covers the display at the pickers' level, shows the display as it was
+// when the picker opened (no compositor needs to draw a translucent dim) and hands paint, pointer and keys to its
+// picker. Positions reach the picker in global points.
+// Thread: main thread only.
+class PickerOverlay final : public CapturePanel {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(QPainter& painter, PickerOverlay& overlay)> paint;
+        std::function<void(PickerOverlay& overlay, const QPointF& global)> press;
+        std::function<void(PickerOverlay& overlay, const QPointF& global, bool pressed)> move;
+        std::function<void(PickerOverlay& overlay, const QPointF& global)> release;
+        // True when the key was used.
+        std::function<bool(PickerOverlay& overlay, QKeyEvent& event)> key;
+    };
+
+    PickerOverlay(const DisplayInfo& display, Hooks hooks);
+
+    const DisplayInfo& display() const { return display_; }
+    // A global rectangle in this overlay's coordinates.
+    QRectF toLocal(const QRectF& global) const;
+    QPointF toLocal(const QPointF& global) const;
+    QPointF toGlobal(const QPointF& local) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    DisplayInfo display_;
+    Hooks hooks_;
+    QImage background_;
+};
+
+} // namespace vorlen

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Recorder/CapturePanel.h"
+#include "Services/Recording/CaptureContent.h"
+
+#include <QRectF>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace vorlen {
+
+class ChromeButton;
+class PillModel;
+
+// The floating pill of a take: the pulsing dot, the elapsed time, and pause or resume, stop, flag, restart and
+// discard. It draws its model and calls the model's callbacks; it never acts on the take itself. Dragging the
+// card's background moves it.
+// Thread: main thread only. The model outlives the panel's use of it (until detach()).
+class RecordingPillPanel final : public CapturePanel {
+    Q_OBJECT
+public:
+    explicit RecordingPillPanel(PillModel& model, QWidget* parent = nullptr);
+    ~RecordingPillPanel() override;
+
+    // Places the panel on `screen`, keeping the card off `avoiding` (global points) when given and
+    // `keepOutside`, and shows it without activating anything.
+    void showOn(const DisplayInfo& screen, const std::optional<QRectF>& avoiding, bool keepOutside);
+    // Stops observing the model; the panel then only hides.
+    void detach();
+
+    // The card's rectangle in the panel, 284 x 44 at a 28-point inset.
+    static QRectF cardRect();
+
+    ChromeButton* pauseButton() const { return pause_; }
+    ChromeButton* stopButton() const { return stop_; }
+    ChromeButton* flagButton() const { return flag_; }
+    ChromeButton* restartButton() const { return restart_; }
+    ChromeButton* discardButton() const { return discard_; }
+    QString timeText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void modelChanged();
+
+    PillModel* model_;
+    ChromeButton* pause_ = nullptr;
+    ChromeButton* stop_ = nullptr;
+    ChromeButton* flag_ = nullptr;
+    ChromeButton* restart_ = nullptr;
+    ChromeButton* discard_ = nullptr;
+    QVariantAnimation* pulse_ = nullptr;
+    double dotOpacity_ = 1;
+    std::int64_t shownFlags_ = 0;
+    bool isFlagPulsing_ = false;
+};
+
+} // namespace vorlen

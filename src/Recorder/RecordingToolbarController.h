@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Services/Recorder/ToolbarMenus.h"
+#include "Services/Recorder/ToolbarModel.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace vorlen {
+
+class AudioCapture;
+class CameraPreviewBubble;
+class AudioDevices;
+class CapturePanel;
+class RecordingToolbarView;
+class SystemAudioMeter;
+class ToolbarDesktopDevices;
+
+// What the toolbar's folder menu hands on.
+struct ToolbarFolderHooks {
+    std::function<void()> openProjectsFolder;
+    std::function<void()> openPanel;
+    std::function<void(const QString& bundle)> openProject;
+};
+
+// Owns the recording toolbar's panel: places it at the bottom of the screen under the pointer, keeps the level
+// meters of the microphone and the system audio running while it shows, and pops up the camera, microphone,
+// system-audio, device and folder menus, whose choices it stores in the preferences.
+// Thread: main thread only. The model outlives the controller.
+class RecordingToolbarController final : public QObject {
+    Q_OBJECT
+public:
+    // `soundServer`: the PulseAudio server address, empty for the environment's.
+    // `cameraPreview`: the bubble to use; a bubble of the machine's cameras when null.
+    RecordingToolbarController(ToolbarModel& model, ToolbarFolderHooks folderHooks, const QString& soundServer = {},
+                               std::unique_ptr<CameraPreviewBubble> cameraPreview = nullptr);
+    ~RecordingToolbarController() override;
+
+    // Refreshes the devices, places a hidden panel on the screen under the pointer (a shown one stays where it
+    // is), brings it to the front and restarts both meters.
+    void show();
+    // Stops both meters and hides the panel (kept for the next show).
+    void putAway();
+    bool hasPanel() const { return panel_ != nullptr; }
+    bool isShown() const;
+    void setAbovePickers(bool above);
+    // What this desktop records otherwise than a person may expect, shown under the bar.
+    void setNote(const QString& note);
+
+    void startMeter();
+    void stopMeter();
+    void startSystemMeter();
+    void stopSystemMeter();
+    bool isMeterRunning() const { return meter_ != nullptr; }
+    bool isSystemMeterRunning() const { return systemMeter_ != nullptr; }
+
+    // Shows the camera bubble while the toolbar shows, a camera is chosen and its preview is on; hides it otherwise.
+    void syncCameraPreview();
+    CameraPreviewBubble& cameraPreview() { return *cameraPreview_; }
+
+    void showCameraMenu();
+    void showMicrophoneMenu();
+    void showSystemAudioMenu();
+    void showFolderMenu();
+    void showDeviceMenu();
+
+    RecordingToolbarView* view() const { return view_; }
+    CapturePanel* panel() const { return panel_.get(); }
+    // The menu on show, for tests; null when none is.
+    QMenu* openMenu() const { return menu_; }
+
+private:
+    void popUp(const std::vector<ToolbarMenus::Entry>& entries, QWidget* anchor,
+               std::function<void(const ToolbarMenus::Entry& chosen)> choose);
+    void refresh();
+
+    ToolbarModel& model_;
+    ToolbarFolderHooks folderHooks_;
+    std::unique_ptr<AudioDevices> audio_;
+    std::unique_ptr<ToolbarDesktopDevices> devices_;
+    std::unique_ptr<CapturePanel> panel_;
+    RecordingToolbarView* view_ = nullptr;
+    std::unique_ptr<AudioCapture> meter_;
+    std::unique_ptr<SystemAudioMeter> systemMeter_;
+    std::unique_ptr<CameraPreviewBubble> cameraPreview_;
+    QPointer<QMenu> menu_;
+    QString note_;
+};
+
+} // namespace vorlen

@@ -1,0 +1,161 @@
+#include "Recorder/AreaPicker.h"
+#include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
+#include "Recorder/CapturePanel.h"
+#include "Recorder/ChromeButton.h"
+#include "Recorder/ChromeGeometry.h"
+#include "Recorder/PickerOverlay.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+TEST(AreaPickerGeometry, RatioReadsTwoNumbersWithAPositiveSecond)
+{
+    const std::vector<std::pair<QString, std::optional<double>>> cases = {
+        {QStringLiteral("16:9"), 16.0 / 9.0}, {QStringLiteral("9:16"), 9.0 / 16.0}, {QStringLiteral("free"), {}},
+        {QStringLiteral("4:0"), {}},          {QStringLiteral("1:1:1"), {}},        {QStringLiteral(":3:2"), 1.5},
+        {QStringLiteral("a:2"), {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(AreaPicker::ratio(text), expected) << text.toStdString();
+    }
+}
+
+TEST(AreaPickerGeometry, BarGoesUnderAboveOrInsideTheSelection)
+{
+    const QRectF screen(0, 0, 1280, 720);
+    // Room below: 12 points under the selection (the bar's card starts 24 points into its 96-point panel).
+    EXPECT_EQ(AreaPicker::barOrigin(QRectF(200, 300, 400, 200), screen), QPointF(150, 216));
+    // At the bottom edge: above the selection.
+    EXPECT_EQ(AreaPicker::barOrigin(QRectF(200, 20, 400, 200), screen), QPointF(150, 234));
+    // Full height: inside, near its bottom.
+    EXPECT_EQ(AreaPicker::barOrigin(QRectF(0, 0, 1280, 720), screen), QPointF(390, 20));
+    // Kept on the display at both sides.
+    EXPECT_EQ(AreaPicker::barOrigin(QRectF(0, 300, 100, 100), screen).x(), 0);
+    EXPECT_EQ(AreaPicker::barOrigin(QRectF(1200, 300, 80, 100), screen).x(), 780);
+}
+
+TEST(AreaPickerGeometry, ResizeFlipsKeepsEightPointsAndHoldsTheAspectAtCorners)
+{
+    const QRectF bounds(0, 0, 1280, 720);
+    const QRectF original(100, 100, 200, 100);
+    // The left handle dragged past the right edge flips the rectangle.
+    EXPECT_EQ(AreaPicker::resized(original, 7, QPointF(400, 150), std::nullopt, bounds), QRectF(300, 100, 100, 100));
+    // Never below 8 x 8.
+    EXPECT_EQ(AreaPicker::resized(original, 3, QPointF(101, 150), std::nullopt, bounds).size(), QSizeF(8, 100));
+    // The bottom-right corner with 2:1 keeps the top edge (y upward: the maximum).
+    EXPECT_EQ(AreaPicker::resized(original, 4, QPointF(500, 50), 2.0, bounds), QRectF(100, 0, 400, 200));
+    // An edge handle ignores the aspect.
+    EXPECT_EQ(AreaPicker::resized(original, 5, QPointF(150, 50), 2.0, bounds), QRectF(100, 50, 200, 150));
+}
+
+// The picker on the test screen, driven by pointer events on its overlay and clicks on its bar.
+class AreaPickerDragTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        PrefsStore::standard().setFilePathForTesting(folder_.filePath(QStringLiteral("preferences.json")));
+        DisplayInfo display;
+        display.id = 7;
+        display.name = QStringLiteral("Test");
+        display.frame = ChromeGeometry::fromScreen(QRectF(QGuiApplication::primaryScreen()->geometry()));
+        display.visibleFrame = display.frame;
+        display_ = display;
+    }
+
+    std::unique_ptr<AreaPicker> start(bool controls)
+    {
+        PickerCallbacks callbacks;
+        callbacks.onArea = [this](const QRectF& rect, const DisplayInfo& screen) {
+            picked_.push_back(rect);
+            EXPECT_EQ(screen.id, 7u);
+        };
+        callbacks.onCancel = [this] { ++cancels_; };
+        auto picker = std::make_unique<AreaPicker>(AreaPickerConfig{PickPurpose::record, controls, false, true},
+                                                   std::move(callbacks), std::vector<DisplayInfo>{display_},
+                                                   std::vector<WindowInfo>{});
+        picker->start();
+        return picker;
+    }
+
+    static void send(QWidget* widget, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    static void dragOn(QWidget* overlay, const QPoint& from, const QPoint& to)
+    {
+        send(overlay, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(overlay, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        send(overlay, QEvent::MouseMove, to, Qt::LeftButton);
+        send(overlay, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+
+    QTemporaryDir folder_;
+    DisplayInfo display_;
+    std::vector<QRectF> picked_;
+    int cancels_ = 0;
+};
+
+TEST_F(AreaPickerDragTest, DragShowsTheBarAndRecordReportsTheAreaOnce)
+{
+    const auto picker = start(true);
+    ASSERT_EQ(picker->overlays().size(), 1u);
+    QWidget* overlay = picker->overlays().front().get();
+    dragOn(overlay, QPoint(100, 50), QPoint(300, 200));
+    ASSERT_TRUE(picker->rect());
+    EXPECT_EQ(ChromeGeometry::toScreen(*picker->rect()), QRectF(100, 50, 200, 150));
+    ASSERT_NE(picker->controlBar(), nullptr);
+    EXPECT_TRUE(picker->controlBar()->isVisible());
+    EXPECT_TRUE(picked_.empty());
+
+    QTest::mouseClick(picker->primaryButton(), Qt::LeftButton);
+    ASSERT_EQ(picked_.size(), 1u);
+    EXPECT_EQ(ChromeGeometry::toScreen(picked_.front()), QRectF(100, 50, 200, 150));
+    EXPECT_FALSE(overlay->isVisible());
+    picker->cancel();
+    EXPECT_EQ(cancels_, 0) << "a picker that reported a pick ignores cancel";
+    // The next picker of a take starts from the remembered area with its bar.
+    const auto next = start(true);
+    ASSERT_TRUE(next->rect());
+    EXPECT_EQ(*next->rect(), picked_.front());
+    EXPECT_TRUE(next->controlBar() != nullptr && next->controlBar()->isVisible());
+}
+
+TEST_F(AreaPickerDragTest, TinyDragsClicksAspectsAndEscape)
+{
+    const auto picker = start(false);
+    QWidget* overlay = picker->overlays().front().get();
+    dragOn(overlay, QPoint(100, 50), QPoint(104, 53));
+    EXPECT_FALSE(picker->rect()) << "under 6 x 6 points is no area";
+    EXPECT_TRUE(picked_.empty());
+
+    picker->setAspect(QStringLiteral("16:9"));
+    EXPECT_EQ(Prefs::value(Prefs::lastAreaAspect), QStringLiteral("16:9"));
+    // Without controls a drag commits at once; the aspect holds while creating (downward here).
+    dragOn(overlay, QPoint(100, 50), QPoint(260, 400));
+    ASSERT_EQ(picked_.size(), 1u);
+    EXPECT_EQ(ChromeGeometry::toScreen(picked_.front()), QRectF(100, 50, 160, 90));
+
+    const auto second = start(false);
+    QTest::keyClick(second->overlays().front().get(), Qt::Key_Escape);
+    EXPECT_TRUE(second->overlays().empty());
+    second->cancel();
+    second->cancel();
+    EXPECT_EQ(cancels_, 1);
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,129 @@
+#include "Recorder/ChromeButton.h"
+#include "Recorder/CountdownPanel.h"
+#include "Recorder/RecordingPillPanel.h"
+#include "Recorder/RecordingToolbarView.h"
+#include "Services/Recorder/CountdownController.h"
+#include "Services/Recorder/PillModel.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+TEST(RecordingPillPanelTest, ButtonsCallTheModelAndFollowItsState)
+{
+    PillModel model;
+    std::vector<QString> calls;
+    RecordingPillPanel panel(model);
+    model.onPauseResume = [&] { calls.push_back(QStringLiteral("pause")); };
+    model.onStop = [&] { calls.push_back(QStringLiteral("stop")); };
+    model.onFlag = [&] { calls.push_back(QStringLiteral("flag")); };
+    model.onRestart = [&] { calls.push_back(QStringLiteral("restart")); };
+    model.onDiscard = [&] { calls.push_back(QStringLiteral("discard")); };
+    panel.show();
+
+    for (ChromeButton* button :
+         {panel.pauseButton(), panel.stopButton(), panel.flagButton(), panel.restartButton(), panel.discardButton()}) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    EXPECT_EQ(calls, (std::vector<QString>{"pause", "stop", "flag", "restart", "discard"}));
+    // A corner of a round button's square is outside its circle.
+    QTest::mouseClick(panel.stopButton(), Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(calls.size(), 5u);
+
+    EXPECT_EQ(panel.pauseButton()->toolTip(), QStringLiteral("Pause"));
+    model.setPaused(true);
+    EXPECT_EQ(panel.pauseButton()->toolTip(), QStringLiteral("Resume"));
+    model.setElapsed(3725.9);
+    EXPECT_EQ(panel.timeText(), QStringLiteral("1:02:05"));
+    // Every button sits inside the 284 x 44 card, in the row's order.
+    int right = 0;
+    for (ChromeButton* button :
+         {panel.pauseButton(), panel.stopButton(), panel.flagButton(), panel.restartButton(), panel.discardButton()}) {
+        EXPECT_TRUE(RecordingPillPanel::cardRect().contains(QRectF(button->geometry())));
+        EXPECT_GE(button->geometry().left(), right);
+        right = button->geometry().right();
+    }
+    panel.detach();
+    EXPECT_FALSE(bool(model.onChange));
+}
+
+TEST(RecordingToolbarViewTest, EveryButtonCallsItsCallbackAndLevelsFollowTheDevices)
+{
+    ToolbarModel model;
+    std::vector<QString> calls;
+    model.onClose = [&] { calls.push_back(QStringLiteral("close")); };
+    model.onMode = [&](ToolbarModel::Mode mode) { calls.push_back(ToolbarModel::rawValue(mode)); };
+    model.onCamera = [&] { calls.push_back(QStringLiteral("camera")); };
+    model.onSystemAudio = [&] { calls.push_back(QStringLiteral("systemAudio")); };
+    model.onMicrophone = [&] { calls.push_back(QStringLiteral("microphone")); };
+    model.onFolder = [&] { calls.push_back(QStringLiteral("folder")); };
+    model.onTextCapture = [&] { calls.push_back(QStringLiteral("text")); };
+    model.onSettings = [&] { calls.push_back(QStringLiteral("settings")); };
+    RecordingToolbarView view(model);
+    view.show();
+
+    std::vector<ChromeButton*> buttons = {view.closeButton()};
+    for (const ToolbarModel::Mode mode : ToolbarModel::allModes()) {
+        buttons.push_back(view.modeButton(mode));
+    }
+    for (ChromeButton* button : {view.cameraButton(), view.systemAudioButton(), view.microphoneButton(),
+                                 view.folderButton(), view.textCaptureButton(), view.settingsButton()}) {
+        buttons.push_back(button);
+    }
+    for (ChromeButton* button : buttons) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_TRUE(RecordingToolbarView::barRect().adjusted(-1, -1, 1, 1).contains(QRectF(button->geometry())))
+            << button->accessibleName().toStdString();
+    }
+    EXPECT_EQ(calls, (std::vector<QString>{"close", "display", "window", "area", "screenshot", "device", "camera",
+                                           "systemAudio", "microphone", "folder", "text", "settings"}));
+    EXPECT_EQ(view.folderButton()->toolTip(), QStringLiteral("Projects"));
+    EXPECT_EQ(view.textCaptureButton()->toolTip(), QStringLiteral("Capture Text"));
+
+    const std::vector<std::pair<double, double>> fills = {{0, 0}, {0.005, 0}, {0.006, 3}, {0.5, 68}, {1.7, 136}};
+    for (const auto& [level, width] : fills) {
+        EXPECT_DOUBLE_EQ(RecordingToolbarView::meterFill(level, 136), width) << level;
+    }
+    model.setMode(ToolbarModel::Mode::area);
+    EXPECT_EQ(view.modeButton(ToolbarModel::Mode::area)->accessibleDescription(), QStringLiteral("selected"));
+    EXPECT_TRUE(view.modeButton(ToolbarModel::Mode::display)->accessibleDescription().isEmpty());
+}
+
+// A clock whose timers tick when the test says.
+class ChromeManualClock final : public RecorderClock {
+public:
+    double now() const override { return 0; }
+    std::unique_ptr<RecorderTimer> startRepeating(double, std::function<void()> tick) override
+    {
+        tick_ = std::move(tick);
+        return std::make_unique<RecorderTimer>();
+    }
+    void post(std::function<void()> work) override { work(); }
+    void fire() { tick_(); }
+
+private:
+    std::function<void()> tick_;
+};
+
+TEST(CountdownPanelTest, ShowsTheNumberAndEscapeCancels)
+{
+    ChromeManualClock clock;
+    CountdownController countdown(clock);
+    std::optional<bool> result;
+    ASSERT_TRUE(countdown.start(3, [&](bool ranOut) { result = ranOut; }));
+    CountdownPanel panel;
+    panel.showCountdown(countdown, QPointF(400, 300), QStringLiteral("Press Esc to cancel"));
+    EXPECT_EQ(panel.shownNumber(), 3);
+    clock.fire();
+    EXPECT_EQ(panel.shownNumber(), 2);
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_EQ(result, false);
+    panel.detach();
+    EXPECT_FALSE(panel.isVisible());
+}
+
+} // namespace
+} // namespace vorlen

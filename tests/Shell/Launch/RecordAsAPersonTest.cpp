@@ -1,0 +1,228 @@
+#include "Core/Bundle/ProjectBundle.h"
+#include "Core/Document/Marker.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/XServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace vorlen {
+namespace {
+
+using test::PulseServer;
+using test::XServer;
+
+// A person records an area with the real program: starts `vorlen`, picks Area on the toolbar, drags the area,
+// starts with the control bar's Record button, pauses and resumes from the pill, flags a mistake with its hot key,
+// stops, and lands in the editor with the take. On a private X server with a window manager and a private sound
+// server; the pointer and keys come from xdotool, as from a person's hands.
+class RecordAsAPersonTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            skipReason_ = new QString(QStringLiteral("xdotool is missing (scripts/setup)"));
+            return;
+        }
+        QString why;
+        server_ = XServer::start({.windowManager = true}, &why).release();
+        if (server_ == nullptr) {
+            skipReason_ = new QString(why);
+            return;
+        }
+        pulse_ = PulseServer::start(&why).release();
+        if (pulse_ == nullptr) {
+            skipReason_ = new QString(why);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete pulse_;
+        pulse_ = nullptr;
+        delete server_;
+        server_ = nullptr;
+        delete skipReason_;
+        skipReason_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (skipReason_ != nullptr) {
+            GTEST_SKIP() << skipReason_->toStdString();
+        }
+        ASSERT_TRUE(home_.isValid());
+        ::chmod(QFile::encodeName(home_.path()).constData(), 0700);
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert(QStringLiteral("DISPLAY"), server_->display());
+        environment_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment_.insert(QStringLiteral("HOME"), home_.path());
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        environment_.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        environment_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+        environment_.insert(QStringLiteral("PULSE_SERVER"), pulse_->address());
+        environment_.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        environment_.remove(QStringLiteral("VORLEN_AGENT_SOCKET"));
+        environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+
+    void TearDown() override
+    {
+        if (app_.state() != QProcess::NotRunning) {
+            app_.kill();
+            app_.waitForFinished();
+        }
+    }
+
+    QString xdotool(const QStringList& arguments) const
+    {
+        QString output;
+        server_->run(QStringLiteral("xdotool"), arguments, &output);
+        return output.trimmed();
+    }
+
+    // The on-screen window of this program with that title, as the X server places it.
+    std::optional<QRect> windowNamed(const QString& title) const
+    {
+        const QString found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (found.isEmpty()) {
+            return std::nullopt;
+        }
+        const QString window = found.split(QLatin1Char('\n')).first();
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", window});
+        const auto field = [&](const QString& name) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(name), QRegularExpression::MultilineOption)
+                    .match(geometry);
+            return match.hasMatch() ? match.captured(1).toInt() : 0;
+        };
+        return QRect(field(QStringLiteral("X")), field(QStringLiteral("Y")), field(QStringLiteral("WIDTH")),
+                     field(QStringLiteral("HEIGHT")));
+    }
+
+    std::optional<QRect> waitForWindow(const QString& title) const
+    {
+        std::optional<QRect> found;
+        test::waitUntil([&] { return (found = windowNamed(title)).has_value(); }, std::chrono::seconds(60));
+        return found;
+    }
+
+    void click(const QPoint& point) const
+    {
+        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
+        QThread::msleep(150);
+        xdotool({"click", "1"});
+    }
+
+    QString projectsFolder() const { return home_.filePath(QStringLiteral("VorlenProjects")); }
+
+    static XServer* server_;
+    static PulseServer* pulse_;
+    static QString* skipReason_;
+    QTemporaryDir home_;
+    QProcessEnvironment environment_;
+    QProcess app_;
+};
+
+XServer* RecordAsAPersonTest::server_ = nullptr;
+PulseServer* RecordAsAPersonTest::pulse_ = nullptr;
+QString* RecordAsAPersonTest::skipReason_ = nullptr;
+
+TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
+{
+    app_.setProcessEnvironment(environment_);
+    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app_.start(QStringLiteral(VORLEN_BINARY), {});
+    ASSERT_TRUE(app_.waitForStarted());
+
+    // The toolbar comes up at the bottom of the screen; Area is the third mode button.
+    const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"));
+    ASSERT_TRUE(toolbar) << "no toolbar";
+    EXPECT_EQ(toolbar->size(), QSize(1032, 120));
+    EXPECT_NEAR(toolbar->center().x(), 640, 1);
+    click(toolbar->topLeft() + QPoint(28 + 204, 28 + 32));
+
+    // Drag an area of 400 x 300 on the overlay.
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*")));
+    QThread::msleep(300);
+    xdotool({"mousemove", "200", "150"});
+    xdotool({"mousedown", "1"});
+    for (const auto& [x, y] : {std::pair{300, 220}, std::pair{450, 350}, std::pair{600, 450}}) {
+        QThread::msleep(60);
+        xdotool({"mousemove", QString::number(x), QString::number(y)});
+    }
+    QThread::msleep(100);
+    xdotool({"mouseup", "1"});
+
+    // The control bar under the area; its Record button starts the take.
+    const std::optional<QRect> bar = waitForWindow(QStringLiteral("Area controls"));
+    ASSERT_TRUE(bar) << "no control bar";
+    // Its card (24 points into the panel) starts under the area.
+    EXPECT_GT(bar->top() + 24, 450);
+    click(bar->topLeft() + QPoint(24 + 224 + 20, 48));
+
+    // The pill, outside the area, while the take runs.
+    const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
+    ASSERT_TRUE(pill) << "no pill";
+    EXPECT_FALSE(QRect(200, 150, 400, 300).intersects(pill->adjusted(28, 28, -28, -28)));
+    EXPECT_FALSE(windowNamed(QStringLiteral("Recording toolbar"))) << "the toolbar stays up during the take";
+    QThread::msleep(1500);
+    const QPoint pause = pill->topLeft() + QPoint(28 + 113 + 15, 50);
+    click(pause);
+    QThread::msleep(800);
+    click(pause);
+    QThread::msleep(800);
+    xdotool({"key", "ctrl+alt+m"});
+    QThread::msleep(1200);
+    click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
+
+    // The editor opens the saved take.
+    std::vector<QString> bundles;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bundles = ProjectBundle::list(projectsFolder());
+            return !bundles.empty() && !xdotool({"search", "--onlyvisible", "--name", "Vorlen"}).isEmpty() &&
+                   !windowNamed(QStringLiteral("Recording controls"));
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(bundles.size(), 1u);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QString title =
+            xdotool({"search", "--onlyvisible", "--name", QFileInfo(bundles.front()).completeBaseName()});
+        return !title.isEmpty();
+    })) << "no editor window for the take";
+
+    QFile file(QDir(bundles.front()).filePath(QStringLiteral("project.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<Project> project = ProjectBundle::decode(file.readAll(), file.fileName());
+    ASSERT_TRUE(project) << project.error().message.toStdString();
+    EXPECT_GT(project->duration(), 2.5);
+    // Each xdotool step takes its time on a busy machine.
+    EXPECT_LT(project->duration(), 20.0);
+    EXPECT_EQ(project->clips.size(), 2u) << "the pause splits the take";
+    ASSERT_EQ(project->markers.size(), 1u) << "the flag's marker";
+    EXPECT_EQ(project->markers.front().tag, QString(Marker::mistakeTag));
+    bool hasAudio = false;
+    for (QDirIterator files(bundles.front(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+        const QFileInfo info(files.next());
+        hasAudio = hasAudio || (info.suffix() == QStringLiteral("m4a") && info.size() > 1000);
+    }
+    EXPECT_TRUE(hasAudio) << "the take has no audio";
+}
+
+} // namespace
+} // namespace vorlen
