@@ -1,0 +1,49 @@
+// A full-screen window whose picture keeps changing, for screen capture tests on compositors that send frames only
+// when the screen changes: green (#108020) with a red top-left quarter and a white square crossing the bottom half.
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTimer>
+
+namespace {
+
+class MovingWindow final : public QRasterWindow {
+public:
+    MovingWindow()
+    {
+        timer_.setInterval(16);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            ++step_;
+            update();
+        });
+        timer_.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width(), height()), QColor(0x10, 0x80, 0x20));
+        painter.fillRect(QRect(0, 0, width() / 2, height() / 2), QColor(0xff, 0, 0));
+        const int side = std::max(8, height() / 10);
+        const int x = (step_ * 8) % std::max(1, width() - side);
+        painter.fillRect(QRect(x, height() * 3 / 4, side, side), Qt::white);
+    }
+
+private:
+    QTimer timer_;
+    int step_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("vorlen-moving-window"));
+    MovingWindow window;
+    window.setTitle(QStringLiteral("vorlen-moving-window"));
+    window.showFullScreen();
+    return QGuiApplication::exec();
+}
