@@ -1,18 +1,22 @@
 // A full-screen window whose picture keeps changing, for screen capture tests on compositors that send frames only
-// when the screen changes: green (#108020) with a red top-left quarter and a white square crossing the bottom half.
+// when the screen changes: green (#108020) with a red top-left quarter and a white square crossing the bottom half,
+// one step every N milliseconds (the first argument; 16 unless given).
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QString>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 class MovingWindow final : public QRasterWindow {
 public:
-    MovingWindow()
+    explicit MovingWindow(int stepMilliseconds)
     {
-        timer_.setInterval(16);
+        timer_.setInterval(stepMilliseconds);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
             ++step_;
             update();
@@ -42,7 +46,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vorlen-moving-window"));
-    MovingWindow window;
+    const int stepMilliseconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 16;
+    MovingWindow window(stepMilliseconds);
     window.setTitle(QStringLiteral("vorlen-moving-window"));
     window.showFullScreen();
     return QGuiApplication::exec();

@@ -5,7 +5,8 @@ set -euo pipefail
 vorlen=$1
 window=$2
 shift 2
-QT_QPA_PLATFORM=wayland "$window" &
+# One move every WAYLAND_SELFTEST_STEP_MS milliseconds (250 unless set), each a new picture to encode.
+QT_QPA_PLATFORM=wayland "$window" "${WAYLAND_SELFTEST_STEP_MS:-250}" &
 window_pid=$!
 trap 'kill "$window_pid" 2>/dev/null || true; wait "$window_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 200); do

@@ -27,8 +27,6 @@ namespace vorlen {
 namespace {
 
 constexpr double kPipeWireFirstFrameTimeout = 5.0;
-// A compositor's frame time further than this from the arrival is on another clock and not used.
-constexpr double kPipeWireClockTolerance = 0.5;
 
 void pipeWireInitOnce()
 {
@@ -57,7 +55,6 @@ struct PipeWireScreenSource::Stream {
     std::mutex frameMutex;
     std::condition_variable frameArrived;
     QImage latest;
-    double latestHostTime = 0;
     bool fresh = false;
     bool outsideArea = false;
     std::optional<Error> ended;
@@ -281,17 +278,9 @@ void PipeWireScreenSource::Stream::onProcess()
         return;
     }
     const double arrival = hostTimeNow();
-    double taken = arrival;
     const auto* header = static_cast<const spa_meta_header*>(
         spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
-    bool corrupted = false;
-    if (header != nullptr) {
-        corrupted = (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
-        const double stamped = double(header->pts) / 1e9;
-        if (header->pts > 0 && std::abs(stamped - arrival) < kPipeWireClockTolerance && stamped <= arrival) {
-            taken = stamped;
-        }
-    }
+    const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
     std::optional<QImage> image = corrupted ? std::nullopt : convert(newest->buffer);
     pw_stream_queue_buffer(stream, newest);
     if (!image) {
@@ -303,7 +292,6 @@ void PipeWireScreenSource::Stream::onProcess()
     }
     const std::scoped_lock lock(frameMutex);
     latest = std::move(*image);
-    latestHostTime = taken;
     fresh = true;
     frameArrived.notify_all();
 }
@@ -313,7 +301,6 @@ void PipeWireScreenSource::Stream::run()
     nameCurrentThread("vorlen-wl-grab");
     const double period = 1.0 / std::max(1, request.frameRate);
     const double start = hostTimeNow();
-    double lastStamp = 0;
     std::int64_t slot = 0;
     std::optional<Error> error;
     while (!stopping.load(std::memory_order_relaxed)) {
@@ -323,7 +310,6 @@ void PipeWireScreenSource::Stream::run()
         }
         const double now = hostTimeNow();
         QImage image;
-        double stamp = now;
         {
             const std::scoped_lock lock(frameMutex);
             if (ended) {
@@ -334,18 +320,14 @@ void PipeWireScreenSource::Stream::run()
                 image = std::move(latest);
                 latest = QImage();
                 fresh = false;
-                // Never before the last delivery (a picture taken before an idle slot but received after it would
-                // land behind it), nor after this slot.
-                stamp = std::clamp(latestHostTime, std::min(lastStamp + 1e-6, now), now);
             }
         }
+        // Stamped with the slot's time, as the writer's grid expects; the picture is at most one slot old.
         if (!image.isNull()) {
-            lastStamp = stamp;
-            onFrame(ScreenFrame{ScreenFrame::Status::complete, std::move(image), stamp});
+            onFrame(ScreenFrame{ScreenFrame::Status::complete, std::move(image), now});
             const std::scoped_lock lock(countersMutex);
             ++counters.complete;
         } else {
-            lastStamp = now;
             onFrame(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;

@@ -22,8 +22,8 @@ struct PipeWireScreenSourceOptions {
 // Captures a Wayland screen, or part of it, through the desktop's screen cast portal: the portal grants a PipeWire
 // stream (its dialog chooses the screen, unless an earlier choice is restored by its token), whose shared-memory
 // frames are converted once into the delivered picture, an area being cut out of the screen's picture as they are.
-// The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, a
-// new picture going out as a complete frame stamped with the time the compositor took it, otherwise an idle one.
+// The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, the
+// newest picture received since the last slot going out as a complete frame, otherwise an idle one.
 // No window can be named on Wayland: a request with a window fails. The cursor is in the picture when the portal
 // can draw it there.
 // Thread: as ScreenSource; start() blocks while the portal asks the user, running a local event loop; the pacing

@@ -505,9 +505,15 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     const double last = events.cursor.empty() ? 0.0 : events.cursor.back().t;
     const bool inRange = first >= 0 && last <= duration + 0.02;
     const auto n = std::int64_t(events.cursor.size());
-    checks.add(
-        QStringLiteral("events"), n >= std::int64_t(report.expectedDuration * 60 * 0.5) && monotonic && inRange,
-        QStringLiteral("%1 cursor samples, monotonic %2, in range %3").arg(n).arg(yesNo(monotonic), yesNo(inRange)));
+    // A Wayland session without XWayland shows this program no pointer at all: no samples is then the truth.
+    const bool followsPointer =
+        DesktopSession::current() != DesktopSession::Kind::wayland || !qEnvironmentVariableIsEmpty("DISPLAY");
+    const std::int64_t expectedSamples = followsPointer ? std::int64_t(report.expectedDuration * 60 * 0.5) : 0;
+    checks.add(QStringLiteral("events"), n >= expectedSamples && monotonic && inRange,
+               QStringLiteral("%1 cursor samples%2, monotonic %3, in range %4")
+                   .arg(n)
+                   .arg(followsPointer ? QString() : QStringLiteral(" (Wayland shows no pointer)"))
+                   .arg(yesNo(monotonic), yesNo(inRange)));
 
     if (pauses) {
         const std::vector<double> resumes = written.timeline.resumeTimes();

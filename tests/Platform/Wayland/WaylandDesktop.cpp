@@ -22,7 +22,7 @@ bool waylandDesktopShowsWindow()
 
 } // namespace
 
-std::unique_ptr<WaylandDesktop> WaylandDesktop::start(QString* failure)
+std::unique_ptr<WaylandDesktop> WaylandDesktop::start(QString* failure, int stepMilliseconds)
 {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("SWAYSOCK")) {
         *failure = QStringLiteral("not inside the headless Wayland desktop: run these tests through "
@@ -34,7 +34,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::start(QString* failure)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     desktop->window_.setProcessEnvironment(environment);
     desktop->window_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    desktop->window_.start(QStringLiteral(VORLEN_MOVING_WINDOW), {});
+    desktop->window_.start(QStringLiteral(VORLEN_MOVING_WINDOW), {QString::number(stepMilliseconds)});
     if (!desktop->window_.waitForStarted(5000)) {
         *failure = QStringLiteral("the moving window did not start: %1").arg(desktop->window_.errorString());
         return nullptr;

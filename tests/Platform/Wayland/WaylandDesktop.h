@@ -17,8 +17,9 @@ public:
     static constexpr QSize kScreenSize{1280, 720};
 
     // Fails, saying why in `failure`, when the tests do not run inside the chain or the window does not show
-    // within ten seconds.
-    static std::unique_ptr<WaylandDesktop> start(QString* failure);
+    // within ten seconds. The square moves every `stepMilliseconds`: a sanitized build's encoder cannot keep up with
+    // a whole new picture in every slot on a busy machine, so the tests move it a few times a second.
+    static std::unique_ptr<WaylandDesktop> start(QString* failure, int stepMilliseconds = 16);
     ~WaylandDesktop();
 
 private:
