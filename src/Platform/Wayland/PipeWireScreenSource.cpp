@@ -435,11 +435,6 @@ ScreenSourceCounters PipeWireScreenSource::counters() const
     return stream_->counters;
 }
 
-bool PipeWireScreenSource::cursorInPicture() const
-{
-    return stream_ && stream_->cast && stream_->cast->cursorEmbedded();
-}
-
 } // namespace vorlen
 
 #pragma GCC diagnostic pop

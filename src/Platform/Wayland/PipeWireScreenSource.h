@@ -42,9 +42,6 @@ public:
     void stop() override;
     ScreenSourceCounters counters() const override;
 
-    // Whether the pictures of the running take carry the cursor.
-    bool cursorInPicture() const;
-
 private:
     struct Stream;
     Options options_;
