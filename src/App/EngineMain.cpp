@@ -3,6 +3,7 @@
 #include "App/LaunchRequest.h"
 #include "App/Verbs/CommandLine.h"
 #include "Editor/Window/StandardEditorParts.h"
+#include "Platform/Desktop/DesktopSession.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
 #include "Platform/Process/HeapArenas.h"
@@ -97,6 +98,12 @@ int startApplication(int& qtArgumentCount, char** argv, const QStringList& argum
     // The editor runs for hours while decoder and drawing threads come and go: before any of them, their heaps
     // are limited to a few shared ones.
     vorlen::HeapArenas::limit(vorlen::HeapArenas::kEditorMost);
+    // On Wayland the windows run through XWayland when it is there: the recording toolbar, the area frame and the
+    // countdown are placed at screen positions and kept above other windows, which Wayland lets no client do.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY") &&
+        vorlen::DesktopSession::current() == vorlen::DesktopSession::Kind::wayland) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication application(qtArgumentCount, argv);
     nameApplication();
     // The desktop entry data/applications installs, so the desktop groups the windows under it.

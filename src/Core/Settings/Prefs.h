@@ -84,6 +84,8 @@ inline const Key<bool> keepOverlaysOutside{QStringLiteral("recording.keepOverlay
 inline const Key<QString> captureCodec{QStringLiteral("recording.codec"), QStringLiteral("h264")};
 inline const Key<bool> recordMicStereo{QStringLiteral("recording.micStereo"), false};
 inline const Key<bool> playStartEndSounds{QStringLiteral("recording.sounds"), true};
+// What the Wayland screen cast portal hands back so the next take reuses the screen chosen, without its dialog.
+inline const Key<QString> screenCastRestoreToken{QStringLiteral("recording.screenCastRestoreToken"), QString()};
 inline const Key<bool> confirmBeforeStop{QStringLiteral("recording.confirmStop"), false};
 inline const Key<bool> newClipOnResume{QStringLiteral("recording.newClipOnResume"), true};
 inline const Key<bool> windowAlignment{QStringLiteral("recording.windowAlignment"), true};

@@ -156,7 +156,7 @@ std::unique_ptr<RecordingEngineTakeFactory> RecordingEngineTakeFactory::forThisD
 {
     auto factory = std::make_unique<RecordingEngineTakeFactory>();
     factory->settings = [] { return CaptureSettings::read(); };
-    factory->startSources = [](RecordingEngine& engine) { return engine.start(RecordingSources::x11()); };
+    factory->startSources = [](RecordingEngine& engine) { return engine.start(RecordingSources::current()); };
     return factory;
 }
 

@@ -1,5 +1,7 @@
 #include "Services/Recording/CapturePlatform.h"
 
+#include "Platform/Desktop/DesktopSession.h"
+
 namespace vorlen {
 
 CapturePlatform CapturePlatform::x11()
@@ -13,6 +15,23 @@ CapturePlatform CapturePlatform::x11()
     platform.capturesApplicationAudio = false;
     platform.recordsDeviceScreens = false;
     return platform;
+}
+
+CapturePlatform CapturePlatform::wayland()
+{
+    CapturePlatform platform = x11();
+    platform.name = QStringLiteral("Wayland");
+    // The portal asks the user once; its restore token spares the later takes the dialog.
+    platform.screenCaptureNeedsPermission = true;
+    platform.listsWindows = false;
+    platform.knowsGlobalPositions = false;
+    platform.recordsGlobalInput = false;
+    return platform;
+}
+
+CapturePlatform CapturePlatform::current()
+{
+    return DesktopSession::current() == DesktopSession::Kind::wayland ? wayland() : x11();
 }
 
 } // namespace vorlen

@@ -26,9 +26,22 @@ struct CapturePlatform {
     bool capturesApplicationAudio = false;
     // Whether phone and tablet screens can be recorded over a cable. No Linux source delivers them.
     bool recordsDeviceScreens = false;
+    // Whether other programs' windows can be listed, picked and followed by this program. A Wayland compositor
+    // shows them to no client: its screen cast portal's own dialog picks what is shared.
+    bool listsWindows = true;
+    // Whether this program sees where its own and other windows sit on the screens. Wayland tells a client neither;
+    // an area is cut from the picture of the whole screen.
+    bool knowsGlobalPositions = true;
+    // Whether the pointer, clicks and keys can be recorded wherever they happen. Wayland gives them only to the
+    // window under the pointer; what passes over X clients (XWayland) is all that can be seen.
+    bool recordsGlobalInput = true;
 
     // A desktop running X11 with the PulseAudio sound server (or a server speaking its protocol).
     static CapturePlatform x11();
+    // A Wayland desktop: screens through the screen cast portal and PipeWire, the sound server as on X11.
+    static CapturePlatform wayland();
+    // The platform of this process's desktop session.
+    static CapturePlatform current();
 };
 
 } // namespace vorlen

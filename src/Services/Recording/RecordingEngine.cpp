@@ -479,6 +479,7 @@ Result<void> RecordingEngine::startSteps(RecordingSources& sources)
     inputs.content = content;
     inputs.exclusions = settings_.exclusions;
     inputs.ownPID = sources.ownPID;
+    inputs.platform = sources.platform;
     inputs.chromeWindows = CaptureExclusions::windowNumbers();
     DesktopInfo& info = **desktop;
     inputs.windowFrame = [&info, primaryBottom](std::uint32_t windowID) -> std::optional<QRectF> {

@@ -1,5 +1,6 @@
 #include "Services/Recording/RecordingSources.h"
 
+#include "Core/Settings/Prefs.h"
 #include "Platform/Capture/AtSpiSecureFieldProbe.h"
 #include "Platform/Capture/CameraDevices.h"
 #include "Platform/Capture/FFmpegCameraCapture.h"
@@ -8,6 +9,9 @@
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Capture/X11InputSource.h"
 #include "Platform/Capture/X11ScreenSource.h"
+#include "Platform/Desktop/DesktopSession.h"
+#include "Platform/Wayland/PipeWireScreenSource.h"
+#include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Services/Recording/CameraFormatPicker.h"
 
 #include <unistd.h>
@@ -68,6 +72,43 @@ RecordingSources RecordingSources::x11(const Addresses& addresses)
     };
     sources.ownPID = std::int32_t(getpid());
     return sources;
+}
+
+RecordingSources RecordingSources::wayland(const Addresses& addresses)
+{
+    Addresses x11Addresses = addresses;
+    x11Addresses.display.clear();
+    RecordingSources sources = x11(x11Addresses);
+    sources.platform = CapturePlatform::wayland();
+    sources.desktop = [display = addresses.display]() -> Result<std::unique_ptr<DesktopInfo>> {
+        Result<std::unique_ptr<WaylandDesktopInfo>> info = WaylandDesktopInfo::open(display);
+        if (!info) {
+            return info.error();
+        }
+        return std::unique_ptr<DesktopInfo>(std::move(*info));
+    };
+    sources.screen = [bus = addresses.buses.session] {
+        PipeWireScreenSource::Options options;
+        options.busAddress = bus;
+        options.loadRestoreToken = [] { return Prefs::value(Prefs::screenCastRestoreToken); };
+        options.saveRestoreToken = [](const QString& token) {
+            // A token that cannot be kept only brings the dialog back next time.
+            (void)Prefs::set(Prefs::screenCastRestoreToken, token);
+        };
+        return std::make_unique<PipeWireScreenSource>(std::move(options));
+    };
+    // X programs run through XWayland, where the pointer over them can still be followed; without it nothing is.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        sources.input = nullptr;
+    }
+    // Display modes belong to the compositor.
+    sources.displayModes = nullptr;
+    return sources;
+}
+
+RecordingSources RecordingSources::current(const Addresses& addresses)
+{
+    return DesktopSession::current() == DesktopSession::Kind::wayland ? wayland(addresses) : x11(addresses);
 }
 
 } // namespace vorlen

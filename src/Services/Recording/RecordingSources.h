@@ -2,6 +2,7 @@
 
 #include "Base/Result.h"
 #include "Platform/Capture/SessionInhibitor.h"
+#include "Services/Recording/CapturePlatform.h"
 
 #include <QString>
 
@@ -53,11 +54,19 @@ struct RecordingSources {
     std::function<std::unique_ptr<SessionInhibitor>(const QString& reason)> inhibitor;
     // This program's process, whose windows a display take may leave out.
     std::int32_t ownPID = 0;
+    // What the desktop these sources come from can and cannot do, for the take's plan.
+    CapturePlatform platform = CapturePlatform::x11();
 
     using Addresses = RecordingSourceAddresses;
 
     // An X11 desktop with PulseAudio, V4L2 cameras, AT-SPI and logind.
     static RecordingSources x11(const Addresses& addresses = {});
+    // A Wayland desktop: the compositor's screens, pictures through the screen cast portal and PipeWire (the
+    // portal's restore token kept in the preferences), the pointer and keys over X programs where XWayland runs;
+    // the rest as on X11. `addresses.display` names the Wayland display here ("" for $WAYLAND_DISPLAY).
+    static RecordingSources wayland(const Addresses& addresses = {});
+    // The sources of this process's desktop session (DesktopSession::current()).
+    static RecordingSources current(const Addresses& addresses = {});
 };
 
 } // namespace vorlen

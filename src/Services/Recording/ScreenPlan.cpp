@@ -36,6 +36,20 @@ QString applicationAudioNote(const QString& source)
         .arg(source);
 }
 
+QString areaCropNote(const CapturePlatform& platform)
+{
+    return QStringLiteral("%1 does not tell programs where windows are: the area is cut from the picture of the "
+                          "screen shared through the desktop's dialog, at the position chosen on that screen.")
+        .arg(platform.name);
+}
+
+QString globalInputNote(const CapturePlatform& platform)
+{
+    return QStringLiteral("%1 does not show other programs' pointer, clicks and keys: only what happens over X "
+                          "programs is recorded for cursor and keystroke effects.")
+        .arg(platform.name);
+}
+
 // The region rounded outward to whole points.
 QRectF outward(const QRectF& rect)
 {
@@ -62,6 +76,12 @@ Result<ScreenPlan, CaptureError> ScreenPlan::make(const RecordingOptions& option
         return CaptureError::targetUnavailable(
             QStringLiteral("Phone and tablet screens cannot be recorded on Linux: no system service delivers their "
                            "picture to a computer."));
+    }
+    if (target.kind == CaptureTarget::Kind::window && !inputs.platform.listsWindows) {
+        return CaptureError::targetUnavailable(
+            QStringLiteral("%1 does not let this program pick another program's window: record the screen, or an "
+                           "area of it, instead.")
+                .arg(inputs.platform.name));
     }
     if (content.displays.empty()) {
         return CaptureError::targetUnavailable(
@@ -143,6 +163,12 @@ Result<ScreenPlan, CaptureError> ScreenPlan::make(const RecordingOptions& option
         (plan.videoAudio && options.excludeOwnAudio) || (plan.audioFilter && plan.audioFilter->excludesAnything());
     if (wantsOwnAudioOut && !platform.excludesOwnAudio) {
         plan.limitations.push_back(ownAudioNote());
+    }
+    if (target.kind == CaptureTarget::Kind::area && !platform.knowsGlobalPositions) {
+        plan.limitations.push_back(areaCropNote(platform));
+    }
+    if (!platform.recordsGlobalInput) {
+        plan.limitations.push_back(globalInputNote(platform));
     }
 
     plan.scale = screen.scale;

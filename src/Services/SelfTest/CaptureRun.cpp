@@ -7,8 +7,10 @@
 #include "Platform/Capture/CameraCapture.h"
 #include "Platform/Capture/PulseClickPlayer.h"
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Desktop/DesktopSession.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Process/HostClock.h"
+#include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Services/Recording/RecordingSources.h"
 #include "Services/SelfTest/AudioAnalysis.h"
 #include "Services/SelfTest/RunFolder.h"
@@ -117,6 +119,22 @@ int desktopHeight(const std::vector<DesktopScreen>& screens)
     return height;
 }
 
+QString sessionDisplay(const CaptureEnvironment& environment)
+{
+    // The environment names an X display; a Wayland session's compositor is the one of $WAYLAND_DISPLAY.
+    return DesktopSession::current() == DesktopSession::Kind::wayland ? QString() : environment.display;
+}
+
+std::unique_ptr<DesktopInfo> openSessionDesktop(const CaptureEnvironment& environment)
+{
+    if (DesktopSession::current() == DesktopSession::Kind::wayland) {
+        Result<std::unique_ptr<WaylandDesktopInfo>> desktop = WaylandDesktopInfo::open();
+        return desktop ? std::move(*desktop) : nullptr;
+    }
+    Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(environment.display);
+    return desktop ? std::move(*desktop) : nullptr;
+}
+
 void recordInto(RecordingOptions& options, const QString& folder)
 {
     options.projectsFolder = QDir(folder).filePath(QStringLiteral("projects"));
@@ -135,9 +153,9 @@ Result<std::unique_ptr<RecordingEngine>> startLiveTake(RecordingOptions options,
         prepare(**engine);
     }
     RecordingSources::Addresses addresses;
-    addresses.display = environment.display;
+    addresses.display = sessionDisplay(environment);
     addresses.soundServer = environment.pulseServer;
-    RecordingSources sources = RecordingSources::x11(addresses);
+    RecordingSources sources = RecordingSources::current(addresses);
     if (environment.camera) {
         sources.camera = environment.camera;
     }
@@ -257,9 +275,9 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
 
     std::vector<DesktopScreen> screens;
     std::vector<DesktopWindow> windows;
-    if (Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(environment.display)) {
-        screens = (*desktop)->screens();
-        windows = (*desktop)->windows();
+    if (std::unique_ptr<DesktopInfo> desktop = openSessionDesktop(environment)) {
+        screens = desktop->screens();
+        windows = desktop->windows();
     }
     const Result<TargetChoice> choice = makeTarget(config, screens, windows);
     if (!choice) {
@@ -487,9 +505,15 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     const double last = events.cursor.empty() ? 0.0 : events.cursor.back().t;
     const bool inRange = first >= 0 && last <= duration + 0.02;
     const auto n = std::int64_t(events.cursor.size());
-    checks.add(
-        QStringLiteral("events"), n >= std::int64_t(report.expectedDuration * 60 * 0.5) && monotonic && inRange,
-        QStringLiteral("%1 cursor samples, monotonic %2, in range %3").arg(n).arg(yesNo(monotonic), yesNo(inRange)));
+    // A Wayland session without XWayland shows this program no pointer at all: no samples is then the truth.
+    const bool followsPointer =
+        DesktopSession::current() != DesktopSession::Kind::wayland || !qEnvironmentVariableIsEmpty("DISPLAY");
+    const std::int64_t expectedSamples = followsPointer ? std::int64_t(report.expectedDuration * 60 * 0.5) : 0;
+    checks.add(QStringLiteral("events"), n >= expectedSamples && monotonic && inRange,
+               QStringLiteral("%1 cursor samples%2, monotonic %3, in range %4")
+                   .arg(n)
+                   .arg(followsPointer ? QString() : QStringLiteral(" (Wayland shows no pointer)"))
+                   .arg(yesNo(monotonic), yesNo(inRange)));
 
     if (pauses) {
         const std::vector<double> resumes = written.timeline.resumeTimes();

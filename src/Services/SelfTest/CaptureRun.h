@@ -63,6 +63,11 @@ struct CaptureEnvironment {
         camera;
 };
 
+// The display the take's sources connect to: the environment's X display, or the session's Wayland one.
+QString sessionDisplay(const CaptureEnvironment& environment);
+// The screens and windows of the session's display server; null when it does not answer.
+std::unique_ptr<DesktopInfo> openSessionDesktop(const CaptureEnvironment& environment);
+
 // Saves the take into `folder`'s "projects" (made now; a failure shows when the take is saved) with its work
 // folder at `folder`'s "work".
 void recordInto(RecordingOptions& options, const QString& folder);

@@ -25,8 +25,8 @@ class ControllerDesktop final : public RecorderDesktop {
 public:
     explicit ControllerDesktop(const QString& display)
     {
-        if (Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display)) {
-            displays_ = shareableContent((*info)->screens(), {}).displays;
+        if (std::unique_ptr<DesktopInfo> info = openSessionDesktop(CaptureEnvironment{display, {}, {}})) {
+            displays_ = shareableContent(info->screens(), {}).displays;
         }
     }
     std::vector<DisplayInfo> displays() const override { return displays_; }
@@ -174,9 +174,9 @@ SimpleReport runController(const CaptureEnvironment& environment)
     RecordingEngineTakeFactory engines;
     engines.startSources = [environment](RecordingEngine& engine) {
         RecordingSources::Addresses addresses;
-        addresses.display = environment.display;
+        addresses.display = sessionDisplay(environment);
         addresses.soundServer = environment.pulseServer;
-        return engine.start(RecordingSources::x11(addresses));
+        return engine.start(RecordingSources::current(addresses));
     };
     ControllerDesktop desktop(environment.display);
     ControllerQuietChrome quiet;

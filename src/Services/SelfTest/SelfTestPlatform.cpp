@@ -4,6 +4,9 @@
 #include "Platform/Capture/ScreenState.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
+#include "Platform/Desktop/DesktopSession.h"
+#include "Platform/Wayland/PortalScreenCast.h"
+#include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Services/SelfTest/AVSyncRun.h"
 #include "Services/SelfTest/CameraRun.h"
 #include "Services/SelfTest/CaptureRun.h"
@@ -69,7 +72,19 @@ MatrixTests platformMatrixTests(const CaptureEnvironment& environment)
 DispatchHooks platformHooks()
 {
     DispatchHooks hooks;
-    hooks.probeCapture = [] { return ScreenState::probeCapture(); };
+    hooks.probeCapture = []() -> Result<int> {
+        if (DesktopSession::current() != DesktopSession::Kind::wayland) {
+            return ScreenState::probeCapture();
+        }
+        if (Result<PortalScreenCast::Offer> offer = PortalScreenCast::offer(); !offer) {
+            return offer.error();
+        }
+        Result<std::unique_ptr<WaylandDesktopInfo>> desktop = WaylandDesktopInfo::open();
+        if (!desktop) {
+            return desktop.error();
+        }
+        return std::max(1, int((*desktop)->screens().size()));
+    };
     hooks.unavailableReason = platformUnavailableReason;
     hooks.capture = [](const Config& config) { return runCapture(config).toJSON(); };
     hooks.screenshot = [] { return unavailableTestReport(QStringLiteral("screenshot")); };

@@ -203,6 +203,30 @@ TEST(ScreenPlanTest, SaysThatX11RecordsHiddenWindows)
     EXPECT_TRUE(own->limitations[0].contains(QStringLiteral("alone")));
 }
 
+TEST(ScreenPlanTest, SaysWhatWaylandCannotDo)
+{
+    ScreenPlan::Inputs wayland = inputs();
+    wayland.platform = CapturePlatform::wayland();
+    RecordingOptions area = optionsFor(CaptureTarget::Kind::area, QRectF(100, 100, 500, 500));
+    area.systemAudioSource = QStringLiteral("none");
+    area.hideSelf = false;
+    const Result<ScreenPlan, CaptureError> cropped = ScreenPlan::make(area, wayland);
+    ASSERT_TRUE(cropped);
+    // The area is still a part of the display's picture; the plan says how it is found and what input is missing.
+    EXPECT_EQ(cropped->sourceRect, QRectF(100, 1634, 500, 500));
+    ASSERT_EQ(cropped->limitations.size(), 2u);
+    EXPECT_TRUE(cropped->limitations[0].startsWith(QStringLiteral("Wayland does not tell programs where windows are")));
+    EXPECT_TRUE(cropped->limitations[1].contains(QStringLiteral("pointer, clicks and keys")));
+
+    // No window can be picked: the refusal says what to record instead.
+    const Result<ScreenPlan, CaptureError> window = ScreenPlan::make(optionsFor(CaptureTarget::Kind::window), wayland);
+    ASSERT_FALSE(window);
+    EXPECT_TRUE(window.error().toError().message.contains(QStringLiteral("record the screen, or an area of it")));
+
+    const CapturePlatform x11 = CapturePlatform::x11();
+    EXPECT_TRUE(x11.listsWindows && x11.knowsGlobalPositions && x11.recordsGlobalInput);
+}
+
 TEST(ScreenPlanTest, StreamPlanCarriesTheFrameRateAreaAndMicrophone)
 {
     RecordingOptions options = optionsFor(CaptureTarget::Kind::area, QRectF(100, 200, 300, 100));

@@ -1,0 +1,440 @@
+#include "Platform/Wayland/PipeWireScreenSource.h"
+
+#include "Platform/Process/HostClock.h"
+#include "Platform/Process/ThreadName.h"
+#include "Platform/Wayland/PortalScreenCast.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+// spa's builder and hook macros are C: statement expressions, compound literals, mixed-sign comparisons.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+
+namespace vorlen {
+
+namespace {
+
+constexpr double kPipeWireFirstFrameTimeout = 5.0;
+
+void pipeWireInitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+} // namespace
+
+struct PipeWireScreenSource::Stream {
+    ScreenSourceRequest request;
+    FrameHandler onFrame;
+    StopHandler onStop;
+    std::unique_ptr<PortalScreenCast> cast;
+    QPoint streamOrigin;
+
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_stream* stream = nullptr;
+    spa_hook streamListener{};
+    spa_hook coreListener{};
+    spa_video_info_raw format{};
+    bool hasFormat = false;
+
+    std::mutex frameMutex;
+    std::condition_variable frameArrived;
+    QImage latest;
+    bool fresh = false;
+    bool outsideArea = false;
+    std::optional<Error> ended;
+
+    mutable std::mutex countersMutex;
+    ScreenSourceCounters counters;
+    std::atomic<bool> stopping{false};
+    std::thread pacer;
+
+    ~Stream() { release(); }
+
+    Result<void> connect(FileDescriptor remote, std::uint32_t nodeID);
+    void release();
+    void onProcess();
+    void onParamChanged(std::uint32_t id, const spa_pod* param);
+    void onStateChanged(pw_stream_state state, const char* message);
+    void end(const QString& reason);
+    void run();
+    std::optional<QImage> convert(const spa_buffer* buffer);
+};
+
+Result<void> PipeWireScreenSource::Stream::connect(FileDescriptor remote, std::uint32_t nodeID)
+{
+    pipeWireInitOnce();
+    loop = pw_thread_loop_new("vorlen-pipewire", nullptr);
+    if (loop == nullptr) {
+        return Error::make(Error::Code::unsupported, QStringLiteral("PipeWire could not be started."));
+    }
+    context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
+    if (context == nullptr || pw_thread_loop_start(loop) < 0) {
+        return Error::make(Error::Code::unsupported, QStringLiteral("PipeWire could not be started."));
+    }
+    pw_thread_loop_lock(loop);
+    core = pw_context_connect_fd(context, remote.release(), nullptr, 0);
+    if (core == nullptr) {
+        pw_thread_loop_unlock(loop);
+        return Error::make(Error::Code::unsupported,
+                           QStringLiteral("The screen cast's PipeWire remote cannot be reached."));
+    }
+    static const pw_core_events coreEvents = [] {
+        pw_core_events events{};
+        events.version = PW_VERSION_CORE_EVENTS;
+        events.error = [](void* data, std::uint32_t id, int, int, const char* message) {
+            if (id == PW_ID_CORE) {
+                static_cast<Stream*>(data)->end(
+                    QStringLiteral("PipeWire closed the screen cast (%1).").arg(QString::fromUtf8(message)));
+            }
+        };
+        return events;
+    }();
+    pw_core_add_listener(core, &coreListener, &coreEvents, this);
+    stream = pw_stream_new(core, "vorlen-screen",
+                           pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                             PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    if (stream == nullptr) {
+        pw_thread_loop_unlock(loop);
+        return Error::make(Error::Code::unsupported, QStringLiteral("The screen cast stream cannot be opened."));
+    }
+    static const pw_stream_events streamEvents = [] {
+        pw_stream_events events{};
+        events.version = PW_VERSION_STREAM_EVENTS;
+        events.state_changed = [](void* data, pw_stream_state, pw_stream_state state, const char* error) {
+            static_cast<Stream*>(data)->onStateChanged(state, error);
+        };
+        events.param_changed = [](void* data, std::uint32_t id, const spa_pod* param) {
+            static_cast<Stream*>(data)->onParamChanged(id, param);
+        };
+        events.process = [](void* data) { static_cast<Stream*>(data)->onProcess(); };
+        return events;
+    }();
+    pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
+    std::uint8_t storage[1024];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+    spa_rectangle defaultSize{1920, 1080};
+    spa_rectangle minSize{1, 1};
+    spa_rectangle maxSize{16384, 16384};
+    spa_fraction defaultRate{std::uint32_t(std::max(1, request.frameRate)), 1};
+    spa_fraction minRate{0, 1};
+    spa_fraction maxRate{1000, 1};
+    const spa_pod* params[1];
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &minSize, &maxSize),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &maxRate)));
+    const int connected =
+        pw_stream_connect(stream, PW_DIRECTION_INPUT, nodeID,
+                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+    pw_thread_loop_unlock(loop);
+    if (connected < 0) {
+        return Error::make(Error::Code::unsupported, QStringLiteral("The screen cast stream cannot be connected."));
+    }
+    return {};
+}
+
+void PipeWireScreenSource::Stream::release()
+{
+    if (loop != nullptr) {
+        pw_thread_loop_stop(loop);
+    }
+    if (stream != nullptr) {
+        spa_hook_remove(&streamListener);
+        pw_stream_destroy(stream);
+        stream = nullptr;
+    }
+    if (core != nullptr) {
+        spa_hook_remove(&coreListener);
+        pw_core_disconnect(core);
+        core = nullptr;
+    }
+    if (context != nullptr) {
+        pw_context_destroy(context);
+        context = nullptr;
+    }
+    if (loop != nullptr) {
+        pw_thread_loop_destroy(loop);
+        loop = nullptr;
+    }
+}
+
+void PipeWireScreenSource::Stream::onParamChanged(std::uint32_t id, const spa_pod* param)
+{
+    if (param == nullptr || id != SPA_PARAM_Format) {
+        return;
+    }
+    spa_video_info_raw parsed{};
+    if (spa_format_video_raw_parse(param, &parsed) < 0) {
+        return;
+    }
+    {
+        const std::scoped_lock lock(frameMutex);
+        format = parsed;
+        hasFormat = true;
+    }
+    std::uint8_t storage[512];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+    const spa_pod* params[2];
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+    params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+        SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+    pw_stream_update_params(stream, params, 2);
+}
+
+void PipeWireScreenSource::Stream::onStateChanged(pw_stream_state state, const char* message)
+{
+    if (state == PW_STREAM_STATE_ERROR) {
+        end(QStringLiteral("The screen cast failed (%1).").arg(QString::fromUtf8(message != nullptr ? message : "")));
+    } else if (state == PW_STREAM_STATE_UNCONNECTED) {
+        end(QStringLiteral("The screen cast ended: the screen was taken away or sharing was stopped."));
+    }
+}
+
+void PipeWireScreenSource::Stream::end(const QString& reason)
+{
+    const std::scoped_lock lock(frameMutex);
+    if (!ended) {
+        ended = Error::make(Error::Code::io, reason);
+    }
+    frameArrived.notify_all();
+}
+
+std::optional<QImage> PipeWireScreenSource::Stream::convert(const spa_buffer* buffer)
+{
+    if (buffer->n_datas < 1 || buffer->datas[0].data == nullptr || buffer->datas[0].chunk == nullptr) {
+        return std::nullopt;
+    }
+    const spa_data& data = buffer->datas[0];
+    if (data.chunk->size == 0 || (data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0) {
+        return std::nullopt;
+    }
+    spa_video_info_raw info;
+    {
+        const std::scoped_lock lock(frameMutex);
+        if (!hasFormat) {
+            return std::nullopt;
+        }
+        info = format;
+    }
+    const int width = int(info.size.width);
+    const int height = int(info.size.height);
+    const int stride = data.chunk->stride > 0 ? data.chunk->stride : width * 4;
+    if (std::int64_t(stride) * height > std::int64_t(data.maxsize) - std::int64_t(data.chunk->offset) ||
+        stride < width * 4) {
+        return std::nullopt;
+    }
+    QRect crop(0, 0, width, height);
+    if (request.area) {
+        crop = request.area->translated(-streamOrigin).intersected(crop);
+        if (crop.isEmpty()) {
+            const std::scoped_lock lock(frameMutex);
+            outsideArea = true;
+            frameArrived.notify_all();
+            return std::nullopt;
+        }
+    }
+    // One copy straight into the writer's format by Qt's own converters: 0xffRRGGBB, the X or alpha byte forced
+    // opaque (compositors leave it zero or undefined).
+    const bool isRGB = info.format == SPA_VIDEO_FORMAT_RGBx || info.format == SPA_VIDEO_FORMAT_RGBA;
+    const auto* base = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
+    const QImage view(base + std::size_t(crop.y()) * stride + std::size_t(crop.x()) * 4, crop.width(), crop.height(),
+                      stride, isRGB ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    return view.convertToFormat(QImage::Format_RGB32);
+}
+
+void PipeWireScreenSource::Stream::onProcess()
+{
+    // Only the newest picture matters: older queued ones go straight back.
+    pw_buffer* newest = nullptr;
+    while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream)) {
+        if (newest != nullptr) {
+            pw_stream_queue_buffer(stream, newest);
+        }
+        newest = buffer;
+    }
+    if (newest == nullptr) {
+        return;
+    }
+    const double arrival = hostTimeNow();
+    const auto* header = static_cast<const spa_meta_header*>(
+        spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
+    std::optional<QImage> image = corrupted ? std::nullopt : convert(newest->buffer);
+    pw_stream_queue_buffer(stream, newest);
+    if (!image) {
+        return;
+    }
+    {
+        const std::scoped_lock lock(countersMutex);
+        counters.grabSeconds += hostTimeNow() - arrival;
+    }
+    const std::scoped_lock lock(frameMutex);
+    latest = std::move(*image);
+    fresh = true;
+    frameArrived.notify_all();
+}
+
+void PipeWireScreenSource::Stream::run()
+{
+    nameCurrentThread("vorlen-wl-grab");
+    const double period = 1.0 / std::max(1, request.frameRate);
+    const double start = hostTimeNow();
+    std::int64_t slot = 0;
+    std::optional<Error> error;
+    while (!stopping.load(std::memory_order_relaxed)) {
+        sleepUntilHostTime(start + double(slot) * period);
+        if (stopping.load(std::memory_order_relaxed)) {
+            break;
+        }
+        const double now = hostTimeNow();
+        QImage image;
+        {
+            const std::scoped_lock lock(frameMutex);
+            if (ended) {
+                error = ended;
+                break;
+            }
+            if (fresh) {
+                image = std::move(latest);
+                latest = QImage();
+                fresh = false;
+            }
+        }
+        // Stamped with the slot's time, as the writer's grid expects; the picture is at most one slot old.
+        if (!image.isNull()) {
+            onFrame(ScreenFrame{ScreenFrame::Status::complete, std::move(image), now});
+            const std::scoped_lock lock(countersMutex);
+            ++counters.complete;
+        } else {
+            onFrame(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
+            const std::scoped_lock lock(countersMutex);
+            ++counters.idle;
+        }
+        const auto current = std::int64_t(std::floor((hostTimeNow() - start) / period));
+        if (current > slot) {
+            const std::scoped_lock lock(countersMutex);
+            counters.missedSlots += current - slot - 1;
+            slot = current;
+        } else {
+            ++slot;
+        }
+    }
+    if (error && onStop) {
+        onStop(*error);
+    }
+}
+
+PipeWireScreenSource::PipeWireScreenSource(Options options) : options_(std::move(options)) {}
+
+PipeWireScreenSource::~PipeWireScreenSource()
+{
+    stop();
+}
+
+Result<void> PipeWireScreenSource::start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop)
+{
+    if (stream_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("The screen source was already started."));
+    }
+    if (request.windowID != 0) {
+        return Error::make(Error::Code::unsupported,
+                           QStringLiteral("Wayland does not let a program follow a window it names: record the "
+                                          "screen, or an area of it, instead."));
+    }
+    auto stream = std::make_unique<Stream>();
+    stream->request = request;
+    stream->onFrame = std::move(onFrame);
+    stream->onStop = std::move(onStop);
+    PortalCastRequest castRequest;
+    castRequest.embedCursor = options_.embedCursor;
+    castRequest.restoreToken = options_.loadRestoreToken ? options_.loadRestoreToken() : QString();
+    Result<std::unique_ptr<PortalScreenCast>> cast = PortalScreenCast::open(castRequest, options_.busAddress);
+    if (!cast) {
+        return cast.error();
+    }
+    stream->cast = std::move(*cast);
+    if (options_.saveRestoreToken && !stream->cast->restoreToken().isEmpty()) {
+        options_.saveRestoreToken(stream->cast->restoreToken());
+    }
+    const PortalStream granted = stream->cast->streams().front();
+    stream->streamOrigin = granted.position.value_or(QPoint());
+    if (Result<void> connected = stream->connect(stream->cast->takeRemote(), granted.nodeID); !connected) {
+        return connected.error();
+    }
+    {
+        std::unique_lock lock(stream->frameMutex);
+        const bool arrived =
+            stream->frameArrived.wait_for(lock, std::chrono::duration<double>(kPipeWireFirstFrameTimeout),
+                                          [&] { return stream->fresh || stream->ended || stream->outsideArea; });
+        if (stream->outsideArea) {
+            lock.unlock();
+            return Error::make(Error::Code::invalidArgument,
+                               QStringLiteral("The area lies outside the screen chosen for sharing."));
+        }
+        if (stream->ended) {
+            const Error error = *stream->ended;
+            lock.unlock();
+            return error;
+        }
+        if (!arrived) {
+            lock.unlock();
+            return Error::make(Error::Code::io, QStringLiteral("The screen cast gave no picture within 5 seconds."));
+        }
+    }
+    Stream* running = stream.get();
+    stream->pacer = std::thread([running] { running->run(); });
+    stream_ = std::move(stream);
+    return {};
+}
+
+void PipeWireScreenSource::stop()
+{
+    if (!stream_) {
+        return;
+    }
+    stream_->stopping = true;
+    if (stream_->pacer.joinable()) {
+        stream_->pacer.join();
+    }
+    stream_->release();
+    {
+        const std::scoped_lock lock(stream_->countersMutex);
+        stoppedCounters_ = stream_->counters;
+    }
+    stream_.reset();
+}
+
+ScreenSourceCounters PipeWireScreenSource::counters() const
+{
+    if (!stream_) {
+        return stoppedCounters_;
+    }
+    const std::scoped_lock lock(stream_->countersMutex);
+    return stream_->counters;
+}
+
+} // namespace vorlen
+
+#pragma GCC diagnostic pop

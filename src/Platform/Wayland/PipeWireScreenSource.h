@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/Capture/ScreenSource.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace vorlen {
+
+// Where a PipeWireScreenSource reaches the portal and keeps its restore token.
+struct PipeWireScreenSourceOptions {
+    // The session bus the portal is on; empty: the session's.
+    QString busAddress;
+    // The restore token kept from the last take, and where a new one is kept; either may be null.
+    std::function<QString()> loadRestoreToken;
+    std::function<void(const QString& token)> saveRestoreToken;
+    bool embedCursor = true;
+};
+
+// Captures a Wayland screen, or part of it, through the desktop's screen cast portal: the portal grants a PipeWire
+// stream (its dialog chooses the screen, unless an earlier choice is restored by its token), whose shared-memory
+// frames are converted once into the delivered picture, an area being cut out of the screen's picture as they are.
+// The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, the
+// newest picture received since the last slot going out as a complete frame, otherwise an idle one.
+// No window can be named on Wayland: a request with a window fails. The cursor is in the picture when the portal
+// can draw it there.
+// Thread: as ScreenSource; start() blocks while the portal asks the user, running a local event loop; the pacing
+// thread is named "vorlen-wl-grab".
+class PipeWireScreenSource final : public ScreenSource {
+public:
+    using Options = PipeWireScreenSourceOptions;
+
+    explicit PipeWireScreenSource(Options options = {});
+    ~PipeWireScreenSource() override;
+
+    // Fails when the portal refuses or is cancelled, no stream delivers a picture within five seconds, or the area
+    // lies outside the granted screen; the message says which.
+    [[nodiscard]] Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame,
+                                     StopHandler onStop) override;
+    void stop() override;
+    ScreenSourceCounters counters() const override;
+
+private:
+    struct Stream;
+    Options options_;
+    std::unique_ptr<Stream> stream_;
+    ScreenSourceCounters stoppedCounters_;
+};
+
+} // namespace vorlen

@@ -1,0 +1,296 @@
+#include "Platform/Wayland/PortalScreenCast.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <fcntl.h>
+
+namespace vorlen {
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
+const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+constexpr std::uint32_t kPortalSourceMonitor = 1;
+constexpr std::uint32_t kPortalSourceWindow = 2;
+constexpr std::uint32_t kPortalCursorHidden = 1;
+constexpr std::uint32_t kPortalCursorEmbedded = 2;
+// Kept until the user revokes it, across restarts of the program.
+constexpr std::uint32_t kPortalPersistUntilRevoked = 2;
+
+// Waits for the Response signal of one portal request.
+class PortalResponseWaiter : public QObject {
+    Q_OBJECT
+public:
+    std::optional<std::uint32_t> code;
+    QVariantMap results;
+    QEventLoop loop;
+
+public Q_SLOTS:
+    void onResponse(uint response, const QVariantMap& values)
+    {
+        code = response;
+        results = values;
+        loop.quit();
+    }
+};
+
+QString portalToken()
+{
+    return QStringLiteral("vorlen%1").arg(QRandomGenerator::global()->generate());
+}
+
+std::optional<QSize> portalPair(const QVariant& value)
+{
+    if (!value.canConvert<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    int first = 0;
+    int second = 0;
+    argument.beginStructure();
+    argument >> first >> second;
+    argument.endStructure();
+    return QSize(first, second);
+}
+
+std::vector<PortalStream> portalStreams(const QVariant& value)
+{
+    std::vector<PortalStream> streams;
+    if (!value.canConvert<QDBusArgument>()) {
+        return streams;
+    }
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        PortalStream stream;
+        QVariantMap properties;
+        argument.beginStructure();
+        argument >> stream.nodeID >> properties;
+        argument.endStructure();
+        if (const std::optional<QSize> position = portalPair(properties.value(QStringLiteral("position")))) {
+            stream.position = QPoint(position->width(), position->height());
+        }
+        stream.size = portalPair(properties.value(QStringLiteral("size")));
+        streams.push_back(stream);
+    }
+    argument.endArray();
+    return streams;
+}
+
+Error portalError(Error::Code code, const QString& step, const QString& detail)
+{
+    return Error::make(code, QStringLiteral("The screen cast portal %1: %2").arg(step, detail));
+}
+
+} // namespace
+
+struct PortalScreenCast::Connection {
+    QDBusConnection bus;
+    QString privateName;
+
+    explicit Connection(const QString& address)
+        : bus(address.isEmpty()
+                  ? QDBusConnection::sessionBus()
+                  : QDBusConnection::connectToBus(
+                        address, QStringLiteral("vorlen-portal-%1").arg(QRandomGenerator::global()->generate()))),
+          privateName(address.isEmpty() ? QString() : bus.name())
+    {
+    }
+    ~Connection()
+    {
+        if (!privateName.isEmpty()) {
+            QDBusConnection::disconnectFromBus(privateName);
+        }
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    QString requestPath(const QString& token) const
+    {
+        QString sender = bus.baseService();
+        sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
+        return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    }
+
+    std::optional<QVariant> property(const QString& name)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << kScreenCast << name;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return std::nullopt;
+        }
+        return reply.arguments().front().value<QDBusVariant>().variant();
+    }
+
+    // Calls a portal method that answers through a Request object and waits for its Response.
+    Result<QVariantMap> request(const QString& step, const QString& method, QVariantList arguments, QVariantMap options,
+                                double timeoutSeconds)
+    {
+        const QString token = portalToken();
+        options.insert(QStringLiteral("handle_token"), token);
+        arguments.push_back(options);
+        PortalResponseWaiter waiter;
+        QString path = requestPath(token);
+        // Subscribed before the call: the answer may come before the call returns.
+        bus.connect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+                    SLOT(onResponse(uint, QVariantMap)));
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast, method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            bus.disconnect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+                           SLOT(onResponse(uint, QVariantMap)));
+            return portalError(Error::Code::unsupported, step, reply.errorMessage());
+        }
+        const QString returned =
+            reply.arguments().isEmpty() ? QString() : reply.arguments().front().value<QDBusObjectPath>().path();
+        if (!returned.isEmpty() && returned != path && !waiter.code) {
+            bus.disconnect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+                           SLOT(onResponse(uint, QVariantMap)));
+            path = returned;
+            bus.connect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+                        SLOT(onResponse(uint, QVariantMap)));
+        }
+        if (!waiter.code) {
+            QTimer::singleShot(int(timeoutSeconds * 1000), &waiter.loop, &QEventLoop::quit);
+            waiter.loop.exec();
+        }
+        bus.disconnect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+                       SLOT(onResponse(uint, QVariantMap)));
+        if (!waiter.code) {
+            return portalError(Error::Code::io, step, QStringLiteral("no answer"));
+        }
+        if (*waiter.code == 1) {
+            return portalError(Error::Code::cancelled, step, QStringLiteral("the user cancelled"));
+        }
+        if (*waiter.code != 0) {
+            return portalError(Error::Code::cancelled, step, QStringLiteral("refused"));
+        }
+        return waiter.results;
+    }
+};
+
+PortalScreenCast::~PortalScreenCast()
+{
+    if (connection_ && !sessionHandle_.isEmpty()) {
+        const QDBusMessage close = QDBusMessage::createMethodCall(
+            kPortalService, sessionHandle_, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
+        connection_->bus.call(close, QDBus::Block, 2000);
+    }
+}
+
+Result<PortalScreenCast::Offer> PortalScreenCast::offer(const QString& busAddress)
+{
+    Connection connection(busAddress);
+    if (!connection.bus.isConnected()) {
+        return Error::make(Error::Code::unsupported, QStringLiteral("No session bus to reach the desktop portal on."));
+    }
+    const std::optional<QVariant> types = connection.property(QStringLiteral("AvailableSourceTypes"));
+    const std::optional<QVariant> cursors = connection.property(QStringLiteral("AvailableCursorModes"));
+    if (!types) {
+        return Error::make(Error::Code::unsupported,
+                           QStringLiteral("The desktop portal offers no screen casting on this desktop."));
+    }
+    return Offer{types->toUInt(), cursors ? cursors->toUInt() : 0u};
+}
+
+Result<std::unique_ptr<PortalScreenCast>> PortalScreenCast::open(const PortalCastRequest& request,
+                                                                 const QString& busAddress)
+{
+    std::unique_ptr<PortalScreenCast> cast(new PortalScreenCast());
+    cast->connection_ = std::make_unique<Connection>(busAddress);
+    Connection& connection = *cast->connection_;
+    if (!connection.bus.isConnected()) {
+        return Error::make(Error::Code::unsupported, QStringLiteral("No session bus to reach the desktop portal on."));
+    }
+    const std::optional<QVariant> types = connection.property(QStringLiteral("AvailableSourceTypes"));
+    if (!types) {
+        return Error::make(Error::Code::unsupported,
+                           QStringLiteral("The desktop portal offers no screen casting on this desktop."));
+    }
+    const std::uint32_t wantedType = request.window ? kPortalSourceWindow : kPortalSourceMonitor;
+    if ((types->toUInt() & wantedType) == 0) {
+        return Error::make(Error::Code::unsupported,
+                           request.window
+                               ? QStringLiteral("This desktop's screen cast portal cannot record a window.")
+                               : QStringLiteral("This desktop's screen cast portal cannot record a screen."));
+    }
+    const std::uint32_t cursorModes = connection.property(QStringLiteral("AvailableCursorModes")).value_or(0).toUInt();
+
+    QVariantMap sessionOptions;
+    sessionOptions.insert(QStringLiteral("session_handle_token"), portalToken());
+    Result<QVariantMap> created = connection.request(QStringLiteral("refused a session"),
+                                                     QStringLiteral("CreateSession"), {}, sessionOptions, 10);
+    if (!created) {
+        return created.error();
+    }
+    cast->sessionHandle_ = created->value(QStringLiteral("session_handle")).toString();
+    if (cast->sessionHandle_.isEmpty()) {
+        return portalError(Error::Code::unsupported, QStringLiteral("refused a session"),
+                           QStringLiteral("no session handle"));
+    }
+    const QVariant session = QVariant::fromValue(QDBusObjectPath(cast->sessionHandle_));
+
+    QVariantMap sources;
+    sources.insert(QStringLiteral("types"), wantedType);
+    sources.insert(QStringLiteral("multiple"), false);
+    if (request.embedCursor && (cursorModes & kPortalCursorEmbedded) != 0) {
+        sources.insert(QStringLiteral("cursor_mode"), kPortalCursorEmbedded);
+        cast->cursorEmbedded_ = true;
+    } else if ((cursorModes & kPortalCursorHidden) != 0) {
+        sources.insert(QStringLiteral("cursor_mode"), kPortalCursorHidden);
+    }
+    sources.insert(QStringLiteral("persist_mode"), kPortalPersistUntilRevoked);
+    if (!request.restoreToken.isEmpty()) {
+        sources.insert(QStringLiteral("restore_token"), request.restoreToken);
+    }
+    if (Result<QVariantMap> selected = connection.request(QStringLiteral("refused the sources"),
+                                                          QStringLiteral("SelectSources"), {session}, sources, 10);
+        !selected) {
+        return selected.error();
+    }
+
+    Result<QVariantMap> started = connection.request(QStringLiteral("did not start the cast"), QStringLiteral("Start"),
+                                                     {session, QString()}, {}, request.timeoutSeconds);
+    if (!started) {
+        return started.error();
+    }
+    cast->streams_ = portalStreams(started->value(QStringLiteral("streams")));
+    cast->restoreToken_ = started->value(QStringLiteral("restore_token")).toString();
+    if (cast->streams_.empty()) {
+        return portalError(Error::Code::unsupported, QStringLiteral("did not start the cast"),
+                           QStringLiteral("no stream was granted"));
+    }
+
+    QDBusMessage remote =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast, QStringLiteral("OpenPipeWireRemote"));
+    remote << session << QVariantMap();
+    const QDBusMessage reply = connection.bus.call(remote, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return portalError(Error::Code::unsupported, QStringLiteral("gave no PipeWire remote"), reply.errorMessage());
+    }
+    const auto descriptor = reply.arguments().front().value<QDBusUnixFileDescriptor>();
+    const int fd = descriptor.isValid() ? fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 3) : -1;
+    if (fd < 0) {
+        return portalError(Error::Code::unsupported, QStringLiteral("gave no PipeWire remote"),
+                           QStringLiteral("no file descriptor"));
+    }
+    cast->remote_.reset(fd);
+    return cast;
+}
+
+} // namespace vorlen
+
+#include "PortalScreenCast.moc"

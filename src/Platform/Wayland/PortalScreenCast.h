@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "Platform/Process/FileDescriptor.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+
+// What a screen cast session is asked for.
+struct PortalCastRequest {
+    // A window chosen in the portal's dialog instead of a monitor.
+    bool window = false;
+    // Whether the cursor should be drawn into the picture (when the portal can); hidden otherwise.
+    bool embedCursor = true;
+    // The token an earlier session handed back, so the portal may skip its dialog; empty for none.
+    QString restoreToken;
+    // How long the portal may take to answer each step, the dialog's time included.
+    double timeoutSeconds = 120;
+};
+
+// One PipeWire stream the portal granted.
+struct PortalStream {
+    std::uint32_t nodeID = 0;
+    // Where the monitor sits in the compositor's layout, and its size in pixels; absent when the portal says none.
+    std::optional<QPoint> position;
+    std::optional<QSize> size;
+};
+
+// An open screen cast session of org.freedesktop.portal.ScreenCast, persisted until revoked: the streams granted,
+// the PipeWire remote to read them from and the token that restores the same choice next time. The session is
+// closed when this object is destroyed, which ends the streams.
+// Thread: made and destroyed on one thread with a Qt event loop available; open() blocks, running a local event
+// loop while it waits for the portal's answers.
+class PortalScreenCast {
+public:
+    // What the portal offers: bit 1 monitors, 2 windows, 4 virtual outputs; cursor modes 1 hidden, 2 embedded,
+    // 4 as metadata.
+    struct Offer {
+        std::uint32_t sourceTypes = 0;
+        std::uint32_t cursorModes = 0;
+    };
+
+    ~PortalScreenCast();
+    PortalScreenCast(const PortalScreenCast&) = delete;
+    PortalScreenCast& operator=(const PortalScreenCast&) = delete;
+
+    // What the portal on the session bus at `busAddress` (empty: the session bus) offers. Fails when no portal
+    // answers or it has no screen casting.
+    [[nodiscard]] static Result<Offer> offer(const QString& busAddress = {});
+    // Runs the portal's steps (CreateSession, SelectSources, Start, OpenPipeWireRemote). Fails with cancelled
+    // when the user cancels the dialog or the portal refuses, unsupported when it cannot cast what is asked,
+    // io when a step goes unanswered; the message names the step.
+    [[nodiscard]] static Result<std::unique_ptr<PortalScreenCast>> open(const PortalCastRequest& request,
+                                                                        const QString& busAddress = {});
+
+    const std::vector<PortalStream>& streams() const { return streams_; }
+    // The PipeWire remote's socket; the caller takes it.
+    FileDescriptor takeRemote() { return std::move(remote_); }
+    // The token to hand to the next open(); empty when the portal gave none.
+    QString restoreToken() const { return restoreToken_; }
+    // Whether the cursor is drawn into the picture.
+    bool cursorEmbedded() const { return cursorEmbedded_; }
+
+private:
+    PortalScreenCast() = default;
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+    QString sessionHandle_;
+    std::vector<PortalStream> streams_;
+    FileDescriptor remote_;
+    QString restoreToken_;
+    bool cursorEmbedded_ = false;
+};
+
+} // namespace vorlen

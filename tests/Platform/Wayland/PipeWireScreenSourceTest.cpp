@@ -1,0 +1,204 @@
+#include "Platform/Wayland/PipeWireScreenSource.h"
+
+#include "Platform/Process/HostClock.h"
+#include "Platform/Wayland/WaylandDesktop.h"
+#include "Platform/Wayland/WaylandDesktopInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+constexpr QRgb kMovingGreen = qRgb(0x10, 0x80, 0x20);
+constexpr QRgb kMovingRed = qRgb(0xff, 0, 0);
+
+// What a source delivered: every delivery's kind and time, and the first and last pictures.
+struct PipeWireDeliveries {
+    std::mutex mutex;
+    std::vector<ScreenFrame::Status> statuses;
+    std::vector<double> times;
+    QImage first;
+    QImage last;
+
+    // Waits up to five seconds for the first delivery.
+    bool waitForFirst()
+    {
+        const double deadline = hostTimeNow() + 5;
+        while (hostTimeNow() < deadline) {
+            {
+                const std::scoped_lock lock(mutex);
+                if (!statuses.empty()) {
+                    return true;
+                }
+            }
+            sleepUntilHostTime(hostTimeNow() + 0.01);
+        }
+        return false;
+    }
+
+    ScreenSource::FrameHandler handler()
+    {
+        return [this](const ScreenFrame& frame) {
+            const std::scoped_lock lock(mutex);
+            statuses.push_back(frame.status);
+            times.push_back(frame.hostTime);
+            if (frame.status == ScreenFrame::Status::complete) {
+                if (first.isNull()) {
+                    first = frame.image;
+                }
+                last = frame.image;
+            }
+        };
+    }
+};
+
+class PipeWireScreenSourceTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { desktop_ = test::WaylandDesktop::start(&failure_); }
+    static void TearDownTestSuite() { desktop_.reset(); }
+    // Never skipped: a chain that does not come up is a failure to see.
+    void SetUp() override { ASSERT_TRUE(desktop_) << failure_.toStdString(); }
+
+    PipeWireScreenSource::Options tokenOptions()
+    {
+        PipeWireScreenSource::Options options;
+        options.loadRestoreToken = [this] {
+            ++loads_;
+            return token_;
+        };
+        options.saveRestoreToken = [this](const QString& token) { token_ = token; };
+        return options;
+    }
+
+    QString token_;
+    int loads_ = 0;
+    inline static std::unique_ptr<test::WaylandDesktop> desktop_;
+    inline static QString failure_;
+};
+
+TEST_F(PipeWireScreenSourceTest, TheScreenArrivesOnEverySlotAndShowsTheWindow)
+{
+    PipeWireScreenSource source(tokenOptions());
+    PipeWireDeliveries deliveries;
+    ScreenSourceRequest request;
+    request.frameRate = 30;
+    const double asked = hostTimeNow();
+    ASSERT_TRUE(source.start(request, deliveries.handler(), {}));
+    const double started = hostTimeNow();
+    sleepUntilHostTime(started + 3);
+    const double stopped = hostTimeNow();
+    source.stop();
+    const ScreenSourceCounters counters = source.counters();
+    std::printf("start %.0f ms, %lld new pictures, %lld idle, %lld missed, %.1f ms to convert one\n",
+                (started - asked) * 1000, static_cast<long long>(counters.complete),
+                static_cast<long long>(counters.idle), static_cast<long long>(counters.missedSlots),
+                counters.complete > 0 ? counters.grabSeconds * 1000 / double(counters.complete) : 0.0);
+
+    const std::scoped_lock lock(deliveries.mutex);
+    ASSERT_FALSE(deliveries.statuses.empty());
+    EXPECT_EQ(deliveries.statuses.front(), ScreenFrame::Status::complete);
+    EXPECT_EQ(deliveries.first.size(), test::WaylandDesktop::kScreenSize);
+    EXPECT_EQ(deliveries.first.format(), QImage::Format_RGB32);
+    EXPECT_EQ(deliveries.last.pixel(320, 180), kMovingRed);
+    EXPECT_EQ(deliveries.last.pixel(960, 180), kMovingGreen);
+    // One delivery per slot while it ran, new pictures among them as the window moves (the compositor sends a
+    // picture only when the screen changed, as often as it manages).
+    const auto slotCount = std::int64_t(deliveries.statuses.size()) + counters.missedSlots;
+    EXPECT_NEAR(double(slotCount), (stopped - started) * 30, 6.0);
+    EXPECT_EQ(counters.complete + counters.idle, std::int64_t(deliveries.statuses.size()));
+    EXPECT_GE(counters.complete, 10);
+    EXPECT_LE(counters.missedSlots, 3);
+    EXPECT_TRUE(std::is_sorted(deliveries.times.begin(), deliveries.times.end()));
+    // Stamped on the host clock: the first picture was taken while the source started.
+    EXPECT_GE(deliveries.times.front(), asked);
+    EXPECT_LT(deliveries.times.front(), started + 0.5);
+    // The portal handed back a token, kept for the next take.
+    EXPECT_EQ(loads_, 1);
+    EXPECT_FALSE(token_.isEmpty());
+}
+
+TEST_F(PipeWireScreenSourceTest, TheNextTakeOffersTheKeptToken)
+{
+    QString offered;
+    {
+        PipeWireScreenSource first(tokenOptions());
+        PipeWireDeliveries deliveries;
+        ASSERT_TRUE(first.start(ScreenSourceRequest{}, deliveries.handler(), {}));
+        deliveries.waitForFirst();
+        first.stop();
+    }
+    const QString kept = token_;
+    ASSERT_FALSE(kept.isEmpty());
+    PipeWireScreenSource::Options options = tokenOptions();
+    options.loadRestoreToken = [&] {
+        offered = token_;
+        return token_;
+    };
+    PipeWireScreenSource second(options);
+    PipeWireDeliveries deliveries;
+    ASSERT_TRUE(second.start(ScreenSourceRequest{}, deliveries.handler(), {}));
+    EXPECT_TRUE(deliveries.waitForFirst());
+    second.stop();
+    EXPECT_EQ(offered, kept);
+    const std::scoped_lock lock(deliveries.mutex);
+    EXPECT_EQ(deliveries.first.size(), test::WaylandDesktop::kScreenSize);
+}
+
+TEST_F(PipeWireScreenSourceTest, AnAreaIsCutFromTheScreen)
+{
+    PipeWireScreenSource source;
+    PipeWireDeliveries deliveries;
+    ScreenSourceRequest request;
+    // Across the corner of the red quarter.
+    request.area = QRect(620, 340, 40, 40);
+    ASSERT_TRUE(source.start(request, deliveries.handler(), {}));
+    EXPECT_TRUE(deliveries.waitForFirst());
+    source.stop();
+    const std::scoped_lock lock(deliveries.mutex);
+    ASSERT_EQ(deliveries.first.size(), QSize(40, 40));
+    EXPECT_EQ(deliveries.first.pixel(5, 5), kMovingRed);
+    EXPECT_EQ(deliveries.first.pixel(35, 5), kMovingGreen);
+    EXPECT_EQ(deliveries.first.pixel(5, 35), kMovingGreen);
+}
+
+TEST_F(PipeWireScreenSourceTest, WhatWaylandCannotCaptureFailsToStart)
+{
+    struct Case {
+        const char* name;
+        ScreenSourceRequest request;
+        const char* words;
+    };
+    ScreenSourceRequest offScreen;
+    offScreen.area = QRect(5000, 5000, 10, 10);
+    ScreenSourceRequest window;
+    window.windowID = 42;
+    for (const Case& c : {Case{"area off the screen", offScreen, "outside"}, Case{"a window", window, "Wayland"}}) {
+        PipeWireScreenSource source;
+        PipeWireDeliveries deliveries;
+        const Result<void> started = source.start(c.request, deliveries.handler(), {});
+        ASSERT_FALSE(started) << c.name;
+        EXPECT_TRUE(started.error().message.contains(QLatin1String(c.words))) << started.error().message.toStdString();
+        const std::scoped_lock lock(deliveries.mutex);
+        EXPECT_TRUE(deliveries.statuses.empty()) << c.name;
+    }
+}
+
+TEST_F(PipeWireScreenSourceTest, TheCompositorListsItsScreenAndNoWindows)
+{
+    Result<std::unique_ptr<WaylandDesktopInfo>> desktop = WaylandDesktopInfo::open();
+    ASSERT_TRUE(desktop) << desktop.error().message.toStdString();
+    const std::vector<DesktopScreen> screens = (*desktop)->screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens.front().name, QStringLiteral("HEADLESS-1"));
+    EXPECT_EQ(screens.front().pixelRect, QRect(QPoint(0, 0), test::WaylandDesktop::kScreenSize));
+    EXPECT_TRUE(screens.front().isPrimary);
+    EXPECT_TRUE((*desktop)->windows().empty());
+    EXPECT_FALSE(WaylandDesktopInfo::open(QStringLiteral("/nonexistent/wayland-wl44")));
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,145 @@
+#include "Services/Recording/RecordingEngine.h"
+
+#include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
+#include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Process/HostClock.h"
+#include "Platform/Wayland/WaylandDesktop.h"
+#include "Platform/Wayland/WaylandDesktopInfo.h"
+#include "Services/Recording/RecordingSources.h"
+#include "Services/Recording/TakeProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+
+namespace vorlen {
+namespace {
+
+constexpr int kWaylandTakeRate = 30;
+constexpr double kWaylandTakeSeconds = 10;
+// The window moves four times a second, each move a new picture.
+constexpr int kWaylandTakeStepMs = 250;
+
+// A real take on the headless Wayland desktop: the screen through the portal and PipeWire while a window moves on
+// it, the system audio from a private PulseAudio daemon, checked as the X11 take is.
+class WaylandTakeTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        desktop_ = test::WaylandDesktop::start(&failure_, kWaylandTakeStepMs);
+        if (desktop_) {
+            pulse_ = test::PulseServer::start(&failure_);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        pulse_.reset();
+        desktop_.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop_ && pulse_) << failure_.toStdString();
+        // The portal's restore token lands in the preferences.
+        PrefsStore::standard().setFilePathForTesting(root_.filePath(QStringLiteral("preferences.json")));
+    }
+
+    QString projects() const { return root_.filePath(QStringLiteral("Projects")); }
+
+    CaptureTarget displayTarget() const
+    {
+        Result<std::unique_ptr<WaylandDesktopInfo>> desktop = WaylandDesktopInfo::open();
+        EXPECT_TRUE(desktop);
+        const ShareableContent content =
+            shareableContent(desktop ? (*desktop)->screens() : std::vector<DesktopScreen>{}, {});
+        EXPECT_FALSE(content.displays.empty());
+        return CaptureTarget::display(content.displays.front(), content.displays.size());
+    }
+
+    QTemporaryDir root_;
+    inline static std::unique_ptr<test::WaylandDesktop> desktop_;
+    inline static std::unique_ptr<test::PulseServer> pulse_;
+    inline static QString failure_;
+};
+
+TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
+{
+    RecordingOptions options(displayTarget(), projects());
+    options.projectsFolder = projects();
+    options.frameRate = kWaylandTakeRate;
+    options.codec = QStringLiteral("h264");
+    CaptureSettings settings;
+    settings.saving.projectsFolder = projects();
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, settings);
+    ASSERT_TRUE(made) << made.error().message.toStdString();
+    RecordingEngine& engine = **made;
+
+    RecordingSourceAddresses addresses;
+    addresses.soundServer = pulse_->address();
+    addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
+    RecordingSources sources = RecordingSources::wayland(addresses);
+    sources.secureFields = nullptr;
+    EXPECT_EQ(sources.platform.name, QStringLiteral("Wayland"));
+
+    const Result<void> started = engine.start(std::move(sources));
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    std::optional<double> first;
+    const double deadline = hostTimeNow() + 5;
+    while (!(first = engine.writer().currentTimeline().start) && hostTimeNow() < deadline) {
+        sleepUntilHostTime(hostTimeNow() + 0.005);
+    }
+    ASSERT_TRUE(first) << "no frame within 5 s";
+    EXPECT_LT(*first - engine.startCallHost(), 1.5);
+    const double stopHost = *first + kWaylandTakeSeconds;
+    sleepUntilHostTime(stopHost);
+    engine.writer().markStop(stopHost);
+    const ScreenSourceCounters counters = engine.screenSession()->screenCounters();
+    const Result<RecordingOutput> output = engine.stop(stopHost);
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+
+    std::printf("screen source: %lld new pictures, %lld idle, %lld missed; writer: %s\n",
+                static_cast<long long>(counters.complete), static_cast<long long>(counters.idle),
+                static_cast<long long>(counters.missedSlots), output->writer.stats.compact().constData());
+    const QDir bundle(output->url);
+    const std::optional<takeprobe::ProbedStream> screen =
+        takeprobe::probeStream(bundle.filePath(QStringLiteral("screen.mov")));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->width, test::WaylandDesktop::kScreenSize.width());
+    EXPECT_EQ(screen->height, test::WaylandDesktop::kScreenSize.height());
+    // Frame count: one per slot of the ten seconds at most. A sanitized encoder on a busy machine misses some slots
+    // (bench/ holds the share lost to its goal); pictures stamped off the writer's slot grid lose most of them,
+    // which this floor catches.
+    const auto slotCount = double(kWaylandTakeSeconds * kWaylandTakeRate);
+    const auto frames = double(screen->packetTimes.size());
+    EXPECT_LE(frames, slotCount + 1);
+    EXPECT_GE(frames, 0.6 * slotCount);
+    EXPECT_NEAR(screen->duration, kWaylandTakeSeconds, 1.0 / kWaylandTakeRate + 1e-6);
+    // Pacing: every frame on the slot grid, none closer than one slot to the one before.
+    std::vector<double> times = screen->packetTimes;
+    std::sort(times.begin(), times.end());
+    int offGrid = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const double slotSpan = (times[i] - times[i - 1]) * kWaylandTakeRate;
+        offGrid += slotSpan < 0.999 || std::abs(slotSpan - std::round(slotSpan)) > 0.03 ? 1 : 0;
+    }
+    EXPECT_EQ(offGrid, 0);
+    // The compositor sent a new picture for every move of the window, and idle slots in between.
+    EXPECT_GE(counters.complete, std::int64_t(kWaylandTakeSeconds * 1000 / kWaylandTakeStepMs * 0.8));
+    EXPECT_GT(counters.idle, 0);
+
+    // A/V offset: the system audio spans the same time as the picture, within one frame.
+    const std::optional<takeprobe::ProbedStream> audio =
+        takeprobe::probeStream(bundle.filePath(QStringLiteral("system.m4a")));
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->sampleRate, 48000);
+    EXPECT_NEAR(audio->duration, screen->duration, 1.0 / kWaylandTakeRate + 1e-3);
+    // The next take may skip the portal's dialog.
+    EXPECT_FALSE(Prefs::value(Prefs::screenCastRestoreToken).isEmpty());
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,54 @@
+// A full-screen window whose picture keeps changing, for screen capture tests on compositors that send frames only
+// when the screen changes: green (#108020) with a red top-left quarter and a white square crossing the bottom half,
+// one step every N milliseconds (the first argument; 16 unless given).
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QString>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+class MovingWindow final : public QRasterWindow {
+public:
+    explicit MovingWindow(int stepMilliseconds)
+    {
+        timer_.setInterval(stepMilliseconds);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            ++step_;
+            update();
+        });
+        timer_.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width(), height()), QColor(0x10, 0x80, 0x20));
+        painter.fillRect(QRect(0, 0, width() / 2, height() / 2), QColor(0xff, 0, 0));
+        const int side = std::max(8, height() / 10);
+        const int x = (step_ * 8) % std::max(1, width() - side);
+        painter.fillRect(QRect(x, height() * 3 / 4, side, side), Qt::white);
+    }
+
+private:
+    QTimer timer_;
+    int step_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("vorlen-moving-window"));
+    const int stepMilliseconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 16;
+    MovingWindow window(stepMilliseconds);
+    window.setTitle(QStringLiteral("vorlen-moving-window"));
+    window.showFullScreen();
+    return QGuiApplication::exec();
+}
