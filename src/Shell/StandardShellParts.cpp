@@ -1,8 +1,11 @@
 #include "Shell/StandardShellParts.h"
 
+#include "Core/Settings/Prefs.h"
 #include "Editor/Window/QtEditorDialogs.h"
+#include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Desktop/X11HotKeyGrab.h"
 #include "Services/Recorder/RecorderController.h"
+#include "Services/Recording/RefreshRateSwitch.h"
 #include "Shell/AppRouter.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
 #include "Shell/Library/LibraryEditorHooks.h"
@@ -11,6 +14,7 @@
 #include "Shell/Links/AppLinks.h"
 #include "Shell/Links/UpdateChecker.h"
 #include "Shell/Menus/ApplicationMenus.h"
+#include "Shell/Recovery/InterruptedTakesOffer.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -73,6 +77,15 @@ AppShellParts standardShellParts(AppRouter& router)
     hotKeyHooks.showToolbar = showLibrary;
     auto hotKeys = std::make_shared<GlobalHotKeys>(GlobalHotKeys::openDesktopGrab(), std::move(hotKeyHooks));
     parts.reloadHotKeys = [hotKeys] { hotKeys->reload(); };
+    parts.restoreLeftoverDisplayMode = [] {
+        if (Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(QString())) {
+            (void)RefreshRateMatcher::restoreLeftover(**modes);
+        }
+    };
+    parts.offerInterruptedTakes = [&router] {
+        InterruptedTakesOffer::offer(Prefs::projectsFolder(),
+                                     [&router](const QString& bundle) { router.openEditor(bundle); });
+    };
     return parts;
 }
 
