@@ -69,6 +69,12 @@ InterruptedTakesOffer* InterruptedTakesOffer::offer(const QString& projectsFolde
     return dialog;
 }
 
+InterruptedTakesOffer* InterruptedTakesOffer::offerKept(const QString& workFolder, OpenEditor openEditor)
+{
+    const QString projectsFolder = QFileInfo(QFileInfo(workFolder).absolutePath()).absolutePath();
+    return offer(projectsFolder, std::move(openEditor), {workFolder});
+}
+
 QString InterruptedTakesOffer::describe(const InterruptedTake& take)
 {
     const QString name =

@@ -33,6 +33,10 @@ public:
     static InterruptedTakesOffer* offer(const QString& projectsFolder, OpenEditor openEditor,
                                         const QStringList& onlyFolders = {});
 
+    // The offer of the one take a failed save kept in `workFolder` ("<projects>/.vorlen-takes/<take>"), for the
+    // recorder's onTakeKept; null when no stopped program holds it any more.
+    static InterruptedTakesOffer* offerKept(const QString& workFolder, OpenEditor openEditor);
+
     const std::vector<InterruptedTake>& takes() const { return takes_; }
     QListWidget* list() const { return list_; }
     QPushButton* recoverButton() const { return recover_; }

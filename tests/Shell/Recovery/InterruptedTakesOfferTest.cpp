@@ -119,6 +119,13 @@ TEST_F(InterruptedTakesOfferTest, NothingToOfferShowsNothingAndAFailedSaveOffers
     EXPECT_EQ(dialog->takes()[0].workFolder, failed);
     EXPECT_TRUE(dialog->list()->item(0)->text().startsWith(QStringLiteral("Slides, started ")));
     dialog->close();
+
+    // As the recorder hands a failed save's folder over.
+    InterruptedTakesOffer* kept = InterruptedTakesOffer::offerKept(failed, {});
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->takes().size(), 1u);
+    EXPECT_EQ(kept->takes()[0].workFolder, failed);
+    kept->close();
 }
 
 } // namespace
