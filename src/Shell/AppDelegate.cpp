@@ -136,6 +136,9 @@ void AppDelegate::startApp(const std::optional<AppSession>& signedIn)
     if (signedIn && parts_.installMainMenu) {
         parts_.installMainMenu(false);
     }
+    if (parts_.restoreLeftoverDisplayMode) {
+        parts_.restoreLeftoverDisplayMode();
+    }
     // The dock's activation policy has no counterpart here: windows come and go with their own taskbar entries.
     updateStatusItem();
     if (parts_.reloadHotKeys) {
@@ -183,6 +186,9 @@ void AppDelegate::startApp(const std::optional<AppSession>& signedIn)
     // Without a tray icon nothing else would lead back to the application.
     if (!trayAvailable() && router_.editorCount() == 0 && !showsToolbar) {
         QTimer::singleShot(0, this, &AppDelegate::showReachableWindow);
+    }
+    if (parts_.offerInterruptedTakes) {
+        parts_.offerInterruptedTakes();
     }
     emit appStarted();
 }

@@ -77,6 +77,10 @@ struct AppShellParts {
     std::function<bool()> isSystemTrayAvailable;
     // Alerts and questions of the launch; Qt's dialogs unless set.
     std::shared_ptr<EditorDialogs> dialogs;
+    // Puts back a display mode that a take which ended without cleaning up left switched; early in the start.
+    std::function<void()> restoreLeftoverDisplayMode;
+    // Offers the takes that a program which stopped mid-take (or failed to save) left unsaved; last in the start.
+    std::function<void()> offerInterruptedTakes;
 };
 
 // The application from launch to the end: the sign-in gate, the one-time start of the services in a fixed order,
@@ -89,9 +93,10 @@ struct AppShellParts {
 //   not started ──didFinishLaunching──▶ gated (sign-in window; files queued) ──signed in──▶ started
 //        └────────────(no sign-in needed)──────────────────────────────────────────────────▶ started
 //
-// The start, in order: the full main menu (after a fresh sign-in), the tray icon, the hot keys, the agent bridge,
-// the preferences observer, usage sampling (with a session), the session-ended handler, the files queued during
-// launch, and the recording toolbar unless an editor is open or this is a background launch.
+// The start, in order: the full main menu (after a fresh sign-in), the leftover display mode put back, the tray
+// icon, the hot keys, the agent bridge, the preferences observer, usage sampling (with a session), the
+// session-ended handler, the files queued during launch, the recording toolbar unless an editor is open or this is
+// a background launch, and the offer of interrupted takes.
 // Thread: main thread only; hooks are called there.
 class AppDelegate : public QObject {
     Q_OBJECT

@@ -2,10 +2,12 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Editor/Window/QtEditorDialogs.h"
+#include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Desktop/X11HotKeyGrab.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Recorder/DesktopRecorder.h"
 #include "Services/Recorder/RecorderController.h"
+#include "Services/Recording/RefreshRateSwitch.h"
 #include "Settings/SettingsWindowController.h"
 #include "Shell/AppRouter.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
@@ -15,6 +17,7 @@
 #include "Shell/Links/AppLinks.h"
 #include "Shell/Links/UpdateChecker.h"
 #include "Shell/Menus/ApplicationMenus.h"
+#include "Shell/Recovery/InterruptedTakesOffer.h"
 #include "Shell/SettingsParts.h"
 
 #include <QApplication>
@@ -74,6 +77,10 @@ AppShellParts standardShellParts(AppRouter& router)
         }
     };
     auto recorder = std::make_shared<DesktopRecorder>(std::move(recorderHooks));
+    // A take whose save failed is kept: it is offered for recovery at once, and at the next launch if declined.
+    recorder->controller().onTakeKept = [&router](const QString& workFolder) {
+        InterruptedTakesOffer::offerKept(workFolder, [&router](const QString& bundle) { router.openEditor(bundle); });
+    };
     parts.showRecorderToolbar = [recorder] { recorder->controller().showToolbar(); };
     parts.isRecording = [recorder] { return recorder->controller().isRecording(); };
 
@@ -133,6 +140,15 @@ AppShellParts standardShellParts(AppRouter& router)
     parts.reloadHotKeys = [hotKeys, notice] {
         hotKeys->reload();
         notice->check(*hotKeys);
+    };
+    parts.restoreLeftoverDisplayMode = [] {
+        if (Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(QString())) {
+            (void)RefreshRateMatcher::restoreLeftover(**modes);
+        }
+    };
+    parts.offerInterruptedTakes = [&router] {
+        InterruptedTakesOffer::offer(Prefs::projectsFolder(),
+                                     [&router](const QString& bundle) { router.openEditor(bundle); });
     };
     return parts;
 }

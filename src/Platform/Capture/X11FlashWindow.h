@@ -2,6 +2,7 @@
 
 #include "Base/Result.h"
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -26,6 +27,9 @@ public:
     X11FlashWindow& operator=(const X11FlashWindow&) = delete;
 
     void paint(bool white);
+    // Shows `image` from the window's top left (what it does not cover keeps the last colour); waits like
+    // paint(bool). Needs a 24-bit true-colour root visual, as every X server in use has; the image is converted.
+    void paint(const QImage& image);
     const QRect& geometry() const { return geometry_; }
 
 private:
@@ -34,6 +38,7 @@ private:
     std::uint32_t window_ = 0;
     std::uint32_t white_ = 0;
     std::uint32_t black_ = 0;
+    std::uint32_t gc_ = 0;
     QRect geometry_;
 };
 

@@ -191,6 +191,8 @@ struct X11ScreenSource::Grabber {
     Geometry area;
     bool isMapped = true;
     bool changed = true;
+    // Grabs in a row the server refused (the area left the screen).
+    int refusedGrabs = 0;
 
     std::thread thread;
     std::atomic<bool> stopping{false};
@@ -247,6 +249,9 @@ Result<void> X11ScreenSource::Grabber::prepare()
         }
         drawable = connection->root();
         area = Geometry{wanted.x(), wanted.y(), wanted.width(), wanted.height()};
+        // The root's size follows the displays: a display unplugged or switched to a smaller mode shrinks it.
+        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, drawable, XCB_CW_EVENT_MASK, &events);
     }
     damage = xcb_generate_id(c);
     xcb_damage_create(c, damage, window ? window : connection->root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
@@ -290,8 +295,15 @@ bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
             const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
             const int width = configure->width + 2 * configure->border_width;
             const int height = configure->height + 2 * configure->border_width;
-            if (configure->window == window && (width != area.width || height != area.height)) {
+            if (window != 0 && configure->window == window && (width != area.width || height != area.height)) {
                 renamePixmap = true;
+            }
+            if (window == 0 && configure->window == drawable &&
+                (area.x + area.width > configure->width || area.y + area.height > configure->height)) {
+                error = Error::make(Error::Code::notFound,
+                                    QStringLiteral("The recorded display changed and the recorded area is no longer "
+                                                   "on screen."));
+                return false;
             }
         } else if (type == XCB_MAP_NOTIFY) {
             renamePixmap = true;
@@ -337,8 +349,10 @@ std::optional<QImage> X11ScreenSource::Grabber::grab()
     const X11Reply<xcb_generic_error_t> error(rawError);
     if (!reply || error) {
         pool->give(segment);
+        ++refusedGrabs;
         return std::nullopt;
     }
+    refusedGrabs = 0;
     return pool->image(segment, area.width, area.height);
 }
 
@@ -370,6 +384,12 @@ void X11ScreenSource::Grabber::run()
                 const std::scoped_lock lock(countersMutex);
                 counters.grabSeconds += hostTimeNow() - now;
             }
+        }
+        if (refusedGrabs > 2 * frameRate) {
+            // Two seconds without a picture of a mapped source: the display is gone, and its last picture must not
+            // stand in for it.
+            error = Error::make(Error::Code::notFound, QStringLiteral("The recorded display is no longer available."));
+            break;
         }
         if (image) {
             onFrame(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), now});

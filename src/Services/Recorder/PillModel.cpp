@@ -31,6 +31,12 @@ void PillModel::setFlags(std::int64_t count)
     changed();
 }
 
+void PillModel::addWarning(const QString& warning)
+{
+    warnings_.append(warning);
+    changed();
+}
+
 void PillModel::changed()
 {
     if (onChange) {

@@ -3,6 +3,7 @@
 #include "Core/Input/KeyCombo.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -22,12 +23,16 @@ public:
     // Cleared when the first screen frame was written.
     bool isStarting() const { return isStarting_; }
     std::int64_t flags() const { return flags_; }
+    // What the take goes on without (a microphone lost, clicks and keys not recorded), as the user reads it, oldest
+    // first.
+    const QStringList& warnings() const { return warnings_; }
 
     // Each calls onChange, also when the value stays the same.
     void setElapsed(double seconds);
     void setPaused(bool paused);
     void setStarting(bool starting);
     void setFlags(std::int64_t count);
+    void addWarning(const QString& warning);
 
     // Called after every change of a field above.
     std::function<void()> onChange;
@@ -58,6 +63,7 @@ private:
     bool isPaused_ = false;
     bool isStarting_ = true;
     std::int64_t flags_ = 0;
+    QStringList warnings_;
 };
 
 } // namespace vorlen

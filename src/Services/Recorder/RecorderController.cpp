@@ -541,6 +541,11 @@ void RecorderController::createTake(const RecordingOptions& options)
             current->pill.setStarting(false);
         }
     };
+    take->engine->onWarning = [weakTake](const QString& warning) {
+        if (const SessionPtr current = weakTake.lock()) {
+            current->pill.addWarning(warning);
+        }
+    };
     take->engine->onStreamStopped = weakly([this, weakTake](const std::optional<Error>& reason) {
         const SessionPtr current = weakTake.lock();
         if (!current || current != session_) {
@@ -742,6 +747,9 @@ void RecorderController::saveFailed(const SessionPtr& take, Error error)
                              .arg(quotedForMessage(*kept));
     }
     fail(QStringLiteral("Recording failed"), error);
+    if (lastKeptFolder && take->engine->keptWorkFolder() && onTakeKept) {
+        onTakeKept(*lastKeptFolder);
+    }
     if (!isHeadless_) {
         showToolbar();
     }
@@ -755,6 +763,7 @@ void RecorderController::saved(const SessionPtr& take, const TakeOutput& output)
     dropTake(take);
     clearRecording();
     lastSavedURL = output.url;
+    lastWarnings = output.warnings;
 
     const RecordingOptions& options = take->engine->options();
     services_.chrome.recordUsage(
@@ -779,6 +788,11 @@ void RecorderController::saved(const SessionPtr& take, const TakeOutput& output)
         services_.chrome.showPostRecordingPanel(output.url);
     } else {
         services_.chrome.openEditor(output.url);
+    }
+    if (!isHeadless_ && !output.warnings.isEmpty()) {
+        // In front of the saved take: what it lacks, and why it may have ended before the stop.
+        services_.alerts.warn(QStringLiteral("The recording was saved with problems"),
+                              output.warnings.join(QLatin1Char('\n')));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Services/Recording/RecordingOptions.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -79,9 +80,13 @@ public:
     std::function<bool(const QString& question)> confirmHandler;
     std::function<void(const QString& projectURL)> onRecordingSaved;
     std::function<void(const Error& error)> onRecordingFailed;
+    // After a failed save has been reported: the work folder kept with the take's media, to offer it for recovery.
+    std::function<void(const QString& workFolder)> onTakeKept;
 
     std::optional<Error> lastError;
     std::optional<QString> lastSavedURL;
+    // The warnings of the last saved take (TakeOutput::warnings).
+    QStringList lastWarnings;
     // The work folder of the last take whose save failed, kept for recovery.
     std::optional<QString> lastKeptFolder;
 

@@ -12,6 +12,20 @@
 
 namespace vorlen {
 
+namespace {
+
+TakeOutput takeOutput(const RecordingOutput& saved)
+{
+    QStringList warnings;
+    for (const CaptureError& problem : saved.writer.captureErrors) {
+        warnings.append(problem.errorDescription());
+    }
+    return TakeOutput{saved.url, saved.writer.duration, int(saved.writer.pixelWidth), int(saved.writer.pixelHeight),
+                      warnings};
+}
+
+} // namespace
+
 RecordingEngineTake::RecordingEngineTake(RecordingOptions options, RecordingEngine::Tuning tuning,
                                          std::optional<CaptureSettings> settings)
     : options_(std::move(options)), tuning_(std::move(tuning)), settings_(std::move(settings))
@@ -34,43 +48,81 @@ void RecordingEngineTake::onMainThread(const std::weak_ptr<int>& alive, std::fun
 
 void RecordingEngineTake::start(std::function<void(Result<void>)> done)
 {
-    Result<void> outcome;
-    Result<std::unique_ptr<RecordingEngine>> created =
-        settings_ ? RecordingEngine::create(options_, *settings_, tuning_) : RecordingEngine::create(options_, tuning_);
-    if (!created) {
-        outcome = created.error();
-    } else {
-        engine_ = std::shared_ptr<RecordingEngine>(std::move(*created));
-        engine_->writer().onFirstFrame = [this, alive = std::weak_ptr<int>(alive_)] {
-            // Queued to the main thread by the writer when a Qt application runs.
-            if (alive.lock() && onFirstFrame) {
-                onFirstFrame();
-            }
-        };
-        // Called on the thread that met the problem: only the weak token is touched there.
-        engine_->onProblem = [this, alive = std::weak_ptr<int>(alive_)](const CaptureError& problem) {
-            if (problem.kind != CaptureError::Kind::writerFailed) {
-                return;
-            }
-            onMainThread(alive, [this, error = problem.toError()] {
-                if (isRunning() && onStreamStopped) {
-                    onStreamStopped(error);
+    // Devices open on a pool thread (a camera takes a second or two): the main thread keeps drawing meanwhile.
+    QThreadPool::globalInstance()->start([this, alive = std::weak_ptr<int>(alive_), options = options_,
+                                          tuning = tuning_, settings = settings_, startSources = startSources,
+                                          done = std::move(done)]() mutable {
+        Result<void> outcome;
+        std::shared_ptr<RecordingEngine> engine;
+        Result<std::unique_ptr<RecordingEngine>> created =
+            settings ? RecordingEngine::create(options, *settings, tuning) : RecordingEngine::create(options, tuning);
+        if (!created) {
+            outcome = created.error();
+        } else {
+            engine = std::shared_ptr<RecordingEngine>(std::move(*created));
+            wire(this, *engine, alive);
+            if (startSources) {
+                if (const Result<void> sources = startSources(*engine); !sources) {
+                    engine->abort();
+                    engine.reset();
+                    outcome = sources.error();
                 }
-            });
-        };
-        if (startSources) {
-            if (const Result<void> sources = startSources(*engine_); !sources) {
-                engine_->abort();
-                engine_.reset();
-                outcome = sources.error();
             }
         }
-    }
-    // Running only once the answer is given, so the controller never sees a take run that it has not started.
-    onMainThread(alive_, [this, done = std::move(done), outcome]() mutable {
-        isStarted_ = outcome.has_value() && !isAborted_;
-        done(std::move(outcome));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, engine, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                if (!alive.lock()) {
+                    // The take went while its devices opened: nothing of it is kept.
+                    if (engine) {
+                        engine->abort();
+                    }
+                    return;
+                }
+                engine_ = std::move(engine);
+                if (isAborted_ && engine_) {
+                    engine_->abort();
+                }
+                // Running only once the answer is given, so the controller never sees a take run that it has not
+                // started.
+                isStarted_ = outcome.has_value() && !isAborted_;
+                done(std::move(outcome));
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void RecordingEngineTake::wire(RecordingEngineTake* self, RecordingEngine& engine, const std::weak_ptr<int>& alive)
+{
+    engine.writer().onFirstFrame = [self, alive] {
+        // Queued to the main thread by the writer when a Qt application runs.
+        if (alive.lock() && self->onFirstFrame) {
+            self->onFirstFrame();
+        }
+    };
+    // Called on the thread that met the problem: only the weak token is touched there.
+    engine.onProblem = [self, alive](const CaptureError& problem) {
+        if (problem.kind != CaptureError::Kind::writerFailed) {
+            onMainThread(alive, [self, warning = problem.errorDescription()] {
+                if (self->onWarning) {
+                    self->onWarning(warning);
+                }
+            });
+            return;
+        }
+        onMainThread(alive, [self, error = problem.toError()] {
+            if (self->isRunning() && self->onStreamStopped) {
+                self->onStreamStopped(error);
+            }
+        });
+    };
+    engine.onStreamStopped = [self, alive](const Error& error) {
+        onMainThread(alive, [self, error] {
+            if (self->isRunning() && self->onStreamStopped) {
+                self->onStreamStopped(error);
+            }
+        });
+    };
 }
 
 bool RecordingEngineTake::isRunning() const
@@ -125,10 +177,7 @@ void RecordingEngineTake::stop(double hostTime, std::function<void(Result<TakeOu
     QThreadPool::globalInstance()->start([this, engine = engine_, hostTime, folder, done = std::move(done),
                                           alive = std::weak_ptr<int>(alive_)]() mutable {
         Result<RecordingOutput> saved = engine->stop(hostTime);
-        Result<TakeOutput> outcome =
-            saved ? Result<TakeOutput>(TakeOutput{saved->url, saved->writer.duration, int(saved->writer.pixelWidth),
-                                                  int(saved->writer.pixelHeight)})
-                  : Result<TakeOutput>(saved.error());
+        Result<TakeOutput> outcome = saved ? Result<TakeOutput>(takeOutput(*saved)) : Result<TakeOutput>(saved.error());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [this, alive, folder, done = std::move(done), outcome = std::move(outcome)]() mutable {

@@ -10,8 +10,9 @@
 namespace vorlen {
 
 // The recorder controller's take engine over the recording engine. start() makes the engine with its work folder
-// and then runs `startSources`, which attaches the capture sources that feed it; the take counts as running once
-// that returned, without waiting for a first frame. stop() saves on a pool thread and answers on the main thread.
+// and then runs `startSources`, which attaches the capture sources that feed it, both on a pool thread so the main
+// thread never waits for a device; the take counts as running once that answered, without waiting for a first
+// frame. stop() saves on a pool thread and answers on the main thread.
 // A failure of the screen movie while recording (the disk full, the encoder broken) ends the take as a stream
 // that stopped, so the user gets the error while the work folder is kept.
 // Thread: main thread only; needs a Qt application for the answers.
@@ -23,7 +24,8 @@ public:
     RecordingEngineTake(const RecordingEngineTake&) = delete;
     RecordingEngineTake& operator=(const RecordingEngineTake&) = delete;
 
-    // Attaches the sources to a new engine; a failure ends the start with that error and throws the take away.
+    // Attaches the sources to a new engine, on a pool thread; a failure ends the start with that error and throws
+    // the take away.
     std::function<Result<void>(RecordingEngine& engine)> startSources;
 
     const RecordingOptions& options() const override { return options_; }
@@ -45,6 +47,9 @@ public:
 private:
     // Runs `work` on the main thread unless the take behind `alive` is gone by then. Any thread.
     static void onMainThread(const std::weak_ptr<int>& alive, std::function<void()> work);
+    // Joins the engine's callbacks to the take's, each answered on the main thread while the take behind `alive`
+    // lives. Any thread, before the engine starts.
+    static void wire(RecordingEngineTake* self, RecordingEngine& engine, const std::weak_ptr<int>& alive);
 
     const RecordingOptions options_;
     const RecordingEngine::Tuning tuning_;

@@ -5,6 +5,7 @@
 #include "Services/Recording/RecordingOptions.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@ struct TakeOutput {
     double duration = 0;
     int pixelWidth = 0;
     int pixelHeight = 0;
+    // What went wrong during the take without ending it unsaved (a source lost, clicks and keys not recorded), as
+    // the user reads it, in the order it happened.
+    QStringList warnings;
 
     bool operator==(const TakeOutput&) const = default;
 };
@@ -69,6 +73,9 @@ public:
     // the disk full), with the reason when one is known.
     std::function<void()> onFirstFrame;
     std::function<void(const std::optional<Error>& reason)> onStreamStopped;
+    // Set before start(): a problem the take goes on with (a microphone or camera lost, input not recorded), as the
+    // user reads it; the saved take's warnings repeat it.
+    std::function<void(const QString& warning)> onWarning;
 };
 
 // Makes the engine of each take.

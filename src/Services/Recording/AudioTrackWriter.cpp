@@ -111,8 +111,17 @@ double AudioTrackWriter::appendSilence(double from, double to, bool wait)
 
 std::optional<QString> AudioTrackWriter::finish(double endSeconds)
 {
-    if (!isWriting() || lastEnd < 0) {
+    if (lastEnd < 0) {
         cancel();
+        return std::nullopt;
+    }
+    if (failed_) {
+        // Written in place: what reached the disk before the failure stays, the take's only copy of its sound.
+        closed_ = true;
+        (void)writer_.finish();
+        return std::nullopt;
+    }
+    if (closed_) {
         return std::nullopt;
     }
     if (lastEnd < endSeconds - kTailTolerance) {

@@ -36,6 +36,8 @@ public:
     const QString& path() const { return path_; }
     // False once a write failed or the track was finished or cancelled.
     bool isWriting() const;
+    // True once a write failed; what was written before stays in the file.
+    bool hasFailed() const { return failed_; }
 
     // Appends `frameCount` frames of interleaved samples with `sourceChannels` channels (mixed down or spread to
     // the track's channels). Never blocks (unless made to wait for the encoder): false, with nothing written, when the
@@ -49,7 +51,8 @@ public:
 
     // Pads the track with silence up to `endSeconds` when it ends more than 0.5 ms earlier and completes the file.
     // Returns the file's path, or nothing when the track never received audio or could not be completed (the
-    // first case removes the file; the second keeps what was written). Blocks until written.
+    // first case removes the file; the second, a write that failed before or now, keeps what was written). Blocks
+    // until written.
     std::optional<QString> finish(double endSeconds);
     // Abandons the track and removes its file.
     void cancel();

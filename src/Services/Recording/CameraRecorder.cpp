@@ -122,21 +122,29 @@ Result<void> CameraRecorder::setupLocked(QSize size, double start)
 
 void CameraRecorder::place(const CaptureVideoFrame& frame)
 {
+    if (const std::optional<Error> failed = placeLocked(frame); failed && onWarning) {
+        // Told once, outside the lock: the take goes on without the camera from here.
+        onWarning(QStringLiteral("The camera is no longer recorded: %1").arg(failed->message));
+    }
+}
+
+std::optional<Error> CameraRecorder::placeLocked(const CaptureVideoFrame& frame)
+{
     const std::scoped_lock lock(mutex_);
     newestHost_ = newestHost_ ? std::max(*newestHost_, frame.hostTime) : frame.hostTime;
     pictureSeen_.notify_all();
     if (hasFailed_ || isFinishing_ || !(frame.hostTime <= stopHost_)) {
-        return;
+        return std::nullopt;
     }
     const auto time = timelineSource_.timelineTime(frame.hostTime);
     if (!time || *time <= lastTimeline_) {
-        return;
+        return std::nullopt;
     }
     if (!writer_) {
         if (auto opened = setupLocked(frame.image.size(), *time); !opened) {
             hasFailed_ = true;
             qWarning().noquote() << "Vorlen: camera writer failed:" << opened.error().message << opened.error().detail;
-            return;
+            return opened.error();
         }
     }
     // Waits for the encoder rather than dropping the picture: a camera that fell behind (the encoder starting,
@@ -145,9 +153,10 @@ void CameraRecorder::place(const CaptureVideoFrame& frame)
     if (auto appended = writer_->appendVideo(frame.image, ticks(*time - *firstTimeline_)); !appended) {
         hasFailed_ = true;
         qWarning().noquote() << "Vorlen: camera writer failed:" << appended.error().message << appended.error().detail;
-        return;
+        return appended.error();
     }
     lastTimeline_ = *time;
+    return std::nullopt;
 }
 
 Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double stopHost)

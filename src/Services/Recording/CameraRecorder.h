@@ -53,8 +53,8 @@ public:
     CameraRecorder(const CameraRecorder&) = delete;
     CameraRecorder& operator=(const CameraRecorder&) = delete;
 
-    // Called once, on the camera's thread, with a sentence for the user when the camera stops sending. Set before
-    // start().
+    // Called on the camera's thread with a sentence for the user when the camera stops sending, and once when its
+    // movie cannot be written (the take goes on without it). Set before start().
     std::function<void(const QString&)> onWarning;
 
     // Starts the camera. Fails with the camera's sentence when it cannot be opened.
@@ -82,6 +82,8 @@ public:
 
 private:
     void place(const CaptureVideoFrame& frame);
+    // Writes the picture; the writer's failure, once, when it happens now.
+    std::optional<Error> placeLocked(const CaptureVideoFrame& frame);
     Result<void> setupLocked(QSize size, double start);
 
     std::unique_ptr<CameraCapture> camera_;

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -44,6 +45,12 @@ vorlen::Result<bool> appendedOrError(const vorlen::Result<void>& appended)
 CaptureError movieFailure(const Error& error)
 {
     return CaptureError::writerFailed(error.message, error.detail);
+}
+
+CaptureError audioFailure(const QString& path, const CaptureError& error)
+{
+    return CaptureError::writerFailed(
+        QStringLiteral("could not write %1 (%2)").arg(QFileInfo(path).fileName(), error.text), error.detail);
 }
 
 } // namespace
@@ -447,7 +454,7 @@ bool CaptureFileWriter::appendAudio(const CaptureAudioBuffer& buffer, bool isMic
         auto created = AudioTrackWriter::create(path, buffer.sampleRate, buffer.channels, forcedChannels,
                                                 options_.waitsForEncoder);
         if (!created) {
-            qWarning().noquote() << "Vorlen: audio writer failed:" << created.error().errorDescription();
+            recordFailure(audioFailure(path, created.error()));
             return false;
         }
         track = std::move(created).value();
@@ -460,6 +467,11 @@ bool CaptureFileWriter::appendAudio(const CaptureAudioBuffer& buffer, bool isMic
     bool appended = false;
     for (const Piece& piece : pieces) {
         trackStageLocked(*track, buffer, correctedStart, piece, timeline, stats, appended);
+    }
+    if (track->hasFailed()) {
+        // A track that cannot be written ends the take like the movie: a take must not go on without its sound.
+        recordFailure(audioFailure(track->path(), CaptureError::writerFailed(QStringLiteral("the write failed"))));
+        return false;
     }
     return appended;
 }
@@ -645,7 +657,8 @@ vorlen::Result<CaptureFileWriter::Result, CaptureError> CaptureFileWriter::finis
         }
         // The end comes first: a slot that would start at the end is not written, so the last sample always
         // has a length.
-        double end = std::max(timeline.duration(hostTime), 1.0 / rate);
+        // Never past the earliest stop mark: a source that ended marks where its take ends.
+        double end = std::max(timeline.duration(std::min(hostTime, stop)), 1.0 / rate);
         if (isGridMode()) {
             if (lastSlot_ >= 0) {
                 const double lastSlotTime = double(lastSlot_) / rate;
@@ -735,6 +748,13 @@ vorlen::Result<CaptureFileWriter::Result, CaptureError> CaptureFileWriter::finis
     }
     if (mic) {
         result.microphoneURL = mic->finish(endSeconds);
+    }
+    // A track that got sound but could not be completed stays in the work folder with the rest of the take.
+    for (const auto* track : {system.get(), mic.get()}) {
+        const std::optional<QString>& url = track == system.get() ? result.systemAudioURL : result.microphoneURL;
+        if (track != nullptr && track->lastEnd >= 0 && !url) {
+            return audioFailure(track->path(), CaptureError::writerFailed(QStringLiteral("could not complete it")));
+        }
     }
     return result;
 }

@@ -69,8 +69,8 @@ struct CaptureFileWriterResult {
 // corrected, pieces within 20 ms of the track end join it, and holes become written silence.
 //
 // Feeding never blocks on the encoder: a frame or slot the encoder cannot take at once is dropped and counted.
-// Once the movie fails (the disk is full, the encoder breaks) the failure is recorded, onFailure is called at
-// once, nothing more is written, and what reached the disk stays.
+// Once the movie or an audio track fails (the disk is full, the encoder breaks) the failure is recorded, onFailure
+// is called at once, nothing more is written, and what reached the disk stays.
 //
 // Thread: the appends run on the sources' threads, marks and queries on any thread, finish or cancel once from
 // one thread. Two locks: the state lock (timeline, closed, stop mark, failure) is held only for short decisions;
@@ -99,9 +99,9 @@ public:
     // Set before samples flow. onFirstFrame: once, after the first frame was written, queued to the main thread
     // when a Qt application runs, else called on the writing thread. frameTap: every live frame written, with its
     // slot (−1 in free mode), on the writing thread under the io lock; it must be quick and must not call this
-    // writer. onFailure: the first movie failure, as it happens, on the thread that met it (often the encoder's);
-    // it must be quick and must not call this writer. settingsOverride: like options.videoSettingsOverride and
-    // taking precedence over it.
+    // writer. onFailure: the first movie or audio failure, as it happens, on the thread that met it (often the
+    // encoder's); it must be quick and must not call this writer. settingsOverride: like options.videoSettingsOverride
+    // and taking precedence over it.
     std::function<void()> onFirstFrame;
     std::function<void(std::int64_t slot, const QImage& image)> frameTap;
     std::function<void(const CaptureError& error)> onFailure;

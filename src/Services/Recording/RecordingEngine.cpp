@@ -498,9 +498,8 @@ Result<void> RecordingEngine::startSteps(RecordingSources& sources)
     writer_->prepareVideo(QSize(plan->pixelWidth, plan->pixelHeight));
 
     if (options_.cameraID) {
-        failedStep_ = StartStep::camera;
         if (Result<void> camera = startCamera(sources); !camera) {
-            return startFailure(StartStep::camera, camera.error());
+            leaveOut(StartStep::camera, camera.error());
         }
     }
     if (Result<void> screen = startScreen(sources, screens, *plan); !screen) {
@@ -560,7 +559,14 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
     }
     session_ = std::make_unique<ScreenCaptureSession>(*writer_);
     session_->onStop = [this](const Error& error) {
-        if (isRunning() && onStreamStopped) {
+        if (!isRunning()) {
+            return;
+        }
+        // The take ends where its picture did: the grid must not run on repeating the last one.
+        writer_->markStop(now());
+        noteProblem(
+            CaptureError::targetUnavailable(QStringLiteral("The recording ended early: %1").arg(error.message)));
+        if (onStreamStopped) {
             onStreamStopped(error);
         }
     };
@@ -569,33 +575,47 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
         return started.error();
     }
     if (writer_->options().systemAudio) {
-        failedStep_ = StartStep::systemAudio;
         Result<std::unique_ptr<AudioCapture>> capture =
             sources.systemAudio
                 ? sources.systemAudio()
                 : Result<std::unique_ptr<AudioCapture>>(
                       Error::make(Error::Code::unsupported, QStringLiteral("This desktop offers no system audio.")));
-        if (!capture) {
-            return capture.error();
-        }
-        if (Result<void> started = session_->startSystemAudio(std::move(*capture)); !started) {
-            return started.error();
+        Result<void> started = capture ? session_->startSystemAudio(std::move(*capture)) : capture.error();
+        if (!started) {
+            leaveOut(StartStep::systemAudio, started.error());
         }
     }
     if (options_.microphoneID) {
-        failedStep_ = StartStep::microphone;
         Result<std::unique_ptr<AudioCapture>> capture =
             sources.microphone ? sources.microphone(*options_.microphoneID, options_.micStereo)
                                : Result<std::unique_ptr<AudioCapture>>(Error::make(
                                      Error::Code::unsupported, QStringLiteral("This desktop offers no microphone.")));
-        if (!capture) {
-            return capture.error();
-        }
-        if (Result<void> started = session_->startMicrophone(std::move(*capture)); !started) {
-            return started.error();
+        Result<void> started = capture ? session_->startMicrophone(std::move(*capture)) : capture.error();
+        if (!started) {
+            leaveOut(StartStep::microphone, started.error());
         }
     }
     return {};
+}
+
+void RecordingEngine::leaveOut(StartStep step, const Error& error)
+{
+    QString source;
+    switch (step) {
+    case StartStep::camera:
+        source = QStringLiteral("The camera");
+        break;
+    case StartStep::systemAudio:
+        source = QStringLiteral("The system audio");
+        break;
+    case StartStep::microphone:
+        source = QStringLiteral("The microphone");
+        break;
+    case StartStep::screenContent:
+    case StartStep::screen:
+        return;
+    }
+    reportProblem(CaptureError::targetUnavailable(QStringLiteral("%1 is not recorded: %2").arg(source, error.message)));
 }
 
 void RecordingEngine::startEvents(RecordingSources& sources, double primaryBottom)

@@ -125,8 +125,10 @@ public:
     //
     // A step that fails stops and releases everything started before it, in reverse order (no device stays open,
     // no display mode stays switched), deletes the work folder, and fails with an error whose message names the
-    // step; failedStartStep() says which. The engine is finished then. Input events that cannot be watched do not
-    // fail the take: they are reported through onProblem and the pointer is still sampled. Call once, on an
+    // step; failedStartStep() says which. The engine is finished then. A camera, system audio or microphone that
+    // cannot be opened does not fail the take: it is left out, reported through onProblem ("The microphone is not
+    // recorded: …") and the rest records. Neither do input events that cannot be watched: they are reported
+    // through onProblem and the pointer is still sampled. Call once, on an
     // engine that nothing was appended to. Slow: opens devices (a camera up to a second or two).
     [[nodiscard]] Result<void> start(RecordingSources sources);
     // The step at which start() failed.
@@ -143,7 +145,8 @@ public:
     const std::optional<RefreshRateMatcher::Switch>& refreshSwitch() const { return refreshSwitch_; }
 
     // The screen source of a running live take ended by itself (window closed, display server gone), with its
-    // error, on the source's thread. Set before start(); must be quick. The take is not stopped: the caller decides.
+    // error, on the source's thread. Set before start(); must be quick. Nothing after that moment is recorded (the
+    // writer's stop is marked there) and the reason joins the take's problems; stopping is the caller's.
     std::function<void(const Error& error)> onStreamStopped;
 
     // Samples, in host seconds (CLOCK_MONOTONIC). As CaptureFileWriter's appends: true when written.
@@ -198,6 +201,8 @@ private:
     Result<void> startScreen(RecordingSources& sources, const std::vector<DesktopScreen>& screens,
                              const ScreenPlan& plan);
     void startEvents(RecordingSources& sources, double primaryBottom);
+    // A camera, system audio or microphone that cannot start is left out of the take with a warning.
+    void leaveOut(StartStep step, const Error& error);
     // Stops the event recorder and the session (their samples end), keeping the recorded events.
     void stopSources();
     // Stops and releases everything the take holds and deletes its work folder.

@@ -3,6 +3,7 @@
 #include "Core/Bundle/FileCopy.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/StagedBundle.h"
+#include "Services/Shield/SecretShield.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,18 +56,6 @@ Result<bool> placeOptional(const std::optional<QString>& source, const QString& 
         return placed.error();
     }
     return true;
-}
-
-// A mask over the redaction's recording span, its box covering every rectangle of its track.
-Overlay maskOverlay(Redaction redaction)
-{
-    QRectF box;
-    for (const RedactionKey& key : redaction.track) {
-        box = box.isNull() ? key.rect.rect() : box.united(key.rect.rect());
-    }
-    Overlay overlay(Overlay::Kind::blur, redaction.sourceStart, redaction.sourceEnd, box);
-    overlay.redaction = std::move(redaction);
-    return overlay;
 }
 
 RecordingInfo recordingInfo(const TakeManifest& take, const FinishedTake& files, bool hasSystemAudio,
@@ -146,9 +135,10 @@ Project TakeSaver::buildProject(const TakeManifest& take, const std::optional<Ev
         project.cursor.show = false;
     }
     if (events && !events->secureFields.empty()) {
-        for (Redaction& mask : EventNormalizer::secureFieldRedactions(events->secureFields, timeline, files.duration,
-                                                                      kSecureFieldPoll, kSecureFieldGap)) {
-            project.overlays.push_back(maskOverlay(std::move(mask)));
+        // The shield's own masks: boxed in canvas space and styled alike, so both kinds edit and export the same.
+        for (const Redaction& mask : EventNormalizer::secureFieldRedactions(
+                 events->secureFields, timeline, files.duration, kSecureFieldPoll, kSecureFieldGap)) {
+            project.overlays.push_back(SecretShield::overlay(mask, project));
         }
         // Moves each mask to where the timeline shows its recording span.
         project.syncRedactionTimes();

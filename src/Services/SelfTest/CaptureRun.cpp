@@ -265,13 +265,18 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     report.microphone = QStringLiteral("authorized (not exercised)");
     report.camera = QStringLiteral("authorized (not exercised)");
     Checks checks;
-    const auto finish = [&] {
-        report.finish(checks);
-        return report;
-    };
     const Result<QString> folder = makeRunFolder(QStringLiteral("run-"));
     const QString runFolder = folder ? *folder : QString();
-    const RunFolderCleanup cleanup(runFolder, config.keep);
+    RunFolderCleanup cleanup(runFolder, config.keep);
+    const auto finish = [&] {
+        report.finish(checks);
+        if (!report.passed && !runFolder.isEmpty()) {
+            // What a failed run recorded is what shows why it failed.
+            cleanup.keep();
+            report.keptFolder = runFolder;
+        }
+        return report;
+    };
 
     std::vector<DesktopScreen> screens;
     std::vector<DesktopWindow> windows;
@@ -365,6 +370,10 @@ CaptureReport runCapture(const Config& config, const CaptureEnvironment& environ
     report.stream = {{QStringLiteral("complete"), counters.complete},
                      {QStringLiteral("idle"), counters.idle},
                      {QStringLiteral("missedSlots"), counters.missedSlots}};
+    // A stalled capture leaves slots the writer fills by repeating: the written grid alone cannot show it.
+    const std::int64_t slotCount = counters.complete + counters.idle + counters.missedSlots;
+    checks.add(QStringLiteral("capture stalls"), isWithinStallBudget(counters.missedSlots, slotCount),
+               QStringLiteral("%1 of %2 slots missed").arg(counters.missedSlots).arg(slotCount));
     Result<RecordingOutput> output = engine.stop(stopHost);
     if (!output) {
         checks.add(QStringLiteral("stop / finalize"), false, output.error().message);

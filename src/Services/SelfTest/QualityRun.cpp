@@ -1,6 +1,7 @@
 #include "Services/SelfTest/QualityRun.h"
 
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/X11FlashWindow.h"
 #include "Platform/Media/EncoderProfile.h"
 #include "Platform/Media/VideoReader.h"
 #include "Platform/Process/HostClock.h"
@@ -12,9 +13,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <thread>
 
 namespace vorlen::CaptureSelfTest {
 
@@ -299,6 +302,49 @@ std::optional<QualityResult> encodeSynthetic(const TextScreen& screen, const Qua
                          values, frames, file);
 }
 
+// Scrolling text in a window of our own over the middle of a recorded area (at most 640 x 360 pixels) while a real
+// take runs, so the encoder has moving content and its PSNR can fail; a still desktop would pass any encoder. A
+// window take records the window's own picture and cannot be moved this way.
+class QualityMover {
+public:
+    QualityMover(const QRect& area, int fps, double seconds, const QString& display)
+    {
+        const QSize size(std::min(area.width(), 640), std::min(area.height(), 360));
+        const QRect rect(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        Result<std::unique_ptr<X11FlashWindow>> shown = X11FlashWindow::show(rect, display);
+        if (!shown) {
+            return;
+        }
+        window_ = std::move(*shown);
+        screen_ = std::make_unique<TextScreen>(size.width(), size.height(), true, seconds + 2, fps);
+        window_->paint(screen_->frame(0));
+        thread_ = std::thread([this, fps] {
+            const double start = hostTimeNow();
+            for (std::int64_t frame = 1; !stopping_.load(); ++frame) {
+                sleepUntilHostTime(start + double(frame) / fps);
+                window_->paint(screen_->frame(frame));
+            }
+        });
+    }
+    ~QualityMover()
+    {
+        stopping_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    QualityMover(const QualityMover&) = delete;
+    QualityMover& operator=(const QualityMover&) = delete;
+
+    bool isMoving() const { return window_ != nullptr; }
+
+private:
+    std::unique_ptr<X11FlashWindow> window_;
+    std::unique_ptr<TextScreen> screen_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
 std::optional<QualityResult> encodeReal(const Config& config, const QualityVariant& variant, const QString& folder,
                                         const CaptureEnvironment& environment)
 {
@@ -327,6 +373,10 @@ std::optional<QualityResult> encodeReal(const Config& config, const QualityVaria
         wanted.insert(std::int64_t(double(fps) * at));
     }
     FrameStore store(wanted);
+    std::unique_ptr<QualityMover> mover;
+    if (choice->windowID == 0) {
+        mover = std::make_unique<QualityMover>(choice->pixels, fps, config.seconds, environment.display);
+    }
     Result<std::unique_ptr<RecordingEngine>> take = startLiveTake(options, environment, [&](RecordingEngine& engine) {
         engine.writer().settingsOverride = qualitySettings(variant, pixels.width(), pixels.height(), fps);
         engine.writer().frameTap = [&store](std::int64_t slot, const QImage& image) { store.keep(slot, image); };
@@ -348,6 +398,8 @@ std::optional<QualityResult> encodeReal(const Config& config, const QualityVaria
     engine.writer().markStop(stopHost);
     Result<RecordingOutput> output = engine.stop(stopHost);
     take->reset();
+    const bool moved = mover && mover->isMoving();
+    mover.reset();
     if (!output) {
         cleanUp();
         return std::nullopt;
@@ -368,8 +420,10 @@ std::optional<QualityResult> encodeReal(const Config& config, const QualityVaria
     }
     const QualityFile file{fileMB(movie), output->writer.duration};
     cleanUp();
-    return qualityResult(variant, QStringLiteral("real ") + config.mode + QStringLiteral(" capture"), values,
-                         output->writer.frameCount, file);
+    return qualityResult(variant,
+                         QStringLiteral("real ") + config.mode +
+                             (moved ? QStringLiteral(" capture, scrolling") : QStringLiteral(" capture, still")),
+                         values, output->writer.frameCount, file);
 }
 
 void judgeQuality(QualityReport& report, std::size_t expected)

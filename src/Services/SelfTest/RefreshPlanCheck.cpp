@@ -1,6 +1,8 @@
 #include "Services/SelfTest/RefreshPlanCheck.h"
 
 #include "Platform/Capture/DisplayModes.h"
+#include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/X11DisplayModes.h"
 #include "Services/Recording/RefreshRateMatcher.h"
 #include "Services/Recording/RefreshRateSwitch.h"
 
@@ -41,6 +43,26 @@ SimpleReport refreshPlan(std::int64_t fps, const std::vector<std::uint32_t>& dis
     }
     report.finish(checks);
     return report;
+}
+
+SimpleReport refreshReport(std::int64_t fps, const QString& display)
+{
+    std::vector<std::uint32_t> displayIDs;
+    if (Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(display)) {
+        for (const DesktopScreen& screen : (*desktop)->screens()) {
+            displayIDs.push_back(screen.displayID);
+        }
+    }
+    Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(display);
+    if (!modes) {
+        SimpleReport report;
+        report.name = QStringLiteral("refresh");
+        Checks checks;
+        checks.add(QStringLiteral("display modes"), false, modes.error().message);
+        report.finish(checks);
+        return report;
+    }
+    return refreshPlan(fps, displayIDs, **modes);
 }
 
 } // namespace vorlen::CaptureSelfTest

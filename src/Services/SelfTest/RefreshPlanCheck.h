@@ -17,4 +17,9 @@ namespace vorlen::CaptureSelfTest {
 // Thread: main thread; asks the display server.
 SimpleReport refreshPlan(std::int64_t fps, const std::vector<std::uint32_t>& displayIDs, DisplayModes& modes);
 
+// The "refresh" report of the X server `display` (empty: the environment's): refreshPlan() over its displays. A
+// server whose display modes cannot be read or switched (no RandR) fails the check "display modes", naming why:
+// the matcher could not work there.
+SimpleReport refreshReport(std::int64_t fps, const QString& display);
+
 } // namespace vorlen::CaptureSelfTest

@@ -26,6 +26,8 @@ class RunFolderCleanup {
 public:
     RunFolderCleanup(QString folder, bool keep) : folder_(std::move(folder)), keep_(keep) {}
     ~RunFolderCleanup() { removeRunFolder(folder_, keep_); }
+    // Leaves the folder in place after all (a failed run, whose files show what went wrong).
+    void keep() { keep_ = true; }
     RunFolderCleanup(const RunFolderCleanup&) = delete;
     RunFolderCleanup& operator=(const RunFolderCleanup&) = delete;
 

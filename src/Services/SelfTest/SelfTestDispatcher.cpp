@@ -96,6 +96,10 @@ SimpleReport permissionsReport(const DispatchHooks& hooks)
     report.values[QStringLiteral("bundle")] = desktopFile.isEmpty() ? QStringLiteral("(none)") : desktopFile;
     report.values[QStringLiteral("capture available")] = hooks.unavailableReason().value_or(QStringLiteral("yes"));
     report.values[QStringLiteral("screen capture (X11)")] = probeDetail(probe);
+    // The answers above are of different kinds: only the screen was asked of the system.
+    report.values[QStringLiteral("measured")] =
+        QStringLiteral("screen recording and accessibility: a capture connection to the X server was opened; "
+                       "microphone and camera: not measured, the session gives them to every program");
     return report;
 }
 

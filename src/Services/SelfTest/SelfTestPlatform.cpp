@@ -31,24 +31,6 @@ std::optional<QString> platformUnavailableReason()
     return std::nullopt;
 }
 
-SimpleReport platformRefreshReport(std::int64_t fps, const QString& display)
-{
-    std::vector<std::uint32_t> displayIDs;
-    if (Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(display)) {
-        for (const DesktopScreen& screen : (*desktop)->screens()) {
-            displayIDs.push_back(screen.displayID);
-        }
-    }
-    Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(display);
-    if (!modes) {
-        SimpleReport report;
-        report.name = QStringLiteral("refresh");
-        report.passed = true;
-        return report;
-    }
-    return refreshPlan(fps, displayIDs, **modes);
-}
-
 SimpleReport platformMeterReport(const QString& soundServer)
 {
     PulseAudioDevices devices(soundServer);
@@ -65,7 +47,7 @@ MatrixTests platformMatrixTests(const CaptureEnvironment& environment)
     tests.meter = [environment] { return platformMeterReport(environment.pulseServer); };
     tests.controller = [environment] { return runController(environment); };
     tests.arrange = [] { return unavailableReport(QStringLiteral("arrange")); };
-    tests.refresh = [environment](std::int64_t fps) { return platformRefreshReport(fps, environment.display); };
+    tests.refresh = [environment](std::int64_t fps) { return refreshReport(fps, environment.display); };
     return tests;
 }
 
@@ -90,7 +72,7 @@ DispatchHooks platformHooks()
     hooks.screenshot = [] { return unavailableTestReport(QStringLiteral("screenshot")); };
     hooks.meter = [] { return platformMeterReport({}).toJSON(); };
     hooks.controller = [] { return runController().toJSON(); };
-    hooks.refresh = [](std::int64_t fps) { return platformRefreshReport(fps, {}).toJSON(); };
+    hooks.refresh = [](std::int64_t fps) { return refreshReport(fps, {}).toJSON(); };
     hooks.arrange = [] { return unavailableTestReport(QStringLiteral("arrange")); };
     hooks.avsync = [](bool pause, bool mic, std::int64_t fps, bool keep) {
         return runAVSync(pause, mic, fps, keep).toJSON();

@@ -126,7 +126,15 @@ JSONValue CaptureReport::toJSON() const
     if (audio) {
         object[QStringLiteral("audio")] = audio->toJSON();
     }
+    if (keptFolder) {
+        object[QStringLiteral("keptFolder")] = *keptFolder;
+    }
     return object;
+}
+
+bool isWithinStallBudget(std::int64_t missed, std::int64_t slotCount)
+{
+    return missed <= std::max<std::int64_t>(1, std::int64_t(std::floor(double(slotCount) * 0.005)));
 }
 
 JSONValue MatrixReport::toJSON() const

@@ -108,6 +108,8 @@ struct CaptureReport {
     std::map<QString, QString> exportResult; // "export"
     std::vector<Check> checks;
     bool passed = false;
+    // Where a failed run's files were kept ("keptFolder"); absent after a pass.
+    std::optional<QString> keptFolder;
 
     void finish(const Checks& list);
     JSONValue toJSON() const;
@@ -128,6 +130,9 @@ QString shortReal(double value);
 QString shortFloat(float value);
 // `value` rounded half away from zero to `decimals` decimals.
 double roundTo(double value, int decimals);
+// Whether `missed` capture slots of `slotCount` stay within what a take may lose: 0.5 %, and never more than one slot
+// of a short take.
+bool isWithinStallBudget(std::int64_t missed, std::int64_t slotCount);
 
 JSONValue stringMapJSON(const std::map<QString, QString>& map);
 JSONValue integerMapJSON(const std::map<QString, std::int64_t>& map);

@@ -1,6 +1,8 @@
 #include "Platform/Capture/X11ScreenSource.h"
 
 #include "Platform/Capture/X11Connection.h"
+#include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Capture/XServerSuite.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,44 @@ TEST_F(X11ScreenSourceTest, AreaDeliversTheScreenThenIdleSlotsThenTheChange)
     const ScreenSourceCounters counters = source.counters();
     EXPECT_EQ(counters.complete + counters.idle, std::int64_t(frames.size()));
     EXPECT_FALSE(deliveries.stopError());
+}
+
+// The display shrinks under the recorded area (a smaller mode, a monitor unplugged): the source ends with a reason
+// instead of handing on its last picture.
+TEST(X11ScreenSourceResizeTest, AnAreaThatLeavesTheScreenEndsTheSource)
+{
+    QString why;
+    XServer::Options options;
+    options.width = 800;
+    options.height = 600;
+    options.nested = true;
+    const auto server = XServer::start(options, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    auto desktop = X11DesktopInfo::open(server->display());
+    ASSERT_TRUE(desktop);
+    const std::uint32_t displayID = (*desktop)->screens().front().displayID;
+    auto modes = X11DisplayModes::open(server->display());
+    ASSERT_TRUE(modes);
+    const std::optional<DisplayMode> original = (*modes)->currentMode(displayID);
+    ASSERT_TRUE(original);
+    const std::vector<DisplayMode> all = (*modes)->modes(displayID);
+    const auto smaller = std::find_if(all.begin(), all.end(),
+                                      [](const DisplayMode& mode) { return mode.width < 700 && mode.height < 500; });
+    ASSERT_NE(smaller, all.end());
+
+    X11ScreenSource source(server->display());
+    Deliveries deliveries;
+    ASSERT_TRUE(source.start({0, QRect(500, 400, 200, 120), 30}, deliveries.frameHandler(), deliveries.stopHandler()));
+    ASSERT_TRUE(waitUntil([&] { return deliveries.count() >= 5; }));
+    ASSERT_TRUE((*modes)->apply(displayID, smaller->id));
+    EXPECT_TRUE(waitUntil([&] { return deliveries.stopError().has_value(); }));
+    source.stop();
+    (void)(*modes)->apply(displayID, original->id);
+    ASSERT_TRUE(deliveries.stopError());
+    EXPECT_EQ(deliveries.stopError()->message,
+              QStringLiteral("The recorded display changed and the recorded area is no longer on screen."));
 }
 
 TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)

@@ -1,5 +1,8 @@
 #include "Services/Recorder/RecordingEngineTake.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Platform/Capture/DesktopInfo.h"
+#include "Platform/Capture/ScreenSource.h"
 #include "Platform/WrittenMedia.h"
 #include "RecorderFakes.h"
 #include "Services/Recorder/RecorderController.h"
@@ -14,11 +17,58 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace vorlen::recorderfakes {
 namespace {
 
 constexpr int kEngineTakeRate = 30;
+
+// One 64 x 36 display, as a desktop would list it.
+class EngineTakeDesktop final : public DesktopInfo {
+public:
+    std::vector<DesktopWindow> windows() override { return {}; }
+    std::optional<QRect> frameOf(std::uint32_t) override { return std::nullopt; }
+    std::vector<DesktopScreen> screens() override
+    {
+        DesktopScreen screen;
+        screen.displayID = 1;
+        screen.name = QStringLiteral("Display");
+        screen.pixelRect = QRect(0, 0, 64, 36);
+        screen.workArea = screen.pixelRect;
+        screen.isPrimary = true;
+        return {screen};
+    }
+};
+
+// A screen source the test drives by hand: it keeps the handlers the engine gives it.
+class EngineTakeScreen final : public ScreenSource {
+public:
+    struct Handlers {
+        FrameHandler onFrame;
+        StopHandler onStop;
+    };
+    explicit EngineTakeScreen(std::shared_ptr<Handlers> handlers) : handlers_(std::move(handlers)) {}
+    Result<void> start(const ScreenSourceRequest&, FrameHandler onFrame, StopHandler onStop) override
+    {
+        handlers_->onFrame = std::move(onFrame);
+        handlers_->onStop = std::move(onStop);
+        return {};
+    }
+    void stop() override
+    {
+        handlers_->onFrame = nullptr;
+        handlers_->onStop = nullptr;
+    }
+    ScreenSourceCounters counters() const override { return {}; }
+
+private:
+    std::shared_ptr<Handlers> handlers_;
+};
 
 // A headless controller over real recording engines, fed by the test through the engine each take makes. The
 // controller's virtual clock is the engines' host clock, so the frames' times and the stop time agree.
@@ -128,12 +178,16 @@ TEST_F(RecordingEngineTakeTest, AFailedSaveKeepsTheTakeForRecovery)
     const QString blocker = root_.filePath(QStringLiteral("blocker"));
     ASSERT_TRUE(writtenmedia::writeFile(blocker, "x"));
     savedInto_ = QDir(blocker).filePath(QStringLiteral("Projects"));
+    std::optional<QString> offered;
+    controller_->onTakeKept = [&offered](const QString& folder) { offered = folder; };
     startTake();
     ASSERT_TRUE(feed(kEngineTakeRate));
     controller_->stopRecording();
     ASSERT_TRUE(waitFor([this] { return saved_ || failed_; }));
     ASSERT_TRUE(failed_);
     ASSERT_TRUE(controller_->lastKeptFolder);
+    // Once told, the user is offered the take at once.
+    EXPECT_EQ(offered, controller_->lastKeptFolder);
     EXPECT_TRUE(failed_->message.contains(QStringLiteral("will be offered for recovery")))
         << failed_->message.toStdString();
     EXPECT_TRUE(QDir(*controller_->lastKeptFolder).exists());
@@ -159,6 +213,76 @@ TEST_F(RecordingEngineTakeTest, AFullDiskEndsTheTakeAndKeepsWhatWasWritten)
     EXPECT_EQ(controller_->lastKeptFolder, workFolder);
     EXPECT_TRUE(QDir(workFolder).exists());
     EXPECT_EQ(controller_->state(), RecorderController::State::idle);
+}
+
+// The recorded window closes: the take ends by itself where the picture ended, is saved, and says why; the
+// warning reached the pill while the take ran.
+TEST_F(RecordingEngineTakeTest, ASourceThatStopsEndsTheTakeWithItsReason)
+{
+    auto screen = std::make_shared<EngineTakeScreen::Handlers>();
+    engines_.startSources = [this, screen](RecordingEngine& engine) {
+        live_ = &engine;
+        RecordingSources sources;
+        sources.desktop = [] { return Result<std::unique_ptr<DesktopInfo>>(std::make_unique<EngineTakeDesktop>()); };
+        sources.screen = [screen] { return std::unique_ptr<ScreenSource>(std::make_unique<EngineTakeScreen>(screen)); };
+        return engine.start(std::move(sources));
+    };
+    startTake();
+    ASSERT_TRUE(screen->onFrame);
+    QImage image(64, 36, QImage::Format_RGB32);
+    for (int i = 0; i < kEngineTakeRate; ++i) {
+        image.fill(QColor(i * 5, 40, 40));
+        screen->onFrame(ScreenFrame{ScreenFrame::Status::complete, image.copy(), clock_.now()});
+        clock_.advance(1.0 / kEngineTakeRate);
+    }
+    PillModel* pill = controller_->pill();
+    ASSERT_NE(pill, nullptr);
+    QStringList shown;
+    pill->onChange = [pill, &shown] { shown = pill->warnings(); };
+    screen->onStop(Error::make(Error::Code::notFound, QStringLiteral("The window is no longer available.")));
+    // Whatever the stop waits for, the take holds only what the window showed.
+    clock_.advance(5);
+    ASSERT_TRUE(waitFor([this] { return saved_ || failed_; }));
+    ASSERT_TRUE(saved_) << failed_->message.toStdString();
+    const QString reason = QStringLiteral("The recording ended early: The window is no longer available.");
+    EXPECT_EQ(shown, QStringList{reason});
+    EXPECT_EQ(controller_->lastWarnings, QStringList{reason});
+    const Result<Project> project = ProjectBundle::load(*saved_);
+    ASSERT_TRUE(project);
+    ASSERT_TRUE(project->recording);
+    EXPECT_NEAR(project->recording->duration, 1.0, 2.0 / kEngineTakeRate);
+}
+
+TEST_F(RecordingEngineTakeTest, DevicesOpenOffTheMainThreadWhileTheTakeShowsStarting)
+{
+    std::atomic<bool> openedOnMain{true};
+    std::atomic<bool> release{false};
+    engines_.startSources = [this, &openedOnMain, &release](RecordingEngine& engine) {
+        openedOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        // A camera that takes its time to open.
+        while (!release.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        live_ = &engine;
+        return Result<void>();
+    };
+    CaptureTarget target;
+    target.rect = QRectF(0, 0, 64, 36);
+    target.displayID = 1;
+    controller_->startRecording(target);
+    clock_.settle();
+    // The main loop runs on while the device opens.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(controller_->state(), RecorderController::State::starting);
+    release = true;
+    ASSERT_TRUE(waitFor([this] { return controller_->isRecording(); }));
+    EXPECT_FALSE(openedOnMain.load());
+    ASSERT_TRUE(feed(kEngineTakeRate));
+    controller_->stopRecording();
+    ASSERT_TRUE(waitFor([this] { return saved_ || failed_; }));
+    EXPECT_TRUE(saved_);
 }
 
 TEST_F(RecordingEngineTakeTest, AWorkFolderThatCannotBeMadeFailsTheStart)

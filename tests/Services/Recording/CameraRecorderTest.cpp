@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -132,6 +133,29 @@ TEST_F(CameraRecorderTest, LostCameraEndsItsMovieAtTheLastPicture)
     ASSERT_TRUE(info);
     // 15 pictures of 1/30 s.
     EXPECT_NEAR(info->durationSeconds, 0.5, 0.05);
+}
+
+// The camera's movie cannot be written (here a folder stands where it goes): the user is told once, and the take
+// goes on without it.
+TEST_F(CameraRecorderTest, AMovieThatCannotBeWrittenIsReportedOnce)
+{
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("camera.mov")));
+    auto camera = recorder("testsrc2=size=160x120:rate=30,realtime");
+    std::mutex warningsMutex;
+    QStringList warnings;
+    camera->onWarning = [&](const QString& message) {
+        const std::scoped_lock lock(warningsMutex);
+        warnings.append(message);
+    };
+    ASSERT_TRUE(camera->start());
+    waitFor(1.0);
+    const auto result = camera->finish(hostTimeNow());
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    const std::scoped_lock lock(warningsMutex);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("The camera is no longer recorded: ")))
+        << warnings[0].toStdString();
 }
 
 TEST_F(CameraRecorderTest, CancelRemovesTheMovie)

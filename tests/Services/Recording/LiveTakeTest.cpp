@@ -21,7 +21,11 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace vorlen {
 namespace {
@@ -328,6 +332,58 @@ TEST_F(LiveTakeTest, RecordsScreenAudioCameraAndInputIntoABundle)
     EXPECT_GE(events->keys.size(), 2u);
 }
 
+// The recorded window closes mid-take: the engine says so at once, ends the take where the window went (not at
+// the later stop, repeating its last picture) and keeps the reason with the saved take.
+TEST_F(LiveTakeTest, AClosedWindowEndsTheTakeWhereItWent)
+{
+    auto window = std::make_unique<test::TestWindow>(server_->display(), QRect(100, 100, 320, 240), Qt::darkCyan,
+                                                     QStringLiteral("Closing"));
+    window->setPID(std::uint32_t(::getpid()) + 1);
+    Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server_->display());
+    ASSERT_TRUE(desktop);
+    std::optional<WindowInfo> info;
+    const ShareableContent content = shareableContent((*desktop)->screens(), {});
+    ASSERT_FALSE(content.displays.empty());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const ShareableContent listed = shareableContent((*desktop)->screens(), (*desktop)->windows());
+        for (const WindowInfo& candidate : WindowInfo::onScreen(listed.windows, content.displays.front().frame.height(),
+                                                                std::int32_t(::getpid()), false)) {
+            if (candidate.title == QStringLiteral("Closing")) {
+                info = candidate;
+            }
+        }
+        return info.has_value();
+    }));
+    RecordingOptions options = optionsFor(CaptureTarget::window(*info, content.displays, 0));
+    options.cameraID.reset();
+    options.microphoneID.reset();
+    options.systemAudioSource = QStringLiteral("none");
+    CaptureSettings settings;
+    settings.saving.projectsFolder = projects();
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, settings);
+    ASSERT_TRUE(made);
+    RecordingEngine& engine = **made;
+    std::atomic<double> stoppedAt{0};
+    engine.onStreamStopped = [&](const Error&) { stoppedAt = hostTimeNow(); };
+    const Result<void> started = engine.start(sources());
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return engine.writer().elapsed(hostTimeNow()) >= 1.0; }));
+
+    window.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return stoppedAt.load() > 0; }));
+    // The caller stops later; the take must not grow by that wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double recorded = engine.writer().elapsed(hostTimeNow());
+    const Result<RecordingOutput> output = engine.stop(hostTimeNow());
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+    EXPECT_LT(output->writer.duration, recorded + 0.1);
+    EXPECT_LT(recorded, engine.writer().elapsed(stoppedAt.load()) + 0.1);
+    ASSERT_FALSE(output->writer.captureErrors.empty());
+    EXPECT_TRUE(output->writer.captureErrors.back().errorDescription().contains(
+        QStringLiteral("The window is no longer available.")))
+        << output->writer.captureErrors.back().errorDescription().toStdString();
+}
+
 struct RollbackCase {
     const char* name;
     RecordingStartStep failing;
@@ -365,15 +421,70 @@ TEST_P(LiveTakeRollbackTest, AFailingStepReleasesWhatStartedAndLeavesNoTake)
     EXPECT_FALSE(engine.stop(hostTimeNow()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LiveTakeRollbackTest,
-    testing::Values(RollbackCase{"windowGone", RecordingStartStep::screenContent, "reading the screen"},
-                    RollbackCase{"cameraMissing", RecordingStartStep::camera, "starting the camera"},
-                    // The camera and the screen already run.
-                    RollbackCase{"systemAudioFails", RecordingStartStep::systemAudio, "starting the system audio"},
-                    // The camera, the screen and the system audio already run.
-                    RollbackCase{"microphoneMissing", RecordingStartStep::microphone, "starting the microphone"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LiveTakeRollbackTest,
+                         testing::Values(RollbackCase{"windowGone", RecordingStartStep::screenContent,
+                                                      "reading the screen"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct MissingDeviceCase {
+    const char* name;
+    RecordingStartStep failing;
+    // The warning's start and the file the take goes without.
+    const char* warning;
+    const char* missingFile;
+};
+
+class LiveTakeMissingDeviceTest : public LiveTakeTest, public testing::WithParamInterface<MissingDeviceCase> {};
+
+// A machine without one of the devices still records the rest, and says what it left out.
+TEST_P(LiveTakeMissingDeviceTest, IsLeftOutWithAWarningAndTheRestRecords)
+{
+    CaptureSettings settings;
+    settings.saving.projectsFolder = projects();
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(optionsFor(displayTarget()), settings);
+    ASSERT_TRUE(made);
+    RecordingEngine& engine = **made;
+    std::mutex problemsMutex;
+    std::vector<CaptureError> problems;
+    engine.onProblem = [&](const CaptureError& error) {
+        const std::scoped_lock lock(problemsMutex);
+        problems.push_back(error);
+    };
+
+    const Result<void> started = engine.start(sources(GetParam().failing));
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    EXPECT_EQ(open_.total(), 3);
+    {
+        const std::scoped_lock lock(problemsMutex);
+        ASSERT_FALSE(problems.empty());
+        EXPECT_TRUE(problems.front().errorDescription().startsWith(QString::fromLatin1(GetParam().warning)))
+            << problems.front().errorDescription().toStdString();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return engine.writer().elapsed(hostTimeNow()) >= 1.0; }));
+    const Result<RecordingOutput> output = engine.stop(hostTimeNow());
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+    EXPECT_EQ(open_.total(), 0);
+    ASSERT_FALSE(output->writer.captureErrors.empty());
+    EXPECT_TRUE(
+        output->writer.captureErrors.front().errorDescription().startsWith(QString::fromLatin1(GetParam().warning)));
+    const QDir bundle(output->url);
+    EXPECT_TRUE(QFileInfo::exists(bundle.filePath(QStringLiteral("screen.mov"))));
+    EXPECT_FALSE(QFileInfo::exists(bundle.filePath(QString::fromLatin1(GetParam().missingFile))));
+    for (const char* name : {"camera.mov", "system.m4a", "mic.m4a"}) {
+        if (qstrcmp(name, GetParam().missingFile) != 0) {
+            EXPECT_TRUE(QFileInfo::exists(bundle.filePath(QString::fromLatin1(name)))) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LiveTakeMissingDeviceTest,
+                         testing::Values(MissingDeviceCase{"camera", RecordingStartStep::camera,
+                                                           "The camera is not recorded: ", "camera.mov"},
+                                         MissingDeviceCase{"systemAudio", RecordingStartStep::systemAudio,
+                                                           "The system audio is not recorded: ", "system.m4a"},
+                                         MissingDeviceCase{"microphone", RecordingStartStep::microphone,
+                                                           "The microphone is not recorded: ", "mic.m4a"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen

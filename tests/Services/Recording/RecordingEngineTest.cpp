@@ -2,6 +2,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Platform/Process/FilledDisk.h"
 #include "Platform/WrittenMedia.h"
 #include "Services/Recording/TakeProbe.h"
 #include "Services/Recording/TakeRecovery.h"
@@ -347,6 +348,72 @@ TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecover
     const auto movie = probeStream(QDir(recovered->url).filePath("screen.mov"));
     ASSERT_TRUE(movie);
     EXPECT_GE(movie->frameBrightness.size(), std::size_t(kEngineRate));
+}
+
+// The disk fills while only the sound grows (a still screen writes almost nothing): the take ends at once with
+// the track's failure, and the track keeps what it wrote, for recovery, instead of the take saving without it.
+TEST_F(RecordingEngineTest, AFullDiskUnderTheSoundEndsTheTakeAndKeepsTheTrack)
+{
+    FilledDisk disk("size=8m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    RecordingOptions options = optionsFor(displayTarget());
+    options.projectsFolder = disk.filePath(QStringLiteral("Projects"));
+    options.workFolder = TakeFolder::newWorkFolderPath(disk.filePath(QStringLiteral("Projects")));
+    std::unique_ptr<RecordingEngine> engine = makeEngine(options);
+    ASSERT_TRUE(engine);
+    std::atomic<int> failures{0};
+    engine->onProblem = [&](const CaptureError&) { ++failures; };
+    const QString workFolder = engine->workFolder();
+    const QString track = QDir(workFolder).filePath(QStringLiteral("system.m4a"));
+
+    // 10 ms buffers and a frame every 30th of a second; true while the engine takes the sound.
+    int buffer = 0;
+    const auto feedUntil = [&](double endHost) {
+        for (; kEngineStart + buffer / 100.0 < endHost; ++buffer) {
+            const double host = kEngineStart + buffer / 100.0;
+            source_.now = host;
+            if (buffer % 3 == 0) {
+                (void)engine->appendVideo(CaptureVideoFrame{engineSolidFrame(40), host});
+            }
+            if (!engine->appendSystemAudio(audioAt(host, float((buffer % 50) / 60.0)))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(feedUntil(kEngineStart + 3));
+    const auto written = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (QFileInfo(track).size() < 100000 && std::chrono::steady_clock::now() < written) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const qint64 before = QFileInfo(track).size();
+    ASSERT_GT(before, 0);
+    disk.fill();
+    EXPECT_FALSE(feedUntil(kEngineStart + 600)) << "the sound ran on into a full disk";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (failures.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(failures.load(), 1);
+
+    const Result<RecordingOutput> output = engine->stop(source_.now);
+    ASSERT_FALSE(output) << "a take whose sound failed was saved as complete";
+    EXPECT_TRUE(output.error().message.contains(QStringLiteral("system.m4a"))) << output.error().message.toStdString();
+    EXPECT_TRUE(QDir(workFolder).exists());
+    EXPECT_GE(QFileInfo(track).size(), before);
+    engine.reset();
+
+    // With room again the take is recovered with its sound.
+    ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(workFolder);
+    ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
+    ASSERT_TRUE(recovered->project.recording);
+    EXPECT_EQ(recovered->project.recording->systemAudioFile, QStringLiteral("system.m4a"));
+    const auto sound = probeStream(QDir(recovered->url).filePath(QStringLiteral("system.m4a")));
+    ASSERT_TRUE(sound);
+    EXPECT_GE(sound->duration, 1.0);
 }
 
 TEST_F(RecordingEngineTest, ATakeWithoutFramesLeavesNothing)

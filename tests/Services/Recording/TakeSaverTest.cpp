@@ -1,4 +1,5 @@
 #include "Services/Recording/TakeSaver.h"
+#include "Services/Shield/SecretShield.h"
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
@@ -127,7 +128,17 @@ TEST_F(TakeSaverTest, SavesABundleWithCutsMarkersZoomsAndMasks)
     EXPECT_NEAR(mask.redaction->sourceEnd, 17.4, 1e-9);
     EXPECT_NEAR(mask.start, 16.8, 1e-9);
     EXPECT_NEAR(mask.end, 17.4, 1e-9);
-    EXPECT_EQ(mask.rect.rect(), mask.redaction->track[0].rect.rect());
+    // Boxed in canvas space, as the shield's masks are: the recording sits inside the canvas's padding.
+    const QRectF onCanvas = SecretShield::canvasRect(mask.redaction->track[0].rect.rect(), project);
+    EXPECT_NEAR(mask.rect.rect().x(), onCanvas.x(), 1e-9);
+    EXPECT_NEAR(mask.rect.rect().y(), onCanvas.y(), 1e-9);
+    EXPECT_NEAR(mask.rect.rect().width(), onCanvas.width(), 1e-9);
+    EXPECT_NEAR(mask.rect.rect().height(), onCanvas.height(), 1e-9);
+    EXPECT_NE(mask.rect.rect(), mask.redaction->track[0].rect.rect());
+    const Overlay shield = SecretShield::overlay(*mask.redaction, project);
+    EXPECT_EQ(mask.text, shield.text);
+    EXPECT_EQ(mask.blurRadius, shield.blurRadius);
+    EXPECT_EQ(mask.backgroundHex, shield.backgroundHex);
 
     // events.json: compact, in recording time, the paused sample gone.
     const Result<RecordingEvents> written = RecordingEvents::read(QDir(output->url).filePath("events.json"));

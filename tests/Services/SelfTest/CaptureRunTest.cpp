@@ -1,6 +1,9 @@
 #include "Services/SelfTest/CaptureRun.h"
 
 #include "Services/SelfTest/CaptureRig.h"
+#include "Services/SelfTest/RunFolder.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,11 @@ TEST_F(CaptureRunTest, AWindowTakeWithoutWindowsFailsItsTarget)
     EXPECT_EQ(report.checks[0],
               (Check{QStringLiteral("target"), false, QStringLiteral("no suitable on-screen window")}));
     EXPECT_FALSE(report.passed);
+    // A failed run keeps its folder, and its report says where.
+    ASSERT_TRUE(report.keptFolder);
+    EXPECT_TRUE(QFileInfo(*report.keptFolder).isDir());
+    EXPECT_EQ(report.toJSON()[QStringLiteral("keptFolder")]->stringValue(), report.keptFolder);
+    removeRunFolder(*report.keptFolder, false);
 }
 
 } // namespace

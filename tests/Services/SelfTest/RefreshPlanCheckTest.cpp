@@ -1,6 +1,7 @@
 #include "Services/SelfTest/RefreshPlanCheck.h"
 
 #include "Platform/Capture/DisplayModes.h"
+#include "Platform/Capture/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,23 @@ TEST(RefreshPlanCheckTest, AnUnreadableDisplayGetsAValueButNoCheck)
     EXPECT_EQ(report.values.at(QStringLiteral("display 5")), QStringLiteral("? → no change for 60 fps"));
     EXPECT_TRUE(report.checks.empty());
     EXPECT_TRUE(report.passed);
+}
+
+// A server whose display modes cannot be read is no pass: the matcher could not do its work there.
+TEST(RefreshPlanCheckTest, AServerWithoutDisplayModesFails)
+{
+    test::XServer::Options options;
+    options.disabledExtensions = {QStringLiteral("RANDR")};
+    QString why;
+    const std::unique_ptr<test::XServer> server = test::XServer::start(options, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    const SimpleReport report = refreshReport(60, server->display());
+    EXPECT_FALSE(report.passed);
+    ASSERT_EQ(report.checks.size(), 1u);
+    EXPECT_EQ(report.checks[0].name, QStringLiteral("display modes"));
+    EXPECT_FALSE(report.checks[0].detail.isEmpty());
 }
 
 } // namespace

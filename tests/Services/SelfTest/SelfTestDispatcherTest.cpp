@@ -166,7 +166,9 @@ TEST(SelfTestDispatcherTest, PermissionsListWhatTheProcessMayUse)
     const SimpleReport report = permissionsReport(machine.hooks());
     EXPECT_TRUE(report.passed);
     EXPECT_TRUE(report.checks.empty());
-    EXPECT_EQ(report.values.size(), 7u);
+    EXPECT_EQ(report.values.size(), 8u);
+    EXPECT_TRUE(
+        report.values.at(QStringLiteral("measured")).contains(QStringLiteral("microphone and camera: not measured")));
     EXPECT_EQ(report.values.at(QStringLiteral("screen recording")), QStringLiteral("not authorized"));
     EXPECT_EQ(report.values.at(QStringLiteral("capture available")), QStringLiteral("the display is asleep"));
     EXPECT_EQ(report.values.at(QStringLiteral("screen capture (X11)")),

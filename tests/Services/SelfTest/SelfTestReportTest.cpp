@@ -33,6 +33,19 @@ QByteArray capturedOutput(const std::function<void()>& work)
     return read.readAll();
 }
 
+TEST(SelfTestReportTest, TheStallBudgetIsHalfAPercentAndOneSlotForShortTakes)
+{
+    struct Row {
+        std::int64_t missed;
+        std::int64_t slotCount;
+        bool within;
+    };
+    for (const Row row : {Row{0, 0, true}, Row{1, 60, true}, Row{2, 60, false}, Row{9, 1800, true},
+                          Row{10, 1800, false}, Row{62, 1800, false}, Row{18, 3600, true}, Row{19, 3600, false}}) {
+        EXPECT_EQ(isWithinStallBudget(row.missed, row.slotCount), row.within) << row.missed << " of " << row.slotCount;
+    }
+}
+
 TEST(SelfTestReportTest, ChecksPassOnlyWhenEveryEntryPassedAndAnEmptyListPasses)
 {
     Checks checks;

@@ -40,6 +40,8 @@ public:
     {
         parts.installMainMenu = [this](bool signInOnly) { calls.push_back(signInOnly ? "menu:signIn" : "menu:full"); };
         parts.reloadHotKeys = [this] { calls.push_back("hotKeys"); };
+        parts.restoreLeftoverDisplayMode = [this] { calls.push_back("displayMode"); };
+        parts.offerInterruptedTakes = [this] { calls.push_back("recovery"); };
         parts.startAgentBridge = [this] {
             calls.push_back("bridge:start");
             return true;
@@ -158,24 +160,27 @@ TEST_P(LaunchOrderTest, StartsTheServicesOnceInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Rows, LaunchOrderTest,
     testing::Values(
-        LaunchCase{"noAccount",
-                   {},
-                   false,
-                   false,
-                   {"menu:full", "hotKeys", "bridge:start", "sessionEndedHandler", "toolbar"},
-                   {}},
+        LaunchCase{
+            "noAccount",
+            {},
+            false,
+            false,
+            {"menu:full", "displayMode", "hotKeys", "bridge:start", "sessionEndedHandler", "toolbar", "recovery"},
+            {}},
         LaunchCase{"storedSession",
                    {},
                    false,
                    true,
-                   {"menu:full", "hotKeys", "bridge:start", "usage:start u1", "sessionEndedHandler", "toolbar"},
+                   {"menu:full", "displayMode", "hotKeys", "bridge:start", "usage:start u1", "sessionEndedHandler",
+                    "toolbar", "recovery"},
                    {}},
         // A background launch (the session's autostart) puts no toolbar up.
         LaunchCase{"background",
                    {"--background"},
                    false,
                    true,
-                   {"menu:full", "hotKeys", "bridge:start", "usage:start u1", "sessionEndedHandler"},
+                   {"menu:full", "displayMode", "hotKeys", "bridge:start", "usage:start u1", "sessionEndedHandler",
+                    "recovery"},
                    {}},
         // Nothing starts behind the sign-in window; the full menu, usage with its sign-in event and the toolbar
         // follow the sign-in, also for a background launch.
@@ -184,15 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    false,
                    {"menu:signIn", "signIn:show"},
-                   {"menu:full", "hotKeys", "bridge:start", "usage:start u2", R"(usage:sign_in {"provider":"github"})",
-                    "sessionEndedHandler", "toolbar"}},
+                   {"menu:full", "displayMode", "hotKeys", "bridge:start", "usage:start u2",
+                    R"(usage:sign_in {"provider":"github"})", "sessionEndedHandler", "toolbar", "recovery"}},
         LaunchCase{"gatedBackground",
                    {"--background"},
                    true,
                    false,
                    {"menu:signIn", "signIn:show"},
-                   {"menu:full", "hotKeys", "bridge:start", "usage:start u2", R"(usage:sign_in {"provider":"github"})",
-                    "sessionEndedHandler", "toolbar"}},
+                   {"menu:full", "displayMode", "hotKeys", "bridge:start", "usage:start u2",
+                    R"(usage:sign_in {"provider":"github"})", "sessionEndedHandler", "toolbar", "recovery"}},
         // Snapshots own the process: no menu, sign-in, tray, hot keys or bridge.
         LaunchCase{"snapshot", {"--snapshot", "all", "out"}, true, true, {"snapshot:--snapshot all out"}, {}}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -1,0 +1,169 @@
+#include "Shell/Recovery/InterruptedTakesOffer.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vorlen {
+
+InterruptedTakesOffer::InterruptedTakesOffer(std::vector<InterruptedTake> takes, QString projectsFolder,
+                                             OpenEditor openEditor, QWidget* parent)
+    : QDialog(parent), takes_(std::move(takes)), projectsFolder_(std::move(projectsFolder)),
+      openEditor_(std::move(openEditor))
+{
+    setWindowTitle(QStringLiteral("Unsaved Recordings"));
+    setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(takes_.size() == 1
+                                 ? QStringLiteral("A recording was not saved. Recover it?")
+                                 : QStringLiteral("%1 recordings were not saved. Recover them?").arg(takes_.size()),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    list_ = new QListWidget(this);
+    list_->setAccessibleName(QStringLiteral("Unsaved recordings"));
+    for (const InterruptedTake& take : takes_) {
+        auto* item = new QListWidgetItem(describe(take), list_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    layout->addWidget(list_);
+    auto* buttons = new QDialogButtonBox(this);
+    recover_ = buttons->addButton(QStringLiteral("Recover"), QDialogButtonBox::AcceptRole);
+    delete_ = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::DestructiveRole);
+    later_ = buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole);
+    recover_->setDefault(true);
+    layout->addWidget(buttons);
+    connect(recover_, &QPushButton::clicked, this, &InterruptedTakesOffer::recoverTicked);
+    connect(delete_, &QPushButton::clicked, this, &InterruptedTakesOffer::deleteTicked);
+    connect(later_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+InterruptedTakesOffer* InterruptedTakesOffer::offer(const QString& projectsFolder, OpenEditor openEditor,
+                                                    const QStringList& onlyFolders)
+{
+    std::vector<InterruptedTake> takes = TakeRecovery::interruptedTakes(projectsFolder);
+    if (!onlyFolders.isEmpty()) {
+        std::erase_if(takes, [&onlyFolders](const InterruptedTake& take) {
+            const QString path = QFileInfo(take.workFolder).canonicalFilePath();
+            return std::none_of(onlyFolders.begin(), onlyFolders.end(), [&path](const QString& folder) {
+                return QFileInfo(folder).canonicalFilePath() == path;
+            });
+        });
+    }
+    if (takes.empty()) {
+        return nullptr;
+    }
+    auto* dialog = new InterruptedTakesOffer(std::move(takes), projectsFolder, std::move(openEditor));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+InterruptedTakesOffer* InterruptedTakesOffer::offerKept(const QString& workFolder, OpenEditor openEditor)
+{
+    const QString projectsFolder = QFileInfo(QFileInfo(workFolder).absolutePath()).absolutePath();
+    return offer(projectsFolder, std::move(openEditor), {workFolder});
+}
+
+QString InterruptedTakesOffer::describe(const InterruptedTake& take)
+{
+    const QString name =
+        take.manifest.options.target.name.isEmpty() ? QStringLiteral("Recording") : take.manifest.options.target.name;
+    QString line =
+        QStringLiteral("%1, started %2").arg(name, QLocale().toString(take.manifest.startDate, QLocale::ShortFormat));
+    if (!take.hasScreenMovie) {
+        line += QStringLiteral(" (no picture was recorded; it can only be deleted)");
+    }
+    return line;
+}
+
+std::vector<std::size_t> InterruptedTakesOffer::tickedTakes() const
+{
+    std::vector<std::size_t> ticked;
+    for (int row = 0; row < list_->count(); ++row) {
+        if (list_->item(row)->checkState() == Qt::Checked) {
+            ticked.push_back(std::size_t(row));
+        }
+    }
+    return ticked;
+}
+
+void InterruptedTakesOffer::recoverTicked()
+{
+    QStringList failures;
+    TakeSaver::Settings settings;
+    settings.projectsFolder = projectsFolder_;
+    for (const std::size_t index : tickedTakes()) {
+        const InterruptedTake& take = takes_[index];
+        if (!take.hasScreenMovie) {
+            continue;
+        }
+        const Result<RecordingOutput> recovered = TakeRecovery::recover(take.workFolder, settings);
+        if (!recovered) {
+            failures.append(QStringLiteral("%1: %2").arg(describe(take), recovered.error().message));
+            continue;
+        }
+        if (openEditor_) {
+            openEditor_(recovered->url);
+        }
+    }
+    accept();
+    warn(failures);
+}
+
+void InterruptedTakesOffer::deleteTicked()
+{
+    const std::vector<std::size_t> ticked = tickedTakes();
+    if (ticked.empty()) {
+        return;
+    }
+    bool confirmed = false;
+    if (confirmDeleteForTesting) {
+        confirmed = confirmDeleteForTesting();
+    } else {
+        QMessageBox question(QMessageBox::Warning, QStringLiteral("Delete the unsaved recordings?"),
+                             QStringLiteral("The ticked recordings will be deleted. This can't be undone."),
+                             QMessageBox::NoButton, this);
+        QPushButton* erase = question.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+        question.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        question.exec();
+        confirmed = question.clickedButton() == erase;
+    }
+    if (!confirmed) {
+        return;
+    }
+    QStringList failures;
+    for (const std::size_t index : ticked) {
+        if (const Result<void> discarded = TakeRecovery::discard(takes_[index].workFolder); !discarded) {
+            failures.append(QStringLiteral("%1: %2").arg(describe(takes_[index]), discarded.error().message));
+        }
+    }
+    accept();
+    warn(failures);
+}
+
+void InterruptedTakesOffer::warn(const QStringList& failures)
+{
+    if (failures.isEmpty()) {
+        return;
+    }
+    const QString text =
+        QStringLiteral("These recordings were kept and will be offered again:\n") + failures.join(QLatin1Char('\n'));
+    if (warnForTesting) {
+        warnForTesting(text);
+        return;
+    }
+    QMessageBox::warning(nullptr, QStringLiteral("Some recordings could not be recovered"), text);
+}
+
+} // namespace vorlen
