@@ -49,15 +49,6 @@ AppShellParts standardShellParts(AppRouter& router)
     AppShellParts parts;
     parts.dialogs = dialogs;
 
-    // The library of projects, reached from the menus, the tray and the toolbar.
-    LibraryHooks libraryHooks;
-    libraryHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
-    libraryHooks.importFiles = [&router] { router.openPanel(); };
-    useEditorWindows(libraryHooks, [&router](const QString& bundle) { return router.editorFor(bundle); });
-    LibraryWindowController& library = LibraryWindowController::install(std::move(libraryHooks), dialogs);
-    const std::function<void()> showLibrary = [] { LibraryWindowController::showLibrary(); };
-    parts.showLibrary = showLibrary;
-
     // The recorder: its toolbar is the application's front while no editor is open; a saved take opens in the
     // editor. The hot keys are made below, after the recorder that answers them.
     auto hotKeySlot = std::make_shared<std::weak_ptr<GlobalHotKeys>>();
@@ -83,6 +74,21 @@ AppShellParts standardShellParts(AppRouter& router)
     };
     parts.showRecorderToolbar = [recorder] { recorder->controller().showToolbar(); };
     parts.isRecording = [recorder] { return recorder->controller().isRecording(); };
+
+    // The library of projects, reached from the menus, the tray and the toolbar.
+    LibraryHooks libraryHooks;
+    libraryHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
+    libraryHooks.importFiles = [&router] { router.openPanel(); };
+    // The library outlives the shell's parts, so it holds the recorder weakly.
+    libraryHooks.newRecording = [weakRecorder = std::weak_ptr<DesktopRecorder>(recorder)] {
+        if (const std::shared_ptr<DesktopRecorder> recorder = weakRecorder.lock()) {
+            recorder->controller().showToolbar();
+        }
+    };
+    useEditorWindows(libraryHooks, [&router](const QString& bundle) { return router.editorFor(bundle); });
+    LibraryWindowController& library = LibraryWindowController::install(std::move(libraryHooks), dialogs);
+    const std::function<void()> showLibrary = [] { LibraryWindowController::showLibrary(); };
+    parts.showLibrary = showLibrary;
 
     GlobalHotKeyHooks hotKeyHooks;
     hotKeyHooks.showToolbar = [recorder] { recorder->controller().showToolbar(); };
