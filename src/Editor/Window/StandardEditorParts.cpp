@@ -1,8 +1,8 @@
 #include "Editor/Window/StandardEditorParts.h"
 
 #include "Agent/Context/AgentEnvironment.h"
-#include "Editor/Audio/AudioAddPanel.h"
 #include "Editor/Canvas/CanvasOverlay.h"
+#include "Editor/Inspectors/InspectorPanel.h"
 #include "Editor/Live/AppAgentService.h"
 #include "Editor/Live/EditorWindowRegistry.h"
 #include "Editor/Looks/PresetsMenu.h"
@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QScrollArea>
 
 namespace vorlen {
 
@@ -38,14 +37,9 @@ EditorApplicationParts standardEditorParts()
         return new PresetsMenu(model, std::make_shared<QtEditorDialogs>(parent != nullptr ? parent->window() : nullptr),
                                parent);
     };
-    // Until the inspectors exist, their place holds the add-audio panel.
     parts.panels.inspector = [](EditorModel& model, QWidget* parent) -> QWidget* {
-        auto* scroll = new QScrollArea(parent);
-        scroll->setAccessibleName(QStringLiteral("Inspector"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(new AudioAddPanel(model));
-        return scroll;
+        return new InspectorPanel(
+            model, std::make_shared<QtEditorDialogs>(parent != nullptr ? parent->window() : nullptr), parent);
     };
 
     auto registry = std::make_shared<EditorWindowRegistry>(
