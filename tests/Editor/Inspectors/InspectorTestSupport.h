@@ -33,6 +33,11 @@ public:
         editor.open();
         panel = std::make_unique<InspectorPanel>(*editor.model, editor.dialogs);
         panel->resize(size);
+        // The card the editor window lays the panel on.
+        QPalette card = panel->palette();
+        card.setColor(QPalette::Window, QColor(0x0F, 0x0F, 0x11));
+        panel->setPalette(card);
+        panel->setAutoFillBackground(true);
         panel->show();
         settle();
     }

@@ -428,12 +428,21 @@ def drive_inspectors(session, Atspi, app, frame, folder_name, bundle, screens):
     tab("Markers")
     click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "B-Roll"))
     wait_for("the marker in project.json", lambda: len(project_member(bundle, "markers") or []) == 1)
-    click(session, Atspi, control(Atspi.Role.TEXT, "Note"))
-    note = "\u00dcbergang \u5834\u9762 \u043f\u0435\u0440\u0435\u0445\u043e\u0434"
-    subprocess.run(["xdotool", "type", "--delay", "40", note], env=session.env, check=True, timeout=60)
+    field = control(Atspi.Role.TEXT, "Note")
+    click(session, Atspi, field)
+    # Latin keys are typed; the other scripts arrive as an input method commits them, through the text interface
+    # (xdotool's remapping of keys it has no keycode for drops characters under Xvfb).
+    subprocess.run(["xdotool", "type", "--delay", "40", "Take "], env=session.env, check=True, timeout=60)
+    wait_for("the typed keys in project.json", lambda: project_path(bundle, "markers", 0, "note") == "Take ")
+    scripts = "\u00dcbergang \u5834\u9762 \u043f\u0435\u0440\u0435\u0445\u043e\u0434"
+    editable = field.get_editable_text_iface()
+    if editable is None or not editable.insert_text(5, scripts, len(scripts)):
+        fail("the Note field takes no text from an input method")
+    note = "Take " + scripts
     wait_for("the note in project.json", lambda: project_path(bundle, "markers", 0, "note") == note)
     screens.check("inspector-markers", answering)
-    undo("the note undone", lambda: project_path(bundle, "markers", 0, "note") == "")
+    # The typing and the commit may fall in one undo step or two, as they came less than a second apart or not.
+    undo("the note undone", lambda: project_path(bundle, "markers", 0, "note") in ("", "Take "))
     print("inspectors: radius, background, cursor, keys and a marker's note edited, saved and undone")
 
 
