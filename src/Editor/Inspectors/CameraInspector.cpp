@@ -299,7 +299,7 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
                               CameraScene::Layout::screenOnly, CameraScene::Layout::sideBySide}) {
         sceneMenu->addAction(cameraLayoutTitle(layout), this, [owner, layout] {
             if (owner) {
-                owner->setSceneAtPlayhead(layout);
+                owner->camera().setSceneAtPlayhead(layout);
             }
         });
     }

@@ -117,10 +117,10 @@ InspectorPanel::InspectorPanel(EditorModel& model, std::shared_ptr<EditorDialogs
     connect(&model_, &EditorModel::changed, this, [this](EditorModel::Field field) {
         if (field == EditorModel::Field::project || field == EditorModel::Field::selection ||
             field == EditorModel::Field::inspectorTab) {
-            update(false);
+            showChoice(false);
         }
     });
-    update(true);
+    showChoice(true);
 }
 
 bool InspectorPanel::isTabSelection(const Project& project, const EditorSelection& selection, InspectorTab tab)
@@ -197,7 +197,7 @@ void InspectorPanel::clickTab(InspectorTab tab)
     }
 }
 
-void InspectorPanel::update(bool force)
+void InspectorPanel::showChoice(bool force)
 {
     const Project& project = model_.project();
     const EditorSelection& selection = model_.selection();

@@ -58,7 +58,7 @@ public:
     void clickTab(InspectorTab tab);
 
 private:
-    void update(bool force);
+    void showChoice(bool force);
     QWidget* makeForm(const InspectorContent& content);
 
     EditorModel& model_;

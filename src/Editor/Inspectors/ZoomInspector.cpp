@@ -119,7 +119,7 @@ ZoomInspector::ZoomInspector(EditorModel& model, QWidget* parent)
     DesignButton* add = addWideButton(clips, QStringLiteral("Add zoom at playhead"), QStringLiteral("plus"), 32);
     connect(add, &QAbstractButton::clicked, this, [owner] {
         if (owner) {
-            owner->addZoom(owner->currentTime(), std::nullopt);
+            owner->zooms().addZoom(owner->currentTime(), std::nullopt);
         }
     });
 
