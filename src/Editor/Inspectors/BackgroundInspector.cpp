@@ -185,7 +185,14 @@ BackgroundInspector::BackgroundInspector(EditorModel& model, std::shared_ptr<Edi
                 return colorFromHex(std::size_t(well) < colours.size() ? colours[std::size_t(well)]
                                                                        : QStringLiteral("#000000"));
             },
-            [this, well](const QColor& colour) { writeGradientColor(well, colour); });
+            // The colour panel outlives the form: its handler holds the model, never the form.
+            [owner, well](const QColor& colour) {
+                if (owner) {
+                    owner->edit(QStringLiteral("grad%1").arg(well), [well, hex = hexString(colour)](Project& project) {
+                        EditorEdits::setCustomGradientColor(project, well, hex);
+                    });
+                }
+            });
         cell->setAccessibleName(QStringLiteral("Custom gradient color %1").arg(well + 1));
         customRow->addWidget(cell);
         wells.push_back(cell);

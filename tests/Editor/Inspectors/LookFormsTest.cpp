@@ -166,6 +166,25 @@ TEST(LookFormsTest, TypedHexColoursGoThroughTheColourPanel)
     panel->hide();
 }
 
+// A well's colour panel stays open when its form goes (another tab); what is picked then still reaches the project.
+TEST(LookFormsTest, TheColourPanelOutlivesTheFormThatOpenedIt)
+{
+    InspectorHarness harness;
+    harness.clickTab(InspectorTab::background);
+    auto* well = findNamed<DesignButton>(harness.panel->form(), QStringLiteral("Custom gradient color 2"));
+    ASSERT_NE(well, nullptr);
+    QTest::mouseClick(well, Qt::LeftButton, {}, well->rect().center());
+    harness.clickTab(InspectorTab::cursor);
+    QColorDialog* panel = ColorPanelBridge::shared().panel();
+    ASSERT_NE(panel, nullptr);
+    panel->setCurrentColor(Qt::green);
+    const BackgroundSettings& background = harness.model().project().background;
+    ASSERT_EQ(background.customGradient.size(), 2U);
+    EXPECT_EQ(background.customGradient[1], QStringLiteral("#00FF00"));
+    EXPECT_EQ(background.gradientID, QStringLiteral("custom"));
+    panel->hide();
+}
+
 TEST(LookFormsTest, WallpaperGridShowsTenPicksAndAddsTheUsersOwn)
 {
     QTemporaryDir folders;
