@@ -412,7 +412,7 @@ void BM_EditorSoak(benchmark::State& state)
                 break;
             }
             case 1:
-                model->addZoom(uniform(0, duration * 0.8), std::nullopt);
+                model->zooms().addZoom(uniform(0, duration * 0.8), std::nullopt);
                 break;
             case 2:
                 model->edit(QStringLiteral("Delete zoom"), [](Project& project) {

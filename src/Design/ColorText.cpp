@@ -38,4 +38,17 @@ QString percentText(double fraction)
     return QString::number(static_cast<std::int64_t>(scaled)) + QLatin1Char('%');
 }
 
+QString hexString(const QColor& color)
+{
+    if (!color.isValid()) {
+        return QStringLiteral("#000000");
+    }
+    const QColor rgb = color.toRgb();
+    const auto channel = [](float value) {
+        const double held = std::isfinite(value) ? std::clamp(double(value), 0.0, 1.0) : 0.0;
+        return static_cast<int>(held * 255);
+    };
+    return QString::asprintf("#%02X%02X%02X", channel(rgb.redF()), channel(rgb.greenF()), channel(rgb.blueF()));
+}
+
 } // namespace vorlen

@@ -23,6 +23,11 @@ RGBA rgbaFromHex(const QString& hex);
 // The same as an sRGB colour.
 QColor colorFromHex(const QString& hex);
 
+// The "#RRGGBB" text the project stores for a colour: each sRGB component, held to 0…1, times 255 and cut toward
+// zero (0.5 gives 7F; only 1 gives FF). Opacity is dropped; an invalid colour gives "#000000". Thread: pure; any
+// thread.
+QString hexString(const QColor& color);
+
 // A fraction as a whole percentage: 0.125 reads "13%", -0.005 "-1%" (halves away from zero). NaN reads "0%";
 // percentages beyond ±9e18 are held there. Thread: pure; any thread.
 QString percentText(double fraction);

@@ -540,6 +540,225 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                 lines.addRect(QRectF(0.5, 0.46, 0.42, 0.09));
                 filled.addPath(bubble.united(tail).subtracted(lines));
             }};
+        // The inspector's tabs and form controls.
+        table[QStringLiteral("square.on.square.squareshape.controlhandles")] = {
+            1.0, [](QPainterPath& s, QPainterPath& f) {
+                s.addRect(QRectF(0.1, 0.1, 0.58, 0.58));
+                s.addRect(QRectF(0.32, 0.32, 0.58, 0.58));
+                for (const QPointF corner : {QPointF(0.1, 0.1), QPointF(0.68, 0.1), QPointF(0.1, 0.68)}) {
+                    f.addRect(QRectF(corner - QPointF(0.06, 0.06), QSizeF(0.12, 0.12)));
+                }
+            }};
+        table[QStringLiteral("rectangle.inset.filled")] = {
+            1.4, [](QPainterPath& s, QPainterPath& f) {
+                s.addRoundedRect(QRectF(0.06, 0.14, 1.28, 0.72), 0.1, 0.1);
+                f.addRoundedRect(QRectF(0.22, 0.3, 0.96, 0.4), 0.05, 0.05);
+            }};
+        table[QStringLiteral("cursorarrow")] = {0.8, [](QPainterPath&, QPainterPath& f) {
+                                                    f.moveTo(0.12, 0.04);
+                                                    f.lineTo(0.72, 0.6);
+                                                    f.lineTo(0.42, 0.6);
+                                                    f.lineTo(0.58, 0.94);
+                                                    f.lineTo(0.46, 0.98);
+                                                    f.lineTo(0.3, 0.66);
+                                                    f.lineTo(0.12, 0.84);
+                                                    f.closeSubpath();
+                                                }};
+        table[QStringLiteral("plus.viewfinder")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                        symbolPolyline(s, {{0.08, 0.3}, {0.08, 0.08}, {0.3, 0.08}});
+                                                        symbolPolyline(s, {{0.7, 0.08}, {0.92, 0.08}, {0.92, 0.3}});
+                                                        symbolPolyline(s, {{0.92, 0.7}, {0.92, 0.92}, {0.7, 0.92}});
+                                                        symbolPolyline(s, {{0.3, 0.92}, {0.08, 0.92}, {0.08, 0.7}});
+                                                        symbolPolyline(s, {{0.5, 0.3}, {0.5, 0.7}});
+                                                        symbolPolyline(s, {{0.3, 0.5}, {0.7, 0.5}});
+                                                    }};
+        table[QStringLiteral("person.crop.square")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                           s.addRoundedRect(QRectF(0.06, 0.06, 0.88, 0.88), 0.16, 0.16);
+                                                           f.addEllipse(QRectF(0.36, 0.2, 0.28, 0.28));
+                                                           f.moveTo(0.2, 0.86);
+                                                           f.quadTo(0.5, 0.36, 0.8, 0.86);
+                                                           f.closeSubpath();
+                                                       }};
+        table[QStringLiteral("captions.bubble")] = {1.1, [](QPainterPath& s, QPainterPath&) {
+                                                        s.addRoundedRect(QRectF(0.06, 0.1, 0.98, 0.68), 0.16, 0.16);
+                                                        symbolPolyline(s, {{0.3, 0.78}, {0.24, 0.96}, {0.5, 0.78}});
+                                                        symbolPolyline(s, {{0.24, 0.36}, {0.6, 0.36}});
+                                                        symbolPolyline(s, {{0.24, 0.54}, {0.86, 0.54}});
+                                                    }};
+        table[QStringLiteral("bookmark.fill")] = {0.8, [](QPainterPath&, QPainterPath& f) {
+                                                      f.moveTo(0.12, 0.04);
+                                                      f.lineTo(0.68, 0.04);
+                                                      f.lineTo(0.68, 0.96);
+                                                      f.lineTo(0.4, 0.7);
+                                                      f.lineTo(0.12, 0.96);
+                                                      f.closeSubpath();
+                                                  }};
+        table[QStringLiteral("eye.slash.fill")] = {1.2, [](QPainterPath& s, QPainterPath& f) {
+                                                       s.moveTo(0.05, 0.5);
+                                                       s.quadTo(0.6, -0.1, 1.15, 0.5);
+                                                       s.quadTo(0.6, 1.1, 0.05, 0.5);
+                                                       f.addEllipse(QRectF(0.45, 0.35, 0.3, 0.3));
+                                                       symbolPolyline(s, {{0.15, 0.05}, {1.05, 0.95}});
+                                                   }};
+        table[QStringLiteral("nosign")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                               s.addEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+                                               symbolPolyline(s, {{0.22, 0.78}, {0.78, 0.22}});
+                                           }};
+        table[QStringLiteral("circle.lefthalf.filled")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                               s.addEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+                                                               f.moveTo(0.5, 0.08);
+                                                               f.arcTo(QRectF(0.08, 0.08, 0.84, 0.84), 90, 180);
+                                                               f.closeSubpath();
+                                                           }};
+        table[QStringLiteral("circle.bottomhalf.filled")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                                 s.addEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
+                                                                 f.moveTo(0.08, 0.5);
+                                                                 f.arcTo(QRectF(0.08, 0.08, 0.84, 0.84), 180, 180);
+                                                                 f.closeSubpath();
+                                                             }};
+        table[QStringLiteral("app")] = {
+            1.0, [](QPainterPath& s, QPainterPath&) { s.addRoundedRect(QRectF(0.08, 0.08, 0.84, 0.84), 0.24, 0.24); }};
+        table[QStringLiteral("seal")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                             QPolygonF points;
+                                             for (int index = 0; index < 24; ++index) {
+                                                 const double angle = index * 3.14159265358979 / 12;
+                                                 const double radius = index % 2 == 0 ? 0.44 : 0.38;
+                                                 points << QPointF(0.5 + radius * std::cos(angle),
+                                                                   0.5 + radius * std::sin(angle));
+                                             }
+                                             points << points.front();
+                                             s.addPolygon(points);
+                                         }};
+        table[QStringLiteral("paintpalette")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                     s.addEllipse(QRectF(0.06, 0.12, 0.88, 0.76));
+                                                     f.addEllipse(QRectF(0.26, 0.3, 0.14, 0.14));
+                                                     f.addEllipse(QRectF(0.5, 0.24, 0.14, 0.14));
+                                                     f.addEllipse(QRectF(0.66, 0.44, 0.14, 0.14));
+                                                 }};
+        table[QStringLiteral("photo.on.rectangle")] = {1.2, [](QPainterPath& s, QPainterPath& f) {
+                                                           symbolPolyline(s, {{0.06, 0.7}, {0.06, 0.08}, {0.92, 0.08}});
+                                                           s.addRoundedRect(QRectF(0.24, 0.26, 0.9, 0.64), 0.08, 0.08);
+                                                           symbolPolyline(s, {{0.3, 0.84}, {0.58, 0.56}, {0.82, 0.8}});
+                                                           f.addEllipse(QRectF(0.84, 0.36, 0.14, 0.14));
+                                                       }};
+        const auto textLines = [](double shift) {
+            return [shift](QPainterPath& s, QPainterPath&) {
+                for (const auto& [y, width] : {std::pair{0.2, 0.84}, {0.4, 0.56}, {0.6, 0.84}, {0.8, 0.56}}) {
+                    const double x = 0.08 + (0.84 - width) * shift;
+                    symbolPolyline(s, {{x, y}, {x + width, y}});
+                }
+            };
+        };
+        table[QStringLiteral("text.alignleft")] = {1.0, textLines(0)};
+        table[QStringLiteral("text.aligncenter")] = {1.0, textLines(0.5)};
+        table[QStringLiteral("text.alignright")] = {1.0, textLines(1)};
+        table[QStringLiteral("hare")] = {1.2, [](QPainterPath& s, QPainterPath&) {
+                                             s.addEllipse(QRectF(0.2, 0.42, 0.7, 0.42));
+                                             s.addEllipse(QRectF(0.84, 0.34, 0.26, 0.22));
+                                             symbolPolyline(s, {{0.92, 0.34}, {0.86, 0.06}});
+                                             symbolPolyline(s, {{1.0, 0.34}, {1.04, 0.08}});
+                                             symbolPolyline(s, {{0.2, 0.62}, {0.08, 0.58}});
+                                         }};
+        table[QStringLiteral("tortoise")] = {1.3, [](QPainterPath& s, QPainterPath&) {
+                                                 s.moveTo(0.16, 0.72);
+                                                 s.quadTo(0.6, -0.04, 1.04, 0.72);
+                                                 s.closeSubpath();
+                                                 s.addEllipse(QRectF(1.02, 0.5, 0.2, 0.18));
+                                                 symbolPolyline(s, {{0.32, 0.72}, {0.3, 0.9}});
+                                                 symbolPolyline(s, {{0.88, 0.72}, {0.9, 0.9}});
+                                             }};
+        table[QStringLiteral("water.waves")] = {1.1, [](QPainterPath& s, QPainterPath&) {
+                                                    for (const double y : {0.25, 0.5, 0.75}) {
+                                                        s.moveTo(0.06, y);
+                                                        s.cubicTo(0.3, y - 0.16, 0.42, y + 0.16, 0.55, y);
+                                                        s.cubicTo(0.68, y - 0.16, 0.8, y + 0.16, 1.04, y);
+                                                    }
+                                                }};
+        table[QStringLiteral("bolt.fill")] = {0.8, [](QPainterPath&, QPainterPath& f) {
+                                                  f.moveTo(0.5, 0.02);
+                                                  f.lineTo(0.08, 0.56);
+                                                  f.lineTo(0.38, 0.56);
+                                                  f.lineTo(0.3, 0.98);
+                                                  f.lineTo(0.72, 0.44);
+                                                  f.lineTo(0.42, 0.44);
+                                                  f.closeSubpath();
+                                              }};
+        table[QStringLiteral("shuffle")] = {1.1, [](QPainterPath& s, QPainterPath&) {
+                                                s.moveTo(0.06, 0.26);
+                                                s.cubicTo(0.5, 0.26, 0.5, 0.74, 0.96, 0.74);
+                                                s.moveTo(0.06, 0.74);
+                                                s.cubicTo(0.5, 0.74, 0.5, 0.26, 0.96, 0.26);
+                                                symbolArrowHead(s, {1.0, 0.26}, {1, 0});
+                                                symbolArrowHead(s, {1.0, 0.74}, {1, 0});
+                                            }};
+        table[QStringLiteral("plus.circle")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                    s.addEllipse(QRectF(0.06, 0.06, 0.88, 0.88));
+                                                    symbolPolyline(s, {{0.5, 0.28}, {0.5, 0.72}});
+                                                    symbolPolyline(s, {{0.28, 0.5}, {0.72, 0.5}});
+                                                }};
+        table[QStringLiteral("tag")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                            s.moveTo(0.08, 0.08);
+                                            s.lineTo(0.5, 0.08);
+                                            s.lineTo(0.94, 0.52);
+                                            s.lineTo(0.52, 0.94);
+                                            s.lineTo(0.08, 0.5);
+                                            s.closeSubpath();
+                                            f.addEllipse(QRectF(0.22, 0.22, 0.14, 0.14));
+                                        }};
+        table[QStringLiteral("eyedropper")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                                   symbolPolyline(s, {{0.1, 0.9}, {0.56, 0.44}});
+                                                   f.addEllipse(QRectF(0.56, 0.08, 0.36, 0.36));
+                                                   symbolPolyline(s, {{0.44, 0.4}, {0.6, 0.56}});
+                                               }};
+        table[QStringLiteral("speaker.wave.2")] = {1.0, [speaker](QPainterPath& s, QPainterPath&) {
+                                                       QPainterPath body;
+                                                       speaker(body);
+                                                       s.addPath(body);
+                                                       s.arcMoveTo(QRectF(0.42, 0.3, 0.3, 0.4), 60);
+                                                       s.arcTo(QRectF(0.42, 0.3, 0.3, 0.4), 60, -120);
+                                                       s.arcMoveTo(QRectF(0.4, 0.14, 0.52, 0.72), 60);
+                                                       s.arcTo(QRectF(0.4, 0.14, 0.52, 0.72), 60, -120);
+                                                   }};
+        table[QStringLiteral("rectangle.ratio.4.to.3")] = {
+            1.2, [](QPainterPath& s, QPainterPath&) { s.addRoundedRect(QRectF(0.06, 0.1, 1.08, 0.8), 0.1, 0.1); }};
+        const auto toLine = [](QPointF from, QPointF to, QPointF lineA, QPointF lineB) {
+            return [=](QPainterPath& s, QPainterPath&) {
+                symbolArrow(s, from, to);
+                symbolPolyline(s, {lineA, lineB});
+            };
+        };
+        table[QStringLiteral("arrow.right.to.line")] = {1.0, toLine({0.08, 0.5}, {0.7, 0.5}, {0.9, 0.1}, {0.9, 0.9})};
+        table[QStringLiteral("arrow.left.to.line")] = {1.0, toLine({0.92, 0.5}, {0.3, 0.5}, {0.1, 0.1}, {0.1, 0.9})};
+        table[QStringLiteral("arrow.down.to.line")] = {1.0, toLine({0.5, 0.08}, {0.5, 0.7}, {0.1, 0.9}, {0.9, 0.9})};
+        table[QStringLiteral("mappin")] = {0.7, [](QPainterPath& s, QPainterPath& f) {
+                                               f.addEllipse(QRectF(0.1, 0.04, 0.5, 0.5));
+                                               symbolPolyline(s, {{0.35, 0.54}, {0.35, 0.96}});
+                                           }};
+        table[QStringLiteral("flag.fill")] = {0.9, [](QPainterPath& s, QPainterPath& f) {
+                                                  symbolPolyline(s, {{0.1, 0.04}, {0.1, 0.96}});
+                                                  f.moveTo(0.1, 0.06);
+                                                  f.lineTo(0.84, 0.06);
+                                                  f.lineTo(0.66, 0.3);
+                                                  f.lineTo(0.84, 0.54);
+                                                  f.lineTo(0.1, 0.54);
+                                                  f.closeSubpath();
+                                              }};
+        table[QStringLiteral("clock")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                              s.addEllipse(QRectF(0.06, 0.06, 0.88, 0.88));
+                                              symbolPolyline(s, {{0.5, 0.24}, {0.5, 0.5}, {0.7, 0.62}});
+                                          }};
+        table[QStringLiteral("speedometer")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                    s.arcMoveTo(QRectF(0.06, 0.14, 0.88, 0.88), 200);
+                                                    s.arcTo(QRectF(0.06, 0.14, 0.88, 0.88), 200, -220);
+                                                    symbolPolyline(s, {{0.5, 0.58}, {0.72, 0.34}});
+                                                }};
+        table[QStringLiteral("circle.dotted")] = {
+            1.0, [](QPainterPath&, QPainterPath& f) {
+                for (int index = 0; index < 12; ++index) {
+                    const double angle = index * 3.14159265358979 / 6;
+                    f.addEllipse(QPointF(0.5 + 0.42 * std::cos(angle), 0.5 + 0.42 * std::sin(angle)), 0.05, 0.05);
+                }
+            }};
         return table;
     }();
     return glyphs;

@@ -27,6 +27,8 @@ public:
     }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    // An icon's text is its symbol's name; a name given to the option is what a screen reader should say.
+    QString accessibleControlName() const override { return accessibleName().isEmpty() ? text() : accessibleName(); }
     std::optional<bool> accessibleChecked() const override { return isSelected(); }
 
 protected:

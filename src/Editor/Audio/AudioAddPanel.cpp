@@ -522,14 +522,7 @@ void AudioAddPanel::addAudio(const QString& id, const QString& name, const QStri
                 watcher->deleteLater();
                 if (*copied) {
                     const MediaItem item = **copied;
-                    model->edit(std::nullopt, [&item, start, volume, loop](Project& project) {
-                        project.media.push_back(item);
-                        ExtraAudioTrack track(item.id);
-                        track.start = start;
-                        track.volume = volume;
-                        track.loop = loop;
-                        project.audio.extraTracks.push_back(track);
-                    });
+                    model->audio().addTrack(item, start, volume, loop);
                     model->flash(successMessage);
                 } else {
                     model->flash(AudioAddPanel::tr("Couldn't add audio: %1").arg(copied->error().message));
@@ -550,10 +543,7 @@ void AudioAddPanel::addAudio(const QString& id, const QString& name, const QStri
 
 void AudioAddPanel::removeTrack(const QUuid& trackID)
 {
-    model_.edit(std::nullopt, [&trackID](Project& project) {
-        std::erase_if(project.audio.extraTracks,
-                      [&trackID](const ExtraAudioTrack& track) { return track.id == trackID; });
-    });
+    model_.audio().removeTrack(trackID);
 }
 
 } // namespace vorlen

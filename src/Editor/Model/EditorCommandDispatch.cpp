@@ -1,4 +1,3 @@
-#include "Core/Document/TimeText.h"
 #include "Core/Settings/Prefs.h"
 #include "Editor/Model/EditorModel.h"
 
@@ -98,16 +97,9 @@ void EditorModel::perform(EditorCommand command)
     case EditorCommand::commandPalette:
         setShowCommandPalette(true);
         return;
-    case EditorCommand::split: {
-        Project split = project_;
-        if (!split.split(playhead)) {
-            flash(QStringLiteral("Can't split here — move the playhead off the clip's edge"));
-            return;
-        }
-        edit(std::nullopt, [&split](Project& project) { project = split; });
-        flash(QStringLiteral("Split at ") + formatTime(playhead, true));
+    case EditorCommand::split:
+        clips_.split(playhead);
         return;
-    }
     case EditorCommand::toggleBlade:
         setTool(tool_ == TimelineTool::blade ? TimelineTool::select : TimelineTool::blade);
         return;
@@ -136,10 +128,10 @@ void EditorModel::perform(EditorCommand command)
         return;
     }
     case EditorCommand::nudgeLeft:
-        nudge(-1);
+        selected_.nudge(-1);
         return;
     case EditorCommand::nudgeRight:
-        nudge(1);
+        selected_.nudge(1);
         return;
     case EditorCommand::freezeFrame:
         edit(std::nullopt, [playhead](Project& project) { project.insertFreezeFrame(playhead, kFreezeSeconds); });
@@ -158,7 +150,7 @@ void EditorModel::perform(EditorCommand command)
                   QStringLiteral("No zoom edge after the playhead"));
         return;
     case EditorCommand::addKeyframe:
-        addZoom(playhead, std::nullopt);
+        zooms_.addZoom(playhead, std::nullopt);
         return;
     case EditorCommand::toggleAnimationEditor:
         setInspectorTab(InspectorTab::zoom);
@@ -169,30 +161,25 @@ void EditorModel::perform(EditorCommand command)
         return;
     case EditorCommand::deleteKeyframe:
         if (std::holds_alternative<ZoomSelection>(selection_)) {
-            deleteSelection(false);
+            selected_.remove(false);
         } else {
             flash(QStringLiteral("Select a zoom to delete it"));
         }
         return;
     case EditorCommand::deleteSelection:
-        deleteSelection(false);
+        selected_.remove(false);
         return;
     case EditorCommand::rippleDelete:
-        deleteSelection(true);
+        selected_.remove(true);
         return;
-    case EditorCommand::selectAll: {
-        QSet<QUuid> ids;
-        for (const Clip& clip : project_.clips) {
-            ids.insert(clip.id);
-        }
-        setSelection(ClipsSelection{ids});
+    case EditorCommand::selectAll:
+        clips_.selectAll();
         return;
-    }
     case EditorCommand::deselectAll:
         setSelection(std::monostate{});
         return;
     case EditorCommand::duplicateOverlays:
-        duplicateSelection();
+        selected_.duplicate();
         return;
     case EditorCommand::toggleSnapping:
         setSnapping(!snapping_);
@@ -204,17 +191,17 @@ void EditorModel::perform(EditorCommand command)
                               : QStringLiteral("Grouped editing off — zooms, text and markers stay where they are"));
         return;
     case EditorCommand::addText:
-        addOverlay(Overlay::Kind::text);
+        overlays_.addOverlay(Overlay::Kind::text);
         return;
     case EditorCommand::addAnnotation:
-        addOverlay(Overlay::Kind::highlight);
+        overlays_.addOverlay(Overlay::Kind::highlight);
         return;
     case EditorCommand::addBlur:
-        addOverlay(Overlay::Kind::blur);
+        overlays_.addOverlay(Overlay::Kind::blur);
         return;
     case EditorCommand::deleteMarker:
         if (std::holds_alternative<MarkerSelection>(selection_)) {
-            deleteSelection(false);
+            selected_.remove(false);
         } else {
             flash(QStringLiteral("Select a marker to delete it"));
         }
@@ -249,7 +236,7 @@ void EditorModel::perform(EditorCommand command)
         return;
     case EditorCommand::addMarker:
     case EditorCommand::startEndMarker:
-        addMarker(playhead, std::nullopt);
+        markers_.addMarker(playhead, std::nullopt);
         return;
     case EditorCommand::prevMarker:
         seekOrSay(commandTimeBefore(commandMarkerBoundaries(project_), playhead),

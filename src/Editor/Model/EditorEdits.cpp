@@ -1,5 +1,7 @@
 #include "Editor/Model/EditorEdits.h"
 
+#include <QRegularExpression>
+
 #include "Core/Bundle/RecordedEvents.h"
 
 #include <algorithm>
@@ -125,21 +127,35 @@ void EditorEdits::setAutoZoomIntensity(Project& project, double intensity)
     }
 }
 
+std::optional<std::int64_t> EditorEdits::readCanvasSide(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*([0-9]+)\\s*(?:px)?\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    bool fits = false;
+    const qlonglong value = match.captured(1).toLongLong(&fits);
+    if (!fits) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
 bool EditorEdits::setCustomCanvasSize(Project& project, const QString& widthText, const QString& heightText)
 {
-    bool widthRead = false;
-    bool heightRead = false;
-    const qlonglong width = widthText.trimmed().toLongLong(&widthRead);
-    const qlonglong height = heightText.trimmed().toLongLong(&heightRead);
-    if (!widthRead || !heightRead) {
+    const std::optional<std::int64_t> width = readCanvasSide(widthText);
+    const std::optional<std::int64_t> height = readCanvasSide(heightText);
+    if (!width || !height) {
         return false;
     }
-    const auto side = [](qlonglong value) {
+    const auto side = [](std::int64_t value) {
         return std::clamp<std::int64_t>(value, CanvasSettings::kMinCustomSide, CanvasSettings::kMaxSide);
     };
     project.canvas.preset = AspectPreset::custom;
-    project.canvas.customWidth = side(width);
-    project.canvas.customHeight = side(height);
+    project.canvas.customWidth = side(*width);
+    project.canvas.customHeight = side(*height);
     return true;
 }
 

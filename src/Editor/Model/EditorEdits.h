@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -49,8 +50,11 @@ void setKeepZoomedIn(Project& project, bool keep, const RecordingEvents& events,
 // The intensity, carried to the scale of every automatic zoom (nothing is made again).
 void setAutoZoomIntensity(Project& project, double intensity);
 
-// A custom canvas of the two texts as whole numbers, each held to [16, 8192]. False, and nothing changes, when
-// either does not read as a whole number.
+// What a typed canvas side says: a whole number of pixels, optionally followed by "px", with spaces around; nothing
+// for anything else (decimals, signs, digits other than ASCII, a number beyond 64 bits, an empty text).
+std::optional<std::int64_t> readCanvasSide(const QString& text);
+// A custom canvas of the two texts read by readCanvasSide(), each held to [16, 8192]. False, and nothing changes,
+// when either does not read.
 bool setCustomCanvasSize(Project& project, const QString& widthText, const QString& heightText);
 
 // The tag is added as typed (the same tag may be there already); an empty text adds nothing.

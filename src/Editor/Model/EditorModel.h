@@ -5,13 +5,21 @@
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Project.h"
 #include "Core/Input/EditorCommand.h"
+#include "Editor/Model/AudioOperations.h"
+#include "Editor/Model/CameraOperations.h"
+#include "Editor/Model/CaptionOperations.h"
+#include "Editor/Model/ClipOperations.h"
 #include "Editor/Model/EditHistory.h"
 #include "Editor/Model/EditorClock.h"
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorPlayer.h"
 #include "Editor/Model/EditorTypes.h"
+#include "Editor/Model/MarkerOperations.h"
+#include "Editor/Model/OverlayOperations.h"
 #include "Editor/Model/RememberedLookWriter.h"
+#include "Editor/Model/SelectionOperations.h"
 #include "Editor/Model/ShieldThumbnails.h"
+#include "Editor/Model/ZoomOperations.h"
 #include "Render/Composition/Composition.h"
 #include "Services/Shield/SecretScanTypes.h"
 #include "Services/Shield/SecretScanner.h"
@@ -287,25 +295,17 @@ public:
     static constexpr double kMaxPreviewZoom = 4.0;
     static constexpr double kMinPreviewZoom = 0.1;
 
-    // ---- Timeline items (each change is one unlabelled undo step, nudges excepted)
+    // ---- Operations on the timeline's items, one family per lane (and one for the selection, of any lane)
 
-    // Adds a manual zoom starting at `at` (timeline seconds) of up to 3 s, ending 0.05 s before the next zoom, at
-    // `scale` (else the project's auto-zoom intensity), selects it and shows the zoom tab. Refused with a status
-    // message where a zoom already plays, where it would be 0.3 s or shorter, or 0.3 s or less before the end.
-    void addZoom(double at, std::optional<double> scale);
-    // The first call drops a point marker at `at` and selects it; the next gives that marker the range up to
-    // `at` (none when `at` is earlier). A marker deleted or undone in between starts over.
-    void addMarker(double at, std::optional<QString> tag);
-    // Selects the scene playing at `at` (clamped to [0, duration − 0.3]), or adds one of up to 3 s there and
-    // selects it; both show the camera tab. Refused with a status message when less than 0.3 s is free.
-    void addScene(double at, CameraScene::Layout layout);
-    // Gives the scene under the playhead `layout`, or adds one of up to 5 s there, ending by the next scene.
-    void setSceneAtPlayhead(CameraScene::Layout layout);
-    // Adds an overlay of `kind` at the playhead for up to 3 s and selects it.
-    void addOverlay(Overlay::Kind kind);
-    // Moves the selection by `frames` thirtieths of a second, staying inside the video (clips slip their content
-    // inside the recording instead). Labelled "nudge", so nudges less than 1 s apart are one undo step.
-    void nudge(int frames);
+    ClipOperations& clips() { return clips_; }
+    ZoomOperations& zooms() { return zooms_; }
+    CameraOperations& camera() { return camera_; }
+    AudioOperations& audio() { return audio_; }
+    CaptionOperations& captions() { return captions_; }
+    OverlayOperations& overlays() { return overlays_; }
+    MarkerOperations& markers() { return markers_; }
+    SelectionOperations& selected() { return selected_; }
+    const SelectionOperations& selected() const { return selected_; }
 
     // ---- Inserting media
 
@@ -331,13 +331,6 @@ public:
     bool isScanningSecrets() const { return shieldProgress_.has_value(); }
     // Stops following the running scan at once; it ends later without merging anything.
     void cancelSecretScan();
-    // Sets the review status of the mask `overlayID`; an unknown id or an overlay that is no mask changes nothing.
-    void setRedactionStatus(const QUuid& overlayID, RedactionStatus status);
-    // Sets every pending mask to `status`.
-    void reviewAllPending(RedactionStatus status);
-    // Adds an accepted blur mask of up to 3 s at the recording moment under the playhead and selects it. Refused
-    // with a status message over imported media.
-    void addManualMask();
 
     // ---- Preview
 
@@ -360,6 +353,8 @@ public:
 
     const std::vector<ThumbnailStrip::Frame>& thumbnails() const { return thumbnails_; }
     std::optional<Waveform> waveform() const override { return waveform_; }
+    // The same without a copy, for drawing.
+    const std::optional<Waveform>& currentWaveform() const { return waveform_; }
     const std::vector<TimeRange>& deadAir() const { return deadAir_; }
 
     // ---- Thumbnails of the project
@@ -378,22 +373,6 @@ public:
     // refreshShieldThumbnails() 350 ms from now, replacing an earlier request; nothing while no picture is held.
     void scheduleShieldThumbnailRefresh();
     static constexpr double kShieldRefreshSeconds = 0.35;
-
-    // ---- Timeline selection operations (each change is one unlabelled undo step)
-
-    // Selects the clip (or, with `toggle`, adds it to or removes it from the selected clips) and moves the
-    // playhead to `seconds` exactly.
-    void clickClip(const QUuid& id, double seconds, bool toggle);
-    // The timeline stretch of the selected zoom, ranged marker, non-mask overlay or scene; none otherwise.
-    std::optional<TimeRange> selectedRange() const;
-    // Deletes the selection; with `ripple` a selected stretch longer than 0.05 s is also cut out of the video.
-    // Refusals are status messages.
-    void deleteSelection(bool ripple);
-    // Deletes the clips, carrying the items over them when grouped editing is on. Refused for no ids or as many
-    // ids as clips.
-    void deleteClips(const QSet<QUuid>& ids);
-    // Copies the selected zoom or overlay to just after itself and selects the copy.
-    void duplicateSelection();
 
     // ---- View state (plain setters announcing the change)
 
@@ -571,6 +550,15 @@ private:
     std::optional<EditorClock::TimerID> shieldThumbTimer_;
     std::unique_ptr<FolderFileWatch> fileWatcher_;
     int backgroundJobs_ = 0;
+
+    ClipOperations clips_{*this};
+    ZoomOperations zooms_{*this};
+    CameraOperations camera_{*this};
+    AudioOperations audio_{*this};
+    CaptionOperations captions_{*this};
+    OverlayOperations overlays_{*this};
+    MarkerOperations markers_{*this};
+    SelectionOperations selected_{*this};
 };
 
 template <class T> void EditorModel::assign(T& member, T value, Field field)

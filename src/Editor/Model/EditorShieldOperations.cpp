@@ -8,14 +8,6 @@
 
 namespace vorlen {
 
-namespace {
-
-constexpr double kManualMaskSeconds = 3.0;
-constexpr double kShortestManualMaskSeconds = 0.1;
-const QRectF kManualMaskRect(0.38, 0.44, 0.24, 0.08);
-
-} // namespace
-
 void EditorModel::scanSecrets(const SecretScanOptions& options)
 {
     if (shieldCancel_) {
@@ -87,46 +79,6 @@ void EditorModel::cancelSecretScan()
         shieldCancel_.reset();
     }
     setShieldProgress(std::nullopt);
-}
-
-void EditorModel::setRedactionStatus(const QUuid& overlayID, RedactionStatus status)
-{
-    edit(std::nullopt, [&](Project& project) {
-        const auto found = std::find_if(project.overlays.begin(), project.overlays.end(),
-                                        [&overlayID](const Overlay& overlay) { return overlay.id == overlayID; });
-        if (found != project.overlays.end() && found->redaction) {
-            found->redaction->status = status;
-        }
-    });
-}
-
-void EditorModel::reviewAllPending(RedactionStatus status)
-{
-    edit(std::nullopt, [status](Project& project) {
-        for (Overlay& overlay : project.overlays) {
-            if (overlay.redaction && overlay.redaction->status == RedactionStatus::pending) {
-                overlay.redaction->status = status;
-            }
-        }
-    });
-}
-
-void EditorModel::addManualMask()
-{
-    const std::optional<ClipSourceTime> under = project_.sourceTime(currentTime_);
-    if (under && !isRecording(under->clip.source)) {
-        flash(QStringLiteral("Manual masks go on the recording, not imported media"));
-        return;
-    }
-    const double start = under ? under->time : currentTime_;
-    double end = start + kManualMaskSeconds;
-    if (project_.recording) {
-        end = std::min(end, project_.recording->duration);
-    }
-    end = std::max(start + kShortestManualMaskSeconds, end);
-    const Overlay mask = SecretShield::manual(project_, start, end, kManualMaskRect, RedactionStyle::blur);
-    edit(std::nullopt, [&mask](Project& project) { project.overlays.push_back(mask); });
-    setSelection(OverlaySelection{mask.id});
 }
 
 } // namespace vorlen

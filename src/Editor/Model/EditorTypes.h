@@ -54,6 +54,16 @@ struct SceneSelection {
 using EditorSelection = std::variant<std::monostate, ClipsSelection, ZoomSelection, MarkerSelection, OverlaySelection,
                                      CaptionSelection, SceneSelection>;
 
+// What a drag on a timed block of the timeline does: moves the block, or moves its start or its end.
+enum class LaneDrag { move = 0, resizeStart = 1, resizeEnd = 2 };
+
+// A block's start and end in timeline seconds.
+struct TimeSpan {
+    double start = 0;
+    double end = 0;
+    bool operator==(const TimeSpan&) const = default;
+};
+
 // The timeline's pointer tools.
 enum class TimelineTool { select, blade };
 

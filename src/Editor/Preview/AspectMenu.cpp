@@ -1,5 +1,7 @@
 #include "Editor/Preview/AspectMenu.h"
 
+#include "Editor/Model/EditorEdits.h"
+
 #include "Base/Coding.h"
 #include "Design/DesignButton.h"
 #include "Design/Painting.h"
@@ -170,18 +172,7 @@ AspectMenu::AspectMenu(EditorModel& model, std::function<void()> dismiss, QWidge
 
 std::optional<std::int64_t> AspectMenu::readSizeField(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*([0-9]+)\\s*(?:px)?\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    bool fits = false;
-    const qlonglong value = match.captured(1).toLongLong(&fits);
-    if (!fits) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(value);
+    return EditorEdits::readCanvasSide(text);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> AspectMenu::customSize() const
@@ -203,11 +194,9 @@ void AspectMenu::applyCustom()
     if (!size) {
         return;
     }
-    model_.edit(std::nullopt, [size](Project& project) {
-        project.canvas.preset = AspectPreset::custom;
-        project.canvas.customWidth = size->first;
-        project.canvas.customHeight = size->second;
-    });
+    const QString width = widthField_->text();
+    const QString height = heightField_->text();
+    model_.edit(std::nullopt, [&](Project& project) { EditorEdits::setCustomCanvasSize(project, width, height); });
     if (dismiss_) {
         dismiss_();
     }

@@ -28,12 +28,12 @@ PreviewActions PreviewActions::standard(EditorModel& model)
         } else if (kind == Overlay::Kind::blur) {
             perform(EditorCommand::addBlur);
         } else if (target) {
-            target->addOverlay(kind);
+            target->overlays().addOverlay(kind);
         }
     };
     actions.setSceneAtPlayhead = [target](CameraScene::Layout layout) {
         if (target) {
-            target->setSceneAtPlayhead(layout);
+            target->camera().setSceneAtPlayhead(layout);
         }
     };
     actions.saveThumbnail = [target] {

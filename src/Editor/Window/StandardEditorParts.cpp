@@ -1,9 +1,9 @@
 #include "Editor/Window/StandardEditorParts.h"
 
 #include "Agent/Context/AgentEnvironment.h"
-#include "Editor/Audio/AudioAddPanel.h"
 #include "Editor/Canvas/CanvasOverlay.h"
 #include "Editor/ExportSheet/ExportSheet.h"
+#include "Editor/Inspectors/InspectorPanel.h"
 #include "Editor/Live/AppAgentService.h"
 #include "Editor/Live/EditorWindowRegistry.h"
 #include "Editor/Looks/PresetsMenu.h"
@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QScrollArea>
 
 namespace vorlen {
 
@@ -42,14 +41,9 @@ EditorApplicationParts standardEditorParts()
     parts.panels.exportSheet = [](EditorModel& model, QWidget* parent) -> QDialog* {
         return new ExportSheet(model, parent);
     };
-    // Until the inspectors exist, their place holds the add-audio panel.
     parts.panels.inspector = [](EditorModel& model, QWidget* parent) -> QWidget* {
-        auto* scroll = new QScrollArea(parent);
-        scroll->setAccessibleName(QStringLiteral("Inspector"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(new AudioAddPanel(model));
-        return scroll;
+        return new InspectorPanel(
+            model, std::make_shared<QtEditorDialogs>(parent != nullptr ? parent->window() : nullptr), parent);
     };
 
     auto registry = std::make_shared<EditorWindowRegistry>(

@@ -363,7 +363,7 @@ const CommandCase kCommandCases[] = {
      }},
     {"startEndMarker_endsTheRange", EditorCommand::startEndMarker,
      [](EditorModel& model, EditorHarness&) {
-         model.addMarker(4.5, std::nullopt);
+         model.markers().addMarker(4.5, std::nullopt);
          commandSeek(model, 7);
      },
      [](EditorModel& model, EditorHarness&) {

@@ -115,6 +115,13 @@ TEST(EditorEditsTest, CustomCanvasSidesAreHeldInRange)
     EXPECT_EQ(project.canvas.preset, AspectPreset::custom);
     EXPECT_EQ(project.canvas.customWidth, 16);
     EXPECT_EQ(project.canvas.customHeight, 8192);
+    // The one rule of typed sides: a unit may follow, a sign or a fraction is refused.
+    EXPECT_TRUE(EditorEdits::setCustomCanvasSize(project, QStringLiteral(" 1280 px"), QStringLiteral("720PX")));
+    EXPECT_EQ(project.canvas.customWidth, 1280);
+    EXPECT_EQ(project.canvas.customHeight, 720);
+    EXPECT_FALSE(EditorEdits::setCustomCanvasSize(project, QStringLiteral("-300"), QStringLiteral("100")));
+    EXPECT_FALSE(EditorEdits::setCustomCanvasSize(project, QStringLiteral("12.5"), QStringLiteral("100")));
+    EXPECT_EQ(project.canvas.customWidth, 1280);
 }
 
 TEST(EditorEditsTest, MarkerTagsAreAddedAsTyped)

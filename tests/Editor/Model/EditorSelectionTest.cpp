@@ -33,15 +33,15 @@ TEST(EditorClickTest, ClicksSelectToggleAndMoveThePlayhead)
 
     // A toggling click with a zoom selected selects the clip alone.
     model.setSelection(ZoomSelection{QUuid::createUuid()});
-    model.clickClip(first, 1, true);
+    model.clips().clickClip(first, 1, true);
     EXPECT_EQ(model.selection(), EditorSelection(ClipsSelection{{first}}));
-    model.clickClip(second, 6, true);
+    model.clips().clickClip(second, 6, true);
     EXPECT_EQ(model.selection(), EditorSelection(ClipsSelection{{first, second}}));
     // A plain click on one of several leaves it alone selected.
-    model.clickClip(second, 7, false);
+    model.clips().clickClip(second, 7, false);
     EXPECT_EQ(model.selection(), EditorSelection(ClipsSelection{{second}}));
     // Toggling the only selected clip leaves an empty set, not nothing.
-    model.clickClip(second, 8, true);
+    model.clips().clickClip(second, 8, true);
     EXPECT_EQ(model.selection(), EditorSelection(ClipsSelection{}));
     EXPECT_DOUBLE_EQ(model.currentTime(), 8);
     EXPECT_FALSE(model.canUndo());
@@ -54,7 +54,7 @@ TEST(EditorDeleteTest, RippleDeleteOfAZoomCutsItsStretch)
     EditorHarness harness(project);
     EditorModel& model = harness.open();
     model.setSelection(ZoomSelection{model.project().zooms[0].id});
-    model.deleteSelection(true);
+    model.selected().remove(true);
     EXPECT_TRUE(model.project().zooms.empty());
     EXPECT_NEAR(model.duration(), 7.5, 1e-9);
     EXPECT_DOUBLE_EQ(model.currentTime(), 2);
@@ -70,7 +70,7 @@ TEST(EditorDeleteTest, RippleDeleteRefusesTheWholeVideo)
     EditorHarness harness(project);
     EditorModel& model = harness.open();
     model.setSelection(ZoomSelection{model.project().zooms[0].id});
-    model.deleteSelection(true);
+    model.selected().remove(true);
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Can't cut the whole video"));
     EXPECT_EQ(model.project().zooms.size(), 1u);
     EXPECT_FALSE(std::holds_alternative<std::monostate>(model.selection()));
@@ -87,9 +87,9 @@ TEST(EditorDeleteTest, RippleDeleteOfAPointMarkerOrAMaskCutsNothing)
     EditorHarness harness(project);
     EditorModel& model = harness.open();
     model.setSelection(MarkerSelection{model.project().markers[0].id});
-    model.deleteSelection(true);
+    model.selected().remove(true);
     model.setSelection(OverlaySelection{model.project().overlays[0].id});
-    model.deleteSelection(true);
+    model.selected().remove(true);
     EXPECT_TRUE(model.project().markers.empty());
     EXPECT_TRUE(model.project().overlays.empty());
     EXPECT_DOUBLE_EQ(model.duration(), 10);
@@ -118,7 +118,7 @@ TEST_P(EditorClipDeleteTest, DeletesUnderThePlayheadOrRefuses)
         }
         model.setSelection(ClipsSelection{all});
     }
-    model.deleteSelection(false);
+    model.selected().remove(false);
     EXPECT_EQ(model.project().clips.size() < static_cast<std::size_t>(GetParam().clips), GetParam().expectDeleted);
     EXPECT_EQ(model.statusMessage().value_or(QString()), QString::fromUtf8(GetParam().expectedMessage));
 }
@@ -141,7 +141,7 @@ TEST(EditorDeleteTest, GroupedEditingDecidesWhetherItemsFollowDeletedClips)
         EditorHarness harness(project);
         EditorModel& model = harness.open();
         model.setGroupedEditing(grouped);
-        model.deleteClips({model.project().clips[0].id});
+        model.clips().deleteClips({model.project().clips[0].id});
         ASSERT_EQ(model.project().markers.size(), 1u);
         EXPECT_DOUBLE_EQ(model.project().markers[0].time, grouped ? 2.0 : 7.0);
     }
@@ -162,7 +162,7 @@ TEST_P(EditorZoomDuplicateTest, CopyFitsBeforeTheNextZoom)
     EditorHarness harness(project);
     EditorModel& model = harness.open();
     model.setSelection(ZoomSelection{model.project().zooms[0].id});
-    model.duplicateSelection();
+    model.selected().duplicate();
     if (!GetParam().expectedEnd) {
         EXPECT_EQ(model.project().zooms.size(), 2u);
         EXPECT_EQ(model.statusMessage(), QStringLiteral("No room after this zoom to duplicate it"));
@@ -191,17 +191,17 @@ TEST(EditorDuplicateTest, OverlayCopiesFollowAndNeedRoom)
     EditorHarness harness(project);
     EditorModel& model = harness.open();
     model.setSelection(OverlaySelection{model.project().overlays[0].id});
-    model.duplicateSelection();
-    model.duplicateSelection();
+    model.selected().duplicate();
+    model.selected().duplicate();
     ASSERT_EQ(model.project().overlays.size(), 4u);
     EXPECT_DOUBLE_EQ(model.project().overlays[3].start, 6);
     EXPECT_DOUBLE_EQ(model.project().overlays[3].end, 8);
 
     model.setSelection(OverlaySelection{model.project().overlays[1].id});
-    model.duplicateSelection();
+    model.selected().duplicate();
     EXPECT_EQ(model.statusMessage(), QStringLiteral("No room after it to duplicate"));
     model.setSelection(std::monostate{});
-    model.duplicateSelection();
+    model.selected().duplicate();
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Duplicate works on zooms and text — select one first"));
 }
 

@@ -87,7 +87,7 @@ TEST(EditorShieldTest, AScanMergesItsFindingsAsOneStep)
     ASSERT_TRUE(waitUntil([&] { return model.shieldProgress() == 0.5; }));
 
     // An edit made while the scan runs survives the merge.
-    model.addOverlay(Overlay::Kind::text);
+    model.overlays().addOverlay(Overlay::Kind::text);
     scanner.finish({shieldFinding(QStringLiteral("a"), 1, 2), shieldFinding(QStringLiteral("b"), 4, 5)});
     ASSERT_TRUE(waitUntil([&] { return !model.isScanningSecrets(); }));
     harness.settle();
@@ -180,21 +180,21 @@ TEST(EditorShieldTest, ReviewChangesOnlyWhatItNames)
     EditorModel& model = harness.open();
 
     // The status a mask already has, an unknown id and a plain overlay record nothing.
-    model.setRedactionStatus(accepted.id, RedactionStatus::accepted);
-    model.setRedactionStatus(QUuid::createUuid(), RedactionStatus::rejected);
-    model.setRedactionStatus(project.overlays[3].id, RedactionStatus::rejected);
+    model.overlays().setRedactionStatus(accepted.id, RedactionStatus::accepted);
+    model.overlays().setRedactionStatus(QUuid::createUuid(), RedactionStatus::rejected);
+    model.overlays().setRedactionStatus(project.overlays[3].id, RedactionStatus::rejected);
     EXPECT_FALSE(model.canUndo());
 
-    model.reviewAllPending(RedactionStatus::rejected);
+    model.overlays().reviewAllPending(RedactionStatus::rejected);
     const auto& overlays = model.project().overlays;
     EXPECT_EQ(overlays[0].redaction->status, RedactionStatus::rejected);
     EXPECT_EQ(overlays[1].redaction->status, RedactionStatus::accepted);
     EXPECT_EQ(overlays[2].redaction->status, RedactionStatus::rejected);
     EXPECT_EQ(model.history().undoCount(), 1u);
-    model.reviewAllPending(RedactionStatus::accepted); // nothing pending any more
+    model.overlays().reviewAllPending(RedactionStatus::accepted); // nothing pending any more
     EXPECT_EQ(model.history().undoCount(), 1u);
 
-    model.setRedactionStatus(overlays[0].id, RedactionStatus::accepted);
+    model.overlays().setRedactionStatus(overlays[0].id, RedactionStatus::accepted);
     EXPECT_EQ(model.project().overlays[0].redaction->status, RedactionStatus::accepted);
     EXPECT_EQ(model.history().undoCount(), 2u);
 }
@@ -217,7 +217,7 @@ TEST_P(EditorManualMaskTest, CoversUpToThreeSecondsOfTheRecording)
     EditorHarness harness(project);
     EditorModel& model = harness.open();
     model.seek(row.playhead, true);
-    model.addManualMask();
+    model.overlays().addManualMask();
     ASSERT_EQ(model.project().overlays.size(), 1u);
     const Redaction& mask = *model.project().overlays[0].redaction;
     EXPECT_NEAR(mask.sourceStart, row.expectedStart, 1e-9);
@@ -248,7 +248,7 @@ TEST(EditorShieldTest, ManualMasksStayOffImportedMedia)
     EditorHarness harness(project);
     EditorModel& model = harness.open();
     model.seek(1, true);
-    model.addManualMask();
+    model.overlays().addManualMask();
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Manual masks go on the recording, not imported media"));
     EXPECT_TRUE(model.project().overlays.empty());
 }

@@ -30,7 +30,7 @@ TEST_P(EditorAddZoomTest, PlacesOrRefuses)
     project.autoZoom.intensity = 1.8;
     EditorHarness harness(project);
     EditorModel& model = harness.open();
-    model.addZoom(row.at, std::nullopt);
+    model.zooms().addZoom(row.at, std::nullopt);
     if (!row.added) {
         EXPECT_EQ(model.statusMessage(), QString::fromUtf8(row.refusal));
         EXPECT_FALSE(model.canUndo());
@@ -68,7 +68,7 @@ TEST(EditorTimelineItemTest, AZoomTakesTheGivenScale)
 {
     EditorHarness harness(recordedProject(20));
     EditorModel& model = harness.open();
-    model.addZoom(2, 2.5);
+    model.zooms().addZoom(2, 2.5);
     ASSERT_EQ(model.project().zooms.size(), 1u);
     EXPECT_DOUBLE_EQ(model.project().zooms[0].scale, 2.5);
     EXPECT_EQ(model.project().zooms[0].focus, ZoomFocus(FollowCursorFocus{}));
@@ -79,8 +79,8 @@ TEST(EditorTimelineItemTest, TwoMarkerPressesMakeOneRange)
 {
     EditorHarness harness(recordedProject(20));
     EditorModel& model = harness.open();
-    model.addMarker(4, std::nullopt);
-    model.addMarker(6.5, std::nullopt);
+    model.markers().addMarker(4, std::nullopt);
+    model.markers().addMarker(6.5, std::nullopt);
     ASSERT_EQ(model.project().markers.size(), 1u);
     EXPECT_DOUBLE_EQ(model.project().markers[0].time, 4);
     EXPECT_DOUBLE_EQ(model.project().markers[0].duration, 2.5);
@@ -88,8 +88,8 @@ TEST(EditorTimelineItemTest, TwoMarkerPressesMakeOneRange)
     EXPECT_EQ(model.history().undoCount(), 2u);
 
     // A second press before the first leaves a point marker.
-    model.addMarker(8, std::nullopt);
-    model.addMarker(7, std::nullopt);
+    model.markers().addMarker(8, std::nullopt);
+    model.markers().addMarker(7, std::nullopt);
     EXPECT_DOUBLE_EQ(model.project().markers[1].duration, 0);
     EXPECT_FALSE(model.pendingMarkerStart());
 }
@@ -98,9 +98,9 @@ TEST(EditorTimelineItemTest, AMarkerUndoneBetweenPressesStartsOver)
 {
     EditorHarness harness(recordedProject(20));
     EditorModel& model = harness.open();
-    model.addMarker(4, std::nullopt);
+    model.markers().addMarker(4, std::nullopt);
     model.undo();
-    model.addMarker(6.5, std::nullopt);
+    model.markers().addMarker(6.5, std::nullopt);
     ASSERT_EQ(model.project().markers.size(), 1u);
     EXPECT_DOUBLE_EQ(model.project().markers[0].time, 6.5);
     EXPECT_DOUBLE_EQ(model.project().markers[0].duration, 0);
@@ -115,25 +115,25 @@ TEST(EditorTimelineItemTest, ScenesAreAddedSelectedOrRefused)
     EditorModel& model = harness.open();
 
     // Inside a scene: only selects it.
-    model.addScene(6, CameraScene::Layout::sideBySide);
+    model.camera().addScene(6, CameraScene::Layout::sideBySide);
     EXPECT_EQ(model.selection(), EditorSelection(SceneSelection{model.project().scenes[0].id}));
     EXPECT_EQ(model.inspectorTab(), InspectorTab::camera);
     EXPECT_FALSE(model.canUndo());
 
     // After the end: at duration − 0.3, for what is left.
-    model.addScene(25, CameraScene::Layout::screenOnly);
+    model.camera().addScene(25, CameraScene::Layout::screenOnly);
     ASSERT_EQ(model.project().scenes.size(), 2u);
     EXPECT_DOUBLE_EQ(model.project().scenes[1].start, 19.7);
     EXPECT_DOUBLE_EQ(model.project().scenes[1].end, 20);
 
     // Up to the next scene.
-    model.addScene(3, CameraScene::Layout::screenOnly);
+    model.camera().addScene(3, CameraScene::Layout::screenOnly);
     ASSERT_EQ(model.project().scenes.size(), 3u);
     EXPECT_DOUBLE_EQ(model.project().scenes[0].start, 3);
     EXPECT_DOUBLE_EQ(model.project().scenes[0].end, 5);
 
     // 0.2 s before the next scene is too little.
-    model.addScene(2.8, CameraScene::Layout::screenOnly);
+    model.camera().addScene(2.8, CameraScene::Layout::screenOnly);
     EXPECT_EQ(model.statusMessage(), QStringLiteral("No room for a scene here"));
     EXPECT_EQ(model.project().scenes.size(), 3u);
 }
@@ -146,12 +146,12 @@ TEST(EditorTimelineItemTest, SceneAtPlayheadChangesOrAddsOne)
     EditorHarness harness(project);
     EditorModel& model = harness.open();
     model.seek(6, true);
-    model.setSceneAtPlayhead(CameraScene::Layout::sideBySide);
+    model.camera().setSceneAtPlayhead(CameraScene::Layout::sideBySide);
     EXPECT_EQ(model.project().scenes[0].layout, CameraScene::Layout::sideBySide);
     EXPECT_DOUBLE_EQ(model.project().scenes[0].end, 8);
 
     model.seek(9, true);
-    model.setSceneAtPlayhead(CameraScene::Layout::screenOnly);
+    model.camera().setSceneAtPlayhead(CameraScene::Layout::screenOnly);
     ASSERT_EQ(model.project().scenes.size(), 3u);
     EXPECT_DOUBLE_EQ(model.project().scenes[1].start, 9);
     EXPECT_DOUBLE_EQ(model.project().scenes[1].end, 12);
@@ -164,7 +164,7 @@ TEST(EditorTimelineItemTest, AnOverlayNearTheEndIsShort)
     EditorHarness harness(recordedProject(20));
     EditorModel& model = harness.open();
     model.seek(19, true);
-    model.addOverlay(Overlay::Kind::text);
+    model.overlays().addOverlay(Overlay::Kind::text);
     ASSERT_EQ(model.project().overlays.size(), 1u);
     const Overlay& overlay = model.project().overlays[0];
     EXPECT_DOUBLE_EQ(overlay.end - overlay.start, 1);
@@ -184,16 +184,16 @@ TEST(EditorNudgeTest, ItemsStayInsideTheVideo)
     EditorModel& model = harness.open();
 
     model.setSelection(ZoomSelection{zoom.id});
-    model.nudge(-1);
+    model.selected().nudge(-1);
     EXPECT_DOUBLE_EQ(model.project().zooms[0].start, 0);
     EXPECT_FALSE(model.project().zooms[0].isAuto);
 
     model.setSelection(MarkerSelection{model.project().markers[0].id});
-    model.nudge(1);
+    model.selected().nudge(1);
     EXPECT_DOUBLE_EQ(model.project().markers[0].time, 19);
 
     model.setSelection(std::monostate{});
-    model.nudge(1);
+    model.selected().nudge(1);
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Select a clip, zoom, text, scene or marker to nudge it"));
 }
 
@@ -208,15 +208,15 @@ TEST(EditorNudgeTest, ClipsSlipInsideTheRecording)
 
     // The last clip already ends where the recording ends.
     model.setSelection(ClipsSelection{{last}});
-    model.nudge(1);
+    model.selected().nudge(1);
     EXPECT_DOUBLE_EQ(model.project().clips[1].sourceEnd, 20);
-    model.nudge(-1);
+    model.selected().nudge(-1);
     EXPECT_NEAR(model.project().clips[1].sourceStart, 15 - 1.0 / 30, 1e-9);
     EXPECT_NEAR(model.project().clips[1].sourceEnd, 20 - 1.0 / 30, 1e-9);
 
     // The first starts at 0: it cannot slip earlier.
     model.setSelection(ClipsSelection{{first}});
-    model.nudge(-1);
+    model.selected().nudge(-1);
     EXPECT_DOUBLE_EQ(model.project().clips[0].sourceStart, 0);
     EXPECT_DOUBLE_EQ(model.duration(), 15);
 }
@@ -229,7 +229,7 @@ TEST(EditorNudgeTest, NudgesLessThanASecondApartAreOneUndoStep)
     EditorModel& model = harness.open();
     model.setSelection(ZoomSelection{project.zooms[0].id});
     for (int step = 0; step < 10; ++step) {
-        model.nudge(1);
+        model.selected().nudge(1);
         harness.clock->advance(0.9);
     }
     EXPECT_NEAR(model.project().zooms[0].start, 5 + 10.0 / 30, 1e-9);
@@ -238,9 +238,9 @@ TEST(EditorNudgeTest, NudgesLessThanASecondApartAreOneUndoStep)
     EXPECT_DOUBLE_EQ(model.project().zooms[0].start, 5);
 
     // A pause of a second starts a new step.
-    model.nudge(1);
+    model.selected().nudge(1);
     harness.clock->advance(1.0);
-    model.nudge(1);
+    model.selected().nudge(1);
     EXPECT_EQ(model.history().undoCount(), 2u);
 }
 

@@ -349,6 +349,103 @@ def no_status_message(app, Atspi):
                 (name_of(node) in ("Updated from disk", "Saved") or name_of(node).startswith("Split at"))) is None
 
 
+def project_path(bundle, *keys):
+    value = project_member(bundle, keys[0])
+    for key_name in keys[1:]:
+        if value is None:
+            return None
+        value = value[key_name] if isinstance(value, list) else value.get(key_name)
+    return value
+
+
+def drag(session, Atspi, node, start, end):
+    """Presses on a slider at the fraction `start` of its width and drags to `end` in small moves, as a hand does."""
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    y = box.y + box.height // 2
+    x = lambda fraction: box.x + int(fraction * (box.width - 1))  # noqa: E731
+    subprocess.run(["xdotool", "mousemove", str(x(start)), str(y), "mousedown", "1"], env=session.env, check=True,
+                   timeout=60)
+    for step in range(1, 13):
+        subprocess.run(["xdotool", "mousemove", str(x(start + (end - start) * step / 12)), str(y)], env=session.env,
+                       check=True, timeout=60)
+        time.sleep(0.03)
+    subprocess.run(["xdotool", "mouseup", "1"], env=session.env, check=True, timeout=60)
+    park_pointer(session)
+
+
+def drive_inspectors(session, Atspi, app, frame, folder_name, bundle, screens):
+    """The inspector's forms, used by pointer and keyboard; each change is checked in project.json and undone."""
+    answering = lambda: transport(app, Atspi) is not None  # noqa: E731
+
+    def control(role, name):
+        return wait_for("the control " + name, lambda: find(
+            frame, lambda node: node.get_role() == role and name_of(node) == name and showing(node, Atspi)))
+
+    def tab(name):
+        click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, name))
+
+    def undo(what, condition):
+        focus_window(session, Atspi, frame, folder_name)
+        key(session, "ctrl+z")
+        wait_for(what, condition)
+
+    # Screen: one drag of the corner radius is one undo step.
+    tab("Screen")
+    drag(session, Atspi, control(Atspi.Role.SLIDER, "Radius"), 0.2, 0.75)
+    wait_for("the dragged radius in project.json", lambda: (project_path(bundle, "screen", "radius") or 0) > 35)
+    screens.check("inspector-screen", answering)
+    undo("the radius back at 12", lambda: project_path(bundle, "screen", "radius") == 12)
+
+    # Background: a gradient preset, then a wallpaper, then a colour the export below is checked for.
+    tab("Background")
+    press(control(Atspi.Role.RADIO_BUTTON, "Gradient"), "Gradient")
+    click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Sunset"))
+    wait_for("the Sunset gradient in project.json", lambda: project_path(bundle, "background", "gradientID") ==
+             "sunset")
+    screens.check("inspector-background", answering)
+    press(control(Atspi.Role.RADIO_BUTTON, "Wallpaper"), "Wallpaper")
+    wait_for("a wallpaper in project.json", lambda: project_path(bundle, "background", "kind") == "wallpaper")
+    undo("the gradient again", lambda: project_path(bundle, "background", "kind") == "gradient")
+    press(control(Atspi.Role.RADIO_BUTTON, "Color"), "Color")
+    click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Color #FF6B5E"))
+    wait_for("the colour in project.json", lambda: project_path(bundle, "background", "colorHex") == "#FF6B5E" and
+             project_path(bundle, "background", "kind") == "color")
+    drag(session, Atspi, control(Atspi.Role.SLIDER, "Padding"), 0.1, 0.9)
+    wait_for("the padding in project.json", lambda: (project_path(bundle, "background", "padding") or 0) > 0.2)
+
+    # Cursor and keystroke switches.
+    tab("Cursor")
+    press(control(Atspi.Role.PUSH_BUTTON, "Show Cursor"), "Show Cursor")
+    wait_for("the cursor hidden in project.json", lambda: project_path(bundle, "cursor", "show") is False)
+    screens.check("inspector-cursor", answering)
+    undo("the cursor shown again", lambda: project_path(bundle, "cursor", "show") is True)
+    tab("Keystrokes")
+    press(control(Atspi.Role.PUSH_BUTTON, "Show Keyboard Shortcuts"), "Show Keyboard Shortcuts")
+    wait_for("the keys hidden in project.json", lambda: project_path(bundle, "keystrokes", "show") is False)
+    undo("the keys shown again", lambda: project_path(bundle, "keystrokes", "show") is True)
+
+    # Markers: a tagged marker at the playhead whose note is typed in three scripts.
+    tab("Markers")
+    click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "B-Roll"))
+    wait_for("the marker in project.json", lambda: len(project_member(bundle, "markers") or []) == 1)
+    field = control(Atspi.Role.TEXT, "Note")
+    click(session, Atspi, field)
+    # Latin keys are typed; the other scripts arrive as an input method commits them, through the text interface
+    # (xdotool's remapping of keys it has no keycode for drops characters under Xvfb).
+    subprocess.run(["xdotool", "type", "--delay", "40", "Take "], env=session.env, check=True, timeout=60)
+    wait_for("the typed keys in project.json", lambda: project_path(bundle, "markers", 0, "note") == "Take ")
+    scripts = "\u00dcbergang \u5834\u9762 \u043f\u0435\u0440\u0435\u0445\u043e\u0434"
+    editable = field.get_editable_text_iface()
+    if editable is None or not editable.insert_text(5, scripts, len(scripts)):
+        fail("the Note field takes no text from an input method")
+    note = "Take " + scripts
+    wait_for("the note in project.json", lambda: project_path(bundle, "markers", 0, "note") == note)
+    screens.check("inspector-markers", answering)
+    # The typing and the commit may fall in one undo step or two, as they came less than a second apart or not.
+    undo("the note undone", lambda: project_path(bundle, "markers", 0, "note") in ("", "Take "))
+    print("inspectors: radius, background, cursor, keys and a marker's note edited, saved and undone")
+
+
 def drive_demo(session, Atspi, vorlen, screens):
     shown = Shown(Atspi)
     made = subprocess.run([vorlen, "make-sample", os.path.join(session.work, "projects")], env=session.env,
@@ -470,6 +567,8 @@ def drive_demo(session, Atspi, vorlen, screens):
     key(session, "ctrl+z")
     wait_for("the In point to be gone from project.json", lambda: project_member(bundle, "inPoint") is None)
 
+    drive_inspectors(session, Atspi, app, frame, folder_name, bundle, screens)
+
     # The window's export sheet opens on its form (its exports are tested with the sheet's own tests); Cancel closes
     # it. The command line exports below.
     press(wait_for("the Export\u2026 menu item", lambda: menu_item(app, Atspi, "Export\u2026")), "Export")
@@ -488,7 +587,8 @@ def drive_demo(session, Atspi, vorlen, screens):
         fail("the editor exited with %d" % status)
     if project_name(bundle) != original_name:
         fail("closing changed the project's name")
-    print("demo: played, paused, split and undid it, undid the outside change and an edit")
+    print("demo: played, paused, split and undid it, undid the outside change and an edit, used the "
+          "inspectors")
     return bundle
 
 
@@ -523,6 +623,15 @@ def export_demo(session, vorlen, bundle):
     duration = float(info.get("format", {}).get("duration", 0))
     if kinds != ["audio", "video"] or heights != [720] or abs(duration - 1.0) > 0.1:
         fail("the export is not a 720p movie with sound of 1 s: " + probed.stdout)
+    # The background colour chosen in the inspector fills the frame's corner.
+    corner = subprocess.run(["ffmpeg", "-v", "error", "-i", movie, "-vf", "crop=8:8:0:0", "-frames:v", "1", "-f",
+                             "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=60)
+    pixels = corner.stdout
+    if corner.returncode != 0 or len(pixels) != 8 * 8 * 3:
+        fail("ffmpeg cannot read the export's first frame")
+    mean = [sum(pixels[channel::3]) / 64 for channel in range(3)]
+    if any(abs(value - wanted) > 16 for value, wanted in zip(mean, (0xFF, 0x6B, 0x5E))):
+        fail("the export's corner is %r, not the background colour #FF6B5E" % (mean,))
     print("export: %s, %.2f s" % (movie, duration))
 
 
