@@ -72,13 +72,13 @@ QImage noise(int width, int height)
     return image;
 }
 
-struct SizeCase {
+struct Yuv420SizeCase {
     const char* name;
     int width;
     int height;
 };
 
-class Yuv420SizeTest : public testing::TestWithParam<SizeCase> {};
+class Yuv420SizeTest : public testing::TestWithParam<Yuv420SizeCase> {};
 
 // Every sample within 1 of the exact value, chroma from each 2 × 2 block (edge pixels repeated on odd sizes),
 // and nothing written past a row's end; the larger sizes run in bands on several threads.
@@ -123,10 +123,12 @@ TEST_P(Yuv420SizeTest, MatchesTheExactConversionWithinOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Yuv420SizeTest,
-                         testing::Values(SizeCase{"onePixel", 1, 1}, SizeCase{"oddBoth", 7, 5},
-                                         SizeCase{"evenSmall", 16, 8}, SizeCase{"bandsOddHeight", 333, 201},
-                                         SizeCase{"fullHD", 1920, 1080}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+                         testing::Values(Yuv420SizeCase{"onePixel", 1, 1}, Yuv420SizeCase{"oddBoth", 7, 5},
+                                         Yuv420SizeCase{"evenSmall", 16, 8}, Yuv420SizeCase{"bandsOddHeight", 333, 201},
+                                         Yuv420SizeCase{"fullHD", 1920, 1080}),
+                         [](const testing::TestParamInfo<Yuv420SizeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The AVX2 form and the plain one give the very same bytes, on every size the vector loops split unevenly.
 TEST(Yuv420Test, WideVectorsGiveTheSameBytesAsThePlainLoops)
