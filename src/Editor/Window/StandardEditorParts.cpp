@@ -11,6 +11,8 @@
 #include "Editor/Player/PreviewPlayer.h"
 #include "Editor/Preview/PreviewActions.h"
 #include "Editor/Preview/PreviewPanel.h"
+#include "Editor/Timeline/CommandPalette.h"
+#include "Editor/Timeline/TimelinePanel.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
 
@@ -33,6 +35,12 @@ EditorApplicationParts standardEditorParts()
             QObject::connect(panel, &QObject::destroyed, player, [player, sink] { player->detachFrameSink(sink); });
         }
         return panel;
+    };
+    parts.panels.timeline = [](EditorModel& model, QWidget* parent) -> QWidget* {
+        return new TimelinePanel(model, parent);
+    };
+    parts.panels.commandPalette = [](EditorModel& model, QWidget* parent) -> QWidget* {
+        return new CommandPalette(model, parent);
     };
     parts.panels.presetsMenu = [](EditorModel& model, QWidget* parent) -> QWidget* {
         return new PresetsMenu(model, std::make_shared<QtEditorDialogs>(parent != nullptr ? parent->window() : nullptr),

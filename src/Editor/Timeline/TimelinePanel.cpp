@@ -1,0 +1,330 @@
+#include "Editor/Timeline/TimelinePanel.h"
+
+#include "Design/Theme.h"
+#include "Editor/Model/EditorModel.h"
+#include "Editor/Timeline/ItemLanes.h"
+#include "Editor/Timeline/LaneHeaders.h"
+#include "Editor/Timeline/MusicLane.h"
+#include "Editor/Timeline/RecordLane.h"
+#include "Editor/Timeline/RulerLane.h"
+#include "Editor/Timeline/SourceSubLane.h"
+#include "Editor/Timeline/SpanLanes.h"
+#include "Editor/Timeline/TimelineOverlay.h"
+#include "Editor/Timeline/TimelineScale.h"
+#include "Editor/Timeline/TimelineToolbar.h"
+
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace vorlen {
+
+TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setObjectName(QStringLiteral("timeline"));
+    setAccessibleName(QStringLiteral("Timeline"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    toolbar_ = new TimelineToolbar(
+        model_, [this] { fit(); }, [this](double factor) { zoomStep(factor); }, this);
+    column->addWidget(toolbar_);
+    auto* separator = new QWidget(this);
+    separator->setFixedHeight(1);
+    separator->setAutoFillBackground(true);
+    QPalette palette = separator->palette();
+    palette.setColor(QPalette::Window, Theme::border());
+    separator->setPalette(palette);
+    column->addWidget(separator);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    headers_ = new LaneHeaders(model_, this);
+    row->addWidget(headers_, 0, Qt::AlignTop);
+    scroll_ = new QScrollArea(this);
+    scroll_->setAccessibleName(QStringLiteral("Lanes"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("timelineContent"));
+    content_->setAccessibleName(QStringLiteral("Timeline lanes"));
+    scroll_->setWidget(content_);
+    scroll_->viewport()->installEventFilter(this);
+    scroll_->viewport()->setAcceptDrops(true);
+    row->addWidget(scroll_, 1);
+    column->addLayout(row, 1);
+
+    overlay_ = new TimelineOverlay(model_, content_);
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { offsetX_ = value; });
+
+    shownScale_ = model_.pixelsPerSecond();
+    QUuid fitToken = model_.fitTimelineToken();
+    connect(&model_, &EditorModel::changed, this, [this, fitToken](EditorModel::Field field) mutable {
+        switch (field) {
+        case EditorModel::Field::pixelsPerSecond: {
+            const double old = shownScale_;
+            shownScale_ = model_.pixelsPerSecond();
+            relayoutContent();
+            keepInPlace(old, shownScale_);
+            break;
+        }
+        case EditorModel::Field::currentTime:
+            followPlayhead(model_.currentTime());
+            break;
+        case EditorModel::Field::fitTimelineToken:
+            if (model_.fitTimelineToken() != fitToken) {
+                fitToken = model_.fitTimelineToken();
+                fit();
+            }
+            break;
+        case EditorModel::Field::project:
+        case EditorModel::Field::visibleLanes:
+        case EditorModel::Field::recordLaneExpanded:
+        case EditorModel::Field::showFilmstrip:
+            rebuildRows();
+            break;
+        case EditorModel::Field::duration:
+            relayoutContent();
+            break;
+        default:
+            break;
+        }
+    });
+    rebuildRows();
+}
+
+double TimelinePanel::contentWidth() const
+{
+    return TimelineScale::contentWidth(visibleWidth_, model_.duration(), model_.pixelsPerSecond());
+}
+
+TimelineLane* TimelinePanel::lane(TimelineRow::Kind kind) const
+{
+    for (const auto& [row, lane] : lanes_) {
+        if (row.kind == kind) {
+            return lane;
+        }
+    }
+    return nullptr;
+}
+
+void TimelinePanel::rebuildRows()
+{
+    std::vector<TimelineRow> rows = TimelineRows::rows(model_);
+    if (rows != rows_) {
+        rows_ = std::move(rows);
+        // A lane may be inside its own event handler (an edit it made changed the rows).
+        for (auto& entry : lanes_) {
+            entry.second->hide();
+            entry.second->deleteLater();
+        }
+        lanes_.clear();
+        for (const TimelineRow& row : rows_) {
+            TimelineLane* made = nullptr;
+            switch (row.kind) {
+            case TimelineRow::Kind::ruler:
+                made = new RulerLane(
+                    model_, [this](bool on) { scrubbing_ = on; }, content_);
+                break;
+            case TimelineRow::Kind::captions:
+                made = new CaptionLane(model_, content_);
+                break;
+            case TimelineRow::Kind::record:
+                made = new RecordLane(model_, content_);
+                break;
+            case TimelineRow::Kind::sourceSubLane:
+                made = new SourceSubLane(model_, row.channel, row.name, content_);
+                break;
+            case TimelineRow::Kind::zoom:
+                made = new ZoomLane(model_, content_);
+                break;
+            case TimelineRow::Kind::camera:
+                made = new CameraLane(model_, content_);
+                break;
+            case TimelineRow::Kind::audio:
+                made = new MusicLane(model_, content_);
+                break;
+            case TimelineRow::Kind::overlays:
+                made = new OverlayLane(model_, content_);
+                break;
+            case TimelineRow::Kind::keys:
+                made = new KeysLane(model_, content_);
+                break;
+            }
+            made->show();
+            lanes_.emplace_back(row, made);
+        }
+        headers_->setRows(rows_);
+        overlay_->raise();
+    }
+    relayoutContent();
+}
+
+void TimelinePanel::relayoutContent()
+{
+    const int width = static_cast<int>(std::ceil(contentWidth()));
+    const int height = std::max(TimelineRows::totalHeight(rows_), scroll_->viewport()->height());
+    content_->resize(width, height);
+    int y = 0;
+    for (const auto& [row, lane] : lanes_) {
+        lane->setGeometry(0, y, width, row.height);
+        y += row.height;
+    }
+    headers_->setFixedHeight(std::max(y, 1));
+    overlay_->setGeometry(0, 0, width, height);
+    overlay_->raise();
+}
+
+void TimelinePanel::scrollTo(double x)
+{
+    scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(x)));
+    offsetX_ = scroll_->horizontalScrollBar()->value();
+}
+
+void TimelinePanel::fit()
+{
+    const std::optional<double> target = TimelineScale::fitScale(visibleWidth_, model_.duration());
+    if (!target) {
+        return;
+    }
+    if (std::abs(*target - model_.pixelsPerSecond()) > TimelineScale::kScaleTolerance) {
+        fitting_ = true;
+        model_.setPixelsPerSecond(*target);
+        return;
+    }
+    offsetX_ = 0;
+    scrollTo(0);
+}
+
+void TimelinePanel::keepInPlace(double oldScale, double newScale)
+{
+    if (oldScale <= 0 || std::abs(newScale - oldScale) <= TimelineScale::kScaleTolerance) {
+        return;
+    }
+    double offset = 0;
+    if (fitting_) {
+        fitting_ = false;
+    } else {
+        offset = TimelineScale::anchoredOffset(oldScale, newScale, zoomAnchor_, offsetX_, visibleWidth_,
+                                               model_.currentTime());
+    }
+    zoomAnchor_.reset();
+    offsetX_ = offset;
+    // The content has its new width now; the scroll bar's range follows in the same turn.
+    QTimer::singleShot(0, this, [this, offset] { scrollTo(offset); });
+}
+
+void TimelinePanel::followPlayhead(double seconds)
+{
+    if (!model_.isPlaying() || scrubbing_) {
+        return;
+    }
+    if (const std::optional<double> offset =
+            TimelineScale::followOffset(seconds, model_.pixelsPerSecond(), offsetX_, visibleWidth_)) {
+        scrollTo(*offset);
+    }
+}
+
+void TimelinePanel::zoomStep(double factor)
+{
+    model_.setPixelsPerSecond(TimelineScale::clamped(model_.pixelsPerSecond() * factor));
+}
+
+void TimelinePanel::wheelZoom(double factor, double anchor)
+{
+    zoomAnchor_ = anchor;
+    const double before = model_.pixelsPerSecond();
+    model_.setPixelsPerSecond(TimelineScale::clamped(before * factor));
+    if (model_.pixelsPerSecond() == before) {
+        // No scale change consumed the anchor.
+        zoomAnchor_.reset();
+    }
+}
+
+bool TimelinePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            visibleWidth_ = scroll_->viewport()->width();
+            relayoutContent();
+        } else if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+            }
+            return true;
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            QStringList paths;
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                if (url.isLocalFile()) {
+                    paths << url.toLocalFile();
+                }
+            }
+            drop->acceptProposedAction();
+            insertDropped(paths, std::max(0.0, (drop->position().x() + offsetX_) / model_.pixelsPerSecond()));
+            return true;
+        } else if (event->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            const bool zoomKeys = wheel->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+            const bool precise = !wheel->pixelDelta().isNull();
+            const QPoint raw = precise ? wheel->pixelDelta() : wheel->angleDelta();
+            // Qt turns Alt+wheel into a horizontal delta; either axis counts.
+            const double delta = (raw.y() != 0 ? raw.y() : raw.x()) / (precise ? 1.0 : 120.0);
+            if (zoomKeys) {
+                if (const std::optional<double> factor = TimelineScale::wheelFactor(delta, precise)) {
+                    wheelZoom(*factor, wheel->position().x());
+                }
+                return true;
+            }
+            // Plain scrolling moves along the timeline.
+            QScrollBar* bar = scroll_->horizontalScrollBar();
+            const int step = precise ? -static_cast<int>(raw.y() != 0 ? raw.y() : raw.x())
+                                     : -static_cast<int>(delta * bar->singleStep() * 3);
+            bar->setValue(bar->value() + step);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TimelinePanel::insertDropped(QStringList paths, double seconds)
+{
+    if (paths.isEmpty()) {
+        return;
+    }
+    const QString first = paths.takeFirst();
+    QPointer<TimelinePanel> self(this);
+    model_.insertMedia(first, seconds, [self, paths, seconds] {
+        if (self) {
+            self->insertDropped(paths, seconds);
+        }
+    });
+}
+
+void TimelinePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!fittedOnce_) {
+        fittedOnce_ = true;
+        QTimer::singleShot(0, this, [this] {
+            visibleWidth_ = scroll_->viewport()->width();
+            relayoutContent();
+            fit();
+        });
+    }
+}
+
+} // namespace vorlen

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace vorlen {
+
+class EditorModel;
+class IconButton;
+class ThinSlider;
+
+// The row over the timeline: undo and redo, delete and split, the select and blade tools, freeze frame, the
+// waveform, mute and filmstrip toggles, snapping and grouped editing, the In/Out readout, the layout switch, fit
+// and the zoom control. The buttons run the editor's commands through the model, so a click and the command's key
+// do the same; the row keeps no state of its own.
+// Thread: main thread only.
+class TimelineToolbar final : public QWidget {
+    Q_OBJECT
+public:
+    // `fit` and `zoomStep` are the panel's.
+    TimelineToolbar(EditorModel& model, std::function<void()> fit, std::function<void(double)> zoomStep,
+                    QWidget* parent);
+
+    // "In/Out m:ss–m:ss" while the project has an In or Out point; empty otherwise.
+    static QString inOutText(const EditorModel& model);
+
+private:
+    void refresh();
+
+    EditorModel& model_;
+    IconButton* undo_ = nullptr;
+    IconButton* redo_ = nullptr;
+    IconButton* select_ = nullptr;
+    IconButton* blade_ = nullptr;
+    IconButton* waveforms_ = nullptr;
+    IconButton* mute_ = nullptr;
+    IconButton* filmstrips_ = nullptr;
+    IconButton* snapping_ = nullptr;
+    IconButton* grouped_ = nullptr;
+    QLabel* inOut_ = nullptr;
+    ThinSlider* zoom_ = nullptr;
+    QLabel* scale_ = nullptr;
+};
+
+} // namespace vorlen

@@ -1,0 +1,256 @@
+#include "Editor/Timeline/TimelinePanel.h"
+
+#include "Editor/Model/EditorFixtures.h"
+#include "Editor/Timeline/ItemLanes.h"
+#include "Editor/Timeline/MusicLane.h"
+#include "Editor/Timeline/RecordLane.h"
+#include "Editor/Timeline/RulerLane.h"
+#include "Editor/Timeline/SpanLanes.h"
+#include "Editor/Timeline/TimelineToolbar.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+using editor_fixtures::EditorHarness;
+using editor_fixtures::recordedProject;
+
+// A panel over a 20 s recording with two clips, a zoom, a marker and a mistake flag, shown at 100 px/s.
+class TimelinePanelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project project = recordedProject(20);
+        project.clips = {Clip(0, 8, RecordingSource{}), Clip(8, 20, RecordingSource{})};
+        project.zooms = {ZoomSegment(2, 4, 2, FollowCursorFocus{})};
+        project.markers = {Marker(6, 0, std::nullopt), Marker(10, 2, QString(Marker::mistakeTag))};
+        harness_ = std::make_unique<EditorHarness>(project);
+        harness_->open();
+        panel_ = std::make_unique<TimelinePanel>(model(), nullptr);
+        panel_->resize(1400, 330);
+        panel_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+        QTest::qWait(20);
+        model().setPixelsPerSecond(100);
+        QTest::qWait(20);
+        model().setSnapping(false);
+    }
+    void TearDown() override { panel_.reset(); }
+
+    EditorModel& model() { return *harness_->model; }
+    template <class Lane> Lane& lane(TimelineRow::Kind kind)
+    {
+        auto* found = dynamic_cast<Lane*>(panel_->lane(kind));
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+    // Drags from `from` to `to` in `lane` with pointer moves in between, as a hand does.
+    static void drag(QWidget& lane, QPoint from, QPoint to)
+    {
+        QTest::mousePress(&lane, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseMove(&lane, from + (to - from) * step / 4);
+        }
+        QTest::mouseRelease(&lane, Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    std::unique_ptr<EditorHarness> harness_;
+    std::unique_ptr<TimelinePanel> panel_;
+};
+
+TEST_F(TimelinePanelTest, DraggingAClipsEndTrimsItAsOneStep)
+{
+    auto& record = lane<RecordLane>(TimelineRow::Kind::record);
+    const QUuid first = model().project().clips[0].id;
+    const QRectF block = *record.blockRect(first);
+    const QPoint grip(static_cast<int>(block.right()) - 3, static_cast<int>(block.center().y()));
+
+    // While the pointer is down only the block moves.
+    QTest::mousePress(&record, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(&record, grip - QPoint(50, 0));
+    QTest::mouseMove(&record, grip - QPoint(150, 0));
+    EXPECT_NEAR(record.blockRect(first)->width(), block.width() - 150, 1);
+    EXPECT_DOUBLE_EQ(model().project().clips[0].sourceEnd, 8);
+    QTest::mouseRelease(&record, Qt::LeftButton, Qt::NoModifier, grip - QPoint(150, 0));
+
+    EXPECT_NEAR(model().project().clips[0].sourceEnd, 6.5, 1e-9);
+    EXPECT_NEAR(model().project().duration(), 18.5, 1e-9);
+    EXPECT_EQ(model().history().undoCount(), 1u);
+    model().undo();
+    EXPECT_DOUBLE_EQ(model().project().clips[0].sourceEnd, 8);
+}
+
+TEST_F(TimelinePanelTest, ClicksOnABlockSelectAndTheBladeCuts)
+{
+    auto& record = lane<RecordLane>(TimelineRow::Kind::record);
+    const QUuid second = model().project().clips[1].id;
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::NoModifier, QPoint(1200, 40));
+    EXPECT_EQ(model().selection(), EditorSelection(ClipsSelection{{second}}));
+    EXPECT_NEAR(model().currentTime(), 12, 0.02);
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::ControlModifier, QPoint(300, 40));
+    EXPECT_EQ(std::get<ClipsSelection>(model().selection()).ids.size(), 2u);
+
+    model().setTool(TimelineTool::blade);
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::NoModifier, QPoint(1500, 40));
+    EXPECT_EQ(model().project().clips.size(), 3u);
+    EXPECT_NEAR(model().project().placedClips()[2].start, 15, 0.02);
+}
+
+TEST_F(TimelinePanelTest, AZoomIsAddedByAClickAndMovedByADrag)
+{
+    auto& zooms = lane<ZoomLane>(TimelineRow::Kind::zoom);
+    const QUuid id = model().project().zooms[0].id;
+    const QRectF block = *zooms.blockRect(id);
+    drag(zooms, block.center().toPoint(), block.center().toPoint() + QPoint(300, 0));
+    EXPECT_NEAR(model().project().zooms[0].start, 5, 0.02);
+    EXPECT_EQ(model().history().undoCount(), 1u);
+
+    // The empty track adds a zoom where it is clicked.
+    QTest::mouseClick(&zooms, Qt::LeftButton, Qt::NoModifier, QPoint(1200, 20));
+    ASSERT_EQ(model().project().zooms.size(), 2u);
+    EXPECT_NEAR(model().project().zooms[1].start, 12, 0.02);
+    EXPECT_EQ(model().selection(), EditorSelection(ZoomSelection{model().project().zooms[1].id}));
+
+    // Dragging its trailing edge right lengthens it.
+    const QRectF added = *zooms.blockRect(model().project().zooms[1].id);
+    drag(zooms, QPoint(static_cast<int>(added.right()) - 2, 20), QPoint(static_cast<int>(added.right()) + 98, 20));
+    EXPECT_NEAR(model().project().zooms[1].end, 16, 0.03);
+}
+
+TEST_F(TimelinePanelTest, TheRulerScrubsAndItsPinsAndFlagsAnswerClicks)
+{
+    auto& ruler = lane<RulerLane>(TimelineRow::Kind::ruler);
+    QTest::mousePress(&ruler, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+    EXPECT_TRUE(panel_->isScrubbing());
+    QTest::mouseMove(&ruler, QPoint(450, 10));
+    QTest::mouseRelease(&ruler, Qt::LeftButton, Qt::NoModifier, QPoint(450, 10));
+    EXPECT_FALSE(panel_->isScrubbing());
+    EXPECT_NEAR(model().currentTime(), 4.5, 1e-9);
+
+    const QUuid pin = model().project().markers[0].id;
+    QTest::mouseClick(&ruler, Qt::LeftButton, Qt::NoModifier, QPoint(600, 24));
+    EXPECT_EQ(model().selection(), EditorSelection(MarkerSelection{pin}));
+    EXPECT_EQ(model().inspectorTab(), InspectorTab::markers);
+    EXPECT_NEAR(model().currentTime(), 6, 1e-9);
+    EXPECT_EQ(RulerLane::pinToolTip(model().project().markers[0]), QStringLiteral("0:06"));
+
+    // The flag plays the flagged stretch from its start.
+    const std::size_t plays = harness_->player->playRates.size();
+    QTest::mouseClick(&ruler, Qt::LeftButton, Qt::NoModifier, QPoint(1200, 8));
+    EXPECT_NEAR(model().currentTime(), 10, 1e-9);
+    EXPECT_EQ(harness_->player->playRates.size(), plays + 1);
+}
+
+TEST_F(TimelinePanelTest, CtrlWheelZoomsAroundThePointerAndPlainWheelScrolls)
+{
+    QWidget* viewport = panel_->scrollArea()->viewport();
+    const double before = panel_->offsetX();
+    const QPointF at(400, 60);
+    const double timeUnder = (at.x() + before) / model().pixelsPerSecond();
+    QWheelEvent zoomIn(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                       Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &zoomIn);
+    QTest::qWait(20);
+    EXPECT_NEAR(model().pixelsPerSecond(), 100 * 1.1275, 0.01);
+    EXPECT_NEAR(timeUnder * model().pixelsPerSecond() - panel_->offsetX(), at.x(), 1.0);
+
+    const double offset = panel_->offsetX();
+    QWheelEvent scroll(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &scroll);
+    EXPECT_GT(panel_->offsetX(), offset);
+}
+
+TEST_F(TimelinePanelTest, TheToolbarRunsTheCommandsAndShowsTheRange)
+{
+    EXPECT_EQ(TimelineToolbar::inOutText(model()), QString());
+    model().edit(std::nullopt, [](Project& project) { project.outPoint = 90.4; });
+    EXPECT_EQ(TimelineToolbar::inOutText(model()), QStringLiteral("In/Out 0:00–1:30"));
+    auto* toolbar = panel_->findChild<TimelineToolbar*>();
+    ASSERT_NE(toolbar, nullptr);
+    const auto buttonNamed = [toolbar](const QString& name) -> QWidget* {
+        for (QWidget* child : toolbar->findChildren<QWidget*>()) {
+            if (child->accessibleName() == name || child->toolTip() == name) {
+                return child;
+            }
+        }
+        return nullptr;
+    };
+    QWidget* blade = buttonNamed(QStringLiteral("Blade tool (B)"));
+    ASSERT_NE(blade, nullptr);
+    QTest::mouseClick(blade, Qt::LeftButton);
+    EXPECT_EQ(model().tool(), TimelineTool::blade);
+    QTest::mouseClick(blade, Qt::LeftButton);
+    EXPECT_EQ(model().tool(), TimelineTool::select);
+    QTest::mouseClick(buttonNamed(QStringLiteral("Zoom timeline in (=)")), Qt::LeftButton);
+    EXPECT_NEAR(model().pixelsPerSecond(), 150, 1e-9);
+    QTest::mouseClick(buttonNamed(QStringLiteral("Fit timeline (Shift+Z)")), Qt::LeftButton);
+    EXPECT_NEAR(model().pixelsPerSecond(), (panel_->visibleWidth() - 60) / 20, 1e-9);
+}
+
+TEST_F(TimelinePanelTest, AFileDroppedFromAFileManagerLandsWhereItFalls)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("Logo.png"));
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(picture)});
+    QWidget* viewport = panel_->scrollArea()->viewport();
+    const QPointF at(700, 150);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    editor_fixtures::waitUntil([this] { return !model().project().overlays.empty(); });
+    ASSERT_EQ(model().project().overlays.size(), 1u);
+    EXPECT_EQ(model().project().overlays[0].kind, Overlay::Kind::image);
+    EXPECT_NEAR(model().project().overlays[0].start, (700 + panel_->offsetX()) / 100, 0.01);
+    EXPECT_EQ(model().history().undoCount(), 1u);
+}
+
+TEST_F(TimelinePanelTest, LanesAreNamedForAssistiveTechnologies)
+{
+    QStringList names;
+    for (TimelineLane* found : panel_->content()->findChildren<TimelineLane*>()) {
+        if (found->isVisible()) {
+            names << QAccessible::queryAccessibleInterface(found)->text(QAccessible::Name);
+        }
+    }
+    for (const char* expected : {"Time ruler", "Caption lane", "Record lane", "Zoom lane", "Keys lane"}) {
+        EXPECT_TRUE(names.contains(QString::fromUtf8(expected))) << expected;
+    }
+    // The items are children with names and a press action that clicks them.
+    QAccessibleInterface* record = QAccessible::queryAccessibleInterface(panel_->lane(TimelineRow::Kind::record));
+    ASSERT_EQ(record->childCount(), 2);
+    EXPECT_EQ(record->child(0)->text(QAccessible::Name), QStringLiteral("Clip Display 0:08"));
+    QAccessibleInterface* zooms = QAccessible::queryAccessibleInterface(panel_->lane(TimelineRow::Kind::zoom));
+    ASSERT_EQ(zooms->childCount(), 1);
+    EXPECT_EQ(zooms->child(0)->text(QAccessible::Name), QStringLiteral("Zoom 2.0x at 0:02"));
+    zooms->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model().selection(), EditorSelection(ZoomSelection{model().project().zooms[0].id}));
+    QAccessibleInterface* ruler = QAccessible::queryAccessibleInterface(panel_->lane(TimelineRow::Kind::ruler));
+    ASSERT_EQ(ruler->childCount(), 2);
+    EXPECT_EQ(ruler->child(1)->text(QAccessible::Name), QStringLiteral("Mistake flag 0:12"));
+
+    // Switching lanes on brings their rows, headers included.
+    model().setVisibleLanes(model().visibleLanes() + QSet<QString>{QStringLiteral("audio")});
+    EXPECT_NE(dynamic_cast<MusicLane*>(panel_->lane(TimelineRow::Kind::audio)), nullptr);
+}
+
+} // namespace
+} // namespace vorlen
