@@ -91,6 +91,9 @@ PreviewPlayer::PreviewPlayer(Options options)
     presenter_.setTimerType(Qt::PreciseTimer);
     presenter_.setInterval(kPresenterIntervalMs);
     QObject::connect(&presenter_, &QTimer::timeout, this, [this] { tick(); });
+    runStarter_.setSingleShot(true);
+    runStarter_.setInterval(0);
+    QObject::connect(&runStarter_, &QTimer::timeout, this, [this] { beginRun(); });
     settler_.setSingleShot(true);
     settler_.setInterval(kPlayerSettleIntervalMs);
     QObject::connect(&settler_, &QTimer::timeout, this, [this] { settleAfterPlaying(); });
@@ -100,6 +103,7 @@ PreviewPlayer::~PreviewPlayer()
 {
     presenter_.stop();
     settler_.stop();
+    runStarter_.stop();
     endRun();
     stills_.reset();
     strip_.reset();
@@ -201,7 +205,10 @@ void PreviewPlayer::playImmediately(float rate)
         return;
     }
     if (status_ == Status::playing) {
-        startRun(currentSeconds());
+        // At the run's own rate the run goes on: starting it again would only open its sources anew.
+        if (rate != runRate_) {
+            startRun(currentSeconds());
+        }
         return;
     }
     const double duration = item_->composition->durationSeconds();
@@ -375,16 +382,27 @@ void PreviewPlayer::startRun(double fromSeconds)
     primingUntil_ = hostTimeNow() + options_.mostPrimingSeconds;
     clock_ = std::make_shared<RunClock>(audio_.get());
     clock_->hold(fromSeconds, runRate_);
-    audio_->prepare(item_->composition, ticksFromSeconds(fromSeconds), runRate_, item_->pitchAlgorithm);
     // The run opens the files itself; the paused frames' decoders would only hold memory meanwhile.
     stills_->releaseSources();
     // A run keeps only its last frames shown; the scrubbed frames beyond that would otherwise stay, beside the
     // frames it draws ahead, until its first frame shows.
     cache_.trim(options_.playingFrameCacheBytes);
-    startVideo(fromSeconds);
     strip_->setHeld(true);
     cleanWindows_ = 0;
     lateWindows_ = 0;
+    // Its sound and frames start once the caller's turn is done: a new item and a seek while playing each start
+    // a run, and a run let go at once would still open and decode its sources beside the one that follows.
+    runStarter_.start();
+}
+
+void PreviewPlayer::beginRun()
+{
+    if (status_ != Status::playing || !item_ || video_) {
+        return;
+    }
+    primingUntil_ = hostTimeNow() + options_.mostPrimingSeconds;
+    audio_->prepare(item_->composition, ticksFromSeconds(runStartSeconds_), runRate_, item_->pitchAlgorithm);
+    startVideo(runStartSeconds_);
     presenter_.start();
 }
 
@@ -404,6 +422,7 @@ void PreviewPlayer::startVideo(double fromSeconds)
 
 void PreviewPlayer::endRun()
 {
+    runStarter_.stop();
     presenter_.stop();
     isPriming_ = false;
     if (video_) {
@@ -464,7 +483,8 @@ void PreviewPlayer::showRunFrame(VideoPlayback::Frame frame)
     show(frame.image, frame.seconds);
     ++shownFrames_;
     shownFrameIndex_ = isReduced_ ? std::nullopt : std::optional<std::int64_t>(frame.frameIndex);
-    cache_.store(frame.frameIndex, std::move(frame.image), !isReduced_, options_.playingFrameCacheBytes);
+    const qsizetype share = std::max(options_.playingFrameCacheBytes, frame.image.sizeInBytes());
+    cache_.store(frame.frameIndex, std::move(frame.image), !isReduced_, share);
 }
 
 void PreviewPlayer::finishAtEnd()

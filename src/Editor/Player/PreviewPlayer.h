@@ -49,10 +49,11 @@ public:
         int drawers = 0;
         // Bytes of frames kept for scrubbing: a dozen frames at 1080p.
         qsizetype frameCacheBytes = qsizetype(112) << 20;
-        // Of those, what a run keeps of the frames it shows, for stepping back after a pause: four frames at
-        // 1080p. Frames are shown far faster than anyone scrubs, so a run would keep the whole budget filled
-        // with frames just passed, beside the frames it draws ahead.
-        qsizetype playingFrameCacheBytes = qsizetype(32) << 20;
+        // Of those, what a run keeps of the frames it shows beyond the one on show, for stepping back after a
+        // pause. Frames are shown far faster than anyone scrubs, so a run would keep the whole budget filled with
+        // frames just passed, beside the frames it draws ahead; the frame on show costs nothing more to keep (the
+        // cache shares its pixels).
+        qsizetype playingFrameCacheBytes = 0;
         // A run that drops frames plays at half size until it keeps up. Off unless asked for: with 1080p sources
         // the half-size frames cost about as much to draw, and each switch restarts the run.
         bool adaptiveQuality = false;
@@ -113,7 +114,10 @@ private:
         std::function<void(bool)> completion;
     };
 
+    // Sets the player playing from `fromSeconds`; the run itself begins once the caller's turn of the event loop
+    // is done (beginRun), so starts made one after the other in one turn open the sources once.
     void startRun(double fromSeconds);
+    void beginRun();
     // A new run of frames from `fromSeconds` on the running clock (the sound goes on).
     void startVideo(double fromSeconds);
     void showRunFrame(VideoPlayback::Frame frame);
@@ -195,6 +199,7 @@ private:
     std::function<void(double)> periodic_;
     std::function<void(Status)> statusObserver_;
     QTimer presenter_;
+    QTimer runStarter_;
     QTimer settler_;
 };
 

@@ -40,12 +40,19 @@ std::optional<VideoPlayback::Frame> VideoPlayback::takeDue(double nowSeconds)
             }
             due = std::move(ready_.front());
             ready_.pop_front();
+            ++indicesTaken_;
         }
     }
     if (due) {
         room_.notify_all();
     }
     return due;
+}
+
+std::int64_t VideoPlayback::framesInRunForTesting()
+{
+    const std::scoped_lock lock(mutex_);
+    return indicesAsked_ - indicesTaken_;
 }
 
 bool VideoPlayback::isPrimed()
@@ -68,14 +75,18 @@ void VideoPlayback::run()
     // indices, so the run may stop before `count` indices were taken.
     // The pipeline may ask for an index more than once (to open and warm up on other threads): the first answer
     // holds.
+    const int mostInRun = mostFramesInRun(drawers_);
     const auto timeOf = [&](std::int64_t index) {
-        const std::scoped_lock lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (index < firstIndexHeld_) {
             return composition.frameTime(std::min(firstFrame_, frameCount - 1));
         }
         if (index - firstIndexHeld_ < std::int64_t(frameOfIndex_.size())) {
             return composition.frameTime(std::min(frameOfIndex_[std::size_t(index - firstIndexHeld_)], frameCount - 1));
         }
+        // The clock is read once there is room, so a frame fetched after waiting is the one due then.
+        room_.wait(lock, [&] { return cancelled_.load() || indicesAsked_ - indicesTaken_ < mostInRun; });
+        ++indicesAsked_;
         std::int64_t frame = lastFrame + 1;
         if (lastFrame >= firstFrame_) {
             const auto due = std::int64_t(std::floor(clock_() * composition.frameRate + 1e-6));

@@ -403,6 +403,38 @@ TEST_F(PreviewPlayerTest, ARunStartsOnItsFirstFrame)
     player.pause();
 }
 
+// A new item and a seek while playing, as a rebuild of the timeline does, start one run between them, and asking to
+// play at the rate it plays at starts none: a run let go at once would still open and decode its sources beside the
+// next. The run that follows plays from the seek's time.
+TEST_F(PreviewPlayerTest, StartsMadeInOneTurnOpenOneRun)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->attachFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    player->playImmediately(1);
+    ASSERT_TRUE(waitForPlayer([&] { return sink.shown.size() > 3; }));
+    ASSERT_TRUE(waitForPlayer([&] { return player->endedRunCount() == 0; }));
+
+    const auto rebuilt = twoSecondsWithSound();
+    player->replaceCurrentItem(EditorPlayer::Item{rebuilt, PitchAlgorithm::varispeed});
+    player->seek(1.0, 0, {});
+    player->playImmediately(1);
+    EXPECT_EQ(player->endedRunCount(), 1U) << "only the run that played before";
+    EXPECT_EQ(player->status(), EditorPlayer::Status::playing);
+    sink.shown.clear();
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    EXPECT_DOUBLE_EQ(sink.shown[0].seconds, 1.0);
+    EXPECT_EQ(sink.shown[0].frame, referenceFrame(rebuilt, 30));
+    const std::size_t endedBefore = player->endedRunCount();
+    player->playImmediately(1);
+    EXPECT_EQ(player->endedRunCount(), endedBefore);
+    player->pause();
+    player->detachFrameSink(&sink);
+}
+
 // Frames scrubbed while paused go down to the run's share as soon as playing starts, not once its first frame
 // shows: until then they would sit beside the frames the run draws ahead.
 TEST_F(PreviewPlayerTest, PlayingLetsScrubbedFramesBeyondTheRunsShareGoAtOnce)
@@ -429,36 +461,50 @@ TEST_F(PreviewPlayerTest, PlayingLetsScrubbedFramesBeyondTheRunsShareGoAtOnce)
     ASSERT_TRUE(waitForPlayer([&] { return player.status() == EditorPlayer::Status::paused; }));
 }
 
-// A run keeps only its last few shown frames for scrubbing, so playing holds no more than that beside the frames it
-// draws ahead; a seek to the last one after the run shows it at once.
+// A run keeps only its last few shown frames for scrubbing (by default only the one on show, whose pixels the
+// cache shares), so playing holds no more than that beside the frames it draws ahead; a seek to the last one after
+// the run shows it at once.
 TEST_F(PreviewPlayerTest, ARunKeepsOnlyItsLastFramesForScrubbing)
 {
     const auto composition = twoSecondsWithSound();
     const qsizetype frameBytes = qsizetype(composition->renderSize.width()) * composition->renderSize.height() * 4;
-    PreviewPlayer::Options options;
-    options.soundServer = QStringLiteral("unix:/nonexistent/vorlen/native");
-    options.playingFrameCacheBytes = 3 * frameBytes;
-    PreviewPlayer player(options);
-    RecordingSink sink;
-    player.attachFrameSink(&sink);
-    player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
-    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
-    sink.shown.clear();
-    player.playImmediately(1);
-    ASSERT_TRUE(waitForPlayer([&] { return player.status() == EditorPlayer::Status::paused; }));
-    // Three frames of the run, and the still of the end once it is drawn.
-    EXPECT_LE(player.frameCacheBytes(), 4 * frameBytes);
+    for (const int sharedFrames : {0, 3}) {
+        SCOPED_TRACE(sharedFrames);
+        PreviewPlayer::Options options;
+        options.soundServer = QStringLiteral("unix:/nonexistent/vorlen/native");
+        if (sharedFrames > 0) {
+            options.playingFrameCacheBytes = sharedFrames * frameBytes;
+        }
+        PreviewPlayer player(options);
+        RecordingSink sink;
+        player.attachFrameSink(&sink);
+        player.replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+        ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+        sink.shown.clear();
+        player.playImmediately(1);
+        qsizetype mostWhilePlaying = 0;
+        ASSERT_TRUE(waitForPlayer([&] {
+            if (player.status() == EditorPlayer::Status::playing) {
+                mostWhilePlaying = std::max(mostWhilePlaying, player.frameCacheBytes());
+            }
+            return player.status() == EditorPlayer::Status::paused;
+        }));
+        EXPECT_LE(mostWhilePlaying, std::max(1, sharedFrames) * frameBytes);
+        // The run's frames, and the still of the end once it is drawn.
+        EXPECT_LE(player.frameCacheBytes(), (std::max(1, sharedFrames) + 1) * frameBytes);
 
-    // The still of the end shows the duration; the run's frames their own times.
-    const auto lastOfRun = std::find_if(sink.shown.rbegin(), sink.shown.rend(),
-                                        [](const RecordingSink::Shown& shown) { return shown.seconds < 2.0; });
-    ASSERT_NE(lastOfRun, sink.shown.rend());
-    const double seconds = lastOfRun->seconds;
-    const auto frameIndex = std::int64_t(std::llround(seconds * 30));
-    const std::size_t before = sink.shown.size();
-    player.seek(seconds, 0, {});
-    ASSERT_EQ(sink.shown.size(), before + 1); // shown inside seek()
-    EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, frameIndex));
+        // The still of the end shows the duration; the run's frames their own times.
+        const auto lastOfRun = std::find_if(sink.shown.rbegin(), sink.shown.rend(),
+                                            [](const RecordingSink::Shown& shown) { return shown.seconds < 2.0; });
+        ASSERT_NE(lastOfRun, sink.shown.rend());
+        const double seconds = lastOfRun->seconds;
+        const auto frameIndex = std::int64_t(std::llround(seconds * 30));
+        const std::size_t before = sink.shown.size();
+        player.seek(seconds, 0, {});
+        ASSERT_EQ(sink.shown.size(), before + 1); // shown inside seek()
+        EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, frameIndex));
+        player.detachFrameSink(&sink);
+    }
 }
 
 // A run stopped by pause, or by the end of the item, is let go once its threads are done although the presenter
