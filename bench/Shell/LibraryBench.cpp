@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -151,6 +152,8 @@ void BM_ScrollFrame(benchmark::State& state)
     // A fast wheel or trackpad scroll: 40 points a frame, down to the end and back.
     int step = 40;
     double longest = 0;
+    std::vector<double> frames;
+    frames.reserve(std::size_t(state.max_iterations));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -160,11 +163,20 @@ void BM_ScrollFrame(benchmark::State& state)
         bar.setValue(bar.value() + step);
         grid.viewport()->repaint();
         QCoreApplication::sendPostedEvents();
+        // What the main thread does between two frames (timers, drawing ahead) counts too: a frame is dropped when
+        // the frame and that work together take longer than the display's period.
+        QCoreApplication::processEvents();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         longest = std::max(longest, seconds);
+        frames.push_back(seconds);
         state.SetIterationTime(seconds);
     }
     state.counters["longestFrameMs"] = longest * 1000;
+    // A single long frame may be the machine's (another process given the core); many are the grid's.
+    std::sort(frames.begin(), frames.end());
+    state.counters["p99FrameMs"] = frames.empty() ? 0 : frames[std::size_t(double(frames.size() - 1) * 0.99)] * 1000;
+    state.counters["framesOver16_7ms"] =
+        double(frames.end() - std::upper_bound(frames.begin(), frames.end(), 1.0 / 60));
     state.counters["cards"] = model.rowCount();
 }
 BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);

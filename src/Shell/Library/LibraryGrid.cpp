@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -42,49 +43,69 @@ public:
             return;
         }
         const QRect card = option.rect.adjusted(kCellInsetX, kCellInsetY, -kCellInsetX, -kCellInsetY);
-        const double scale = painter->device()->devicePixelRatioF();
-        const QSize pixels = (QSizeF(card.size()) * scale).toSize();
-        if (pixels.isEmpty()) {
-            return;
+        if (const QImage* drawn = cardImage(*item, card.size(), painter->device()->devicePixelRatioF(),
+                                            grid_.hoveredRow() == index.row())) {
+            painter->drawImage(card.topLeft(), *drawn);
         }
-        const bool hovered = grid_.hoveredRow() == index.row();
-        const std::optional<QImage> thumbnail = grid_.libraryModel().thumbnail(item->url);
+    }
+
+    // Draws the card of `row` ahead of its showing, so a frame that scrolls it in only copies it. False when it was
+    // drawn already.
+    bool prepare(int row, QSize cardSize, double scale) const
+    {
+        const LibraryItem* item = grid_.libraryModel().itemAt(row);
+        if (!item) {
+            return false;
+        }
+        bool drawn = false;
+        cardImage(*item, cardSize, scale, grid_.hoveredRow() == row, &drawn);
+        return drawn;
+    }
+
+private:
+    static constexpr int kCardsBudgetBytes = 64 * 1024 * 1024;
+
+    const QImage* cardImage(const LibraryItem& item, QSize size, double scale, bool hovered,
+                            bool* drawn = nullptr) const
+    {
+        const QSize pixels = (QSizeF(size) * scale).toSize();
+        if (pixels.isEmpty()) {
+            return nullptr;
+        }
+        const std::optional<QImage> thumbnail = grid_.libraryModel().thumbnail(item.url);
         // Joined, not arg()-substituted: a name may itself hold "%1".
-        const QString key = QStringList{item->url,
+        const QString key = QStringList{item.url,
                                         QString::number(pixels.width()),
                                         QString::number(pixels.height()),
                                         QString::number(scale),
                                         QString::number(hovered ? 1 : 0),
                                         QString::number(thumbnail ? thumbnail->cacheKey() : 0),
-                                        item->name,
-                                        QString::number(item->modifiedOrder()),
-                                        QString::number(item->size),
-                                        QString::number(item->duration),
-                                        QString::number(item->captions),
-                                        QString::number(item->hasCamera ? 1 : 0)}
+                                        item.name,
+                                        QString::number(item.modifiedOrder()),
+                                        QString::number(item.size),
+                                        QString::number(item.duration),
+                                        QString::number(item.captions),
+                                        QString::number(item.hasCamera ? 1 : 0)}
                                 .join(QChar(0x1F));
-        const QImage* drawn = cards_.object(key);
-        if (!drawn) {
-            auto* image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            image->setDevicePixelRatio(scale);
-            image->fill(Theme::windowBG());
-            QPainter cardPainter(image);
-            const QRectF bounds(QPointF(), QSizeF(card.size()));
-            const QImage picture =
-                thumbnail ? LibraryCard::preparedThumbnail(*thumbnail, LibraryCard::pictureRect(bounds).size(), scale)
-                          : QImage();
-            LibraryCard::paint(cardPainter, bounds, *item, picture.isNull() ? nullptr : &picture, hovered);
-            cardPainter.end();
-            cards_.insert(key, image, int(image->sizeInBytes()));
-            drawn = cards_.object(key);
+        if (const QImage* cached = cards_.object(key)) {
+            return cached;
         }
         if (drawn) {
-            painter->drawImage(card.topLeft(), *drawn);
+            *drawn = true;
         }
+        auto* image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image->setDevicePixelRatio(scale);
+        image->fill(Theme::windowBG());
+        QPainter cardPainter(image);
+        const QRectF bounds{QPointF(), QSizeF(size)};
+        const QImage picture =
+            thumbnail ? LibraryCard::preparedThumbnail(*thumbnail, LibraryCard::pictureRect(bounds).size(), scale)
+                      : QImage();
+        LibraryCard::paint(cardPainter, bounds, item, picture.isNull() ? nullptr : &picture, hovered);
+        cardPainter.end();
+        cards_.insert(key, image, int(image->sizeInBytes()));
+        return cards_.object(key);
     }
-
-private:
-    static constexpr int kCardsBudgetBytes = 64 * 1024 * 1024;
 
     LibraryGrid& grid_;
     mutable QCache<QString, QImage> cards_;
@@ -122,7 +143,11 @@ LibraryGrid::LibraryGrid(LibraryModel& model, QWidget* parent) : QListView(paren
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setItemDelegate(new LibraryCardDelegate(*this));
+    auto* delegate = new LibraryCardDelegate(*this);
+    setItemDelegate(delegate);
+    prepareRow_ = [this, delegate](int row) {
+        return delegate->prepare(row, cardRect(row).size(), viewport()->devicePixelRatioF());
+    };
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Theme::windowBG());
     colours.setColor(QPalette::Window, Theme::windowBG());
@@ -224,6 +249,50 @@ void LibraryGrid::contextMenuEvent(QContextMenuEvent* event)
     if (const LibraryItem* item = model_.itemAt(rowAt(event->pos()))) {
         event->accept();
         emit menuRequested(*item, event->globalPos());
+    }
+}
+
+void LibraryGrid::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    if (dy == 0) {
+        return;
+    }
+    // The two rows about to scroll in are drawn while the machine waits for the next frames, one card at a time,
+    // so no frame draws a whole row.
+    ahead_.clear();
+    const int cellHeight = gridSize().height();
+    const QRect visible = viewport()->rect();
+    for (int rowsAhead = 0; rowsAhead < 2 && cellHeight > 0; ++rowsAhead) {
+        // Content moving up means the view goes down.
+        const int y = dy < 0 ? visible.bottom() + cellHeight / 2 + rowsAhead * cellHeight
+                             : visible.top() - cellHeight / 2 - rowsAhead * cellHeight;
+        for (int column = 0; column < columns_.count; ++column) {
+            const int x = kCellInsetX + column * (columns_.cardWidth + kColumnSpacing) + columns_.cardWidth / 2;
+            if (const QModelIndex index = indexAt(QPoint(x, y)); index.isValid()) {
+                ahead_.push_back(index.row());
+            }
+        }
+    }
+    if (!ahead_.empty() && !prepareQueued_) {
+        prepareQueued_ = true;
+        QTimer::singleShot(0, this, &LibraryGrid::prepareAhead);
+    }
+}
+
+void LibraryGrid::prepareAhead()
+{
+    prepareQueued_ = false;
+    while (!ahead_.empty()) {
+        const int row = ahead_.front();
+        ahead_.erase(ahead_.begin());
+        if (row < model_.rowCount() && prepareRow_(row)) {
+            break;
+        }
+    }
+    if (!ahead_.empty()) {
+        prepareQueued_ = true;
+        QTimer::singleShot(0, this, &LibraryGrid::prepareAhead);
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <QListView>
 
+#include <functional>
+#include <vector>
+
 namespace vorlen {
 
 class LibraryModel;
@@ -56,14 +59,22 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void updateColumns();
     void setHoveredRow(int row);
+    // Draws one card of the rows about to scroll in, between frames.
+    void prepareAhead();
 
     LibraryModel& model_;
     Columns columns_;
     int hoveredRow_ = -1;
+    // Draws a card into the delegate's cache; true when it was not there yet.
+    std::function<bool(int row)> prepareRow_;
+    // Rows to draw ahead, nearest first.
+    std::vector<int> ahead_;
+    bool prepareQueued_ = false;
 };
 
 } // namespace vorlen
