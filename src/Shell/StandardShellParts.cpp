@@ -50,9 +50,15 @@ AppShellParts standardShellParts(AppRouter& router)
     parts.dialogs = dialogs;
 
     // The recorder: its toolbar is the application's front while no editor is open; a saved take opens in the
-    // editor. The hot keys are made below, after the recorder that answers them.
+    // editor. The hot keys and the settings window are made below, after the recorder that answers the keys.
     auto hotKeySlot = std::make_shared<std::weak_ptr<GlobalHotKeys>>();
+    auto settingsSlot = std::make_shared<std::weak_ptr<SettingsWindowController>>();
     DesktopRecorderHooks recorderHooks;
+    recorderHooks.showSettings = [settingsSlot](const QString& pane) {
+        if (const std::shared_ptr<SettingsWindowController> settings = settingsSlot->lock()) {
+            settings->show(pane);
+        }
+    };
     recorderHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
     recorderHooks.openPanel = [&router] { router.openPanel(); };
     recorderHooks.openProjectsFolder = [dialogs] {
@@ -101,6 +107,7 @@ AppShellParts standardShellParts(AppRouter& router)
     auto settings = std::make_shared<SettingsWindowController>(
         shellSettingsHooks(hotKeys, links, [updates, dialogs] { updates->check(); }));
     QObject::connect(hotKeys.get(), &GlobalHotKeys::changed, settings.get(), &SettingsWindowController::hotKeysChanged);
+    *settingsSlot = settings;
     const std::function<void(const QString&)> showSettings = [settings](const QString& pane) { settings->show(pane); };
     parts.showSettings = showSettings;
     auto notice =

@@ -154,6 +154,13 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     ASSERT_TRUE(toolbar) << "no toolbar";
     EXPECT_EQ(toolbar->size(), QSize(1032, 120));
     EXPECT_NEAR(toolbar->center().x(), 640, 1);
+
+    // The toolbar's gear opens the settings window; it is put away before the take.
+    click(toolbar->topLeft() + QPoint(28 + 940, 28 + 32));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Settings"))) << "the toolbar's Settings button opened nothing";
+    xdotool({"search", "--onlyvisible", "--name", "^Settings$", "windowminimize"});
+    ASSERT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Settings")); }));
+
     click(toolbar->topLeft() + QPoint(28 + 204, 28 + 32));
 
     // Drag an area of 400 x 300 on the overlay.
