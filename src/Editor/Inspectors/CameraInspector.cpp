@@ -24,21 +24,6 @@ namespace vorlen {
 
 namespace {
 
-QString cameraLayoutTitle(CameraScene::Layout layout)
-{
-    switch (layout) {
-    case CameraScene::Layout::pictureInPicture:
-        return QStringLiteral("Picture in picture");
-    case CameraScene::Layout::cameraOnly:
-        return QStringLiteral("Camera only");
-    case CameraScene::Layout::screenOnly:
-        return QStringLiteral("Screen only");
-    case CameraScene::Layout::sideBySide:
-        return QStringLiteral("Side by side");
-    }
-    return {};
-}
-
 // One border swatch of the grid.
 class CameraBorderCell : public DesignButton {
 public:
@@ -90,7 +75,7 @@ private:
 class CameraSceneRow : public DesignButton {
 public:
     explicit CameraSceneRow(const CameraScene& scene)
-        : title_(cameraLayoutTitle(scene.layout)), span_(CameraInspector::sceneSpan(scene.start, scene.end))
+        : title_(CameraInspector::layoutTitle(scene.layout)), span_(CameraInspector::sceneSpan(scene.start, scene.end))
     {
         setText(QStringLiteral("%1 %2").arg(title_, span_));
         setFixedHeight(28);
@@ -164,6 +149,21 @@ QBrush CameraInspector::swatchBrush(const QString& hex, const QRectF& box)
         gradient.setColorAt(double(index) / double(colours.size() - 1), colours[index]);
     }
     return QBrush(gradient);
+}
+
+QString CameraInspector::layoutTitle(CameraScene::Layout layout)
+{
+    switch (layout) {
+    case CameraScene::Layout::pictureInPicture:
+        return QStringLiteral("Picture in picture");
+    case CameraScene::Layout::cameraOnly:
+        return QStringLiteral("Camera only");
+    case CameraScene::Layout::screenOnly:
+        return QStringLiteral("Screen only");
+    case CameraScene::Layout::sideBySide:
+        return QStringLiteral("Side by side");
+    }
+    return {};
 }
 
 QString CameraInspector::sceneSpan(double start, double end)
@@ -297,7 +297,7 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
     auto* sceneMenu = new QMenu(menuButton);
     for (const auto layout : {CameraScene::Layout::pictureInPicture, CameraScene::Layout::cameraOnly,
                               CameraScene::Layout::screenOnly, CameraScene::Layout::sideBySide}) {
-        sceneMenu->addAction(cameraLayoutTitle(layout), this, [owner, layout] {
+        sceneMenu->addAction(CameraInspector::layoutTitle(layout), this, [owner, layout] {
             if (owner) {
                 owner->camera().setSceneAtPlayhead(layout);
             }

@@ -18,6 +18,8 @@ public:
     static const std::vector<std::optional<QString>>& borderSwatches();
     // The face of a border swatch: one colour flat, two as a diagonal gradient over `box`.
     static QBrush swatchBrush(const QString& hex, const QRectF& box);
+    // A layout as the menus and rows name it: "Picture in picture".
+    static QString layoutTitle(CameraScene::Layout layout);
     // "1:05–1:10".
     static QString sceneSpan(double start, double end);
 

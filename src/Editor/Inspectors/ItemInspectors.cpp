@@ -6,6 +6,7 @@
 #include "Design/Editor/KeyCap.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Design/Theme.h"
+#include "Editor/Inspectors/CameraInspector.h"
 #include "Editor/Inspectors/ColorSwatchCell.h"
 
 #include <QHBoxLayout>
@@ -52,21 +53,6 @@ QLabel* itemValueRow(QVBoxLayout* layout, const QString& title)
     row->addWidget(value);
     layout->addLayout(row);
     return value;
-}
-
-QString sceneLayoutText(CameraScene::Layout layout)
-{
-    switch (layout) {
-    case CameraScene::Layout::pictureInPicture:
-        return QStringLiteral("Picture in picture");
-    case CameraScene::Layout::cameraOnly:
-        return QStringLiteral("Camera only");
-    case CameraScene::Layout::screenOnly:
-        return QStringLiteral("Screen only");
-    case CameraScene::Layout::sideBySide:
-        return QStringLiteral("Side by side");
-    }
-    return {};
 }
 
 } // namespace
@@ -215,7 +201,7 @@ SceneInspector::SceneInspector(EditorModel& model, QUuid id, QWidget* parent)
     Options layouts;
     for (const auto layout : {CameraScene::Layout::pictureInPicture, CameraScene::Layout::cameraOnly,
                               CameraScene::Layout::screenOnly, CameraScene::Layout::sideBySide}) {
-        layouts.append({int(layout), sceneLayoutText(layout)});
+        layouts.append({int(layout), CameraInspector::layoutTitle(layout)});
     }
     auto* menu = new DarkMenu(layouts, QVariant());
     menu->setAccessibleName(QStringLiteral("Layout"));

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,6 +40,20 @@ struct ScreenSourceCounters {
     // Time spent taking the complete frames' pictures.
     double grabSeconds = 0;
 };
+
+// The slot to deliver after `slot`, `elapsed` seconds after slot 0 began, slots `period` long: the next one, or
+// at once the one the clock is already in when a delivery ran late, so its frame still lands in it. `missed` gets
+// the slots wholly passed.
+inline std::int64_t nextScreenSlot(std::int64_t slot, double elapsed, double period, std::int64_t& missed)
+{
+    const auto current = std::int64_t(std::floor(elapsed / period));
+    if (current > slot) {
+        missed = current - slot - 1;
+        return current;
+    }
+    missed = 0;
+    return slot + 1;
+}
 
 // A live screen picture delivered at a fixed frame rate on deadlines of the host clock. Implementations: X11 now,
 // a portal and PipeWire source for Wayland later; tests use a fake.

@@ -401,15 +401,12 @@ void X11ScreenSource::Grabber::run()
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;
         }
-        // Late into a later slot's period (a slow grab, a late wake-up): grab for that slot at once, so its frame
-        // still lands in it; only the slots wholly passed are missed.
-        const auto current = std::int64_t(std::floor((hostTimeNow() - start) / period));
-        if (current > slot) {
+        // A slow grab or a late wake-up grabs for the slot it ran into at once.
+        std::int64_t missed = 0;
+        slot = nextScreenSlot(slot, hostTimeNow() - start, period, missed);
+        if (missed > 0) {
             const std::scoped_lock lock(countersMutex);
-            counters.missedSlots += current - slot - 1;
-            slot = current;
-        } else {
-            ++slot;
+            counters.missedSlots += missed;
         }
     }
     if (error && onStop) {

@@ -332,13 +332,11 @@ void PipeWireScreenSource::Stream::run()
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;
         }
-        const auto current = std::int64_t(std::floor((hostTimeNow() - start) / period));
-        if (current > slot) {
+        std::int64_t missed = 0;
+        slot = nextScreenSlot(slot, hostTimeNow() - start, period, missed);
+        if (missed > 0) {
             const std::scoped_lock lock(countersMutex);
-            counters.missedSlots += current - slot - 1;
-            slot = current;
-        } else {
-            ++slot;
+            counters.missedSlots += missed;
         }
     }
     if (error && onStop) {

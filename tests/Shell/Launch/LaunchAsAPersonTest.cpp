@@ -1,6 +1,7 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/XServer.h"
+#include "Shell/Launch/PersonDesktop.h"
 
 #include <QDir>
 #include <QProcess>
@@ -54,18 +55,7 @@ protected:
             GTEST_SKIP() << skipReason_->toStdString();
         }
         ASSERT_TRUE(home_.isValid());
-        ::chmod(QFile::encodeName(home_.path()).constData(), 0700);
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert(QStringLiteral("DISPLAY"), server_->display());
-        environment_.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment_.insert(QStringLiteral("HOME"), home_.path());
-        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
-        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        environment_.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-        environment_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
-        environment_.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        environment_.remove(QStringLiteral("VORLEN_AGENT_SOCKET"));
+        environment_ = test::personEnvironment(*server_, home_);
 
         tray_.setProcessEnvironment(environment_);
         tray_.start(QStringLiteral("trayer"),
@@ -86,12 +76,7 @@ protected:
         }
     }
 
-    QString xdotool(const QStringList& arguments) const
-    {
-        QString output;
-        server_->run(QStringLiteral("xdotool"), arguments, &output);
-        return output.trimmed();
-    }
+    QString xdotool(const QStringList& arguments) const { return test::xdotool(*server_, arguments); }
 
     // The parent of an X window, or none.
     std::optional<QString> parentOf(const QString& window) const

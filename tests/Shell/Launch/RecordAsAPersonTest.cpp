@@ -2,6 +2,7 @@
 #include "Core/Document/Marker.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
+#include "Shell/Launch/PersonDesktop.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -64,19 +65,8 @@ protected:
             GTEST_SKIP() << skipReason_->toStdString();
         }
         ASSERT_TRUE(home_.isValid());
-        ::chmod(QFile::encodeName(home_.path()).constData(), 0700);
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert(QStringLiteral("DISPLAY"), server_->display());
-        environment_.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment_.insert(QStringLiteral("HOME"), home_.path());
-        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
-        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        environment_.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-        environment_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+        environment_ = test::personEnvironment(*server_, home_);
         environment_.insert(QStringLiteral("PULSE_SERVER"), pulse_->address());
-        environment_.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        environment_.remove(QStringLiteral("VORLEN_AGENT_SOCKET"));
         environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     }
 
@@ -88,12 +78,7 @@ protected:
         }
     }
 
-    QString xdotool(const QStringList& arguments) const
-    {
-        QString output;
-        server_->run(QStringLiteral("xdotool"), arguments, &output);
-        return output.trimmed();
-    }
+    QString xdotool(const QStringList& arguments) const { return test::xdotool(*server_, arguments); }
 
     // The on-screen window of this program with that title, as the X server places it.
     std::optional<QRect> windowNamed(const QString& title) const
