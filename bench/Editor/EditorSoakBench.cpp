@@ -190,8 +190,10 @@ int threadCount()
 // resident, split by kind; the allocator's bytes in use, free, and in blocks mapped on their own; heaps and
 // threads; the document's clips and undo steps, and the bytes one copy of the document costs on the heap (each
 // undo or redo step is such a copy); the frame blocks mapped (FrameBlocks.h: pictures on show, cached, drawn
-// ahead, and those kept for reuse) and the megabytes of those kept unused. Besides the rows every `interval`, a
-// row marked `peak` each time the resident memory passes its highest by 8 MB, and one marked `end`.
+// ahead, and those kept for reuse), the megabytes of those kept unused, and the megabytes of frames the player
+// keeps for scrubbing (most of them blocks of their own; the frame on show is shared with the sinks). Besides the
+// rows every `interval`, a row marked `peak` each time the resident memory passes its highest by 8 MB, and one
+// marked `end`.
 class SoakDiagnostics {
 public:
     SoakDiagnostics(const QString& path, double interval) : interval_(interval)
@@ -203,14 +205,14 @@ public:
         if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             QTextStream(&file_) << "seconds,rss,main_heap,other_heaps,stacks,other_anon,files,heap_used,heap_free,"
                                    "heap_mmapped,heaps,other_heap_maps,threads,anon_maps,clips,undo,redo,"
-                                   "project_copy_KB,project_json_KB,frame_blocks,frame_blocks_kept,row\n";
+                                   "project_copy_KB,project_json_KB,frame_blocks,frame_blocks_kept,scrub_cache,row\n";
         }
     }
 
     enum class Row { interval, peak, end };
 
     // `peak` and `end`: now, whatever the interval (a new highest, the end of the session).
-    void sample(double at, const EditorModel& model, Row row = Row::interval)
+    void sample(double at, const EditorModel& model, const PreviewPlayer& player, Row row = Row::interval)
     {
         if (!file_.isOpen() || (row == Row::interval && next_ >= 0 && at < next_)) {
             return;
@@ -237,7 +239,8 @@ public:
                             << split.otherAnonymousCount << ',' << model.project().clips.size() << ','
                             << model.history().undoCount() << ',' << model.history().redoCount() << ','
                             << copyBytes / 1024 << ',' << jsonBytes / 1024 << ',' << FrameBlocks::mappedBlocks() << ','
-                            << mb(double(FrameBlocks::keptBytes())) << ','
+                            << mb(double(FrameBlocks::keptBytes())) << ',' << mb(double(player.frameCacheBytes()))
+                            << ','
                             << (row == Row::peak  ? "peak"
                                 : row == Row::end ? "end"
                                                   : "")
@@ -368,10 +371,10 @@ void BM_EditorSoak(benchmark::State& state)
         curve.sample();
 
         SoakDiagnostics diagnostics(qEnvironmentVariable("VORLEN_BENCH_SOAK_DIAG"), 30);
-        diagnostics.sample(0, *model);
+        diagnostics.sample(0, *model, *player);
         const double started = hostTimeNow();
         curve.watchPeaks(
-            [&](qint64) { diagnostics.sample(hostTimeNow() - started, *model, SoakDiagnostics::Row::peak); });
+            [&](qint64) { diagnostics.sample(hostTimeNow() - started, *model, *player, SoakDiagnostics::Row::peak); });
 
         std::mt19937 random(20261215);
         const auto uniform = [&random](double from, double to) {
@@ -380,7 +383,7 @@ void BM_EditorSoak(benchmark::State& state)
         const auto chance = [&](double p) { return uniform(0, 1) < p; };
         while (hostTimeNow() - started < seconds) {
             ++rounds;
-            diagnostics.sample(hostTimeNow() - started, *model);
+            diagnostics.sample(hostTimeNow() - started, *model, *player);
             const double duration = std::max(model->duration(), 1.0);
             // Play a few seconds from somewhere.
             model->seek(uniform(0, duration * 0.7), true);
@@ -445,7 +448,7 @@ void BM_EditorSoak(benchmark::State& state)
         // Let the last rebuilds and frames land, as a user stops and looks.
         runFor(2, curve);
         curve.watchPeaks({});
-        diagnostics.sample(hostTimeNow() - started, *model, SoakDiagnostics::Row::end);
+        diagnostics.sample(hostTimeNow() - started, *model, *player, SoakDiagnostics::Row::end);
         heap = mallinfo2();
         shown += sink.shown;
         player->detachFrameSink(&sink);

@@ -47,8 +47,10 @@ public:
         QString soundServer;
         // Drawing threads of a run; 0: as many as the exporter's pipeline allows (playing must keep pace).
         int drawers = 0;
-        // Bytes of frames kept for scrubbing: a dozen frames at 1080p.
-        qsizetype frameCacheBytes = qsizetype(112) << 20;
+        // Bytes of frames kept for scrubbing: seven frames at 1080p (six at 1920 × 1200). A pause right after a
+        // run fills the cache while the run's frames and decoders are still being let go, so what it holds adds
+        // to the session's highest moments; a drag back and forth rarely revisits more frames than these.
+        qsizetype frameCacheBytes = qsizetype(64) << 20;
         // Of those, what a run keeps of the frames it shows beyond the one on show, for stepping back after a
         // pause. Frames are shown far faster than anyone scrubs, so a run would keep the whole budget filled with
         // frames just passed, beside the frames it draws ahead; the frame on show costs nothing more to keep (the

@@ -218,6 +218,43 @@ TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
     EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
 }
 
+// Scrubbing at 1080p: the cache holds at most 64 MB however many frames are scrubbed (what it holds adds to the
+// session's highest moments), and still enough for a drag back over the last seven frames, each shown inside the
+// seek as the very frame drawn before.
+TEST_F(PreviewPlayerTest, ScrubbingAtFullHdKeepsTheLatestFramesWithinItsBudget)
+{
+    constexpr qsizetype mostScrubBytes = qsizetype(64) << 20;
+    constexpr int scrubbed = 12;
+    constexpr int steppedBack = 7;
+    Result<Composition> built = CompositionBundle::shared().build(
+        CompositionBundle::project({CompositionBundle::clip(0, 2.0)}), QSizeF(1920, 1080));
+    ASSERT_TRUE(built);
+    const auto composition = std::make_shared<const Composition>(std::move(built.value()));
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->attachFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    const auto secondsOf = [](int step) { return step * 5 / 30.0; };
+    std::vector<QImage> drawn;
+    for (int step = 0; step < scrubbed; ++step) {
+        bool done = false;
+        player->seek(secondsOf(step), 0, [&](bool finished) { done = finished; });
+        ASSERT_TRUE(waitForPlayer([&] { return done; })) << step;
+        ASSERT_EQ(sink.shown.back().frame.size(), QSize(1920, 1080));
+        drawn.push_back(sink.shown.back().frame);
+        EXPECT_LE(player->frameCacheBytes(), mostScrubBytes) << step;
+    }
+    for (int step = scrubbed - 1; step >= scrubbed - steppedBack; --step) {
+        const std::size_t before = sink.shown.size();
+        bool done = false;
+        player->seek(secondsOf(step), 0, [&](bool finished) { done = finished; });
+        ASSERT_EQ(sink.shown.size(), before + 1) << step;
+        EXPECT_EQ(sink.shown.back().frame.cacheKey(), drawn[std::size_t(step)].cacheKey()) << step;
+        ASSERT_TRUE(waitForPlayer([&] { return done; })) << step;
+    }
+}
+
 // Without a sound server the player still plays, silently, on the host clock; a rate of 2 runs the timeline
 // twice as fast as that clock.
 TEST_F(PreviewPlayerTest, PlaysSilentlyOnTheHostClockWithoutASoundServer)
