@@ -759,6 +759,14 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                     f.addEllipse(QPointF(0.5 + 0.42 * std::cos(angle), 0.5 + 0.42 * std::sin(angle)), 0.05, 0.05);
                 }
             }};
+        table[QStringLiteral("rectangle.stack.badge.plus")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                                   s.addRoundedRect(QRectF(0.06, 0.32, 0.66, 0.56),
+                                                                                    0.08, 0.08);
+                                                                   symbolPolyline(s, {{0.14, 0.2}, {0.64, 0.2}});
+                                                                   symbolPolyline(s, {{0.22, 0.08}, {0.56, 0.08}});
+                                                                   symbolPolyline(s, {{0.84, 0.52}, {0.84, 0.86}});
+                                                                   symbolPolyline(s, {{0.67, 0.69}, {1.0, 0.69}});
+                                                               }};
         return table;
     }();
     return glyphs;

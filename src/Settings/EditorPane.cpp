@@ -176,6 +176,14 @@ EditorPane::EditorPane(SettingsContext& context, QString copiedCommand, QWidget*
     }
     addItem(entries);
 
+    auto* templates = new VSection(QStringLiteral("HTML Motion Templates"),
+                                   QStringLiteral("Whether this computer has the Node.js, browser and FFmpeg tools "
+                                                  "that HTML motion templates are rendered with, and where to get "
+                                                  "them."));
+    templates->addRow(new VButtonRow(QStringLiteral("Template renderer tools"), QStringLiteral("Check Tools\u2026"),
+                                     [this] { Q_EMIT templateToolsRequested(); }));
+    addItem(templates);
+
     auto* defaults = new VSection(QStringLiteral("New Project Defaults"),
                                   QStringLiteral("Reset the defaults applied when creating a new recording project "
                                                  "(canvas size, background, and camera overlay). Existing projects "

@@ -25,6 +25,8 @@ public:
 Q_SIGNALS:
     // The pane's rows are stale (after reveal, install or copying); the window builds it again.
     void rebuildRequested(const QString& copiedCommand);
+    // The person asked for the template renderer's tool checks.
+    void templateToolsRequested();
 
 private:
     void installCommand();

@@ -28,12 +28,17 @@ GeneralPane::GeneralPane(SettingsContext& context, QWidget* parent) : VForm(19.5
     startup->addRow(launchAtLogin_);
     addItem(startup);
 
-    auto* tray = new VSection(QStringLiteral("Menu bar & Dock"),
+    auto* tray = new VSection(QStringLiteral("System tray & taskbar"),
                               QStringLiteral("The tray icon needs a desktop that shows tray icons; without one, Vorlen "
                                              "keeps a window open instead."));
     tray->addRow(platformNote(QStringLiteral("Linux desktops have no Dock: Vorlen's windows always show in the "
                                              "taskbar.")));
-    tray->addRow(boundToggle(QStringLiteral("Show in menu bar"), Prefs::showInMenuBar));
+    if (context.isSystemTrayAvailable()) {
+        tray->addRow(boundToggle(QStringLiteral("Show in system tray"), Prefs::showInMenuBar));
+    } else {
+        tray->addRow(platformNote(QStringLiteral("This desktop shows no tray icons, so Vorlen has no tray icon to show "
+                                                 "or hide here.")));
+    }
     addItem(tray);
 
     auto* projects =

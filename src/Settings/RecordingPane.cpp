@@ -96,12 +96,17 @@ QString RecordingPane::holdDelayText(double value)
 
 RecordingPane::RecordingPane(SettingsContext& context, QWidget* parent) : VForm(19.5, parent)
 {
-    auto* menuBar = new VSection(QStringLiteral("Menu Bar"),
-                                 QStringLiteral("A timer in the menu bar while you record; click it to stop. It always "
-                                                "shows while the recording controls are hidden."));
-    menuBar->addRow(
-        boundToggle(QStringLiteral("Show Recording Status in Menu Bar"), Prefs::showRecordingStatusInMenuBar));
-    addItem(menuBar);
+    auto* tray = new VSection(QStringLiteral("System Tray"),
+                              QStringLiteral("A timer in the system tray while you record; click it to stop. It "
+                                             "always shows while the recording controls are hidden."));
+    if (context.isSystemTrayAvailable()) {
+        tray->addRow(
+            boundToggle(QStringLiteral("Show Recording Status in System Tray"), Prefs::showRecordingStatusInMenuBar));
+    } else {
+        tray->addRow(platformNote(
+            QStringLiteral("This desktop shows no tray icons, so the recording timer has nowhere to show.")));
+    }
+    addItem(tray);
 
     auto* capture =
         new VSection(QStringLiteral("Capture"),
@@ -118,7 +123,7 @@ RecordingPane::RecordingPane(SettingsContext& context, QWidget* parent) : VForm(
     capture->addRow(boundToggle(QStringLiteral("Hide Vorlen from recording"), Prefs::hideAppFromRecording));
     capture->addRow(
         boundToggle(QStringLiteral("Hide recording controls while recording"), Prefs::hideControlsWhileRecording));
-    capture->addRow(boundToggle(QStringLiteral("Include Menu Bar"), Prefs::includeMenuBar));
+    capture->addRow(boundToggle(QStringLiteral("Include Top Panel"), Prefs::includeMenuBar));
     capture->addRow(boundToggle(QStringLiteral("Hide System Icons"), Prefs::hideSystemIcons));
     capture->addRow(boundToggle(QStringLiteral("Hide Desktop Files"), Prefs::hideDesktopFiles));
     capture->addRow(

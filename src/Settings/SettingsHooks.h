@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Input/GlobalCommand.h"
+#include "Services/Templates/HyperFramesModel.h"
 
 #include <QObject>
 #include <QString>
@@ -61,6 +62,10 @@ struct SettingsHooks {
     QString autostartConfigFolder;
     // The windows on screen, top first; nothing when they cannot be listed (the text says why).
     std::function<std::optional<std::vector<OpenWindow>>(QString* why)> listWindows;
+    // Whether the desktop shows tray icons; Qt's answer when empty.
+    std::function<bool()> isSystemTrayAvailable;
+    // Where the template renderer's tool checks look; this process's PATH and the system folders when empty.
+    std::optional<HFEnvironment> templateTools;
     // Offscreen rendering (a "--snapshot" launch, tests): no file dialogs, alerts or autostart changes.
     bool isHeadless = false;
 };
@@ -75,6 +80,8 @@ public:
     }
 
     const SettingsHooks& hooks() const { return hooks_; }
+    // Whether the desktop shows tray icons now.
+    bool isSystemTrayAvailable() const;
 
 Q_SIGNALS:
     // The registered global hot keys or their problems changed.

@@ -8,6 +8,7 @@
 #include "Settings/EditorPane.h"
 #include "Settings/ExportPane.h"
 #include "Settings/GeneralPane.h"
+#include "Settings/HyperFramesPane.h"
 #include "Settings/KeyboardPane.h"
 #include "Settings/PlaybackPane.h"
 #include "Settings/RecordingPane.h"
@@ -135,6 +136,9 @@ QWidget* SettingsWindow::makePane(SettingsPane pane, const QString& copiedComman
         auto* editor = new EditorPane(context_, copiedCommand);
         connect(editor, &EditorPane::rebuildRequested, this,
                 [this](const QString& copied) { QTimer::singleShot(0, this, [this, copied] { showPane(copied); }); });
+        // The sidebar does not list the template renderer pane; the Editor pane leads to it.
+        connect(editor, &EditorPane::templateToolsRequested, this,
+                [this] { QTimer::singleShot(0, this, [this] { navigation_.setPane(SettingsPane::hyperframes); }); });
         return editor;
     }
     case SettingsPane::playback:
@@ -153,7 +157,7 @@ QWidget* SettingsWindow::makePane(SettingsPane pane, const QString& copiedComman
     case SettingsPane::enterprise:
         return laterPane(QStringLiteral("Accounts come with a later version of Vorlen; nothing here needs one."));
     case SettingsPane::hyperframes:
-        return laterPane(QStringLiteral("HTML motion templates are not available in this version."));
+        return new HyperFramesPane(context_.hooks().templateTools);
     }
     return laterPane(QString());
 }

@@ -9,7 +9,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <string>
 
 namespace vorlen {
 namespace {
@@ -133,6 +136,80 @@ TEST_F(PanesTest, TurningSavingOffDisablesFormatAndFolderButKeepsThem)
     EXPECT_EQ(format->popup()->currentTitle(), QStringLiteral("JPEG"));
     EXPECT_EQ(Prefs::value(Prefs::screenshotFormat), QStringLiteral("jpeg"));
     EXPECT_FALSE(Prefs::value(Prefs::screenshotSaveToFile));
+}
+
+struct TrayCase {
+    const char* name;
+    const char* pane;
+    bool hasTray;
+    const char* toggle; // the switch's title, shown only with a tray
+    const char* key;    // the preference it writes, as stored files name it
+    const char* note;   // the line shown instead without a tray
+};
+
+class PanesTrayTest : public PanesTest, public testing::WithParamInterface<TrayCase> {};
+
+TEST_P(PanesTrayTest, ATrayOptionIsASwitchOnlyWhereTheDesktopShowsATray)
+{
+    SettingsHooks hooks;
+    const bool hasTray = GetParam().hasTray;
+    hooks.isSystemTrayAvailable = [hasTray] { return hasTray; };
+    QWidget& shown = pane(QString::fromUtf8(GetParam().pane), hooks);
+    auto* toggle = row<VToggle>(QString::fromUtf8(GetParam().toggle));
+    bool hasNote = false;
+    for (QLabel* label : shown.findChildren<QLabel*>()) {
+        hasNote = hasNote || label->text() == QString::fromUtf8(GetParam().note);
+    }
+    EXPECT_EQ(toggle != nullptr, hasTray);
+    EXPECT_EQ(hasNote, !hasTray);
+    if (toggle != nullptr) {
+        const bool before = toggle->settingSwitch()->isOn();
+        QTest::mouseClick(toggle->settingSwitch(), Qt::LeftButton);
+        EXPECT_EQ(storedInFile(QString::fromUtf8(GetParam().key)), std::optional<JSONValue>(JSONValue(!before)))
+            << "the stored key is the one files already hold";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PanesTrayTest,
+    testing::Values(TrayCase{"recordingWithTray", "recording", true, "Show Recording Status in System Tray",
+                             "recording.statusInMenuBar", ""},
+                    TrayCase{"recordingWithoutTray", "recording", false, "Show Recording Status in System Tray",
+                             "recording.statusInMenuBar",
+                             "This desktop shows no tray icons, so the recording timer has nowhere to show."},
+                    TrayCase{"generalWithTray", "general", true, "Show in system tray", "general.showInMenuBar", ""},
+                    TrayCase{"generalWithoutTray", "general", false, "Show in system tray", "general.showInMenuBar",
+                             "This desktop shows no tray icons, so Vorlen has no tray icon to show or hide here."}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Every pane, drawn with every group open, in words of this desktop: no menu bar, Dock switch, Finder or Mac.
+TEST_F(PanesTest, NoPaneNamesTheOtherPlatform)
+{
+    const QRegularExpression foreign(QStringLiteral(
+        R"(\b(Mac|macOS|Finder|Menu Bar|menu bar|Homebrew|brew|System Settings|System Preferences|Terminal|Low Power Mode|Applications folder)\b)"));
+    SettingsHooks hooks;
+    hooks.isSystemTrayAvailable = [] { return true; };
+    SettingsWindow& window = open(QString(), hooks);
+    for (const SettingsPane pane : SettingsPanes::allCases()) {
+        controller().navigation().setPane(pane);
+        settle();
+        setSettingsExpandAll(*window.paneView(), true);
+        QStringList texts;
+        for (QLabel* label : window.paneView()->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        for (QAbstractButton* button : window.paneView()->findChildren<QAbstractButton*>()) {
+            texts << button->text();
+        }
+        for (const QString& text : texts) {
+            EXPECT_FALSE(foreign.match(text).hasMatch())
+                << SettingsPanes::rawValue(pane).toStdString() << ": " << text.toStdString();
+            // The Dock is named only to say Linux has none.
+            if (text.contains(QStringLiteral("Dock"))) {
+                EXPECT_TRUE(text.startsWith(QStringLiteral("Linux desktops have no Dock"))) << text.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

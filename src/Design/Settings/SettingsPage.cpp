@@ -35,12 +35,13 @@ VForm::VForm(double spacing, QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     column_ = new QVBoxLayout(page);
     column_->setContentsMargins(20, settingsPixels(6.5), 20, 24);
     column_->setSpacing(settingsPixels(spacing));
     column_->addStretch(1);
     setWidget(page);
+    // setWidget() turns filling on; the page shows the window's background, whatever palette it inherited.
+    page->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
 }
 
