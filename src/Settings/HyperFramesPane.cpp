@@ -155,7 +155,7 @@ public:
         hint_->setWordWrap(true);
         hint_->setTextFormat(Qt::PlainText);
         hint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        hint_->setAccessibleName(QStringLiteral("Install command"));
+        hint_->setAccessibleDescription(QStringLiteral("The command that installs it"));
         texts->addWidget(hint_);
         row->addLayout(texts, 1);
         button_ = new VButton(QStringLiteral("Install\u2026"), 13, 24, 12);
@@ -173,7 +173,8 @@ public:
         hint_->setText(check ? check->installHint : QString());
         hint_->setVisible(check && !check->installHint.isEmpty());
         button_->setText(label);
-        button_->updateGeometry();
+        // A VButton is sized to its label once, when made.
+        button_->setFixedSize(button_->sizeHint());
     }
 
     VButton* button() const { return button_; }

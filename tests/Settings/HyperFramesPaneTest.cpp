@@ -113,6 +113,12 @@ TEST_F(HyperFramesPaneTest, ReachedFromTheEditorPaneAndReadyWithEveryTool)
     for (int index = 0; index < 3; ++index) {
         EXPECT_FALSE(pane.cardHint(index)->isVisible()) << "nothing to install";
     }
+    // At the window's smallest, a relabelled button still shows its whole label.
+    controller().window()->resize(controller().window()->minimumSize());
+    settle();
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_GE(pane.cardButton(index)->width(), pane.cardButton(index)->sizeHint().width()) << index;
+    }
     expectIdle(pane);
 
     // "Reinstall" still sends the person to the download page.
