@@ -52,16 +52,16 @@ public:
         kind_ = kind;
         if (kind == Kind::checking) {
             clock_.start();
-            spin_.start();
-        } else {
-            spin_.stop();
         }
+        followVisibility();
         static const char* const names[] = {"Checking", "Found", "Missing", "Needs setup"};
         setAccessibleName(QString::fromLatin1(names[int(kind)]));
         update();
     }
 
 protected:
+    void showEvent(QShowEvent*) override { followVisibility(); }
+    void hideEvent(QHideEvent*) override { followVisibility(); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -106,6 +106,16 @@ protected:
     }
 
 private:
+    // Spins only while it can be seen.
+    void followVisibility()
+    {
+        if (kind_ == Kind::checking && isVisible()) {
+            spin_.start();
+        } else {
+            spin_.stop();
+        }
+    }
+
     double pixels_;
     Kind kind_ = Kind::checking;
     QTimer spin_;

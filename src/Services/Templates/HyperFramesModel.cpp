@@ -124,8 +124,12 @@ void HyperFramesModel::check()
         HFCheck engine = checkNode(environment);
         HFCheck browser = checkBrowser(environment);
         HFCheck ffmpeg = checkFFmpeg(environment);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) {
+            return;
+        }
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [self, engine = std::move(engine), browser = std::move(browser), ffmpeg = std::move(ffmpeg)] {
                 if (!self) {
                     return;
