@@ -24,9 +24,9 @@ using test::FakeTemplateTools;
 using test::LinkCatcher;
 using test::SettingsFixture;
 
-constexpr int kEngine = 0;
-constexpr int kBrowser = 1;
-constexpr int kFFmpeg = 2;
+constexpr int kEngineCard = 0;
+constexpr int kBrowserCard = 1;
+constexpr int kFFmpegCard = 2;
 
 class HyperFramesPaneTest : public SettingsFixture {
 protected:
@@ -95,21 +95,21 @@ TEST_F(HyperFramesPaneTest, ReachedFromTheEditorPaneAndReadyWithEveryTool)
     tools_.tool(QStringLiteral("node"), "sleep 1; echo v20.11.1");
     HyperFramesPane& pane = openFromEditor(tools_.environment());
     EXPECT_EQ(pane.statusText()->text(), QStringLiteral("Checking HyperFrames\u2026"));
-    EXPECT_EQ(pane.cardDetail(kEngine)->text(), QStringLiteral("Checking\u2026"));
-    EXPECT_EQ(pane.cardButton(kEngine)->text(), QStringLiteral("Install\u2026"));
+    EXPECT_EQ(pane.cardDetail(kEngineCard)->text(), QStringLiteral("Checking\u2026"));
+    EXPECT_EQ(pane.cardButton(kEngineCard)->text(), QStringLiteral("Install\u2026"));
     expectRunning(pane);
 
     ASSERT_TRUE(waitForResults(pane));
     EXPECT_EQ(pane.statusText()->text(), QStringLiteral("HyperFrames is ready"));
-    EXPECT_EQ(pane.cardDetail(kEngine)->text(),
+    EXPECT_EQ(pane.cardDetail(kEngineCard)->text(),
               QStringLiteral("HyperFrames ready using Node.js v20.11.1 (%1/node) via npx.").arg(tools_.bin()));
-    EXPECT_EQ(pane.cardDetail(kBrowser)->text(),
+    EXPECT_EQ(pane.cardDetail(kBrowserCard)->text(),
               QStringLiteral("Chromium is installed and renders HTML motion graphics headlessly."));
-    EXPECT_EQ(pane.cardDetail(kFFmpeg)->text(),
+    EXPECT_EQ(pane.cardDetail(kFFmpegCard)->text(),
               QStringLiteral("Video encoding and output inspection are available (FFmpeg 7.1)."));
-    EXPECT_EQ(pane.cardButton(kEngine)->text(), QStringLiteral("Reinstall"));
-    EXPECT_EQ(pane.cardButton(kBrowser)->text(), QStringLiteral("Reinstall"));
-    EXPECT_EQ(pane.cardButton(kFFmpeg)->text(), QStringLiteral("Check Again"));
+    EXPECT_EQ(pane.cardButton(kEngineCard)->text(), QStringLiteral("Reinstall"));
+    EXPECT_EQ(pane.cardButton(kBrowserCard)->text(), QStringLiteral("Reinstall"));
+    EXPECT_EQ(pane.cardButton(kFFmpegCard)->text(), QStringLiteral("Check Again"));
     for (int index = 0; index < 3; ++index) {
         EXPECT_FALSE(pane.cardHint(index)->isVisible()) << "nothing to install";
     }
@@ -122,23 +122,23 @@ TEST_F(HyperFramesPaneTest, ReachedFromTheEditorPaneAndReadyWithEveryTool)
     expectIdle(pane);
 
     // "Reinstall" still sends the person to the download page.
-    QTest::mouseClick(pane.cardButton(kEngine), Qt::LeftButton);
-    QTest::mouseClick(pane.cardButton(kBrowser), Qt::LeftButton);
+    QTest::mouseClick(pane.cardButton(kEngineCard), Qt::LeftButton);
+    QTest::mouseClick(pane.cardButton(kBrowserCard), Qt::LeftButton);
     EXPECT_EQ(links_.opened,
               QList<QUrl>({QUrl(HyperFramesPane::kNodeDownloadURL), QUrl(HyperFramesPane::kChromeDownloadURL)}));
 
     // FFmpeg's "Check Again" runs the checks again; the last results stay on screen meanwhile.
-    QTest::mouseClick(pane.cardButton(kFFmpeg), Qt::LeftButton);
+    QTest::mouseClick(pane.cardButton(kFFmpegCard), Qt::LeftButton);
     EXPECT_TRUE(pane.model().checking());
     EXPECT_EQ(pane.statusText()->text(), QStringLiteral("HyperFrames is ready"));
-    EXPECT_EQ(pane.cardButton(kFFmpeg)->text(), QStringLiteral("Check Again"));
+    EXPECT_EQ(pane.cardButton(kFFmpegCard)->text(), QStringLiteral("Check Again"));
     expectRunning(pane);
     ASSERT_TRUE(waitForResults(pane));
     expectIdle(pane);
     EXPECT_EQ(links_.opened.size(), 2) << "Check Again opened nothing";
 }
 
-struct MissingCase {
+struct HFMissingCase {
     const char* name;
     const char* toolRemoved; // removed from the full set
     const char* nodeVersion; // what node prints
@@ -148,7 +148,7 @@ struct MissingCase {
     const char* page;
 };
 
-class HyperFramesMissingTest : public HyperFramesPaneTest, public testing::WithParamInterface<MissingCase> {};
+class HyperFramesMissingTest : public HyperFramesPaneTest, public testing::WithParamInterface<HFMissingCase> {};
 
 TEST_P(HyperFramesMissingTest, ShowsWhatIsMissingAndWhereToGetIt)
 {
@@ -162,9 +162,9 @@ TEST_P(HyperFramesMissingTest, ShowsWhatIsMissingAndWhereToGetIt)
     EXPECT_EQ(pane.statusText()->text(), QStringLiteral("HyperFrames needs setup"));
     const int failing = GetParam().failingCard;
     for (int index = 0; index < 3; ++index) {
-        const QString expected = index == failing   ? QStringLiteral("Install\u2026")
-                                 : index == kFFmpeg ? QStringLiteral("Check Again")
-                                                    : QStringLiteral("Reinstall");
+        const QString expected = index == failing       ? QStringLiteral("Install\u2026")
+                                 : index == kFFmpegCard ? QStringLiteral("Check Again")
+                                                        : QStringLiteral("Reinstall");
         EXPECT_EQ(pane.cardButton(index)->text(), expected) << index;
         EXPECT_EQ(pane.cardHint(index)->isVisible(), index == failing) << index;
     }
@@ -179,16 +179,17 @@ TEST_P(HyperFramesMissingTest, ShowsWhatIsMissingAndWhereToGetIt)
 INSTANTIATE_TEST_SUITE_P(
     Rows, HyperFramesMissingTest,
     testing::Values(
-        MissingCase{"onlyFFmpegMissing", "ffmpeg", "v20.11.1", kFFmpeg,
-                    "FFmpeg wasn't found. Install it, for example with \u201Csudo apt install ffmpeg\u201D.",
-                    "sudo apt install ffmpeg", "https://ffmpeg.org/download.html"},
-        MissingCase{"nodeTooOld", "", "v16.20.2", kEngine,
-                    "Node.js v16.20.2 at %1/node is too old \u2014 HyperFrames needs Node.js 18 or later.",
-                    "Debian 12, Ubuntu 24.04 and later: sudo apt install nodejs npm", "https://nodejs.org/en/download"},
-        MissingCase{"noBrowser", "chromium", "v20.11.1", kBrowser,
-                    "Install Google Chrome or Chromium to render HTML motion graphics.",
-                    "Debian: sudo apt install chromium \u2014 Ubuntu: sudo snap install chromium",
-                    "https://www.google.com/chrome/"}),
+        HFMissingCase{"onlyFFmpegMissing", "ffmpeg", "v20.11.1", kFFmpegCard,
+                      "FFmpeg wasn't found. Install it, for example with \u201Csudo apt install ffmpeg\u201D.",
+                      "sudo apt install ffmpeg", "https://ffmpeg.org/download.html"},
+        HFMissingCase{"nodeTooOld", "", "v16.20.2", kEngineCard,
+                      "Node.js v16.20.2 at %1/node is too old \u2014 HyperFrames needs Node.js 18 or later.",
+                      "Debian 12, Ubuntu 24.04 and later: sudo apt install nodejs npm",
+                      "https://nodejs.org/en/download"},
+        HFMissingCase{"noBrowser", "chromium", "v20.11.1", kBrowserCard,
+                      "Install Google Chrome or Chromium to render HTML motion graphics.",
+                      "Debian: sudo apt install chromium \u2014 Ubuntu: sudo snap install chromium",
+                      "https://www.google.com/chrome/"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(HyperFramesPaneTest, ThePrerenderBoxWritesItsPreferenceEvenDuringARun)
@@ -224,7 +225,7 @@ TEST_F(HyperFramesPaneTest, ControlsCarryNamesForAssistiveTechnologies)
     }
     EXPECT_EQ(descriptions.removeDuplicates(), 0)
         << "the three buttons are told apart: " << descriptions.join(" | ").toStdString();
-    EXPECT_EQ(text(pane.card(kBrowser), QAccessible::Name), QStringLiteral("Render browser"));
+    EXPECT_EQ(text(pane.card(kBrowserCard), QAccessible::Name), QStringLiteral("Render browser"));
     // The marks say the state that their colour shows.
     QStringList marks;
     for (int index = 0; index < 3; ++index) {
@@ -247,9 +248,9 @@ TEST_F(HyperFramesPaneTest, ReportsThisMachineAsTheChecksFindIt)
     const HFCheck engine = HyperFramesModel::checkNode(here);
     const HFCheck browser = HyperFramesModel::checkBrowser(here);
     const HFCheck ffmpeg = HyperFramesModel::checkFFmpeg(here);
-    EXPECT_EQ(pane.cardDetail(kEngine)->text(), engine.detail);
-    EXPECT_EQ(pane.cardDetail(kBrowser)->text(), browser.detail);
-    EXPECT_EQ(pane.cardDetail(kFFmpeg)->text(), ffmpeg.detail);
+    EXPECT_EQ(pane.cardDetail(kEngineCard)->text(), engine.detail);
+    EXPECT_EQ(pane.cardDetail(kBrowserCard)->text(), browser.detail);
+    EXPECT_EQ(pane.cardDetail(kFFmpegCard)->text(), ffmpeg.detail);
     EXPECT_EQ(pane.statusText()->text(), engine.ok && browser.ok && ffmpeg.ok
                                              ? QStringLiteral("HyperFrames is ready")
                                              : QStringLiteral("HyperFrames needs setup"));
@@ -257,7 +258,7 @@ TEST_F(HyperFramesPaneTest, ReportsThisMachineAsTheChecksFindIt)
     if (const std::optional<QString> found = HyperFramesModel::find(QStringLiteral("ffmpeg"), here)) {
         const std::optional<QString> line = HyperFramesModel::firstLine(*found, {QStringLiteral("-version")});
         ASSERT_TRUE(line.has_value());
-        EXPECT_TRUE(pane.cardDetail(kFFmpeg)->text().contains(line->split(QLatin1Char(' ')).value(2)));
+        EXPECT_TRUE(pane.cardDetail(kFFmpegCard)->text().contains(line->split(QLatin1Char(' ')).value(2)));
     }
 }
 

@@ -138,7 +138,7 @@ TEST_F(PanesTest, TurningSavingOffDisablesFormatAndFolderButKeepsThem)
     EXPECT_FALSE(Prefs::value(Prefs::screenshotSaveToFile));
 }
 
-struct TrayCase {
+struct PaneTrayCase {
     const char* name;
     const char* pane;
     bool hasTray;
@@ -147,7 +147,7 @@ struct TrayCase {
     const char* note;   // the line shown instead without a tray
 };
 
-class PanesTrayTest : public PanesTest, public testing::WithParamInterface<TrayCase> {};
+class PanesTrayTest : public PanesTest, public testing::WithParamInterface<PaneTrayCase> {};
 
 TEST_P(PanesTrayTest, ATrayOptionIsASwitchOnlyWhereTheDesktopShowsATray)
 {
@@ -172,14 +172,15 @@ TEST_P(PanesTrayTest, ATrayOptionIsASwitchOnlyWhereTheDesktopShowsATray)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PanesTrayTest,
-    testing::Values(TrayCase{"recordingWithTray", "recording", true, "Show Recording Status in System Tray",
-                             "recording.statusInMenuBar", ""},
-                    TrayCase{"recordingWithoutTray", "recording", false, "Show Recording Status in System Tray",
-                             "recording.statusInMenuBar",
-                             "This desktop shows no tray icons, so the recording timer has nowhere to show."},
-                    TrayCase{"generalWithTray", "general", true, "Show in system tray", "general.showInMenuBar", ""},
-                    TrayCase{"generalWithoutTray", "general", false, "Show in system tray", "general.showInMenuBar",
-                             "This desktop shows no tray icons, so Vorlen has no tray icon to show or hide here."}),
+    testing::Values(PaneTrayCase{"recordingWithTray", "recording", true, "Show Recording Status in System Tray",
+                                 "recording.statusInMenuBar", ""},
+                    PaneTrayCase{"recordingWithoutTray", "recording", false, "Show Recording Status in System Tray",
+                                 "recording.statusInMenuBar",
+                                 "This desktop shows no tray icons, so the recording timer has nowhere to show."},
+                    PaneTrayCase{"generalWithTray", "general", true, "Show in system tray", "general.showInMenuBar",
+                                 ""},
+                    PaneTrayCase{"generalWithoutTray", "general", false, "Show in system tray", "general.showInMenuBar",
+                                 "This desktop shows no tray icons, so Vorlen has no tray icon to show or hide here."}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Every pane, drawn with every group open, in words of this desktop: no menu bar, Dock switch, Finder or Mac.
