@@ -10,6 +10,7 @@
 #include "Editor/Timeline/SourceSubLane.h"
 #include "Editor/Timeline/SpanLanes.h"
 #include "Editor/Timeline/TimelineOverlay.h"
+#include "Editor/Timeline/TimelineRubberBand.h"
 #include "Editor/Timeline/TimelineScale.h"
 #include "Editor/Timeline/TimelineToolbar.h"
 
@@ -67,6 +68,7 @@ TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(pare
     column->addLayout(row, 1);
 
     overlay_ = new TimelineOverlay(model_, content_);
+    new TimelineRubberBand(model_, *content_);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { offsetX_ = value; });
 
     shownScale_ = model_.pixelsPerSecond();
