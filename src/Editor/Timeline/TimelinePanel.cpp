@@ -223,9 +223,13 @@ void TimelinePanel::keepInPlace(double oldScale, double newScale)
                                                model_.currentTime());
     }
     zoomAnchor_.reset();
-    offsetX_ = offset;
-    // The content has its new width now; the scroll bar's range follows in the same turn.
-    QTimer::singleShot(0, this, [this, offset] { scrollTo(offset); });
+    // Scrolling now paints the new scale once, at its place. A content not yet shown takes its new width later,
+    // and the scroll bar's range with it: then the offset is set again a turn later.
+    scrollTo(offset);
+    if (std::abs(offsetX_ - offset) >= 1) {
+        offsetX_ = offset;
+        QTimer::singleShot(0, this, [this, offset] { scrollTo(offset); });
+    }
 }
 
 void TimelinePanel::followPlayhead(double seconds)
