@@ -10,6 +10,7 @@
 //       trim's own preview is the redrawn block.
 
 #include "Core/Bundle/ProjectBundle.h"
+#include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Timeline/RecordLane.h"
 #include "Editor/Timeline/TimelinePanel.h"
@@ -160,8 +161,16 @@ struct TimelineBenchWindow {
         timelineBenchApplication();
         auto opening = EditorModel::load(hourTimelineBundle(folder));
         model = std::make_shared<EditorModel>(std::move(opening).value(), timelineBenchEnvironment());
+        model->setVisibleLanes({QStringLiteral("captions"), QStringLiteral("zoom"), QStringLiteral("camera"),
+                                QStringLiteral("audio"), QStringLiteral("overlays"), QStringLiteral("shield"),
+                                QStringLiteral("keys"), QStringLiteral("markers")});
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Timeline bench"));
+        // On the editor window's dark ground, as the editor shows it.
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, Theme::windowBG());
+        window->setPalette(palette);
+        window->setAutoFillBackground(true);
         panel = new TimelinePanel(*model, window.get());
         // The timeline of a 1600-pixel editor window, every lane shown.
         window->resize(1600, 420);
@@ -188,11 +197,11 @@ struct TimelineBenchWindow {
         }
     }
     QWidget* viewport() const { return panel->scrollArea()->viewport(); }
-    // Handles what is queued, then paints what changed now, as the next frame would.
+    // Handles what is queued and paints what changed (only that), as the next frame would.
     void frame()
     {
         QCoreApplication::processEvents();
-        panel->repaint();
+        QCoreApplication::sendPostedEvents();
     }
 };
 
@@ -215,6 +224,11 @@ void BM_RepaintVisibleTimeline(benchmark::State& state)
     bench.panel->scrollArea()->horizontalScrollBar()->setValue(static_cast<int>(kHourSeconds / 2 * state.range(0)) -
                                                                400);
     bench.frame();
+    // A picture of each scale for looking at, when VORLEN_TIMELINE_SHOTS names a folder.
+    if (const QString shots = qEnvironmentVariable("VORLEN_TIMELINE_SHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        bench.panel->grab().save(QDir(shots).filePath(QStringLiteral("hour-%1pps.png").arg(state.range(0))));
+    }
     double maxMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;

@@ -2,7 +2,8 @@
 // 10–20 s) played by the real preview player, the playhead at 12 s, the timeline at 60 px/s.
 //   BM_TrimToPreviewFrame: the first clip's end dragged 1 s earlier with the pointer; from the release to the
 //       preview's first frame after it, which shows the frame 1 s later in the recording (goal: within 2 frames,
-//       33.3 ms at 60 Hz). Each run is undone, untimed, before the next.
+//       33.3 ms at 60 Hz). Each run is undone, untimed, before the next. Counter builtMs: from the release to the
+//       new composition handed to the player.
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorModel.h"
@@ -111,6 +112,13 @@ void BM_TrimToPreviewFrame(benchmark::State& state)
     panel->scrollArea()->horizontalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
 
+    double builtAt = 0;
+    QObject::connect(model.get(), &EditorModel::changed, model.get(), [&builtAt](EditorModel::Field field) {
+        if (field == EditorModel::Field::built) {
+            builtAt = hostTimeNow();
+        }
+    });
+    double builtTotal = 0;
     auto* record = dynamic_cast<RecordLane*>(panel->lane(TimelineRow::Kind::record));
     const QUuid first = model->project().clips[0].id;
     for (auto _ : state) {
@@ -129,12 +137,15 @@ void BM_TrimToPreviewFrame(benchmark::State& state)
             return;
         }
         state.SetIterationTime(sink.lastShownAt - released);
+        builtTotal += builtAt - released;
         state.counters["clipEnd"] = model->project().clips[0].sourceEnd;
         model->undo();
         const std::int64_t undone = sink.shown;
         trimBenchWait([&] { return sink.shown > undone; }, 20);
         trimBenchWait([] { return false; }, 0.2);
     }
+    // The share of the wait spent building the new composition on a worker.
+    state.counters["builtMs"] = benchmark::Counter(builtTotal * 1000, benchmark::Counter::kAvgIterations);
     player->detachFrameSink(&sink);
 }
 BENCHMARK(BM_TrimToPreviewFrame)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
