@@ -36,6 +36,33 @@ const QColor& recordWaveColor()
     return color;
 }
 
+// The block's rounded border: its straight sides as plain rectangles, its corners antialiased one at a time, so no
+// single antialiased fill covers the block's height (see paintBlock).
+void strokeRecordBlock(QPainter& painter, const QRectF& block, const QColor& color, double width)
+{
+    constexpr double kRadius = 6;
+    const double corner = std::min(kRadius + 1, std::min(block.width(), block.height()) / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    const double straightWidth = std::max(0.0, block.width() - 2 * corner);
+    const double straightHeight = std::max(0.0, block.height() - 2 * corner);
+    painter.fillRect(QRectF(block.left() + corner, block.top(), straightWidth, width), color);
+    painter.fillRect(QRectF(block.left() + corner, block.bottom() - width, straightWidth, width), color);
+    painter.fillRect(QRectF(block.left(), block.top() + corner, width, straightHeight), color);
+    painter.fillRect(QRectF(block.right() - width, block.top() + corner, width, straightHeight), color);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const QPointF& at :
+         {block.topLeft(), QPointF(block.right() - corner, block.top()), QPointF(block.left(), block.bottom() - corner),
+          QPointF(block.right() - corner, block.bottom() - corner)}) {
+        painter.save();
+        painter.setClipRect(QRectF(at, QSizeF(corner, corner)), Qt::IntersectClip);
+        Painting::strokeInside(painter, block, kRadius, color, width);
+        painter.restore();
+    }
+    painter.restore();
+}
+
 } // namespace
 
 RecordLane::RecordLane(EditorModel& model, QWidget* parent) : TimelineLane(model, QStringLiteral("Record lane"), parent)
@@ -238,12 +265,11 @@ void RecordLane::paintBlock(QPainter& painter, const PlacedClip& placed, const Q
     Painting::text(painter, labelRect, labelFont, withOpacity(Qt::white, 0.85), clipLabel(placed));
     painter.restore();
 
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const auto* clips = std::get_if<ClipsSelection>(&editor.selection());
     if (clips && clips->ids.contains(clip.id)) {
-        Painting::strokeInside(painter, block, 6, Qt::white, 2);
+        strokeRecordBlock(painter, block, Qt::white, 2);
     } else {
-        Painting::strokeInside(painter, block, 6, withOpacity(Theme::clipBlueBorder(), 0.7), 1);
+        strokeRecordBlock(painter, block, withOpacity(Theme::clipBlueBorder(), 0.7), 1);
     }
 }
 
