@@ -3,7 +3,7 @@
 //   BM_TrimToPreviewFrame: the first clip's end dragged 1 s earlier with the pointer; from the release to the
 //       preview's first frame after it, which shows the frame 1 s later in the recording (goal: within 2 frames,
 //       33.3 ms at 60 Hz). Each run is undone, untimed, before the next. Counter builtMs: from the release to the
-//       new composition handed to the player.
+//       new composition handed to the player; otherFrames: frames of other times shown on the way.
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorModel.h"
@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -34,13 +35,21 @@ namespace {
 
 class TrimBenchSink final : public PreviewFrameSink {
 public:
-    void showFrame(const QImage&, double) override
+    void showFrame(const QImage&, double seconds) override
     {
         ++shown;
         lastShownAt = hostTimeNow();
+        if (std::abs(seconds - watchedSeconds) < 0.001) {
+            ++shownAtWatched;
+            lastAtWatchedAt = lastShownAt;
+        }
     }
     std::int64_t shown = 0;
     double lastShownAt = 0;
+    // Frames shown at the playhead (others, such as the start, may come first).
+    double watchedSeconds = -1;
+    std::int64_t shownAtWatched = 0;
+    double lastAtWatchedAt = 0;
 };
 
 bool trimBenchWait(const std::function<bool()>& done, double seconds)
@@ -119,6 +128,8 @@ void BM_TrimToPreviewFrame(benchmark::State& state)
         }
     });
     double builtTotal = 0;
+    double othersTotal = 0;
+    sink.watchedSeconds = model->currentTime();
     auto* record = dynamic_cast<RecordLane*>(panel->lane(TimelineRow::Kind::record));
     const QUuid first = model->project().clips[0].id;
     for (auto _ : state) {
@@ -130,13 +141,15 @@ void BM_TrimToPreviewFrame(benchmark::State& state)
             QCoreApplication::processEvents();
         }
         const std::int64_t before = sink.shown;
+        const std::int64_t beforeAtPlayhead = sink.shownAtWatched;
         const double released = hostTimeNow();
         trimBenchMouse(record, QEvent::MouseButtonRelease, from - QPointF(60, 0));
-        if (!trimBenchWait([&] { return sink.shown > before; }, 20)) {
-            state.SkipWithError("no frame after the trim");
+        if (!trimBenchWait([&] { return sink.shownAtWatched > beforeAtPlayhead; }, 20)) {
+            state.SkipWithError("no frame at the playhead after the trim");
             return;
         }
-        state.SetIterationTime(sink.lastShownAt - released);
+        state.SetIterationTime(sink.lastAtWatchedAt - released);
+        othersTotal += static_cast<double>(sink.shown - before - (sink.shownAtWatched - beforeAtPlayhead));
         builtTotal += builtAt - released;
         state.counters["clipEnd"] = model->project().clips[0].sourceEnd;
         model->undo();
@@ -146,6 +159,8 @@ void BM_TrimToPreviewFrame(benchmark::State& state)
     }
     // The share of the wait spent building the new composition on a worker.
     state.counters["builtMs"] = benchmark::Counter(builtTotal * 1000, benchmark::Counter::kAvgIterations);
+    // Frames of other times shown before it (the new composition's first frame is drawn at its start).
+    state.counters["otherFrames"] = benchmark::Counter(othersTotal, benchmark::Counter::kAvgIterations);
     player->detachFrameSink(&sink);
 }
 BENCHMARK(BM_TrimToPreviewFrame)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
