@@ -767,6 +767,75 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                                                    symbolPolyline(s, {{0.84, 0.52}, {0.84, 0.86}});
                                                                    symbolPolyline(s, {{0.67, 0.69}, {1.0, 0.69}});
                                                                }};
+        // The assets panel's tabs, folders and built-ins.
+        table[QStringLiteral("tray.full.fill")] = {1.1, [](QPainterPath&, QPainterPath& f) {
+                                                       f.addRoundedRect(QRectF(0.05, 0.5, 1.0, 0.44), 0.1, 0.1);
+                                                       f.addRect(QRectF(0.22, 0.08, 0.66, 0.08));
+                                                       f.addRect(QRectF(0.22, 0.24, 0.66, 0.08));
+                                                       f.addRect(QRectF(0.22, 0.4, 0.66, 0.06));
+                                                   }};
+        table[QStringLiteral("rectangle.3.group")] = {1.2, [](QPainterPath& s, QPainterPath&) {
+                                                          s.addRoundedRect(QRectF(0.06, 0.14, 0.5, 0.72), 0.08, 0.08);
+                                                          s.addRoundedRect(QRectF(0.66, 0.14, 0.48, 0.32), 0.08, 0.08);
+                                                          s.addRoundedRect(QRectF(0.66, 0.54, 0.48, 0.32), 0.08, 0.08);
+                                                      }};
+        table[QStringLiteral("folder.fill")] = {1.2, [](QPainterPath&, QPainterPath& f) {
+                                                    f.moveTo(0.06, 0.86);
+                                                    f.lineTo(0.06, 0.14);
+                                                    f.lineTo(0.44, 0.14);
+                                                    f.lineTo(0.54, 0.28);
+                                                    f.lineTo(1.14, 0.28);
+                                                    f.lineTo(1.14, 0.86);
+                                                    f.closeSubpath();
+                                                }};
+        table[QStringLiteral("film")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                             s.addRoundedRect(QRectF(0.1, 0.06, 0.8, 0.88), 0.08, 0.08);
+                                             symbolPolyline(s, {{0.3, 0.06}, {0.3, 0.94}});
+                                             symbolPolyline(s, {{0.7, 0.06}, {0.7, 0.94}});
+                                             symbolPolyline(s, {{0.1, 0.5}, {0.3, 0.5}});
+                                             symbolPolyline(s, {{0.7, 0.5}, {0.9, 0.5}});
+                                         }};
+        table[QStringLiteral("text.below.photo")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                         s.addRoundedRect(QRectF(0.1, 0.06, 0.8, 0.52), 0.08, 0.08);
+                                                         symbolPolyline(s, {{0.1, 0.74}, {0.9, 0.74}});
+                                                         symbolPolyline(s, {{0.1, 0.92}, {0.6, 0.92}});
+                                                     }};
+        table[QStringLiteral("textformat.size")] = {1.2, [](QPainterPath& s, QPainterPath&) {
+                                                        symbolPolyline(s, {{0.06, 0.92}, {0.36, 0.1}, {0.66, 0.92}});
+                                                        symbolPolyline(s, {{0.18, 0.62}, {0.54, 0.62}});
+                                                        symbolPolyline(s, {{0.7, 0.92}, {0.9, 0.42}, {1.1, 0.92}});
+                                                    }};
+        table[QStringLiteral("drop")] = {0.8, [](QPainterPath& s, QPainterPath&) {
+                                             s.moveTo(0.4, 0.04);
+                                             s.cubicTo(0.6, 0.34, 0.74, 0.5, 0.74, 0.66);
+                                             s.cubicTo(0.74, 0.86, 0.58, 0.96, 0.4, 0.96);
+                                             s.cubicTo(0.22, 0.96, 0.06, 0.86, 0.06, 0.66);
+                                             s.cubicTo(0.06, 0.5, 0.2, 0.34, 0.4, 0.04);
+                                         }};
+        table[QStringLiteral("light.max")] = {
+            1.0, [](QPainterPath& s, QPainterPath& f) {
+                f.addEllipse(QRectF(0.3, 0.3, 0.4, 0.4));
+                for (int ray = 0; ray < 8; ++ray) {
+                    const double angle = ray * 3.14159265358979 / 4;
+                    const QPointF direction(std::cos(angle), std::sin(angle));
+                    symbolPolyline(s, {QPointF(0.5, 0.5) + direction * 0.32, QPointF(0.5, 0.5) + direction * 0.46});
+                }
+            }};
+        table[QStringLiteral("line.3.horizontal.decrease")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                                   symbolPolyline(s, {{0.06, 0.24}, {0.94, 0.24}});
+                                                                   symbolPolyline(s, {{0.22, 0.5}, {0.78, 0.5}});
+                                                                   symbolPolyline(s, {{0.38, 0.76}, {0.62, 0.76}});
+                                                               }};
+        table[QStringLiteral("line.3.horizontal.decrease.circle.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& f) {
+                QPainterPath lines;
+                lines.addRect(QRectF(0.24, 0.3, 0.52, 0.08));
+                lines.addRect(QRectF(0.32, 0.46, 0.36, 0.08));
+                lines.addRect(QRectF(0.42, 0.62, 0.16, 0.08));
+                QPainterPath disc;
+                disc.addEllipse(QRectF(0.02, 0.02, 0.96, 0.96));
+                f.addPath(disc.subtracted(lines));
+            }};
         return table;
     }();
     return glyphs;

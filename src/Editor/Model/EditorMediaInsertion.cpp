@@ -117,11 +117,15 @@ void EditorModel::importMediaToTimeline()
                                               "*.heic *.bmp *.tif *.tiff)"),
                                QStringLiteral("All files (*)")},
                               true);
-    if (!files) {
-        return;
+    if (files) {
+        insertMediaAtPlayhead(*files);
     }
-    importQueue_.insert(importQueue_.end(), files->begin(), files->end());
-    if (!importing_) {
+}
+
+void EditorModel::insertMediaAtPlayhead(const QStringList& paths)
+{
+    importQueue_.insert(importQueue_.end(), paths.begin(), paths.end());
+    if (!importing_ && !importQueue_.empty()) {
         insertNextImport();
     }
 }
@@ -149,7 +153,7 @@ void EditorModel::insertMedia(const QString& path, double at, std::function<void
                   measure] { return storeInsertedMedia(path, bundle, reference, measure); },
                  [this, at, done = std::move(done)](Result<MediaItem> item) {
                      if (item) {
-                         placeMedia(std::move(item).value(), at);
+                         placeMedia(*item, at, true);
                      } else if (dialogs_) {
                          dialogs_->alert(QStringLiteral("Couldn't add the media"), item.error().message);
                      } else {
@@ -161,14 +165,25 @@ void EditorModel::insertMedia(const QString& path, double at, std::function<void
                  });
 }
 
-void EditorModel::placeMedia(MediaItem item, double at)
+void EditorModel::addToTimeline(const MediaItem& item, double at)
+{
+    const bool inLibrary = std::any_of(project_.media.begin(), project_.media.end(),
+                                       [&item](const MediaItem& candidate) { return candidate.id == item.id; });
+    if (inLibrary) {
+        placeMedia(item, at, false);
+    }
+}
+
+void EditorModel::placeMedia(const MediaItem& item, double at, bool addToLibrary)
 {
     switch (item.kind) {
     case MediaItem::Kind::audio: {
         ExtraAudioTrack track(item.id);
         track.start = at;
         edit(std::nullopt, [&](Project& project) {
-            project.media.push_back(item);
+            if (addToLibrary) {
+                project.media.push_back(item);
+            }
             project.audio.extraTracks.push_back(track);
         });
         flash(QStringLiteral("Added audio track “%1”").arg(item.name));
@@ -179,7 +194,9 @@ void EditorModel::placeMedia(MediaItem item, double at)
                         QRectF(0.25, 0.2, 0.5, 0.6));
         overlay.imagePath = item.path;
         edit(std::nullopt, [&](Project& project) {
-            project.media.push_back(item);
+            if (addToLibrary) {
+                project.media.push_back(item);
+            }
             project.overlays.push_back(overlay);
         });
         setSelection(OverlaySelection{overlay.id});
@@ -189,7 +206,9 @@ void EditorModel::placeMedia(MediaItem item, double at)
     case MediaItem::Kind::video: {
         const Clip clip(0, item.duration, MediaSource{item.id});
         edit(std::nullopt, [&](Project& project) {
-            project.media.push_back(item);
+            if (addToLibrary) {
+                project.media.push_back(item);
+            }
             project.split(at);
             const std::vector<PlacedClip> placed = project.placedClips();
             const auto match = std::find_if(placed.begin(), placed.end(), [at](const PlacedClip& p) {

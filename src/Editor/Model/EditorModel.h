@@ -312,6 +312,9 @@ public:
     // Asks for movies, sounds and pictures and inserts each at the playhead, one after another in the order
     // chosen. Does nothing when cancelled or without dialogs.
     void importMediaToTimeline();
+    // Inserts the files at `paths` one after another, each at the playhead of the moment its turn comes, after
+    // the files already waiting (files dropped on the assets panel; importMediaToTimeline() queues its own here).
+    void insertMediaAtPlayhead(const QStringList& paths);
     // Inserts the file at `path` at `at` (timeline seconds) as one undo step: a movie is spliced in as a clip
     // (moving what follows), a sound becomes an extra audio track, a picture an image overlay of 5 s. The file is
     // copied into the bundle's media folder (a different file of the same name gets " 2", " 3" …), or referenced
@@ -319,7 +322,11 @@ public:
     // The copy and the measuring of the length run on a worker; `done` runs on this thread once the file is in
     // (or refused), unless the model is gone.
     void insertMedia(const QString& path, double at, std::function<void()> done = {});
-    // Files chosen by importMediaToTimeline() that wait for the one being inserted.
+    // Places the library item `item` at `at` as one undo step, as insertMedia() places a new file: a movie as a
+    // clip (moving what follows), a sound as a looping extra track, a picture as a selected image overlay of up
+    // to 5 s. Only the id is looked up: an item no longer in the project's media changes nothing and says nothing.
+    void addToTimeline(const MediaItem& item, double at);
+    // Files queued by insertMediaAtPlayhead() that wait for the one being inserted.
     std::size_t pendingImportsForTesting() const { return importQueue_.size(); }
 
     // ---- Secret shield
@@ -472,7 +479,8 @@ private:
     void setDirty(bool dirty);
 
     void insertNextImport();
-    void placeMedia(MediaItem item, double at);
+    // Places `item` at `at` as one unlabelled edit, adding it to the project's media first when `addToLibrary`.
+    void placeMedia(const MediaItem& item, double at, bool addToLibrary);
     void finishScan(quint64 generation, Result<SecretScanResult> result);
 
     template <class T> void assign(T& member, T value, Field field);

@@ -10,6 +10,7 @@ namespace vorlen {
 namespace {
 
 constexpr double kNewOverlaySeconds = 3.0;
+constexpr double kLowerThirdSeconds = 4.0;
 constexpr double kShortestDuplicateSeconds = 0.1;
 constexpr double kManualMaskSeconds = 3.0;
 constexpr double kShortestManualMaskSeconds = 0.1;
@@ -22,6 +23,17 @@ void OverlayOperations::addOverlay(Overlay::Kind kind)
     const double now = model_.currentTime();
     const QRectF rect = kind == Overlay::Kind::text ? QRectF(0.25, 0.42, 0.5, 0.16) : QRectF(0.3, 0.3, 0.4, 0.3);
     const Overlay overlay(kind, now, std::min(now + kNewOverlaySeconds, model_.duration()), rect);
+    model_.edit(std::nullopt, [&overlay](Project& project) { project.overlays.push_back(overlay); });
+    model_.setSelection(OverlaySelection{overlay.id});
+}
+
+void OverlayOperations::addLowerThird()
+{
+    const double now = model_.currentTime();
+    Overlay overlay(Overlay::Kind::text, now, std::min(now + kLowerThirdSeconds, model_.duration()),
+                    QRectF(0.05, 0.76, 0.4, 0.1));
+    overlay.text = QStringLiteral("Your Name · Title");
+    overlay.fontSize = 38;
     model_.edit(std::nullopt, [&overlay](Project& project) { project.overlays.push_back(overlay); });
     model_.setSelection(OverlaySelection{overlay.id});
 }

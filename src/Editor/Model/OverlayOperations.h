@@ -19,6 +19,9 @@ public:
 
     // Adds an overlay of `kind` at the playhead for up to 3 s and selects it.
     void addOverlay(Overlay::Kind kind);
+    // Adds a name-and-title text ("Your Name · Title") low on the left at the playhead for up to 4 s and selects
+    // it.
+    void addLowerThird();
     // Copies the overlay `id` to just after itself and selects the copy. Refused when 0.1 s or less is left
     // after it; an unknown id changes nothing.
     void duplicate(const QUuid& id);

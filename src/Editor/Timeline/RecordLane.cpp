@@ -36,6 +36,33 @@ const QColor& recordWaveColor()
     return color;
 }
 
+// The block's rounded border: its straight sides as plain rectangles, its corners antialiased one at a time, so no
+// single antialiased fill covers the block's height (see paintBlock).
+void strokeRecordBlock(QPainter& painter, const QRectF& block, const QColor& color, double width)
+{
+    constexpr double kRadius = 6;
+    const double corner = std::min(kRadius + 1, std::min(block.width(), block.height()) / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    const double straightWidth = std::max(0.0, block.width() - 2 * corner);
+    const double straightHeight = std::max(0.0, block.height() - 2 * corner);
+    painter.fillRect(QRectF(block.left() + corner, block.top(), straightWidth, width), color);
+    painter.fillRect(QRectF(block.left() + corner, block.bottom() - width, straightWidth, width), color);
+    painter.fillRect(QRectF(block.left(), block.top() + corner, width, straightHeight), color);
+    painter.fillRect(QRectF(block.right() - width, block.top() + corner, width, straightHeight), color);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const QPointF& at :
+         {block.topLeft(), QPointF(block.right() - corner, block.top()), QPointF(block.left(), block.bottom() - corner),
+          QPointF(block.right() - corner, block.bottom() - corner)}) {
+        painter.save();
+        painter.setClipRect(QRectF(at, QSizeF(corner, corner)), Qt::IntersectClip);
+        Painting::strokeInside(painter, block, kRadius, color, width);
+        painter.restore();
+    }
+    painter.restore();
+}
+
 } // namespace
 
 RecordLane::RecordLane(EditorModel& model, QWidget* parent) : TimelineLane(model, QStringLiteral("Record lane"), parent)
@@ -162,6 +189,10 @@ void RecordLane::paintBlock(QPainter& painter, const PlacedClip& placed, const Q
     // What lies outside the exposed part is not drawn: tiles and envelope start at the visible edge.
     const QRectF visible =
         block.intersected(QRectF(painter.clipBoundingRect().isEmpty() ? QRectF(rect()) : painter.clipBoundingRect()));
+    // The body, its clip and what fills it are drawn without antialiasing (the border drawn last smooths the
+    // corners): an antialiased shape this tall makes Qt 6.4's raster engine split each fill over its thread pool,
+    // which costs more than the fill on a busy machine.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillPath(shape, fromRecording ? Theme::clipBlue() : recordMediaColor());
 
     painter.save();
@@ -169,8 +200,12 @@ void RecordLane::paintBlock(QPainter& painter, const PlacedClip& placed, const Q
     const std::vector<ThumbnailStrip::Frame>& frames = editor.thumbnails();
     if (editor.showFilmstrip() && fromRecording && !frames.empty() && block.width() > 0) {
         const QImage& first = frames.front().image;
-        const double tw = block.height() * (first.width() / std::max(1.0, double(first.height())));
-        if (tw > 0) {
+        const int tileHeight = static_cast<int>(std::lround(block.height()));
+        const int tileWidth =
+            static_cast<int>(std::lround(block.height() * (first.width() / std::max(1.0, double(first.height())))));
+        if (tileWidth > 0 && tileHeight > 0) {
+            const std::vector<QPixmap>& tiles = scaledTiles(frames, QSize(tileWidth, tileHeight));
+            const double tw = tileWidth;
             painter.setOpacity(0.9);
             const double startTile = std::floor(std::max(0.0, visible.left() - block.left()) / tw);
             for (double x = startTile * tw; x < block.width() && block.left() + x <= visible.right(); x += tw) {
@@ -182,7 +217,8 @@ void RecordLane::paintBlock(QPainter& painter, const PlacedClip& placed, const Q
                 if (found == frames.end()) {
                     found = std::prev(frames.end());
                 }
-                painter.drawImage(QRectF(block.left() + x, block.top(), tw, block.height()), found->image);
+                painter.drawPixmap(QPointF(std::round(block.left() + x), std::round(block.top())),
+                                   tiles[static_cast<std::size_t>(found - frames.begin())]);
             }
             painter.fillRect(block, withOpacity(Theme::clipBlue(), 0.35));
             painter.setOpacity(1);
@@ -231,10 +267,27 @@ void RecordLane::paintBlock(QPainter& painter, const PlacedClip& placed, const Q
 
     const auto* clips = std::get_if<ClipsSelection>(&editor.selection());
     if (clips && clips->ids.contains(clip.id)) {
-        Painting::strokeInside(painter, block, 6, Qt::white, 2);
+        strokeRecordBlock(painter, block, Qt::white, 2);
     } else {
-        Painting::strokeInside(painter, block, 6, withOpacity(Theme::clipBlueBorder(), 0.7), 1);
+        strokeRecordBlock(painter, block, withOpacity(Theme::clipBlueBorder(), 0.7), 1);
     }
+}
+
+const std::vector<QPixmap>& RecordLane::scaledTiles(const std::vector<ThumbnailStrip::Frame>& frames, QSize size) const
+{
+    // The strip is replaced, never changed in place, when new thumbnails arrive.
+    if (tileSource_ != frames.data() || tileCount_ != frames.size() || tileSize_ != size) {
+        tiles_.clear();
+        tiles_.reserve(frames.size());
+        for (const ThumbnailStrip::Frame& frame : frames) {
+            tiles_.push_back(
+                QPixmap::fromImage(frame.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        }
+        tileSource_ = frames.data();
+        tileCount_ = frames.size();
+        tileSize_ = size;
+    }
+    return tiles_;
 }
 
 void RecordLane::mousePressEvent(QMouseEvent* event)

@@ -2,7 +2,9 @@
 
 #include "Core/Document/Project.h"
 #include "Editor/Timeline/TimelineLane.h"
+#include "Services/ThumbnailStrip.h"
 
+#include <QPixmap>
 #include <QPointF>
 #include <QUuid>
 
@@ -62,7 +64,13 @@ private:
     QRectF shownBlock(const PlacedClip& placed) const;
     std::optional<Hit> hitAt(QPointF point) const;
     void paintBlock(QPainter& painter, const PlacedClip& placed, const QRectF& block) const;
+    // The filmstrip's frames scaled to one tile each, made again when the strip or the tile size changes.
+    const std::vector<QPixmap>& scaledTiles(const std::vector<ThumbnailStrip::Frame>& frames, QSize size) const;
 
+    mutable std::vector<QPixmap> tiles_;
+    mutable const void* tileSource_ = nullptr;
+    mutable std::size_t tileCount_ = 0;
+    mutable QSize tileSize_;
     std::optional<Trim> trim_;
     std::optional<Press> press_;
 };

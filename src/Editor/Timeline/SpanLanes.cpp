@@ -96,8 +96,12 @@ void SpanLane::paintEvent(QPaintEvent* event)
         if (rect.right() < exposed.left() || rect.left() > exposed.right() + 1) {
             continue;
         }
+        // On whole pixels: fractional edges make each antialiased row several spans, and a fill of that many spans
+        // is split over Qt 6.4's thread pool, which costs more than the fill on a busy machine.
+        const QRectF aligned(QPointF(std::round(rect.left()), rect.top()),
+                             QPointF(std::round(rect.right()), rect.bottom()));
         painter.save();
-        paintBlock(painter, block.id, rect, isSelected(block.id));
+        paintBlock(painter, block.id, aligned, isSelected(block.id));
         painter.restore();
     }
 }

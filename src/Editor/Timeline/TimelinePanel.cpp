@@ -10,6 +10,7 @@
 #include "Editor/Timeline/SourceSubLane.h"
 #include "Editor/Timeline/SpanLanes.h"
 #include "Editor/Timeline/TimelineOverlay.h"
+#include "Editor/Timeline/TimelineRubberBand.h"
 #include "Editor/Timeline/TimelineScale.h"
 #include "Editor/Timeline/TimelineToolbar.h"
 
@@ -67,6 +68,7 @@ TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(pare
     column->addLayout(row, 1);
 
     overlay_ = new TimelineOverlay(model_, content_);
+    new TimelineRubberBand(model_, *content_);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { offsetX_ = value; });
 
     shownScale_ = model_.pixelsPerSecond();
@@ -221,9 +223,13 @@ void TimelinePanel::keepInPlace(double oldScale, double newScale)
                                                model_.currentTime());
     }
     zoomAnchor_.reset();
-    offsetX_ = offset;
-    // The content has its new width now; the scroll bar's range follows in the same turn.
-    QTimer::singleShot(0, this, [this, offset] { scrollTo(offset); });
+    // Scrolling now paints the new scale once, at its place. A content not yet shown takes its new width later,
+    // and the scroll bar's range with it: then the offset is set again a turn later.
+    scrollTo(offset);
+    if (std::abs(offsetX_ - offset) >= 1) {
+        offsetX_ = offset;
+        QTimer::singleShot(0, this, [this, offset] { scrollTo(offset); });
+    }
 }
 
 void TimelinePanel::followPlayhead(double seconds)

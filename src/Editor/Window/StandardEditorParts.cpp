@@ -1,6 +1,7 @@
 #include "Editor/Window/StandardEditorParts.h"
 
 #include "Agent/Context/AgentEnvironment.h"
+#include "Editor/Assets/AssetsPanel.h"
 #include "Editor/Canvas/CanvasOverlay.h"
 #include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Inspectors/InspectorPanel.h"
@@ -38,6 +39,9 @@ EditorApplicationParts standardEditorParts()
     };
     parts.panels.timeline = [](EditorModel& model, QWidget* parent) -> QWidget* {
         return new TimelinePanel(model, parent);
+    };
+    parts.panels.assets = [](EditorModel& model, QWidget* parent) -> QWidget* {
+        return new AssetsPanel(model, parent);
     };
     parts.panels.commandPalette = [](EditorModel& model, QWidget* parent) -> QWidget* {
         return new CommandPalette(model, parent);

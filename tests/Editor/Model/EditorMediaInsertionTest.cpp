@@ -199,5 +199,149 @@ TEST(EditorInsertMediaTest, AFileThatCannotBeReadIsNamedAndNotAdded)
     EXPECT_TRUE(harness.dialogs->alerts[0].contains(QStringLiteral("Gone 5.mp4")));
 }
 
+// A 30 s recording in two clips (0–8, 8–30) with a zoom at the boundary and one later, and a library of a 10 s
+// movie, a sound and a picture that are on no timeline yet.
+class EditorAddToTimelineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project project = recordedProject(30);
+        project.clips = {Clip(0, 8, RecordingSource{}), Clip(8, 30, RecordingSource{})};
+        project.zooms = {ZoomSegment(8, 9, 2, FollowCursorFocus{}), ZoomSegment(20, 22, 2, FollowCursorFocus{})};
+        movie_ = MediaItem(QStringLiteral("Intro"), QStringLiteral("media/Intro.mp4"), MediaItem::Kind::video);
+        movie_.duration = 10;
+        sound_ = MediaItem(QStringLiteral("Theme"), QStringLiteral("/music/Theme.ogg"), MediaItem::Kind::audio);
+        sound_.isReference = true;
+        picture_ = MediaItem(QStringLiteral("Logo"), QStringLiteral("media/Logo.png"), MediaItem::Kind::image);
+        project.media = {movie_, sound_, picture_};
+        harness_ = std::make_unique<EditorHarness>(project);
+        harness_->open();
+    }
+
+    EditorModel& model() { return *harness_->model; }
+    std::vector<double> zoomStarts() const
+    {
+        std::vector<double> starts;
+        for (const ZoomSegment& zoom : harness_->model->project().zooms) {
+            starts.push_back(zoom.start);
+        }
+        return starts;
+    }
+
+    std::unique_ptr<EditorHarness> harness_;
+    MediaItem movie_;
+    MediaItem sound_;
+    MediaItem picture_;
+};
+
+TEST_F(EditorAddToTimelineTest, AMovieCutsTheClipUnderThePlayheadAndPushesLaterItems)
+{
+    const Project before = model().project();
+    model().seek(15, true);
+    model().addToTimeline(movie_, model().currentTime());
+
+    using Layout = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(insertionLayout(model().project()), (Layout{{0, 8}, {8, 15}, {15, 25}, {25, 40}}));
+    EXPECT_EQ(model().project().clips[2].source, ClipSource(MediaSource{movie_.id}));
+    EXPECT_DOUBLE_EQ(model().project().clips[2].sourceStart, 0);
+    EXPECT_DOUBLE_EQ(model().project().clips[2].sourceEnd, 10);
+    EXPECT_EQ(zoomStarts(), (std::vector<double>{8, 30}));
+    EXPECT_EQ(model().project().media, before.media);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Inserted “Intro”"));
+    EXPECT_DOUBLE_EQ(model().currentTime(), 15);
+
+    model().undo();
+    EXPECT_EQ(model().project(), before);
+}
+
+TEST_F(EditorAddToTimelineTest, AMovieJustAfterABoundaryGoesBeforeTheClipThatStartsThere)
+{
+    model().addToTimeline(movie_, 8.01);
+    using Layout = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(insertionLayout(model().project()), (Layout{{0, 8}, {8, 18}, {18, 40}}));
+    EXPECT_EQ(model().project().clips[1].source, ClipSource(MediaSource{movie_.id}));
+    // The zoom at 8 s starts before the playhead and stays.
+    EXPECT_EQ(zoomStarts(), (std::vector<double>{8, 30}));
+
+    // At the very end it is appended; a second add of the same item is a record of its own.
+    model().addToTimeline(movie_, model().duration());
+    ASSERT_EQ(model().project().clips.size(), 4u);
+    EXPECT_EQ(model().project().clips[3].source, ClipSource(MediaSource{movie_.id}));
+    EXPECT_NE(model().project().clips[3].id, model().project().clips[1].id);
+    EXPECT_EQ(model().history().undoCount(), 2u);
+}
+
+TEST_F(EditorAddToTimelineTest, ASoundLoopsFromTheGivenTimeAndMovesNothing)
+{
+    const Project before = model().project();
+    model().addToTimeline(sound_, 12.5);
+    ASSERT_EQ(model().project().audio.extraTracks.size(), 1u);
+    const ExtraAudioTrack& track = model().project().audio.extraTracks[0];
+    EXPECT_EQ(track.mediaID, sound_.id);
+    EXPECT_DOUBLE_EQ(track.start, 12.5);
+    EXPECT_DOUBLE_EQ(track.volume, 0.4);
+    EXPECT_TRUE(track.loop);
+    EXPECT_EQ(model().project().clips, before.clips);
+    EXPECT_EQ(model().project().zooms, before.zooms);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Added audio track “Theme”"));
+}
+
+struct ShortOverlayCase {
+    const char* name;
+    bool lowerThird;
+    double at; // the playhead for a lower third
+    double expectedEnd;
+};
+class EditorShortOverlayTest : public EditorAddToTimelineTest, public testing::WithParamInterface<ShortOverlayCase> {};
+
+TEST_P(EditorShortOverlayTest, AnOverlayNearTheEndIsCutAtTheEnd)
+{
+    const ShortOverlayCase row = GetParam();
+    double at = row.at;
+    if (row.lowerThird) {
+        model().seek(row.at, true);
+        at = model().currentTime();
+        model().overlays().addLowerThird();
+    } else {
+        model().addToTimeline(picture_, row.at);
+    }
+    ASSERT_EQ(model().project().overlays.size(), 1u);
+    const Overlay& added = model().project().overlays[0];
+    EXPECT_DOUBLE_EQ(added.start, at);
+    EXPECT_NEAR(added.end, row.expectedEnd, 1e-9);
+    EXPECT_EQ(model().selection(), EditorSelection(OverlaySelection{added.id}));
+    if (row.lowerThird) {
+        EXPECT_EQ(added.kind, Overlay::Kind::text);
+        EXPECT_EQ(added.text, QStringLiteral("Your Name · Title"));
+        EXPECT_DOUBLE_EQ(added.fontSize, 38);
+        EXPECT_EQ(added.rect.rect(), QRectF(0.05, 0.76, 0.4, 0.1));
+    } else {
+        EXPECT_EQ(added.kind, Overlay::Kind::image);
+        EXPECT_EQ(added.imagePath, QStringLiteral("media/Logo.png"));
+        EXPECT_EQ(added.rect.rect(), QRectF(0.25, 0.2, 0.5, 0.6));
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("Image added as overlay"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditorShortOverlayTest,
+                         testing::Values(ShortOverlayCase{"pictureInTheMiddle", false, 10, 15},
+                                         ShortOverlayCase{"pictureTwoSecondsBeforeTheEnd", false, 28, 30},
+                                         ShortOverlayCase{"pictureAtTheEnd", false, 30, 30},
+                                         ShortOverlayCase{"lowerThirdInTheMiddle", true, 10, 14},
+                                         ShortOverlayCase{"lowerThirdOneSecondBeforeTheEnd", true, 29, 30}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EditorAddToTimelineTest, AnItemGoneFromTheLibraryAddsNothing)
+{
+    model().edit(std::nullopt, [](Project& project) { project.media.clear(); });
+    const Project before = model().project();
+    const std::size_t steps = model().history().undoCount();
+    model().addToTimeline(movie_, 4);
+    model().addToTimeline(picture_, 4);
+    EXPECT_EQ(model().project(), before);
+    EXPECT_EQ(model().history().undoCount(), steps);
+    EXPECT_FALSE(model().statusMessage().has_value());
+}
+
 } // namespace
 } // namespace vorlen

@@ -2,6 +2,8 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Design/AccessibleControl.h"
+#include "Design/DesignButton.h"
+#include "Editor/Assets/AssetsPanel.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Timeline/RecordLane.h"
 #include "Editor/Timeline/RulerLane.h"
@@ -40,6 +42,7 @@ protected:
         panels_.timeline = [](EditorModel& model, QWidget* parent) -> QWidget* {
             return new TimelinePanel(model, parent);
         };
+        panels_.assets = [](EditorModel& model, QWidget* parent) -> QWidget* { return new AssetsPanel(model, parent); };
         window_ = new EditorWindowController(harness_.model, harness_.dialogs, panels_);
         window_->resize(1440, 900);
         window_->show();
@@ -189,6 +192,95 @@ TEST_F(EditorTimelineTest, APersonCutsTheDemoOnTheTimelineAndUndoesEachStep)
     EXPECT_EQ(model().project().zooms, opened.zooms);
     EXPECT_EQ(model().project().markers, opened.markers);
     EXPECT_FALSE(model().canUndo());
+}
+
+TEST_F(EditorTimelineTest, ARubberBandSelectsClipsAndBothDeleteKeysRemoveThem)
+{
+    // Cut the demo's one clip at 3, 6 and 9 s with the ruler and Ctrl+B: four clips of 3 s.
+    model().setPixelsPerSecond(80);
+    QTest::qWait(20);
+    auto& ruler = lane<RulerLane>(TimelineRow::Kind::ruler);
+    for (const int seconds : {3, 6, 9}) {
+        QTest::mouseClick(&ruler, Qt::LeftButton, Qt::NoModifier, QPoint(seconds * 80, 8));
+        press(Qt::Key_B, Qt::ControlModifier);
+    }
+    const Project cut = model().project();
+    ASSERT_EQ(cut.clips.size(), 4u);
+    auto& record = lane<RecordLane>(TimelineRow::Kind::record);
+    const int y = static_cast<int>(record.blockRect(cut.clips[0].id)->center().y());
+    const int end = static_cast<int>(record.blockRect(cut.clips[3].id)->right());
+
+    // From the empty lane after the last clip back into the third: the last two.
+    drag(record, QPoint(end + 30, y), QPoint(7 * 80, y - 20));
+    EXPECT_EQ(model().selection(), EditorSelection(ClipsSelection{{cut.clips[2].id, cut.clips[3].id}}));
+    shoot(QStringLiteral("timeline-rubber-band"));
+    press(Qt::Key_Delete);
+    Project onDisk = saved();
+    ASSERT_EQ(onDisk.clips.size(), 2u);
+    EXPECT_EQ(onDisk.clips[0].id, cut.clips[0].id);
+    EXPECT_EQ(onDisk.clips[1].id, cut.clips[1].id);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model().project().clips, cut.clips);
+
+    // A band over nothing clears the selection; with Ctrl a band adds to the clicked first clip.
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::NoModifier, record.blockRect(cut.clips[0].id)->center().toPoint());
+    drag(record, QPoint(end + 10, y), QPoint(end + 50, y));
+    EXPECT_EQ(model().selection(), EditorSelection(std::monostate{}));
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::NoModifier, record.blockRect(cut.clips[0].id)->center().toPoint());
+    QTest::mousePress(&record, Qt::LeftButton, Qt::ControlModifier, QPoint(end + 30, y));
+    QTest::mouseMove(&record, QPoint(end + 20, y));
+    QTest::mouseMove(&record, QPoint(10 * 80, y));
+    QTest::mouseRelease(&record, Qt::LeftButton, Qt::ControlModifier, QPoint(10 * 80, y));
+    EXPECT_EQ(model().selection(), EditorSelection(ClipsSelection{{cut.clips[0].id, cut.clips[3].id}}));
+    press(Qt::Key_Backspace);
+    onDisk = saved();
+    ASSERT_EQ(onDisk.clips.size(), 2u);
+    EXPECT_EQ(onDisk.clips[0].id, cut.clips[1].id);
+    EXPECT_EQ(onDisk.clips[1].id, cut.clips[2].id);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(saved().clips, cut.clips);
+
+    // A press without a drag on the empty lane leaves the selection alone.
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::NoModifier, record.blockRect(cut.clips[1].id)->center().toPoint());
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::NoModifier, QPoint(end + 30, y));
+    EXPECT_EQ(model().selection(), EditorSelection(ClipsSelection{{cut.clips[1].id}}));
+}
+
+TEST_F(EditorTimelineTest, APersonAddsFromTheAssetsPanelAndUndoesIt)
+{
+    auto* assets = window_->findChild<AssetsPanel*>();
+    ASSERT_NE(assets, nullptr);
+    ASSERT_TRUE(assets->isVisible());
+    const auto button = [assets](const QString& name) -> DesignButton* {
+        for (DesignButton* candidate : assets->findChildren<DesignButton*>()) {
+            if (candidate->isVisible() && candidate->text() == name) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    QTest::mouseClick(&lane<RulerLane>(TimelineRow::Kind::ruler), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(4 * model().pixelsPerSecond()), 8));
+    const double playhead = model().currentTime();
+    DesignButton* folder = button(QStringLiteral("Built-in"));
+    ASSERT_NE(folder, nullptr);
+    QTest::mouseClick(folder, Qt::LeftButton);
+    DesignButton* lowerThird = button(QStringLiteral("Lower third"));
+    ASSERT_NE(lowerThird, nullptr);
+    QTest::mouseClick(lowerThird, Qt::LeftButton);
+    const Project onDisk = saved();
+    ASSERT_EQ(onDisk.overlays.size(), 1u);
+    EXPECT_EQ(onDisk.overlays[0].text, QStringLiteral("Your Name · Title"));
+    EXPECT_NEAR(onDisk.overlays[0].start, playhead, 1e-9);
+    EXPECT_EQ(model().selection(), EditorSelection(OverlaySelection{onDisk.overlays[0].id}));
+    if (!qEnvironmentVariableIsEmpty("VORLEN_TIMELINE_SHOTS")) {
+        QTest::qWait(30);
+        assets->grab().save(QDir(qEnvironmentVariable("VORLEN_TIMELINE_SHOTS")).filePath("assets-panel.png"));
+        window_->grab().save(QDir(qEnvironmentVariable("VORLEN_TIMELINE_SHOTS")).filePath("editor-assets.png"));
+    }
+    press(Qt::Key_Escape);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(saved().overlays.empty());
 }
 
 } // namespace

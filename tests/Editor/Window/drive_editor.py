@@ -446,6 +446,67 @@ def drive_inspectors(session, Atspi, app, frame, folder_name, bundle, screens):
     print("inspectors: radius, background, cursor, keys and a marker's note edited, saved and undone")
 
 
+def band(session, from_x, from_y, to_x, to_y):
+    """Presses the left button at one point and drags to another in small moves, then lets go."""
+    subprocess.run(["xdotool", "mousemove", str(from_x), str(from_y), "mousedown", "1"], env=session.env, check=True,
+                   timeout=60)
+    for step in range(1, 13):
+        subprocess.run(["xdotool", "mousemove", str(from_x + (to_x - from_x) * step // 12),
+                        str(from_y + (to_y - from_y) * step // 12)], env=session.env, check=True, timeout=60)
+        time.sleep(0.03)
+    subprocess.run(["xdotool", "mouseup", "1"], env=session.env, check=True, timeout=60)
+    park_pointer(session)
+
+
+def overlay_texts(bundle):
+    return [overlay.get("text") for overlay in project_member(bundle, "overlays") or []]
+
+
+def drive_timeline_and_assets(session, Atspi, frame, folder_name, bundle):
+    """A rubber band over the record lane selects a clip, Delete and then Backspace remove it, Ctrl+Z brings it back;
+    a lower third comes from the assets panel and goes with Ctrl+Z. Each step is checked in project.json."""
+    focus_window(session, Atspi, frame, folder_name)
+    # The inspectors leave a text field in charge of the keys; Escape ends its editing.
+    key(session, "Escape")
+    key(session, "Home")
+    subprocess.run(["xdotool", "key", "--repeat", str(STILL_FRAMES), "--delay", "10", "Right"], env=session.env,
+                   check=True, timeout=60)
+    clips = clip_count(bundle)
+    key(session, "ctrl+b")
+    wait_for("the split clip in project.json", lambda: clip_count(bundle) == clips + 1)
+    lane = wait_for("the record lane", lambda: find(frame, lambda node: name_of(node) == "Record lane"))
+
+    def last_block():
+        count = lane.get_child_count()
+        return lane.get_child_at_index(count - 1) if count == clips + 1 else None
+    for delete_key in ("Delete", "BackSpace"):
+        box = wait_for("the last clip's block", last_block).get_extents(Atspi.CoordType.SCREEN)
+        y = box.y + box.height // 2
+        # From the empty lane after the last clip back into it.
+        band(session, box.x + box.width + 20, y, box.x + box.width // 2, y)
+        focus_window(session, Atspi, frame, folder_name)
+        key(session, delete_key)
+        wait_for("the banded clip deleted with %s in project.json" % delete_key, lambda: clip_count(bundle) == clips)
+        key(session, "ctrl+z")
+        wait_for("the clip back in project.json", lambda: clip_count(bundle) == clips + 1)
+    key(session, "ctrl+z")
+    wait_for("the split undone in project.json", lambda: clip_count(bundle) == clips)
+
+    button = lambda name: wait_for("the assets panel's %s" % name, lambda: find(  # noqa: E731
+        frame, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and name_of(node) == name and
+        showing(node, Atspi)))
+    click(session, Atspi, button("Built-in"))
+    before = overlay_texts(bundle)
+    click(session, Atspi, button("Lower third"))
+    wait_for("the lower third in project.json",
+             lambda: overlay_texts(bundle) == before + ["Your Name \u00b7 Title"])
+    focus_window(session, Atspi, frame, folder_name)
+    key(session, "ctrl+z")
+    wait_for("the lower third gone from project.json", lambda: overlay_texts(bundle) == before)
+    click(session, Atspi, button("Built-in"))
+    wait_for("the title to show no unsaved changes", lambda: name_of(frame) == folder_name)
+
+
 def drive_demo(session, Atspi, vorlen, screens):
     shown = Shown(Atspi)
     made = subprocess.run([vorlen, "make-sample", os.path.join(session.work, "projects")], env=session.env,
@@ -568,6 +629,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     wait_for("the In point to be gone from project.json", lambda: project_member(bundle, "inPoint") is None)
 
     drive_inspectors(session, Atspi, app, frame, folder_name, bundle, screens)
+    drive_timeline_and_assets(session, Atspi, frame, folder_name, bundle)
 
     # The window's export sheet opens on its form (its exports are tested with the sheet's own tests); Cancel closes
     # it. The command line exports below.
@@ -588,7 +650,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     if project_name(bundle) != original_name:
         fail("closing changed the project's name")
     print("demo: played, paused, split and undid it, undid the outside change and an edit, used the "
-          "inspectors")
+          "inspectors, banded and deleted clips, added a lower third from the assets panel")
     return bundle
 
 
