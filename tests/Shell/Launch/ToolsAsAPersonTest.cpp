@@ -1,0 +1,281 @@
+#include "Platform/Capture/XServer.h"
+#include "Shell/Launch/PersonDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace vorlen {
+namespace {
+
+using test::TestWindow;
+using test::XServer;
+
+// A person's reading and pointing tools in the real program: the teleprompter from its hot key, a script typed
+// into it and played; the magnifier from a hot key the person bound, following the pointer over two coloured
+// windows; and the area picker's arrange mode dragging an application's window against the screen's edge. On a
+// private X server with a window manager; pointer and keys from xdotool. With VORLEN_TOOLS_SHOTS set to a folder,
+// the screen is saved there at each step, for looking at.
+class ToolsAsAPersonTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            skipReason_ = new QString(QStringLiteral("xdotool is missing (scripts/setup)"));
+            return;
+        }
+        QString why;
+        server_ = XServer::start({.windowManager = true}, &why).release();
+        if (server_ == nullptr) {
+            skipReason_ = new QString(why);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+        delete skipReason_;
+        skipReason_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (skipReason_ != nullptr) {
+            GTEST_SKIP() << skipReason_->toStdString();
+        }
+        ASSERT_TRUE(home_.isValid());
+        environment_ = test::personEnvironment(*server_, home_);
+        environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + home_.filePath("no-sound"));
+        // The magnifier has no key of its own: the person bound Ctrl+Alt+Z in the settings.
+        QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
+        QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(R"({"shortcut.global.toggleMagnifier": "opt+cmd+z"})");
+    }
+
+    void TearDown() override
+    {
+        if (app_.state() != QProcess::NotRunning) {
+            app_.kill();
+            app_.waitForFinished();
+        }
+    }
+
+    void startProgram()
+    {
+        app_.setProcessEnvironment(environment_);
+        app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app_.start(QStringLiteral(VORLEN_BINARY), {});
+        ASSERT_TRUE(app_.waitForStarted());
+    }
+
+    QString xdotool(const QStringList& arguments) const { return test::xdotool(*server_, arguments); }
+
+    std::optional<QRect> windowNamed(const QString& title) const
+    {
+        const QString found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (found.isEmpty()) {
+            return std::nullopt;
+        }
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", found.split(QLatin1Char('\n')).first()});
+        const auto field = [&](const QString& name) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(name), QRegularExpression::MultilineOption)
+                    .match(geometry);
+            return match.hasMatch() ? match.captured(1).toInt() : 0;
+        };
+        return QRect(field(QStringLiteral("X")), field(QStringLiteral("Y")), field(QStringLiteral("WIDTH")),
+                     field(QStringLiteral("HEIGHT")));
+    }
+
+    std::optional<QRect> waitForWindow(const QString& title) const
+    {
+        std::optional<QRect> found;
+        test::waitUntil([&] { return (found = windowNamed(title)).has_value(); }, std::chrono::seconds(60));
+        return found;
+    }
+
+    void click(const QPoint& point) const
+    {
+        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
+        QThread::msleep(150);
+        xdotool({"click", "1"});
+    }
+
+    // What the screen shows now, as a person sees it.
+    QImage screen() const
+    {
+        const QByteArray name = server_->display().toLocal8Bit();
+        xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_get_image_reply_t* reply =
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, 0, 0,
+                                              root->width_in_pixels, root->height_in_pixels, ~0u),
+                                nullptr);
+        QImage image;
+        if (reply != nullptr) {
+            image = QImage(xcb_get_image_data(reply), root->width_in_pixels, root->height_in_pixels,
+                           root->width_in_pixels * 4, QImage::Format_RGB32)
+                        .copy();
+            std::free(reply);
+        }
+        xcb_disconnect(connection);
+        return image;
+    }
+
+    void keep(const QImage& image, const char* name) const
+    {
+        const QString folder = qEnvironmentVariable("VORLEN_TOOLS_SHOTS");
+        if (!folder.isEmpty()) {
+            image.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+        }
+    }
+
+    QJsonObject preferences() const
+    {
+        QFile file(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    static XServer* server_;
+    static QString* skipReason_;
+    QTemporaryDir home_;
+    QProcessEnvironment environment_;
+    QProcess app_;
+};
+
+XServer* ToolsAsAPersonTest::server_ = nullptr;
+QString* ToolsAsAPersonTest::skipReason_ = nullptr;
+
+TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
+{
+    // An application's windows: red on the left, blue on the right of x = 640.
+    const TestWindow red(server_->display(), QRect(340, 150, 300, 360), Qt::red, QStringLiteral("Left"));
+    const TestWindow blue(server_->display(), QRect(640, 150, 300, 360), Qt::blue, QStringLiteral("Right"));
+    startProgram();
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar";
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Right")));
+
+    // ---- teleprompter: its hot key (Ctrl+Alt+period) shows it, 520 x 300, centred near the top.
+    xdotool({"key", "ctrl+alt+period"});
+    const std::optional<QRect> prompter = waitForWindow(QStringLiteral("Teleprompter"));
+    ASSERT_TRUE(prompter) << "the teleprompter's hot key showed nothing";
+    EXPECT_EQ(prompter->size(), QSize(520, 300));
+    EXPECT_NEAR(prompter->center().x(), 640, 2);
+    // The last control is "Edit script"; Play is the first.
+    const QPoint edit = prompter->bottomRight() + QPoint(-12 - 14, -20);
+    const QPoint play = prompter->bottomLeft() + QPoint(12 + 14, -20);
+    click(edit);
+    QThread::msleep(400);
+    click(prompter->topLeft() + QPoint(100, 60));
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "Good morning. Today we record the new release. Read slowly and smile."});
+    EXPECT_TRUE(test::waitUntil([&] {
+        return preferences().value(QStringLiteral("tools.teleprompter.text")).toString().startsWith("Good morning.");
+    })) << "the typed script was not stored";
+    keep(screen(), "1-teleprompter-editing");
+    click(play);
+    QThread::msleep(300);
+    const QImage first = screen();
+    keep(first, "2-teleprompter-playing");
+    QThread::msleep(1500);
+    const QImage later = screen();
+    keep(later, "3-teleprompter-scrolled");
+    const QRect script = prompter->adjusted(0, 0, 0, -40);
+    EXPECT_NE(first.copy(script), later.copy(script)) << "the script did not scroll";
+
+    // ---- magnifier: follows the pointer and shows what lies under it, twice as large.
+    xdotool({"mousemove", "620", "330"});
+    QThread::msleep(200);
+    xdotool({"key", "ctrl+alt+z"});
+    std::optional<QRect> loupe = waitForWindow(QStringLiteral("Magnifier"));
+    ASSERT_TRUE(loupe) << "the magnifier's hot key showed nothing";
+    EXPECT_EQ(loupe->size(), QSize(224, 224));
+    EXPECT_TRUE(test::waitUntil([&] {
+        loupe = windowNamed(QStringLiteral("Magnifier"));
+        return loupe && (loupe->center() - QPoint(620, 330)).manhattanLength() <= 2;
+    })) << "not centred on the pointer";
+    // The red-blue edge lies 20 points right of the pointer: in the loupe, 40 points right of its middle.
+    const auto colourAt = [&](const QImage& image, int dx) {
+        return QColor(image.pixel(loupe->center() + QPoint(dx, 20)));
+    };
+    QImage magnified;
+    EXPECT_TRUE(test::waitUntil([&] {
+        magnified = screen();
+        return colourAt(magnified, 30) == QColor(Qt::red) && colourAt(magnified, 50) == QColor(Qt::blue);
+    })) << "the loupe does not show the screen under it twice as large";
+    keep(magnified, "4-magnifier");
+    xdotool({"mousemove", "700", "250"});
+    EXPECT_TRUE(test::waitUntil([&] {
+        loupe = windowNamed(QStringLiteral("Magnifier"));
+        return loupe && (loupe->center() - QPoint(700, 250)).manhattanLength() <= 2;
+    })) << "the loupe did not follow the pointer";
+    EXPECT_TRUE(test::waitUntil([&] { return colourAt(screen(), 0) == QColor(Qt::blue); }));
+    keep(screen(), "5-magnifier-moved");
+    xdotool({"key", "ctrl+alt+z"});
+    EXPECT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Magnifier")); }));
+    xdotool({"key", "ctrl+alt+period"});
+    EXPECT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Teleprompter")); }));
+
+    // ---- arranger: the toolbar's Area mode, A, and the blue window dragged left until it snaps to x = 0.
+    const std::optional<QRect> toolbar = windowNamed(QStringLiteral("Recording toolbar"));
+    ASSERT_TRUE(toolbar);
+    click(toolbar->topLeft() + QPoint(28 + 204, 28 + 32));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*")));
+    QThread::msleep(500);
+    xdotool({"key", "a"});
+    QThread::msleep(500);
+    keep(screen(), "6-arrange-mode");
+    const std::optional<QRect> before = windowNamed(QStringLiteral("Right"));
+    ASSERT_TRUE(before);
+    const QPoint grab(790, 330);
+    xdotool({"mousemove", QString::number(grab.x()), QString::number(grab.y())});
+    xdotool({"mousedown", "1"});
+    // The window's frame starts at x = 640 less its border; 632 points left brings it within snapping distance.
+    for (const int step : {100, 300, 500, 632}) {
+        QThread::msleep(80);
+        xdotool({"mousemove", QString::number(grab.x() - step), QString::number(grab.y() + 40)});
+    }
+    QThread::msleep(400);
+    keep(screen(), "7-arrange-dragging");
+    xdotool({"mouseup", "1"});
+    std::optional<QRect> after;
+    // xdotool reports the client window; its frame's left edge is at 0 when the client's is at the border's width.
+    EXPECT_TRUE(test::waitUntil([&] {
+        after = windowNamed(QStringLiteral("Right"));
+        return after && after->x() >= 0 && after->x() <= 4 && after->y() > before->y() + 30;
+    })) << "the blue window is at "
+        << (after ? after->x() : -1) << "," << (after ? after->y() : -1);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->size(), before->size()) << "arranging never resizes";
+    QThread::msleep(300);
+    keep(screen(), "8-arranged");
+    xdotool({"key", "Escape"});
+    QThread::msleep(300);
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Picker on .*")); }));
+    const std::optional<QRect> settled = windowNamed(QStringLiteral("Right"));
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->topLeft(), after->topLeft()) << "the window stays where it was put";
+    keep(screen(), "9-after-picker");
+}
+
+} // namespace
+} // namespace vorlen
