@@ -63,7 +63,14 @@ AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks
     }
     pictureTimer_.setSingleShot(true);
     pictureTimer_.setInterval(120);
-    connect(&pictureTimer_, &QTimer::timeout, this, [this] { refreshPictures(); });
+    connect(&pictureTimer_, &QTimer::timeout, this, [this] {
+        refreshPictures();
+        // The window manager moves the window a moment after the request: follow it while the drag lasts and
+        // briefly after.
+        if (dragKind_ == DragKind::arranging || sinceMove_.elapsed() < 600) {
+            pictureTimer_.start();
+        }
+    });
 }
 
 AreaPicker::~AreaPicker()
@@ -319,7 +326,10 @@ void AreaPicker::drag(const QPointF& pointer)
         window.frame = frame;
         if (arrangeHooks_.moveWindow) {
             arrangeHooks_.moveWindow(window, frame);
-            pictureTimer_.start();
+            sinceMove_.start();
+            if (!pictureTimer_.isActive()) {
+                pictureTimer_.start();
+            }
         }
         modelChanged();
         return;

@@ -3,6 +3,7 @@
 #include "Services/Recorder/RecorderPickers.h"
 #include "Services/Recorder/WindowArranger.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -128,8 +129,9 @@ private:
     int arrangeIndex_ = -1;
     // Snapping while dragging a window; 0 turns it off.
     double arrangeSnapDistance_ = 0;
-    // The overlays' pictures are taken again a moment after a window moved.
+    // The overlays' pictures are taken again while a window moves and shortly after.
     QTimer pictureTimer_;
+    QElapsedTimer sinceMove_;
 };
 
 } // namespace vorlen

@@ -206,12 +206,23 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     // ---- RecorderChrome
     void showToolbar() override
     {
+        refreshToolbarNote();
+        toolbar->show();
+    }
+    void refreshToolbarNote()
+    {
+        if (toolbar == nullptr) {
+            return;
+        }
         QStringList note{chromeNote()};
+        const QString tools = toolsNote(teleprompter.isShown(), magnifier.isRunning());
+        if (!tools.isEmpty()) {
+            note << tools;
+        }
         for (const QString& limitation : desktop.displayTakeLimitations()) {
             note << limitation;
         }
         toolbar->setNote(note.join(QLatin1Char(' ')));
-        toolbar->show();
     }
     void putToolbarAway() override { toolbar->putAway(); }
     bool hasToolbarPanel() const override { return toolbar->hasPanel(); }
@@ -284,7 +295,11 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             hooks.recordUsage(event, properties);
         }
     }
-    void toggleMagnifier() override { magnifier.toggle(); }
+    void toggleMagnifier() override
+    {
+        magnifier.toggle();
+        refreshToolbarNote();
+    }
     void toggleTeleprompter() override { teleprompter.toggle(); }
 
     // ---- RecorderPickers
@@ -388,12 +403,14 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
     folder.openProject = parts.hooks.openEditor;
     parts.toolbar = std::make_unique<RecordingToolbarController>(controller_->toolbarModel(), std::move(folder),
                                                                  addresses.soundServer);
+    parts.teleprompter.onShownChanged = [&parts] { parts.refreshToolbarNote(); };
 }
 
 DesktopRecorder::~DesktopRecorder()
 {
     // The toolbar draws and feeds the controller's model: it goes first; the controller's take then closes its
     // chrome through the parts, which go last.
+    parts_->teleprompter.onShownChanged = nullptr;
     parts_->toolbar.reset();
     controller_.reset();
     parts_.reset();
@@ -440,6 +457,19 @@ MagnifierController& DesktopRecorder::magnifier()
 void DesktopRecorder::showTeleprompter()
 {
     parts_->teleprompter.show();
+}
+
+QString DesktopRecorder::toolsNote(bool teleprompter, bool magnifier)
+{
+    if (teleprompter && magnifier) {
+        return QStringLiteral("The teleprompter and the magnifier show in display and area recordings: X11 cannot "
+                              "leave them out.");
+    }
+    if (teleprompter || magnifier) {
+        return QStringLiteral("The %1 shows in display and area recordings: X11 cannot leave it out.")
+            .arg(teleprompter ? QStringLiteral("teleprompter") : QStringLiteral("magnifier"));
+    }
+    return {};
 }
 
 QString DesktopRecorder::chromeNote()

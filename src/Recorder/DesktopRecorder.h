@@ -62,6 +62,8 @@ public:
 
     // The sentence under the toolbar: what a take on this desktop shows that the person may not expect.
     static QString chromeNote();
+    // The sentence added while the teleprompter or the magnifier is on screen: the X server's picture holds them.
+    static QString toolsNote(bool teleprompter, bool magnifier);
 
 private:
     struct Parts;

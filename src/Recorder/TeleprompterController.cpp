@@ -58,6 +58,9 @@ void TeleprompterController::show()
     if (!timer_.isActive()) {
         timer_.start();
     }
+    if (onShownChanged) {
+        onShownChanged();
+    }
 }
 
 void TeleprompterController::close()
@@ -67,6 +70,9 @@ void TeleprompterController::close()
     if (panel_ != nullptr) {
         CaptureExclusions::remove(std::int64_t(panel_->winId()));
         panel_->hide();
+    }
+    if (onShownChanged) {
+        onShownChanged();
     }
 }
 

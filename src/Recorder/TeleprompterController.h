@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace vorlen {
@@ -38,6 +39,9 @@ public:
     void close();
     // The global toggle: close() while shown, else show().
     void toggle();
+
+    // After show() and close(), the window's close button included.
+    std::function<void()> onShownChanged;
 
 private:
     TeleprompterModel model_;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlen {
@@ -217,7 +218,7 @@ TeleprompterPanel::TeleprompterPanel(TeleprompterModel& model)
     textSize_->setToolTip(QStringLiteral("Text size"));
     textSize_->setRange(int(TeleprompterModel::kMinimumFontSize), int(TeleprompterModel::kMaximumFontSize));
     textSize_->setSingleStep(int(TeleprompterModel::kFontSizeStep));
-    textSize_->setFixedWidth(56);
+    textSize_->setFixedWidth(48);
     connect(textSize_, &QSpinBox::valueChanged, this, [this](int value) {
         if (!isRefreshing_) {
             model_.setFontSize(value);
@@ -277,6 +278,14 @@ void TeleprompterPanel::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor(0, 0, 0, 199));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.fillRect(QRect(0, height() - kControlBarHeight, width(), kControlBarHeight), QColor(0, 0, 0, 89));
+}
+
+void TeleprompterPanel::resizeEvent(QResizeEvent* event)
+{
+    // The slider is 110 points wide and gives way at the panel's smallest widths, where the bar's other controls
+    // take 300 points.
+    speed_->setFixedWidth(std::clamp(width() - 300, 60, 110));
+    QWidget::resizeEvent(event);
 }
 
 void TeleprompterPanel::closeEvent(QCloseEvent* event)

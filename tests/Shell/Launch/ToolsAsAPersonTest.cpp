@@ -1,3 +1,4 @@
+#include "Platform/Capture/X11WindowMover.h"
 #include "Platform/Capture/XServer.h"
 #include "Shell/Launch/PersonDesktop.h"
 
@@ -16,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 namespace vorlen {
 namespace {
@@ -104,6 +108,32 @@ protected:
                      field(QStringLiteral("HEIGHT")));
     }
 
+    // The client area of this program's window with that title, in the screen's pixels (xdotool's position of a
+    // decorated window counts the decorations twice).
+    std::optional<QRect> clientNamed(const QString& title) const
+    {
+        const QString found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (found.isEmpty()) {
+            return std::nullopt;
+        }
+        const std::uint32_t window = found.split(QLatin1Char('\n')).first().toUInt();
+        const QByteArray name = server_->display().toLocal8Bit();
+        xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        xcb_translate_coordinates_reply_t* position = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, root->root, 0, 0), nullptr);
+        std::optional<QRect> rect;
+        if (geometry != nullptr && position != nullptr) {
+            rect = QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
+        }
+        std::free(geometry);
+        std::free(position);
+        xcb_disconnect(connection);
+        return rect;
+    }
+
     std::optional<QRect> waitForWindow(const QString& title) const
     {
         std::optional<QRect> found;
@@ -167,16 +197,24 @@ QString* ToolsAsAPersonTest::skipReason_ = nullptr;
 TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
 {
     // An application's windows: red on the left, blue on the right of x = 640.
-    const TestWindow red(server_->display(), QRect(340, 150, 300, 360), Qt::red, QStringLiteral("Left"));
-    const TestWindow blue(server_->display(), QRect(640, 150, 300, 360), Qt::blue, QStringLiteral("Right"));
+    TestWindow red(server_->display(), QRect(340, 150, 300, 360), Qt::red, QStringLiteral("Left"));
+    TestWindow blue(server_->display(), QRect(640, 150, 300, 360), Qt::blue, QStringLiteral("Right"));
+    // Listed as an application's windows (by their process, as toolkits mark them).
+    red.setPID(std::uint32_t(getpid()));
+    blue.setPID(std::uint32_t(getpid()));
     startProgram();
     ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar";
-    ASSERT_TRUE(waitForWindow(QStringLiteral("Right")));
+    // The windows' frames as the X server has them.
+    auto frames = X11WindowMover::open(server_->display());
+    ASSERT_TRUE(frames);
+    const auto frameOf = [&](const TestWindow& window) { return (*frames)->frame(window.id()); };
+    ASSERT_TRUE(test::waitUntil([&] { return frameOf(blue) && frameOf(blue)->x() >= 630; }));
 
     // ---- teleprompter: its hot key (Ctrl+Alt+period) shows it, 520 x 300, centred near the top.
     xdotool({"key", "ctrl+alt+period"});
-    const std::optional<QRect> prompter = waitForWindow(QStringLiteral("Teleprompter"));
-    ASSERT_TRUE(prompter) << "the teleprompter's hot key showed nothing";
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Teleprompter"))) << "the teleprompter's hot key showed nothing";
+    const std::optional<QRect> prompter = clientNamed(QStringLiteral("Teleprompter"));
+    ASSERT_TRUE(prompter);
     EXPECT_EQ(prompter->size(), QSize(520, 300));
     EXPECT_NEAR(prompter->center().x(), 640, 2);
     // The last control is "Edit script"; Play is the first.
@@ -243,13 +281,14 @@ TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
     xdotool({"key", "a"});
     QThread::msleep(500);
     keep(screen(), "6-arrange-mode");
-    const std::optional<QRect> before = windowNamed(QStringLiteral("Right"));
+    const std::optional<QRect> before = frameOf(blue);
     ASSERT_TRUE(before);
     const QPoint grab(790, 330);
     xdotool({"mousemove", QString::number(grab.x()), QString::number(grab.y())});
     xdotool({"mousedown", "1"});
-    // The window's frame starts at x = 640 less its border; 632 points left brings it within snapping distance.
-    for (const int step : {100, 300, 500, 632}) {
+    // 630 points to the left brings the frame's left edge within snapping distance of the screen's.
+    const int distance = before->x() - 10;
+    for (const int step : {100, 300, 500, distance}) {
         QThread::msleep(80);
         xdotool({"mousemove", QString::number(grab.x() - step), QString::number(grab.y() + 40)});
     }
@@ -257,11 +296,11 @@ TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
     keep(screen(), "7-arrange-dragging");
     xdotool({"mouseup", "1"});
     std::optional<QRect> after;
-    // xdotool reports the client window; its frame's left edge is at 0 when the client's is at the border's width.
+    // Dragged 40 points down too, where it may snap to a horizontal guide within 24 points.
     EXPECT_TRUE(test::waitUntil([&] {
-        after = windowNamed(QStringLiteral("Right"));
-        return after && after->x() >= 0 && after->x() <= 4 && after->y() > before->y() + 30;
-    })) << "the blue window is at "
+        after = frameOf(blue);
+        return after && after->x() == 0 && std::abs(after->y() - (before->y() + 40)) <= 24;
+    })) << "the blue window's frame is at "
         << (after ? after->x() : -1) << "," << (after ? after->y() : -1);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->size(), before->size()) << "arranging never resizes";
@@ -271,7 +310,7 @@ TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
     QThread::msleep(300);
     xdotool({"key", "Escape"});
     EXPECT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Picker on .*")); }));
-    const std::optional<QRect> settled = windowNamed(QStringLiteral("Right"));
+    const std::optional<QRect> settled = frameOf(blue);
     ASSERT_TRUE(settled);
     EXPECT_EQ(settled->topLeft(), after->topLeft()) << "the window stays where it was put";
     keep(screen(), "9-after-picker");
