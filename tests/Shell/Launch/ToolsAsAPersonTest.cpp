@@ -1,5 +1,8 @@
+#include "Core/Bundle/ProjectBundle.h"
+#include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/X11WindowMover.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/Media/VideoReader.h"
 #include "Shell/Launch/PersonDesktop.h"
 
 #include <QDir>
@@ -27,6 +30,7 @@
 namespace vorlen {
 namespace {
 
+using test::PulseServer;
 using test::TestWindow;
 using test::XServer;
 
@@ -47,10 +51,17 @@ protected:
         server_ = XServer::start({.windowManager = true}, &why).release();
         if (server_ == nullptr) {
             skipReason_ = new QString(why);
+            return;
+        }
+        pulse_ = PulseServer::start(&why).release();
+        if (pulse_ == nullptr) {
+            skipReason_ = new QString(why);
         }
     }
     static void TearDownTestSuite()
     {
+        delete pulse_;
+        pulse_ = nullptr;
         delete server_;
         server_ = nullptr;
         delete skipReason_;
@@ -65,7 +76,7 @@ protected:
         ASSERT_TRUE(home_.isValid());
         environment_ = test::personEnvironment(*server_, home_);
         environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        environment_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + home_.filePath("no-sound"));
+        environment_.insert(QStringLiteral("PULSE_SERVER"), pulse_->address());
         // The magnifier has no key of its own: the person bound Ctrl+Alt+Z in the settings.
         QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
         QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
@@ -185,6 +196,7 @@ protected:
     }
 
     static XServer* server_;
+    static PulseServer* pulse_;
     static QString* skipReason_;
     QTemporaryDir home_;
     QProcessEnvironment environment_;
@@ -192,6 +204,7 @@ protected:
 };
 
 XServer* ToolsAsAPersonTest::server_ = nullptr;
+PulseServer* ToolsAsAPersonTest::pulse_ = nullptr;
 QString* ToolsAsAPersonTest::skipReason_ = nullptr;
 
 TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
@@ -314,6 +327,65 @@ TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
     ASSERT_TRUE(settled);
     EXPECT_EQ(settled->topLeft(), after->topLeft()) << "the window stays where it was put";
     keep(screen(), "9-after-picker");
+}
+
+// The teleprompter goes on scrolling through a take of the whole display, and the take's frames hold it where it
+// stood: the X server's picture has every window in it, which is what the toolbar tells the person.
+TEST_F(ToolsAsAPersonTest, TeleprompterScrollsThroughADisplayTakeThatShowsIt)
+{
+    TestWindow green(server_->display(), QRect(300, 80, 700, 400), Qt::green, QStringLiteral("Backdrop"));
+    green.setPID(std::uint32_t(getpid()));
+    startProgram();
+    const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"));
+    ASSERT_TRUE(toolbar) << "no toolbar";
+    xdotool({"key", "ctrl+alt+period"});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Teleprompter")));
+    const std::optional<QRect> prompter = clientNamed(QStringLiteral("Teleprompter"));
+    ASSERT_TRUE(prompter);
+    click(prompter->bottomLeft() + QPoint(12 + 14, -20));
+
+    // Display mode, then a click on the display picks it; no countdown by default.
+    click(toolbar->topLeft() + QPoint(28 + 84, 28 + 32));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*")));
+    QThread::msleep(300);
+    click(QPoint(1200, 300));
+    const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
+    ASSERT_TRUE(pill) << "no pill";
+    ASSERT_TRUE(windowNamed(QStringLiteral("Teleprompter"))) << "the take put the teleprompter away";
+    const QRect script = prompter->adjusted(0, 0, 0, -40);
+    const QImage first = screen().copy(script);
+    QThread::msleep(1500);
+    const QImage later = screen();
+    keep(later, "10-teleprompter-during-take");
+    EXPECT_NE(first, later.copy(script)) << "the script stopped scrolling during the take";
+    QThread::msleep(500);
+    click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
+
+    std::vector<QString> bundles;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bundles = ProjectBundle::list(home_.filePath(QStringLiteral("VorlenProjects")));
+            return !bundles.empty() && !windowNamed(QStringLiteral("Recording controls"));
+        },
+        std::chrono::seconds(60)));
+    Result<VideoReader> movie = VideoReader::open(QDir(bundles.front()).filePath(QStringLiteral("screen.mov")));
+    ASSERT_TRUE(movie) << movie.error().message.toStdString();
+    std::optional<VideoFrame> frame;
+    for (int index = 0; index < 30; ++index) {
+        Result<std::optional<VideoFrame>> next = movie->nextFrame();
+        ASSERT_TRUE(next);
+        if (!*next) {
+            break;
+        }
+        frame = std::move(*next);
+    }
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->image.size(), QSize(1280, 720));
+    keep(frame->image, "11-take-frame");
+    // Over the green window: the teleprompter's dark panel in the frame, the green window beside it.
+    const QColor inPanel(frame->image.pixel(prompter->left() + 8, prompter->center().y()));
+    EXPECT_LT(inPanel.green(), 100) << "the frame shows what lies under the teleprompter";
+    EXPECT_GT(QColor(frame->image.pixel(prompter->right() + 40, prompter->center().y())).green(), 200);
 }
 
 } // namespace
