@@ -423,6 +423,14 @@ void AreaPicker::toggleArrange()
         windows_ = arrangeHooks_.windows();
     }
     refreshPictures();
+    if (isArranging_) {
+        // Windows newly kept off screen draw themselves again a moment later.
+        sinceMove_.start();
+        pictureTimer_.start();
+    } else if (arrangeHooks_.done) {
+        pictureTimer_.stop();
+        arrangeHooks_.done();
+    }
     modelChanged();
 }
 
@@ -485,6 +493,12 @@ void AreaPicker::finish()
 {
     isClosed_ = true;
     pictureTimer_.stop();
+    if (isArranging_) {
+        isArranging_ = false;
+        if (arrangeHooks_.done) {
+            arrangeHooks_.done();
+        }
+    }
     if (bar_ != nullptr) {
         bar_->hidePanel();
         // The bar may be the sender of the click that ends the picker.

@@ -46,6 +46,8 @@ public:
         std::function<void(const WindowInfo& window, const QRectF& frame)> moveWindow;
         // The display as it looks now, this program's windows left out; null when it cannot be read.
         std::function<QImage(const DisplayInfo& display)> picture;
+        // Arranging ended (or the picker closed while arranging): no picture is asked for until it starts again.
+        std::function<void()> done;
     };
 
     AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,

@@ -362,6 +362,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             const QRect pixels(QPointF(frame.topLeft() * scale).toPoint(), QSizeF(frame.size() * scale).toSize());
             return sceneGrab->grab(pixels, CapturePanel::programWindows());
         };
+        hooks.done = [this] { sceneGrab.reset(); };
         return hooks;
     }
 

@@ -114,6 +114,8 @@ void MagnifierController::stop()
         panel_->hidePanel();
         panel_.reset();
     }
+    // The windows go back to being drawn straight to the screen.
+    grab_.reset();
     image_ = QImage();
 }
 
