@@ -31,7 +31,8 @@ TEST_P(X11WindowMoverTest, MovesTheFrameCornerAndKeepsTheSize)
     std::optional<QRect> before;
     ASSERT_TRUE(waitUntil([&] {
         before = (*mover)->frame(window.id());
-        return before && before->width() >= 300;
+        // With a window manager, once it framed the window (its decorations counted).
+        return before && (withWindowManager ? before->width() > 300 : before->width() == 300);
     }));
     ASSERT_TRUE((*mover)->move(window.id(), QPoint(420, 250)));
     std::optional<QRect> after;
