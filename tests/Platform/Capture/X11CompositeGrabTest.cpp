@@ -39,5 +39,20 @@ TEST_F(X11CompositeGrabTest, LeavesOutTheWindowsAskedAndShowsWhatLiesUnder)
     EXPECT_EQ(QColor(bare.pixel(10, 10)), QColor(Qt::black));
 }
 
+// A server without Composite gives no picture, so the magnifier opens no loupe; the message names what is missing.
+TEST(X11CompositeGrabOpenTest, ServerWithoutCompositeRefuses)
+{
+    QString why;
+    test::XServer::Options options;
+    options.disabledExtensions = {QStringLiteral("Composite")};
+    const auto server = test::XServer::start(options, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    const auto grab = X11CompositeGrab::open(server->display());
+    ASSERT_FALSE(grab);
+    EXPECT_TRUE(grab.error().message.contains(QStringLiteral("Composite"))) << grab.error().message.toStdString();
+}
+
 } // namespace
 } // namespace vorlen
