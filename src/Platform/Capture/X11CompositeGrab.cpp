@@ -116,7 +116,7 @@ QImage X11CompositeGrab::grab(const QRect& rect, const std::set<std::uint32_t>& 
         }
         // 32 bits a pixel, blue first; an alpha channel is ignored (drawn opaque).
         const QImage contents(xcb_get_image_data(image.get()), part.width(), part.height(), part.width() * 4,
-                           QImage::Format_RGB32);
+                              QImage::Format_RGB32);
         painter.drawImage(part.topLeft() - rect.topLeft(), contents);
     }
     painter.end();
