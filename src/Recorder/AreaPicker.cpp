@@ -1,6 +1,7 @@
 #include "Recorder/AreaPicker.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Design/Theme.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeGeometry.h"
@@ -57,6 +58,19 @@ AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks
     if (!kAreaAspects.contains(aspect_)) {
         aspect_ = QStringLiteral("free");
     }
+    if (Prefs::value(Prefs::windowAlignment)) {
+        arrangeSnapDistance_ = std::max(0.0, Prefs::value(Prefs::snapDistance));
+    }
+    pictureTimer_.setSingleShot(true);
+    pictureTimer_.setInterval(120);
+    connect(&pictureTimer_, &QTimer::timeout, this, [this] {
+        refreshPictures();
+        // The window manager moves the window a moment after the request: follow it while the drag lasts and
+        // briefly after.
+        if (dragKind_ == DragKind::arranging || sinceMove_.elapsed() < 600) {
+            pictureTimer_.start();
+        }
+    });
 }
 
 AreaPicker::~AreaPicker()
@@ -203,7 +217,15 @@ void AreaPicker::start()
                 return true;
             }
             if (event.key() == Qt::Key_Escape) {
-                cancel();
+                if (isArranging_) {
+                    toggleArrange();
+                } else {
+                    cancel();
+                }
+                return true;
+            }
+            if (event.key() == Qt::Key_A && !config_.allowsWindowPick) {
+                toggleArrange();
                 return true;
             }
             return false;
@@ -230,6 +252,20 @@ void AreaPicker::start()
 
 void AreaPicker::press(const DisplayInfo& display, const QPointF& point)
 {
+    if (isArranging_) {
+        for (int index = 0; index < int(windows_.size()); ++index) {
+            if (windows_[std::size_t(index)].frame.contains(point)) {
+                dragKind_ = DragKind::arranging;
+                arrangeIndex_ = index;
+                dragStart_ = point;
+                dragOriginal_ = windows_[std::size_t(index)].frame;
+                arrangedWindowID_ = windows_[std::size_t(index)].id;
+                modelChanged();
+                return;
+            }
+        }
+        return;
+    }
     if (rect_ && screenID_ == display.id && showControls_) {
         const std::vector<QRectF> handles = handleRects(*rect_);
         for (int index = 0; index < int(handles.size()); ++index) {
@@ -257,6 +293,47 @@ void AreaPicker::press(const DisplayInfo& display, const QPointF& point)
 
 void AreaPicker::drag(const QPointF& pointer)
 {
+    if (dragKind_ == DragKind::arranging) {
+        if (arrangeIndex_ < 0 || arrangeIndex_ >= int(windows_.size())) {
+            return;
+        }
+        QRectF frame = dragOriginal_.translated(pointer - dragStart_);
+        const DisplayInfo* here = nullptr;
+        for (const DisplayInfo& display : displays_) {
+            if (display.frame.contains(pointer)) {
+                here = &display;
+            }
+        }
+        if (here == nullptr && !displays_.empty()) {
+            here = &displays_.front();
+        }
+        guides_.clear();
+        if (arrangeSnapDistance_ > 0 && here != nullptr) {
+            std::vector<QRectF> others;
+            for (int index = 0; index < int(windows_.size()); ++index) {
+                if (index != arrangeIndex_) {
+                    others.push_back(windows_[std::size_t(index)].frame);
+                }
+            }
+            const QRectF* selection = rect_ ? &*rect_ : nullptr;
+            const WindowArranger::Snapped snapped = WindowArranger::snap(
+                frame, WindowArranger::guideEdges(here->frame, here->visibleFrame, selection, others),
+                arrangeSnapDistance_);
+            frame = snapped.frame;
+            guides_ = snapped.guides;
+        }
+        WindowInfo& window = windows_[std::size_t(arrangeIndex_)];
+        window.frame = frame;
+        if (arrangeHooks_.moveWindow) {
+            arrangeHooks_.moveWindow(window, frame);
+            sinceMove_.start();
+            if (!pictureTimer_.isActive()) {
+                pictureTimer_.start();
+            }
+        }
+        modelChanged();
+        return;
+    }
     const DisplayInfo* display = screenID_ ? displayOf(*screenID_) : nullptr;
     if (display == nullptr || dragKind_ == DragKind::none) {
         return;
@@ -290,6 +367,7 @@ void AreaPicker::drag(const QPointF& pointer)
         rect_ = resized(dragOriginal_, dragHandle_, p, ratio(aspect_), bounds);
         break;
     case DragKind::none:
+    case DragKind::arranging:
         break;
     }
     modelChanged();
@@ -299,6 +377,13 @@ void AreaPicker::release(const QPointF& point)
 {
     const DragKind kind = dragKind_;
     dragKind_ = DragKind::none;
+    if (kind == DragKind::arranging) {
+        guides_.clear();
+        arrangedWindowID_.reset();
+        arrangeIndex_ = -1;
+        modelChanged();
+        return;
+    }
     if (kind != DragKind::creating) {
         modelChanged();
         return;
@@ -320,6 +405,44 @@ void AreaPicker::release(const QPointF& point)
             if (callbacks_.onWindow) {
                 callbacks_.onWindow(*window);
             }
+        }
+    }
+}
+
+void AreaPicker::toggleArrange()
+{
+    if (isClosed_) {
+        return;
+    }
+    isArranging_ = !isArranging_;
+    dragKind_ = DragKind::none;
+    guides_.clear();
+    arrangedWindowID_.reset();
+    arrangeIndex_ = -1;
+    if (!isArranging_ && arrangeHooks_.windows) {
+        windows_ = arrangeHooks_.windows();
+    }
+    refreshPictures();
+    if (isArranging_) {
+        // Windows newly kept off screen draw themselves again a moment later.
+        sinceMove_.start();
+        pictureTimer_.start();
+    } else if (arrangeHooks_.done) {
+        pictureTimer_.stop();
+        arrangeHooks_.done();
+    }
+    modelChanged();
+}
+
+void AreaPicker::refreshPictures()
+{
+    if (!arrangeHooks_.picture) {
+        return;
+    }
+    for (const auto& overlay : overlays_) {
+        const QImage picture = arrangeHooks_.picture(overlay->display());
+        if (!picture.isNull()) {
+            overlay->setBackground(picture);
         }
     }
 }
@@ -369,6 +492,13 @@ void AreaPicker::cancel()
 void AreaPicker::finish()
 {
     isClosed_ = true;
+    pictureTimer_.stop();
+    if (isArranging_) {
+        isArranging_ = false;
+        if (arrangeHooks_.done) {
+            arrangeHooks_.done();
+        }
+    }
     if (bar_ != nullptr) {
         bar_->hidePanel();
         // The bar may be the sender of the click that ends the picker.
@@ -396,6 +526,9 @@ void AreaPicker::modelChanged()
         for (const auto& [name, button] : chips_) {
             button->update();
         }
+        if (arrange_ != nullptr) {
+            arrange_->update();
+        }
         if (!bar_->isVisible()) {
             bar_->showPanel();
         }
@@ -420,7 +553,13 @@ void AreaPicker::buildBar()
     QPainterPath shape;
     shape.addRoundedRect(card, 14, 14);
     bar_->setOpaqueShape(shape);
-    bar_->onEscape = [this] { cancel(); };
+    bar_->onEscape = [this] {
+        if (isArranging_) {
+            toggleArrange();
+        } else {
+            cancel();
+        }
+    };
     bar_->onReturn = [this] { commit(); };
     auto* background = new ChromeButton(
         QString(),
@@ -429,7 +568,7 @@ void AreaPicker::buildBar()
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0, 0, 0, 64));
             painter.drawRoundedRect(QRectF(card.left() + 10, card.center().y() - 16, 190, 32), 9, 9);
-            painter.fillRect(QRectF(card.left() + 212, card.center().y() - 12, 1, 24), QColor(255, 255, 255, 26));
+            painter.fillRect(QRectF(card.left() + 244, card.center().y() - 12, 1, 24), QColor(255, 255, 255, 26));
         },
         bar_.get());
     background->setGeometry(bar_->rect());
@@ -459,6 +598,20 @@ void AreaPicker::buildBar()
         x += width;
     }
 
+    arrange_ = new ChromeButton(
+        QStringLiteral("Arrange Windows (A)"),
+        [this](QPainter& painter, const QRectF& box, const ChromeButton::Face& face) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(isArranging_ ? Theme::accent() : QColor(255, 255, 255, face.hover ? 28 : 15));
+            painter.drawRoundedRect(box, 8, 8);
+            ChromeStyle::drawSymbol(painter, QStringLiteral("macwindow.on.rectangle"), box, 15, QFont::Medium,
+                                    isArranging_ ? QColor(Qt::white) : ChromeStyle::label());
+        },
+        bar_.get());
+    arrange_->setToolTip(arrange_->accessibleName());
+    arrange_->setGeometry(QRectF(card.left() + 206, card.center().y() - 15, 30, 30).toRect());
+    connect(arrange_, &QAbstractButton::clicked, this, [this] { toggleArrange(); });
+
     const bool isRecord = config_.purpose == PickPurpose::record;
     const QString primaryTitle = isRecord                                 ? QStringLiteral("Record")
                                  : config_.purpose == PickPurpose::scroll ? QStringLiteral("Start")
@@ -482,7 +635,7 @@ void AreaPicker::buildBar()
             painter.drawText(box.adjusted(14 + 9 + 6, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, primaryTitle);
         },
         bar_.get());
-    primary_->setGeometry(QRectF(card.left() + 224, card.center().y() - 15, primaryWidth, 30).toRect());
+    primary_->setGeometry(QRectF(card.left() + 256, card.center().y() - 15, primaryWidth, 30).toRect());
     connect(primary_, &QAbstractButton::clicked, this, [this] { commit(); });
 
     const QFont cancelFont = ChromeStyle::font(13, QFont::Medium);
@@ -499,12 +652,65 @@ void AreaPicker::buildBar()
         },
         bar_.get());
     cancelButton_->setGeometry(
-        QRectF(card.left() + 224 + primaryWidth + 8, card.center().y() - 15, cancelWidth, 30).toRect());
+        QRectF(card.left() + 256 + primaryWidth + 8, card.center().y() - 15, cancelWidth, 30).toRect());
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancel(); });
+}
+
+void AreaPicker::paintArrange(QPainter& painter, PickerOverlay& overlay)
+{
+    const QRectF bounds(overlay.rect());
+    painter.fillRect(bounds, QColor(0, 0, 0, 56));
+    const QRectF screen = overlay.display().frame;
+    const QColor accent = Theme::accent();
+    for (auto window = windows_.rbegin(); window != windows_.rend(); ++window) {
+        if (!window->frame.intersects(screen)) {
+            continue;
+        }
+        const QRectF local = overlay.toLocal(window->frame);
+        if (arrangedWindowID_ == window->id) {
+            QColor fill = accent;
+            fill.setAlphaF(0.18);
+            painter.setPen(QPen(accent, 2.5));
+            painter.setBrush(fill);
+        } else {
+            painter.setPen(QPen(QColor(255, 255, 255, 140), 1));
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.drawRoundedRect(local, 10, 10);
+    }
+    if (rect_ && screenID_ == overlay.display().id) {
+        QPen dashed(QColor(255, 255, 255, 204), 1);
+        dashed.setDashPattern({6, 4});
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(overlay.toLocal(*rect_));
+    }
+    QPen guidePen(accent, 1);
+    guidePen.setDashPattern({5, 3});
+    painter.setPen(guidePen);
+    for (const WindowArranger::Guide& guide : guides_) {
+        if (guide.vertical) {
+            const double x = overlay.toLocal(QPointF(guide.position, screen.center().y())).x();
+            if (x >= -1 && x <= bounds.width() + 1) {
+                painter.drawLine(QPointF(x, 0), QPointF(x, bounds.height()));
+            }
+        } else {
+            const double y = overlay.toLocal(QPointF(screen.center().x(), guide.position)).y();
+            if (y >= -1 && y <= bounds.height() + 1) {
+                painter.drawLine(QPointF(0, y), QPointF(bounds.width(), y));
+            }
+        }
+    }
+    areaTextPill(painter, QPointF(bounds.center().x(), 90),
+                 QStringLiteral("Drag windows to arrange them  \u00B7  A or Esc when done"), 13);
 }
 
 void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
 {
+    if (isArranging_) {
+        paintArrange(painter, overlay);
+        return;
+    }
     const QRectF bounds(overlay.rect());
     const bool isHere = rect_ && screenID_ == overlay.display().id;
     QPainterPath dim;
@@ -560,7 +766,8 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
         const QString hint = config_.allowsWindowPick
                                  ? QStringLiteral("Drag to capture an area  \u00B7  Click a window  \u00B7  Return "
                                                   "for the full screen  \u00B7  Esc to cancel")
-                                 : QStringLiteral("Drag to select an area  \u00B7  Esc to cancel");
+                                 : QStringLiteral("Drag to select an area  \u00B7  A to arrange windows  \u00B7  Esc "
+                                                  "to cancel");
         areaTextPill(painter, QPointF(bounds.center().x(), 90), hint, 13);
     }
 }

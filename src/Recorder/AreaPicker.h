@@ -1,12 +1,16 @@
 #pragma once
 
 #include "Services/Recorder/RecorderPickers.h"
+#include "Services/Recorder/WindowArranger.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,7 +36,19 @@ class PickerOverlay;
 class AreaPicker final : public QObject, public ActivePicker {
     Q_OBJECT
 public:
-    enum class DragKind { none, creating, moving, resizing };
+    enum class DragKind { none, creating, moving, resizing, arranging };
+
+    // What arranging needs of the desktop; without them the windows move only in the drawing.
+    struct ArrangeHooks {
+        // The other applications' windows now, front to back.
+        std::function<std::vector<WindowInfo>()> windows;
+        // Asks for `window`'s frame at `frame` (global points; only its position changes).
+        std::function<void(const WindowInfo& window, const QRectF& frame)> moveWindow;
+        // The display as it looks now, this program's windows left out; null when it cannot be read.
+        std::function<QImage(const DisplayInfo& display)> picture;
+        // Arranging ended (or the picker closed while arranging): no picture is asked for until it starts again.
+        std::function<void()> done;
+    };
 
     AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,
                std::vector<WindowInfo> windows);
@@ -43,6 +59,9 @@ public:
     void cancel() override;
     void commit();
     void setAspect(const QString& aspect);
+    // Switches arrange mode; windows are listed again when it ends.
+    void toggleArrange();
+    void setArrangeHooks(ArrangeHooks hooks) { arrangeHooks_ = std::move(hooks); }
 
     // The pointer, as the overlays hand it on (global points).
     void press(const DisplayInfo& display, const QPointF& point);
@@ -57,6 +76,10 @@ public:
     ChromeButton* primaryButton() const { return primary_; }
     ChromeButton* cancelButton() const { return cancelButton_; }
     ChromeButton* aspectButton(const QString& aspect) const;
+    ChromeButton* arrangeButton() const { return arrange_; }
+    bool isArranging() const { return isArranging_; }
+    const std::vector<WindowArranger::Guide>& guides() const { return guides_; }
+    const std::vector<WindowInfo>& windows() const { return windows_; }
 
     // "w:h" as width over height; absent for "free" and for anything else that is not two numbers, the second above 0.
     static std::optional<double> ratio(const QString& aspect);
@@ -76,6 +99,8 @@ private:
     void paint(QPainter& painter, PickerOverlay& overlay);
     const DisplayInfo* displayOf(std::uint32_t id) const;
     void buildBar();
+    void paintArrange(QPainter& painter, PickerOverlay& overlay);
+    void refreshPictures();
 
     const AreaPickerConfig config_;
     PickerCallbacks callbacks_;
@@ -85,6 +110,7 @@ private:
     std::unique_ptr<CapturePanel> bar_;
     ChromeButton* primary_ = nullptr;
     ChromeButton* cancelButton_ = nullptr;
+    ChromeButton* arrange_ = nullptr;
     std::vector<std::pair<QString, ChromeButton*>> chips_;
 
     std::optional<QRectF> rect_;
@@ -97,6 +123,17 @@ private:
     QRectF dragOriginal_;
     int dragHandle_ = -1;
     bool isClosed_ = false;
+
+    ArrangeHooks arrangeHooks_;
+    bool isArranging_ = false;
+    std::vector<WindowArranger::Guide> guides_;
+    std::optional<std::uint32_t> arrangedWindowID_;
+    int arrangeIndex_ = -1;
+    // Snapping while dragging a window; 0 turns it off.
+    double arrangeSnapDistance_ = 0;
+    // The overlays' pictures are taken again while a window moves and shortly after.
+    QTimer pictureTimer_;
+    QElapsedTimer sinceMove_;
 };
 
 } // namespace vorlen

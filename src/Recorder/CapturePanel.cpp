@@ -2,6 +2,7 @@
 
 #include "Services/Recording/CaptureExclusions.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -135,6 +136,17 @@ bool CapturePanel::hasCompositor()
         return owned;
     }();
     return composited;
+}
+
+std::set<std::uint32_t> CapturePanel::programWindows()
+{
+    std::set<std::uint32_t> windows = CaptureExclusions::windowNumbers();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->testAttribute(Qt::WA_WState_Created) && window->isVisible()) {
+            windows.insert(std::uint32_t(window->winId()));
+        }
+    }
+    return windows;
 }
 
 void CapturePanel::keyPressEvent(QKeyEvent* event)

@@ -4,7 +4,9 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <set>
 
 namespace vorlen {
 
@@ -43,6 +45,9 @@ public:
 
     // Whether a compositing manager runs on the X screen (then translucent panels show their shadows).
     static bool hasCompositor();
+    // The X windows of every shown window of this program and of the capture exclusions, for pictures of the
+    // screen that leave this program out.
+    static std::set<std::uint32_t> programWindows();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

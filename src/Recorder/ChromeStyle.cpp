@@ -313,6 +313,35 @@ bool drawChromeSymbol(QPainter& painter, const QString& name, const QRectF& box,
         painter.drawPath(banner);
         return true;
     }
+    if (name == QLatin1String("pencil")) {
+        QPainterPath pencil;
+        pencil.moveTo(c.x() - s * 0.38, c.y() + s * 0.4);
+        pencil.lineTo(c.x() - s * 0.3, c.y() + s * 0.14);
+        pencil.lineTo(c.x() + s * 0.22, c.y() - s * 0.38);
+        pencil.lineTo(c.x() + s * 0.4, c.y() - s * 0.2);
+        pencil.lineTo(c.x() - s * 0.12, c.y() + s * 0.32);
+        pencil.closeSubpath();
+        painter.drawPath(pencil);
+        return true;
+    }
+    if (name == QLatin1String("arrow.left.and.right.righttriangle.left.righttriangle.right")) {
+        painter.drawLine(QPointF(c.x(), c.y() - s * 0.46), QPointF(c.x(), c.y() + s * 0.46));
+        painter.setBrush(color);
+        painter.drawPolygon(
+            QPolygonF({QPointF(c.x() - s * 0.12, c.y() - s * 0.2), QPointF(c.x() - s * 0.12, c.y() + s * 0.36),
+                       QPointF(c.x() - s * 0.46, c.y() + s * 0.36)}));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(
+            QPolygonF({QPointF(c.x() + s * 0.12, c.y() - s * 0.2), QPointF(c.x() + s * 0.12, c.y() + s * 0.36),
+                       QPointF(c.x() + s * 0.46, c.y() + s * 0.36)}));
+        return true;
+    }
+    if (name == QLatin1String("macwindow.on.rectangle")) {
+        painter.drawRoundedRect(QRectF(c.x() - s * 0.2, c.y() - s * 0.42, s * 0.66, s * 0.5), s * 0.06, s * 0.06);
+        painter.drawLine(QPointF(c.x() - s * 0.2, c.y() - s * 0.26), QPointF(c.x() + s * 0.46, c.y() - s * 0.26));
+        painter.drawRoundedRect(QRectF(c.x() - s * 0.46, c.y() - s * 0.06, s * 0.6, s * 0.46), s * 0.06, s * 0.06);
+        return true;
+    }
     return false;
 }
 

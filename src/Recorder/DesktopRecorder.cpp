@@ -2,16 +2,21 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Platform/Capture/PulseClickPlayer.h"
+#include "Platform/Capture/X11CompositeGrab.h"
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/X11WindowMover.h"
 #include "Platform/Process/HostClock.h"
 #include "Recorder/AreaPicker.h"
+#include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/CountdownPanel.h"
+#include "Recorder/MagnifierController.h"
 #include "Recorder/PostRecordingPanel.h"
 #include "Recorder/RecordingPillPanel.h"
 #include "Recorder/RecordingToolbarController.h"
 #include "Recorder/RecordingTrayItem.h"
 #include "Recorder/ScreenPickers.h"
+#include "Recorder/TeleprompterController.h"
 #include "Services/Recorder/RecordingEngineTake.h"
 #include "Services/Recording/CaptureExclusions.h"
 #include "Services/Recording/CaptureSettings.h"
@@ -20,6 +25,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -184,8 +190,8 @@ private:
 struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPickers {
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
-          sounds(addresses.soundServer), soundServer(addresses.soundServer),
-          postRecording([this](const QString& bundle) { openEditor(bundle); })
+          sounds(addresses.soundServer), soundServer(addresses.soundServer), display(addresses.display),
+          postRecording([this](const QString& bundle) { openEditor(bundle); }), magnifier(addresses.display)
     {
         if (!addresses.display.isEmpty() || !addresses.soundServer.isEmpty()) {
             RecordingSources::Addresses sources;
@@ -200,12 +206,23 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     // ---- RecorderChrome
     void showToolbar() override
     {
+        refreshToolbarNote();
+        toolbar->show();
+    }
+    void refreshToolbarNote()
+    {
+        if (toolbar == nullptr) {
+            return;
+        }
         QStringList note{chromeNote()};
+        const QString tools = toolsNote(teleprompter.isShown(), magnifier.isRunning());
+        if (!tools.isEmpty()) {
+            note << tools;
+        }
         for (const QString& limitation : desktop.displayTakeLimitations()) {
             note << limitation;
         }
         toolbar->setNote(note.join(QLatin1Char(' ')));
-        toolbar->show();
     }
     void putToolbarAway() override { toolbar->putAway(); }
     bool hasToolbarPanel() const override { return toolbar->hasPanel(); }
@@ -278,8 +295,12 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             hooks.recordUsage(event, properties);
         }
     }
-    void toggleMagnifier() override {}
-    void toggleTeleprompter() override {}
+    void toggleMagnifier() override
+    {
+        magnifier.toggle();
+        refreshToolbarNote();
+    }
+    void toggleTeleprompter() override { teleprompter.toggle(); }
 
     // ---- RecorderPickers
     std::unique_ptr<ActivePicker> startDisplayPicker(PickPurpose purpose, PickerCallbacks callbacks) override
@@ -301,6 +322,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     {
         auto picker = std::make_unique<AreaPicker>(config, std::move(callbacks), desktop.displays(),
                                                    desktop.otherApplicationWindows());
+        picker->setArrangeHooks(arrangeHooks());
         picker->start();
         activePicker = picker.get();
         return picker;
@@ -309,6 +331,40 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     void captureText(const CaptureTarget&) override { screenshotsMissing(); }
     void startScrollCapture(const QRectF&, const DisplayInfo&) override { screenshotsMissing(); }
     void pinLastScreenshot() override { screenshotsMissing(); }
+
+    // Arranging moves the real windows through the window manager and shows the display as it is now.
+    AreaPicker::ArrangeHooks arrangeHooks()
+    {
+        AreaPicker::ArrangeHooks hooks;
+        hooks.windows = [this] { return desktop.otherApplicationWindows(); };
+        hooks.moveWindow = [this](const WindowInfo& window, const QRectF& frame) {
+            if (mover == nullptr) {
+                Result<std::unique_ptr<X11WindowMover>> opened = X11WindowMover::open(display);
+                if (!opened) {
+                    return;
+                }
+                mover = std::move(*opened);
+            }
+            const double scale = qApp->devicePixelRatio();
+            const QPointF topLeft = ChromeGeometry::toScreen(frame).topLeft() * scale;
+            (void)mover->move(window.id, topLeft.toPoint());
+        };
+        hooks.picture = [this](const DisplayInfo& screen) {
+            if (sceneGrab == nullptr) {
+                Result<std::unique_ptr<X11CompositeGrab>> opened = X11CompositeGrab::open(display);
+                if (!opened) {
+                    return QImage();
+                }
+                sceneGrab = std::move(*opened);
+            }
+            const double scale = qApp->devicePixelRatio();
+            const QRectF frame = ChromeGeometry::toScreen(screen.frame);
+            const QRect pixels(QPointF(frame.topLeft() * scale).toPoint(), QSizeF(frame.size() * scale).toSize());
+            return sceneGrab->grab(pixels, CapturePanel::programWindows());
+        };
+        hooks.done = [this] { sceneGrab.reset(); };
+        return hooks;
+    }
 
     void screenshotsMissing()
     {
@@ -323,7 +379,12 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     DesktopRecorderAlerts alerts;
     DesktopRecorderSounds sounds;
     QString soundServer;
+    QString display;
     PostRecordingPanel postRecording;
+    TeleprompterController teleprompter;
+    MagnifierController magnifier;
+    std::unique_ptr<X11WindowMover> mover;
+    std::unique_ptr<X11CompositeGrab> sceneGrab;
     std::unique_ptr<RecordingToolbarController> toolbar;
     std::unique_ptr<CountdownPanel> countdownPanel;
     std::map<PillModel*, std::unique_ptr<RecordingPillPanel>> pills;
@@ -343,12 +404,14 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
     folder.openProject = parts.hooks.openEditor;
     parts.toolbar = std::make_unique<RecordingToolbarController>(controller_->toolbarModel(), std::move(folder),
                                                                  addresses.soundServer);
+    parts.teleprompter.onShownChanged = [&parts] { parts.refreshToolbarNote(); };
 }
 
 DesktopRecorder::~DesktopRecorder()
 {
     // The toolbar draws and feeds the controller's model: it goes first; the controller's take then closes its
     // chrome through the parts, which go last.
+    parts_->teleprompter.onShownChanged = nullptr;
     parts_->toolbar.reset();
     controller_.reset();
     parts_.reset();
@@ -380,6 +443,34 @@ ActivePicker* DesktopRecorder::picker() const
         return nullptr;
     }
     return dynamic_cast<ActivePicker*>(parts_->activePicker.data());
+}
+
+TeleprompterController& DesktopRecorder::teleprompter()
+{
+    return parts_->teleprompter;
+}
+
+MagnifierController& DesktopRecorder::magnifier()
+{
+    return parts_->magnifier;
+}
+
+void DesktopRecorder::showTeleprompter()
+{
+    parts_->teleprompter.show();
+}
+
+QString DesktopRecorder::toolsNote(bool teleprompter, bool magnifier)
+{
+    if (teleprompter && magnifier) {
+        return QStringLiteral("The teleprompter and the magnifier show in display and area recordings: X11 cannot "
+                              "leave them out.");
+    }
+    if (teleprompter || magnifier) {
+        return QStringLiteral("The %1 shows in display and area recordings: X11 cannot leave it out.")
+            .arg(teleprompter ? QStringLiteral("teleprompter") : QStringLiteral("magnifier"));
+    }
+    return {};
 }
 
 QString DesktopRecorder::chromeNote()

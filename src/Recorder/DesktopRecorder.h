@@ -13,9 +13,11 @@
 namespace vorlen {
 
 class CountdownPanel;
+class MagnifierController;
 class RecordingPillPanel;
 class RecordingToolbarController;
 class RecordingTrayItem;
+class TeleprompterController;
 
 // What the recorder hands to the rest of the application; any may be empty.
 struct DesktopRecorderHooks {
@@ -35,9 +37,9 @@ struct DesktopRecorderAddresses {
 };
 
 // The recorder as a person meets it on this desktop: the recorder controller over the X11 and PulseAudio
-// recording engine, with the toolbar, the pickers, the countdown, the pill, the tray item and the alerts as its
-// chrome. A saved take opens in the editor through the hooks.
-// Thread: main thread only; needs a QApplication.
+// recording engine, with the toolbar, the pickers (the area picker arranging other windows), the countdown, the
+// pill, the tray item, the alerts, the teleprompter and the magnifier as its chrome. A saved take opens in the editor
+// through the hooks. Thread: main thread only; needs a QApplication.
 class DesktopRecorder final : public QObject {
     Q_OBJECT
 public:
@@ -52,9 +54,16 @@ public:
     RecordingTrayItem* trayItem() const;
     // The running picker; null without one.
     ActivePicker* picker() const;
+    // The reading and pointing tools, for the whole life of the recorder.
+    TeleprompterController& teleprompter();
+    MagnifierController& magnifier();
+    // The menu's "Teleprompter": shows it (the hot key toggles it).
+    void showTeleprompter();
 
     // The sentence under the toolbar: what a take on this desktop shows that the person may not expect.
     static QString chromeNote();
+    // The sentence added while the teleprompter or the magnifier is on screen: the X server's picture holds them.
+    static QString toolsNote(bool teleprompter, bool magnifier);
 
 private:
     struct Parts;

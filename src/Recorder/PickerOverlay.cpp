@@ -44,6 +44,12 @@ QPointF PickerOverlay::toGlobal(const QPointF& local) const
     return ChromeGeometry::fromScreen(local + QPointF(geometry().topLeft()));
 }
 
+void PickerOverlay::setBackground(const QImage& background)
+{
+    background_ = background;
+    update();
+}
+
 void PickerOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -32,6 +32,8 @@ public:
     QRectF toLocal(const QRectF& global) const;
     QPointF toLocal(const QPointF& global) const;
     QPointF toGlobal(const QPointF& local) const;
+    // Replaces the picture of the display under the overlay (the windows moved meanwhile).
+    void setBackground(const QImage& background);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

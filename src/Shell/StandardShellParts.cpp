@@ -130,6 +130,7 @@ AppShellParts standardShellParts(AppRouter& router)
     };
     targets.stopRecording = [recorder] { recorder->controller().stopRecording(true); };
     targets.pauseResumeRecording = [recorder] { recorder->controller().togglePause(); };
+    targets.showTeleprompter = [recorder] { recorder->showTeleprompter(); };
     targets.showLibrary = showLibrary;
     targets.showSettings = showSettings;
     targets.open = [&router](const QString& path) { router.open(path); };

@@ -157,5 +157,86 @@ TEST_F(AreaPickerDragTest, TinyDragsClicksAspectsAndEscape)
     EXPECT_EQ(cancels_, 1);
 }
 
+// Arrange mode, as a person uses it: A switches it on, a window is dragged and snaps to the display's edge with a
+// guide, the real window is asked to move along, and Escape only leaves arrange mode (the windows listed again).
+TEST_F(AreaPickerDragTest, ArrangeModeDragsWindowsWithSnapAndEscapeLeavesIt)
+{
+    const QRectF screen = display_.frame;
+    WindowInfo notes;
+    notes.id = 42;
+    notes.ownerPID = 1000;
+    notes.title = QStringLiteral("Notes");
+    // 300 x 200, its left edge 110 points from the display's left, top 100 points under the display's top.
+    notes.frame = QRectF(screen.left() + 110, screen.bottom() - 300, 300, 200);
+    std::vector<std::pair<std::uint32_t, QRectF>> moves;
+    int listings = 0;
+    PickerCallbacks callbacks;
+    callbacks.onCancel = [this] { ++cancels_; };
+    AreaPicker picker(AreaPickerConfig{PickPurpose::record, true, false, false}, std::move(callbacks),
+                      std::vector<DisplayInfo>{display_}, std::vector<WindowInfo>{notes});
+    AreaPicker::ArrangeHooks hooks;
+    hooks.windows = [&] {
+        ++listings;
+        return std::vector<WindowInfo>{notes};
+    };
+    hooks.moveWindow = [&](const WindowInfo& window, const QRectF& frame) { moves.emplace_back(window.id, frame); };
+    picker.setArrangeHooks(std::move(hooks));
+    picker.start();
+    QWidget* overlay = picker.overlays().front().get();
+
+    QTest::keyClick(overlay, Qt::Key_A);
+    ASSERT_TRUE(picker.isArranging());
+    // Grab the window at its middle and drag it 100 points left: its left edge comes within 10 of the display's
+    // edge and snaps onto it.
+    const QPoint grab = ChromeGeometry::toScreen(notes.frame.center()).toPoint();
+    send(overlay, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    send(overlay, QEvent::MouseMove, grab - QPoint(100, 0), Qt::LeftButton);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().first, 42u);
+    EXPECT_EQ(moves.back().second.left(), screen.left()) << "snapped to the display's left edge";
+    EXPECT_EQ(moves.back().second.size(), notes.frame.size());
+    ASSERT_FALSE(picker.guides().empty());
+    EXPECT_TRUE(picker.guides().front().vertical);
+    EXPECT_EQ(picker.guides().front().position, screen.left());
+    EXPECT_EQ(picker.windows().front().frame, moves.back().second);
+    send(overlay, QEvent::MouseButtonRelease, grab - QPoint(100, 0), Qt::NoButton);
+    EXPECT_TRUE(picker.guides().empty());
+    EXPECT_FALSE(picker.rect()) << "arranging draws no selection";
+
+    // A press on no window moves nothing.
+    const std::size_t before = moves.size();
+    send(overlay, QEvent::MouseButtonPress, QPoint(int(screen.width()) - 5, 5), Qt::LeftButton);
+    send(overlay, QEvent::MouseMove, QPoint(int(screen.width()) - 50, 50), Qt::LeftButton);
+    send(overlay, QEvent::MouseButtonRelease, QPoint(int(screen.width()) - 50, 50), Qt::NoButton);
+    EXPECT_EQ(moves.size(), before);
+
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_FALSE(picker.isArranging());
+    EXPECT_EQ(cancels_, 0) << "Escape only left arrange mode";
+    EXPECT_EQ(listings, 1) << "the windows are listed again when arranging ends";
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_EQ(cancels_, 1);
+}
+
+// The bar's arrange button switches the mode; in the picker that picks windows, A does nothing.
+TEST_F(AreaPickerDragTest, ArrangeButtonOnTheBarAndNoArrangingWhereWindowsArePicked)
+{
+    const auto picker = start(true);
+    dragOn(picker->overlays().front().get(), QPoint(100, 50), QPoint(300, 200));
+    ASSERT_NE(picker->arrangeButton(), nullptr);
+    EXPECT_EQ(picker->arrangeButton()->accessibleName(), QStringLiteral("Arrange Windows (A)"));
+    QTest::mouseClick(picker->arrangeButton(), Qt::LeftButton);
+    EXPECT_TRUE(picker->isArranging());
+    QTest::mouseClick(picker->arrangeButton(), Qt::LeftButton);
+    EXPECT_FALSE(picker->isArranging());
+    picker->cancel();
+
+    AreaPicker picking(AreaPickerConfig{PickPurpose::screenshot, false, true, false}, PickerCallbacks{},
+                       std::vector<DisplayInfo>{display_}, std::vector<WindowInfo>{});
+    picking.start();
+    QTest::keyClick(picking.overlays().front().get(), Qt::Key_A);
+    EXPECT_FALSE(picking.isArranging());
+}
+
 } // namespace
 } // namespace vorlen

@@ -4,6 +4,8 @@
 #include "Recorder/ChromeButton.h"
 #include "Recorder/RecordingToolbarController.h"
 #include "Recorder/RecordingToolbarView.h"
+#include "Recorder/TeleprompterController.h"
+#include "Recorder/TeleprompterPanel.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,33 @@ TEST(DesktopRecorderTest, ToolbarShowsClosesAndGoesWithTheRecorder)
     EXPECT_FALSE(recorder->toolbar().isShown());
     recorder->controller().showToolbar();
     recorder.reset();
+}
+
+// The teleprompter's hot key toggles it, the menu's item only shows it; while it is on screen the toolbar says that
+// recordings of the screen will show it, and says so no more once its close button put it away.
+TEST(DesktopRecorderTest, TeleprompterTogglesAndTheToolbarSaysItIsRecorded)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PrefsStore::standard().setFilePathForTesting(folder.filePath(QStringLiteral("preferences.json")));
+    DesktopRecorder recorder(
+        DesktopRecorderHooks{},
+        DesktopRecorderAddresses{QStringLiteral(":nowhere"), QStringLiteral("unix:") + folder.filePath("none")});
+    recorder.controller().showToolbar();
+    const QString note = DesktopRecorder::toolsNote(true, false);
+    EXPECT_FALSE(recorder.toolbar().view()->note().contains(note));
+    recorder.controller().perform(GlobalCommand::toggleTeleprompter);
+    ASSERT_TRUE(recorder.teleprompter().isShown());
+    EXPECT_TRUE(recorder.toolbar().view()->note().contains(note));
+    recorder.showTeleprompter();
+    EXPECT_TRUE(recorder.teleprompter().isShown()) << "the menu item never hides it";
+    recorder.teleprompter().panel()->close();
+    EXPECT_FALSE(recorder.teleprompter().isShown());
+    EXPECT_FALSE(recorder.toolbar().view()->note().contains(note));
+    recorder.controller().perform(GlobalCommand::toggleTeleprompter);
+    EXPECT_TRUE(recorder.teleprompter().isShown());
+    recorder.controller().perform(GlobalCommand::toggleTeleprompter);
+    EXPECT_FALSE(recorder.teleprompter().isShown());
 }
 
 } // namespace

@@ -169,7 +169,7 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     ASSERT_TRUE(bar) << "no control bar";
     // Its card (24 points into the panel) starts under the area.
     EXPECT_GT(bar->top() + 24, 450);
-    click(bar->topLeft() + QPoint(24 + 224 + 20, 48));
+    click(bar->topLeft() + QPoint(24 + 256 + 20, 48));
 
     // The pill, outside the area, while the take runs.
     const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
