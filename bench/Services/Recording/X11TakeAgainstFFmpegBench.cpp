@@ -134,7 +134,8 @@ private:
 };
 
 // One take with the recording engine: the whole screen, no audio, input events on, as a user's screen-only take.
-void recordWithEngine(benchmark::State& state, const test::XServer& server, int seconds)
+// `encoderThreads` above 0 fixes x264's frame threads, to compare with a count the engine used before.
+void recordWithEngine(benchmark::State& state, const test::XServer& server, int seconds, int encoderThreads)
 {
     QTemporaryDir projects;
     Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server.display());
@@ -154,6 +155,11 @@ void recordWithEngine(benchmark::State& state, const test::XServer& server, int 
         return;
     }
     RecordingEngine& engine = **made;
+    if (encoderThreads > 0) {
+        MovieWriterSettings fixed = CaptureFileWriter::videoSettings(options.codec, 1920, 1080, kAgainstRate);
+        fixed.threads = encoderThreads;
+        engine.writer().settingsOverride = fixed;
+    }
     RecordingSourceAddresses addresses;
     addresses.display = server.display();
     addresses.soundServer = QStringLiteral("unix:/nonexistent/pulse");
@@ -287,7 +293,9 @@ void recordWithFFmpeg(benchmark::State& state, const test::XServer& server, int 
 // each costs (its own and the X server's). Missed: slots whose picture is a repeat instead of a new grab (ours:
 // slots − live frames written; ffmpeg: its duplicated frames); repeated: the same judged alike for both from the
 // pictures in each file (frames equal to the one before), where an animator frame drawn late counts too.
-// Arguments: seconds per take; busy loops running beside (0, or one per core: the machine's other work).
+// Arguments: seconds per take; busy loops running beside (0, or one per core: the machine's other work); x264's
+// frame threads in the engine's take (0: the engine's own choice; 5: what it chose for 1080p on eight cores before
+// a live take got its own count).
 void BM_X11TakeAgainstFFmpeg(benchmark::State& state)
 {
     QString why;
@@ -306,13 +314,15 @@ void BM_X11TakeAgainstFFmpeg(benchmark::State& state)
         const AgainstBusyLoops busy(loops);
         state.counters["loadBefore"] = loadAverage();
         recordWithFFmpeg(state, *screen.server, seconds);
-        recordWithEngine(state, *screen.server, seconds);
+        recordWithEngine(state, *screen.server, seconds, int(state.range(2)));
         state.counters["loadAfter"] = loadAverage();
     }
 }
 BENCHMARK(BM_X11TakeAgainstFFmpeg)
-    ->Args({30, 0})
-    ->Args({30, 1})
+    ->Args({30, 0, 0})
+    ->Args({30, 1, 0})
+    ->Args({30, 0, 5})
+    ->Args({30, 1, 5})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
