@@ -10,6 +10,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorlen {
 
@@ -89,19 +90,41 @@ X11HotKeyGrab::~X11HotKeyGrab()
 std::vector<X11HotKeyGrab::Outcome> X11HotKeyGrab::grab(const std::vector<HotKey>& hotKeys)
 {
     hotKeys_ = hotKeys;
-    outcomes_ = grabAll();
+    outcomes_ = grabAll(lockStates());
     // The round trips may have queued events that the socket will not announce again.
     QMetaObject::invokeMethod(this, &X11HotKeyGrab::readEvents, Qt::QueuedConnection);
     return outcomes_;
 }
 
-std::vector<X11HotKeyGrab::Outcome> X11HotKeyGrab::grabAll()
+std::vector<X11HotKeyGrab::Outcome> X11HotKeyGrab::grabAll(const std::vector<std::uint16_t>& heldLockStates)
 {
-    releaseAll();
+    // The new grabs are made before the old ones are released, and a combination held before and after is never
+    // released: a grab the server already holds for this client is replaced in place. Releasing first left every
+    // hot key without a grab for a few round trips, and a keyboard announces a new mapping (a switch to another
+    // keyboard, xdotool's virtual one included) right before its first key arrives: that press went elsewhere.
+    const std::vector<Grab> held = std::exchange(grabs_, {});
     std::vector<Outcome> outcomes;
     outcomes.reserve(hotKeys_.size());
     for (const HotKey& hotKey : hotKeys_) {
         outcomes.push_back(grabOne(hotKey));
+    }
+    const std::vector<std::uint16_t> locks = lockStates();
+    const auto isStillHeld = [&](std::uint8_t keycode, std::uint16_t state) {
+        return std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& grab) {
+            return grab.keycode == keycode && std::any_of(locks.begin(), locks.end(), [&](std::uint16_t lock) {
+                       return (grab.modifiers | lock) == state;
+                   });
+        });
+    };
+    for (const std::uint32_t root : roots_) {
+        for (const Grab& old : held) {
+            for (const std::uint16_t lock : heldLockStates) {
+                const auto state = static_cast<std::uint16_t>(old.modifiers | lock);
+                if (!isStillHeld(old.keycode, state)) {
+                    xcb_ungrab_key(connection_, old.keycode, root, state);
+                }
+            }
+        }
     }
     xcb_flush(connection_);
     return outcomes;
@@ -281,9 +304,9 @@ void X11HotKeyGrab::readEvents()
     }
     if (mappingChanged) {
         // Released under the old Num Lock modifier, grabbed again under the new one.
-        releaseAll();
+        const std::vector<std::uint16_t> heldLockStates = lockStates();
         numLockMask_ = findNumLockMask();
-        outcomes_ = grabAll();
+        outcomes_ = grabAll(heldLockStates);
         // Grabbing again took round trips; anything they queued is read on the next turn of the loop.
         QMetaObject::invokeMethod(this, &X11HotKeyGrab::readEvents, Qt::QueuedConnection);
         Q_EMIT regrabbed();

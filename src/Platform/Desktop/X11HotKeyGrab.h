@@ -76,7 +76,8 @@ public:
     X11HotKeyGrab(const X11HotKeyGrab&) = delete;
     X11HotKeyGrab& operator=(const X11HotKeyGrab&) = delete;
 
-    // Releases every grab made before, then grabs `hotKeys` in order. Returns one outcome per hot key, in the same
+    // Grabs `hotKeys` in order, then releases every grab made before that none of them holds (one both hold stays
+    // held throughout). Returns one outcome per hot key, in the same
     // order. Blocks for one round trip to the server per hot key. pressed() is never emitted from inside this call.
     std::vector<Outcome> grab(const std::vector<HotKey>& hotKeys);
     // The outcomes of the last grab(), or of the grabbing again after the last mapping change.
@@ -99,7 +100,9 @@ private:
 
     X11HotKeyGrab() = default;
 
-    std::vector<Outcome> grabAll();
+    // Grabs hotKeys_ under the current lock states, then releases what was held under `heldLockStates` and is
+    // no longer wanted.
+    std::vector<Outcome> grabAll(const std::vector<std::uint16_t>& heldLockStates);
     Outcome grabOne(const HotKey& hotKey);
     void releaseAll();
     std::vector<std::uint8_t> keycodesOf(std::uint32_t keysym) const;

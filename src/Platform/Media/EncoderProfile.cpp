@@ -54,16 +54,22 @@ PresetTraits presetTraits(Settings::Preset preset)
 // about 12 bytes a pixel (25 MB at 1080p), so past a budget there are fewer: 5 at 1080p, 2 at 4K. At preset
 // medium one frame takes a frame thread about 35-45 ms at 1080p, and the threads wait on each other's rows, so 4
 // threads held x264 itself below 3× real time.
-int x264FrameThreads(int threads, int coreCount, int width, int height)
+//
+// A live capture has nothing of ours to share the cores with, and on a busy machine the scheduler shares them out
+// per runnable thread: with two thirds of the cores x264 got less than an x11grab recording beside it and fell
+// behind until the queue overflowed and slots went empty. It gets x264's own count (one and a half per core),
+// within a budget of 200 MB: 8 at 1080p, 2 at 4K. On a quiet machine the extra threads only wait.
+int x264FrameThreads(int threads, int coreCount, int width, int height, bool isLive)
 {
     if (threads > 0) {
         return threads;
     }
-    constexpr double kBudgetBytes = 125.0 * 1024 * 1024;
+    const double budgetBytes = (isLive ? 200.0 : 125.0) * 1024 * 1024;
     constexpr double kBytesPerPixel = 12;
     const double pixels = std::max(1.0, double(width) * double(height));
-    const int affordable = int(std::min(kBudgetBytes / (kBytesPerPixel * pixels), 64.0));
-    return std::max(1, std::min(coreCount * 2 / 3, std::max(2, affordable)));
+    const int affordable = int(std::min(budgetBytes / (kBytesPerPixel * pixels), 64.0));
+    const int wanted = isLive ? coreCount * 3 / 2 : coreCount * 2 / 3;
+    return std::max(1, std::min(wanted, std::max(2, affordable)));
 }
 
 // x264 keeps every frame of its look-ahead in full with its quarter-size analysis planes, about 3.3 bytes a
@@ -233,7 +239,8 @@ VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int
     }
     profile.maxBitRate = std::max<std::int64_t>(0, settings.maxVideoBitrate.value_or(0));
     if (settings.videoCodec == VideoCodec::h264) {
-        profile.threadCount = x264FrameThreads(settings.threads, coreCount, settings.width, settings.height);
+        profile.threadCount =
+            x264FrameThreads(settings.threads, coreCount, settings.width, settings.height, settings.isLive);
         option("profile", "high");
         option("x264-params",
                x264Parameters(profile.threadCount, x264LookAhead(settings.preset, settings.width, settings.height)));

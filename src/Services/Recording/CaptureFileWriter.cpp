@@ -203,6 +203,8 @@ CaptureFileWriter::PreparedVideo CaptureFileWriter::openVideo(int width, int hei
     settings.fragmentSeconds = kFragmentSeconds;
     settings.writesInPlace = true;
     settings.videoQueueLength = videoQueueLength(settings);
+    // A writer that waits for the encoder is fed faster than real time, beside other work.
+    settings.isLive = !options_.waitsForEncoder;
 
     PreparedVideo video{width, height, std::make_unique<MovieWriter>(), std::nullopt};
     video.writer->setFailureHandler([this](const Error& error) { recordFailure(movieFailure(error)); });

@@ -3,6 +3,8 @@
 #include "Platform/Capture/XServerSuite.h"
 #include "Platform/Desktop/OtherXClient.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -222,6 +224,40 @@ TEST_F(X11HotKeyGrabTest, GrabsAgainWhenTheKeyboardMappingChanges)
 
     other.mapKeycode(keycode, 0);
     EXPECT_TRUE(processEventsUntil([&] { return grab->outcomes().front().status == Status::noKey; }));
+}
+
+// A keyboard announces a new mapping right before its first key arrives (another keyboard, xdotool's virtual one),
+// and the hot keys are grabbed again meanwhile: no press may fall between releasing and grabbing. Here the mapping
+// of an unused key changes over and over while the hot key is pressed.
+TEST_F(X11HotKeyGrabTest, NoPressIsLostWhileItGrabsAgainForANewMapping)
+{
+    const std::unique_ptr<X11HotKeyGrab> grab = openGrab();
+    ASSERT_TRUE(grab);
+    grab->grab({{1, kKeysymM, kCtrlAlt}});
+    PressLog log(*grab);
+    OtherXClient other(server().display());
+    const std::uint8_t keycode = other.unusedKeycode();
+    ASSERT_NE(keycode, 0);
+
+    constexpr int kPresses = 60;
+    QProcess presses;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server().display());
+    presses.setProcessEnvironment(environment);
+    presses.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("key"), QStringLiteral("--repeat"), QString::number(kPresses),
+                   QStringLiteral("--repeat-delay"), QStringLiteral("20"), QStringLiteral("ctrl+alt+m")});
+    ASSERT_TRUE(presses.waitForStarted());
+    for (int flip = 0; presses.state() != QProcess::NotRunning; ++flip) {
+        other.mapKeycode(keycode, flip % 2 == 0 ? kKeysymSnowman : 0);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(presses.exitCode(), 0);
+    other.mapKeycode(keycode, 0);
+    log.waitForPresses(kPresses);
+    EXPECT_EQ(log.ids(), std::vector<std::uint32_t>(kPresses, 1));
+    EXPECT_GT(log.regrabs(), 1);
+    EXPECT_EQ(grab->outcomes().front().status, Status::registered);
 }
 
 TEST(X11HotKeyGrabOpenTest, FailsNamingTheDisplayWhenNoServerAnswers)

@@ -76,6 +76,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "libx265", "superfast", 0, "pools=8"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A live capture gets x264's own thread count, one and a half per core, within a memory budget; the look-ahead
+// threads follow.
+TEST(VideoEncoderProfileTest, LiveCaptureTakesThreadsPerCoreWithinBudget)
+{
+    struct Row {
+        int width;
+        int height;
+        int cores;
+        int threads;
+        const char* lookAheadThreads;
+    };
+    for (const Row& row : {Row{1920, 1080, 4, 6, "lookahead-threads=1:"}, Row{1920, 1080, 8, 8, "lookahead-threads=2:"},
+                           Row{1280, 720, 8, 12, "lookahead-threads=3:"}, Row{3840, 2160, 8, 2, "lookahead-threads=1:"},
+                           Row{1920, 1080, 1, 1, "lookahead-threads=1:"}}) {
+        Settings settings = video(Settings::VideoCodec::h264, row.width, row.height, Settings::Preset::veryfast);
+        settings.isLive = true;
+        const VideoEncoderProfile live = videoEncoderProfile(settings, row.cores);
+        EXPECT_EQ(live.threadCount, row.threads) << row.width << "x" << row.height << " on " << row.cores;
+        EXPECT_TRUE(option(live, "x264-params").startsWith(row.lookAheadThreads))
+            << option(live, "x264-params").constData();
+        settings.isLive = false;
+        EXPECT_LE(videoEncoderProfile(settings, row.cores).threadCount, live.threadCount);
+    }
+}
+
 TEST(VideoEncoderProfileTest, SettingsOverrideThreadsRateAndReordering)
 {
     Settings settings = video(Settings::VideoCodec::hevc, 1920, 1080);

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -182,8 +181,7 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     QThread::msleep(800);
     click(pause);
     QThread::msleep(800);
-    // The flag reaches the take's manifest. Under a heavy load a press was seen to go unanswered (not yet
-    // understood): the key is pressed once more after a while, as a person would when the pill's badge stays empty.
+    // The flag reaches the take's manifest.
     const auto flagged = [&] {
         const QString takes = QDir(projectsFolder()).filePath(QStringLiteral(".vorlen-takes"));
         for (QDirIterator manifests(takes, {QStringLiteral("take.json")}, QDir::Files, QDirIterator::Subdirectories);
@@ -200,13 +198,7 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
         return false;
     };
     xdotool({"key", "ctrl+alt+m"});
-    bool pressedAgain = false;
-    if (!test::waitUntil(flagged, std::chrono::seconds(5))) {
-        pressedAgain = true;
-        std::fprintf(stderr, "the flag hot key went unanswered once; pressing it again\n");
-        xdotool({"key", "ctrl+alt+m"});
-        ASSERT_TRUE(test::waitUntil(flagged, std::chrono::seconds(10))) << "the flag hot key never reached the take";
-    }
+    ASSERT_TRUE(test::waitUntil(flagged, std::chrono::seconds(15))) << "the flag hot key never reached the take";
     QThread::msleep(300);
     click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
 
@@ -234,8 +226,7 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     // Each xdotool step takes its time on a busy machine.
     EXPECT_LT(project->duration(), 20.0);
     EXPECT_EQ(project->clips.size(), 2u) << "the pause splits the take";
-    ASSERT_GE(project->markers.size(), 1u) << "the flag's marker";
-    EXPECT_LE(project->markers.size(), pressedAgain ? 2u : 1u);
+    ASSERT_EQ(project->markers.size(), 1u) << "the flag's marker";
     EXPECT_EQ(project->markers.front().tag, QString(Marker::mistakeTag));
     bool hasAudio = false;
     for (QDirIterator files(bundles.front(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {

@@ -1,0 +1,331 @@
+#include "Platform/Capture/ScreenSource.h"
+#include "Platform/Capture/SecureFieldProbe.h"
+#include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/XServer.h"
+#include "Platform/Process/HostClock.h"
+#include "Services/Recording/CaptureFileWriter.h"
+#include "Services/Recording/RecordingEngine.h"
+#include "Services/Recording/RecordingSources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace vorlen {
+namespace {
+
+constexpr int kAgainstRate = 60;
+
+double againstCPUSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// utime + stime of another process, from /proc.
+double againstProcessCPUSeconds(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+double loadAverage()
+{
+    double loads[1] = {0};
+    return getloadavg(loads, 1) == 1 ? loads[0] : -1;
+}
+
+// Frames of the movie at `path` that differ from the one before them (ffmpeg's mpdecimate filter): the pictures
+// that were new on screen, whatever each recorder counts. −1 when the movie cannot be read.
+double againstNewPictures(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-progress", "pipe:1", "-i", path, "-vf",
+                                            "mpdecimate", "-fps_mode", "passthrough", "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) {
+        return -1;
+    }
+    double frames = -1;
+    for (const QByteArray& line : ffmpeg.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("frame=")) {
+            frames = line.mid(6).trimmed().toDouble();
+        }
+    }
+    return frames;
+}
+
+// Busy loops in processes of their own, one per core, as other work on the machine; gone with the object.
+class AgainstBusyLoops {
+public:
+    explicit AgainstBusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            if (process->waitForStarted()) {
+                loops_.push_back(std::move(process));
+            }
+        }
+    }
+    ~AgainstBusyLoops()
+    {
+        for (const std::unique_ptr<QProcess>& process : loops_) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> loops_;
+};
+
+// Times what the screen source's thread spends handing each picture over (conversion and queueing in the writer).
+class AgainstTimedSource final : public ScreenSource {
+public:
+    struct Times {
+        std::mutex mutex;
+        std::vector<double> handOverSeconds;
+    };
+    AgainstTimedSource(std::unique_ptr<ScreenSource> source, Times& times) : source_(std::move(source)), times_(times)
+    {
+    }
+    Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop) override
+    {
+        return source_->start(
+            request,
+            [this, onFrame = std::move(onFrame)](const ScreenFrame& frame) {
+                const double before = hostTimeNow();
+                onFrame(frame);
+                const double spent = hostTimeNow() - before;
+                if (frame.status == ScreenFrame::Status::complete) {
+                    const std::scoped_lock lock(times_.mutex);
+                    times_.handOverSeconds.push_back(spent);
+                }
+            },
+            std::move(onStop));
+    }
+    void stop() override { source_->stop(); }
+    ScreenSourceCounters counters() const override { return source_->counters(); }
+
+private:
+    std::unique_ptr<ScreenSource> source_;
+    Times& times_;
+};
+
+// One take with the recording engine: the whole screen, no audio, input events on, as a user's screen-only take.
+// `encoderThreads` above 0 fixes x264's frame threads, to compare with a count the engine used before.
+void recordWithEngine(benchmark::State& state, const test::XServer& server, int seconds, int encoderThreads)
+{
+    QTemporaryDir projects;
+    Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server.display());
+    if (!desktop) {
+        state.SkipWithError(desktop.error().message.toStdString().c_str());
+        return;
+    }
+    const ShareableContent content = shareableContent((*desktop)->screens(), {});
+    RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()),
+                             projects.path());
+    options.projectsFolder = projects.path();
+    options.frameRate = kAgainstRate;
+    options.systemAudioSource = QStringLiteral("none");
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, CaptureSettings{});
+    if (!made) {
+        state.SkipWithError(made.error().message.toStdString().c_str());
+        return;
+    }
+    RecordingEngine& engine = **made;
+    if (encoderThreads > 0) {
+        MovieWriterSettings fixed = CaptureFileWriter::videoSettings(options.codec, 1920, 1080, kAgainstRate);
+        fixed.threads = encoderThreads;
+        engine.writer().settingsOverride = fixed;
+    }
+    RecordingSourceAddresses addresses;
+    addresses.display = server.display();
+    addresses.soundServer = QStringLiteral("unix:/nonexistent/pulse");
+    addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
+    addresses.buses.session = QStringLiteral("unix:path=/nonexistent/session_bus");
+    RecordingSources sources = RecordingSources::x11(addresses);
+    sources.secureFields = [] { return std::unique_ptr<SecureFieldProbe>(); };
+    AgainstTimedSource::Times times;
+    sources.screen = [&times, screenMaker = sources.screen] {
+        return std::unique_ptr<ScreenSource>(std::make_unique<AgainstTimedSource>(screenMaker(), times));
+    };
+
+    const double cpuStart = againstCPUSeconds(RUSAGE_SELF);
+    const double serverStart = againstProcessCPUSeconds(server.serverPID());
+    const double wallStart = hostTimeNow();
+    if (const Result<void> started = engine.start(std::move(sources)); !started) {
+        state.SkipWithError(started.error().message.toStdString().c_str());
+        return;
+    }
+    sleepUntilHostTime(engine.startCallHost() + seconds);
+    const ScreenSourceCounters grabs = engine.screenSession()->screenCounters();
+    const Result<RecordingOutput> output = engine.stop(hostTimeNow());
+    if (!output) {
+        state.SkipWithError(output.error().message.toStdString().c_str());
+        return;
+    }
+    const double wall = hostTimeNow() - wallStart;
+    const FinishedTake& take = output->writer;
+    const auto statNumber = [&](const char* key) {
+        const JSONValue* value = take.stats.isNull() ? nullptr : take.stats[key];
+        return value ? value->doubleValue().value_or(0) : 0.0;
+    };
+    const double slotCount = std::round(take.duration * kAgainstRate);
+    const double fresh = statNumber("sourceFrames");
+    std::vector<double> handOver;
+    {
+        const std::scoped_lock lock(times.mutex);
+        handOver = times.handOverSeconds;
+    }
+    std::sort(handOver.begin(), handOver.end());
+    const auto quantileMs = [&](double q) {
+        return handOver.empty() ? 0.0 : handOver[std::size_t(q * double(handOver.size() - 1))] * 1000.0;
+    };
+    const double pictures = againstNewPictures(QDir(output->url).filePath(QStringLiteral("screen.mov")));
+    state.counters["oursRepeatedPercent"] = slotCount > 0 ? 100.0 * (slotCount - pictures) / slotCount : 100.0;
+    state.counters["oursMissedPercent"] = slotCount > 0 ? 100.0 * (slotCount - fresh) / slotCount : 100.0;
+    state.counters["oursLateGrabs"] = double(grabs.missedSlots);
+    state.counters["oursBusyDrops"] = statNumber("encoderBusyDrops");
+    state.counters["oursCPUSeconds"] = againstCPUSeconds(RUSAGE_SELF) - cpuStart;
+    state.counters["oursServerCPUSeconds"] = againstProcessCPUSeconds(server.serverPID()) - serverStart;
+    state.counters["oursWallSeconds"] = wall;
+    state.counters["oursGrabMs"] = grabs.complete > 0 ? grabs.grabSeconds * 1000.0 / double(grabs.complete) : 0;
+    state.counters["oursHandOverMedianMs"] = quantileMs(0.5);
+    state.counters["oursHandOverP99Ms"] = quantileMs(0.99);
+}
+
+// The same take by `ffmpeg -f x11grab` with libx264 veryfast and the engine's encoder settings (CRF 18, no
+// B-frames, a key frame every 2 s), its threads left to it.
+void recordWithFFmpeg(benchmark::State& state, const test::XServer& server, int seconds)
+{
+    QTemporaryDir folder;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
+    const QStringList arguments{"-nostdin",
+                                "-loglevel",
+                                "error",
+                                "-progress",
+                                "pipe:1",
+                                "-f",
+                                "x11grab",
+                                "-framerate",
+                                "60",
+                                "-video_size",
+                                "1920x1080",
+                                "-i",
+                                server.display(),
+                                "-t",
+                                QString::number(seconds),
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "veryfast",
+                                "-crf",
+                                "18",
+                                "-bf",
+                                "0",
+                                "-g",
+                                "120",
+                                "-pix_fmt",
+                                "yuv420p",
+                                "-y",
+                                folder.filePath(QStringLiteral("take.mp4"))};
+    const double childrenStart = againstCPUSeconds(RUSAGE_CHILDREN);
+    const double serverStart = againstProcessCPUSeconds(server.serverPID());
+    const double wallStart = hostTimeNow();
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    if (!ffmpeg.waitForStarted() || !ffmpeg.waitForFinished(seconds * 1000 + 120000) || ffmpeg.exitCode() != 0) {
+        state.SkipWithError(("ffmpeg failed: " + ffmpeg.readAllStandardError()).constData());
+        return;
+    }
+    const double wall = hostTimeNow() - wallStart;
+    const double serverCPU = againstProcessCPUSeconds(server.serverPID()) - serverStart;
+    const double cpu = againstCPUSeconds(RUSAGE_CHILDREN) - childrenStart;
+    double frames = 0;
+    double duplicated = 0;
+    double dropped = 0;
+    for (const QByteArray& line : ffmpeg.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> pair = line.trimmed().split('=');
+        if (pair.size() != 2) {
+            continue;
+        }
+        if (pair[0] == "frame") {
+            frames = pair[1].toDouble();
+        } else if (pair[0] == "dup_frames") {
+            duplicated = pair[1].toDouble();
+        } else if (pair[0] == "drop_frames") {
+            dropped = pair[1].toDouble();
+        }
+    }
+    const double pictures = againstNewPictures(folder.filePath(QStringLiteral("take.mp4")));
+    state.counters["ffmpegRepeatedPercent"] = frames > 0 ? 100.0 * (frames - pictures) / frames : 100.0;
+    state.counters["ffmpegMissedPercent"] = frames > 0 ? 100.0 * duplicated / frames : 100.0;
+    state.counters["ffmpegDroppedGrabs"] = dropped;
+    state.counters["ffmpegCPUSeconds"] = cpu;
+    state.counters["ffmpegServerCPUSeconds"] = serverCPU;
+    state.counters["ffmpegWallSeconds"] = wall;
+}
+
+// A 1080p60 take of a screen whose whole picture scrolls every frame, recorded by the engine and by ffmpeg's
+// x11grab one after the other on the same X server, for the slots each leaves without a fresh picture and the CPU
+// each costs (its own and the X server's). Missed: slots whose picture is a repeat instead of a new grab (ours:
+// slots − live frames written; ffmpeg: its duplicated frames); repeated: the same judged alike for both from the
+// pictures in each file (frames equal to the one before), where an animator frame drawn late counts too.
+// Arguments: seconds per take; busy loops running beside (0, or one per core: the machine's other work); x264's
+// frame threads in the engine's take (0: the engine's own choice; 5: what it chose for 1080p on eight cores before
+// a live take got its own count).
+void BM_X11TakeAgainstFFmpeg(benchmark::State& state)
+{
+    QString why;
+    const test::AnimatedScreen screen = test::AnimatedScreen::start1080p(kAgainstRate, &why);
+    if (!screen.server) {
+        state.SkipWithError(why.toStdString().c_str());
+        return;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+        state.SkipWithError("ffmpeg is not installed");
+        return;
+    }
+    const int seconds = int(state.range(0));
+    const int loops = state.range(1) != 0 ? QThread::idealThreadCount() : 0;
+    for (auto _ : state) {
+        const AgainstBusyLoops busy(loops);
+        state.counters["loadBefore"] = loadAverage();
+        recordWithFFmpeg(state, *screen.server, seconds);
+        recordWithEngine(state, *screen.server, seconds, int(state.range(2)));
+        state.counters["loadAfter"] = loadAverage();
+    }
+}
+BENCHMARK(BM_X11TakeAgainstFFmpeg)
+    ->Args({30, 0, 0})
+    ->Args({30, 1, 0})
+    ->Args({30, 0, 5})
+    ->Args({30, 1, 5})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace
+} // namespace vorlen
