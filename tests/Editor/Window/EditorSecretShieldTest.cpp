@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,10 @@ TEST_F(EditorSecretShieldTest, APersonScansReviewsResizesAMaskAndIsToldAtExport)
     EXPECT_EQ(notice->shown()->title, QStringLiteral("Secret Shield: %1 finding%2 not reviewed")
                                           .arg(pending)
                                           .arg(pending == 1 ? QString() : QStringLiteral("s")));
+    // The card sits in the form's column; a person scrolls down to it.
+    if (auto* scroll = sheet->findChild<QScrollArea*>()) {
+        scroll->ensureWidgetVisible(notice);
+    }
     QTest::qWait(50);
     const QString folder = qEnvironmentVariable("VORLEN_SCREENSHOTS");
     if (!folder.isEmpty()) {
