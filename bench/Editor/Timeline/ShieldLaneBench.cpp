@@ -1,6 +1,6 @@
 // The Secret Shield row of the editor's timeline.
 //   BM_ShieldLaneDraws500: one full paint of the lane (layout from the project included) with 500 findings of a
-//       ten-minute recording on screen at once, 1600 × 73 pixels (goal: 4 ms).
+//       ten-minute recording on screen at once, 1600 pixels wide and four rows high (goal: 4 ms).
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorDialogs.h"

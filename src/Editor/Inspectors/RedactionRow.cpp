@@ -182,6 +182,22 @@ RedactionRow::RedactionRow(EditorModel& model, Overlay overlay, QWidget* parent)
     place();
 }
 
+void RedactionRow::setOverlay(Overlay overlay)
+{
+    Q_ASSERT(overlay.id == overlay_.id && overlay.redaction.has_value());
+    overlay_ = std::move(overlay);
+    const Redaction& r = *overlay_.redaction;
+    setText(title(r) + QStringLiteral(" ") + r.preview);
+    auto* time = static_cast<RedactionTimeButton*>(time_);
+    time->setTime(timelineStart());
+    time->setAccessibleName(time->text() == QStringLiteral("cut") ? QStringLiteral("Not on the timeline (cut away)")
+                                                                  : QStringLiteral("Jump to %1").arg(time->text()));
+    place();
+    update();
+    accept_->update();
+    allow_->update();
+}
+
 QString RedactionRow::title(const Redaction& redaction)
 {
     const QString kind = vorlen::title(redaction.kind);
@@ -272,7 +288,6 @@ void RedactionRow::place()
 
 void RedactionRow::paintEvent(QPaintEvent*)
 {
-    place();
     const Redaction& r = *overlay_.redaction;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

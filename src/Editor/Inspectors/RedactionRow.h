@@ -24,6 +24,8 @@ public:
     static constexpr double kSeekOffset = 0.05;
 
     const Overlay& overlay() const { return overlay_; }
+    // Shows `overlay` (the same mask as it now is) and lays the row out again for the model's pictures.
+    void setOverlay(Overlay overlay);
     // Timeline second where the finding is first shown; none when cut away everywhere.
     std::optional<double> timelineStart() const;
     bool isSelected() const;

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlen {
@@ -291,7 +292,6 @@ SecretShieldInspector::SecretShieldInspector(EditorModel& model, QWidget* parent
         if (field == EditorModel::Field::shieldProgress || field == EditorModel::Field::shieldError) {
             refresh();
         } else if (field == EditorModel::Field::shieldThumbnails) {
-            shownOverlays_.clear();
             refresh();
         }
     });
@@ -352,9 +352,13 @@ void SecretShieldInspector::showEvent(QShowEvent* event)
 void SecretShieldInspector::rebuildRows()
 {
     const std::vector<Overlay> masks = model().project().redactionOverlays();
-    if (masks == shownOverlays_ && rows_.size() == masks.size()) {
-        for (RedactionRow* row : rows_) {
-            row->update();
+    // The same masks in the same order keep their rows (and a held peek), shown as they now are.
+    const bool sameMasks = rows_.size() == masks.size() &&
+                           std::equal(masks.begin(), masks.end(), rows_.begin(),
+                                      [](const Overlay& o, RedactionRow* r) { return o.id == r->overlay().id; });
+    if (sameMasks) {
+        for (std::size_t index = 0; index < masks.size(); ++index) {
+            rows_[index]->setOverlay(masks[index]);
         }
         return;
     }
@@ -368,7 +372,6 @@ void SecretShieldInspector::rebuildRows()
         list_->addWidget(row);
         rows_.push_back(row);
     }
-    shownOverlays_ = masks;
 }
 
 } // namespace vorlen

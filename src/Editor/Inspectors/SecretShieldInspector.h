@@ -77,7 +77,6 @@ private:
     std::vector<StatusPill*> pills_;
     QVBoxLayout* list_ = nullptr;
     std::vector<RedactionRow*> rows_;
-    std::vector<Overlay> shownOverlays_;
 };
 
 } // namespace vorlen
