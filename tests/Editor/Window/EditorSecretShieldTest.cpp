@@ -37,6 +37,11 @@ using editor_fixtures::waitUntil;
 // The editor window with the application's own preview canvas, timeline, inspector and export sheet over the
 // Secret Shield demo (the project `vorlen make-sample --secrets` makes), with the real scanner: a person scans,
 // reviews, resizes a mask and opens the export, checking project.json and undo on the way.
+QString accessibleControlText(QWidget* widget)
+{
+    return widget->accessibleName().isEmpty() ? widget->toolTip() : widget->accessibleName();
+}
+
 class EditorSecretShieldTest : public testing::Test {
 protected:
     void SetUp() override
@@ -221,6 +226,22 @@ TEST_F(EditorSecretShieldTest, APersonScansReviewsResizesAMaskAndIsToldAtExport)
     ASSERT_TRUE(waitUntil([&] { return !model().showExport(); }, 5));
     EXPECT_EQ(model().inspectorTab(), InspectorTab::shield);
     EXPECT_NE(qobject_cast<SecretShieldInspector*>(inspector().form()), nullptr);
+
+    // At the window's smallest the rows still show their whole review buttons and time.
+    window_->resize(EditorWindowController::kMinimumWidth, EditorWindowController::kMinimumHeight);
+    QTest::qWait(100);
+    if (inspector().isVisible()) {
+        form = qobject_cast<SecretShieldInspector*>(inspector().form());
+        ASSERT_NE(form, nullptr);
+        for (RedactionRow* row : form->rows()) {
+            for (QWidget* part : {static_cast<QWidget*>(row->acceptButton()), static_cast<QWidget*>(row->allowButton()),
+                                  static_cast<QWidget*>(row->timeButton())}) {
+                EXPECT_TRUE(row->rect().contains(part->geometry())) << accessibleControlText(part).toStdString();
+            }
+            EXPECT_LE(row->width(), form->width());
+        }
+    }
+    shoot(QStringLiteral("shield-window-minimum"));
 }
 
 TEST_F(EditorSecretShieldTest, ClosingTheWindowDuringAScanLeavesTheProjectAsItWas)
