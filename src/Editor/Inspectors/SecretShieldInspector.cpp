@@ -328,8 +328,11 @@ QString SecretShieldInspector::summaryText(const SecretScanInfo& scan)
 {
     const QLocale locale;
     const QDateTime local = scan.date.toLocalTime();
+    // Some locales' short time still shows seconds; the line wants hours and minutes.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
     const QString date = locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
-                         locale.toString(local.time(), QLocale::ShortFormat);
+                         locale.toString(local.time(), timeFormat);
     return QStringLiteral("Last scan ") + date + QStringLiteral(" \u00B7 ") + QString::number(scan.framesRead) +
            QStringLiteral(" frames read in ") + QString::asprintf("%.1f", scan.seconds) + QStringLiteral(" s");
 }

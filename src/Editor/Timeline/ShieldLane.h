@@ -4,6 +4,7 @@
 #include "Core/Document/PlacedClip.h"
 #include "Editor/Timeline/TimelineLane.h"
 
+#include <optional>
 #include <vector>
 
 namespace vorlen {
