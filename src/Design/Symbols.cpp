@@ -600,6 +600,53 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                                                        f.addEllipse(QRectF(0.45, 0.35, 0.3, 0.3));
                                                        symbolPolyline(s, {{0.15, 0.05}, {1.05, 0.95}});
                                                    }};
+        table[QStringLiteral("eye.slash")] = {1.2, [](QPainterPath& s, QPainterPath&) {
+                                                  s.moveTo(0.05, 0.5);
+                                                  s.quadTo(0.6, -0.1, 1.15, 0.5);
+                                                  s.quadTo(0.6, 1.1, 0.05, 0.5);
+                                                  s.addEllipse(QRectF(0.45, 0.35, 0.3, 0.3));
+                                                  symbolPolyline(s, {{0.15, 0.05}, {1.05, 0.95}});
+                                              }};
+        table[QStringLiteral("viewfinder")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                   symbolPolyline(s, {{0.08, 0.3}, {0.08, 0.08}, {0.3, 0.08}});
+                                                   symbolPolyline(s, {{0.7, 0.08}, {0.92, 0.08}, {0.92, 0.3}});
+                                                   symbolPolyline(s, {{0.92, 0.7}, {0.92, 0.92}, {0.7, 0.92}});
+                                                   symbolPolyline(s, {{0.3, 0.92}, {0.08, 0.92}, {0.08, 0.7}});
+                                               }};
+        table[QStringLiteral("rectangle.dashed.badge.record")] = {
+            1.4, [](QPainterPath& s, QPainterPath& f) {
+                for (double x = 0.06; x < 0.9; x += 0.26) {
+                    symbolPolyline(s, {{x, 0.12}, {x + 0.14, 0.12}});
+                }
+                symbolPolyline(s, {{0.06, 0.3}, {0.06, 0.56}});
+                symbolPolyline(s, {{0.06, 0.76}, {0.5, 0.76}});
+                symbolPolyline(s, {{1.28, 0.12}, {1.34, 0.12}, {1.34, 0.3}});
+                f.addEllipse(QRectF(0.86, 0.5, 0.48, 0.48));
+            }};
+        table[QStringLiteral("list.bullet.rectangle")] = {1.3, [](QPainterPath& s, QPainterPath& f) {
+                                                              s.addRoundedRect(QRectF(0.05, 0.1, 1.2, 0.8), 0.12, 0.12);
+                                                              for (const double y : {0.32, 0.5, 0.68}) {
+                                                                  f.addEllipse(QRectF(0.27, y - 0.05, 0.1, 0.1));
+                                                                  symbolPolyline(s, {{0.48, y}, {1.0, y}});
+                                                              }
+                                                          }};
+        table[QStringLiteral("arrow.right.circle")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                           s.addEllipse(QRectF(0.06, 0.06, 0.88, 0.88));
+                                                           symbolArrow(s, {0.28, 0.5}, {0.72, 0.5});
+                                                       }};
+        table[QStringLiteral("exclamationmark.shield.fill")] = {0.9, [](QPainterPath&, QPainterPath& f) {
+                                                                    QPainterPath shield;
+                                                                    shield.moveTo(0.45, 0.02);
+                                                                    shield.lineTo(0.88, 0.18);
+                                                                    shield.quadTo(0.88, 0.8, 0.45, 0.98);
+                                                                    shield.quadTo(0.02, 0.8, 0.02, 0.18);
+                                                                    shield.closeSubpath();
+                                                                    QPainterPath mark;
+                                                                    mark.addRoundedRect(QRectF(0.39, 0.22, 0.12, 0.4),
+                                                                                        0.06, 0.06);
+                                                                    mark.addEllipse(QRectF(0.38, 0.7, 0.14, 0.14));
+                                                                    f.addPath(shield.subtracted(mark));
+                                                                }};
         table[QStringLiteral("nosign")] = {1.0, [](QPainterPath& s, QPainterPath&) {
                                                s.addEllipse(QRectF(0.08, 0.08, 0.84, 0.84));
                                                symbolPolyline(s, {{0.22, 0.78}, {0.78, 0.22}});

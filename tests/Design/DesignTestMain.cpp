@@ -5,6 +5,18 @@
 
 #include <memory>
 
+// libx265 3.5 leaks its copied parameters once per encoder it opens (the demo projects some window tests make
+// encode HEVC); nothing of ours can free them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 namespace {
 
 QtMessageHandler designTestQtHandler = nullptr;

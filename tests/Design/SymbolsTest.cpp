@@ -35,7 +35,12 @@ TEST(Symbols, EveryNamedGlyphDrawsAndTheControlsNamesAreKnown)
           "bubble.left.and.text.bubble.right", "command", "exclamationmark.bubble", "folder", "rectangle.split.3x1",
           "sidebar.left", "square.and.arrow.down", "square.and.arrow.up", "terminal", "trash",
           // the project library
-          "film.stack", "play.rectangle", "video.fill", "captions.bubble.fill", "record.circle"}) {
+          "film.stack", "play.rectangle", "video.fill", "captions.bubble.fill", "record.circle",
+          // the secret shield's views
+          "viewfinder", "xmark", "eye", "eye.slash", "eye.slash.fill", "rectangle.dashed.badge.record",
+          "list.bullet.rectangle", "arrow.right.circle", "exclamationmark.shield.fill", "key.fill", "terminal.fill",
+          "envelope.fill", "creditcard.fill", "building.columns.fill", "phone.fill", "number", "lock.fill",
+          "rectangle.dashed"}) {
         EXPECT_TRUE(Symbols::isKnown(QString::fromLatin1(used))) << used;
     }
 }

@@ -149,6 +149,13 @@ inline const Key<QString> workspacePath{QStringLiteral("editor.workspace"), QStr
 // 1 to 5.
 inline const Key<std::int64_t> layoutPreset{QStringLiteral("editor.layoutPreset"), 1};
 
+// ---- secret shield (plain words: older stores hold them so)
+inline const Key<bool> shieldScanEmails{QStringLiteral("shieldScanEmails"), true};
+inline const Key<bool> shieldScanPhones{QStringLiteral("shieldScanPhones"), true};
+inline const Key<bool> shieldScanEntropy{QStringLiteral("shieldScanEntropy"), true};
+// Seconds of recording between two frames a scan reads.
+inline const Key<double> shieldInterval{QStringLiteral("shieldInterval"), 0.25};
+
 // ---- audio
 // "noiseReduction" or "studio".
 inline const Key<QString> audioEnhancementMode{QStringLiteral("audio.enhancement"), QStringLiteral("noiseReduction")};

@@ -4,6 +4,7 @@
 #include "Core/Settings/Prefs.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Design/Theme.h"
+#include "Editor/ExportSheet/ShieldExportNotice.h"
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Platform/Files/FileManagerReveal.h"
@@ -606,25 +607,14 @@ void ExportSheet::buildForm(QWidget* page)
         storageNote->setVisible(s.s3Missing() && s.destination() == QStringLiteral("file"));
     });
 
-    // Secret Shield notice.
+    // Secret Shield notice, for movies and GIFs.
     auto* shieldBox = new QWidget;
-    auto* shieldLine = new QHBoxLayout(shieldBox);
-    shieldLine->setContentsMargins(0, 10, 0, 0);
-    auto* shieldText = dotLabel(QString());
-    auto* shieldReview = linkButton(QStringLiteral("Review\u2026"));
-    shieldReview->setAccessibleName(QStringLiteral("Review findings"));
-    connect(shieldReview, &QPushButton::clicked, this, &ExportSheet::review);
-    shieldLine->addWidget(shieldText, 1);
-    shieldLine->addWidget(shieldReview);
+    auto* shieldLine = new QVBoxLayout(shieldBox);
+    shieldLine->setContentsMargins(0, 0, 0, 0);
+    shieldLine->addWidget(new ShieldExportNotice(model_, [this] { review(); }));
     layout->addWidget(shieldBox);
     onRefresh([=, &s] {
-        const std::int64_t pending = s.source().project.pendingVisibleRedactionCount();
-        const bool kind = s.options().kind == ExportKind::video || s.options().kind == ExportKind::gif;
-        shieldBox->setVisible(kind && pending > 0);
-        shieldText->setText(QStringLiteral("Secret Shield: %1 finding%2 not reviewed yet; they are blurred in this "
-                                           "export.")
-                                .arg(pending)
-                                .arg(pending == 1 ? QString() : QStringLiteral("s")));
+        shieldBox->setVisible(s.options().kind == ExportKind::video || s.options().kind == ExportKind::gif);
     });
 
     // More options.

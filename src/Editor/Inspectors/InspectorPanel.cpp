@@ -10,7 +10,9 @@
 #include "Editor/Inspectors/ItemInspectors.h"
 #include "Editor/Inspectors/KeystrokesInspector.h"
 #include "Editor/Inspectors/MarkersInspector.h"
+#include "Editor/Inspectors/RedactionInspector.h"
 #include "Editor/Inspectors/ScreenInspector.h"
+#include "Editor/Inspectors/SecretShieldInspector.h"
 #include "Editor/Inspectors/ZoomInspector.h"
 #include "Editor/Model/EditorModel.h"
 

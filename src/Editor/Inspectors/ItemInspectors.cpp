@@ -426,30 +426,4 @@ CaptionsInspector::CaptionsInspector(EditorModel& model, QWidget* parent)
             Theme::textSecondary());
 }
 
-SecretShieldInspector::SecretShieldInspector(EditorModel& model, QWidget* parent)
-    : InspectorForm(model, QStringLiteral("Secret Shield"), {}, parent)
-{
-    addNote(addSection(std::nullopt),
-            QStringLiteral("Masks over secrets are added from the Edit menu and reviewed on the preview."), 12,
-            Theme::textSecondary());
-}
-
-RedactionInspector::RedactionInspector(EditorModel& model, QUuid id, QWidget* parent)
-    : InspectorForm(model, QStringLiteral("Mask"), {}, parent)
-{
-    const QPointer<EditorModel> owner(&model);
-    QVBoxLayout* section = addSection(std::nullopt);
-    addNote(section, QStringLiteral("This mask hides a secret on the recording."), 12, Theme::textSecondary());
-    DesignButton* remove =
-        addWideButton(section, QStringLiteral("Delete Mask"), QStringLiteral("trash"), 30, Theme::danger());
-    connect(remove, &QAbstractButton::clicked, this, [owner, id] {
-        if (owner) {
-            owner->edit(std::nullopt, [&](Project& p) {
-                std::erase_if(p.overlays, [&](const Overlay& overlay) { return overlay.id == id; });
-            });
-            owner->setSelection(std::monostate{});
-        }
-    });
-}
-
 } // namespace vorlen

@@ -56,24 +56,12 @@ private:
     QUuid id_;
 };
 
-// The forms whose controls belong to the captions and secret-shield parts of the editor; until those arrive they
-// say where their work is done today.
+// The form whose controls belong to the captions part of the editor; until it arrives it says where that work is
+// done today.
 class CaptionsInspector : public InspectorForm {
     Q_OBJECT
 public:
     explicit CaptionsInspector(EditorModel& model, QWidget* parent = nullptr);
-};
-
-class SecretShieldInspector : public InspectorForm {
-    Q_OBJECT
-public:
-    explicit SecretShieldInspector(EditorModel& model, QWidget* parent = nullptr);
-};
-
-class RedactionInspector : public InspectorForm {
-    Q_OBJECT
-public:
-    RedactionInspector(EditorModel& model, QUuid id, QWidget* parent = nullptr);
 };
 
 } // namespace vorlen

@@ -60,6 +60,8 @@ HeaderLabel headerLabel(TimelineRow::Kind kind)
         return {QStringLiteral("Audio"), QStringLiteral("music.note")};
     case TimelineRow::Kind::overlays:
         return {QStringLiteral("Overlays"), QStringLiteral("square.dashed")};
+    case TimelineRow::Kind::shield:
+        return {QStringLiteral("Shield"), QStringLiteral("eye.slash")};
     case TimelineRow::Kind::keys:
         return {QStringLiteral("Keys"), QStringLiteral("command")};
     default:

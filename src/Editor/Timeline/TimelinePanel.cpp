@@ -7,6 +7,7 @@
 #include "Editor/Timeline/MusicLane.h"
 #include "Editor/Timeline/RecordLane.h"
 #include "Editor/Timeline/RulerLane.h"
+#include "Editor/Timeline/ShieldLane.h"
 #include "Editor/Timeline/SourceSubLane.h"
 #include "Editor/Timeline/SpanLanes.h"
 #include "Editor/Timeline/TimelineOverlay.h"
@@ -160,6 +161,9 @@ void TimelinePanel::rebuildRows()
                 break;
             case TimelineRow::Kind::overlays:
                 made = new OverlayLane(model_, content_);
+                break;
+            case TimelineRow::Kind::shield:
+                made = new ShieldLane(model_, content_);
                 break;
             case TimelineRow::Kind::keys:
                 made = new KeysLane(model_, content_);

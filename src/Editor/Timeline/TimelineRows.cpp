@@ -1,6 +1,7 @@
 #include "Editor/Timeline/TimelineRows.h"
 
 #include "Editor/Model/EditorModel.h"
+#include "Editor/Timeline/ShieldLane.h"
 
 #include <algorithm>
 
@@ -44,6 +45,11 @@ std::vector<TimelineRow> rows(const EditorModel& model)
         std::any_of(project.overlays.begin(), project.overlays.end(),
                     [](const Overlay& overlay) { return !overlay.redaction; })) {
         result.push_back({TimelineRow::Kind::overlays, 30, {}, {}, {}});
+    }
+    if (visible.contains(QStringLiteral("shield")) &&
+        std::any_of(project.overlays.begin(), project.overlays.end(),
+                    [](const Overlay& overlay) { return overlay.redaction.has_value(); })) {
+        result.push_back({TimelineRow::Kind::shield, ShieldLane::height(project), {}, {}, {}});
     }
     if (visible.contains(QStringLiteral("keys"))) {
         result.push_back({TimelineRow::Kind::keys, 34, {}, {}, {}});

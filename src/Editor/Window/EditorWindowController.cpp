@@ -368,6 +368,8 @@ void EditorWindowController::closeEvent(QCloseEvent* event)
         model_->finishRunningTake();
     }
     model_->pause();
+    // A scan that ends after the window is gone must not change the project behind the person's back.
+    model_->cancelSecretScan();
     if (!model_->isDiscarded && !model_->save() && model_->isDirty()) {
         const QString reason = model_->statusMessage().value_or(QString());
         if (!dialogs_->confirm(

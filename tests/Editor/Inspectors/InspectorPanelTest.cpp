@@ -7,6 +7,7 @@
 #include "Editor/Inspectors/CursorInspector.h"
 #include "Editor/Inspectors/ItemInspectors.h"
 #include "Editor/Inspectors/MarkersInspector.h"
+#include "Editor/Inspectors/RedactionInspector.h"
 #include "Editor/Inspectors/ZoomInspector.h"
 
 #include <QLineEdit>

@@ -1,6 +1,8 @@
 #include "Editor/Model/EditorFixtures.h"
 #include "Services/Shield/SecretShield.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -98,6 +100,21 @@ TEST(EditorShieldTest, AScanMergesItsFindingsAsOneStep)
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Secret Shield: 2 new finding(s), 2 to review"));
     EXPECT_EQ(model.history().undoCount(), 2u);
     EXPECT_FALSE(model.shieldError());
+}
+
+TEST(EditorShieldTest, AModelGoneDuringAScanStopsTheScanner)
+{
+    GatedScanner scanner;
+    EditorHarness harness(recordedProject(12));
+    harness.scanSecrets = scanner.function();
+    harness.open();
+    harness.model->scanSecrets(SecretScanOptions());
+    ASSERT_TRUE(waitUntil([&] { return scanner.started() == 1; }));
+    // The window's model goes (its last owner let go) while the scanner still reads frames.
+    harness.model.reset();
+    scanner.poke();
+    // The scanner sees the cancellation and ends; it is never let through by finish().
+    EXPECT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10));
 }
 
 TEST(EditorShieldTest, AScanThatFindsNothingStillRecordsTheScan)
