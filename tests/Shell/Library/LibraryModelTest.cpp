@@ -98,7 +98,7 @@ TEST_F(LibraryModelTest, BundlesAddedByOthersShowUpWithoutARequest)
 
 // ---- The visible list
 
-LibraryItem item(const QString& name, double duration = 0, qint64 modifiedSeconds = 0)
+LibraryItem libraryItem(const QString& name, double duration = 0, qint64 modifiedSeconds = 0)
 {
     LibraryItem result;
     result.url = QStringLiteral("/p/%1.vorlen").arg(name);
@@ -120,9 +120,10 @@ class LibrarySearchTest : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(LibrarySearchTest, NamesContainingTheTextPass)
 {
-    const std::vector<LibraryItem> items{item(QStringLiteral("Demo")), item(QStringLiteral("My DEMO take")),
-                                         item(QStringLiteral("demos")), item(QStringLiteral("D\u00E9mo")),
-                                         item(QStringLiteral("Standup"))};
+    const std::vector<LibraryItem> items{libraryItem(QStringLiteral("Demo")),
+                                         libraryItem(QStringLiteral("My DEMO take")),
+                                         libraryItem(QStringLiteral("demos")), libraryItem(QStringLiteral("D\u00E9mo")),
+                                         libraryItem(QStringLiteral("Standup"))};
     const std::vector<LibraryItem> shown =
         LibraryModel::visibleItems(items, QString::fromUtf8(GetParam().search), LibraryModel::newest);
     EXPECT_EQ(names(shown), GetParam().expected);
@@ -145,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LibrarySort, NameIgnoresCaseAndKeepsEqualNamesInScanOrder)
 {
-    const std::vector<LibraryItem> items{item(QStringLiteral("charlie")), item(QStringLiteral("Take"), 1),
-                                         item(QStringLiteral("Beta")), item(QStringLiteral("take"), 2),
-                                         item(QStringLiteral("alpha"))};
+    const std::vector<LibraryItem> items{libraryItem(QStringLiteral("charlie")), libraryItem(QStringLiteral("Take"), 1),
+                                         libraryItem(QStringLiteral("Beta")), libraryItem(QStringLiteral("take"), 2),
+                                         libraryItem(QStringLiteral("alpha"))};
     const std::vector<LibraryItem> shown = LibraryModel::visibleItems(items, QString(), LibraryModel::byName);
     EXPECT_EQ(names(shown), (QStringList{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("charlie"),
                                          QStringLiteral("Take"), QStringLiteral("take")}));
@@ -156,8 +157,9 @@ TEST(LibrarySort, NameIgnoresCaseAndKeepsEqualNamesInScanOrder)
 
 TEST(LibrarySort, LongestAndNewestAreStableAndUnknownChoicesSortNewest)
 {
-    const std::vector<LibraryItem> items{item(QStringLiteral("a"), 30, 300), item(QStringLiteral("b"), 60, 100),
-                                         item(QStringLiteral("c"), 30, 0), item(QStringLiteral("d"), 5, 300)};
+    const std::vector<LibraryItem> items{
+        libraryItem(QStringLiteral("a"), 30, 300), libraryItem(QStringLiteral("b"), 60, 100),
+        libraryItem(QStringLiteral("c"), 30, 0), libraryItem(QStringLiteral("d"), 5, 300)};
     EXPECT_EQ(names(LibraryModel::visibleItems(items, QString(), LibraryModel::longest)),
               (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}));
     // c has no date: the distant past, last.
