@@ -69,10 +69,12 @@ GlobalHotKeys::GlobalHotKeys(std::unique_ptr<PortalGlobalShortcuts> portal, Glob
                 ids.push_back(hotKeyID(*command));
             }
         }
+        isAwaitingPortal_ = false;
         applyPortalAnswer(ids);
     });
     connect(portal_.get(), &PortalGlobalShortcuts::bindFailed, this, [this](const QString& reason) {
         sayOnStandardError(QStringLiteral("Global hot keys: %1").arg(reason));
+        isAwaitingPortal_ = false;
         applyPortalAnswer({});
     });
     connect(portal_.get(), &PortalGlobalShortcuts::activated, this, [this](const QString& id) {
@@ -200,10 +202,14 @@ void GlobalHotKeys::reloadPortal()
     // The same list again (a take started with no flagMistake combination, a shortcut stored unchanged): the
     // desktop keeps what it bound; asking again could bring its dialog back.
     if (portalAsked_ && *portalAsked_ == shortcuts) {
-        applyPortalAnswer(portalBoundIDs_);
+        // Still unanswered: the answer will tell; nothing is missing yet.
+        if (!isAwaitingPortal_) {
+            applyPortalAnswer(portalBoundIDs_);
+        }
         return;
     }
     portalAsked_ = shortcuts;
+    isAwaitingPortal_ = true;
     portalBoundIDs_.clear();
     commands_.clear();
     portal_->bind(std::move(shortcuts));

@@ -135,6 +135,7 @@ private:
     // What the portal was last asked for (nothing: ask again at the next reload), and the ids it bound of it.
     std::optional<std::vector<PortalShortcut>> portalAsked_;
     std::vector<std::uint32_t> portalBoundIDs_;
+    bool isAwaitingPortal_ = false;
     bool isObservingShortcuts_ = false;
     bool isSuspended_ = false;
     // The combination asked for under each id at the last reload.

@@ -125,6 +125,22 @@ TEST_F(GlobalHotKeysPortalTest, TheDefaultsAreAskedOfTheDesktopAndItsPressesReac
     EXPECT_EQ(portal_->calls().binds, 2);
 }
 
+TEST_F(GlobalHotKeysPortalTest, AReloadBeforeTheDesktopAnswersReportsNothingMissing)
+{
+    std::unique_ptr<GlobalHotKeys> hotKeys = GlobalHotKeys::forDesktop(recorder_.hooks(), bus_->address());
+    int changes = 0;
+    QObject::connect(hotKeys.get(), &GlobalHotKeys::changed, [&changes] { ++changes; });
+    hotKeys->reload();
+    // The same list again while the desktop has not answered: not a refusal of everything.
+    hotKeys->reload();
+    EXPECT_TRUE(hotKeys->failures().empty());
+    EXPECT_EQ(changes, 0);
+    ASSERT_TRUE(portalEventsUntil([&] { return changes == 1; }));
+    EXPECT_TRUE(hotKeys->failures().empty());
+    EXPECT_EQ(registered(*hotKeys).size(), 5u);
+    EXPECT_EQ(portal_->calls().binds, 1);
+}
+
 TEST_F(GlobalHotKeysPortalTest, WhatTheDesktopDoesNotTakeIsListedWithItsReason)
 {
     struct Case {
