@@ -102,8 +102,7 @@ std::unique_ptr<GlobalHotKeys> GlobalHotKeys::forDesktop(GlobalHotKeyHooks hooks
         if (portal) {
             return std::make_unique<GlobalHotKeys>(std::move(portal).value(), std::move(hooks));
         }
-        reason = QStringLiteral("Global hot keys are off: this Wayland desktop offers no global shortcuts portal, "
-                                "and Wayland gives no application keys for the whole desktop otherwise.");
+        reason = QStringLiteral("Global hot keys are off: this Wayland desktop has no global shortcuts portal.");
     } else {
         Result<std::unique_ptr<X11HotKeyGrab>> grab = X11HotKeyGrab::open();
         if (grab) {

@@ -185,9 +185,8 @@ TEST_F(GlobalHotKeysPortalTest, WithoutThePortalTheKeyboardSettingsSaySoInOneLin
     portal_->setOptions({false, 0, {}});
     std::shared_ptr<GlobalHotKeys> hotKeys = GlobalHotKeys::forDesktop(recorder_.hooks(), bus_->address());
     EXPECT_FALSE(hotKeys->isAvailable());
-    const QString expected = QStringLiteral("Global hot keys are off: this Wayland desktop offers no global shortcuts "
-                                            "portal, and Wayland gives no application keys for the whole desktop "
-                                            "otherwise.");
+    const QString expected =
+        QStringLiteral("Global hot keys are off: this Wayland desktop has no global shortcuts portal.");
     EXPECT_EQ(hotKeys->unavailableReason(), expected);
 
     SettingsWindowController settings(shellSettingsHooks(hotKeys, std::make_shared<AppLinks>(), {}));
@@ -199,6 +198,9 @@ TEST_F(GlobalHotKeysPortalTest, WithoutThePortalTheKeyboardSettingsSaySoInOneLin
         shown += label->text() == expected && label->isVisible() ? 1 : 0;
     }
     EXPECT_EQ(shown, 1);
+    if (const QString path = qEnvironmentVariable("VORLEN_SETTINGS_SHOT"); !path.isEmpty()) {
+        settings.window()->grab().save(path);
+    }
 }
 
 } // namespace
