@@ -19,6 +19,7 @@
 #include "Recorder/TeleprompterController.h"
 #include "Services/Recorder/RecordingEngineTake.h"
 #include "Services/Recording/CaptureExclusions.h"
+#include "Services/Recording/CapturePlatform.h"
 #include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/RecordingSources.h"
 #include "Services/Recording/ScreenPlan.h"
@@ -81,6 +82,15 @@ public:
     CaptureAccess grantedAccess() const override { return CaptureAccess{}; }
     void log(const QString& line) override { qInfo("%s", qPrintable(line)); }
 
+    // What the desktop session can capture; on Wayland its portal is asked once, on first use.
+    const CapturePlatform& platform() const
+    {
+        if (!platform_) {
+            platform_ = CapturePlatform::current();
+        }
+        return *platform_;
+    }
+
     // What a whole-display take of the screen under the pointer would record otherwise than asked, one sentence
     // each; empty when the X server cannot be asked.
     std::vector<QString> displayTakeLimitations() const
@@ -92,6 +102,7 @@ public:
         inputs.content = content(true);
         inputs.exclusions = CaptureSettings::read().exclusions;
         inputs.ownPID = std::int32_t(getpid());
+        inputs.platform = platform();
         inputs.chromeWindows = CaptureExclusions::windowNumbers();
         inputs.windowFrame = [](std::uint32_t) { return std::optional<QRectF>(); };
         const CaptureTarget target = CaptureTarget::display(screenUnderMouse(), inputs.content.displays.size());
@@ -110,6 +121,7 @@ private:
     }
 
     std::unique_ptr<X11DesktopInfo> info_;
+    mutable std::optional<CapturePlatform> platform_;
 };
 
 class DesktopRecorderAlerts final : public RecorderAlerts {
@@ -312,8 +324,18 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     }
     std::unique_ptr<ActivePicker> startWindowPicker(PickPurpose purpose, PickerCallbacks callbacks) override
     {
+        // Wayland lists no other program's windows: its portal's dialog picks one, where the desktop has that.
+        const CapturePlatform& platform = desktop.platform();
+        if (!platform.listsWindows && platform.recordsWindowsThroughDialog && purpose == PickPurpose::record) {
+            auto pick = std::make_unique<DialogWindowPick>(std::move(callbacks), desktop.screenUnderMouse());
+            activePicker = pick.get();
+            return pick;
+        }
         auto picker = std::make_unique<WindowPicker>(purpose, std::move(callbacks), desktop.displays(),
                                                      desktop.otherApplicationWindows());
+        if (const std::optional<QString> why = platform.whyNoWindows()) {
+            picker->setNotice(*why);
+        }
         picker->start();
         activePicker = picker.get();
         return picker;

@@ -223,12 +223,22 @@ QString WindowPicker::hint(PickPurpose purpose)
                                           : QStringLiteral("Click to capture this window");
 }
 
+void WindowPicker::setNotice(const QString& notice)
+{
+    notice_ = notice;
+    windows_.clear();
+}
+
 void WindowPicker::start()
 {
     for (const DisplayInfo& display : displays_) {
         PickerOverlay::Hooks hooks;
         hooks.paint = [this](QPainter& painter, PickerOverlay& overlay) { paint(painter, overlay); };
         hooks.press = [this](PickerOverlay&, const QPointF& point) {
+            if (!notice_.isEmpty()) {
+                cancel();
+                return;
+            }
             hover(point);
             pickHovered();
         };
@@ -239,12 +249,19 @@ void WindowPicker::start()
                 return true;
             }
             if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
-                pickHovered();
+                if (!notice_.isEmpty()) {
+                    cancel();
+                } else {
+                    pickHovered();
+                }
                 return true;
             }
             return false;
         };
         overlays_.push_back(std::make_unique<PickerOverlay>(display, std::move(hooks)));
+        if (!notice_.isEmpty()) {
+            overlays_.back()->setAccessibleDescription(notice_);
+        }
     }
     for (const auto& overlay : overlays_) {
         overlay->showPanel();
@@ -304,6 +321,19 @@ void WindowPicker::paint(QPainter& painter, PickerOverlay& overlay)
         dim.addRoundedRect(window, 10, 10);
     }
     painter.fillPath(dim, QColor(0, 0, 0, 102));
+    if (!notice_.isEmpty()) {
+        const QFont font = ChromeStyle::font(13, QFont::DemiBold);
+        const double width = std::min(520.0, bounds.width() - 40);
+        const QRectF text = QFontMetricsF(font).boundingRect(QRectF(0, 0, width - 32, 1000),
+                                                             Qt::AlignCenter | Qt::TextWordWrap, notice_);
+        const QRectF card(bounds.center() - QPointF(width / 2, text.height() / 2 + 16),
+                          QSizeF(width, text.height() + 32));
+        ChromeStyle::drawCard(painter, card, 14, false, ChromeStyle::surface());
+        painter.setFont(font);
+        painter.setPen(QColor(Qt::white));
+        painter.drawText(card.adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, notice_);
+        return;
+    }
     if (!hovered_) {
         return;
     }
@@ -343,6 +373,33 @@ void WindowPicker::paint(QPainter& painter, PickerOverlay& overlay)
         painter.drawText(QRectF(card.left() + 8, y, card.width() - 16, 20), Qt::AlignCenter,
                          QFontMetricsF(painter.font()).elidedText(rows[index], Qt::ElideMiddle, card.width() - 16));
         y += 20;
+    }
+}
+
+DialogWindowPick::DialogWindowPick(PickerCallbacks callbacks, const DisplayInfo& screen)
+    : callbacks_(std::move(callbacks))
+{
+    WindowInfo window;
+    window.frame = screen.frame;
+    QTimer::singleShot(0, this, [this, window] {
+        if (isClosed_) {
+            return;
+        }
+        isClosed_ = true;
+        if (callbacks_.onWindow) {
+            callbacks_.onWindow(window);
+        }
+    });
+}
+
+void DialogWindowPick::cancel()
+{
+    if (isClosed_) {
+        return;
+    }
+    isClosed_ = true;
+    if (callbacks_.onCancel) {
+        callbacks_.onCancel();
     }
 }
 

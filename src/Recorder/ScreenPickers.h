@@ -59,6 +59,11 @@ public:
                  std::vector<WindowInfo> windows);
     ~WindowPicker() override;
 
+    // Before start(): no window can be picked on this desktop, for the reason `notice` gives (one sentence). The
+    // picker lists none and shows the notice on every display; a click, Return or Escape cancels it.
+    void setNotice(const QString& notice);
+    const QString& notice() const { return notice_; }
+
     void start();
     void cancel() override;
     // The pointer at `point` (global points): hovers the front window there.
@@ -82,6 +87,21 @@ private:
     std::vector<WindowInfo> windows_;
     std::vector<std::unique_ptr<PickerOverlay>> overlays_;
     std::optional<WindowInfo> hovered_;
+    QString notice_;
+    bool isClosed_ = false;
+};
+
+// A window pick left to the desktop's own dialog (the screen cast portal asks when the take starts): reports, on the
+// next turn of the event loop, a window with no number on the screen given, unless cancelled first.
+// Thread: main thread only.
+class DialogWindowPick final : public QObject, public ActivePicker {
+    Q_OBJECT
+public:
+    DialogWindowPick(PickerCallbacks callbacks, const DisplayInfo& screen);
+    void cancel() override;
+
+private:
+    PickerCallbacks callbacks_;
     bool isClosed_ = false;
 };
 

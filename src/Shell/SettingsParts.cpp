@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,14 +27,7 @@ SettingsHooks shellSettingsHooks(std::shared_ptr<GlobalHotKeys> hotKeys, std::sh
 {
     SettingsHooks hooks;
     hooks.hotKeyProblems = [hotKeys] { return hotKeyProblems(*hotKeys); };
-    hooks.hotKeysUnavailable = [hotKeys]() -> std::optional<QString> {
-        if (hotKeys->isAvailable()) {
-            return std::nullopt;
-        }
-        return GlobalHotKeys::whyUnavailable(QGuiApplication::platformName(), qEnvironmentVariable("XDG_SESSION_TYPE"),
-                                             qEnvironmentVariable("WAYLAND_DISPLAY"))
-            .value_or(QStringLiteral("Global hot keys are off: no X server answered."));
-    };
+    hooks.hotKeysUnavailable = [hotKeys] { return hotKeys->unavailableReason(); };
     hooks.suspendHotKeys = [hotKeys](bool isSuspended) { hotKeys->setSuspended(isSuspended); };
     hooks.checkForUpdates = std::move(checkForUpdates);
     hooks.privacyURL = links->settings().privacyURL;

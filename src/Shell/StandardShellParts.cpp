@@ -3,7 +3,6 @@
 #include "Core/Settings/Prefs.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Capture/X11DisplayModes.h"
-#include "Platform/Desktop/X11HotKeyGrab.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Recorder/DesktopRecorder.h"
 #include "Services/Recorder/RecorderController.h"
@@ -100,7 +99,8 @@ AppShellParts standardShellParts(AppRouter& router)
     hotKeyHooks.showToolbar = [recorder] { recorder->controller().showToolbar(); };
     hotKeyHooks.perform = [recorder](GlobalCommand command) { recorder->controller().perform(command); };
     hotKeyHooks.isRecording = [recorder] { return recorder->controller().isRecording(); };
-    auto hotKeys = std::make_shared<GlobalHotKeys>(GlobalHotKeys::openDesktopGrab(), std::move(hotKeyHooks));
+    // X11 key grabs, or on Wayland the desktop's global shortcuts portal where it has one.
+    std::shared_ptr<GlobalHotKeys> hotKeys = GlobalHotKeys::forDesktop(std::move(hotKeyHooks));
     *hotKeySlot = hotKeys;
 
     // One settings window for the process, made on its first showing.

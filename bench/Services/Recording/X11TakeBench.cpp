@@ -8,6 +8,7 @@
 #include "Platform/Capture/XServer.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Process/HostClock.h"
+#include "ScreenTakeBench.h"
 #include "Services/Recording/CaptureFileWriter.h"
 #include "Services/Recording/RecordingEngine.h"
 #include "Services/Recording/TakeProbe.h"
@@ -32,14 +33,6 @@ namespace {
 
 constexpr int kTakeRate = 60;
 constexpr int kSeconds = 60;
-
-double ownCPUSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // utime + stime of another process, from /proc.
 double processCPUSeconds(pid_t pid)
@@ -67,55 +60,10 @@ void BM_X11Take1080p60(benchmark::State& state)
     }
     const test::XServer* server = screen.server.get();
     for (auto _ : state) {
-        QTemporaryDir folder;
-        CaptureFileWriter::Options writerOptions;
-        writerOptions.folder = folder.filePath(QStringLiteral("take"));
-        writerOptions.frameRate = kTakeRate;
-        writerOptions.systemAudio = false;
-        writerOptions.constantFrameRate = true;
-        CaptureFileWriter writer(writerOptions);
-        std::atomic<double> firstFrameHost{0};
-        writer.onFirstFrame = [&] { firstFrameHost = hostTimeNow(); };
-
-        X11ScreenSource source(server->display());
-        const double cpuStart = ownCPUSeconds();
-        const double serverStart = processCPUSeconds(server->serverPID());
-        const double startHost = hostTimeNow();
-        const auto started = source.start({0, std::nullopt, kTakeRate},
-                                          [&](const ScreenFrame& frame) {
-                                              if (frame.status == ScreenFrame::Status::complete) {
-                                                  writer.appendVideo({frame.image, frame.hostTime});
-                                              } else {
-                                                  writer.appendIdle(frame.hostTime);
-                                              }
-                                          },
-                                          {});
-        if (!started) {
-            state.SkipWithError(started.error().message.toStdString().c_str());
-            return;
-        }
-        sleepUntilHostTime(startHost + kSeconds);
-        source.stop();
-        const double endHost = hostTimeNow();
-        const auto result = writer.finish(endHost);
-        const double wall = hostTimeNow() - startHost;
-        if (!result) {
-            state.SkipWithError(result.error().errorDescription().toStdString().c_str());
-            return;
-        }
-        const ScreenSourceCounters counters = source.counters();
-        const double slotCount = result->duration * kTakeRate;
-        const double lost = double(counters.missedSlots + result->stats.encoderBusyDrops);
-        state.counters["droppedPercent"] = 100.0 * lost / slotCount;
-        state.counters["missedSlots"] = double(counters.missedSlots);
-        state.counters["encoderBusyDrops"] = double(result->stats.encoderBusyDrops);
-        state.counters["duplicated"] = double(result->stats.duplicatedFrames);
-        state.counters["cores"] = (ownCPUSeconds() - cpuStart) / wall;
-        state.counters["serverCores"] = (processCPUSeconds(server->serverPID()) - serverStart) / wall;
-        state.counters["startToFirstFrameMs"] = (firstFrameHost.load() - startHost) * 1000.0;
-        state.counters["grabMs"] =
-            counters.complete > 0 ? counters.grabSeconds * 1000.0 / double(counters.complete) : 0;
-        state.counters["frames"] = double(result->frameCount);
+        ScreenSourceRequest request;
+        request.frameRate = kTakeRate;
+        bench::screenTake(state, std::make_unique<X11ScreenSource>(server->display()), request, QSize(1920, 1080),
+                          kSeconds, [server] { return processCPUSeconds(server->serverPID()); });
     }
 }
 BENCHMARK(BM_X11Take1080p60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -234,7 +182,7 @@ void BM_LiveTake1080p60(benchmark::State& state)
             return inputMaker();
         };
 
-        const double cpuStart = ownCPUSeconds();
+        const double cpuStart = bench::ownCPUSeconds();
         const double serverStart = processCPUSeconds(server->serverPID());
         const Result<void> started = engine.start(std::move(sources));
         const double startReturned = hostTimeNow();
@@ -266,7 +214,7 @@ void BM_LiveTake1080p60(benchmark::State& state)
         state.counters["droppedPercent"] = 100.0 * lost / slotCount;
         state.counters["missedSlots"] = double(grabs.missedSlots);
         state.counters["encoderBusyDrops"] = busyDrops;
-        state.counters["cores"] = (ownCPUSeconds() - cpuStart) / wall;
+        state.counters["cores"] = (bench::ownCPUSeconds() - cpuStart) / wall;
         state.counters["serverCores"] = (processCPUSeconds(server->serverPID()) - serverStart) / wall;
         state.counters["startToFirstFrameMs"] = ms(firstFrameHost.load());
         state.counters["startReturnedMs"] = ms(startReturned);

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,9 @@ struct ScreenSourceRequest {
     std::uint32_t windowID = 0;
     // Part of the screen; absent: all of it. Ignored for a window.
     std::optional<QRect> area;
+    // A window the desktop's own dialog lets the person pick, where no program may name one (Wayland); its picture
+    // keeps the window's size. windowID and area are ignored then.
+    bool windowFromDialog = false;
     int frameRate = 60;
 };
 
@@ -39,6 +43,10 @@ struct ScreenSourceCounters {
     std::int64_t missedSlots = 0;
     // Time spent taking the complete frames' pictures.
     double grabSeconds = 0;
+    // How the cursor reached the picture: "none" (left out: the recorded cursor events draw it later), "embedded"
+    // (drawn in by the desktop), "metadata" (its position and image came beside the picture and were drawn in
+    // here), "hidden" (left out, and no events can draw it).
+    QString cursor = QStringLiteral("none");
 };
 
 // The slot to deliver after `slot`, `elapsed` seconds after slot 0 began, slots `period` long: the next one, or

@@ -4,6 +4,8 @@
 #include "Platform/Process/ThreadName.h"
 #include "Platform/Wayland/PortalScreenCast.h"
 
+#include <QPainter>
+
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
@@ -28,6 +30,20 @@ namespace {
 
 constexpr double kPipeWireFirstFrameTimeout = 5.0;
 
+QString cursorModeName(PortalCursorMode mode)
+{
+    switch (mode) {
+    case PortalCursorMode::embedded:
+        return QStringLiteral("embedded");
+    case PortalCursorMode::metadata:
+        return QStringLiteral("metadata");
+    case PortalCursorMode::hidden:
+    case PortalCursorMode::unspecified:
+        break;
+    }
+    return QStringLiteral("hidden");
+}
+
 void pipeWireInitOnce()
 {
     static std::once_flag once;
@@ -51,6 +67,11 @@ struct PipeWireScreenSource::Stream {
     spa_hook coreListener{};
     spa_video_info_raw format{};
     bool hasFormat = false;
+    PortalCursorMode cursorMode = PortalCursorMode::unspecified;
+    // The cursor as the metadata last described it; on the PipeWire thread only.
+    QImage cursorImage;
+    QPoint cursorHotspot;
+    std::optional<QPoint> cursorPosition;
 
     std::mutex frameMutex;
     std::condition_variable frameArrived;
@@ -74,6 +95,8 @@ struct PipeWireScreenSource::Stream {
     void end(const QString& reason);
     void run();
     std::optional<QImage> convert(const spa_buffer* buffer);
+    void readCursor(const spa_buffer* buffer);
+    void drawCursor(QImage& picture, const QRect& crop) const;
 };
 
 Result<void> PipeWireScreenSource::Stream::connect(FileDescriptor remote, std::uint32_t nodeID)
@@ -191,16 +214,25 @@ void PipeWireScreenSource::Stream::onParamChanged(std::uint32_t id, const spa_po
         format = parsed;
         hasFormat = true;
     }
-    std::uint8_t storage[512];
+    std::uint8_t storage[768];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-    const spa_pod* params[2];
+    const spa_pod* params[3];
     params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
     params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
         SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
-    pw_stream_update_params(stream, params, 2);
+    std::uint32_t paramCount = 2;
+    if (cursorMode == PortalCursorMode::metadata) {
+        const auto cursorMetaSize = [](int side) {
+            return int(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
+        };
+        params[paramCount++] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
+            SPA_PARAM_META_size, SPA_POD_CHOICE_RANGE_Int(cursorMetaSize(64), cursorMetaSize(1), cursorMetaSize(256))));
+    }
+    pw_stream_update_params(stream, params, paramCount);
 }
 
 void PipeWireScreenSource::Stream::onStateChanged(pw_stream_state state, const char* message)
@@ -246,7 +278,7 @@ std::optional<QImage> PipeWireScreenSource::Stream::convert(const spa_buffer* bu
         return std::nullopt;
     }
     QRect crop(0, 0, width, height);
-    if (request.area) {
+    if (request.area && !request.windowFromDialog) {
         crop = request.area->translated(-streamOrigin).intersected(crop);
         if (crop.isEmpty()) {
             const std::scoped_lock lock(frameMutex);
@@ -261,7 +293,58 @@ std::optional<QImage> PipeWireScreenSource::Stream::convert(const spa_buffer* bu
     const auto* base = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
     const QImage view(base + std::size_t(crop.y()) * stride + std::size_t(crop.x()) * 4, crop.width(), crop.height(),
                       stride, isRGB ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
-    return view.convertToFormat(QImage::Format_RGB32);
+    QImage picture = view.convertToFormat(QImage::Format_RGB32);
+    if (cursorMode == PortalCursorMode::metadata) {
+        readCursor(buffer);
+        drawCursor(picture, crop);
+    }
+    return picture;
+}
+
+void PipeWireScreenSource::Stream::readCursor(const spa_buffer* buffer)
+{
+    const auto* cursor = static_cast<const spa_meta_cursor*>(
+        spa_buffer_find_meta_data(buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
+    if (cursor == nullptr) {
+        return;
+    }
+    if (!spa_meta_cursor_is_valid(cursor)) {
+        // Nothing new: the cursor stays where it was.
+        return;
+    }
+    cursorPosition = QPoint(cursor->position.x, cursor->position.y);
+    // The image comes only when it changed; the one before stays meanwhile.
+    if (cursor->bitmap_offset < sizeof(spa_meta_cursor)) {
+        return;
+    }
+    const auto* bitmap = SPA_PTROFF(cursor, cursor->bitmap_offset, const spa_meta_bitmap);
+    const int width = int(bitmap->size.width);
+    const int height = int(bitmap->size.height);
+    if (width <= 0 || height <= 0 || width > 1024 || height > 1024 || bitmap->stride < width * 4 ||
+        bitmap->offset < sizeof(spa_meta_bitmap)) {
+        return;
+    }
+    QImage::Format imageFormat = QImage::Format_Invalid;
+    if (bitmap->format == SPA_VIDEO_FORMAT_BGRA || bitmap->format == SPA_VIDEO_FORMAT_BGRx) {
+        imageFormat = QImage::Format_ARGB32;
+    } else if (bitmap->format == SPA_VIDEO_FORMAT_RGBA || bitmap->format == SPA_VIDEO_FORMAT_RGBx) {
+        imageFormat = QImage::Format_RGBA8888;
+    } else {
+        return;
+    }
+    const auto* pixels = SPA_PTROFF(bitmap, bitmap->offset, const std::uint8_t);
+    cursorImage =
+        QImage(pixels, width, height, bitmap->stride, imageFormat).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    cursorHotspot = QPoint(cursor->hotspot.x, cursor->hotspot.y);
+}
+
+void PipeWireScreenSource::Stream::drawCursor(QImage& picture, const QRect& crop) const
+{
+    if (!cursorPosition || cursorImage.isNull()) {
+        return;
+    }
+    QPainter painter(&picture);
+    painter.drawImage(*cursorPosition - cursorHotspot - crop.topLeft(), cursorImage);
 }
 
 void PipeWireScreenSource::Stream::onProcess()
@@ -356,7 +439,7 @@ Result<void> PipeWireScreenSource::start(const ScreenSourceRequest& request, Fra
     if (stream_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("The screen source was already started."));
     }
-    if (request.windowID != 0) {
+    if (request.windowID != 0 && !request.windowFromDialog) {
         return Error::make(Error::Code::unsupported,
                            QStringLiteral("Wayland does not let a program follow a window it names: record the "
                                           "screen, or an area of it, instead."));
@@ -366,16 +449,21 @@ Result<void> PipeWireScreenSource::start(const ScreenSourceRequest& request, Fra
     stream->onFrame = std::move(onFrame);
     stream->onStop = std::move(onStop);
     PortalCastRequest castRequest;
+    castRequest.window = request.windowFromDialog;
+    castRequest.cursorAsMetadata = options_.cursorAsMetadata;
     castRequest.embedCursor = options_.embedCursor;
-    castRequest.restoreToken = options_.loadRestoreToken ? options_.loadRestoreToken() : QString();
+    const bool keepsToken = !request.windowFromDialog;
+    castRequest.restoreToken = keepsToken && options_.loadRestoreToken ? options_.loadRestoreToken() : QString();
     Result<std::unique_ptr<PortalScreenCast>> cast = PortalScreenCast::open(castRequest, options_.busAddress);
     if (!cast) {
         return cast.error();
     }
     stream->cast = std::move(*cast);
-    if (options_.saveRestoreToken && !stream->cast->restoreToken().isEmpty()) {
+    if (keepsToken && options_.saveRestoreToken && !stream->cast->restoreToken().isEmpty()) {
         options_.saveRestoreToken(stream->cast->restoreToken());
     }
+    stream->cursorMode = stream->cast->cursorMode();
+    stream->counters.cursor = cursorModeName(stream->cursorMode);
     const PortalStream granted = stream->cast->streams().front();
     stream->streamOrigin = granted.position.value_or(QPoint());
     if (Result<void> connected = stream->connect(stream->cast->takeRemote(), granted.nodeID); !connected) {

@@ -16,6 +16,9 @@ struct PipeWireScreenSourceOptions {
     // The restore token kept from the last take, and where a new one is kept; either may be null.
     std::function<QString()> loadRestoreToken;
     std::function<void(const QString& token)> saveRestoreToken;
+    // The cursor as metadata, drawn into the picture here, where the portal offers that; else drawn in by the
+    // desktop where it can (embedCursor); else left out.
+    bool cursorAsMetadata = true;
     bool embedCursor = true;
 };
 
@@ -24,8 +27,10 @@ struct PipeWireScreenSourceOptions {
 // frames are converted once into the delivered picture, an area being cut out of the screen's picture as they are.
 // The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, the
 // newest picture received since the last slot going out as a complete frame, otherwise an idle one.
-// No window can be named on Wayland: a request with a window fails. The cursor is in the picture when the portal
-// can draw it there.
+// No window can be named on Wayland: a request naming one fails; a request for a window from the desktop's dialog
+// asks the portal for a window source, where it has one, and no restore token is used or kept for it (each window
+// take picks anew). The cursor is in the picture when the portal gives it as metadata or can draw it there;
+// counters() says which.
 // Thread: as ScreenSource; start() blocks while the portal asks the user, running a local event loop; the pacing
 // thread is named "vorlen-wl-grab".
 class PipeWireScreenSource final : public ScreenSource {

@@ -1,5 +1,7 @@
 #include "Platform/Wayland/PortalScreenCast.h"
 
+#include "Platform/Wayland/PortalBus.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,7 +9,6 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QEventLoop>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -16,14 +17,12 @@ namespace vorlen {
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 constexpr std::uint32_t kPortalSourceMonitor = 1;
 constexpr std::uint32_t kPortalSourceWindow = 2;
 constexpr std::uint32_t kPortalCursorHidden = 1;
 constexpr std::uint32_t kPortalCursorEmbedded = 2;
+constexpr std::uint32_t kPortalCursorMetadata = 4;
 // Kept until the user revokes it, across restarts of the program.
 constexpr std::uint32_t kPortalPersistUntilRevoked = 2;
 
@@ -43,11 +42,6 @@ public Q_SLOTS:
         loop.quit();
     }
 };
-
-QString portalToken()
-{
-    return QStringLiteral("vorlen%1").arg(QRandomGenerator::global()->generate());
-}
 
 std::optional<QSize> portalPair(const QVariant& value)
 {
@@ -94,80 +88,44 @@ Error portalError(Error::Code code, const QString& step, const QString& detail)
 
 } // namespace
 
-struct PortalScreenCast::Connection {
-    QDBusConnection bus;
-    QString privateName;
+struct PortalScreenCast::Connection : PortalBus {
+    using PortalBus::PortalBus;
 
-    explicit Connection(const QString& address)
-        : bus(address.isEmpty()
-                  ? QDBusConnection::sessionBus()
-                  : QDBusConnection::connectToBus(
-                        address, QStringLiteral("vorlen-portal-%1").arg(QRandomGenerator::global()->generate()))),
-          privateName(address.isEmpty() ? QString() : bus.name())
-    {
-    }
-    ~Connection()
-    {
-        if (!privateName.isEmpty()) {
-            QDBusConnection::disconnectFromBus(privateName);
-        }
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    QString requestPath(const QString& token) const
-    {
-        QString sender = bus.baseService();
-        sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
-        return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-    }
-
-    std::optional<QVariant> property(const QString& name)
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        call << kScreenCast << name;
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            return std::nullopt;
-        }
-        return reply.arguments().front().value<QDBusVariant>().variant();
-    }
+    std::optional<QVariant> property(const QString& name) { return PortalBus::property(kScreenCast, name); }
 
     // Calls a portal method that answers through a Request object and waits for its Response.
     Result<QVariantMap> request(const QString& step, const QString& method, QVariantList arguments, QVariantMap options,
                                 double timeoutSeconds)
     {
-        const QString token = portalToken();
+        const QString token = PortalBus::newToken();
         options.insert(QStringLiteral("handle_token"), token);
         arguments.push_back(options);
         PortalResponseWaiter waiter;
         QString path = requestPath(token);
         // Subscribed before the call: the answer may come before the call returns.
-        bus.connect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
-                    SLOT(onResponse(uint, QVariantMap)));
-        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast, method);
+        bus.connect(kService, path, kRequest, QStringLiteral("Response"), &waiter, SLOT(onResponse(uint, QVariantMap)));
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenCast, method);
         call.setArguments(arguments);
         const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
         if (reply.type() != QDBusMessage::ReplyMessage) {
-            bus.disconnect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+            bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
                            SLOT(onResponse(uint, QVariantMap)));
             return portalError(Error::Code::unsupported, step, reply.errorMessage());
         }
         const QString returned =
             reply.arguments().isEmpty() ? QString() : reply.arguments().front().value<QDBusObjectPath>().path();
         if (!returned.isEmpty() && returned != path && !waiter.code) {
-            bus.disconnect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+            bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
                            SLOT(onResponse(uint, QVariantMap)));
             path = returned;
-            bus.connect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+            bus.connect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
                         SLOT(onResponse(uint, QVariantMap)));
         }
         if (!waiter.code) {
             QTimer::singleShot(int(timeoutSeconds * 1000), &waiter.loop, &QEventLoop::quit);
             waiter.loop.exec();
         }
-        bus.disconnect(kPortalService, path, kRequest, QStringLiteral("Response"), &waiter,
+        bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
                        SLOT(onResponse(uint, QVariantMap)));
         if (!waiter.code) {
             return portalError(Error::Code::io, step, QStringLiteral("no answer"));
@@ -185,10 +143,24 @@ struct PortalScreenCast::Connection {
 PortalScreenCast::~PortalScreenCast()
 {
     if (connection_ && !sessionHandle_.isEmpty()) {
-        const QDBusMessage close = QDBusMessage::createMethodCall(
-            kPortalService, sessionHandle_, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
+        const QDBusMessage close = QDBusMessage::createMethodCall(PortalBus::kService, sessionHandle_,
+                                                                  PortalBus::kSession, QStringLiteral("Close"));
         connection_->bus.call(close, QDBus::Block, 2000);
     }
+}
+
+PortalCursorMode PortalScreenCast::chooseCursorMode(std::uint32_t offeredModes, const PortalCastRequest& request)
+{
+    if (request.cursorAsMetadata && (offeredModes & kPortalCursorMetadata) != 0) {
+        return PortalCursorMode::metadata;
+    }
+    if (request.embedCursor && (offeredModes & kPortalCursorEmbedded) != 0) {
+        return PortalCursorMode::embedded;
+    }
+    if ((offeredModes & kPortalCursorHidden) != 0) {
+        return PortalCursorMode::hidden;
+    }
+    return PortalCursorMode::unspecified;
 }
 
 Result<PortalScreenCast::Offer> PortalScreenCast::offer(const QString& busAddress)
@@ -230,7 +202,7 @@ Result<std::unique_ptr<PortalScreenCast>> PortalScreenCast::open(const PortalCas
     const std::uint32_t cursorModes = connection.property(QStringLiteral("AvailableCursorModes")).value_or(0).toUInt();
 
     QVariantMap sessionOptions;
-    sessionOptions.insert(QStringLiteral("session_handle_token"), portalToken());
+    sessionOptions.insert(QStringLiteral("session_handle_token"), PortalBus::newToken());
     Result<QVariantMap> created = connection.request(QStringLiteral("refused a session"),
                                                      QStringLiteral("CreateSession"), {}, sessionOptions, 10);
     if (!created) {
@@ -246,13 +218,24 @@ Result<std::unique_ptr<PortalScreenCast>> PortalScreenCast::open(const PortalCas
     QVariantMap sources;
     sources.insert(QStringLiteral("types"), wantedType);
     sources.insert(QStringLiteral("multiple"), false);
-    if (request.embedCursor && (cursorModes & kPortalCursorEmbedded) != 0) {
-        sources.insert(QStringLiteral("cursor_mode"), kPortalCursorEmbedded);
-        cast->cursorEmbedded_ = true;
-    } else if ((cursorModes & kPortalCursorHidden) != 0) {
+    cast->cursorMode_ = chooseCursorMode(cursorModes, request);
+    switch (cast->cursorMode_) {
+    case PortalCursorMode::unspecified:
+        break;
+    case PortalCursorMode::hidden:
         sources.insert(QStringLiteral("cursor_mode"), kPortalCursorHidden);
+        break;
+    case PortalCursorMode::embedded:
+        sources.insert(QStringLiteral("cursor_mode"), kPortalCursorEmbedded);
+        break;
+    case PortalCursorMode::metadata:
+        sources.insert(QStringLiteral("cursor_mode"), kPortalCursorMetadata);
+        break;
     }
-    sources.insert(QStringLiteral("persist_mode"), kPortalPersistUntilRevoked);
+    // A window is picked anew for each take; the screen's choice is kept.
+    if (!request.window) {
+        sources.insert(QStringLiteral("persist_mode"), kPortalPersistUntilRevoked);
+    }
     if (!request.restoreToken.isEmpty()) {
         sources.insert(QStringLiteral("restore_token"), request.restoreToken);
     }
@@ -274,8 +257,8 @@ Result<std::unique_ptr<PortalScreenCast>> PortalScreenCast::open(const PortalCas
                            QStringLiteral("no stream was granted"));
     }
 
-    QDBusMessage remote =
-        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast, QStringLiteral("OpenPipeWireRemote"));
+    QDBusMessage remote = QDBusMessage::createMethodCall(PortalBus::kService, PortalBus::kPath, kScreenCast,
+                                                         QStringLiteral("OpenPipeWireRemote"));
     remote << session << QVariantMap();
     const QDBusMessage reply = connection.bus.call(remote, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {

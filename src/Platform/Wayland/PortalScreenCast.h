@@ -18,13 +18,19 @@ namespace vorlen {
 struct PortalCastRequest {
     // A window chosen in the portal's dialog instead of a monitor.
     bool window = false;
-    // Whether the cursor should be drawn into the picture (when the portal can); hidden otherwise.
+    // How the cursor should come, the first the portal offers of: as metadata beside the picture (its position and
+    // image with each frame), drawn into the picture, left out.
+    bool cursorAsMetadata = true;
     bool embedCursor = true;
     // The token an earlier session handed back, so the portal may skip its dialog; empty for none.
     QString restoreToken;
     // How long the portal may take to answer each step, the dialog's time included.
     double timeoutSeconds = 120;
 };
+
+// How the portal delivers the cursor: left out of the request (the portal chooses), hidden, drawn into the picture,
+// or as metadata beside it.
+enum class PortalCursorMode { unspecified, hidden, embedded, metadata };
 
 // One PipeWire stream the portal granted.
 struct PortalStream {
@@ -66,8 +72,9 @@ public:
     FileDescriptor takeRemote() { return std::move(remote_); }
     // The token to hand to the next open(); empty when the portal gave none.
     QString restoreToken() const { return restoreToken_; }
-    // Whether the cursor is drawn into the picture.
-    bool cursorEmbedded() const { return cursorEmbedded_; }
+    PortalCursorMode cursorMode() const { return cursorMode_; }
+    // The cursor mode asked of a portal offering `offeredModes` (bits 1 hidden, 2 embedded, 4 metadata).
+    static PortalCursorMode chooseCursorMode(std::uint32_t offeredModes, const PortalCastRequest& request);
 
 private:
     PortalScreenCast() = default;
@@ -77,7 +84,7 @@ private:
     std::vector<PortalStream> streams_;
     FileDescriptor remote_;
     QString restoreToken_;
-    bool cursorEmbedded_ = false;
+    PortalCursorMode cursorMode_ = PortalCursorMode::unspecified;
 };
 
 } // namespace vorlen

@@ -1,6 +1,7 @@
 #include "Services/Recording/CapturePlatform.h"
 
 #include "Platform/Desktop/DesktopSession.h"
+#include "Platform/Wayland/PortalScreenCast.h"
 
 namespace vorlen {
 
@@ -17,21 +18,36 @@ CapturePlatform CapturePlatform::x11()
     return platform;
 }
 
-CapturePlatform CapturePlatform::wayland()
+CapturePlatform CapturePlatform::wayland(std::uint32_t portalSourceTypes)
 {
     CapturePlatform platform = x11();
     platform.name = QStringLiteral("Wayland");
     // The portal asks the user once; its restore token spares the later takes the dialog.
     platform.screenCaptureNeedsPermission = true;
     platform.listsWindows = false;
+    platform.recordsWindowsThroughDialog = (portalSourceTypes & 2) != 0;
     platform.knowsGlobalPositions = false;
     platform.recordsGlobalInput = false;
     return platform;
 }
 
+std::optional<QString> CapturePlatform::whyNoWindows() const
+{
+    if (listsWindows || recordsWindowsThroughDialog) {
+        return std::nullopt;
+    }
+    return QStringLiteral("This %1 desktop cannot record a single window: its screen cast portal shares whole "
+                          "screens only. Record the screen, or an area of it, instead.")
+        .arg(name);
+}
+
 CapturePlatform CapturePlatform::current()
 {
-    return DesktopSession::current() == DesktopSession::Kind::wayland ? wayland() : x11();
+    if (DesktopSession::current() != DesktopSession::Kind::wayland) {
+        return x11();
+    }
+    const Result<PortalScreenCast::Offer> offer = PortalScreenCast::offer();
+    return wayland(offer ? offer->sourceTypes : 0);
 }
 
 } // namespace vorlen

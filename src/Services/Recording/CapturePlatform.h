@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 namespace vorlen {
 
 // What the display server and sound server under this program can and cannot do for a take, so plans, pickers and
@@ -29,6 +32,9 @@ struct CapturePlatform {
     // Whether other programs' windows can be listed, picked and followed by this program. A Wayland compositor
     // shows them to no client: its screen cast portal's own dialog picks what is shared.
     bool listsWindows = true;
+    // Whether a window can still be recorded where none can be listed: the desktop's own dialog picks it when the
+    // take starts (the screen cast portal's window source, which not every desktop offers).
+    bool recordsWindowsThroughDialog = false;
     // Whether this program sees where its own and other windows sit on the screens. Wayland tells a client neither;
     // an area is cut from the picture of the whole screen.
     bool knowsGlobalPositions = true;
@@ -36,11 +42,16 @@ struct CapturePlatform {
     // window under the pointer; what passes over X clients (XWayland) is all that can be seen.
     bool recordsGlobalInput = true;
 
+    // Why no window can be recorded here, for the window picker and the take's plan: one sentence; nothing where
+    // windows can be listed or picked through the desktop's dialog.
+    std::optional<QString> whyNoWindows() const;
+
     // A desktop running X11 with the PulseAudio sound server (or a server speaking its protocol).
     static CapturePlatform x11();
     // A Wayland desktop: screens through the screen cast portal and PipeWire, the sound server as on X11.
-    static CapturePlatform wayland();
-    // The platform of this process's desktop session.
+    // `portalSourceTypes` is what the portal offers (bit 1 screens, 2 windows).
+    static CapturePlatform wayland(std::uint32_t portalSourceTypes = 1);
+    // The platform of this process's desktop session; on Wayland asks the session's portal what it offers.
     static CapturePlatform current();
 };
 

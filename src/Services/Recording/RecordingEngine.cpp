@@ -549,6 +549,8 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
     request.frameRate = int(options_.frameRate);
     if (plan.filter.kind == ContentFilter::Kind::window) {
         request.windowID = plan.filter.windowID;
+        // No window to name: the desktop's dialog picks it.
+        request.windowFromDialog = plan.filter.windowID == 0;
     } else {
         const auto screen = std::find_if(screens.begin(), screens.end(), [&](const DesktopScreen& candidate) {
             return candidate.displayID == plan.filter.displayID;

@@ -11,6 +11,7 @@
 #include "Platform/Capture/X11ScreenSource.h"
 #include "Platform/Desktop/DesktopSession.h"
 #include "Platform/Wayland/PipeWireScreenSource.h"
+#include "Platform/Wayland/PortalScreenCast.h"
 #include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Services/Recording/CameraFormatPicker.h"
 
@@ -79,7 +80,9 @@ RecordingSources RecordingSources::wayland(const Addresses& addresses)
     Addresses x11Addresses = addresses;
     x11Addresses.display.clear();
     RecordingSources sources = x11(x11Addresses);
-    sources.platform = CapturePlatform::wayland();
+    // Whether a window can be picked in the portal's dialog depends on the desktop's portal.
+    const Result<PortalScreenCast::Offer> offer = PortalScreenCast::offer(addresses.buses.session);
+    sources.platform = CapturePlatform::wayland(offer ? offer->sourceTypes : 0);
     sources.desktop = [display = addresses.display]() -> Result<std::unique_ptr<DesktopInfo>> {
         Result<std::unique_ptr<WaylandDesktopInfo>> info = WaylandDesktopInfo::open(display);
         if (!info) {

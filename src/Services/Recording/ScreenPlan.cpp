@@ -43,6 +43,12 @@ QString areaCropNote(const CapturePlatform& platform)
         .arg(platform.name);
 }
 
+QString windowDialogNote(const CapturePlatform& platform)
+{
+    return QStringLiteral("%1 lets the desktop's own dialog pick the window: it asks when the recording starts.")
+        .arg(platform.name);
+}
+
 QString globalInputNote(const CapturePlatform& platform)
 {
     return QStringLiteral("%1 does not show other programs' pointer, clicks and keys: only what happens over X "
@@ -77,11 +83,9 @@ Result<ScreenPlan, CaptureError> ScreenPlan::make(const RecordingOptions& option
             QStringLiteral("Phone and tablet screens cannot be recorded on Linux: no system service delivers their "
                            "picture to a computer."));
     }
-    if (target.kind == CaptureTarget::Kind::window && !inputs.platform.listsWindows) {
-        return CaptureError::targetUnavailable(
-            QStringLiteral("%1 does not let this program pick another program's window: record the screen, or an "
-                           "area of it, instead.")
-                .arg(inputs.platform.name));
+    const bool windowFromDialog = target.kind == CaptureTarget::Kind::window && !inputs.platform.listsWindows;
+    if (windowFromDialog && !inputs.platform.recordsWindowsThroughDialog) {
+        return CaptureError::targetUnavailable(*inputs.platform.whyNoWindows());
     }
     if (content.displays.empty()) {
         return CaptureError::targetUnavailable(
@@ -96,7 +100,18 @@ Result<ScreenPlan, CaptureError> ScreenPlan::make(const RecordingOptions& option
     ScreenPlan plan;
     QSizeF points;
     const bool wantsSystemAudio = options.systemAudioSource != QStringLiteral("none");
-    if (target.kind == CaptureTarget::Kind::window) {
+    if (windowFromDialog) {
+        // Which window, and its size, the desktop's dialog tells only when the take starts.
+        plan.filter.kind = ContentFilter::Kind::window;
+        plan.filter.displayID = display->id;
+        plan.filter.windowID = 0;
+        plan.rect = screen.frame;
+        points = plan.rect.size();
+        if (wantsSystemAudio) {
+            plan.audioFilter = CaptureFilters::audioFilter(*display, content, options.systemAudioSource, inputs.ownPID);
+        }
+        plan.limitations.push_back(windowDialogNote(inputs.platform));
+    } else if (target.kind == CaptureTarget::Kind::window) {
         const WindowEntry* window = content.window(target.windowID);
         if (window == nullptr) {
             return CaptureError::targetUnavailable(QStringLiteral("The window is no longer available."));

@@ -4,6 +4,7 @@
 #include "Core/Input/ShortcutStore.h"
 #include "Platform/Desktop/X11HotKeyGrab.h"
 #include "Platform/Process/ConsoleStream.h"
+#include "Platform/Wayland/PortalGlobalShortcuts.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -42,6 +43,8 @@ QString GlobalHotKeyFailure::reasonText() const
         return QStringLiteral("No key of this keyboard types it");
     case Reason::refused:
         return QStringLiteral("Refused by the X server");
+    case Reason::notTakenByDesktop:
+        return QStringLiteral("Not taken by the desktop's shortcut service");
     }
     return {};
 }
@@ -55,34 +58,70 @@ GlobalHotKeys::GlobalHotKeys(std::unique_ptr<X11HotKeyGrab> grab, GlobalHotKeyHo
     }
 }
 
-GlobalHotKeys::~GlobalHotKeys() = default;
-
-std::optional<QString> GlobalHotKeys::whyUnavailable(const QString& platformName, const QString& sessionType,
-                                                     const QString& waylandDisplay)
+GlobalHotKeys::GlobalHotKeys(std::unique_ptr<PortalGlobalShortcuts> portal, GlobalHotKeyHooks hooks, QObject* parent)
+    : QObject(parent), portal_(std::move(portal)), hooks_(std::move(hooks))
 {
-    // Under Xwayland a grab on the root window sees keys only while an X11 window has the focus: not global.
-    if (platformName.startsWith(QLatin1String("wayland")) ||
-        sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 || !waylandDisplay.isEmpty()) {
-        return QStringLiteral("Global hot keys are off: Wayland lets no application take keys for the whole "
-                              "desktop. They work in an X11 session.");
-    }
-    return std::nullopt;
+    Q_ASSERT(portal_);
+    connect(portal_.get(), &PortalGlobalShortcuts::bound, this, [this](const std::vector<PortalBoundShortcut>& bound) {
+        std::vector<std::uint32_t> ids;
+        for (const PortalBoundShortcut& shortcut : bound) {
+            if (const std::optional<GlobalCommand> command = GlobalCommand::fromRawValue(shortcut.id)) {
+                ids.push_back(hotKeyID(*command));
+            }
+        }
+        isAwaitingPortal_ = false;
+        applyPortalAnswer(ids);
+    });
+    connect(portal_.get(), &PortalGlobalShortcuts::bindFailed, this, [this](const QString& reason) {
+        sayOnStandardError(QStringLiteral("Global hot keys: %1").arg(reason));
+        isAwaitingPortal_ = false;
+        applyPortalAnswer({});
+    });
+    connect(portal_.get(), &PortalGlobalShortcuts::activated, this, [this](const QString& id) {
+        if (const std::optional<GlobalCommand> command = GlobalCommand::fromRawValue(id)) {
+            hotKeyPressed(hotKeyID(*command));
+        }
+    });
 }
 
-std::unique_ptr<X11HotKeyGrab> GlobalHotKeys::openDesktopGrab()
+GlobalHotKeys::~GlobalHotKeys() = default;
+
+bool GlobalHotKeys::grabsOnX11(const QString& platformName, const QString& sessionType, const QString& waylandDisplay)
 {
-    if (const std::optional<QString> why =
-            whyUnavailable(QGuiApplication::platformName(), qEnvironmentVariable("XDG_SESSION_TYPE"),
-                           qEnvironmentVariable("WAYLAND_DISPLAY"))) {
-        sayOnStandardError(*why);
-        return nullptr;
+    // Under Xwayland a grab on the root window sees keys only while an X11 window has the focus: not global.
+    return !platformName.startsWith(QLatin1String("wayland")) &&
+           sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) != 0 && waylandDisplay.isEmpty();
+}
+
+std::unique_ptr<GlobalHotKeys> GlobalHotKeys::forDesktop(GlobalHotKeyHooks hooks, const QString& portalBusAddress)
+{
+    QString reason;
+    if (!grabsOnX11(QGuiApplication::platformName(), qEnvironmentVariable("XDG_SESSION_TYPE"),
+                    qEnvironmentVariable("WAYLAND_DISPLAY"))) {
+        Result<std::unique_ptr<PortalGlobalShortcuts>> portal = PortalGlobalShortcuts::open(portalBusAddress);
+        if (portal) {
+            return std::make_unique<GlobalHotKeys>(std::move(portal).value(), std::move(hooks));
+        }
+        reason = QStringLiteral("Global hot keys are off: this Wayland desktop has no global shortcuts portal.");
+    } else {
+        Result<std::unique_ptr<X11HotKeyGrab>> grab = X11HotKeyGrab::open();
+        if (grab) {
+            return std::make_unique<GlobalHotKeys>(std::move(grab).value(), std::move(hooks));
+        }
+        reason = QStringLiteral("Global hot keys are off: %1").arg(grab.error().message);
     }
-    Result<std::unique_ptr<X11HotKeyGrab>> grab = X11HotKeyGrab::open();
-    if (!grab) {
-        sayOnStandardError(QStringLiteral("Global hot keys are off: %1").arg(grab.error().message));
-        return nullptr;
+    sayOnStandardError(reason);
+    auto hotKeys = std::make_unique<GlobalHotKeys>(std::unique_ptr<X11HotKeyGrab>(), std::move(hooks));
+    hotKeys->unavailableReason_ = reason;
+    return hotKeys;
+}
+
+std::optional<QString> GlobalHotKeys::unavailableReason() const
+{
+    if (isAvailable()) {
+        return std::nullopt;
     }
-    return std::move(grab).value();
+    return unavailableReason_.value_or(QStringLiteral("Global hot keys are off: no X server answered."));
 }
 
 std::uint32_t GlobalHotKeys::hotKeyID(GlobalCommand command)
@@ -90,9 +129,24 @@ std::uint32_t GlobalHotKeys::hotKeyID(GlobalCommand command)
     return static_cast<std::uint32_t>(static_cast<GlobalCommand::Case>(command)) + 1;
 }
 
+std::vector<std::pair<std::uint32_t, KeyCombo>> GlobalHotKeys::wantedCombos() const
+{
+    const bool isRecording = hooks_.isRecording && hooks_.isRecording();
+    std::vector<std::pair<std::uint32_t, KeyCombo>> wanted;
+    for (const GlobalCommand command : GlobalCommand::allCases()) {
+        if (command == GlobalCommand::flagMistake && !isRecording) {
+            continue;
+        }
+        if (const std::optional<KeyCombo> combo = ShortcutStore::combo(command)) {
+            wanted.emplace_back(hotKeyID(command), *combo);
+        }
+    }
+    return wanted;
+}
+
 void GlobalHotKeys::reload()
 {
-    if (!grab_) {
+    if (!isAvailable()) {
         return;
     }
     if (!isObservingShortcuts_) {
@@ -102,31 +156,86 @@ void GlobalHotKeys::reload()
     if (isSuspended_) {
         return;
     }
-    const bool isRecording = hooks_.isRecording && hooks_.isRecording();
+    if (portal_) {
+        reloadPortal();
+        return;
+    }
     combos_.clear();
     unmappable_.clear();
     std::vector<X11HotKeyGrab::HotKey> hotKeys;
-    for (const GlobalCommand command : GlobalCommand::allCases()) {
-        if (command == GlobalCommand::flagMistake && !isRecording) {
-            continue;
-        }
-        const std::optional<KeyCombo> combo = ShortcutStore::combo(command);
-        if (!combo) {
-            continue;
-        }
-        const std::uint32_t id = hotKeyID(command);
-        combos_.emplace(id, *combo);
-        const std::optional<std::uint32_t> keyCode = combo->keyCode();
+    for (const auto& [id, combo] : wantedCombos()) {
+        combos_.emplace(id, combo);
+        const std::optional<std::uint32_t> keyCode = combo.keyCode();
         const std::optional<std::uint32_t> keysym =
             keyCode ? KeyMapping::keysymForKeyCode(static_cast<std::uint16_t>(*keyCode)) : std::nullopt;
         if (!keysym) {
-            unmappable_.push_back({command, *combo, GlobalHotKeyFailure::Reason::noSuchKey, std::nullopt});
+            unmappable_.push_back({*commandOfID(id), combo, GlobalHotKeyFailure::Reason::noSuchKey, std::nullopt});
             continue;
         }
-        hotKeys.push_back({id, *keysym, KeyMapping::x11ModifierState(combo->modifiers)});
+        hotKeys.push_back({id, *keysym, KeyMapping::x11ModifierState(combo.modifiers)});
     }
     grab_->grab(hotKeys);
     applyOutcomes();
+}
+
+void GlobalHotKeys::reloadPortal()
+{
+    combos_.clear();
+    unmappable_.clear();
+    std::vector<PortalShortcut> shortcuts;
+    for (const auto& [id, combo] : wantedCombos()) {
+        const GlobalCommand command = *commandOfID(id);
+        const std::optional<std::uint32_t> keyCode = combo.keyCode();
+        const std::optional<std::uint32_t> keysym =
+            keyCode ? KeyMapping::keysymForKeyCode(static_cast<std::uint16_t>(*keyCode)) : std::nullopt;
+        const std::optional<QString> trigger =
+            keysym ? PortalGlobalShortcuts::triggerFor(*keysym, KeyMapping::x11ModifierState(combo.modifiers))
+                   : std::nullopt;
+        if (!trigger) {
+            unmappable_.push_back({command, combo, GlobalHotKeyFailure::Reason::noSuchKey, std::nullopt});
+            continue;
+        }
+        combos_.emplace(id, combo);
+        shortcuts.push_back({command.rawValue(), command.title(), *trigger});
+    }
+    // The same list again (a take started with no flagMistake combination, a shortcut stored unchanged): the
+    // desktop keeps what it bound; asking again could bring its dialog back.
+    if (portalAsked_ && *portalAsked_ == shortcuts) {
+        // Still unanswered: the answer will tell; nothing is missing yet.
+        if (!isAwaitingPortal_) {
+            applyPortalAnswer(portalBoundIDs_);
+        }
+        return;
+    }
+    portalAsked_ = shortcuts;
+    isAwaitingPortal_ = true;
+    portalBoundIDs_.clear();
+    commands_.clear();
+    portal_->bind(std::move(shortcuts));
+}
+
+void GlobalHotKeys::applyPortalAnswer(const std::vector<std::uint32_t>& boundIDs)
+{
+    if (isSuspended_) {
+        return;
+    }
+    portalBoundIDs_ = boundIDs;
+    const std::vector<GlobalHotKeyFailure> previous = std::move(failures_);
+    commands_.clear();
+    failures_ = unmappable_;
+    for (const auto& [id, combo] : combos_) {
+        const GlobalCommand command = *commandOfID(id);
+        if (std::find(boundIDs.begin(), boundIDs.end(), id) != boundIDs.end()) {
+            commands_.emplace(id, command);
+        } else {
+            failures_.push_back({command, combo, GlobalHotKeyFailure::Reason::notTakenByDesktop, std::nullopt});
+        }
+    }
+    std::sort(failures_.begin(), failures_.end(), [](const GlobalHotKeyFailure& a, const GlobalHotKeyFailure& b) {
+        return hotKeyID(a.command) < hotKeyID(b.command);
+    });
+    reportNewFailures(previous);
+    Q_EMIT changed();
 }
 
 void GlobalHotKeys::setSuspended(bool isSuspended)
@@ -135,12 +244,18 @@ void GlobalHotKeys::setSuspended(bool isSuspended)
         return;
     }
     isSuspended_ = isSuspended;
-    if (!grab_) {
+    if (!isAvailable()) {
         return;
     }
     if (isSuspended) {
         // failures() stays as the last reload found it, so nothing to announce.
-        grab_->grab({});
+        if (grab_) {
+            grab_->grab({});
+        } else {
+            // The desktop takes a bound trigger before any window sees it: let go of all of them.
+            portalAsked_.reset();
+            portal_->bind({});
+        }
         commands_.clear();
     } else {
         reload();

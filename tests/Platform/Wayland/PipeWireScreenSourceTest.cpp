@@ -1,8 +1,10 @@
 #include "Platform/Wayland/PipeWireScreenSource.h"
 
 #include "Platform/Process/HostClock.h"
+#include "Platform/Wayland/PortalScreenCast.h"
 #include "Platform/Wayland/WaylandDesktop.h"
 #include "Platform/Wayland/WaylandDesktopInfo.h"
+#include "Services/Recording/CapturePlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,8 @@ TEST_F(PipeWireScreenSourceTest, TheScreenArrivesOnEverySlotAndShowsTheWindow)
     // The portal handed back a token, kept for the next take.
     EXPECT_EQ(loads_, 1);
     EXPECT_FALSE(token_.isEmpty());
+    // This portal gives no cursor metadata: the desktop draws the cursor into the picture, and the take says so.
+    EXPECT_EQ(counters.cursor, QStringLiteral("embedded"));
 }
 
 TEST_F(PipeWireScreenSourceTest, TheNextTakeOffersTheKeptToken)
@@ -176,7 +180,11 @@ TEST_F(PipeWireScreenSourceTest, WhatWaylandCannotCaptureFailsToStart)
     offScreen.area = QRect(5000, 5000, 10, 10);
     ScreenSourceRequest window;
     window.windowID = 42;
-    for (const Case& c : {Case{"area off the screen", offScreen, "outside"}, Case{"a window", window, "Wayland"}}) {
+    // The chain's portal shares screens only.
+    ScreenSourceRequest dialogWindow;
+    dialogWindow.windowFromDialog = true;
+    for (const Case& c : {Case{"area off the screen", offScreen, "outside"}, Case{"a window", window, "Wayland"},
+                          Case{"a window from the dialog", dialogWindow, "cannot record a window"}}) {
         PipeWireScreenSource source;
         PipeWireDeliveries deliveries;
         const Result<void> started = source.start(c.request, deliveries.handler(), {});
@@ -184,6 +192,44 @@ TEST_F(PipeWireScreenSourceTest, WhatWaylandCannotCaptureFailsToStart)
         EXPECT_TRUE(started.error().message.contains(QLatin1String(c.words))) << started.error().message.toStdString();
         const std::scoped_lock lock(deliveries.mutex);
         EXPECT_TRUE(deliveries.statuses.empty()) << c.name;
+    }
+}
+
+TEST_F(PipeWireScreenSourceTest, ThePortalOffersScreensOnlyWithTheCursorHiddenOrDrawnIn)
+{
+    const Result<PortalScreenCast::Offer> offer = PortalScreenCast::offer();
+    ASSERT_TRUE(offer) << offer.error().message.toStdString();
+    EXPECT_EQ(offer->sourceTypes, 1u);
+    EXPECT_EQ(offer->cursorModes, 1u | 2u);
+    // What the plans and the window picker are told.
+    const CapturePlatform platform = CapturePlatform::current();
+    EXPECT_EQ(platform.name, QStringLiteral("Wayland"));
+    EXPECT_FALSE(platform.recordsWindowsThroughDialog);
+    EXPECT_TRUE(platform.whyNoWindows());
+}
+
+TEST(PortalCursorModeTest, MetadataFirstThenDrawnInThenHidden)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t offered;
+        bool asMetadata;
+        bool embed;
+        PortalCursorMode chosen;
+    };
+    const std::vector<Case> cases{
+        {"all offered", 1 | 2 | 4, true, true, PortalCursorMode::metadata},
+        {"the chain's portal", 1 | 2, true, true, PortalCursorMode::embedded},
+        {"metadata not wanted", 1 | 2 | 4, false, true, PortalCursorMode::embedded},
+        {"nothing drawn wanted", 1 | 2, false, false, PortalCursorMode::hidden},
+        {"only metadata, not wanted", 4, false, true, PortalCursorMode::unspecified},
+        {"an old portal with no cursor modes", 0, true, true, PortalCursorMode::unspecified},
+    };
+    for (const Case& c : cases) {
+        PortalCastRequest request;
+        request.cursorAsMetadata = c.asMetadata;
+        request.embedCursor = c.embed;
+        EXPECT_EQ(PortalScreenCast::chooseCursorMode(c.offered, request), c.chosen) << c.name;
     }
 }
 

@@ -218,10 +218,24 @@ TEST(ScreenPlanTest, SaysWhatWaylandCannotDo)
     EXPECT_TRUE(cropped->limitations[0].startsWith(QStringLiteral("Wayland does not tell programs where windows are")));
     EXPECT_TRUE(cropped->limitations[1].contains(QStringLiteral("pointer, clicks and keys")));
 
-    // No window can be picked: the refusal says what to record instead.
-    const Result<ScreenPlan, CaptureError> window = ScreenPlan::make(optionsFor(CaptureTarget::Kind::window), wayland);
+    // A portal with screens only: no window can be picked, and the refusal says what to record instead.
+    RecordingOptions windowOptions = optionsFor(CaptureTarget::Kind::window);
+    windowOptions.systemAudioSource = QStringLiteral("none");
+    const Result<ScreenPlan, CaptureError> window = ScreenPlan::make(windowOptions, wayland);
     ASSERT_FALSE(window);
-    EXPECT_TRUE(window.error().toError().message.contains(QStringLiteral("record the screen, or an area of it")));
+    EXPECT_EQ(window.error().toError().message, wayland.platform.whyNoWindows());
+    EXPECT_TRUE(window.error().toError().message.contains(QStringLiteral("Record the screen, or an area of it")));
+
+    // A portal with a window source: the plan leaves the window to the desktop's dialog (no window named), on the
+    // display's size until the stream tells the window's.
+    wayland.platform = CapturePlatform::wayland(1 | 2);
+    EXPECT_FALSE(wayland.platform.whyNoWindows());
+    const Result<ScreenPlan, CaptureError> dialog = ScreenPlan::make(windowOptions, wayland);
+    ASSERT_TRUE(dialog) << dialog.error().toError().message.toStdString();
+    EXPECT_EQ(dialog->filter.kind, ContentFilter::Kind::window);
+    EXPECT_EQ(dialog->filter.windowID, 0u);
+    ASSERT_EQ(dialog->limitations.size(), 2u);
+    EXPECT_TRUE(dialog->limitations[0].contains(QStringLiteral("dialog pick the window")));
 
     const CapturePlatform x11 = CapturePlatform::x11();
     EXPECT_TRUE(x11.listsWindows && x11.knowsGlobalPositions && x11.recordsGlobalInput);

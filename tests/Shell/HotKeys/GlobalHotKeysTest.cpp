@@ -232,15 +232,14 @@ TEST(GlobalHotKeysWithoutX11Test, DoNothingOnWaylandAndSaySo)
         {"Wayland display without a session type", "xcb", "", "wayland-0", false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(GlobalHotKeys::whyUnavailable(QString::fromLatin1(row.platform), QString::fromLatin1(row.sessionType),
-                                                QString::fromLatin1(row.waylandDisplay))
-                      .has_value(),
-                  !row.available)
+        EXPECT_EQ(GlobalHotKeys::grabsOnX11(QString::fromLatin1(row.platform), QString::fromLatin1(row.sessionType),
+                                            QString::fromLatin1(row.waylandDisplay)),
+                  row.available)
             << row.name;
     }
 
     FakeRecorder recorder;
-    GlobalHotKeys hotKeys(nullptr, recorder.hooks());
+    GlobalHotKeys hotKeys(std::unique_ptr<X11HotKeyGrab>(), recorder.hooks());
     hotKeys.reload();
     hotKeys.hotKeyPressed(2);
     QCoreApplication::processEvents();

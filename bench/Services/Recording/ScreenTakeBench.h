@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Platform/Capture/ScreenSource.h"
+#include "Platform/Process/HostClock.h"
+#include "Services/Recording/CaptureFileWriter.h"
+#include "Services/Recording/ScreenCaptureSession.h"
+
+#include <QCoreApplication>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace vorlen::bench {
+
+// CPU seconds (user and system) this process has used so far.
+inline double ownCPUSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The Qt application object the screen cast portal's D-Bus calls need; made once, unless another benchmark of this
+// program made one already.
+inline void screenTakeApplication()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "vorlen_services_bench";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+}
+
+// A take of `source` (pictures of `pictureSize`) for `seconds` through the recording engine's capture session into the
+// take's writer with its default codec and no audio, as a take hands its frames on. Reports: droppedPercent (slots
+// lost: grabs too late plus frames the encoder could not take at once), the CPU of this process in cores (and of the
+// display server when `serverCPUSeconds` reads it), the time from the start request to the first frame written, the
+// mean time to take one new picture, and how the cursor reached the picture.
+inline void screenTake(benchmark::State& state, std::unique_ptr<ScreenSource> source,
+                       const ScreenSourceRequest& request, QSize pictureSize, double seconds,
+                       const std::function<double()>& serverCPUSeconds = {})
+{
+    QTemporaryDir folder;
+    CaptureFileWriter::Options writerOptions;
+    writerOptions.folder = folder.filePath(QStringLiteral("take"));
+    writerOptions.frameRate = request.frameRate;
+    writerOptions.systemAudio = false;
+    writerOptions.constantFrameRate = true;
+    CaptureFileWriter writer(writerOptions);
+    std::atomic<double> firstFrameHost{0};
+    // Noted on the writing thread: onFirstFrame would wait for an event loop that the sleeping benchmark never runs.
+    writer.frameTap = [&firstFrameHost](std::int64_t, const QImage&) {
+        double none = 0;
+        firstFrameHost.compare_exchange_strong(none, hostTimeNow());
+    };
+    ScreenCaptureSession session(writer);
+    // As the recording engine does once the take's size is planned: the encoder opens while the source starts.
+    writer.prepareVideo(pictureSize);
+    const double cpuStart = ownCPUSeconds();
+    const double serverStart = serverCPUSeconds ? serverCPUSeconds() : 0;
+    const double startHost = hostTimeNow();
+    if (const Result<void> started = session.startScreen(std::move(source), request); !started) {
+        state.SkipWithError(started.error().message.toStdString().c_str());
+        return;
+    }
+    sleepUntilHostTime(startHost + seconds);
+    session.stop();
+    const auto result = writer.finish(hostTimeNow());
+    const double wall = hostTimeNow() - startHost;
+    if (!result) {
+        state.SkipWithError(result.error().errorDescription().toStdString().c_str());
+        return;
+    }
+    const ScreenSourceCounters counters = session.screenCounters();
+    const double slotCount = result->duration * request.frameRate;
+    const double lost = double(counters.missedSlots + result->stats.encoderBusyDrops);
+    state.counters["droppedPercent"] = 100.0 * lost / slotCount;
+    state.counters["missedSlots"] = double(counters.missedSlots);
+    state.counters["encoderBusyDrops"] = double(result->stats.encoderBusyDrops);
+    state.counters["duplicated"] = double(result->stats.duplicatedFrames);
+    state.counters["newPictures"] = double(counters.complete);
+    state.counters["frames"] = double(result->frameCount);
+    state.counters["cores"] = (ownCPUSeconds() - cpuStart) / wall;
+    if (serverCPUSeconds) {
+        state.counters["serverCores"] = (serverCPUSeconds() - serverStart) / wall;
+    }
+    state.counters["startToFirstFrameMs"] = (firstFrameHost.load() - startHost) * 1000.0;
+    state.counters["grabMs"] = counters.complete > 0 ? counters.grabSeconds * 1000.0 / double(counters.complete) : 0;
+    state.SetLabel("cursor " + counters.cursor.toStdString());
+}
+
+} // namespace vorlen::bench

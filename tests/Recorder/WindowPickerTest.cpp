@@ -1,0 +1,95 @@
+#include "Recorder/ScreenPickers.h"
+
+#include "Recorder/ChromeGeometry.h"
+#include "Recorder/PickerOverlay.h"
+#include "Services/Recording/CapturePlatform.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+// A window picker on a desktop whose screen cast portal shares whole screens only (Debian 12's wlr back end).
+class WindowPickerNoticeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        display_.id = 3;
+        display_.name = QStringLiteral("Test");
+        display_.frame = ChromeGeometry::fromScreen(QRectF(QGuiApplication::primaryScreen()->geometry()));
+        display_.visibleFrame = display_.frame;
+    }
+    PickerCallbacks callbacks()
+    {
+        PickerCallbacks callbacks;
+        callbacks.onWindow = [this](const WindowInfo& window) { picked_.push_back(window); };
+        callbacks.onCancel = [this] { ++cancels_; };
+        return callbacks;
+    }
+
+    DisplayInfo display_;
+    std::vector<WindowInfo> picked_;
+    int cancels_ = 0;
+};
+
+TEST_F(WindowPickerNoticeTest, SaysWhyNoWindowCanBePickedAndAnyClickOrKeyLeaves)
+{
+    const std::optional<QString> why = CapturePlatform::wayland(1).whyNoWindows();
+    ASSERT_TRUE(why);
+    // An X window under the pointer (XWayland) is not offered: the desktop could not record it alone.
+    WindowInfo xWindow;
+    xWindow.id = 9;
+    xWindow.frame = QRectF(display_.frame.topLeft(), QSizeF(400, 300));
+    for (const int way : {0, 1, 2}) {
+        WindowPicker picker(PickPurpose::record, callbacks(), {display_}, {xWindow});
+        picker.setNotice(*why);
+        picker.start();
+        ASSERT_EQ(picker.overlays().size(), 1u);
+        PickerOverlay* overlay = picker.overlays().front().get();
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(overlay->accessibleDescription(), *why);
+        if (way == 0) {
+            // The notice is drawn in a card at the middle of the dimmed screen.
+            const QImage shot = overlay->grab().toImage();
+            if (const QString path = qEnvironmentVariable("VORLEN_PICKER_SHOT"); !path.isEmpty()) {
+                shot.save(path);
+            }
+            const QColor corner = shot.pixelColor(5, 5);
+            const QColor middle = shot.pixelColor(shot.width() / 2 - 200, shot.height() / 2);
+            EXPECT_NE(corner, middle);
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(50, 50));
+        } else {
+            QTest::keyClick(overlay, way == 1 ? Qt::Key_Escape : Qt::Key_Return);
+        }
+        EXPECT_FALSE(picker.hovered());
+    }
+    EXPECT_EQ(cancels_, 3);
+    EXPECT_TRUE(picked_.empty());
+}
+
+TEST_F(WindowPickerNoticeTest, ADialogPickReportsAWindowWithoutANumberOnTheNextTurn)
+{
+    {
+        DialogWindowPick pick(callbacks(), display_);
+        EXPECT_TRUE(picked_.empty()) << "never during the start";
+        QTest::qWait(20);
+        ASSERT_EQ(picked_.size(), 1u);
+        EXPECT_EQ(picked_.front().id, 0u);
+        EXPECT_EQ(picked_.front().frame, display_.frame);
+        pick.cancel();
+        EXPECT_EQ(cancels_, 0) << "a pick already reported ignores cancel";
+    }
+    DialogWindowPick cancelled(callbacks(), display_);
+    cancelled.cancel();
+    QTest::qWait(20);
+    EXPECT_EQ(picked_.size(), 1u);
+    EXPECT_EQ(cancels_, 1);
+}
+
+} // namespace
+} // namespace vorlen
