@@ -418,14 +418,6 @@ void OverlayInspector::writeEdge(bool start, double seconds)
     });
 }
 
-CaptionsInspector::CaptionsInspector(EditorModel& model, QWidget* parent)
-    : InspectorForm(model, QStringLiteral("Captions"), {}, parent)
-{
-    addNote(addSection(std::nullopt),
-            QStringLiteral("Captions are made and styled from the Captions lane of the timeline."), 12,
-            Theme::textSecondary());
-}
-
 SecretShieldInspector::SecretShieldInspector(EditorModel& model, QWidget* parent)
     : InspectorForm(model, QStringLiteral("Secret Shield"), {}, parent)
 {

@@ -58,12 +58,6 @@ private:
 
 // The forms whose controls belong to the captions and secret-shield parts of the editor; until those arrive they
 // say where their work is done today.
-class CaptionsInspector : public InspectorForm {
-    Q_OBJECT
-public:
-    explicit CaptionsInspector(EditorModel& model, QWidget* parent = nullptr);
-};
-
 class SecretShieldInspector : public InspectorForm {
     Q_OBJECT
 public:
