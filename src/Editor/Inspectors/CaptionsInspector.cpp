@@ -199,6 +199,9 @@ void CaptionsInspector::buildEmptyState()
     transcribeButton_ = addWideButton(content, QStringLiteral("Transcribe"), QStringLiteral("waveform"), 32);
     transcribeButton_->setAccessibleName(QStringLiteral("Transcribe"));
     connect(transcribeButton_, &QAbstractButton::clicked, this, [this] { transcribe(); });
+    emptyCancel_ = new InspectorButton(QStringLiteral("Cancel"), {}, 24, std::nullopt, false);
+    connect(emptyCancel_, &QAbstractButton::clicked, this, [this] { jobs_.cancel(); });
+    content->addWidget(emptyCancel_, 0, Qt::AlignHCenter);
     DesignButton* import =
         addWideButton(content, QStringLiteral("Import SRT"), QStringLiteral("square.and.arrow.down"), 32);
     connect(import, &QAbstractButton::clicked, this, [this] { importSubtitles(); });
@@ -361,7 +364,6 @@ void CaptionsInspector::buildStyle()
     workText_->setWordWrap(false);
     work->addWidget(workText_);
     auto* cancel = new InspectorButton(QStringLiteral("Cancel"), {}, 22, std::nullopt, false);
-    cancel->setAccessibleName(QStringLiteral("Cancel Transcription"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { jobs_.cancel(); });
     work->addWidget(cancel);
     style->addWidget(workRow_);
@@ -429,6 +431,7 @@ void CaptionsInspector::showJobs()
     transcribeButton_->updateGeometry();
     retranscribe_->setEnabled(!working);
     workRow_->setVisible(working);
+    emptyCancel_->setVisible(working);
     static_cast<CaptionsProgressBar*>(workBar_)->setFraction(jobs_.progress());
     workText_->setText(text);
     for (QLabel* line : {error_, emptyError_}) {

@@ -74,6 +74,7 @@ private:
     std::vector<QUuid> rowOrder_;
     DesignButton* transcribeButton_ = nullptr;
     DesignButton* retranscribe_ = nullptr;
+    DesignButton* emptyCancel_ = nullptr;
     QMenu* exportMenu_ = nullptr;
     QWidget* workRow_ = nullptr;
     QWidget* workBar_ = nullptr;
