@@ -49,6 +49,8 @@ protected:
 CaptionTextField::CaptionTextField(QWidget* parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
+    // A caption holds no tabs; Tab moves on as in the other fields of the form.
+    setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
