@@ -178,6 +178,50 @@ def drive(session, Atspi, vorlen, work):
     shot(session, os.path.join(shots, "7-undone.png"))
     print("captions: cleared, transcribed, corrected, restyled and undone")
 
+    # Export as WebVTT through the menu and the save dialog, typing where the file goes.
+    vtt = os.path.join(work, "exported.vtt")
+    editor.click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Export\u2026"))
+    # The menu's items are not on the accessibility bus: the keyboard picks the second, "WebVTT (.vtt)".
+    time.sleep(1)
+    shot(session, os.path.join(shots, "8-export-menu.png"))
+    editor.key(session, "Down")
+    editor.key(session, "Down")
+    editor.key(session, "Return")
+    type_path(session, Atspi, app, "Export Captions", vtt)
+    wait_for("the exported file", lambda: os.path.exists(vtt))
+    with open(vtt, encoding="utf-8") as exported:
+        text = exported.read()
+    # Cues of at most the track's words per line, so the line's words, not its whole text, are checked.
+    if not text.startswith("WEBVTT\n\n00:00:00.") or " ".join(text.split()).find(lines[0]["text"]) < 0 and \
+            not all(word["text"] in text for word in lines[0]["words"]):
+        fail("the exported WebVTT reads %r" % text)
+
+    # Clear, then import a SubRip file from the empty state; undo brings the transcript back.
+    srt = os.path.join(work, "imported.srt")
+    with open(srt, "w", encoding="utf-8") as subtitles:
+        subtitles.write("1\n00:00:01,000 --> 00:00:02,500\nImported first\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+                        "Imported second\n")
+    editor.click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Clear"))
+    wait_for("no captions in project.json", lambda: segments() == [])
+    editor.click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Import SRT"))
+    type_path(session, Atspi, app, "Import Captions", srt)
+    wait_for("the imported cues in project.json",
+             lambda: [line["text"] for line in segments() or []] == ["Imported first", "Imported second"])
+    shot(session, os.path.join(shots, "9-imported.png"))
+    undo("the captions cleared again", lambda: segments() == [])
+    undo("the transcript back", lambda: len(segments() or []) == len(lines))
+    print("captions: exported WebVTT, imported SubRip and undone")
+
+
+def type_path(session, Atspi, app, title, path):
+    """Types a full path into the file dialog titled `title` and confirms, as a person does."""
+    dialog = wait_for("the dialog " + title, lambda: find(app, lambda node: node.get_role() in (
+        Atspi.Role.DIALOG, Atspi.Role.FILE_CHOOSER, Atspi.Role.FRAME) and name_of(node) == title))
+    editor.focus_window(session, Atspi, dialog, title)
+    editor.key(session, "ctrl+a")
+    subprocess.run(["xdotool", "type", "--delay", "20", path], env=session.env, check=True, timeout=60)
+    editor.key(session, "Return")
+
 
 if __name__ == "__main__":
     sys.exit(main())
