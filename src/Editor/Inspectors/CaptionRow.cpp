@@ -19,6 +19,9 @@ namespace vorlen {
 
 namespace {
 
+constexpr int kCaptionRowPadding = 8;
+constexpr int kCaptionRowGap = 4;
+
 // The span of a row in 10.5-pixel monospaced secondary text; the whole label takes clicks.
 class CaptionTimeButton : public DesignButton {
 public:
@@ -100,6 +103,7 @@ void CaptionTextField::fitHeight()
     const int wanted = std::max(QFontMetrics(font()).height(), int(std::ceil(document()->size().height())));
     if (wanted != height()) {
         setFixedHeight(wanted);
+        Q_EMIT heightChanged();
     }
 }
 
@@ -107,8 +111,8 @@ CaptionRow::CaptionRow(EditorModel& model, CaptionSegment segment, QWidget* pare
     : QWidget(parent), model_(&model), segment_(std::move(segment))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(4);
+    column->setContentsMargins(kCaptionRowPadding, kCaptionRowPadding, kCaptionRowPadding, kCaptionRowPadding);
+    column->setSpacing(kCaptionRowGap);
     time_ = new CaptionTimeButton;
     column->addWidget(time_, 0, Qt::AlignLeft);
     field_ = new CaptionTextField;
@@ -127,8 +131,25 @@ CaptionRow::CaptionRow(EditorModel& model, CaptionSegment segment, QWidget* pare
         }
         draft_ = field_->toPlainText();
     });
+    connect(field_, &CaptionTextField::heightChanged, this, &CaptionRow::neededHeightChanged);
     connect(field_, &CaptionTextField::submitted, this, [this] { commit(); });
     connect(field_, &CaptionTextField::focusLost, this, [this] { commit(); });
+}
+
+int CaptionRow::neededHeight() const
+{
+    return 2 * kCaptionRowPadding + time_->sizeHint().height() + kCaptionRowGap + field_->height();
+}
+
+int CaptionRow::heightFor(const QString& text, int width)
+{
+    static const QFontMetrics timeMetrics(Theme::font(10.5, QFont::Normal, Theme::FontDesign::monospaced));
+    static const QFontMetrics textMetrics(Theme::font(12.5, QFont::Normal));
+    const int textWidth = std::max(1, width - 2 * kCaptionRowPadding);
+    const int textHeight =
+        text.isEmpty() ? textMetrics.height()
+                       : textMetrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, text).height();
+    return 2 * kCaptionRowPadding + timeMetrics.height() + kCaptionRowGap + std::max(textMetrics.height(), textHeight);
 }
 
 QString CaptionRow::timeLabel(const CaptionSegment& segment)

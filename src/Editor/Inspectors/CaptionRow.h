@@ -26,6 +26,8 @@ public:
 signals:
     void submitted();
     void focusLost();
+    // The text's height at the field's width changed (so did the field's).
+    void heightChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,11 +59,18 @@ public:
     CaptionTextField* textField() const { return field_; }
     const std::optional<QString>& draft() const { return draft_; }
 
+    // The height the row needs for its text at its width, and about what a row `width` wide needs for `text`.
+    int neededHeight() const;
+    static int heightFor(const QString& text, int width);
+
     // "m:ss.cc → m:ss.cc" of the line's recording times.
     static QString timeLabel(const CaptionSegment& segment);
     // The line `id` of `project` with the text `text` as typed: words split at runs of spaces, their times kept when
     // the count is unchanged, else spread evenly over the line. An unknown id changes nothing.
     static void rewriteLine(Project& project, const QUuid& id, const QString& text);
+
+signals:
+    void neededHeightChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

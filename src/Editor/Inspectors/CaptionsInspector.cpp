@@ -8,6 +8,7 @@
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Inspectors/CaptionJobs.h"
+#include "Editor/Inspectors/CaptionList.h"
 #include "Editor/Inspectors/CaptionRow.h"
 #include "Editor/Inspectors/ColorSwatchCell.h"
 #include "Editor/Model/EditorDialogs.h"
@@ -127,7 +128,9 @@ CaptionsInspector::CaptionsInspector(EditorModel& model, QWidget* parent)
         styleSection_->setVisible(!empty);
         divider_->setVisible(!empty);
         transcriptSection_->setVisible(!empty);
-        syncRows();
+        const auto* chosen = std::get_if<CaptionSelection>(&owner->selection());
+        list_->setLines(owner->project().captions.segments,
+                        chosen != nullptr ? std::optional<QUuid>(chosen->id) : std::nullopt);
     });
     showJobs();
 }
@@ -376,50 +379,18 @@ void CaptionsInspector::buildTranscript()
 {
     QVBoxLayout* content =
         addSection(QStringLiteral("Transcript"), QStringLiteral("text.alignleft"), &transcriptSection_);
-    auto* holder = new QWidget;
-    rowColumn_ = new QVBoxLayout(holder);
-    rowColumn_->setContentsMargins(0, 0, 0, 0);
-    rowColumn_->setSpacing(6);
-    content->addWidget(holder);
+    list_ = new CaptionList(model());
+    content->addWidget(list_);
 }
 
-void CaptionsInspector::syncRows()
+CaptionRow* CaptionsInspector::row(const QUuid& id) const
 {
-    const Project& project = model().project();
-    const auto& segments = project.captions.segments;
-    const auto* chosen = std::get_if<CaptionSelection>(&model().selection());
-    std::vector<QUuid> order;
-    order.reserve(segments.size());
-    for (const CaptionSegment& segment : segments) {
-        order.push_back(segment.id);
-    }
-    if (order != rowOrder_) {
-        // Rows are kept per line id, so a row keeps its draft and focus while other lines come and go.
-        QHash<QUuid, CaptionRow*> kept;
-        for (const CaptionSegment& segment : segments) {
-            if (CaptionRow* row = rows_.take(segment.id)) {
-                kept.insert(segment.id, row);
-            }
-        }
-        for (CaptionRow* gone : std::as_const(rows_)) {
-            gone->commit();
-            gone->hide();
-            gone->deleteLater();
-        }
-        rows_ = std::move(kept);
-        for (std::size_t index = 0; index < segments.size(); ++index) {
-            CaptionRow* row = rows_.value(segments[index].id);
-            if (row == nullptr) {
-                row = new CaptionRow(model(), segments[index]);
-                rows_.insert(segments[index].id, row);
-            }
-            rowColumn_->insertWidget(int(index), row);
-        }
-        rowOrder_ = std::move(order);
-    }
-    for (const CaptionSegment& segment : segments) {
-        rows_.value(segment.id)->setSegment(segment, chosen != nullptr && chosen->id == segment.id);
-    }
+    return list_->row(id);
+}
+
+int CaptionsInspector::rowCount() const
+{
+    return list_->lineCount();
 }
 
 void CaptionsInspector::showJobs()

@@ -11,6 +11,7 @@ class QMenu;
 namespace vorlen {
 
 class CaptionJobs;
+class CaptionList;
 class CaptionRow;
 class ColorWell;
 class DarkMenu;
@@ -45,9 +46,11 @@ public:
     QWidget* transcriptSection() const { return transcriptSection_; }
     QMenu* exportMenu() const { return exportMenu_; }
     QLabel* errorLine() const { return error_; }
-    // The row of line `id`; null when it has none.
-    CaptionRow* row(const QUuid& id) const { return rows_.value(id); }
-    int rowCount() const { return int(rows_.size()); }
+    // The row of line `id` while it is made (in or near view, or being typed in); null otherwise.
+    CaptionRow* row(const QUuid& id) const;
+    // The lines the list holds, and how many of them have a row made now.
+    int rowCount() const;
+    CaptionList* list() const { return list_; }
 
     // "Transcribing… <n>%" with n the truncated percentage.
     static QString transcribingText(double progress);
@@ -62,16 +65,13 @@ private:
     void buildStyle();
     void buildTranscript();
     void showJobs();
-    void syncRows();
 
     CaptionJobs& jobs_;
     QWidget* emptyState_ = nullptr;
     QWidget* styleSection_ = nullptr;
     QWidget* divider_ = nullptr;
     QWidget* transcriptSection_ = nullptr;
-    QVBoxLayout* rowColumn_ = nullptr;
-    QHash<QUuid, CaptionRow*> rows_;
-    std::vector<QUuid> rowOrder_;
+    CaptionList* list_ = nullptr;
     DesignButton* transcribeButton_ = nullptr;
     DesignButton* retranscribe_ = nullptr;
     DesignButton* emptyCancel_ = nullptr;

@@ -4,6 +4,7 @@
 #include "Core/Settings/Prefs.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Editor/Inspectors/CaptionJobs.h"
+#include "Editor/Inspectors/CaptionList.h"
 #include "Editor/Inspectors/CaptionRow.h"
 #include "Editor/Inspectors/CaptionsInspector.h"
 #include "Services/Captions/ScriptedSpeechEngines.h"
@@ -15,6 +16,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace vorlen::inspector_tests {
@@ -345,6 +348,39 @@ TEST(CaptionsInspectorTest, TheTimeButtonSelectsTheLineAndSeeksOnlyToShownMoment
     harness.model().undo();
     harness.settle();
     EXPECT_EQ(form->rowCount(), 2);
+}
+
+// A long transcript makes rows only where the list is seen; scrolled to its end, the last line is edited as any.
+TEST(CaptionsInspectorTest, ALongTranscriptMakesRowsWhereTheListIsSeen)
+{
+    ScopedPrefsFile prefs;
+    std::vector<CaptionSegment> lines;
+    for (int index = 0; index < 400; ++index) {
+        lines.push_back(captionsLine(index * 2.0, index * 2.0 + 1.5, QStringLiteral("line %1 of the talk").arg(index)));
+    }
+    InspectorHarness harness(captionsProject(lines));
+    harness.clickTab(InspectorTab::captions);
+    auto* form = qobject_cast<CaptionsInspector*>(harness.panel->form());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->rowCount(), 400);
+    EXPECT_LT(form->list()->liveRowCount(), 80);
+    const QUuid first = harness.model().project().captions.segments.front().id;
+    const QUuid last = harness.model().project().captions.segments.back().id;
+    EXPECT_NE(form->row(first), nullptr);
+    EXPECT_EQ(form->row(last), nullptr);
+
+    QScrollBar* bar = form->findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    harness.settle();
+    CaptionRow* end = form->row(last);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(form->row(first), nullptr);
+    EXPECT_TRUE(end->visibleRegion().boundingRect().height() > 0);
+    screenshot(*harness.panel, QStringLiteral("captions-long-list-end"));
+    captionsRetype(end, QStringLiteral("the last word"));
+    harness.settle();
+    EXPECT_EQ(harness.saved().captions.segments.back().text, QStringLiteral("the last word"));
+    EXPECT_EQ(harness.undoSteps(), 1);
 }
 
 TEST(CaptionsInspectorTest, LookControlsWriteTheTrackAndUndoAsThePersonWorked)
