@@ -265,6 +265,7 @@ CaptionsPane::CaptionsPane(SettingsNavigation& navigation, QWidget* parent) : QW
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
     connect(&navigation_, &SettingsNavigation::captionsTabChanged, this, [this] { showTab(); });
     showTab();
@@ -307,6 +308,8 @@ void CaptionsPane::showTab()
     inset->addStretch(1);
     content_ = body;
     scroll_->setWidget(holder);
+    // The scroll area fills what it is given; the pane shows the window's own background.
+    holder->setAutoFillBackground(false);
 }
 
 } // namespace vorlen

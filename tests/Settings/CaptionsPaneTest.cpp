@@ -6,6 +6,7 @@
 #include "Settings/CaptionsFormattingTab.h"
 #include "Settings/SettingsFixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -13,6 +14,16 @@ namespace vorlen {
 namespace {
 
 using test::SettingsFixture;
+
+// Saves the settings window's picture under $VORLEN_SCREENSHOTS (when set) for looking at.
+void captionsPaneShot(QWidget& window, const QString& name)
+{
+    const QByteArray folder = qgetenv("VORLEN_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        window.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+    }
+}
 
 class CaptionsPaneTest : public SettingsFixture {
 protected:
@@ -47,7 +58,9 @@ TEST_F(CaptionsPaneTest, TheChosenTabLivesAsLongAsTheSettingsNavigation)
     EXPECT_EQ(controller().navigation().captionsTab(), CaptionsTab::ai);
     EXPECT_TRUE(first.tabButton(CaptionsTab::ai)->isSelected());
     EXPECT_NE(qobject_cast<CaptionsAITab*>(first.content()), nullptr);
+    captionsPaneShot(*controller().window(), QStringLiteral("settings-captions-ai"));
     clickTab(CaptionsTab::formatting);
+    captionsPaneShot(*controller().window(), QStringLiteral("settings-captions-formatting"));
     EXPECT_EQ(controller().navigation().captionsTab(), CaptionsTab::formatting);
     controller().window()->close();
     settle();
