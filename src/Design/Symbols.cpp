@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <tuple>
 
 namespace vorlen {
 
@@ -696,6 +697,33 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                 }
             };
         };
+        // A capital and a small letter A.
+        table[QStringLiteral("textformat")] = {1.3, [](QPainterPath& s, QPainterPath&) {
+                                                   symbolPolyline(s, {{0.04, 0.88}, {0.36, 0.1}, {0.68, 0.88}});
+                                                   symbolPolyline(s, {{0.17, 0.58}, {0.55, 0.58}});
+                                                   s.addEllipse(QRectF(0.8, 0.5, 0.36, 0.38));
+                                                   symbolPolyline(s, {{1.16, 0.46}, {1.16, 0.88}});
+                                               }};
+        // Three four-pointed stars.
+        table[QStringLiteral("sparkles")] = {
+            1.0, [](QPainterPath&, QPainterPath& f) {
+                for (const auto& [x, y, r] : {std::tuple{0.4, 0.56, 0.36}, {0.8, 0.2, 0.18}, {0.82, 0.8, 0.14}}) {
+                    const double w = r * 0.28;
+                    f.moveTo(x, y - r);
+                    f.quadTo(x + w, y - w, x + r, y);
+                    f.quadTo(x + w, y + w, x, y + r);
+                    f.quadTo(x - w, y + w, x - r, y);
+                    f.quadTo(x - w, y - w, x, y - r);
+                    f.closeSubpath();
+                }
+            }};
+        // Two halves of a brain with a fold each.
+        table[QStringLiteral("brain")] = {1.1, [](QPainterPath& s, QPainterPath&) {
+                                              s.addRoundedRect(QRectF(0.04, 0.1, 0.5, 0.8), 0.25, 0.3);
+                                              s.addRoundedRect(QRectF(0.56, 0.1, 0.5, 0.8), 0.25, 0.3);
+                                              symbolPolyline(s, {{0.18, 0.4}, {0.32, 0.5}, {0.22, 0.64}});
+                                              symbolPolyline(s, {{0.92, 0.4}, {0.78, 0.5}, {0.88, 0.64}});
+                                          }};
         table[QStringLiteral("text.alignleft")] = {1.0, textLines(0)};
         table[QStringLiteral("text.aligncenter")] = {1.0, textLines(0.5)};
         table[QStringLiteral("text.alignright")] = {1.0, textLines(1)};

@@ -5,6 +5,7 @@
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Theme.h"
 #include "Settings/AudioPane.h"
+#include "Settings/CaptionsPane.h"
 #include "Settings/EditorPane.h"
 #include "Settings/ExportPane.h"
 #include "Settings/GeneralPane.h"
@@ -148,8 +149,7 @@ QWidget* SettingsWindow::makePane(SettingsPane pane, const QString& copiedComman
     case SettingsPane::export_:
         return new ExportPane;
     case SettingsPane::captions:
-        return laterPane(QStringLiteral("Caption language and formatting are set in the editor's Captions inspector "
-                                        "for now."));
+        return new CaptionsPane(navigation_);
     case SettingsPane::storage:
     case SettingsPane::cloud:
         return laterPane(QStringLiteral("Uploading to your own storage comes with a later version of Vorlen."));

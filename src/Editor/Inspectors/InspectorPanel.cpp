@@ -6,6 +6,7 @@
 #include "Editor/Inspectors/AudioInspector.h"
 #include "Editor/Inspectors/BackgroundInspector.h"
 #include "Editor/Inspectors/CameraInspector.h"
+#include "Editor/Inspectors/CaptionsInspector.h"
 #include "Editor/Inspectors/CursorInspector.h"
 #include "Editor/Inspectors/ItemInspectors.h"
 #include "Editor/Inspectors/KeystrokesInspector.h"

@@ -418,12 +418,4 @@ void OverlayInspector::writeEdge(bool start, double seconds)
     });
 }
 
-CaptionsInspector::CaptionsInspector(EditorModel& model, QWidget* parent)
-    : InspectorForm(model, QStringLiteral("Captions"), {}, parent)
-{
-    addNote(addSection(std::nullopt),
-            QStringLiteral("Captions are made and styled from the Captions lane of the timeline."), 12,
-            Theme::textSecondary());
-}
-
 } // namespace vorlen

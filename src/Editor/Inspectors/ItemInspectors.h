@@ -56,12 +56,4 @@ private:
     QUuid id_;
 };
 
-// The form whose controls belong to the captions part of the editor; until it arrives it says where that work is
-// done today.
-class CaptionsInspector : public InspectorForm {
-    Q_OBJECT
-public:
-    explicit CaptionsInspector(EditorModel& model, QWidget* parent = nullptr);
-};
-
 } // namespace vorlen

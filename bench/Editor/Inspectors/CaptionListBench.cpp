@@ -1,0 +1,196 @@
+// The Captions tab over a project of 2,000 caption lines, as the editor shows it: scrolling the list (each step
+// scrolls and paints the inspector, what one display frame must fit in: 16.7 ms at 60 Hz) and an edit typed into
+// a row (the write-back through the editor model, the tab following the new document, and the preview's caption
+// line drawn for the edited line on a 1920 × 1080 frame: the edit must reach the preview within one frame).
+
+#include "Core/Bundle/ProjectBundle.h"
+#include "Editor/Inspectors/CaptionRow.h"
+#include "Editor/Inspectors/CaptionsInspector.h"
+#include "Editor/Inspectors/InspectorPanel.h"
+#include "Editor/Model/EditorModel.h"
+#include "Render/CaptionLayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace vorlen {
+namespace {
+
+class CaptionBenchPlayer final : public EditorPlayer {
+public:
+    void replaceCurrentItem(Item) override {}
+    bool hasCurrentItem() const override { return false; }
+    void setPitchAlgorithm(PitchAlgorithm) override {}
+    void playImmediately(float) override {}
+    void pause() override {}
+    void setRate(float) override {}
+    void setDefaultRate(float) override {}
+    void setMuted(bool) override {}
+    void setVolume(float) override {}
+    float volume() const override { return 1; }
+    void seek(double, double, std::function<void(bool)>) override {}
+    void refreshFrame() override {}
+    void setObservers(std::function<void(double)>, std::function<void(Status)> status) override
+    {
+        status(Status::paused);
+    }
+};
+
+// Timers never fire: no autosave runs inside a measurement.
+class CaptionBenchClock final : public EditorClock {
+public:
+    double now() const override { return now_ += 2.0; }
+    TimerID after(double, std::function<void()>) override { return next_++; }
+    void cancel(TimerID) override {}
+
+private:
+    mutable double now_ = 0;
+    TimerID next_ = 1;
+};
+
+QApplication& captionBenchApplication()
+{
+    static int argc = 1;
+    static char name[] = "vorlen_editor_inspectors_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *application;
+}
+
+// An hour and six minutes of speech in 2,000 lines of eight words, one clip.
+struct CaptionBenchEditor {
+    QTemporaryDir folder;
+    std::shared_ptr<EditorModel> model;
+    std::unique_ptr<InspectorPanel> panel;
+
+    CaptionBenchEditor()
+    {
+        captionBenchApplication();
+        const QString bundle = QDir(folder.path()).filePath(QStringLiteral("Captions.vorlen"));
+        QDir().mkpath(bundle);
+        Project project(QStringLiteral("Captions"));
+        RecordingInfo recording(1920, 1080, QRectF(0, 0, 960, 540), 4000);
+        recording.eventsFile.reset();
+        project.recording = recording;
+        project.clips.push_back(Clip(0, 4000, RecordingSource{}));
+        project.autoZoom.enabled = false;
+        for (int line = 0; line < 2000; ++line) {
+            const double start = line * 2.0;
+            const QString text = QStringLiteral("line %1 says a few words of speech here").arg(line);
+            const QStringList words = text.split(QLatin1Char(' '));
+            std::vector<CaptionWord> timed;
+            for (qsizetype k = 0; k < words.size(); ++k) {
+                timed.push_back({start + 0.2 * double(k), start + 0.2 * double(k + 1), words[k]});
+            }
+            project.captions.segments.emplace_back(start, start + 1.8, text, timed);
+        }
+        (void)ProjectBundle::save(project, bundle);
+        EditorEnvironment environment = EditorEnvironment::standard(std::make_shared<CaptionBenchPlayer>(), nullptr);
+        environment.clock = std::make_shared<CaptionBenchClock>();
+        environment.buildComposition = [](const Project&, const QString&, std::shared_ptr<RenderContext>,
+                                          QSizeF) -> Result<Composition> {
+            return Error::make(Error::Code::cancelled, QStringLiteral("not built in benchmarks"));
+        };
+        environment.makeFilmstrip = [](const QString&, double, const QString&, int) {
+            return std::vector<ThumbnailStrip::Frame>{};
+        };
+        environment.loadWaveform = [](const std::optional<QString>&, const std::optional<QString>&, const QString&) {
+            return std::optional<Waveform>();
+        };
+        model = std::make_shared<EditorModel>(EditorModel::load(bundle).value(), environment);
+        model->setInspectorTab(InspectorTab::captions);
+        panel = std::make_unique<InspectorPanel>(*model, nullptr);
+        panel->resize(376, 900);
+        panel->show();
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    }
+    CaptionsInspector& form() const { return *qobject_cast<CaptionsInspector*>(panel->form()); }
+    QScrollBar& scrollBar() const { return *form().findChild<QScrollArea*>()->verticalScrollBar(); }
+};
+
+// One scroll step of 120 pixels (a wheel notch) and the paint of the inspector, down the whole list and back.
+void BM_CaptionListScrollStep(benchmark::State& state)
+{
+    CaptionBenchEditor editor;
+    QScrollBar& bar = editor.scrollBar();
+    int direction = 1;
+    double worst = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        if ((direction > 0 && bar.value() >= bar.maximum()) || (direction < 0 && bar.value() <= 0)) {
+            direction = -direction;
+        }
+        bar.setValue(bar.value() + direction * 120);
+        editor.panel->repaint();
+        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["list_px"] = bar.maximum();
+}
+BENCHMARK(BM_CaptionListScrollStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+
+// A changed word written back from a row in the middle of the list: the edit, the tab following it, and the
+// preview's caption line for that moment drawn on a frame.
+void BM_CaptionRowEditToPreviewLine(benchmark::State& state)
+{
+    CaptionBenchEditor editor;
+    const CaptionSegment line = editor.model->project().captions.segments[1000];
+    CaptionRow* row = editor.form().row(line.id);
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    int round = 0;
+    double worst = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame.fill(Qt::black);
+        const QString text = line.text + QStringLiteral(" %1").arg(round % 2);
+        ++round;
+        state.ResumeTiming();
+        timer.start();
+        row->textField()->setPlainText(text);
+        row->commit();
+        RenderState render;
+        render.project = std::make_shared<const Project>(editor.model->project());
+        CaptionLayer::captionOverlay(frame, render, line.start + 1.0, frame.size(), 1.0);
+        editor.panel->repaint();
+        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_CaptionRowEditToPreviewLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// Opening the tab on the 2,000 lines (the rows are made when the tab is chosen).
+void BM_CaptionTabOpen(benchmark::State& state)
+{
+    CaptionBenchEditor editor;
+    for (auto _ : state) {
+        editor.panel->clickTab(InspectorTab::audio);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        editor.panel->clickTab(InspectorTab::captions);
+        benchmark::DoNotOptimize(editor.panel->form());
+        state.PauseTiming();
+        editor.panel->clickTab(InspectorTab::audio);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        editor.panel->clickTab(InspectorTab::captions);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CaptionTabOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+} // namespace vorlen
