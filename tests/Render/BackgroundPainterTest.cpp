@@ -367,12 +367,15 @@ TEST_F(BackgroundPictureTest, SmallPreviewWallpapersAreSoftened)
 
 TEST_F(BackgroundPictureTest, BuiltInWallpaperIsDrawnAndWrittenOnFirstUse)
 {
+    // Larger than a thumbnail, which would be drawn at its own size and not written.
+    const QSize canvas(640, 360);
+    ASSERT_GT(canvas.width(), WallpaperLibrary::kSmallCopyMaxPixel);
     BackgroundSettings settings = settingsOf(BackgroundKind::wallpaper);
     settings.wallpaperID = QStringLiteral("sys:Meadow");
     RenderWarnings warnings;
-    const QImage painted = BackgroundPainter::paint(settings, kCanvas, QString(), &warnings, library);
+    const QImage painted = BackgroundPainter::paint(settings, canvas, QString(), &warnings, library);
     EXPECT_TRUE(warnings.isEmpty());
-    EXPECT_NE(painted, BackgroundPainter::mesh(GradientLibrary::all().front(), kCanvas, 0));
+    EXPECT_NE(painted, BackgroundPainter::mesh(GradientLibrary::all().front(), canvas, 0));
     const std::optional<Wallpaper> meadow = library.wallpaper(QStringLiteral("sys:Meadow"));
     ASSERT_TRUE(meadow.has_value());
     EXPECT_TRUE(QFileInfo::exists(meadow->url));
