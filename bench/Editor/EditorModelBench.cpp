@@ -1,5 +1,6 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/EditorBenchApplication.h"
+#include "Editor/EditorBenchStubs.h"
 #include "Editor/Model/EditorModel.h"
 
 #include <QCoreApplication>
@@ -15,27 +16,6 @@
 
 namespace vorlen {
 namespace {
-
-// The application's player and clock without a window: the model's own main-thread work is what is measured.
-class BenchPlayer final : public EditorPlayer {
-public:
-    void replaceCurrentItem(Item) override {}
-    bool hasCurrentItem() const override { return false; }
-    void setPitchAlgorithm(PitchAlgorithm) override {}
-    void playImmediately(float) override {}
-    void pause() override {}
-    void setRate(float) override {}
-    void setDefaultRate(float) override {}
-    void setMuted(bool) override {}
-    void setVolume(float) override {}
-    float volume() const override { return 1; }
-    void seek(double, double, std::function<void(bool)>) override {}
-    void refreshFrame() override {}
-    void setObservers(std::function<void(double)>, std::function<void(Status)> status) override
-    {
-        status(Status::paused);
-    }
-};
 
 // Timers never fire: no autosave or status clearing runs inside a measurement.
 class BenchClock final : public EditorClock {

@@ -18,6 +18,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Export/ExportComposition.h"
+#include "Export/ExportEstimate.h"
 #include "Export/ExportOptions.h"
 #include "Export/Exporter.h"
 #include "Export/VideoExport.h"
@@ -30,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -345,5 +347,66 @@ void BM_LongExportMemory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LongExportMemory)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The size estimate against the export it predicts, on the demo project as `vorlen make-sample` makes it (12 s,
+// 1920 × 1200 recording on a 16:9 canvas, 30 fps, with the camera). Arguments: format (0 H.264, 1 HEVC), quality
+// (0 Studio, 1 Best, 3 Web). Each iteration measures the estimate, then exports the same project with the same
+// options. Counters: the estimate's wall and process CPU time, both sizes and the error (estimate ÷ export − 1, per
+// cent).
+void BM_EstimateAccuracy(benchmark::State& state)
+{
+    static const Demo* const sample = [] {
+        ensureApplication();
+        auto* made = new Demo;
+        const auto bundle = SampleProject::create(made->folder.path(), QStringLiteral("Demo Recording"), 12,
+                                                  QSizeF(1920, 1200), kFrameRate, true, false);
+        if (!bundle) {
+            std::abort();
+        }
+        made->bundle = *bundle;
+        made->project = ProjectBundle::load(made->bundle).value();
+        made->events = ProjectBundle::loadEvents(*made->project, made->bundle).value();
+        return made;
+    }();
+    ExportOptions options;
+    options.format = state.range(0) == 0 ? ExportFormat::mp4H264 : ExportFormat::mp4HEVC;
+    options.quality = kExportQualities[std::size_t(state.range(1))];
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double cpu0 = processCPUSeconds();
+        const auto estimate = ExportEstimate::measure(*sample->project, sample->bundle, sample->events, options);
+        const double estimateCPU = processCPUSeconds() - cpu0;
+        const double estimateSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!estimate || !*estimate) {
+            state.SkipWithError("the estimate failed");
+            return;
+        }
+        const QString path = folder.filePath(QStringLiteral("export.mp4"));
+        Exporter exporter(*sample->project, sample->bundle, sample->events, options);
+        if (!exporter.run(path, {}, {})) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        const double exportBytes = double(QFileInfo(path).size());
+        state.SetIterationTime(estimateSeconds);
+        state.counters["estimate_s"] = estimateSeconds;
+        state.counters["estimate_cpu_s"] = estimateCPU;
+        state.counters["estimate_MB"] = **estimate / 1e6;
+        state.counters["export_MB"] = exportBytes / 1e6;
+        state.counters["error_pct"] = (**estimate / exportBytes - 1) * 100;
+    }
+}
+BENCHMARK(BM_EstimateAccuracy)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 3})
+    ->Args({1, 3})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,12 +1,17 @@
 #include "Export/ExportEstimate.h"
 
 #include "Export/Exporter.h"
+#include "Export/VideoExport.h"
+#include "Platform/Media/VideoPacketTimes.h"
+#include "Platform/Process/ThreadName.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace vorlen {
 
@@ -81,36 +86,107 @@ Result<std::optional<double>> ExportEstimate::measure(const Project& project, co
     }
     const ScopedFolder folder(*madeFolder);
     const auto isCancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_acquire); };
+    if (isCancelled()) {
+        return ExportError::cancelled();
+    }
 
-    double totalBytes = 0;
-    for (std::size_t index = 0; index < windows->starts.size(); ++index) {
-        if (isCancelled()) {
-            return ExportError::cancelled();
-        }
+    ExportOptions sampleOptions = options;
+    sampleOptions.useInOut = true;
+    const std::size_t count = windows->starts.size();
+    // One failed sample stops the others: the measurement has failed already.
+    std::atomic<bool> failed{false};
+    std::vector<std::optional<Error>> errors(count);
+    std::vector<QString> paths(count);
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
         Project sampleProject = project;
         sampleProject.inPoint = windows->starts[index];
         sampleProject.outPoint = windows->starts[index] + windows->length;
-        ExportOptions sampleOptions = options;
-        sampleOptions.useInOut = true;
-
-        Exporter exporter(std::move(sampleProject), bundle, events, sampleOptions);
-        const QString samplePath = folder.filePath(QStringLiteral("sample-%1.mp4").arg(index));
-        const auto exported = exporter.run(samplePath, {}, [&](double) {
-            if (isCancelled()) {
-                exporter.cancel();
+        paths[index] = folder.filePath(QStringLiteral("sample-%1.mp4").arg(index));
+        threads.emplace_back([&, index, sampleProject = std::move(sampleProject)]() mutable {
+            nameCurrentThread("vorlen.estimate");
+            Exporter exporter(std::move(sampleProject), bundle, events, sampleOptions);
+            const auto exported = exporter.run(paths[index], {}, [&](double) {
+                if (isCancelled() || failed.load(std::memory_order_acquire)) {
+                    exporter.cancel();
+                }
+            });
+            if (!exported) {
+                errors[index] = exported.error();
+                failed.store(true, std::memory_order_release);
             }
         });
-        if (!exported) {
-            return exported.error();
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (isCancelled()) {
+        return ExportError::cancelled();
+    }
+    // The first sample's own failure, not the stops it caused in the others.
+    const auto firstFailure = std::find_if(errors.begin(), errors.end(), [](const std::optional<Error>& error) {
+        return error && error->code != Error::Code::cancelled;
+    });
+    if (firstFailure != errors.end()) {
+        return **firstFailure;
+    }
+    for (const std::optional<Error>& error : errors) {
+        if (error) {
+            return *error;
         }
-        const QFileInfo sample(samplePath);
-        if (!sample.isFile()) {
+    }
+
+    std::vector<SampleSize> sizes;
+    for (const QString& path : paths) {
+        const QFileInfo sample(path);
+        const Result<VideoPacketTimes> packets = readVideoPacketTimes(path);
+        if (!sample.isFile() || !packets) {
             return ExportError::failed(QStringLiteral("Could not read the size of a sample export."));
         }
-        totalBytes += double(sample.size());
+        SampleSize size;
+        size.fileBytes = double(sample.size());
+        for (std::size_t index = 0; index < packets->packetBytes.size(); ++index) {
+            ++size.frames;
+            if (packets->isKeyFrame[index]) {
+                ++size.keyFrames;
+                size.keyFrameBytes += double(packets->packetBytes[index]);
+            } else {
+                size.otherFrameBytes += double(packets->packetBytes[index]);
+            }
+        }
+        sizes.push_back(size);
     }
-    const double span = end - start;
-    return std::optional<double>(span * totalBytes / (windows->length * double(windows->starts.size())));
+    const int keyFrameInterval = VideoExport::writerSettings(options, QSize(2, 2), 30, false).keyFrameInterval;
+    return std::optional<double>(scaledBytes(sizes, windows->length, end - start, keyFrameInterval));
+}
+
+double ExportEstimate::scaledBytes(const std::vector<SampleSize>& samples, double sampleSeconds, double spanSeconds,
+                                   int keyFrameInterval)
+{
+    SampleSize total;
+    for (const SampleSize& sample : samples) {
+        total.frames += sample.frames;
+        total.keyFrames += sample.keyFrames;
+        total.keyFrameBytes += sample.keyFrameBytes;
+        total.otherFrameBytes += sample.otherFrameBytes;
+        total.fileBytes += sample.fileBytes;
+    }
+    const double sampledSeconds = sampleSeconds * double(samples.size());
+    if (!(sampledSeconds > 0)) {
+        return 0;
+    }
+    const double timeScale = spanSeconds / sampledSeconds;
+    const std::int64_t otherFrames = total.frames - total.keyFrames;
+    if (otherFrames <= 0 || total.keyFrames <= 0 || keyFrameInterval < 1) {
+        return total.fileBytes * timeScale;
+    }
+    const double videoBytes = total.keyFrameBytes + total.otherFrameBytes;
+    const double exportFrames = double(total.frames) * timeScale;
+    const double exportKeyFrames = std::min(exportFrames, std::ceil(exportFrames / keyFrameInterval - 1e-9));
+    return exportKeyFrames * total.keyFrameBytes / double(total.keyFrames) +
+           (exportFrames - exportKeyFrames) * total.otherFrameBytes / double(otherFrames) +
+           (total.fileBytes - videoBytes) * timeScale;
 }
 
 } // namespace vorlen

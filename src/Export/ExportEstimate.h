@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace vorlen {
 
 // Measures how large a constant-quality MP4 export of a project will be: renders up to three short samples with
 // the real exporter into a private temporary folder, adds up their sizes and scales the sum to the whole span.
-// At most 6 s of the timeline are rendered per measurement, however long the project.
+// At most 6 s of the timeline are rendered per measurement, however long the project; the samples are rendered at
+// the same time.
 // Stateless. Thread: any thread but the main one (measure() blocks); several measurements may run at once.
 class ExportEstimate {
 public:
@@ -46,12 +48,31 @@ public:
     // rate.
     static bool isMeasurable(const ExportOptions& options);
 
+    // What one sample file holds: its video frames, how many of them are key frames, the bytes of both kinds of
+    // frame and the size of the whole file (sound and container included).
+    struct SampleSize {
+        std::int64_t frames = 0;
+        std::int64_t keyFrames = 0;
+        double keyFrameBytes = 0;
+        double otherFrameBytes = 0;
+        double fileBytes = 0;
+
+        bool operator==(const SampleSize&) const = default;
+    };
+    // The export's size from its samples, each `sampleSeconds` long, for a span of `spanSeconds`: key frames and
+    // other frames each at their samples' mean size, with as many key frames as the export's key frame interval
+    // (in frames) gives, so that short samples, each opening with a key frame, do not weigh key frames more than
+    // the export does; the rest of the files (sound, container) scaled by time. Without samples, or without a
+    // frame that is not a key frame, the files' sizes are scaled by time.
+    static double scaledBytes(const std::vector<SampleSize>& samples, double sampleSeconds, double spanSeconds,
+                              int keyFrameInterval);
+
     // The estimated size in bytes of exporting `project` (bundle folder `bundle`, recorded `events`) with
     // `options`, or none, without touching the file system, when the options are not measurable, the project
     // has no recording or its span is empty (with useInOut: from the in point, 0 when unset, to the out point,
     // the timeline duration when unset; otherwise the whole timeline).
-    // Each sample is an in-and-out export (so no ending clip), run one after another; the result is
-    // span × total bytes ÷ (window length × samples).
+    // Each sample is an in-and-out export (so no ending clip), all at the same time, each on a thread of its own;
+    // the result is scaledBytes() of the samples.
     // Fails when the temporary folder cannot be made, with a sample export's error unchanged, when a sample's
     // size cannot be read, or with ExportError::cancelled() once `cancel` (may be null) is set: it is checked
     // before each sample and during one. The temporary folder is removed however it ends.

@@ -124,6 +124,14 @@ ExportSheetState::ExportSheetState(ExportSheetSource source, bool startInNLE, st
     measureTimer_.setInterval(kMeasureDelayMs);
     connect(&measureTimer_, &QTimer::timeout, this, [this] { measureNow(scheduledKey_); });
     scheduleMeasure();
+    // Opening the sheet is no change of the settings to wait out: the first measurement starts once the sheet has
+    // had time to be painted, so the samples' threads do not compete with its first paint.
+    QTimer::singleShot(kFirstMeasureDelayMs, this, [this] {
+        if (measureTimer_.isActive() && scheduledKey_ == estimateKey()) {
+            measureTimer_.stop();
+            measureNow(scheduledKey_);
+        }
+    });
 }
 
 ExportSheetState::~ExportSheetState()

@@ -51,10 +51,10 @@ struct ExportSheetSource {
 // The state is made fresh for every opening of the sheet; set-up runs in the constructor from the preferences and
 // the source. Every change emits changed() once.
 //
-// The size measurement runs 0.6 s after the estimate key last changed, on a worker thread, and is dropped when
-// the key changed meanwhile. Runs report back to the main thread through queued calls that are dropped once the
-// run has ended. Destroying the state cancels a measurement or run that is going and waits for it to stop (a
-// cancelled export removes its partial file).
+// The size measurement runs 0.15 s after the sheet has opened and then 0.6 s after the estimate key last changed, on
+// a worker thread, and is dropped when the key changed meanwhile. Runs report back to the main thread through queued
+// calls that are dropped once the run has ended. Destroying the state cancels a measurement or run that is going and
+// waits for it to stop (a cancelled export removes its partial file).
 //
 // Thread: main thread only.
 class ExportSheetState final : public QObject {
@@ -71,6 +71,8 @@ public:
     static constexpr const char* kNLETab = "nle";
     static constexpr const char* kCustomPreset = "Custom";
     static constexpr int kMeasureDelayMs = 600;
+    // The first measurement, when the sheet opens.
+    static constexpr int kFirstMeasureDelayMs = 150;
 
     // `startDestination` is the editor's one-shot request ("share", "s3"); the caller clears it.
     ExportSheetState(ExportSheetSource source, bool startInNLE, std::optional<QString> startDestination,

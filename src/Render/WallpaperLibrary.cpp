@@ -288,11 +288,23 @@ std::optional<QImage> WallpaperLibrary::image(const QString& path, int maxPixel)
         if (cleanPath != builtInPath(folders_.builtInFolder, design.name)) {
             continue;
         }
+        const QSize size(kBuiltInWidth, kBuiltInHeight);
+        const QSize asked = fitted(size, maxPixel);
+        if (maxPixel <= kSmallCopyMaxPixel && !QFileInfo::exists(cleanPath)) {
+            // A smaller copy (a thumbnail) is drawn at its own size: the softening follows the size, so it is the
+            // full picture scaled down, and a grid of them need not wait for every full picture to be drawn.
+            QImage picture = BackgroundPainter::mesh(design, asked, 0);
+            if (picture.isNull()) {
+                return std::nullopt;
+            }
+            picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            pictures_.store(key, picture);
+            return picture;
+        }
         const std::scoped_lock lock(builtInMutex_);
         if (QFileInfo::exists(cleanPath)) {
             break;
         }
-        const QSize size(kBuiltInWidth, kBuiltInHeight);
         const QImage drawn = BackgroundPainter::mesh(design, size, 0);
         if (drawn.isNull()) {
             return std::nullopt;

@@ -32,8 +32,9 @@ struct Wallpaper {
 //
 // Sources, in list order:
 // - the built-in pictures ("sys:Coast", "sys:Dunes", ...), soft colour fields drawn by the program itself. Their
-//   files live in `builtInFolder` and are drawn and written there the first time one is asked for through
-//   image(); when that folder cannot be written the picture is drawn on the fly each time it is decoded;
+//   files live in `builtInFolder` and are drawn and written there the first time one is asked for at full size
+//   through image(); a small copy (kSmallCopyMaxPixel) asked for before that is drawn at its own size and not written;
+//   when that folder cannot be written the picture is drawn on the fly each time it is decoded;
 // - the pictures of the desktop's `systemFolder` (".heic", ".jpg", ".png"; names only, no subfolders), then the
 //   ".heic" previews of its ".thumbnails" folder that no full picture has and whose names hold neither "Dark"
 //   nor "Light";
@@ -74,6 +75,9 @@ public:
     // Size the built-in pictures are drawn at; decoding scales them like any other picture.
     static constexpr int kBuiltInWidth = 2560;
     static constexpr int kBuiltInHeight = 1440;
+    // A built-in picture asked for at most this many pixels (a thumbnail) before its file is written is drawn at
+    // that size instead.
+    static constexpr int kSmallCopyMaxPixel = 512;
 
     explicit WallpaperLibrary(Folders folders, qsizetype pictureByteBudget = PictureCache::kDefaultByteBudget);
 
@@ -110,7 +114,7 @@ public:
     // orientation applied, in Format_ARGB32_Premultiplied; from the picture cache under "path#maxPixel" when
     // there. std::nullopt when the file is missing, unreadable, too large (see kMaxPicturePixels) or when
     // maxPixel < 1; such failures are not cached, so the next request tries again. Slow on a miss (decodes;
-    // the first request of a built-in picture also draws and writes it).
+    // the first full-size request of a built-in picture also draws and writes it).
     std::optional<QImage> image(const QString& path, int maxPixel);
 
     // The decoding of image() without the cache. Fails with invalidArgument when maxPixel < 1 or the header

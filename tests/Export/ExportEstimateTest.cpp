@@ -14,6 +14,7 @@
 #include <atomic>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -55,6 +56,59 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"inAndOut", 10, 40, ExportEstimate::Windows{{14.2, 24, 33.8}, 2}},
                     WindowCase{"empty", 3, 3, std::nullopt}, WindowCase{"inverted", 5, 3, std::nullopt},
                     WindowCase{"notFinite", 0, std::numeric_limits<double>::infinity(), std::nullopt}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct ScaledBytesCase {
+    const char* name;
+    std::vector<ExportEstimate::SampleSize> samples;
+    double sampleSeconds;
+    double spanSeconds;
+    int keyFrameInterval;
+    double expected;
+};
+
+class ExportEstimateScaledBytesTest : public testing::TestWithParam<ScaledBytesCase> {};
+
+TEST_P(ExportEstimateScaledBytesTest, WeighsKeyFramesAsTheExportHasThem)
+{
+    EXPECT_DOUBLE_EQ(ExportEstimate::scaledBytes(GetParam().samples, GetParam().sampleSeconds, GetParam().spanSeconds,
+                                                 GetParam().keyFrameInterval),
+                     GetParam().expected);
+}
+
+// A 2 s sample at 30 fps: one 100 kB key frame, 59 frames of 1 kB, 41 kB of sound and container (200 kB).
+const ExportEstimate::SampleSize kTwoSecondSample{60, 1, 100'000, 59'000, 200'000};
+// A 0.5 s sample: one 100 kB key frame, 14 frames of 1 kB, 6 kB of the rest (120 kB).
+const ExportEstimate::SampleSize kHalfSecondSample{15, 1, 100'000, 14'000, 120'000};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportEstimateScaledBytesTest,
+    testing::Values(
+        // 12 s: 360 frames, 6 key frames (every 60): 600 kB + 354 kB + 123 kB × 2 = the files × 2, 1.2 MB.
+        ScaledBytesCase{"samplesWithTheExportsKeyFrameShare",
+                        {kTwoSecondSample, kTwoSecondSample, kTwoSecondSample},
+                        2,
+                        12,
+                        60,
+                        1'200'000},
+        // 12 s from 1.5 s sampled: 45 × 8 = 360 frames, 6 key frames: 600 kB + 354 × 1 kB + 18 kB × 8 = 1.098 MB
+        // (the files × 8 would be 2.88 MB, each sample's key frame counted as if one came every 15 frames).
+        ScaledBytesCase{"shortSamplesDoNotOverweighKeyFrames",
+                        {kHalfSecondSample, kHalfSecondSample, kHalfSecondSample},
+                        0.5,
+                        12,
+                        60,
+                        1'098'000},
+        // A key frame interval beyond the span: one key frame in 360 frames: 100 kB + 359 kB + 144 kB.
+        ScaledBytesCase{"oneKeyFrameInTheExport",
+                        {kHalfSecondSample, kHalfSecondSample, kHalfSecondSample},
+                        0.5,
+                        12,
+                        1000,
+                        603'000},
+        // Every frame a key frame: nothing to tell the kinds apart, the files are scaled by time.
+        ScaledBytesCase{"onlyKeyFrames", {{15, 15, 150'000, 0, 160'000}}, 0.5, 2, 1, 640'000},
+        ScaledBytesCase{"noSamples", {}, 2, 12, 60, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 QStringList estimateFolders()

@@ -256,6 +256,31 @@ TEST_F(ExportSheetStateTest, QuickChangesMeasureOnceForTheLastSettingsAndMeasure
     EXPECT_EQ(measuredQualities_.size(), 2U);
 }
 
+TEST_F(ExportSheetStateTest, OpeningMeasuresAtOnceAndChangesWaitTheDelay)
+{
+    auto state = std::make_unique<ExportSheetState>(sheetStateSource(sheetStateProject()), false, std::nullopt);
+    int measured = 0;
+    state->setMeasureForTesting(
+        [&measured](const Project&, const QString&, const RecordingEvents&, const ExportOptions&,
+                    const std::atomic<bool>*) -> Result<std::optional<double>> {
+            ++measured;
+            return std::optional<double>(5'000'000);
+        },
+        60'000);
+    // The delay is a minute: only the opening's own measurement can come now.
+    ASSERT_TRUE(sheetStateWaitFor([&] { return state->measuredBytes().has_value(); }));
+    EXPECT_EQ(measured, 1);
+
+    state->setQuality(ExportQuality::web);
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state->measuredBytes().has_value());
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(state->measurementsStarted(), 1);
+}
+
 TEST_F(ExportSheetStateTest, ProResAndAFixedBitrateNeverSayUpTo)
 {
     const auto state = makeState();

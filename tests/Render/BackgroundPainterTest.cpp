@@ -367,17 +367,44 @@ TEST_F(BackgroundPictureTest, SmallPreviewWallpapersAreSoftened)
 
 TEST_F(BackgroundPictureTest, BuiltInWallpaperIsDrawnAndWrittenOnFirstUse)
 {
+    // Larger than a thumbnail, which would be drawn at its own size and not written.
+    const QSize canvas(640, 360);
+    ASSERT_GT(canvas.width(), WallpaperLibrary::kSmallCopyMaxPixel);
     BackgroundSettings settings = settingsOf(BackgroundKind::wallpaper);
     settings.wallpaperID = QStringLiteral("sys:Meadow");
     RenderWarnings warnings;
-    const QImage painted = BackgroundPainter::paint(settings, kCanvas, QString(), &warnings, library);
+    const QImage painted = BackgroundPainter::paint(settings, canvas, QString(), &warnings, library);
     EXPECT_TRUE(warnings.isEmpty());
-    EXPECT_NE(painted, BackgroundPainter::mesh(GradientLibrary::all().front(), kCanvas, 0));
+    EXPECT_NE(painted, BackgroundPainter::mesh(GradientLibrary::all().front(), canvas, 0));
     const std::optional<Wallpaper> meadow = library.wallpaper(QStringLiteral("sys:Meadow"));
     ASSERT_TRUE(meadow.has_value());
     EXPECT_TRUE(QFileInfo::exists(meadow->url));
     EXPECT_EQ(WallpaperLibrary::decodePicture(meadow->url, 100000).value().size(),
               QSize(WallpaperLibrary::kBuiltInWidth, WallpaperLibrary::kBuiltInHeight));
+}
+
+TEST_F(BackgroundPictureTest, BuiltInThumbnailIsDrawnSmallWithoutWritingTheFullPicture)
+{
+    const std::optional<Wallpaper> meadow = library.wallpaper(QStringLiteral("sys:Meadow"));
+    ASSERT_TRUE(meadow.has_value());
+    const std::optional<QImage> thumbnail = library.image(meadow->url, 200);
+    ASSERT_TRUE(thumbnail.has_value());
+    // 2560 × 1440 fitted into 200 pixels: 1440 × 200 ÷ 2560 = 112.5, rounded.
+    EXPECT_EQ(thumbnail->size(), QSize(200, 113));
+    EXPECT_FALSE(QFileInfo::exists(meadow->url));
+
+    // The same picture as the full one scaled down: the softening follows the size.
+    const std::optional<QImage> full = library.image(meadow->url, 100000);
+    ASSERT_TRUE(full.has_value());
+    EXPECT_TRUE(QFileInfo::exists(meadow->url));
+    const QImage scaled = full->scaled(thumbnail->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const QPoint point : {QPoint(10, 10), QPoint(100, 56), QPoint(190, 100)}) {
+        const QRgb drawn = thumbnail->pixel(point);
+        const QRgb reference = scaled.pixel(point);
+        EXPECT_NEAR(qRed(drawn), qRed(reference), 12) << point.x();
+        EXPECT_NEAR(qGreen(drawn), qGreen(reference), 12) << point.x();
+        EXPECT_NEAR(qBlue(drawn), qBlue(reference), 12) << point.x();
+    }
 }
 
 TEST_F(BackgroundPictureTest, BuiltInWallpaperIsDrawnEvenWhereItCannotBeWritten)

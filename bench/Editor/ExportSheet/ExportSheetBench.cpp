@@ -1,208 +1,188 @@
-// The editor's export sheet over the demo project (12 s, 1920 × 1080, 30 fps, as `vorlen make-sample` makes it).
-//   BM_SheetOpens: from the request to a shown sheet with its form laid out and painted once (goal: 200 ms).
-//   BM_EstimateAppears: from a new sheet to the measured size in its summary line, the 0.6 s wait after the last
-//       change included (goal: 2 s).
-//   BM_SheetExportVsVerb: the same H.264 export of the demo through the export verb's code (ExportCommand::run)
-//       and from the sheet (its state's run, awaited on the main loop as the window does), in alternating order.
-//       Counters: both wall times of the last iteration and their ratio sheet ÷ verb (goal: at most 1.05).
+// The editor's export sheet as a person uses it, in the editor window with the application's menu bar, on an X
+// server (run under Xvfb with a window manager: DISPLAY=:N), over the demo project as `vorlen make-sample` makes it
+// (12 s, 1920 × 1200 recording on a 1920 × 1080 canvas, 30 fps, with the camera), with a fresh user's preferences
+// (HEVC, quality Best) except that the exported file is not revealed.
+//   BM_SheetOpens/<way>: from the shortcut (0, Ctrl+E) or the File menu's "Export…" (1) to the sheet painted
+//       (goal: 200 ms). first_ms is the first opening in the process.
+//   BM_EstimateAppears: from the shortcut to the measured size in the summary line, the 0.6 s wait after opening
+//       included (goal: 2 s).
+//   BM_SheetExportVsVerb: the same export of the demo from the sheet (Export clicked, the save panel answered, until
+//       the file is delivered) and by the export verb (`vorlen export <bundle> <file>`, the real program), in
+//       alternating order. Counters: median and spread of each, and the median ratio sheet ÷ verb of the pairs
+//       (goal: at most 1.05).
 
-#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
+#include "Editor/EditorBenchWindow.h"
 #include "Editor/ExportSheet/ExportSheet.h"
-#include "Editor/Model/EditorDialogs.h"
-#include "Editor/Model/EditorModel.h"
-#include "Editor/Model/EditorPlayer.h"
-#include "Export/ExportCommand.h"
-#include "Platform/Media/MediaLog.h"
-#include "Services/SampleProject.h"
+#include "Editor/Window/EditorView.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <memory>
-#include <optional>
+#include <algorithm>
+#include <vector>
 
+namespace vorlen {
 namespace {
 
-using namespace vorlen;
 using Clock = std::chrono::steady_clock;
 
-class SheetBenchPlayer final : public EditorPlayer {
-public:
-    void replaceCurrentItem(Item) override {}
-    bool hasCurrentItem() const override { return false; }
-    void setPitchAlgorithm(PitchAlgorithm) override {}
-    void playImmediately(float) override {}
-    void pause() override {}
-    void setRate(float) override {}
-    void setDefaultRate(float) override {}
-    void setMuted(bool) override {}
-    void setVolume(float) override {}
-    float volume() const override { return 1; }
-    void seek(double, double, std::function<void(bool)> completion) override
-    {
-        if (completion) {
-            completion(true);
-        }
-    }
-    void refreshFrame() override {}
-    void setObservers(std::function<void(double)>, std::function<void(Status)>) override {}
-};
-
-class SheetBenchDialogs final : public EditorDialogs {
-public:
-    bool confirm(const QString&, const QString&, const QString&) override { return true; }
-    void alert(const QString&, const QString&) override {}
-    std::optional<QString> askText(const QString&, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QStringList> chooseFiles(const QString&, const QStringList&, bool) override { return std::nullopt; }
-    std::optional<QString> chooseFolder(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QStringList&) override
-    {
-        return std::nullopt;
-    }
-};
-
-QApplication& sheetBenchApplication()
+BenchEditorWindow& sheetBenchWindow()
 {
-    static int argc = 1;
-    static char name[] = "vorlen_editor_exportsheet_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = [] {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        QStandardPaths::setTestModeEnabled(true);
-        quietMediaLogging();
-        return new QApplication(argc, argv);
-    }();
-    return *application;
+    static BenchEditorWindow& window =
+        openBenchEditorWindow([](const QString&) { static_cast<void>(Prefs::set(Prefs::revealAfterExport, false)); });
+    return window;
 }
 
-struct SheetBenchDemo {
-    QTemporaryDir folder;
-    QString bundle;
-    std::shared_ptr<EditorModel> model;
-};
-
-SheetBenchDemo& sheetBenchDemo()
+ExportSheet* openSheet(BenchEditorWindow& bench)
 {
-    static SheetBenchDemo* demo = [] {
-        sheetBenchApplication();
-        auto* made = new SheetBenchDemo;
-        // The preferences of a fresh user, in the test-mode folders.
-        static_cast<void>(Prefs::set(Prefs::exportEncoder, QStringLiteral("h264")));
-        static_cast<void>(Prefs::set(Prefs::revealAfterExport, false));
-        const Result<QString> bundle = SampleProject::create(made->folder.path(), QStringLiteral("Demo"), 12,
-                                                             QSizeF(1920, 1080), 30, false, false);
-        if (!bundle) {
-            qFatal("%s", qPrintable(bundle.error().message));
-        }
-        made->bundle = *bundle;
-        Result<EditorOpening> opening = EditorModel::load(made->bundle);
-        if (!opening) {
-            qFatal("%s", qPrintable(opening.error().message));
-        }
-        EditorEnvironment environment =
-            EditorEnvironment::standard(std::make_shared<SheetBenchPlayer>(), std::make_shared<SheetBenchDialogs>());
-        environment.isHeadless = true;
-        made->model = std::make_shared<EditorModel>(std::move(opening).value(), std::move(environment));
-        return made;
-    }();
-    return *demo;
+    return qobject_cast<ExportSheet*>(bench.window->view()->exportSheet());
 }
 
-void waitOnMainLoop(const std::function<bool()>& done)
+QAction* fileMenuExport(BenchEditorWindow& bench)
 {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
+    for (QAction* top : bench.window->menuBar()->actions()) {
+        if (top->menu() == nullptr) {
+            continue;
+        }
+        emit top->menu()->aboutToShow();
+        for (QAction* action : top->menu()->actions()) {
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == QStringLiteral("Export\u2026")) {
+                return action;
+            }
+        }
     }
+    qFatal("no Export… item in the menu bar");
+}
+
+// Asks for the sheet by the shortcut or the menu item and returns the seconds until it has painted.
+double requestSheetUntilPainted(BenchEditorWindow& bench, bool byMenu)
+{
+    bench.window->activateWindow();
+    QApplication::setActiveWindow(bench.window);
+    QAction* menuItem = byMenu ? fileMenuExport(bench) : nullptr;
+    const auto start = Clock::now();
+    if (menuItem != nullptr) {
+        menuItem->trigger();
+    } else {
+        QTest::keyClick(bench.window, Qt::Key_E, Qt::ControlModifier);
+    }
+    ExportSheet* sheet = openSheet(bench);
+    if (sheet == nullptr) {
+        qFatal("the sheet did not open");
+    }
+    PaintWatch painted(sheet);
+    benchWaitUntil([&] { return painted.painted(); }, 10000);
+    QCoreApplication::processEvents();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void closeSheet(BenchEditorWindow& bench)
+{
+    if (ExportSheet* sheet = openSheet(bench)) {
+        sheet->reject();
+    }
+    benchWaitUntil([&] { return openSheet(bench) == nullptr && !bench.model->showExport(); }, 60000);
+    QTest::qWait(100);
 }
 
 void BM_SheetOpens(benchmark::State& state)
 {
-    SheetBenchDemo& demo = sheetBenchDemo();
-    QWidget window;
-    window.resize(1100, 700);
-    window.show();
-    QCoreApplication::processEvents();
+    static bool openedBefore = false;
+    BenchEditorWindow& bench = sheetBenchWindow();
+    const bool byMenu = state.range(0) == 1;
+    std::vector<double> times;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        auto* sheet = new ExportSheet(*demo.model, &window);
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->open();
-        sheet->repaint();
-        QCoreApplication::processEvents();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = requestSheetUntilPainted(bench, byMenu);
+        if (!openedBefore) {
+            state.counters["first_ms"] = seconds * 1000;
+            openedBefore = true;
+        }
+        times.push_back(seconds);
         state.SetIterationTime(seconds);
-        state.counters["open_ms"] = seconds * 1000;
-        delete sheet;
-        QCoreApplication::processEvents();
+        closeSheet(bench);
     }
+    state.counters["worst_ms"] = *std::max_element(times.begin(), times.end()) * 1000;
 }
-BENCHMARK(BM_SheetOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SheetOpens)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_EstimateAppears(benchmark::State& state)
 {
-    SheetBenchDemo& demo = sheetBenchDemo();
+    BenchEditorWindow& bench = sheetBenchWindow();
     for (auto _ : state) {
         const auto start = Clock::now();
-        auto sheet = std::make_unique<ExportSheet>(*demo.model);
-        waitOnMainLoop([&] { return sheet->state().measuredBytes().has_value(); });
+        requestSheetUntilPainted(bench, false);
+        ExportSheet* sheet = openSheet(bench);
+        if (!benchWaitUntil([&] { return sheet->state().measuredBytes().has_value(); }, 300000)) {
+            state.SkipWithError("no estimate");
+            return;
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         state.counters["estimate_s"] = seconds;
         state.counters["estimate_MB"] = *sheet->state().measuredBytes() / 1e6;
+        closeSheet(bench);
     }
 }
-BENCHMARK(BM_EstimateAppears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EstimateAppears)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 void BM_SheetExportVsVerb(benchmark::State& state)
 {
-    SheetBenchDemo& demo = sheetBenchDemo();
-    QTemporaryDir out;
+    BenchEditorWindow& bench = sheetBenchWindow();
+    const QString outputs = bench.folder.path();
     const auto runVerb = [&]() -> std::optional<double> {
+        QProcess verb;
+        verb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const auto start = Clock::now();
-        ExportCommand::Stop stop;
-        const int status = ExportCommand::run(
-            {demo.bundle, out.filePath(QStringLiteral("verb.mp4")), QStringLiteral("--format"), QStringLiteral("h264")},
-            ExportCommand::Output{[](const QString&) {}, [](const QString&) {}}, stop);
-        if (status != 0) {
+        verb.start(QStringLiteral(VORLEN_BINARY),
+                   {QStringLiteral("export"), bench.bundle, QDir(outputs).filePath(QStringLiteral("verb.mp4"))});
+        if (!verb.waitForFinished(600000) || verb.exitStatus() != QProcess::NormalExit || verb.exitCode() != 0) {
             return std::nullopt;
         }
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     const auto runSheet = [&]() -> std::optional<double> {
-        ExportSheetState sheet(ExportSheetSource{demo.model->project(), demo.bundle, demo.model->events(),
-                                                 demo.model->canvasSize(), demo.model->duration()},
-                               false, std::nullopt);
-        sheet.setFormat(ExportFormat::mp4H264);
+        requestSheetUntilPainted(bench, false);
+        ExportSheet* sheet = openSheet(bench);
+        QPushButton* button = nullptr;
+        for (auto* candidate : sheet->findChildren<QPushButton*>()) {
+            if (candidate->text() == sheet->state().exportButtonTitle() && candidate->isVisible()) {
+                button = candidate;
+            }
+        }
+        if (button == nullptr) {
+            return std::nullopt;
+        }
+        bench.dialogs->savePath = QDir(outputs).filePath(QStringLiteral("sheet.mp4"));
         const auto start = Clock::now();
-        if (!sheet.startFileRun(out.filePath(QStringLiteral("sheet.mp4")), {})) {
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        benchWaitUntil([&] { return !sheet->state().isRunning() && sheet->state().progress() == std::nullopt; },
+                       600000);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const bool delivered = sheet->state().result().has_value();
+        closeSheet(bench);
+        if (!delivered) {
             return std::nullopt;
         }
-        waitOnMainLoop([&] { return !sheet.isRunning(); });
-        if (sheet.error()) {
-            return std::nullopt;
-        }
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return seconds;
     };
+    std::vector<double> verbTimes;
+    std::vector<double> sheetTimes;
+    std::vector<double> ratios;
     int iteration = 0;
     for (auto _ : state) {
-        // Alternate which goes first, so neither gains from the other's warm caches.
+        // Alternate which goes first, so neither gains from the other's warm caches or a quieter moment.
         std::optional<double> verbSeconds;
         std::optional<double> sheetSeconds;
         if (iteration++ % 2 == 0) {
@@ -217,11 +197,22 @@ void BM_SheetExportVsVerb(benchmark::State& state)
             return;
         }
         state.SetIterationTime(*sheetSeconds);
-        state.counters["verb_s"] = *verbSeconds;
-        state.counters["sheet_s"] = *sheetSeconds;
-        state.counters["ratio"] = *sheetSeconds / *verbSeconds;
+        verbTimes.push_back(*verbSeconds);
+        sheetTimes.push_back(*sheetSeconds);
+        ratios.push_back(*sheetSeconds / *verbSeconds);
     }
+    const auto spread = [](const std::vector<double>& values) {
+        return *std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end());
+    };
+    state.counters["verb_median_s"] = median(verbTimes);
+    state.counters["verb_spread_s"] = spread(verbTimes);
+    state.counters["sheet_median_s"] = median(sheetTimes);
+    state.counters["sheet_spread_s"] = spread(sheetTimes);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
-BENCHMARK(BM_SheetExportVsVerb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_SheetExportVsVerb)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // namespace vorlen

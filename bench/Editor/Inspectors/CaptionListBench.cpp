@@ -4,6 +4,8 @@
 // line drawn for the edited line on a 1920 × 1080 frame: the edit must reach the preview within one frame).
 
 #include "Core/Bundle/ProjectBundle.h"
+#include "Editor/EditorBenchStubs.h"
+#include "Editor/EditorBenchWindow.h"
 #include "Editor/Inspectors/CaptionRow.h"
 #include "Editor/Inspectors/CaptionsInspector.h"
 #include "Editor/Inspectors/InspectorPanel.h"
@@ -25,26 +27,6 @@
 namespace vorlen {
 namespace {
 
-class CaptionBenchPlayer final : public EditorPlayer {
-public:
-    void replaceCurrentItem(Item) override {}
-    bool hasCurrentItem() const override { return false; }
-    void setPitchAlgorithm(PitchAlgorithm) override {}
-    void playImmediately(float) override {}
-    void pause() override {}
-    void setRate(float) override {}
-    void setDefaultRate(float) override {}
-    void setMuted(bool) override {}
-    void setVolume(float) override {}
-    float volume() const override { return 1; }
-    void seek(double, double, std::function<void(bool)>) override {}
-    void refreshFrame() override {}
-    void setObservers(std::function<void(double)>, std::function<void(Status)> status) override
-    {
-        status(Status::paused);
-    }
-};
-
 // Timers never fire: no autosave runs inside a measurement.
 class CaptionBenchClock final : public EditorClock {
 public:
@@ -57,18 +39,6 @@ private:
     TimerID next_ = 1;
 };
 
-QApplication& captionBenchApplication()
-{
-    static int argc = 1;
-    static char name[] = "vorlen_editor_inspectors_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
-
 // An hour and six minutes of speech in 2,000 lines of eight words, one clip.
 struct CaptionBenchEditor {
     QTemporaryDir folder;
@@ -77,7 +47,7 @@ struct CaptionBenchEditor {
 
     CaptionBenchEditor()
     {
-        captionBenchApplication();
+        editorWindowBenchApplication();
         const QString bundle = QDir(folder.path()).filePath(QStringLiteral("Captions.vorlen"));
         QDir().mkpath(bundle);
         Project project(QStringLiteral("Captions"));
@@ -97,7 +67,7 @@ struct CaptionBenchEditor {
             project.captions.segments.emplace_back(start, start + 1.8, text, timed);
         }
         (void)ProjectBundle::save(project, bundle);
-        EditorEnvironment environment = EditorEnvironment::standard(std::make_shared<CaptionBenchPlayer>(), nullptr);
+        EditorEnvironment environment = EditorEnvironment::standard(std::make_shared<BenchPlayer>(), nullptr);
         environment.clock = std::make_shared<CaptionBenchClock>();
         environment.buildComposition = [](const Project&, const QString&, std::shared_ptr<RenderContext>,
                                           QSizeF) -> Result<Composition> {

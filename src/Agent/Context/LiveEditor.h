@@ -25,7 +25,8 @@ public:
 
     virtual QString bundleURL() const = 0;
     virtual const Project& project() const = 0;
-    virtual RecordingEvents events() const = 0;
+    // The recorded events; they stay the same as long as the editor is open.
+    virtual const RecordingEvents& events() const = 0;
     virtual double currentTime() const = 0;
     virtual bool isPlaying() const = 0;
 

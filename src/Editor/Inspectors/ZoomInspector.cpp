@@ -56,7 +56,7 @@ ZoomInspector::ZoomInspector(EditorModel& model, QWidget* parent)
         [owner] { return owner && owner->project().autoZoom.enabled; },
         [owner](bool enabled) {
             if (owner) {
-                const RecordingEvents events = owner->events();
+                const RecordingEvents& events = owner->events();
                 owner->edit(std::nullopt, [&](Project& project) {
                     EditorEdits::setAutoZoomEnabled(project, enabled, events, readAutoZoomPreferences());
                 });
@@ -81,7 +81,7 @@ ZoomInspector::ZoomInspector(EditorModel& model, QWidget* parent)
         [owner] { return owner && owner->project().autoZoom.keepZoomedIn; },
         [owner](bool keep) {
             if (owner) {
-                const RecordingEvents events = owner->events();
+                const RecordingEvents& events = owner->events();
                 owner->edit(std::nullopt, [&](Project& project) {
                     EditorEdits::setKeepZoomedIn(project, keep, events, readAutoZoomPreferences());
                 });
@@ -176,7 +176,7 @@ std::optional<ZoomSegment> ZoomInspector::selected() const
 
 void ZoomInspector::regenerate()
 {
-    const RecordingEvents events = model().events();
+    const RecordingEvents& events = model().events();
     model().edit(std::nullopt, [&events](Project& project) {
         project.generateAutoZooms(events, project.autoZoom.intensity, readAutoZoomPreferences());
     });

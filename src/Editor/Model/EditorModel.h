@@ -201,7 +201,7 @@ public:
 
     QString bundleURL() const override { return bundleURL_; }
     const Project& project() const override { return project_; }
-    RecordingEvents events() const override { return events_; }
+    const RecordingEvents& events() const override { return events_; }
     const std::shared_ptr<RenderContext>& renderContext() const { return renderContext_; }
     // The window's dialogs; null until a window shows the model.
     const std::shared_ptr<EditorDialogs>& dialogs() const { return dialogs_; }

@@ -53,6 +53,8 @@ Result<VideoPacketTimes> readVideoPacketTimes(const QString& path)
     while (av_read_frame(&context, packet.get()) >= 0) {
         if (packet->stream_index == stream.index && packet->pts != AV_NOPTS_VALUE) {
             times.presentationSeconds.push_back(double(packet->pts - start) * timeBase);
+            times.packetBytes.push_back(packet->size);
+            times.isKeyFrame.push_back((packet->flags & AV_PKT_FLAG_KEY) != 0);
         }
         av_packet_unref(packet.get());
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace vorlen {
@@ -13,6 +14,9 @@ struct VideoPacketTimes {
     // One presentation time per stored frame, in seconds from the start of the file (the earliest first
     // timestamp of its audio and video tracks), in the order the file stores them (decode order).
     std::vector<double> presentationSeconds;
+    // Beside each time: the packet's size in bytes, and whether it holds a key frame.
+    std::vector<std::int64_t> packetBytes;
+    std::vector<bool> isKeyFrame;
     // The container's four-character sample entry ("avc1", "hvc1", "apcn"); empty when the file names none.
     QString codecTag;
     // The container's duration, seconds.

@@ -24,7 +24,7 @@ public:
 
     QString bundleURL() const override { return bundle_; }
     const Project& project() const override { return project_; }
-    RecordingEvents events() const override { return {}; }
+    const RecordingEvents& events() const override { return events_; }
     double currentTime() const override { return time; }
     bool isPlaying() const override { return playing; }
     bool canUndo() const override { return !undo_.empty(); }
@@ -89,6 +89,7 @@ public:
 private:
     QString bundle_;
     Project project_;
+    RecordingEvents events_;
     std::vector<std::pair<Project, EditAuthor>> undo_;
     std::vector<std::pair<Project, EditAuthor>> redo_;
 };
