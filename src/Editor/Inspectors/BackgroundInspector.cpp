@@ -353,7 +353,7 @@ void BackgroundInspector::selectKind(BackgroundKind kind)
     model().edit(std::nullopt,
                  [kind, &known](Project& project) { EditorEdits::selectBackgroundKind(project, kind, known); });
     if (kind == BackgroundKind::wallpaper && known.empty()) {
-        model().flash(QStringLiteral("No wallpapers found on this Mac — add your own with +"));
+        model().flash(QStringLiteral("No wallpapers found on this computer — add your own with +"));
     }
 }
 
@@ -402,7 +402,7 @@ void BackgroundInspector::rebuildWallpapers()
     showAllButton_->updateGeometry();
     emptyWallpapers_->setVisible(list.empty());
     emptyWallpapers_->setText(filter_ == QLatin1String("Mine") ? QStringLiteral("Add your own images with +.")
-                                                               : QStringLiteral("None on this Mac."));
+                                                               : QStringLiteral("None on this computer."));
     const BackgroundSettings& background = model().project().background;
     if (!wallpapersShown_ || shown != shownWallpapers_) {
         for (WallpaperThumb* cell : wallpaperCells_) {
