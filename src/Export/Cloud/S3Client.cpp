@@ -2,11 +2,13 @@
 
 #include "Export/ExportFileNaming.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <qcoro/qcorosignal.h>
@@ -82,6 +84,15 @@ QCoro::Task<Result<int, S3Error>> s3ClientFinish(QNetworkReply* rawReply)
 }
 
 } // namespace
+
+QNetworkAccessManager& S3Client::sharedNetwork()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared) {
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return *shared;
+}
 
 Result<std::unique_ptr<S3Client>, S3Error> S3Client::make(S3Config config, QNetworkAccessManager& network)
 {
