@@ -45,6 +45,9 @@ QLineEdit* customStorageField(const QString& placeholder, const QString& accessi
     field->setPlaceholderText(placeholder);
     field->setFixedWidth(320);
     field->setAccessibleName(accessibleName);
+    // The settings window's style sheet would otherwise paint a light base over the field's own dark fill.
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                             .arg(VColor::rowText().name()));
     return field;
 }
 
@@ -139,7 +142,7 @@ CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
     card->addRow(pathStyleRow);
 
     auto* buttons = new QWidget;
-    buttons->setMinimumHeight(46);
+    buttons->setFixedHeight(46);
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(10);
@@ -153,11 +156,16 @@ CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
     statusLabel_->setWordWrap(true);
     statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing() + 4);
     statusLabel_->setObjectName(QStringLiteral("storageStatus"));
+    QFont statusFont = statusLabel_->font();
+    statusFont.setPixelSize(12);
+    statusLabel_->setFont(statusFont);
     buttonRow->addWidget(save_);
     buttonRow->addWidget(testButton_);
     buttonRow->addWidget(progress_);
     buttonRow->addWidget(statusLabel_, 1);
     card->addRow(buttons);
+    // Its rows keep their full heights beside the wrapping texts of the page.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(card);
 
     if (includeSecret && !VorlenKeychain::isPersistent()) {
