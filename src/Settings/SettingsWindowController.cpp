@@ -6,6 +6,8 @@
 #include "Design/Theme.h"
 #include "Settings/AudioPane.h"
 #include "Settings/CaptionsPane.h"
+#include "Settings/CloudSharingPane.h"
+#include "Settings/CustomStoragePane.h"
 #include "Settings/EditorPane.h"
 #include "Settings/ExportPane.h"
 #include "Settings/GeneralPane.h"
@@ -151,8 +153,9 @@ QWidget* SettingsWindow::makePane(SettingsPane pane, const QString& copiedComman
     case SettingsPane::captions:
         return new CaptionsPane(navigation_);
     case SettingsPane::storage:
+        return new CustomStoragePane;
     case SettingsPane::cloud:
-        return laterPane(QStringLiteral("Uploading to your own storage comes with a later version of Vorlen."));
+        return new CloudSharingPane(navigation_);
     case SettingsPane::account:
     case SettingsPane::enterprise:
         return laterPane(QStringLiteral("Accounts come with a later version of Vorlen; nothing here needs one."));

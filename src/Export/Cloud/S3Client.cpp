@@ -1,0 +1,279 @@
+#include "Export/Cloud/S3Client.h"
+
+#include "Export/ExportFileNaming.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+
+#include <qcoro/qcorosignal.h>
+
+namespace vorlen {
+namespace {
+
+struct S3ClientReplyDeleter {
+    void operator()(QNetworkReply* reply) const noexcept { reply->deleteLater(); }
+};
+using S3ClientReplyPtr = std::unique_ptr<QNetworkReply, S3ClientReplyDeleter>;
+
+// A lower-case DNS label of 3 to 63 characters: what a bucket name must be to lead a host name.
+bool s3ClientIsHostLabel(const QString& bucket)
+{
+    if (bucket.size() < 3 || bucket.size() > 63 || bucket.startsWith(QLatin1Char('-')) ||
+        bucket.endsWith(QLatin1Char('-'))) {
+        return false;
+    }
+    for (const QChar c : bucket) {
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              c == QLatin1Char('-'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QNetworkRequest s3ClientNetworkRequest(const S3Request& request, std::chrono::seconds timeout)
+{
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setTransferTimeout(int(std::chrono::milliseconds(timeout).count()));
+    for (const auto& [name, value] : request.headers) {
+        networkRequest.setRawHeader(name, value);
+    }
+    return networkRequest;
+}
+
+// The outcome of a finished reply: its status when 2xx, else the error. The reply's own error text is used only
+// when no HTTP answer came; it names no credential (those travel in headers).
+Result<int, S3Error> s3ClientCheck(QNetworkReply& reply, bool timedOut)
+{
+    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        if (timedOut) {
+            return S3Error::transport(QStringLiteral("The storage server did not answer in time."));
+        }
+        return S3Error::transport(reply.errorString());
+    }
+    const int status = statusAttribute.toInt();
+    if (status >= 200 && status <= 299) {
+        return status;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString body = decoder.decode(reply.readAll());
+    if (decoder.hasError()) {
+        body.clear();
+    }
+    return S3Error::http(status, S3Client::tag(QStringLiteral("Code"), body),
+                         S3Client::tag(QStringLiteral("Message"), body));
+}
+
+QCoro::Task<Result<int, S3Error>> s3ClientFinish(QNetworkReply* rawReply)
+{
+    const S3ClientReplyPtr reply(rawReply);
+    if (!reply->isFinished()) {
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    // A transfer time-out aborts the reply as cancelled; nothing else here cancels one.
+    const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
+    co_return s3ClientCheck(*reply, timedOut);
+}
+
+} // namespace
+
+QNetworkAccessManager& S3Client::sharedNetwork()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared) {
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return *shared;
+}
+
+Result<std::unique_ptr<S3Client>, S3Error> S3Client::make(S3Config config, QNetworkAccessManager& network)
+{
+    const std::optional<QUrl> endpoint = config.resolvedEndpoint();
+    if (!endpoint) {
+        return S3Error::invalidConfiguration(QStringLiteral("Enter a valid endpoint URL."));
+    }
+    if (config.bucket.isEmpty()) {
+        return S3Error::invalidConfiguration(QStringLiteral("Enter a bucket name."));
+    }
+    if (config.accessKeyID.isEmpty() || config.secretAccessKey.isEmpty()) {
+        return S3Error::invalidConfiguration(QStringLiteral("Enter the access key ID and secret access key."));
+    }
+    return std::unique_ptr<S3Client>(new S3Client(std::move(config), network, *endpoint));
+}
+
+S3Client::S3Client(S3Config config, QNetworkAccessManager& network, QUrl endpoint)
+    : config_(std::move(config)), network_(&network),
+      signer_(config_.accessKeyID, config_.secretAccessKey, config_.effectiveRegion(), QStringLiteral("s3")),
+      endpoint_(std::move(endpoint))
+{
+}
+
+QUrl S3Client::url(const QString& key) const
+{
+    const QString trimmedKey = key.startsWith(QLatin1Char('/')) ? key.mid(1) : key;
+    const QString encodedKey = S3Signer::uriEncode(trimmedKey, true);
+    QString basePath = endpoint_.path(QUrl::FullyEncoded);
+    if (basePath.endsWith(QLatin1Char('/'))) {
+        basePath.chop(1);
+    }
+    QUrl result = endpoint_;
+    const bool hostStyle = !config_.pathStyle && !S3Providers::prefersPathStyle(config_.provider) &&
+                           !config_.bucket.contains(QLatin1Char('.')) && s3ClientIsHostLabel(config_.bucket);
+    if (hostStyle) {
+        result.setHost(config_.bucket + QLatin1Char('.') + endpoint_.host());
+        result.setPath(basePath + QLatin1Char('/') + encodedKey, QUrl::TolerantMode);
+    } else {
+        QString path = basePath + QLatin1Char('/') + S3Signer::uriEncode(config_.bucket, false);
+        if (!key.isEmpty()) {
+            path += QLatin1Char('/') + encodedKey;
+        }
+        result.setPath(path, QUrl::TolerantMode);
+    }
+    return result;
+}
+
+QCoro::Task<Result<int, S3Error>> S3Client::headBucket()
+{
+    S3Request request{url(QString()), "HEAD", {}};
+    signer_.sign(request, QString::fromLatin1(S3Signer::emptyPayloadHash), QDateTime::currentDateTimeUtc());
+    co_return co_await s3ClientFinish(network_->head(s3ClientNetworkRequest(request, kHeadTimeout)));
+}
+
+QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QByteArray data, QString contentType)
+{
+    S3Request request{url(key), "PUT", {}};
+    request.setHeader("Content-Type", contentType.toUtf8());
+    signer_.sign(request, S3Signer::sha256Hex(data), QDateTime::currentDateTimeUtc());
+    const Result<int, S3Error> sent =
+        co_await s3ClientFinish(network_->put(s3ClientNetworkRequest(request, kPutDataTimeout), data));
+    if (!sent) {
+        co_return sent.error();
+    }
+    co_return {};
+}
+
+QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QString filePath,
+                                                       std::optional<QString> contentType)
+{
+    auto file = std::make_unique<QFile>(filePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        co_return S3Error::transport(
+            QStringLiteral("Couldn't read %1: %2").arg(QFileInfo(filePath).fileName(), file->errorString()));
+    }
+    S3Request request{url(key), "PUT", {}};
+    request.setHeader("Content-Type", contentType.value_or(S3Client::contentType(filePath)).toUtf8());
+    signer_.sign(request, QString::fromLatin1(S3Signer::unsignedPayload), QDateTime::currentDateTimeUtc());
+    QNetworkRequest networkRequest = s3ClientNetworkRequest(request, kPutFileTimeout);
+    networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+    // Read the file as it is sent, never whole into memory.
+    networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    QNetworkReply* reply = network_->put(networkRequest, file.get());
+    file.release()->setParent(reply);
+    const Result<int, S3Error> sent = co_await s3ClientFinish(reply);
+    if (!sent) {
+        co_return sent.error();
+    }
+    co_return {};
+}
+
+QCoro::Task<Result<void, S3Error>> S3Client::deleteObject(QString key)
+{
+    S3Request request{url(key), "DELETE", {}};
+    signer_.sign(request, QString::fromLatin1(S3Signer::emptyPayloadHash), QDateTime::currentDateTimeUtc());
+    const Result<int, S3Error> sent =
+        co_await s3ClientFinish(network_->deleteResource(s3ClientNetworkRequest(request, kDeleteTimeout)));
+    if (!sent) {
+        co_return sent.error();
+    }
+    co_return {};
+}
+
+QUrl S3Client::presignedGetURL(const QString& key, std::optional<std::int64_t> expires) const
+{
+    return signer_.presign(url(key), QStringLiteral("GET"), expires.value_or(config_.linkExpiry),
+                           QDateTime::currentDateTimeUtc());
+}
+
+QUrl S3Client::shareURL(const QString& key) const
+{
+    QString base = config_.publicBaseURL.trimmed();
+    if (!base.isEmpty()) {
+        if (!base.endsWith(QLatin1Char('/'))) {
+            base += QLatin1Char('/');
+        }
+        const QUrl baseUrl(base, QUrl::StrictMode);
+        if (baseUrl.isValid() && !baseUrl.isRelative() && !baseUrl.host().isEmpty()) {
+            const QUrl resolved = baseUrl.resolved(QUrl(S3Signer::uriEncode(key, true), QUrl::TolerantMode));
+            if (resolved.isValid()) {
+                return resolved;
+            }
+        }
+    }
+    return presignedGetURL(key, config_.linkExpiry);
+}
+
+QCoro::Task<Result<QUrl, S3Error>> S3Client::upload(QString filePath, std::optional<QString> key)
+{
+    const QString objectKey = key.value_or(uploadKey(QFileInfo(filePath).fileName(), QDateTime::currentDateTime()));
+    const Result<void, S3Error> put = co_await putObject(objectKey, filePath, std::nullopt);
+    if (!put) {
+        co_return put.error();
+    }
+    co_return shareURL(objectKey);
+}
+
+QString S3Client::uploadKey(const QString& fileName, const QDateTime& now)
+{
+    return QStringLiteral("vorlen/") + ExportFileNaming::dateString(now).replace(QLatin1Char(' '), QLatin1Char('_')) +
+           QLatin1Char('-') + fileName;
+}
+
+QString S3Client::contentType(const QString& filePath)
+{
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"mp4", "video/mp4"},
+        {"m4v", "video/mp4"},
+        {"mov", "video/quicktime"},
+        {"gif", "image/gif"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"heic", "image/heic"},
+        {"srt", "application/x-subrip"},
+        {"vtt", "text/vtt"},
+        {"txt", "text/plain; charset=utf-8"},
+        {"m4a", "audio/mp4"},
+    };
+    const QString suffix = QFileInfo(filePath).suffix().toLower();
+    for (const auto& [extension, type] : kTypes) {
+        if (suffix == QLatin1String(extension)) {
+            return QString::fromLatin1(type);
+        }
+    }
+    return QStringLiteral("application/octet-stream");
+}
+
+std::optional<QString> S3Client::tag(const QString& name, const QString& xml)
+{
+    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+    const qsizetype start = xml.indexOf(open);
+    if (start < 0) {
+        return std::nullopt;
+    }
+    const qsizetype contentStart = start + open.size();
+    const qsizetype end = xml.indexOf(QStringLiteral("</") + name + QLatin1Char('>'), contentStart);
+    if (end < 0) {
+        return std::nullopt;
+    }
+    return xml.mid(contentStart, end - contentStart);
+}
+
+} // namespace vorlen

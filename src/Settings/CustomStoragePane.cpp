@@ -1,0 +1,273 @@
+#include "Settings/CustomStoragePane.h"
+
+#include "Design/ColorText.h"
+#include "Design/Settings/SettingsButtons.h"
+#include "Design/Settings/SettingsPalette.h"
+#include "Design/Settings/SettingsRows.h"
+#include "Design/Settings/SettingsToggles.h"
+#include "Design/Settings/VPopup.h"
+#include "Export/Cloud/S3Client.h"
+#include "Platform/Secrets/VorlenKeychain.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace vorlen {
+namespace {
+
+const QColor kCustomStorageOrangeDot = colorFromHex(QStringLiteral("#F2A33A"));
+
+QLabel* customStorageText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setMaximumWidth(560);
+    QFont font = label->font();
+    font.setPixelSize(14);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, VColor::secondary());
+    label->setPalette(palette);
+    return label;
+}
+
+QLineEdit* customStorageField(const QString& placeholder, const QString& accessibleName)
+{
+    auto* field = new VTextField(true);
+    field->setPlaceholderText(placeholder);
+    field->setFixedWidth(320);
+    field->setAccessibleName(accessibleName);
+    // The settings window's style sheet would otherwise paint a light base over the field's own dark fill.
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                             .arg(VColor::rowText().name()));
+    return field;
+}
+
+} // namespace
+
+CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
+{
+    // The developer snapshot mode never reads the keyring.
+    const bool includeSecret = !QCoreApplication::arguments().contains(QStringLiteral("--snapshot"));
+    config_ = S3Config::load(includeSecret);
+    saved_ = S3Config::load(includeSecret);
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(18, 4, 18, 0);
+    column->setSpacing(0);
+
+    auto* header = new QLabel(QStringLiteral("S3-Compatible Storage"), page);
+    QFont headerFont = header->font();
+    headerFont.setPixelSize(17);
+    header->setFont(headerFont);
+    auto* badge = new QLabel(QStringLiteral("BETA"), page);
+    badge->setStyleSheet(QStringLiteral("QLabel { color: #6EA6FF; background: #1D3461; border-radius: 9px; "
+                                        "padding: 0 7px; font-weight: bold; font-size: 10px; }"));
+    badge->setFixedHeight(18);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(10);
+    headerRow->addWidget(header);
+    headerRow->addWidget(badge);
+    headerRow->addStretch(1);
+    column->addLayout(headerRow);
+    column->addSpacing(9);
+    column->addWidget(customStorageText(
+        QStringLiteral("Upload exports straight from this computer to your own bucket — Amazon S3, Cloudflare R2, "
+                       "Backblaze B2, Wasabi, DigitalOcean Spaces, MinIO, or any S3-compatible endpoint — and share "
+                       "a direct link. Nothing passes through Vorlen servers."),
+        page));
+    column->addSpacing(22);
+
+    auto* card = new VCard(colorFromHex(QStringLiteral("#242424")), 12, page);
+    Options providers;
+    for (const S3Provider provider : S3Providers::allCases()) {
+        providers.append({QVariant(S3Providers::rawValue(provider)), S3Providers::title(provider)});
+    }
+    provider_ = new VPopup(providers, QVariant(S3Providers::rawValue(config_.provider)), 13);
+    provider_->setAccessibleName(QStringLiteral("Provider"));
+    connect(provider_, &VPopup::selectionEdited, this, [this](const QVariant& value) {
+        selectProvider(S3Providers::fromRawValue(value.toString()).value_or(S3Provider::aws));
+    });
+    card->addRow(new VRow(QStringLiteral("Provider"), false, 36, provider_));
+
+    const auto addField = [&](const QString& title, QLineEdit* field, QString S3Config::*member) {
+        field->setText(config_.*member);
+        connect(field, &QLineEdit::textEdited, this, [this, member](const QString& text) {
+            config_.*member = text;
+            refresh();
+        });
+        card->addRow(new VRow(title, false, 36, field));
+    };
+    endpoint_ = customStorageField(QString(), QStringLiteral("Endpoint URL"));
+    addField(QStringLiteral("Endpoint URL"), endpoint_, &S3Config::endpoint);
+    region_ = customStorageField(QString(), QStringLiteral("Region"));
+    addField(QStringLiteral("Region"), region_, &S3Config::region);
+    bucket_ = customStorageField(QStringLiteral("my-recordings"), QStringLiteral("Bucket"));
+    addField(QStringLiteral("Bucket"), bucket_, &S3Config::bucket);
+    accessKeyID_ = customStorageField(QStringLiteral("AKIA…"), QStringLiteral("Access Key ID"));
+    addField(QStringLiteral("Access Key ID"), accessKeyID_, &S3Config::accessKeyID);
+    secret_ = customStorageField(QStringLiteral("Stored in keyring"), QStringLiteral("Secret Access Key"));
+    secret_->setEchoMode(QLineEdit::Password);
+    addField(QStringLiteral("Secret Access Key"), secret_, &S3Config::secretAccessKey);
+    publicBaseURL_ =
+        customStorageField(QStringLiteral("https://cdn.example.com"), QStringLiteral("Public base URL (optional)"));
+    addField(QStringLiteral("Public base URL (optional)"), publicBaseURL_, &S3Config::publicBaseURL);
+
+    auto* expiryRow = new VPickerRow(QStringLiteral("Link expiry"), QVariant(qlonglong(config_.linkExpiry)),
+                                     Options{{QVariant(qlonglong(3600)), QStringLiteral("1 hour")},
+                                             {QVariant(qlonglong(86400)), QStringLiteral("1 day")},
+                                             {QVariant(qlonglong(604800)), QStringLiteral("7 days")}});
+    linkExpiry_ = expiryRow->popup();
+    linkExpiry_->setAccessibleName(QStringLiteral("Link expiry"));
+    connect(linkExpiry_, &VPopup::selectionEdited, this, [this](const QVariant& value) {
+        config_.linkExpiry = value.toLongLong();
+        refresh();
+    });
+    card->addRow(expiryRow);
+    auto* pathStyleRow = new VToggle(QStringLiteral("Use path-style URLs"), config_.pathStyle);
+    pathStyle_ = pathStyleRow->settingSwitch();
+    connect(pathStyle_, &VSwitch::toggled, this, [this](bool isOn) {
+        config_.pathStyle = isOn;
+        refresh();
+    });
+    card->addRow(pathStyleRow);
+
+    auto* buttons = new QWidget;
+    buttons->setFixedHeight(46);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(10);
+    save_ = new BlueButton(QStringLiteral("Save"), 13, 24, 12);
+    connect(save_, &DesignButton::clicked, this, &CustomStoragePane::save);
+    testButton_ = new VButton(QStringLiteral("Test Connection"), 13, 24, 11);
+    connect(testButton_, &DesignButton::clicked, this, &CustomStoragePane::test);
+    progress_ = new QLabel(QStringLiteral("Testing…"));
+    progress_->setAccessibleName(QStringLiteral("Testing"));
+    statusLabel_ = new QLabel;
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing() + 4);
+    statusLabel_->setObjectName(QStringLiteral("storageStatus"));
+    QFont statusFont = statusLabel_->font();
+    statusFont.setPixelSize(12);
+    statusLabel_->setFont(statusFont);
+    buttonRow->addWidget(save_);
+    buttonRow->addWidget(testButton_);
+    buttonRow->addWidget(progress_);
+    buttonRow->addWidget(statusLabel_, 1);
+    card->addRow(buttons);
+    // Its rows keep their full heights beside the wrapping texts of the page.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(card);
+
+    if (includeSecret && !VorlenKeychain::isPersistent()) {
+        column->addSpacing(10);
+        auto* note = customStorageText(QStringLiteral("No system keyring is running, so the secret access key is "
+                                                      "kept only until Vorlen quits."),
+                                       page);
+        note->setObjectName(QStringLiteral("keyringNote"));
+        column->addWidget(note);
+    }
+    column->addSpacing(26);
+    column->addWidget(customStorageText(
+        QStringLiteral("Choose the bucket in the export dialog's Share via link dropdown. Links use the public base "
+                       "URL when set, otherwise a presigned link that expires after the chosen time. Credentials are "
+                       "stored in your system keyring."),
+        page));
+    addItem(page);
+    refresh();
+}
+
+void CustomStoragePane::selectProvider(S3Provider provider)
+{
+    const S3Provider old = config_.provider;
+    config_.provider = provider;
+    if (config_.endpoint.isEmpty() || config_.endpoint == S3Providers::endpoint(old, config_.effectiveRegion())) {
+        config_.endpoint = S3Providers::endpoint(provider, S3Providers::defaultRegion(provider));
+    }
+    if (config_.region.isEmpty() || config_.region == S3Providers::defaultRegion(old)) {
+        config_.region = S3Providers::defaultRegion(provider);
+    }
+    config_.pathStyle = S3Providers::prefersPathStyle(provider);
+    endpoint_->setText(config_.endpoint);
+    region_->setText(config_.region);
+    refresh();
+}
+
+void CustomStoragePane::save()
+{
+    const Result<void> stored = config_.save();
+    if (stored.has_value()) {
+        saved_ = config_;
+        setStatus(true, QStringLiteral("Saved."));
+    } else {
+        setStatus(false, stored.error().message);
+    }
+}
+
+void CustomStoragePane::test()
+{
+    testing_ = true;
+    status_.reset();
+    const S3Config copy = config_;
+    auto made = S3Client::make(copy, S3Client::sharedNetwork());
+    if (!made.has_value()) {
+        setStatus(false, made.error().errorDescription());
+        testing_ = false;
+        refresh();
+        emit testFinished();
+        return;
+    }
+    refresh();
+    std::shared_ptr<S3Client> client(std::move(made).value());
+    [](std::shared_ptr<S3Client> client, QPointer<CustomStoragePane> pane, QString bucket) -> QCoro::Task<void> {
+        const Result<int, S3Error> status = co_await client->headBucket();
+        if (!pane) {
+            co_return;
+        }
+        if (status.has_value()) {
+            pane->setStatus(true, QStringLiteral("Connected — bucket “") + bucket + QStringLiteral("” is reachable."));
+        } else {
+            pane->setStatus(false, status.error().errorDescription());
+        }
+        pane->testing_ = false;
+        pane->refresh();
+        emit pane->testFinished();
+    }(client, QPointer<CustomStoragePane>(this), copy.bucket);
+}
+
+void CustomStoragePane::setStatus(bool ok, const QString& message)
+{
+    status_ = {ok, message};
+    refresh();
+}
+
+void CustomStoragePane::refresh()
+{
+    provider_->setSelection(QVariant(S3Providers::rawValue(config_.provider)));
+    endpoint_->setPlaceholderText(S3Providers::endpoint(config_.provider, config_.effectiveRegion()));
+    region_->setPlaceholderText(S3Providers::defaultRegion(config_.provider));
+    pathStyle_->setOn(config_.pathStyle);
+    linkExpiry_->setSelection(QVariant(qlonglong(config_.linkExpiry)));
+    save_->setEnabled(config_ != saved_);
+    testButton_->setEnabled(!testing_);
+    progress_->setVisible(testing_);
+    statusLabel_->setVisible(status_.has_value());
+    if (status_) {
+        statusLabel_->setText((status_->first ? QStringLiteral("✓ ") : QStringLiteral("⚠ ")) + status_->second);
+        QPalette palette = statusLabel_->palette();
+        palette.setColor(QPalette::WindowText, status_->first ? VColor::success() : kCustomStorageOrangeDot);
+        statusLabel_->setPalette(palette);
+        statusLabel_->setAccessibleName(status_->second);
+    }
+}
+
+} // namespace vorlen

@@ -1,0 +1,321 @@
+#include "Export/Cloud/S3Client.h"
+
+#include "Export/Cloud/S3ServerFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <string>
+
+namespace vorlen {
+namespace {
+
+// Runs the task to its end on this thread's event loop.
+template <class T> T s3ClientTestWait(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    QCoro::waitFor([&]() -> QCoro::Task<void> { result.emplace(co_await std::move(task)); }());
+    return std::move(*result);
+}
+
+S3Config s3ClientTestConfig(S3Provider provider, const QString& endpoint, const QString& bucket)
+{
+    S3Config config;
+    config.provider = provider;
+    config.endpoint = endpoint;
+    config.bucket = bucket;
+    config.accessKeyID = QStringLiteral("S3RVER");
+    config.secretAccessKey = QStringLiteral("S3RVER");
+    return config;
+}
+
+// Fetches `url` with curl into `outputPath`; the HTTP status, or -1 when curl failed to run.
+int s3ClientTestCurl(const QUrl& url, const QString& outputPath)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), outputPath, QStringLiteral("-w"),
+                                        QStringLiteral("%{http_code}"), url.toString(QUrl::FullyEncoded)});
+    if (!curl.waitForFinished(60000) || curl.exitCode() != 0) {
+        return -1;
+    }
+    return curl.readAllStandardOutput().toInt();
+}
+
+struct UrlCase {
+    const char* name;
+    S3Provider provider;
+    const char* endpoint;
+    const char* bucket;
+    bool pathStyle;
+    const char* key;
+    const char* url;
+};
+
+class S3ClientUrlTest : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(S3ClientUrlTest, AddressesTheObject)
+{
+    QNetworkAccessManager network;
+    S3Config config = s3ClientTestConfig(GetParam().provider, QString::fromUtf8(GetParam().endpoint),
+                                         QString::fromUtf8(GetParam().bucket));
+    config.pathStyle = GetParam().pathStyle;
+    const auto client = S3Client::make(config, network);
+    ASSERT_TRUE(client.has_value());
+    EXPECT_EQ(client.value()->url(QString::fromUtf8(GetParam().key)).toString(QUrl::FullyEncoded).toStdString(),
+              GetParam().url);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, S3ClientUrlTest,
+                         testing::Values(UrlCase{"hostStyle", S3Provider::aws, "", "clips", false, "a/b c.mp4",
+                                                 "https://clips.s3.us-east-1.amazonaws.com/a/b%20c.mp4"},
+                                         UrlCase{"hostStyleBucketRoot", S3Provider::aws, "", "clips", false, "",
+                                                 "https://clips.s3.us-east-1.amazonaws.com/"},
+                                         UrlCase{"dottedBucketPathStyle", S3Provider::aws, "", "my.clips", false, "k",
+                                                 "https://s3.us-east-1.amazonaws.com/my.clips/k"},
+                                         UrlCase{"capitalBucketPathStyle", S3Provider::aws, "", "My_Clips", false, "k",
+                                                 "https://s3.us-east-1.amazonaws.com/My_Clips/k"},
+                                         UrlCase{"switchForcesPathStyle", S3Provider::wasabi, "", "clips", true, "k",
+                                                 "https://s3.us-east-1.wasabisys.com/clips/k"},
+                                         UrlCase{"providerPrefersPathStyle", S3Provider::minio,
+                                                 "http://127.0.0.1:9000/storage/", "b", false, "/x?#+%.mp4",
+                                                 "http://127.0.0.1:9000/storage/b/x%3F%23%2B%25.mp4"},
+                                         UrlCase{"pathStyleBucketRoot", S3Provider::custom, "s3.example.com", "b",
+                                                 false, "", "https://s3.example.com/b"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(S3ClientTest, RefusesIncompleteConfigurationsWithTheirSentences)
+{
+    QNetworkAccessManager network;
+    S3Config config = s3ClientTestConfig(S3Provider::r2, QString(), QStringLiteral("b"));
+    EXPECT_EQ(S3Client::make(config, network).error().errorDescription(),
+              QStringLiteral("Enter a valid endpoint URL."));
+    config.provider = S3Provider::aws;
+    config.bucket.clear();
+    EXPECT_EQ(S3Client::make(config, network).error().errorDescription(), QStringLiteral("Enter a bucket name."));
+    config.bucket = QStringLiteral("b");
+    config.secretAccessKey.clear();
+    EXPECT_EQ(S3Client::make(config, network).error().errorDescription(),
+              QStringLiteral("Enter the access key ID and secret access key."));
+}
+
+TEST(S3ClientTest, ErrorSentences)
+{
+    EXPECT_EQ(S3Error::http(301, std::nullopt, std::nullopt).errorDescription(),
+              QStringLiteral("The bucket lives in a different region or endpoint (HTTP 301). "));
+    EXPECT_EQ(S3Error::http(403, QStringLiteral("AccessDenied"), QStringLiteral("No &amp; never")).errorDescription(),
+              QStringLiteral("Access denied — check the access key, secret and bucket permissions (HTTP 403). "
+                             "AccessDenied: No &amp; never"));
+    EXPECT_EQ(S3Error::http(404, std::nullopt, QStringLiteral("gone")).errorDescription(),
+              QStringLiteral("Bucket not found (HTTP 404). gone"));
+    EXPECT_EQ(S3Error::http(500, QStringLiteral("InternalError"), std::nullopt).errorDescription(),
+              QStringLiteral("The storage server answered HTTP 500. InternalError"));
+    EXPECT_EQ(S3Client::tag(QStringLiteral("Code"), QStringLiteral("<Error><Code>X</Code><Code>Y</Code></Error>")),
+              QStringLiteral("X"));
+    EXPECT_EQ(S3Client::tag(QStringLiteral("Code"), QStringLiteral("<Code a=\"1\">X</Code>")), std::nullopt);
+    EXPECT_EQ(S3Client::tag(QStringLiteral("Code"), QStringLiteral("<Code>X")), std::nullopt);
+}
+
+TEST(S3ClientTest, KeysTypesAndPublicLinks)
+{
+    EXPECT_EQ(S3Client::uploadKey(QStringLiteral("Demo Take.mp4"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
+              QStringLiteral("vorlen/2024-01-02_03.04.05-Demo Take.mp4"));
+    EXPECT_EQ(S3Client::contentType(QStringLiteral("/x/movie.MP4")), QStringLiteral("video/mp4"));
+    EXPECT_EQ(S3Client::contentType(QStringLiteral("/x/notes.txt")), QStringLiteral("text/plain; charset=utf-8"));
+    EXPECT_EQ(S3Client::contentType(QStringLiteral("/x/noextension")), QStringLiteral("application/octet-stream"));
+
+    QNetworkAccessManager network;
+    S3Config config = s3ClientTestConfig(S3Provider::aws, QString(), QStringLiteral("clips"));
+    for (const char* base :
+         {"https://cdn.example.com/v", "https://cdn.example.com/v/", "  https://cdn.example.com/v\n"}) {
+        config.publicBaseURL = QString::fromLatin1(base);
+        EXPECT_EQ(S3Client::make(config, network).value()->shareURL(QStringLiteral("vorlen/Demo Take+1.mp4")),
+                  QUrl::fromEncoded("https://cdn.example.com/v/vorlen/Demo%20Take%2B1.mp4"))
+            << base;
+    }
+    config.publicBaseURL.clear();
+    config.linkExpiry = 3600;
+    const QUrl presigned = S3Client::make(config, network).value()->shareURL(QStringLiteral("k"));
+    EXPECT_TRUE(presigned.query().contains(QStringLiteral("X-Amz-Expires=3600&")));
+    EXPECT_FALSE(presigned.toString().contains(QStringLiteral("S3RVER/")) &&
+                 presigned.toString().contains(config.secretAccessKey + QLatin1Char('@')));
+}
+
+// A server of the test's own that answers every request with one fixed reply, as a bucket in another region does.
+class S3ClientFixedReplyServer {
+public:
+    explicit S3ClientFixedReplyServer(QByteArray reply) : reply_(std::move(reply))
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server_.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                ++requests_;
+                socket->readAll();
+                socket->write(reply_);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    int requests() const { return requests_; }
+
+private:
+    QByteArray reply_;
+    QTcpServer server_;
+    int requests_ = 0;
+};
+
+TEST(S3ClientTest, ARegionRedirectIsNotFollowedAndNamed)
+{
+    S3ClientFixedReplyServer server("HTTP/1.1 301 Moved Permanently\r\nLocation: https://clips.s3.eu-west-1.amazonaws"
+                                    ".com/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    QNetworkAccessManager network;
+    const auto client =
+        S3Client::make(s3ClientTestConfig(S3Provider::minio, server.endpoint(), QStringLiteral("clips")), network);
+    const Result<int, S3Error> status = s3ClientTestWait(client.value()->headBucket());
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error().errorDescription(),
+              QStringLiteral("The bucket lives in a different region or endpoint (HTTP 301). "));
+    EXPECT_EQ(server.requests(), 1);
+}
+
+TEST(S3ClientTest, NoServerIsATransportError)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QNetworkAccessManager network;
+    const auto client = S3Client::make(
+        s3ClientTestConfig(S3Provider::minio, QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("b")),
+        network);
+    const Result<int, S3Error> status = s3ClientTestWait(client.value()->headBucket());
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error().kind, S3Error::Kind::transport);
+    EXPECT_FALSE(status.error().errorDescription().isEmpty());
+}
+
+class S3ClientServerTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(server_.endpoint().isEmpty()) << server_.error().toStdString(); }
+
+    std::unique_ptr<S3Client> client(const S3Config& config)
+    {
+        auto made = S3Client::make(config, network_);
+        EXPECT_TRUE(made.has_value());
+        return made.has_value() ? std::move(made).value() : nullptr;
+    }
+    S3Config config() const
+    {
+        return s3ClientTestConfig(S3Provider::minio, server_.endpoint(), QStringLiteral("clips"));
+    }
+
+    S3ServerFixture server_;
+    QNetworkAccessManager network_;
+    QTemporaryDir folder_;
+};
+
+TEST_F(S3ClientServerTest, UploadsAKeyWithSpacesAndPlusAndHandsOutLinksCurlCanFetch)
+{
+    const QString path = folder_.filePath(QStringLiteral("Demo Take+1.mp4"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray content = QByteArray("movie bytes ").repeated(1000);
+    file.write(content);
+    file.close();
+
+    S3Config presigning = config();
+    presigning.linkExpiry = 600;
+    const auto uploader = client(presigning);
+    ASSERT_EQ(s3ClientTestWait(uploader->headBucket()).value(), 200);
+    const Result<QUrl, S3Error> link =
+        s3ClientTestWait(uploader->upload(path, QStringLiteral("take one/Demo Take+1.mp4")));
+    ASSERT_TRUE(link.has_value()) << link.error().errorDescription().toStdString();
+    EXPECT_TRUE(link.value().query().contains(QStringLiteral("X-Amz-Signature=")));
+    const QString fetched = folder_.filePath(QStringLiteral("fetched"));
+    ASSERT_EQ(s3ClientTestCurl(link.value(), fetched), 200);
+    QFile fetchedFile(fetched);
+    ASSERT_TRUE(fetchedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fetchedFile.readAll(), content);
+
+    // A tampered link is refused by the server, so the signature above was checked.
+    QUrl tampered = link.value();
+    tampered.setQuery(tampered.query(QUrl::FullyEncoded)
+                          .replace(QStringLiteral("X-Amz-Expires=600"), QStringLiteral("X-Amz-Expires=601")),
+                      QUrl::StrictMode);
+    EXPECT_EQ(s3ClientTestCurl(tampered, folder_.filePath(QStringLiteral("refused"))), 403);
+
+    S3Config publicLinks = config();
+    publicLinks.publicBaseURL = server_.endpoint() + QStringLiteral("/clips");
+    const QUrl publicLink = client(publicLinks)->shareURL(QStringLiteral("take one/Demo Take+1.mp4"));
+    EXPECT_EQ(publicLink.toString(QUrl::FullyEncoded),
+              server_.endpoint() + QStringLiteral("/clips/take%20one/Demo%20Take%2B1.mp4"));
+    const QString fetchedPublic = folder_.filePath(QStringLiteral("fetchedPublic"));
+    ASSERT_EQ(s3ClientTestCurl(publicLink, fetchedPublic), 200);
+    EXPECT_EQ(QFile(fetchedPublic).size(), content.size());
+
+    ASSERT_TRUE(s3ClientTestWait(uploader->deleteObject(QStringLiteral("take one/Demo Take+1.mp4"))).has_value());
+    EXPECT_EQ(s3ClientTestCurl(publicLink, fetchedPublic), 404);
+}
+
+TEST_F(S3ClientServerTest, AWrongSecretGivesTheAccessDeniedSentenceWithoutTheSecret)
+{
+    S3Config wrong = config();
+    wrong.secretAccessKey = QStringLiteral("not-the-secret");
+    const Result<void, S3Error> put = s3ClientTestWait(
+        client(wrong)->putObject(QStringLiteral("k.txt"), QByteArray("x"), QStringLiteral("text/plain")));
+    ASSERT_FALSE(put.has_value());
+    const QString text = put.error().errorDescription();
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Access denied — check the access key, secret and bucket permissions (HTTP 403). "
+                       "SignatureDoesNotMatch: ")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(wrong.secretAccessKey));
+
+    S3Config missing = config();
+    missing.bucket = QStringLiteral("nothere");
+    const Result<int, S3Error> head = s3ClientTestWait(client(missing)->headBucket());
+    ASSERT_FALSE(head.has_value());
+    EXPECT_EQ(head.error().errorDescription(), QStringLiteral("Bucket not found (HTTP 404). "));
+}
+
+TEST_F(S3ClientServerTest, StreamsAOneGigabyteSparseFile)
+{
+    const QString path = folder_.filePath(QStringLiteral("big.mov"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    constexpr qint64 kSize = qint64(1) << 30;
+    ASSERT_TRUE(file.resize(kSize));
+    file.close();
+    const auto uploader = client(config());
+    const Result<void, S3Error> put =
+        s3ClientTestWait(uploader->putObject(QStringLiteral("big.mov"), path, std::nullopt));
+    ASSERT_TRUE(put.has_value()) << put.error().errorDescription().toStdString();
+
+    QProcess curl;
+    // A presigned GET link signs its method, so the size is read from the first byte's range.
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("-r"), QStringLiteral("0-0"), QStringLiteral("-D"),
+                QStringLiteral("-"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                uploader->presignedGetURL(QStringLiteral("big.mov")).toString(QUrl::FullyEncoded)});
+    ASSERT_TRUE(curl.waitForFinished(30000));
+    const QString headers = QString::fromUtf8(curl.readAllStandardOutput()).toLower();
+    EXPECT_TRUE(headers.contains(QStringLiteral("/1073741824\r\n"))) << headers.toStdString();
+    EXPECT_TRUE(headers.contains(QStringLiteral("content-type: video/quicktime"))) << headers.toStdString();
+    // The server's ETag is the MD5 of what it stored: that of 1 GiB of zero bytes (md5sum of /dev/zero's first GiB).
+    EXPECT_TRUE(headers.contains(QStringLiteral("etag: \"cd573cfaace07e7949bc0c46028904ff\"")))
+        << headers.toStdString();
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,79 @@
+#include "Platform/Secrets/VorlenKeychain.h"
+
+#include "Platform/Secrets/LibsecretStore.h"
+#include "Platform/Secrets/MemorySecretStore.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlen {
+namespace {
+
+// A keyring that refuses everything, as one whose access the user denied.
+class VorlenKeychainDenyingStore final : public SecretStore {
+public:
+    Lookup lookup(const QString&, const QString&) override { return {Outcome::failed, {}}; }
+    Outcome store(const QString&, const QString&, const QString&, const QByteArray&) override
+    {
+        return Outcome::failed;
+    }
+    Outcome remove(const QString&, const QString&) override { return Outcome::failed; }
+    bool isPersistent() const override { return true; }
+};
+
+class VorlenKeychainTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto store = std::make_unique<MemorySecretStore>();
+        store_ = store.get();
+        VorlenKeychain::setStoreForTesting(std::move(store));
+    }
+    void TearDown() override { VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>()); }
+
+    MemorySecretStore* store_ = nullptr;
+    const QString account_ = QStringLiteral("secretAccessKey");
+};
+
+TEST_F(VorlenKeychainTest, WritesReadsReplacesAndDeletes)
+{
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), std::nullopt);
+    ASSERT_TRUE(VorlenKeychain::set(QStringLiteral("first"), VorlenKeychain::s3Service, account_));
+    EXPECT_EQ(store_->labelForTesting(VorlenKeychain::s3Service, account_),
+              QStringLiteral("Vorlen.S3 (secretAccessKey)"));
+    ASSERT_TRUE(VorlenKeychain::set(QStringLiteral("Grüße 🔑"), VorlenKeychain::s3Service, account_));
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), QStringLiteral("Grüße 🔑"));
+    EXPECT_EQ(store_->lookup(VorlenKeychain::s3Service, account_).bytes, QStringLiteral("Grüße 🔑").toUtf8());
+
+    // Another account under the same service is its own item.
+    ASSERT_TRUE(VorlenKeychain::set(QStringLiteral("other"), VorlenKeychain::s3Service, QStringLiteral("apiKey")));
+    EXPECT_TRUE(VorlenKeychain::set(QString(), VorlenKeychain::s3Service, account_));
+    EXPECT_TRUE(VorlenKeychain::set(std::nullopt, VorlenKeychain::s3Service, account_));
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), std::nullopt);
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, QStringLiteral("apiKey")), QStringLiteral("other"));
+}
+
+TEST_F(VorlenKeychainTest, BytesThatAreNotUtf8ReadAsNothing)
+{
+    ASSERT_EQ(store_->store(VorlenKeychain::s3Service, account_, QString(), QByteArray("\xff\xfe", 2)),
+              SecretStore::Outcome::done);
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), std::nullopt);
+}
+
+TEST_F(VorlenKeychainTest, ADenyingKeyringReadsNothingAndRefusesWrites)
+{
+    VorlenKeychain::setStoreForTesting(std::make_unique<VorlenKeychainDenyingStore>());
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), std::nullopt);
+    EXPECT_FALSE(VorlenKeychain::set(QStringLiteral("x"), VorlenKeychain::s3Service, account_));
+    EXPECT_FALSE(VorlenKeychain::set(QString(), VorlenKeychain::s3Service, account_));
+}
+
+TEST(LibsecretStoreTest, NoSessionBusMeansNoKeyring)
+{
+    const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorlen-test-bus");
+    EXPECT_EQ(LibsecretStore::connect(), nullptr);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,165 @@
+#include "Settings/CloudSharingPane.h"
+#include "Settings/CustomStoragePane.h"
+
+#include "Export/Cloud/S3ServerFixture.h"
+#include "Platform/Secrets/MemorySecretStore.h"
+#include "Platform/Secrets/VorlenKeychain.h"
+#include "Settings/LinkCatcher.h"
+#include "Settings/SettingsFixture.h"
+
+#include "Design/Settings/SettingsButtons.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace vorlen::test {
+namespace {
+
+class StoragePanesTest : public SettingsFixture {
+protected:
+    StoragePanesTest() { VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>()); }
+
+    template <class T> static T* named(QWidget& root, const QString& accessibleName)
+    {
+        for (T* widget : root.findChildren<T*>()) {
+            if (widget->accessibleName() == accessibleName || widget->property("text").toString() == accessibleName) {
+                return widget;
+            }
+        }
+        ADD_FAILURE() << "no control named " << accessibleName.toStdString();
+        return nullptr;
+    }
+    static void type(QWidget& root, const QString& field, const QString& text)
+    {
+        QLineEdit* edit = named<QLineEdit>(root, field);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    static void click(QWidget& root, const QString& button)
+    {
+        QAbstractButton* target = named<QAbstractButton>(root, button);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    CustomStoragePane& storagePane()
+    {
+        SettingsWindow& window = open(QStringLiteral("storage"));
+        auto* pane = window.findChild<CustomStoragePane*>();
+        EXPECT_NE(pane, nullptr);
+        return *pane;
+    }
+};
+
+TEST_F(StoragePanesTest, SavesTypedSettingsAndTheSecretThroughTheKeyring)
+{
+    CustomStoragePane& pane = storagePane();
+    QAbstractButton* save = named<QAbstractButton>(pane, QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(named<QLineEdit>(pane, QStringLiteral("Region"))->text(), QStringLiteral("us-east-1"));
+
+    type(pane, QStringLiteral("Bucket"), QStringLiteral(" clips "));
+    type(pane, QStringLiteral("Secret Access Key"), QStringLiteral("s3cret"));
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(named<QLineEdit>(pane, QStringLiteral("Secret Access Key"))->echoMode(), QLineEdit::Password);
+    click(pane, QStringLiteral("Save"));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(pane.status(), std::make_pair(true, QStringLiteral("Saved.")));
+    EXPECT_EQ(storedInFile(QStringLiteral("settings.s3.bucket")), JSONValue(QStringLiteral("clips")));
+    EXPECT_EQ(storedInFile(QStringLiteral("settings.s3.secretAccessKey")), std::nullopt);
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, S3Config::secretAccount), QStringLiteral("s3cret"));
+    // Without a keyring service the user is told the secret lasts only this session.
+    EXPECT_NE(pane.findChild<QLabel*>(QStringLiteral("keyringNote")), nullptr);
+}
+
+TEST_F(StoragePanesTest, ChoosingAProviderFillsItsPresetAndTheTestNamesTheUnfilledTemplate)
+{
+    CustomStoragePane& pane = storagePane();
+    pickFromNextMenu(QStringLiteral("Cloudflare R2"));
+    click(pane, QStringLiteral("Provider"));
+    EXPECT_EQ(named<QLineEdit>(pane, QStringLiteral("Endpoint URL"))->text(),
+              QStringLiteral("https://<account-id>.r2.cloudflarestorage.com"));
+    EXPECT_EQ(named<QLineEdit>(pane, QStringLiteral("Region"))->text(), QStringLiteral("auto"));
+    EXPECT_TRUE(pane.config().pathStyle);
+
+    type(pane, QStringLiteral("Bucket"), QStringLiteral("clips"));
+    click(pane, QStringLiteral("Test Connection"));
+    EXPECT_EQ(pane.status(), std::make_pair(false, QStringLiteral("Enter a valid endpoint URL.")));
+
+    // A hand-typed endpoint survives the next switch; path style always follows the provider.
+    type(pane, QStringLiteral("Endpoint URL"), QStringLiteral("https://files.example.com"));
+    pane.selectProvider(S3Provider::aws);
+    EXPECT_EQ(pane.config().endpoint, QStringLiteral("https://files.example.com"));
+    EXPECT_EQ(pane.config().region, QStringLiteral("us-east-1"));
+    EXPECT_FALSE(pane.config().pathStyle);
+}
+
+TEST_F(StoragePanesTest, TestConnectionReachesARealServerWithUnsavedValues)
+{
+    S3ServerFixture server;
+    ASSERT_FALSE(server.endpoint().isEmpty()) << server.error().toStdString();
+    CustomStoragePane& pane = storagePane();
+    pane.selectProvider(S3Provider::minio);
+    type(pane, QStringLiteral("Endpoint URL"), server.endpoint());
+    type(pane, QStringLiteral("Bucket"), QStringLiteral("clips"));
+    type(pane, QStringLiteral("Access Key ID"), QStringLiteral("S3RVER"));
+    type(pane, QStringLiteral("Secret Access Key"), QStringLiteral("wrong"));
+    QSignalSpy finished(&pane, &CustomStoragePane::testFinished);
+    click(pane, QStringLiteral("Test Connection"));
+    EXPECT_TRUE(pane.isTesting());
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(pane.status().has_value());
+    EXPECT_TRUE(pane.status()->second.startsWith(QStringLiteral("Access denied")));
+
+    type(pane, QStringLiteral("Secret Access Key"), QStringLiteral("S3RVER"));
+    click(pane, QStringLiteral("Test Connection"));
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(pane.status(), std::make_pair(true, QStringLiteral("Connected — bucket “clips” is reachable.")));
+    EXPECT_FALSE(pane.isTesting());
+    EXPECT_TRUE(named<QAbstractButton>(pane, QStringLiteral("Save"))->isEnabled());
+}
+
+TEST_F(StoragePanesTest, CloudSharingOffersHelpAndLeadsToCustomStorage)
+{
+    LinkCatcher links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    controller().navigation().setPane(SettingsPane::cloud);
+    SettingsWindow& window = open(QString());
+    auto* pane = window.findChild<CloudSharingPane*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane->findChild<QWidget*>(QStringLiteral("googleDriveRow")), nullptr);
+
+    QToolButton* more = named<QToolButton>(*pane, QStringLiteral("More options for Dropbox"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(more->menu()->actions().size(), 3);
+    EXPECT_FALSE(more->menu()->actions().at(0)->isEnabled());
+    more->menu()->actions().at(2)->trigger();
+    ASSERT_EQ(links.opened.size(), 1);
+    EXPECT_EQ(links.opened.first().host(), QStringLiteral("help.dropbox.com"));
+
+    click(*pane, QStringLiteral("Connect OneDrive"));
+    ASSERT_NE(pane->sheet(), nullptr);
+    EXPECT_EQ(pane->connecting(), CloudProvider::oneDrive);
+    EXPECT_EQ(pane->sheet()->findChild<QLabel*>(QStringLiteral("connectHeading"))->text(),
+              QStringLiteral("Connect OneDrive"));
+    QTest::keyClick(pane->sheet(), Qt::Key_Return);
+    EXPECT_EQ(pane->connecting(), std::nullopt);
+    EXPECT_EQ(controller().navigation().pane(), SettingsPane::cloud);
+
+    click(*pane, QStringLiteral("Connect Google Drive"));
+    ASSERT_NE(pane->sheet(), nullptr);
+    click(*pane->sheet(), QStringLiteral("Use Custom Storage instead"));
+    settle();
+    EXPECT_EQ(controller().navigation().pane(), SettingsPane::storage);
+    EXPECT_NE(window.findChild<CustomStoragePane*>(), nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+} // namespace
+} // namespace vorlen::test
