@@ -60,16 +60,17 @@ private:
 // application wires it: the recorder controller, the X11 and PulseAudio engine finishing its writers (screen
 // movie, microphone and system audio), the bundle built in the projects folder, then the application's router
 // opening the bundle in a real editor window with the standard editor parts (the preview player decoding the
-// take). Everything is real; the take is a real 1280 x 720 area take of the argument's seconds on a private 1920 x 1080 X server with a
-// window manager and a private PulseAudio daemon. Counters: savedMs (stop to the bundle saved, the controller's
-// answer), shownMs (to the editor window shown).
+// take). Everything is real; the take is a real 1280 x 720 area take of the argument's seconds on a private 1920 x 1080
+// X server with a window manager and a private PulseAudio daemon. Counters: savedMs (stop to the bundle saved, the
+// controller's answer), shownMs (to the editor window shown).
 //
 // The writers are fragmented movies and audio (no index rewritten at the end) and the bundle hard-links the media,
 // so what grows with a take's length on this path is the editor's opening of the bundle (see bench/README.md).
 void BM_StopToEditorFirstFrame(benchmark::State& state)
 {
     QString why;
-    const std::unique_ptr<test::XServer> server = test::XServer::start({.width = 1920, .height = 1080, .windowManager = true}, &why);
+    const std::unique_ptr<test::XServer> server =
+        test::XServer::start({.width = 1920, .height = 1080, .windowManager = true}, &why);
     if (!server) {
         state.SkipWithError(why.toStdString().c_str());
         return;
