@@ -30,10 +30,10 @@ struct ScreenSourceRequest {
     std::uint32_t windowID = 0;
     // Part of the screen; absent: all of it. Ignored for a window.
     std::optional<QRect> area;
+    int frameRate = 60;
     // A window the desktop's own dialog lets the person pick, where no program may name one (Wayland); its picture
     // keeps the window's size. windowID and area are ignored then.
     bool windowFromDialog = false;
-    int frameRate = 60;
 };
 
 struct ScreenSourceCounters {
