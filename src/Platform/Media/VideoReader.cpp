@@ -119,6 +119,7 @@ struct VideoReader::State {
     bool drainSent = false;
     int64_t lastPacketDts = AV_NOPTS_VALUE;
     int64_t nextSyntheticPts = AV_NOPTS_VALUE;
+    std::int64_t decodedFrames = 0;
 
     // Decoded frames not handed out yet, in presentation order; `shown` is the frame handed out last.
     std::deque<FramePtr> queued;
@@ -205,6 +206,7 @@ struct VideoReader::State {
         }
         const int result = decodeNextFrame(decoding(), *frame);
         if (result > 0) {
+            ++decodedFrames;
             stampTimes(*frame);
             return frame;
         }
@@ -301,6 +303,12 @@ struct VideoReader::State {
             return false;
         }
         if (target < position) {
+            return false;
+        }
+        // A key frame after the position and at or before the target: decoding from there is the shorter way.
+        if (const AVIndexEntry* keyFrame =
+                avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+            keyFrame != nullptr && keyFrame->timestamp > position) {
             return false;
         }
         if (target - position <= std::llround(kForwardDecodeSeconds / av_q2d(stream->time_base))) {
@@ -498,6 +506,11 @@ Result<VideoReader> VideoReader::open(const QString& path, int trackIndex, int d
 const VideoTrackInfo& VideoReader::track() const
 {
     return state_->track;
+}
+
+std::int64_t VideoReader::decodedFrameCount() const
+{
+    return state_->decodedFrames;
 }
 
 QString VideoReader::path() const
