@@ -28,6 +28,8 @@ namespace {
 
 // Ahead of the shown frame by at most this much, frameAt() decodes forward rather than seeking.
 constexpr double kForwardDecodeSeconds = 1.0;
+// Ahead by more frames than this over a key frame not yet read, frameAt() seeks to that key frame.
+constexpr int64_t kSeekPastKeyFrames = 8;
 // After a seek that lands past the wanted time, the next try starts this much earlier, then at the start.
 constexpr double kVideoSeekRetrySeconds = 3.0;
 // Rows of the pictures we allocate start on this boundary, as swscale's vector code prefers.
@@ -305,10 +307,13 @@ struct VideoReader::State {
         if (target < position) {
             return false;
         }
-        // A key frame after the position and at or before the target: decoding from there is the shorter way.
+        // A jump ahead over a key frame not yet sent to the decoder: decoding from that key frame is the shorter
+        // way. Steps of a few frames (playing, exporting) go on forward, keeping the decoder's frames in flight.
         if (const AVIndexEntry* keyFrame =
                 avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
-            keyFrame != nullptr && keyFrame->timestamp > position) {
+            keyFrame != nullptr && keyFrame->timestamp > position &&
+            target - position > kSeekPastKeyFrames * defaultFrameDuration &&
+            (lastPacketDts == AV_NOPTS_VALUE || keyFrame->timestamp > lastPacketDts)) {
             return false;
         }
         if (target - position <= std::llround(kForwardDecodeSeconds / av_q2d(stream->time_base))) {
