@@ -8,19 +8,25 @@
 
 namespace vorlen {
 
-PictureStrip::PictureStrip(std::shared_ptr<const Composition> composition) : composition_(std::move(composition))
+PictureStrip::PictureStrip(std::shared_ptr<const Composition> composition, bool held)
+    : composition_(std::move(composition)), held_(held)
 {
     thread_ = std::thread([this] { run(); });
 }
 
 PictureStrip::~PictureStrip()
 {
+    stop();
+    thread_.join();
+}
+
+void PictureStrip::stop()
+{
     {
         const std::scoped_lock lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
 }
 
 void PictureStrip::setHeld(bool held)

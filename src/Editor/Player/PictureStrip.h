@@ -23,7 +23,8 @@ public:
     static constexpr int kMostPictures = 300;
     static constexpr double kLeastStepSeconds = 2.0;
 
-    explicit PictureStrip(std::shared_ptr<const Composition> composition);
+    // `held`: starts held (see setHeld).
+    explicit PictureStrip(std::shared_ptr<const Composition> composition, bool held = false);
     ~PictureStrip();
     PictureStrip(const PictureStrip&) = delete;
     PictureStrip& operator=(const PictureStrip&) = delete;
@@ -31,6 +32,8 @@ public:
     // Holds the drawing (while playing, which needs the cores and the memory: the strip's files are closed while
     // held) or lets it go on.
     void setHeld(bool held);
+    // Stops drawing after the picture underway without waiting for it (the destructor then waits no longer).
+    void stop();
     // The picture nearest to `seconds`, with the timeline second it shows; std::nullopt before the first is drawn.
     std::optional<std::pair<double, QImage>> nearest(double seconds) const;
     // Pictures drawn so far.

@@ -97,6 +97,13 @@ PreviewPlayer::PreviewPlayer(Options options)
     settler_.setSingleShot(true);
     settler_.setInterval(kPlayerSettleIntervalMs);
     QObject::connect(&settler_, &QTimer::timeout, this, [this] { settleAfterPlaying(); });
+    firstStill_.setSingleShot(true);
+    firstStill_.setInterval(0);
+    QObject::connect(&firstStill_, &QTimer::timeout, this, [this] {
+        if (item_ && status_ != Status::playing) {
+            drawStill(frameAt(pausedSeconds_));
+        }
+    });
 }
 
 PreviewPlayer::~PreviewPlayer()
@@ -104,9 +111,11 @@ PreviewPlayer::~PreviewPlayer()
     presenter_.stop();
     settler_.stop();
     runStarter_.stop();
+    firstStill_.stop();
     endRun();
     stills_.reset();
     strip_.reset();
+    stoppedStrip_.reset();
     endedRuns_.clear();
     audio_.reset();
 }
@@ -154,7 +163,11 @@ void PreviewPlayer::replaceCurrentItem(Item item)
     isReductionUseless_ = false;
     windowsBeforeFullSize_ = kPlayerFirstCleanWindows;
     pausedSeconds_ = 0;
-    strip_.reset();
+    firstStill_.stop();
+    if (strip_) {
+        strip_->stop();
+    }
+    stoppedStrip_ = std::move(strip_);
     if (!item.composition) {
         item_.reset();
         shownFrame_ = QImage();
@@ -166,7 +179,8 @@ void PreviewPlayer::replaceCurrentItem(Item item)
     }
     item_ = std::move(item);
     halfComposition_ = halfSizeOf(item_->composition);
-    strip_ = std::make_unique<PictureStrip>(item_->composition);
+    // The strip waits for the first frame shown: both would draw at once, and the frame is what is looked at.
+    strip_ = std::make_unique<PictureStrip>(item_->composition, true);
     reportTime(0);
     if (wasPlaying && item_->composition->duration > 0) {
         startRun(0);
@@ -174,7 +188,7 @@ void PreviewPlayer::replaceCurrentItem(Item item)
         if (wasPlaying) {
             reportStatus(Status::paused);
         }
-        drawStill(0);
+        firstStill_.start();
     }
 }
 
@@ -293,6 +307,7 @@ void PreviewPlayer::seek(double seconds, double toleranceSeconds, std::function<
         return;
     }
     pausedSeconds_ = target;
+    firstStill_.stop();
     const std::int64_t frame = frameAt(target);
     if (const std::optional<QImage> exact = cache_.exact(frame)) {
         show(*exact, target);
@@ -326,6 +341,7 @@ void PreviewPlayer::refreshFrame()
     if (!item_ || status_ == Status::playing) {
         return;
     }
+    firstStill_.stop();
     cache_.clear();
     cacheValidFromTicket_ = nextTicket_;
     shownFrameIndex_.reset();
@@ -376,6 +392,7 @@ void PreviewPlayer::startRun(double fromSeconds)
     lastClockSeconds_ = fromSeconds;
     lastReportedSeconds_ = fromSeconds;
     status_ = Status::playing;
+    firstStill_.stop();
     // The clock waits until the run's first frames are drawn and its sound mixed: opening the sources and decoding
     // from a key frame would otherwise cost the first frames of every run.
     isPriming_ = true;
@@ -543,6 +560,7 @@ void PreviewPlayer::stillDrawn(std::uint64_t ticket, std::shared_ptr<const Compo
     }
     show(frame, pausedSeconds_);
     shownFrameIndex_ = frameIndex;
+    strip_->setHeld(false);
     if (pendingSeek_ && pendingSeek_->ticket == ticket) {
         completeSeek(true);
     }

@@ -147,6 +147,9 @@ private:
     std::unique_ptr<PreviewAudio> audio_;
     std::unique_ptr<StillRenderer> stills_;
     std::unique_ptr<PictureStrip> strip_;
+    // The previous item's strip, told to stop: let go at the next item, so a new item never waits for its
+    // picture underway.
+    std::unique_ptr<PictureStrip> stoppedStrip_;
     FrameCache cache_;
     std::vector<PreviewFrameSink*> sinks_;
     // The frame on show, for sinks attached later.
@@ -203,6 +206,9 @@ private:
     QTimer presenter_;
     QTimer runStarter_;
     QTimer settler_;
+    // A new item's first still waits for the end of the caller's turn: the seek that mostly follows draws its
+    // own frame instead.
+    QTimer firstStill_;
 };
 
 // A player for an editor window, ready to be handed to EditorEnvironment::standard.

@@ -79,10 +79,15 @@ void StillRenderer::run()
             continue;
         }
         if (request.composition != composition_) {
-            compositor_.reset();
+            std::unique_ptr<VideoCompositor> previous = std::move(compositor_);
             composition_ = request.composition;
             if (composition_) {
                 compositor_ = std::make_unique<VideoCompositor>(composition_);
+                // An edit changes the timeline, rarely the files: opening a 1080p decoder again costs more than
+                // the frame.
+                if (previous) {
+                    compositor_->adoptSources(*previous);
+                }
             }
         }
         if (!compositor_) {

@@ -18,7 +18,8 @@ class VideoCompositor;
 
 // Draws single frames of a composition on a thread of its own, the newest request first: a request made while
 // another waits replaces it, so a scrub draws only where it ends up. The compositor and its open files are kept
-// between requests of one composition, so nearby frames decode without seeking.
+// between requests of one composition, so nearby frames decode without seeking, and the open files are handed on
+// to the next composition that reads them, so an edit does not open its decoders again.
 // Thread: request() from any thread; `done` runs on the drawing thread. The destructor waits for the frame being
 // drawn.
 class StillRenderer {

@@ -28,6 +28,8 @@ namespace {
 
 // Ahead of the shown frame by at most this much, frameAt() decodes forward rather than seeking.
 constexpr double kForwardDecodeSeconds = 1.0;
+// Ahead by more frames than this over a key frame not yet read, frameAt() seeks to that key frame.
+constexpr int64_t kSeekPastKeyFrames = 8;
 // After a seek that lands past the wanted time, the next try starts this much earlier, then at the start.
 constexpr double kVideoSeekRetrySeconds = 3.0;
 // Rows of the pictures we allocate start on this boundary, as swscale's vector code prefers.
@@ -119,6 +121,7 @@ struct VideoReader::State {
     bool drainSent = false;
     int64_t lastPacketDts = AV_NOPTS_VALUE;
     int64_t nextSyntheticPts = AV_NOPTS_VALUE;
+    std::int64_t decodedFrames = 0;
 
     // Decoded frames not handed out yet, in presentation order; `shown` is the frame handed out last.
     std::deque<FramePtr> queued;
@@ -205,6 +208,7 @@ struct VideoReader::State {
         }
         const int result = decodeNextFrame(decoding(), *frame);
         if (result > 0) {
+            ++decodedFrames;
             stampTimes(*frame);
             return frame;
         }
@@ -301,6 +305,15 @@ struct VideoReader::State {
             return false;
         }
         if (target < position) {
+            return false;
+        }
+        // A jump ahead over a key frame not yet sent to the decoder: decoding from that key frame is the shorter
+        // way. Steps of a few frames (playing, exporting) go on forward, keeping the decoder's frames in flight.
+        if (const AVIndexEntry* keyFrame =
+                avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+            keyFrame != nullptr && keyFrame->timestamp > position &&
+            target - position > kSeekPastKeyFrames * defaultFrameDuration &&
+            (lastPacketDts == AV_NOPTS_VALUE || keyFrame->timestamp > lastPacketDts)) {
             return false;
         }
         if (target - position <= std::llround(kForwardDecodeSeconds / av_q2d(stream->time_base))) {
@@ -498,6 +511,11 @@ Result<VideoReader> VideoReader::open(const QString& path, int trackIndex, int d
 const VideoTrackInfo& VideoReader::track() const
 {
     return state_->track;
+}
+
+std::int64_t VideoReader::decodedFrameCount() const
+{
+    return state_->decodedFrames;
 }
 
 QString VideoReader::path() const

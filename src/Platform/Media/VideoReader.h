@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,7 @@ struct VideoFrame {
 // Sequential reading with nextFrame() is the fast path. seek(t) and frameAt(t) are frame-exact: the frame they
 // lead to is the one on screen at t, the last frame whose time is at or before t (the first frame for a t before
 // it; none for a t at or after the end of the last frame). frameAt() decodes forward instead of seeking when that
-// costs no more.
+// costs no more: never past a key frame at or before t.
 //
 // Pictures are converted from the track's colours (BT.601, BT.709 or BT.2020 matrix as tagged, BT.709 for
 // untagged pictures of HD size and BT.601 below; limited or full range as tagged) to premultiplied 8-bit BGRA,
@@ -78,6 +79,9 @@ public:
     // The frame on screen at `seconds` (std::nullopt past the end), at the output size or the given one. Asking
     // again for a time within the same frame returns the same picture without converting it again.
     [[nodiscard]] Result<std::optional<VideoFrame>> frameAt(double seconds, QSize outputSize = {});
+
+    // Frames decoded so far: what reading, seeking and frameAt() cost.
+    std::int64_t decodedFrameCount() const;
 
 private:
     struct State;

@@ -206,6 +206,33 @@ void VideoCompositor::openSources(MediaTicks time)
     }
 }
 
+void VideoCompositor::adoptSources(VideoCompositor& previous)
+{
+    if (decoderThreads() != previous.decoderThreads()) {
+        return;
+    }
+    std::vector<QString> files;
+    for (const VideoTrack& track : composition_->videoTracks) {
+        for (const VideoSegment& segment : track.segments) {
+            files.push_back(segment.file);
+        }
+    }
+    for (const QString& file : files) {
+        const auto found = previous.readers_.find(file);
+        if (found == previous.readers_.end() || !found->second || readers_.contains(file)) {
+            continue;
+        }
+        readers_.emplace(file, std::move(found->second));
+        previous.readers_.erase(found);
+    }
+}
+
+std::size_t VideoCompositor::openSourceCountForTesting() const
+{
+    return std::size_t(
+        std::count_if(readers_.begin(), readers_.end(), [](const auto& kept) { return bool(kept.second); }));
+}
+
 int VideoCompositor::decoderThreads() const
 {
     // Reading each file straight through, few decoder threads keep up and hold far fewer pictures.

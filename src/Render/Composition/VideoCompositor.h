@@ -85,6 +85,13 @@ public:
     // export calls it while the first pictures are fetched.
     static void warmUp(const Composition& composition, MediaTicks time);
 
+    // Takes over the files `previous` has open that this compositor's composition also reads (same path), so a
+    // new composition of the same recording (a trim, a split) draws without opening its decoders again. Files
+    // that failed to open are tried again. Call before the first render(); `previous` keeps the rest.
+    void adoptSources(VideoCompositor& previous);
+    // Files with an open reader.
+    std::size_t openSourceCountForTesting() const;
+
     // The source pictures for `time`, updating the stand-in pictures as render() does.
     SourcePictures sourcePictures(MediaTicks time);
 

@@ -218,6 +218,42 @@ TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
     EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
 }
 
+// An edit hands the player a new composition and seeks it to the playhead in the same turn (as the model does
+// after a trim): the first frame shown is the new composition's frame there, not its start drawn first, and a
+// new item without a seek still shows its start.
+TEST_F(PreviewPlayerTest, ANewCompositionShowsTheFrameAtTheSeekFirst)
+{
+    const auto before = CompositionBundle::shared().built(
+        CompositionBundle::project({CompositionBundle::clip(0, 1), CompositionBundle::clip(1, 2)}));
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->attachFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{before, PitchAlgorithm::varispeed});
+    bool seen = false;
+    player->seek(1.2, 0, [&](bool done) { seen = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return seen; }));
+    ASSERT_EQ(sink.shown.back().frame, referenceFrame(before, 36));
+
+    // The first clip trimmed to end at 0.5 s: 1.2 s on the timeline is now 1.7 s of the recording.
+    const auto trimmed = CompositionBundle::shared().built(
+        CompositionBundle::project({CompositionBundle::clip(0, 0.5), CompositionBundle::clip(1, 2)}));
+    sink.shown.clear();
+    player->replaceCurrentItem(EditorPlayer::Item{trimmed, PitchAlgorithm::varispeed});
+    bool trimmedSeen = false;
+    player->seek(1.2, 0, [&](bool done) { trimmedSeen = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return trimmedSeen; }));
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(sink.shown[0].seconds, 1.2);
+    EXPECT_EQ(sink.shown[0].frame, referenceFrame(trimmed, 36));
+    EXPECT_NE(sink.shown[0].frame, referenceFrame(before, 36));
+
+    sink.shown.clear();
+    player->replaceCurrentItem(EditorPlayer::Item{before, PitchAlgorithm::varispeed});
+    ASSERT_TRUE(waitForPlayer([&] { return !sink.shown.empty(); }));
+    EXPECT_DOUBLE_EQ(sink.shown[0].seconds, 0);
+    EXPECT_EQ(sink.shown[0].frame, referenceFrame(before, 0));
+}
+
 // Scrubbing at 1080p: the cache holds at most 64 MB however many frames are scrubbed (what it holds adds to the
 // session's highest moments), and still enough for a drag back over the last seven frames, each shown inside the
 // seek as the very frame drawn before.

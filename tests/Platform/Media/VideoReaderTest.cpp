@@ -190,6 +190,25 @@ TEST_F(VideoReaderTest, FrameAtFollowsForwardBackwardAndRepeatedTimes)
     }
 }
 
+// A jump ahead over a key frame decodes from that key frame, not every frame on the way (an edit that moves the
+// playhead's source time a second on in a 1080p take would otherwise decode a second of frames); within a GOP
+// it decodes forward.
+TEST_F(VideoReaderTest, FrameAtAheadPastAKeyFrameDecodesFromIt)
+{
+    VideoReader reader = openOrFail(QStringLiteral("gop.mov"));
+    ASSERT_EQ(indexAt(reader, 0.05), 1);
+    std::int64_t before = reader.decodedFrameCount();
+    ASSERT_EQ(indexAt(reader, 0.3), 9);
+    EXPECT_LE(reader.decodedFrameCount() - before, 10);
+    before = reader.decodedFrameCount();
+    // Frame 25 lies one frame after the key frame at 0.8 s (frame 24), 16 frames ahead.
+    ASSERT_EQ(indexAt(reader, 25 * kFrame + 0.001), 25);
+    EXPECT_LE(reader.decodedFrameCount() - before, 5);
+    before = reader.decodedFrameCount();
+    ASSERT_EQ(indexAt(reader, 28 * kFrame + 0.001), 28);
+    EXPECT_LE(reader.decodedFrameCount() - before, 5);
+}
+
 TEST_F(VideoReaderTest, FrameAtTwiceTheFrameRateShowsEachFrameTwice)
 {
     VideoReader reader = openOrFail(QStringLiteral("late.ts"));

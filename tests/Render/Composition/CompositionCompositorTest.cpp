@@ -312,5 +312,35 @@ TEST(CompositionCompositorTest, NumbersRunsOfEqualScreenPictures)
     EXPECT_EQ(compositor.numberForTesting(&a), 3);
 }
 
+// A trim builds a new composition over the same files: the new compositor takes over the open screen file (the old
+// one's reader sits at another source time) and still draws the right source frames; the camera file, which the
+// new composition no longer reads, stays with the old compositor.
+TEST(CompositionCompositorTest, AdoptsOpenFilesOfAnEarlierComposition)
+{
+    Project before = CompositionBundle::project({CompositionBundle::clip(0, 1), CompositionBundle::clip(1, 2)});
+    before.recording->cameraFile = QStringLiteral("camera.mov");
+    VideoCompositor previous(CompositionBundle::shared().built(before));
+    const auto firstPictures = previous.sourcePictures(ticksFromSeconds(0.5));
+    ASSERT_EQ(shownNumber(firstPictures.screen), 15);
+    ASSERT_EQ(shownNumber(firstPictures.camera), 15);
+    ASSERT_EQ(previous.openSourceCountForTesting(), 2u);
+
+    // The first clip trimmed to end at 0.5 s: timeline 0.5–1.5 s is now source 1–2 s.
+    const auto trimmed = CompositionBundle::shared().built(
+        CompositionBundle::project({CompositionBundle::clip(0, 0.5), CompositionBundle::clip(1, 2)}));
+    VideoCompositor next(trimmed);
+    next.adoptSources(previous);
+    EXPECT_EQ(next.openSourceCountForTesting(), 1u);
+    EXPECT_EQ(previous.openSourceCountForTesting(), 1u);
+    const std::vector<std::pair<double, int>> expected{{0.5, 30}, {1.2, 51}, {0.1, 3}};
+    for (const auto& [seconds, number] : expected) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(shownNumber(next.sourcePictures(ticksFromSeconds(seconds)).screen), number);
+    }
+    EXPECT_EQ(next.openSourceCountForTesting(), 1u);
+    EXPECT_TRUE(next.warnings().isEmpty());
+    EXPECT_EQ(shownNumber(previous.sourcePictures(ticksFromSeconds(0.6)).camera), 18);
+}
+
 } // namespace
 } // namespace vorlen
