@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/Model/EditorClock.h"
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorPlayer.h"
 
@@ -61,6 +62,18 @@ public:
     {
         return savePath.isEmpty() ? std::nullopt : std::optional<QString>(savePath);
     }
+};
+
+// Timers never fire: no autosave or status clearing runs inside a measurement.
+class BenchClock final : public EditorClock {
+public:
+    double now() const override { return now_ += 2.0; }
+    TimerID after(double, std::function<void()>) override { return next_++; }
+    void cancel(TimerID) override {}
+
+private:
+    mutable double now_ = 0;
+    TimerID next_ = 1;
 };
 
 } // namespace vorlen

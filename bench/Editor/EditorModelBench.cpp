@@ -17,18 +17,6 @@
 namespace vorlen {
 namespace {
 
-// Timers never fire: no autosave or status clearing runs inside a measurement.
-class BenchClock final : public EditorClock {
-public:
-    double now() const override { return now_ += 2.0; }
-    TimerID after(double, std::function<void()>) override { return next_++; }
-    void cancel(TimerID) override {}
-
-private:
-    mutable double now_ = 0;
-    TimerID next_ = 1;
-};
-
 // One hour recorded at 60 Hz, cut into 720 clips of 5 s, with a click every 10 s and a key every 2 s.
 struct HourBundle {
     QTemporaryDir folder;

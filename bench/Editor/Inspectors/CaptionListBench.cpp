@@ -27,18 +27,6 @@
 namespace vorlen {
 namespace {
 
-// Timers never fire: no autosave runs inside a measurement.
-class CaptionBenchClock final : public EditorClock {
-public:
-    double now() const override { return now_ += 2.0; }
-    TimerID after(double, std::function<void()>) override { return next_++; }
-    void cancel(TimerID) override {}
-
-private:
-    mutable double now_ = 0;
-    TimerID next_ = 1;
-};
-
 // An hour and six minutes of speech in 2,000 lines of eight words, one clip.
 struct CaptionBenchEditor {
     QTemporaryDir folder;
@@ -68,7 +56,7 @@ struct CaptionBenchEditor {
         }
         (void)ProjectBundle::save(project, bundle);
         EditorEnvironment environment = EditorEnvironment::standard(std::make_shared<BenchPlayer>(), nullptr);
-        environment.clock = std::make_shared<CaptionBenchClock>();
+        environment.clock = std::make_shared<BenchClock>();
         environment.buildComposition = [](const Project&, const QString&, std::shared_ptr<RenderContext>,
                                           QSizeF) -> Result<Composition> {
             return Error::make(Error::Code::cancelled, QStringLiteral("not built in benchmarks"));

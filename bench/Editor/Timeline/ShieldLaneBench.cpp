@@ -3,6 +3,7 @@
 //       ten-minute recording on screen at once, 1600 pixels wide and four rows high (goal: 4 ms).
 
 #include "Core/Bundle/ProjectBundle.h"
+#include "Editor/EditorBenchStubs.h"
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Model/EditorPlayer.h"
@@ -28,47 +29,6 @@ QApplication& timelineBenchApplication();
 namespace {
 
 using namespace vorlen;
-
-class LaneBenchPlayer final : public EditorPlayer {
-public:
-    void replaceCurrentItem(Item) override {}
-    bool hasCurrentItem() const override { return false; }
-    void setPitchAlgorithm(PitchAlgorithm) override {}
-    void playImmediately(float) override {}
-    void pause() override {}
-    void setRate(float) override {}
-    void setDefaultRate(float) override {}
-    void setMuted(bool) override {}
-    void setVolume(float) override {}
-    float volume() const override { return 1; }
-    void seek(double, double, std::function<void(bool)> completion) override
-    {
-        if (completion) {
-            completion(true);
-        }
-    }
-    void refreshFrame() override {}
-    void setObservers(std::function<void(double)>, std::function<void(Status)>) override {}
-};
-
-class LaneBenchDialogs final : public EditorDialogs {
-public:
-    bool confirm(const QString&, const QString&, const QString&) override { return true; }
-    void alert(const QString&, const QString&) override {}
-    std::optional<QString> askText(const QString&, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QStringList> chooseFiles(const QString&, const QStringList&, bool) override { return std::nullopt; }
-    std::optional<QString> chooseFolder(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QStringList&) override
-    {
-        return std::nullopt;
-    }
-};
 
 // 500 findings of 0.5 to 3 s spread over 600 s of recording, every status and kind, overlapping in places.
 Project laneBenchProject()
@@ -114,7 +74,7 @@ void BM_ShieldLaneDraws500(benchmark::State& state)
         return;
     }
     EditorEnvironment environment =
-        EditorEnvironment::standard(std::make_shared<LaneBenchPlayer>(), std::make_shared<LaneBenchDialogs>());
+        EditorEnvironment::standard(std::make_shared<BenchPlayer>(), std::make_shared<BenchDialogs>());
     environment.isHeadless = true;
     auto model = std::make_shared<EditorModel>(std::move(opening).value(), std::move(environment));
     constexpr int kWidth = 1600;

@@ -11,6 +11,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Design/Theme.h"
+#include "Editor/EditorBenchStubs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Timeline/RecordLane.h"
 #include "Editor/Timeline/TimelinePanel.h"
@@ -50,38 +51,6 @@ QApplication& timelineBenchApplication()
 }
 
 namespace {
-
-class TimelineBenchPlayer final : public EditorPlayer {
-public:
-    void replaceCurrentItem(Item) override {}
-    bool hasCurrentItem() const override { return false; }
-    void setPitchAlgorithm(PitchAlgorithm) override {}
-    void playImmediately(float) override {}
-    void pause() override {}
-    void setRate(float) override {}
-    void setDefaultRate(float) override {}
-    void setMuted(bool) override {}
-    void setVolume(float) override {}
-    float volume() const override { return 1; }
-    void seek(double, double, std::function<void(bool)>) override {}
-    void refreshFrame() override {}
-    void setObservers(std::function<void(double)>, std::function<void(Status)> status) override
-    {
-        status(Status::paused);
-    }
-};
-
-// Timers never fire: no autosave runs inside a measurement.
-class TimelineBenchClock final : public EditorClock {
-public:
-    double now() const override { return now_ += 2.0; }
-    TimerID after(double, std::function<void()>) override { return next_++; }
-    void cancel(TimerID) override {}
-
-private:
-    mutable double now_ = 0;
-    TimerID next_ = 1;
-};
 
 constexpr double kHourSeconds = 3600;
 
@@ -123,8 +92,8 @@ QString hourTimelineBundle(const QTemporaryDir& folder)
 
 EditorEnvironment timelineBenchEnvironment()
 {
-    EditorEnvironment environment = EditorEnvironment::standard(std::make_shared<TimelineBenchPlayer>(), nullptr);
-    environment.clock = std::make_shared<TimelineBenchClock>();
+    EditorEnvironment environment = EditorEnvironment::standard(std::make_shared<BenchPlayer>(), nullptr);
+    environment.clock = std::make_shared<BenchClock>();
     environment.buildComposition = [](const Project&, const QString&, std::shared_ptr<RenderContext>,
                                       QSizeF) -> Result<Composition> {
         return Error::make(Error::Code::cancelled, QStringLiteral("not built in benchmarks"));

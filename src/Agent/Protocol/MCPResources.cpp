@@ -3,6 +3,7 @@
 #include "Agent/Framework/AgentTool.h"
 #include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Protocol/JSONRPC.h"
+#include "Base/PercentDecoding.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -36,50 +37,6 @@ QString oneDecimal(double value)
     const auto written =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 1);
     return QString::fromLatin1(buffer.data(), written.ptr - buffer.data());
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Strict: every "%" must start an escape of two hexadecimal digits, and the bytes must be UTF-8.
-std::optional<QString> percentDecoded(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    QByteArray decoded;
-    decoded.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%') {
-            decoded.append(bytes[i]);
-            continue;
-        }
-        if (i + 2 >= bytes.size()) {
-            return std::nullopt;
-        }
-        const int high = hexDigit(bytes[i + 1]);
-        const int low = hexDigit(bytes[i + 2]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        decoded.append(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString result = decoder.decode(decoded);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return result;
 }
 
 const JSONValue* memberOf(const JSONValue& value, const char* key)

@@ -1,5 +1,7 @@
 #include "Export/Cloud/S3Signer.h"
 
+#include "Base/PercentDecoding.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QStringDecoder>
@@ -17,50 +19,6 @@ bool s3SignerIsUnreserved(char c)
            c == '.' || c == '~';
 }
 
-int s3SignerHexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Nothing on a malformed escape or bytes that are not UTF-8.
-std::optional<QString> s3SignerPercentDecode(const QString& text)
-{
-    const QByteArray in = text.toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] != '%') {
-            out.append(in[i]);
-            continue;
-        }
-        if (i + 2 >= in.size()) {
-            return std::nullopt;
-        }
-        const int high = s3SignerHexValue(in[i + 1]);
-        const int low = s3SignerHexValue(in[i + 2]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        out.append(char(high * 16 + low));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(out);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return decoded;
-}
-
 QByteArray s3SignerHmac(const QByteArray& key, const QByteArray& message)
 {
     return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
@@ -73,8 +31,7 @@ QList<std::pair<QString, QString>> s3SignerQueryPairs(const QString& query)
         const qsizetype equals = piece.indexOf(QLatin1Char('='));
         const QString rawName = equals < 0 ? piece : piece.left(equals);
         const QString rawValue = equals < 0 ? QString() : piece.mid(equals + 1);
-        pairs.append(
-            {s3SignerPercentDecode(rawName).value_or(rawName), s3SignerPercentDecode(rawValue).value_or(rawValue)});
+        pairs.append({percentDecoded(rawName).value_or(rawName), percentDecoded(rawValue).value_or(rawValue)});
     }
     return pairs;
 }
