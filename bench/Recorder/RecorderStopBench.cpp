@@ -172,6 +172,8 @@ void BM_StopToEditorFirstFrame(benchmark::State& state)
     installEditorApplicationParts({});
 }
 BENCHMARK(BM_StopToEditorFirstFrame)->Arg(3)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The ten-minute take of the goal, once (it records for ten minutes).
+BENCHMARK(BM_StopToEditorFirstFrame)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace vorlen

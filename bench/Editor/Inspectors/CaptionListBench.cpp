@@ -108,7 +108,17 @@ void BM_CaptionRowEditToPreviewLine(benchmark::State& state)
 {
     CaptionBenchEditor editor;
     const CaptionSegment line = editor.model->project().captions.segments[1000];
+    // Rows are made only near the visible part of the list: scroll down to the line first.
     CaptionRow* row = editor.form().row(line.id);
+    for (int value = 0; row == nullptr && value <= editor.scrollBar().maximum(); value += 120) {
+        editor.scrollBar().setValue(value);
+        QCoreApplication::processEvents();
+        row = editor.form().row(line.id);
+    }
+    if (row == nullptr) {
+        state.SkipWithError("the list never made a row for the edited line");
+        return;
+    }
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     int round = 0;
     double worst = 0;
