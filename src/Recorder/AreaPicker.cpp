@@ -291,6 +291,23 @@ void AreaPicker::press(const DisplayInfo& display, const QPointF& point)
     modelChanged();
 }
 
+// Edges a selection being drawn jumps to: every display's edges, the panels' inner edges and every window's edges.
+CaptureGeometry::Guides AreaPicker::drawingGuides() const
+{
+    CaptureGeometry::Guides guides;
+    for (const DisplayInfo& shown : displays_) {
+        for (const QRectF& frame : {shown.frame, shown.visibleFrame}) {
+            guides.xs.insert(guides.xs.end(), {frame.left(), frame.right()});
+            guides.ys.insert(guides.ys.end(), {frame.top(), frame.bottom()});
+        }
+    }
+    for (const WindowInfo& window : windows_) {
+        guides.xs.insert(guides.xs.end(), {window.frame.left(), window.frame.right()});
+        guides.ys.insert(guides.ys.end(), {window.frame.top(), window.frame.bottom()});
+    }
+    return guides;
+}
+
 void AreaPicker::drag(const QPointF& pointer)
 {
     if (dragKind_ == DragKind::arranging) {
@@ -352,6 +369,8 @@ void AreaPicker::drag(const QPointF& pointer)
             } else {
                 r.moveTop(dragStart_.y());
             }
+        } else {
+            r = CaptureGeometry::snap(r, drawingGuides(), kDrawingSnapDistance);
         }
         rect_ = areaIntegral(r.intersected(bounds));
         break;

@@ -2,6 +2,7 @@
 
 #include "Services/Recorder/RecorderPickers.h"
 #include "Services/Recorder/WindowArranger.h"
+#include "Services/Recording/CaptureGeometry.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -129,6 +130,9 @@ private:
     std::vector<WindowArranger::Guide> guides_;
     std::optional<std::uint32_t> arrangedWindowID_;
     int arrangeIndex_ = -1;
+    // Snapping while drawing a selection, in points.
+    static constexpr double kDrawingSnapDistance = 8;
+    CaptureGeometry::Guides drawingGuides() const;
     // Snapping while dragging a window; 0 turns it off.
     double arrangeSnapDistance_ = 0;
     // The overlays' pictures are taken again while a window moves and shortly after.

@@ -157,6 +157,33 @@ TEST_F(AreaPickerDragTest, TinyDragsClicksAspectsAndEscape)
     EXPECT_EQ(cancels_, 1);
 }
 
+// Drawing a selection, its edges jump to a window's edges within 8 points, and stay where drawn further away.
+TEST_F(AreaPickerDragTest, DrawnSelectionSnapsToWindowEdgesWithinEightPoints)
+{
+    WindowInfo window;
+    window.id = 42;
+    window.frame = ChromeGeometry::fromScreen(QRectF(400, 300, 200, 100));
+    const struct {
+        QPoint to;
+        QRectF expected;
+    } cases[] = {
+        {QPoint(394, 293), QRectF(100, 50, 300, 250)}, // 6 and 7 points off: both edges snap
+        {QPoint(390, 290), QRectF(100, 50, 290, 240)}, // 10 points off: no snap
+    };
+    for (const auto& drawn : cases) {
+        picked_.clear();
+        PickerCallbacks callbacks;
+        callbacks.onArea = [this](const QRectF& rect, const DisplayInfo&) { picked_.push_back(rect); };
+        AreaPicker picker(AreaPickerConfig{PickPurpose::record, false, false, true}, std::move(callbacks),
+                          std::vector<DisplayInfo>{display_}, std::vector<WindowInfo>{window});
+        picker.start();
+        ASSERT_FALSE(picker.overlays().empty());
+        dragOn(picker.overlays().front().get(), QPoint(100, 50), drawn.to);
+        ASSERT_EQ(picked_.size(), 1u);
+        EXPECT_EQ(ChromeGeometry::toScreen(picked_.front()), drawn.expected) << drawn.to.x();
+    }
+}
+
 // Arrange mode, as a person uses it: A switches it on, a window is dragged and snaps to the display's edge with a
 // guide, the real window is asked to move along, and Escape only leaves arrange mode (the windows listed again).
 TEST_F(AreaPickerDragTest, ArrangeModeDragsWindowsWithSnapAndEscapeLeavesIt)
