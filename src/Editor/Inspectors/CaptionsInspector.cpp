@@ -345,6 +345,37 @@ void CaptionsInspector::buildStyle()
     retranscribe_ = new InspectorButton(QStringLiteral("Re-transcribe"), {}, 26, std::nullopt, false);
     connect(retranscribe_, &QAbstractButton::clicked, this, [this] { transcribe(); });
     actions->addWidget(retranscribe_);
+    // Split and merge act on the line selected with its time button.
+    auto* lineActions = new QHBoxLayout;
+    lineActions->setContentsMargins(0, 0, 0, 0);
+    lineActions->setSpacing(6);
+    auto* split = new InspectorButton(QStringLiteral("Split"), {}, 26, std::nullopt, false);
+    split->setToolTip(QStringLiteral("Split the selected line at the playhead"));
+    split->setAccessibleName(QStringLiteral("Split at Playhead"));
+    connect(split, &QAbstractButton::clicked, this, [owner] {
+        if (!owner) {
+            return;
+        }
+        const auto* selected = std::get_if<CaptionSelection>(&owner->selection());
+        if (selected == nullptr || !owner->captions().splitAtPlayhead(selected->id)) {
+            owner->flash(QStringLiteral("Select a line and put the playhead inside it to split it"));
+        }
+    });
+    lineActions->addWidget(split);
+    auto* merge = new InspectorButton(QStringLiteral("Merge"), {}, 26, std::nullopt, false);
+    merge->setToolTip(QStringLiteral("Merge the selected line with the next one"));
+    merge->setAccessibleName(QStringLiteral("Merge with Next"));
+    connect(merge, &QAbstractButton::clicked, this, [owner] {
+        if (!owner) {
+            return;
+        }
+        const auto* selected = std::get_if<CaptionSelection>(&owner->selection());
+        if (selected == nullptr || !owner->captions().mergeWithNext(selected->id)) {
+            owner->flash(QStringLiteral("Select a line with another after it to merge them"));
+        }
+    });
+    lineActions->addWidget(merge);
+    lineActions->addStretch(1);
     actions->addStretch(1);
     auto* clear = new InspectorButton(QStringLiteral("Clear"), {}, 26, Theme::danger(), false);
     connect(clear, &QAbstractButton::clicked, this, [owner] {
@@ -354,6 +385,7 @@ void CaptionsInspector::buildStyle()
     });
     actions->addWidget(clear);
     style->addLayout(actions);
+    style->addLayout(lineActions);
 
     // The running job and the last failure.
     workRow_ = new QWidget;

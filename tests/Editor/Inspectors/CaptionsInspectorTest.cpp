@@ -350,6 +350,79 @@ TEST(CaptionsInspectorTest, TheTimeButtonSelectsTheLineAndSeeksOnlyToShownMoment
     EXPECT_EQ(form->rowCount(), 2);
 }
 
+// Split cuts the selected line at the recording second under the playhead, between its words; Merge joins it with
+// the next line; each is one undo step, and either refuses where it cannot act.
+TEST(CaptionsInspectorTest, SplitAtThePlayheadAndMergeWithTheNextLine)
+{
+    ScopedPrefsFile prefs;
+    Project project = captionsProject({captionsLine(2.0, 6.0, QStringLiteral("one two three four")),
+                                       captionsLine(7.0, 8.0, QStringLiteral("after"))});
+    project.clips = {Clip(1, 10, RecordingSource{})};
+    InspectorHarness harness(project);
+    harness.clickTab(InspectorTab::captions);
+    auto* form = qobject_cast<CaptionsInspector*>(harness.panel->form());
+    ASSERT_NE(form, nullptr);
+    const auto button = [&](const QString& name) {
+        for (auto* candidate : form->findChildren<QAbstractButton*>()) {
+            if (candidate->accessibleName() == name) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "no button " << name.toStdString();
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    QAbstractButton* split = button(QStringLiteral("Split at Playhead"));
+    QAbstractButton* merge = button(QStringLiteral("Merge with Next"));
+    ASSERT_TRUE(split != nullptr && merge != nullptr);
+    const QUuid first = harness.model().project().captions.segments[0].id;
+
+    // Nothing selected: nothing changes.
+    QTest::mouseClick(split, Qt::LeftButton);
+    EXPECT_EQ(harness.model().project().captions.segments.size(), 2U);
+
+    // Recording second 4.0 plays at timeline 3.0: between "two" and "three".
+    harness.model().setSelection(CaptionSelection{first});
+    harness.model().seek(3.0, true);
+    harness.settle();
+    QTest::mouseClick(split, Qt::LeftButton);
+    harness.settle();
+    {
+        const auto& lines = harness.model().project().captions.segments;
+        ASSERT_EQ(lines.size(), 3U);
+        EXPECT_EQ(lines[0].id, first);
+        EXPECT_EQ(lines[0].text, QStringLiteral("one two"));
+        EXPECT_DOUBLE_EQ(lines[0].end, 4.0);
+        EXPECT_EQ(lines[1].text, QStringLiteral("three four"));
+        EXPECT_DOUBLE_EQ(lines[1].start, 4.0);
+        EXPECT_DOUBLE_EQ(lines[1].end, 6.0);
+        EXPECT_EQ(lines[1].words.size(), 2U);
+    }
+    EXPECT_EQ(form->rowCount(), 3);
+
+    // Merge joins the first part with the line after it; undo takes the merge back, then the split.
+    QTest::mouseClick(merge, Qt::LeftButton);
+    harness.settle();
+    {
+        const auto& lines = harness.model().project().captions.segments;
+        ASSERT_EQ(lines.size(), 2U);
+        EXPECT_EQ(lines[0].text, QStringLiteral("one two three four"));
+        EXPECT_DOUBLE_EQ(lines[0].end, 6.0);
+        EXPECT_EQ(lines[0].words.size(), 4U);
+    }
+    harness.model().undo();
+    harness.settle();
+    EXPECT_EQ(harness.model().project().captions.segments.size(), 3U);
+    harness.model().undo();
+    harness.settle();
+    EXPECT_EQ(harness.model().project().captions.segments, project.captions.segments);
+
+    // The playhead outside the line: no split.
+    harness.model().seek(0.5, true);
+    harness.settle();
+    QTest::mouseClick(split, Qt::LeftButton);
+    EXPECT_EQ(harness.model().project().captions.segments.size(), 2U);
+}
+
 // A long transcript makes rows only where the list is seen; scrolled to its end, the last line is edited as any.
 TEST(CaptionsInspectorTest, ALongTranscriptMakesRowsWhereTheListIsSeen)
 {
