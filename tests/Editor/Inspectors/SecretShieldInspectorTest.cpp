@@ -412,7 +412,8 @@ TEST(SecretShieldInspectorTest, MaskFormReviewsRestylesAndDeletesTheMask)
               QStringLiteral("The mask follows the text as it moves (3 keyframes). Drag the box to shift it."));
     ASSERT_EQ(form->rangeButtons().size(), 1U);
     EXPECT_EQ(form->rangeButtons()[0]->text(), QStringLiteral("0:03.00 – 0:04.00"));
-    EXPECT_TRUE(form->pictureView()->isVisibleTo(form));
+    // The picture arrives from the frame cache a moment later on a busy machine.
+    EXPECT_TRUE(waitUntil([&] { return form->pictureView()->isVisibleTo(form); }));
     screenshot(*harness.panel, QStringLiteral("mask-form"));
 
     // Review: "Mask" then "Later".
