@@ -5,6 +5,7 @@
 #include "Recorder/AreaPicker.h"
 #include "Recorder/ChromeButton.h"
 #include "Recorder/DesktopRecorder.h"
+#include "Recorder/RecorderBenchDesktop.h"
 #include "Services/Recorder/PillModel.h"
 
 #include <QApplication>
@@ -35,28 +36,13 @@ bool recorderBenchWait(const std::function<bool()>& condition, double seconds)
 // first frame through the writer. Each take is thrown away afterwards. Argument: the start cue on (1) or off (0).
 void BM_RecordButtonToFirstFrame(benchmark::State& state)
 {
-    QString why;
-    const std::unique_ptr<test::XServer> server = test::XServer::start({.windowManager = true}, &why);
-    if (!server) {
+    RecorderBenchDesktop desktop;
+    if (const QString why = desktop.start({.windowManager = true}); !why.isEmpty()) {
         state.SkipWithError(why.toStdString().c_str());
         return;
     }
-    const std::unique_ptr<test::PulseServer> pulse = test::PulseServer::start(&why);
-    if (!pulse) {
-        state.SkipWithError(why.toStdString().c_str());
-        return;
-    }
-    qputenv("DISPLAY", server->display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("PULSE_SERVER", pulse->address().toUtf8());
-    int argc = 1;
-    char name[] = "vorlen_recorder_bench";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    QTemporaryDir folder;
-    PrefsStore::standard().setFilePathForTesting(folder.filePath(QStringLiteral("preferences.json")));
-    (void)Prefs::set(Prefs::outputFolder, folder.filePath(QStringLiteral("projects")));
-    (void)Prefs::set(Prefs::startCountdown, std::int64_t(0));
+    const test::XServer* server = desktop.server.get();
+    const test::PulseServer* pulse = desktop.pulse.get();
     (void)Prefs::setLastAreaRect(QRectF(200, 200, 640, 360));
     // The start cue on (as a person has it by default) or off.
     (void)Prefs::set(Prefs::playStartEndSounds, state.range(0) != 0);

@@ -10,6 +10,7 @@
 #include "Recorder/AreaPicker.h"
 #include "Recorder/ChromeButton.h"
 #include "Recorder/DesktopRecorder.h"
+#include "Recorder/RecorderBenchDesktop.h"
 #include "Recorder/RecordingPillPanel.h"
 #include "Services/Recorder/PillModel.h"
 #include "Shell/AppRouter.h"
@@ -68,29 +69,13 @@ private:
 // so what grows with a take's length on this path is the editor's opening of the bundle (see bench/README.md).
 void BM_StopToEditorFirstFrame(benchmark::State& state)
 {
-    QString why;
-    const std::unique_ptr<test::XServer> server =
-        test::XServer::start({.width = 1920, .height = 1080, .windowManager = true}, &why);
-    if (!server) {
+    RecorderBenchDesktop desktop;
+    if (const QString why = desktop.start({.width = 1920, .height = 1080, .windowManager = true}); !why.isEmpty()) {
         state.SkipWithError(why.toStdString().c_str());
         return;
     }
-    const std::unique_ptr<test::PulseServer> pulse = test::PulseServer::start(&why);
-    if (!pulse) {
-        state.SkipWithError(why.toStdString().c_str());
-        return;
-    }
-    qputenv("DISPLAY", server->display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("PULSE_SERVER", pulse->address().toUtf8());
-    int argc = 1;
-    char name[] = "vorlen_recorder_bench";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    QTemporaryDir folder;
-    PrefsStore::standard().setFilePathForTesting(folder.filePath(QStringLiteral("preferences.json")));
-    (void)Prefs::set(Prefs::outputFolder, folder.filePath(QStringLiteral("projects")));
-    (void)Prefs::set(Prefs::startCountdown, std::int64_t(0));
+    const test::XServer* server = desktop.server.get();
+    const test::PulseServer* pulse = desktop.pulse.get();
     (void)Prefs::set(Prefs::playStartEndSounds, false);
     (void)Prefs::setLastAreaRect(QRectF(320, 180, 1280, 720));
 
