@@ -179,7 +179,9 @@ void AppDelegate::startApp(const std::optional<AppSession>& signedIn)
     }
     const bool isBackgroundLaunch = !signedIn && isBackground_;
     bool showsToolbar = false;
-    if (router_.editorCount() == 0 && !isBackgroundLaunch && parts_.showRecorderToolbar) {
+    // Files handed to the launch keep the toolbar down even when their opening already ended: a load that
+    // finishes before we look would otherwise put the toolbar over the editor or the failure's alert.
+    if (pending.isEmpty() && router_.editorCount() == 0 && !isBackgroundLaunch && parts_.showRecorderToolbar) {
         parts_.showRecorderToolbar();
         showsToolbar = true;
     }
