@@ -1,6 +1,15 @@
 #include "Services/Account/AccountConfig.h"
 
+#include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace vorlen {
 namespace {
@@ -141,6 +150,65 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  QStringLiteral("https://a.example/rest/v1/rpc/odd%20name%3F%23%25")}),
     [](const testing::TestParamInfo<EndpointCase>& info) { return info.param.name; });
+
+// The second process of the test below: this program again, where current() has not been worked out yet. It
+// stores preferences in the folder it is given, reads current(), changes environment and preferences, reads it again
+// and prints both.
+TEST(AccountConfigCurrentHelper, DISABLED_Run)
+{
+    const QString folder = qEnvironmentVariable("VORLEN_ACCOUNT_CONFIG_FOLDER");
+    ASSERT_FALSE(folder.isEmpty());
+    PrefsStore::standard().setFilePathForTesting(folder + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(Prefs::set(Prefs::accountProjectURL, QStringLiteral("https://prefs.example")));
+    ASSERT_TRUE(Prefs::set(Prefs::accountPublishableKey, QStringLiteral("prefs-key")));
+    const AccountConfig first = AccountConfig::current();
+    qputenv("VORLEN_SUPABASE_URL", "https://later.example");
+    qputenv("VORLEN_SUPABASE_KEY", "later-key");
+    ASSERT_TRUE(Prefs::set(Prefs::accountProjectURL, QStringLiteral("https://changed.example")));
+    const AccountConfig& again = AccountConfig::current();
+    std::printf("current=%s|%s|%s\n", qPrintable(first.projectURL ? first.projectURL->toString() : QString()),
+                qPrintable(first.publishableKey), again == first ? "unchanged" : "changed");
+}
+
+QString accountConfigCurrentInChild(const QHash<QString, QString>& variables)
+{
+    const QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VORLEN_SUPABASE_URL"));
+    environment.remove(QStringLiteral("VORLEN_SUPABASE_KEY"));
+    for (auto it = variables.begin(); it != variables.end(); ++it) {
+        environment.insert(it.key(), it.value());
+    }
+    environment.insert(QStringLiteral("VORLEN_ACCOUNT_CONFIG_FOLDER"), folder.path());
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AccountConfigCurrentHelper.DISABLED_Run"),
+                 QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_brief=1")});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        child.kill();
+        return QStringLiteral("child failed: ") + QString::fromUtf8(child.readAll());
+    }
+    for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("current="))) {
+            return line.mid(8);
+        }
+    }
+    return QStringLiteral("no report");
+}
+
+TEST(AccountConfigTest, CurrentComesOnceFromTheEnvironmentOrThePreferences)
+{
+    EXPECT_EQ(accountConfigCurrentInChild({}), QStringLiteral("https://prefs.example|prefs-key|unchanged"));
+    EXPECT_EQ(accountConfigCurrentInChild(
+                  {{kConfigURL, QStringLiteral("https://env.example")}, {kConfigKey, QStringLiteral("env-key")}}),
+              QStringLiteral("https://env.example|env-key|unchanged"));
+    EXPECT_EQ(accountConfigCurrentInChild({{kConfigURL, QStringLiteral("https://env.example")}}),
+              QStringLiteral("https://prefs.example|prefs-key|unchanged"));
+}
 
 } // namespace
 } // namespace vorlen
