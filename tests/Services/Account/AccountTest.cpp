@@ -416,7 +416,9 @@ TEST_F(AccountTest, TokensNeverReachLogsOrErrorSentences)
 
 TEST(AccountSharedTest, AnUnconfiguredBuildNeedsNoSignIn)
 {
-    // The tests' build names no backend and the environment names none.
+    if (AccountConfig::builtIn().isConfigured()) {
+        GTEST_SKIP() << "this build names an account backend";
+    }
     qunsetenv("VORLEN_SUPABASE_URL");
     Account& account = Account::shared();
     EXPECT_FALSE(account.isRequired());
