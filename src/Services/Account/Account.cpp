@@ -15,9 +15,14 @@ struct Account::RefreshFlight {
     std::optional<Result<AuthSession, AuthError>> outcome;
     std::vector<std::coroutine_handle<>> waiters;
 
-    bool await_ready() const noexcept { return outcome.has_value(); }
-    void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
-    Result<AuthSession, AuthError> await_resume() const { return *outcome; }
+    // What a waiter awaits. It holds the flight by pointer: g++ 12 awaits a copy of an lvalue awaitable.
+    struct Awaiter {
+        std::shared_ptr<RefreshFlight> flight;
+
+        bool await_ready() const noexcept { return flight->outcome.has_value(); }
+        void await_suspend(std::coroutine_handle<> waiter) { flight->waiters.push_back(waiter); }
+        Result<AuthSession, AuthError> await_resume() const { return *flight->outcome; }
+    };
 
     // In the order they asked. Waiters read only the outcome, so the account may be gone by then.
     void resumeWaiters()
@@ -116,8 +121,9 @@ QCoro::Task<Result<QString, AuthError>> Account::accessToken(bool forceRefresh)
     }
     if (refreshing_) {
         // Waiters take the refresh's own answer and leave the session to the caller that started it.
-        const std::shared_ptr<RefreshFlight> flight = refreshing_;
-        const Result<AuthSession, AuthError> outcome = co_await *flight;
+        // A named awaiter: g++ 12 destroys a temporary one in a co_await expression twice.
+        RefreshFlight::Awaiter awaiter{refreshing_};
+        const Result<AuthSession, AuthError> outcome = co_await awaiter;
         if (!outcome) {
             co_return outcome.error();
         }
@@ -196,7 +202,7 @@ QCoro::Task<Result<void, AuthError>> Account::deleteAccount()
         co_return AuthError::sessionEnded();
     }
     const Result<QByteArray, AuthError> deleted =
-        co_await rest_.rpc(QStringLiteral("delete_my_account"), JSONValue::Object(), *token);
+        co_await rest_.rpc(QString::fromLatin1("delete_my_account"), JSONValue::Object(), *token);
     if (!deleted) {
         co_return deleted.error();
     }

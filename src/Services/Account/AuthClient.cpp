@@ -103,11 +103,18 @@ QCoro::Task<Result<AuthSession, AuthError>> authClientSessionPost(AccountConfig 
     co_return AuthClient::session(*answer, QDateTime::currentDateTimeUtc());
 }
 
+// Not a coroutine: g++ 12 cannot compile a braced list inside a co_await expression ("array used as initializer").
+QCoro::Task<Result<QByteArray, AuthError>> authClientLogout(AccountConfig config, QNetworkAccessManager* http,
+                                                            QString scope, QString accessToken)
+{
+    return authClientPost(std::move(config), http, QStringLiteral("auth/v1/logout"),
+                          {{QStringLiteral("scope"), std::move(scope)}}, JSONValue::object(), std::move(accessToken));
+}
+
 QCoro::Task<void> authClientSignOut(AccountConfig config, QNetworkAccessManager* http, QString accessToken)
 {
-    const Result<QByteArray, AuthError> ignored = co_await authClientPost(
-        std::move(config), http, QStringLiteral("auth/v1/logout"), {{QStringLiteral("scope"), QStringLiteral("local")}},
-        JSONValue::object(), std::move(accessToken));
+    const Result<QByteArray, AuthError> ignored =
+        co_await authClientLogout(std::move(config), http, QString::fromLatin1("local"), std::move(accessToken));
     Q_UNUSED(ignored);
 }
 
@@ -123,7 +130,7 @@ QCoro::Task<Result<void, AuthError>> authClientDropBody(QCoro::Task<Result<QByte
 QCoro::Task<Result<QSet<QString>, AuthError>> authClientProviders(AccountConfig config, QNetworkAccessManager* http)
 {
     Result<QNetworkRequest, AuthError> request =
-        authClientRequest(config, QStringLiteral("auth/v1/settings"), {}, false, std::nullopt);
+        authClientRequest(config, QString::fromLatin1("auth/v1/settings"), {}, false, std::nullopt);
     if (!request) {
         co_return request.error();
     }
@@ -170,9 +177,7 @@ QCoro::Task<void> AuthClient::signOut(QString accessToken) const
 
 QCoro::Task<Result<void, AuthError>> AuthClient::signOutOthers(QString accessToken) const
 {
-    return authClientDropBody(authClientPost(config_, http_, QStringLiteral("auth/v1/logout"),
-                                             {{QStringLiteral("scope"), QStringLiteral("others")}}, JSONValue::object(),
-                                             std::move(accessToken)));
+    return authClientDropBody(authClientLogout(config_, http_, QStringLiteral("others"), std::move(accessToken)));
 }
 
 QCoro::Task<Result<void, AuthError>> AuthClient::sendCode(QString email, PKCE pkce) const

@@ -28,7 +28,7 @@ QCoro::Task<Result<QByteArray, AuthError>> supabaseRPC(AccountConfig config, QNe
                                                        JSONValue::Object args, QString token)
 {
     Result<QNetworkRequest, AuthError> request =
-        supabaseRequest(config, QStringLiteral("rest/v1/rpc/") + name, {}, token);
+        supabaseRequest(config, QString::fromLatin1("rest/v1/rpc/") + name, {}, token);
     if (!request) {
         co_return request.error();
     }
@@ -38,8 +38,9 @@ QCoro::Task<Result<QByteArray, AuthError>> supabaseRPC(AccountConfig config, QNe
 QCoro::Task<Result<void, AuthError>> supabaseUpsert(AccountConfig config, QNetworkAccessManager* http, QString table,
                                                     JSONValue::Array rows, bool ignoreDuplicates, QString token)
 {
-    Result<QNetworkRequest, AuthError> request = supabaseRequest(
-        config, QStringLiteral("rest/v1/") + table, {{QStringLiteral("on_conflict"), QStringLiteral("id")}}, token);
+    Result<QNetworkRequest, AuthError> request =
+        supabaseRequest(config, QString::fromLatin1("rest/v1/") + table,
+                        {{QString::fromLatin1("on_conflict"), QString::fromLatin1("id")}}, token);
     if (!request) {
         co_return request.error();
     }
@@ -58,7 +59,7 @@ supabaseSelect(AccountConfig config, QNetworkAccessManager* http, QString table,
                QList<std::pair<QString, QString>> query, QString token)
 {
     Result<QNetworkRequest, AuthError> request =
-        supabaseRequest(config, QStringLiteral("rest/v1/") + table, query, token);
+        supabaseRequest(config, QString::fromLatin1("rest/v1/") + table, query, token);
     if (!request) {
         co_return request.error();
     }
