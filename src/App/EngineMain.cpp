@@ -40,6 +40,10 @@ void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
         return;
     }
+    // The offscreen platform of a snapshot run cannot pass a window's minimum size on and says so for each.
+    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints"))) {
+        return;
+    }
     if (qtHandler != nullptr) {
         qtHandler(type, context, message);
     }

@@ -30,7 +30,7 @@ namespace EditorMovie {
 namespace {
 
 constexpr int kWarmUpPasses = 30;
-constexpr int kMostBuildPasses = 200;
+constexpr int kMostBuildPasses = 600;
 constexpr int kStepMilliseconds = 12;
 constexpr int kMostPosterMilliseconds = 2000;
 
@@ -129,8 +129,8 @@ JSONValue setting(JSONValue object, const QStringList& segments, qsizetype first
         members[key] = value;
     } else {
         const auto found = members.find(key);
-        JSONValue inner = found != members.end() && found->second.objectValue() != nullptr ? found->second
-                                                                                            : JSONValue::Object{};
+        JSONValue inner =
+            found != members.end() && found->second.objectValue() != nullptr ? found->second : JSONValue::Object{};
         members[key] = setting(std::move(inner), segments, first + 1, value);
     }
     return object;

@@ -1,5 +1,6 @@
 #include "Snapshot/EditorSnapshots.h"
 
+#include "Core/Settings/Prefs.h"
 #include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Inspectors/AudioInspector.h"
 #include "Editor/Model/EditorModel.h"
@@ -10,7 +11,6 @@
 #include "Services/Shield/SecretDetector.h"
 #include "Shell/Library/LibraryModel.h"
 #include "Shell/Library/LibraryView.h"
-#include "Core/Settings/Prefs.h"
 #include "Snapshot/SnapshotRunner.h"
 
 #include <QCoro/QCoroTask>
@@ -40,8 +40,8 @@ QWidget* hint()
 {
     auto* widget = new QWidget;
     auto* layout = new QVBoxLayout(widget);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Pass a project path: Vorlen --snapshot editor.background <out> <project.vorlen>")));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Pass a project path: Vorlen --snapshot editor.background <out> <project.vorlen>")));
     return widget;
 }
 
@@ -58,34 +58,35 @@ void placePlayhead(QWidget* window, const std::shared_ptr<EditorModel>& model, d
             model->seek(target(), true);
         }
     };
-    QObject::connect(model.get(), &EditorModel::changed, window,
-                     [guard, model, seekNow, target, holds](EditorModel::Field field) {
-        if (field == EditorModel::Field::duration) {
-            seekNow();
-        }
-        // The player's first report of its time, after the build, would take the playhead back to 0.
-        if (field == EditorModel::Field::currentTime && guard && guard->property(SnapshotRunner::kPendingProperty).toBool() &&
-            model->built() && std::abs(model->currentTime() - target()) > 0.01) {
-            model->seek(target(), true);
-        }
-        if (field == EditorModel::Field::built && model->built()) {
-            seekNow();
-            if (holds) {
-                auto passes = std::make_shared<int>(0);
-                auto* timer = new QTimer(guard);
-                QObject::connect(timer, &QTimer::timeout, timer, [timer, passes, seekNow] {
-                    seekNow();
-                    if (++*passes >= kPinningPasses) {
-                        timer->stop();
-                    }
-                });
-                timer->start(kPinningMilliseconds);
+    QObject::connect(
+        model.get(), &EditorModel::changed, window, [guard, model, seekNow, target, holds](EditorModel::Field field) {
+            if (field == EditorModel::Field::duration) {
+                seekNow();
             }
-        }
-        if (field == EditorModel::Field::posterFrame && guard && std::abs(model->currentTime() - target()) < 0.01) {
-            guard->setProperty(SnapshotRunner::kPendingProperty, false);
-        }
-    });
+            // The player's first report of its time, after the build, would take the playhead back to 0.
+            if (field == EditorModel::Field::currentTime && guard &&
+                guard->property(SnapshotRunner::kPendingProperty).toBool() && model->built() &&
+                std::abs(model->currentTime() - target()) > 0.01) {
+                model->seek(target(), true);
+            }
+            if (field == EditorModel::Field::built && model->built()) {
+                seekNow();
+                if (holds) {
+                    auto passes = std::make_shared<int>(0);
+                    auto* timer = new QTimer(guard);
+                    QObject::connect(timer, &QTimer::timeout, timer, [timer, passes, seekNow] {
+                        seekNow();
+                        if (++*passes >= kPinningPasses) {
+                            timer->stop();
+                        }
+                    });
+                    timer->start(kPinningMilliseconds);
+                }
+            }
+            if (field == EditorModel::Field::posterFrame && guard && std::abs(model->currentTime() - target()) < 0.01) {
+                guard->setProperty(SnapshotRunner::kPendingProperty, false);
+            }
+        });
     seekNow();
 }
 
@@ -185,8 +186,9 @@ void add()
         AudioInspector::initialTab = 1;
         model.setInspectorTab(InspectorTab::audio);
     });
-    const std::pair<BackgroundKind, const char*> backgrounds[] = {
-        {BackgroundKind::wallpaper, "wallpaper"}, {BackgroundKind::color, "color"}, {BackgroundKind::none, "transparent"}};
+    const std::pair<BackgroundKind, const char*> backgrounds[] = {{BackgroundKind::wallpaper, "wallpaper"},
+                                                                  {BackgroundKind::color, "color"},
+                                                                  {BackgroundKind::none, "transparent"}};
     for (const auto& background : backgrounds) {
         const BackgroundKind kind = background.first;
         const char* suffix = background.second;

@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int kSettlingPasses = 30;
 constexpr int kPassMilliseconds = 100;
-constexpr int kMostPendingPasses = 200;
+constexpr int kMostPendingPasses = 600;
 // A worker renders its share without spreading it further.
 constexpr const char* kWorkerVariable = "VORLEN_SNAPSHOT_WORKER";
 constexpr const char* kWorkersVariable = "VORLEN_SNAPSHOT_WORKERS";
@@ -77,7 +78,9 @@ qsizetype workerCount(const QStringList& names)
     if (std::any_of(names.begin(), names.end(), [](const QString& name) { return name.startsWith(u"movie:"); })) {
         return 1;
     }
-    return std::clamp<qsizetype>(names.size() / kScenesPerWorker, 1, kMostWorkers);
+    // Mostly waiting, a worker needs a third of a core.
+    const qsizetype most = std::min<qsizetype>(kMostWorkers, 3 * QThread::idealThreadCount());
+    return std::clamp<qsizetype>(names.size() / kScenesPerWorker, 1, std::max<qsizetype>(most, 1));
 }
 
 // Renders `names` one after another in this process; true when each was rendered and written.
@@ -127,16 +130,17 @@ bool renderInWorkers(const Request& request, qsizetype workers)
     }
     bool isComplete = true;
     for (const std::unique_ptr<QProcess>& process : processes) {
-        if (!process->waitForStarted(-1)) {
+        // Waiting in the event loop keeps this process's own timers alive; a worker may be done already.
+        QEventLoop loop;
+        QObject::connect(process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(process.get(), &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        if (process->state() != QProcess::NotRunning) {
+            loop.exec();
+        }
+        if (process->error() == QProcess::FailedToStart) {
             printError(QStringLiteral("snapshot: cannot start a worker: ") + process->errorString());
             isComplete = false;
             continue;
-        }
-        // Waiting in the event loop keeps this process's own timers alive.
-        QEventLoop loop;
-        QObject::connect(process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
-        if (process->state() != QProcess::NotRunning) {
-            loop.exec();
         }
         std::fputs(process->readAllStandardOutput().constData(), stdout);
         std::fputs(process->readAllStandardError().constData(), stderr);

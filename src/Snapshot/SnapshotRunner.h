@@ -45,7 +45,7 @@ struct Request {
     std::optional<QString> project;
 };
 // A scene's widget may set this property while its asynchronous work is still under way (a project being built);
-// the runner then goes on settling, up to 20 s more, until it is cleared.
+// the runner then goes on settling, up to 60 s more, until it is cleared.
 inline constexpr const char* kPendingProperty = "snapshotPending";
 
 // Reads the first "--snapshot" and what follows it; fewer than two operands ask for the usage text.
