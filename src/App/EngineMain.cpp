@@ -9,11 +9,13 @@
 #include "Platform/Process/HeapArenas.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/StandardShellParts.h"
+#include "Snapshot/SnapshotRunner.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +38,10 @@ QtMessageHandler qtHandler = nullptr;
 void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    // The offscreen platform of a snapshot run cannot pass a window's minimum size on and says so for each.
+    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints"))) {
         return;
     }
     if (qtHandler != nullptr) {
@@ -112,6 +118,43 @@ int startApplication(int& qtArgumentCount, char** argv, const QStringList& argum
                                   vorlen::standardShellParts);
 }
 
+// A "--snapshot" launch: the application's windows drawn off screen into files. It runs on preferences of its own
+// (the defaults), so the pictures are the same on every machine and no setting of the person running it changes.
+bool isSnapshotLaunch(const QStringList& arguments)
+{
+    return !arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')) &&
+           vorlen::AppDelegate::isHeadlessLaunch(arguments);
+}
+
+int startSnapshots(int& qtArgumentCount, char** argv, const QStringList& arguments)
+{
+    QTemporaryDir settings;
+    if (!settings.isValid()) {
+        std::fprintf(stderr, "error: no temporary folder for the snapshot's settings: %s\n",
+                     qPrintable(settings.errorString()));
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // One scale and one font family, whatever the machine's, for pictures that compare.
+    qputenv("QT_SCALE_FACTOR", "1");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qputenv("QT_FONT_DPI", "96");
+    vorlen::quietMediaLogging();
+    QApplication application(qtArgumentCount, argv);
+    nameApplication();
+    // Only the runner: no recorder, tray, hot keys or agent bridge come up for a snapshot.
+    return vorlen::runApplication({}, arguments, vorlen::standardEditorParts(), [](vorlen::AppRouter&) {
+        vorlen::AppShellParts parts;
+        parts.runSnapshot = vorlen::SnapshotRunner::run;
+        parts.startAgentBridge = [] { return true; };
+        parts.stopAgentBridge = [] {};
+        return parts;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,6 +171,9 @@ int main(int argc, char** argv)
     if (const std::optional<vorlen::LaunchRequest> launch =
             vorlen::LaunchRequest::parse(arguments, QDir::currentPath())) {
         return startApplication(qtArgumentCount, argv, arguments, *launch);
+    }
+    if (isSnapshotLaunch(arguments)) {
+        return startSnapshots(qtArgumentCount, argv, arguments);
     }
     // Verbs draw text and pictures without a display: Qt Gui on the offscreen platform gives them fonts and
     // QPainter.

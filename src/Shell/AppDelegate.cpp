@@ -413,13 +413,17 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
             delegate->handle(request);
         }
     });
-    const QString socketPath = SingleInstance::defaultSocketPath();
-    const Result<SingleInstance::Claim> claimed = instance.claim(socketPath);
-    if (claimed && *claimed == SingleInstance::Claim::heldByAnother) {
-        return handOverToRunning(socketPath, launch);
-    }
-    if (!claimed) {
-        std::fprintf(stderr, "Vorlen: later launches cannot reach this one: %s\n", qPrintable(claimed.error().message));
+    // A snapshot run draws its own windows beside a running application and is never handed to it.
+    if (!AppDelegate::isHeadlessLaunch(arguments)) {
+        const QString socketPath = SingleInstance::defaultSocketPath();
+        const Result<SingleInstance::Claim> claimed = instance.claim(socketPath);
+        if (claimed && *claimed == SingleInstance::Claim::heldByAnother) {
+            return handOverToRunning(socketPath, launch);
+        }
+        if (!claimed) {
+            std::fprintf(stderr, "Vorlen: later launches cannot reach this one: %s\n",
+                         qPrintable(claimed.error().message));
+        }
     }
 
     prepareEditorApplication();

@@ -1,0 +1,248 @@
+#include "Snapshot/EditorSnapshots.h"
+
+#include "Core/Settings/Prefs.h"
+#include "Editor/ExportSheet/ExportSheet.h"
+#include "Editor/Inspectors/AudioInspector.h"
+#include "Editor/Model/EditorModel.h"
+#include "Editor/Window/EditorApplication.h"
+#include "Editor/Window/EditorWindowController.h"
+#include "Editor/Window/QtEditorDialogs.h"
+#include "Editor/Window/StandInPlayer.h"
+#include "Services/Shield/SecretDetector.h"
+#include "Shell/Library/LibraryModel.h"
+#include "Shell/Library/LibraryView.h"
+#include "Snapshot/SnapshotRunner.h"
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace vorlen {
+
+namespace EditorSnapshots {
+
+namespace {
+
+const QSize kEditorSize(1760, 1120);
+constexpr int kPinningPasses = 25;
+constexpr int kPinningMilliseconds = 100;
+
+// A window that shows one sentence, for an editor scene without a project.
+QWidget* hint()
+{
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    layout->addWidget(
+        new QLabel(QStringLiteral("Pass a project path: Vorlen --snapshot editor.background <out> <project.vorlen>")));
+    return widget;
+}
+
+// Puts the playhead at `seconds` once the composition is built (a seek before lands at 0) and, when `holds`, keeps
+// it there for 25 passes of 100 ms after the build. The window stays pending for the runner until the poster of
+// that moment is drawn.
+void placePlayhead(QWidget* window, const std::shared_ptr<EditorModel>& model, double seconds, bool holds)
+{
+    window->setProperty(SnapshotRunner::kPendingProperty, true);
+    const QPointer<QWidget> guard(window);
+    auto target = [model, seconds] { return std::clamp(seconds, 0.0, std::max(model->duration() - 0.001, 0.0)); };
+    auto seekNow = [model, seconds, target] {
+        if (model->built() && std::abs(model->currentTime() - seconds) > 0.01) {
+            model->seek(target(), true);
+        }
+    };
+    QObject::connect(
+        model.get(), &EditorModel::changed, window, [guard, model, seekNow, target, holds](EditorModel::Field field) {
+            if (field == EditorModel::Field::duration) {
+                seekNow();
+            }
+            // The player's first report of its time, after the build, would take the playhead back to 0.
+            if (field == EditorModel::Field::currentTime && guard &&
+                guard->property(SnapshotRunner::kPendingProperty).toBool() && model->built() &&
+                std::abs(model->currentTime() - target()) > 0.01) {
+                model->seek(target(), true);
+            }
+            if (field == EditorModel::Field::built && model->built()) {
+                seekNow();
+                if (holds) {
+                    auto passes = std::make_shared<int>(0);
+                    auto* timer = new QTimer(guard);
+                    QObject::connect(timer, &QTimer::timeout, timer, [timer, passes, seekNow] {
+                        seekNow();
+                        if (++*passes >= kPinningPasses) {
+                            timer->stop();
+                        }
+                    });
+                    timer->start(kPinningMilliseconds);
+                }
+            }
+            if (field == EditorModel::Field::posterFrame && guard && std::abs(model->currentTime() - target()) < 0.01) {
+                guard->setProperty(SnapshotRunner::kPendingProperty, false);
+            }
+        });
+    seekNow();
+}
+
+using Configure = std::function<void(EditorModel& model)>;
+
+QWidget* editorView(const std::optional<QString>& project, const Configure& configure)
+{
+    std::shared_ptr<EditorModel> model = makeModel(project);
+    if (!model) {
+        return hint();
+    }
+    auto dialogs = std::make_shared<QtEditorDialogs>();
+    auto* window = new EditorWindowController(model, dialogs, installedEditorApplicationParts().panels);
+    configure(*model);
+    model->seek(1.6, true);
+    bool isNumber = false;
+    const double pinned = qEnvironmentVariable("VORLEN_SNAPSHOT_TIME").toDouble(&isNumber);
+    placePlayhead(window, model, isNumber ? pinned : 1.6, isNumber);
+    return window;
+}
+
+void addEditor(const QString& name, Configure configure)
+{
+    SnapshotRunner::add(name, kEditorSize, [configure = std::move(configure)](const std::optional<QString>& project) {
+        return editorView(project, configure);
+    });
+}
+
+QString tabName(InspectorTab tab)
+{
+    static const char* const names[] = {"background", "screen", "cursor",     "zoom",    "camera",
+                                        "captions",   "audio",  "keystrokes", "markers", "shield"};
+    return QString::fromLatin1(names[static_cast<int>(tab)]);
+}
+
+void splitTimeline(EditorModel& model)
+{
+    model.edit(std::nullopt, [](Project& project) {
+        project.split(3.0);
+        project.split(4.2);
+        // A project of fewer clips keeps its splits only.
+        if (project.clips.size() >= 3) {
+            project.setSpeed(2.0, project.clips[2].id);
+            project.clips[1].volume = 0.4;
+        }
+    });
+}
+
+QWidget* exportSheet(const std::optional<QString>& project, bool startsInHandOff)
+{
+    std::shared_ptr<EditorModel> model = makeModel(project);
+    if (!model) {
+        return new QWidget;
+    }
+    model->setExportToNLE(startsInHandOff);
+    auto* sheet = new ExportSheet(*model);
+    // The sheet keeps its model as long as it lives.
+    QObject::connect(sheet, &QObject::destroyed, [model] {});
+    return sheet;
+}
+
+} // namespace
+
+std::shared_ptr<EditorModel> makeModel(const std::optional<QString>& project)
+{
+    if (!project || !QFileInfo(*project).isDir()) {
+        return nullptr;
+    }
+    EditorEnvironment environment =
+        EditorEnvironment::standard(std::make_shared<StandInPlayer>(), std::make_shared<QtEditorDialogs>());
+    environment.isHeadless = true;
+    std::optional<Result<std::shared_ptr<EditorModel>>> model;
+    QEventLoop loop;
+    QCoro::connect(EditorModel::open(*project, std::move(environment)), &loop,
+                   [&model, &loop](Result<std::shared_ptr<EditorModel>> opened) {
+                       model = std::move(opened);
+                       loop.quit();
+                   });
+    if (!model) {
+        loop.exec();
+    }
+    if (!*model) {
+        return nullptr;
+    }
+    // Nothing of a snapshot reaches the bundle.
+    (**model)->isDiscarded = true;
+    return std::move(*model).value();
+}
+
+void add()
+{
+    for (int index = 0; index <= static_cast<int>(InspectorTab::shield); ++index) {
+        const auto tab = static_cast<InspectorTab>(index);
+        addEditor(QStringLiteral("editor.") + tabName(tab), [tab](EditorModel& model) { model.setInspectorTab(tab); });
+    }
+    addEditor(QStringLiteral("editor.audio.add"), [](EditorModel& model) {
+        AudioInspector::initialTab = 1;
+        model.setInspectorTab(InspectorTab::audio);
+    });
+    const std::pair<BackgroundKind, const char*> backgrounds[] = {{BackgroundKind::wallpaper, "wallpaper"},
+                                                                  {BackgroundKind::color, "color"},
+                                                                  {BackgroundKind::none, "transparent"}};
+    for (const auto& background : backgrounds) {
+        const BackgroundKind kind = background.first;
+        const char* suffix = background.second;
+        addEditor(QStringLiteral("editor.background.") + QString::fromLatin1(suffix), [kind](EditorModel& model) {
+            model.setInspectorTab(InspectorTab::background);
+            model.edit(std::nullopt, [kind](Project& project) {
+                project.background.kind = kind;
+                if (kind == BackgroundKind::color) {
+                    project.background.colorHex = QStringLiteral("#6497F9");
+                }
+            });
+        });
+    }
+    addEditor(QStringLiteral("editor.agent"), [](EditorModel& model) {
+        model.setShowAIAgent(true);
+        model.setInspectorTab(InspectorTab::markers);
+    });
+    addEditor(QStringLiteral("editor.timeline"), [](EditorModel& model) {
+        model.setRecordLaneExpanded(true);
+        QSet<QString> lanes = model.visibleLanes();
+        lanes.insert(QStringLiteral("audio"));
+        model.setVisibleLanes(lanes);
+        splitTimeline(model);
+        model.applyLayout(2);
+    });
+    addEditor(QStringLiteral("editor.shield.finding"), [](EditorModel& model) {
+        model.setInspectorTab(InspectorTab::shield);
+        const std::vector<Overlay> overlays = model.project().redactionOverlays();
+        if (!overlays.empty()) {
+            model.setSelection(OverlaySelection{overlays.front().id});
+        }
+    });
+    addEditor(QStringLiteral("editor.shield.scanning"), [](EditorModel& model) {
+        model.setInspectorTab(InspectorTab::shield);
+        SecretScanOptions options;
+        options.kinds = SecretDetector::defaultKinds();
+        model.scanSecrets(options);
+    });
+    addEditor(QStringLiteral("editor.clip"), [](EditorModel& model) {
+        if (!model.project().clips.empty()) {
+            model.setSelection(ClipsSelection{{model.project().clips.front().id}});
+        }
+    });
+    SnapshotRunner::add(QStringLiteral("editor.export"), QSize(700, 760),
+                        [](const std::optional<QString>& project) { return exportSheet(project, false); });
+    SnapshotRunner::add(QStringLiteral("editor.export-nle"), QSize(700, 820),
+                        [](const std::optional<QString>& project) { return exportSheet(project, true); });
+    SnapshotRunner::add(QStringLiteral("library"), QSize(1100, 720), [](const std::optional<QString>& project) {
+        LibraryModel& library = LibraryModel::shared();
+        library.reload(project ? QFileInfo(*project).absolutePath() : Prefs::projectsFolder());
+        return new LibraryView(library);
+    });
+}
+
+} // namespace EditorSnapshots
+
+} // namespace vorlen

@@ -1,0 +1,302 @@
+#include "Snapshot/EditorMovie.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+// One run of the real program, as a script runs it.
+struct SnapshotRun {
+    int status = -1;
+    QString out;
+    QString error;
+};
+
+SnapshotRun runVorlen(const QStringList& arguments, const QString& configHome = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    if (!configHome.isEmpty()) {
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    }
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VORLEN_BINARY), arguments);
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+class SnapshotLaunchTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new QTemporaryDir;
+        const SnapshotRun made = runVorlen({QStringLiteral("make-sample"), folder_->path()});
+        ASSERT_EQ(made.status, 0) << made.error.toStdString();
+        project_ = QDir(folder_->path()).filePath(QStringLiteral("Demo Recording.vorlen"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    QString out(const QString& name) const { return QDir(work_.path()).filePath(name); }
+
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline QString project_;
+    QTemporaryDir work_;
+};
+
+struct GrammarCase {
+    const char* name;
+    QStringList arguments; // "OUT" stands for the output folder
+    int status;
+    QString out;   // exact standard output; "*" when not checked
+    QString error; // contained in standard error
+    bool makesFolder;
+};
+
+class SnapshotGrammarTest : public SnapshotLaunchTest, public testing::WithParamInterface<GrammarCase> {};
+
+TEST_P(SnapshotGrammarTest, ReadsTheCommandLineAsWritten)
+{
+    const GrammarCase& row = GetParam();
+    QStringList arguments;
+    for (const QString& argument : row.arguments) {
+        arguments.append(argument == QLatin1String("OUT") ? out(QStringLiteral("shots")) : argument);
+    }
+    const SnapshotRun run = runVorlen(arguments);
+    EXPECT_EQ(run.status, row.status) << run.error.toStdString();
+    if (row.out != QLatin1String("*")) {
+        QString expected = row.out;
+        expected.replace(QStringLiteral("%1"), out(QStringLiteral("shots")));
+        EXPECT_EQ(run.out, expected);
+    }
+    EXPECT_TRUE(run.error.contains(row.error)) << run.error.toStdString();
+    EXPECT_EQ(QFileInfo(out(QStringLiteral("shots"))).isDir(), row.makesFolder);
+}
+
+const QString kUsage = QStringLiteral("usage: Vorlen --snapshot <name|all|list> <out-folder> [project]\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SnapshotGrammarTest,
+    testing::Values(
+        GrammarCase{"noOperands", {"--snapshot"}, 1, "", kUsage, false},
+        GrammarCase{"listWithoutFolder", {"--snapshot", "list"}, 1, "", kUsage, false},
+        // Only the first "--snapshot" counts; the second is the folder here.
+        GrammarCase{"secondSnapshotIsAnArgument", {"--background", "--snapshot", "list"}, 1, "", kUsage, false},
+        GrammarCase{"unknownBetweenKnown",
+                    {"--snapshot", "recorder.pill,nothing.here,recorder.countdown", "OUT"},
+                    1,
+                    "wrote %1/recorder.pill.png\nunknown snapshot: nothing.here\nwrote %1/recorder.countdown.png\n",
+                    "",
+                    true},
+        GrammarCase{"trailingComma",
+                    {"--snapshot", "recorder.pill,", "OUT"},
+                    1,
+                    "wrote %1/recorder.pill.png\nunknown snapshot: \n",
+                    "",
+                    true},
+        // Scenes of unlisted panes do not exist.
+        GrammarCase{"unlistedPane",
+                    {"--snapshot", "settings.cloud", "OUT"},
+                    1,
+                    "unknown snapshot: settings.cloud\n",
+                    "",
+                    true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SnapshotLaunchTest, ListsEveryScenceSortedAndMakesTheFolder)
+{
+    const SnapshotRun run =
+        runVorlen({QStringLiteral("--snapshot"), QStringLiteral("list"), out(QStringLiteral("a/b"))});
+    ASSERT_EQ(run.status, 0) << run.error.toStdString();
+    EXPECT_TRUE(QFileInfo(out(QStringLiteral("a/b"))).isDir());
+    QStringList names = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(names, sorted);
+    for (const char* name :
+         {"settings.general", "settings.account", "settings.keyboard.global", "settings.captions.textmodel",
+          "settings.recording.full", "settings.audio.expanded", "recorder.toolbar", "recorder.pill",
+          "recorder.countdown", "recorder.teleprompter", "recorder.postRecording", "editor.background", "editor.shield",
+          "editor.audio.add", "editor.background.transparent", "editor.timeline", "editor.export", "editor.export-nle",
+          "library"}) {
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    }
+    for (const char* absent : {"settings.cloud", "settings.hyperframes", "settings.enterprise"}) {
+        EXPECT_FALSE(names.contains(QString::fromLatin1(absent))) << absent;
+    }
+}
+
+// Mean difference per channel (0–255) of two pictures brought to the reference's size.
+double difference(const QImage& picture, const QImage& reference)
+{
+    const QImage a = picture.scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    const QImage b = reference.convertToFormat(QImage::Format_RGB32);
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            total += std::abs(qRed(rowA[x]) - qRed(rowB[x])) + std::abs(qGreen(rowA[x]) - qGreen(rowB[x])) +
+                     std::abs(qBlue(rowA[x]) - qBlue(rowB[x]));
+        }
+    }
+    return total / (3.0 * a.width() * a.height());
+}
+
+// Every scene of a full run against its committed picture (a quarter of its size). VORLEN_UPDATE_SNAPSHOTS=1
+// writes the pictures anew.
+TEST_F(SnapshotLaunchTest, AllDrawsEveryScenceLikeItsReference)
+{
+    const SnapshotRun listed =
+        runVorlen({QStringLiteral("--snapshot"), QStringLiteral("list"), out(QStringLiteral("l"))});
+    const QStringList names = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(names.isEmpty());
+    const SnapshotRun run =
+        runVorlen({QStringLiteral("--snapshot"), QStringLiteral("all"), out(QStringLiteral("all")), project_});
+    ASSERT_EQ(run.status, 0) << run.error.toStdString();
+    QStringList expected;
+    for (const QString& name : names) {
+        expected.append(QStringLiteral("wrote %1/%2.png").arg(out(QStringLiteral("all")), name));
+    }
+    EXPECT_EQ(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+
+    const QDir references(QStringLiteral(VORLEN_SNAPSHOT_REFERENCES));
+    const bool updates = qEnvironmentVariable("VORLEN_UPDATE_SNAPSHOTS") == QLatin1String("1");
+    for (const QString& name : names) {
+        const QImage picture(QDir(out(QStringLiteral("all"))).filePath(name + QStringLiteral(".png")));
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        const QString referencePath = references.filePath(name + QStringLiteral(".png"));
+        if (updates) {
+            ASSERT_TRUE(picture.scaled(picture.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .save(referencePath));
+            continue;
+        }
+        const QImage reference(referencePath);
+        ASSERT_FALSE(reference.isNull()) << "no reference for " << name.toStdString();
+        EXPECT_EQ(picture.size() / 4, reference.size()) << name.toStdString();
+        EXPECT_LT(difference(picture, reference), 6.0) << name.toStdString();
+    }
+}
+
+TEST_F(SnapshotLaunchTest, EditorScenesWithoutAProjectShowTheHint)
+{
+    const SnapshotRun run =
+        runVorlen({QStringLiteral("--snapshot"), QStringLiteral("editor.background.color,editor.export"),
+                   out(QStringLiteral("s"))});
+    ASSERT_EQ(run.status, 0) << run.error.toStdString();
+    const QImage hint(out(QStringLiteral("s/editor.background.color.png")));
+    const QImage empty(out(QStringLiteral("s/editor.export.png")));
+    EXPECT_EQ(hint.size(), QSize(1760, 1120));
+    EXPECT_EQ(empty.size(), QSize(700, 760));
+}
+
+// A snapshot run draws with the default settings and changes none of the person's.
+TEST_F(SnapshotLaunchTest, LeavesThePersonsSettingsAlone)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("vorlen")));
+    const QString preferences = QDir(config.path()).filePath(QStringLiteral("vorlen/preferences.json"));
+    QFile file(preferences);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray mine = R"({"tools.teleprompter.text": "my own script", "editor.layoutPreset": 4})";
+    file.write(mine);
+    file.close();
+    const SnapshotRun run =
+        runVorlen({QStringLiteral("--snapshot"), QStringLiteral("recorder.teleprompter,editor.timeline"),
+                   out(QStringLiteral("t")), project_},
+                  config.path());
+    ASSERT_EQ(run.status, 0) << run.error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), mine);
+}
+
+TEST_F(SnapshotLaunchTest, TheScriptedMovieWritesEveryFrame)
+{
+    const QString script = out(QStringLiteral("movie.json"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"size": [640, 400], "fps": 10, "duration": 1.25, "playhead": [[0, 1], [1, 3]],
+                   "actions": [{"t": 0.5, "tab": "cursor", "set": {"screen.radius": 30}}]})");
+    file.close();
+    const SnapshotRun run = runVorlen(
+        {QStringLiteral("--snapshot"), QStringLiteral("movie:") + script, out(QStringLiteral("movie")), project_});
+    ASSERT_EQ(run.status, 0) << run.error.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("frame 0/13\nwrote 13 frames to %1\n").arg(out(QStringLiteral("movie"))));
+    // The sequence as a movie reader sees it: its size, rate and length.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-framerate"), QStringLiteral("10"),
+                 QStringLiteral("-i"), QDir(out(QStringLiteral("movie"))).filePath(QStringLiteral("f%05d.png")),
+                 QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=width,height,r_frame_rate,nb_read_frames"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0")});
+    ASSERT_TRUE(probe.waitForFinished(-1));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("640,400,10/1,13"));
+
+    const SnapshotRun missing =
+        runVorlen({QStringLiteral("--snapshot"), QStringLiteral("movie:") + script, out(QStringLiteral("m2"))});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.error, QStringLiteral("movie: needs a script and a project\n"));
+    EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("m2/f00000.png"))));
+}
+
+struct PositionCase {
+    const char* name;
+    double t;
+    std::vector<std::vector<double>> keyFrames;
+    double position;
+};
+
+class MoviePositionTest : public testing::TestWithParam<PositionCase> {};
+
+TEST_P(MoviePositionTest, FollowsTheKeyFrames)
+{
+    EXPECT_NEAR(EditorMovie::position(GetParam().t, GetParam().keyFrames), GetParam().position, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MoviePositionTest,
+                         testing::Values(PositionCase{"none", 2.5, {}, 2.5},
+                                         PositionCase{"beforeFirst", 0, {{1, 4}, {3, 8}}, 4},
+                                         PositionCase{"afterLast", 9, {{1, 4}, {3, 8}}, 8},
+                                         PositionCase{"between", 2, {{1, 4}, {3, 8}}, 6},
+                                         // Two key frames at one time: the first pair that holds t.
+                                         PositionCase{"jump", 2, {{0, 0}, {2, 5}, {2, 9}, {4, 9}}, 5},
+                                         PositionCase{"hold", 3, {{0, 0}, {2, 5}, {4, 5}}, 5}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(MovieSetTest, ChangesMembersByDottedPathsAndRefusesBrokenDocuments)
+{
+    const Project project(QStringLiteral("Talk"));
+    const std::optional<Project> changed = EditorMovie::applying({{QStringLiteral("cursor.size"), JSONValue(1.5)},
+                                                                  {QStringLiteral("screen..radius"), JSONValue(24)},
+                                                                  {QStringLiteral("..."), JSONValue(7)},
+                                                                  {QStringLiteral("no.such.member"), JSONValue(1)}},
+                                                                 project);
+    ASSERT_TRUE(changed.has_value());
+    const JSONValue json = changed->toJSON();
+    EXPECT_EQ((*(*json["cursor"])["size"]).doubleValue(), 1.5);
+    EXPECT_EQ((*(*json["screen"])["radius"]).doubleValue(), 24);
+    // A required member turned into something else gives no project.
+    EXPECT_FALSE(EditorMovie::applying({{QStringLiteral("clips"), JSONValue(QStringLiteral("x"))}}, project));
+}
+
+} // namespace
+} // namespace vorlen
