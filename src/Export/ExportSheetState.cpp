@@ -6,6 +6,7 @@
 #include "Export/ExportEstimate.h"
 #include "Export/ExportNaming.h"
 #include "Export/ExportPreferences.h"
+#include "Export/ExportUsage.h"
 #include "Export/Exporter.h"
 
 #include <QDir>
@@ -772,7 +773,8 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
     if (runThread_.joinable()) {
         runThread_.join();
     }
-    runThread_ = std::thread([this, exporter, outputPath, speechRanges = std::move(speechRanges)] {
+    activeExport_ = std::make_unique<ActiveExportCount>();
+    runThread_ = std::thread([this, exporter, outputPath, options, speechRanges = std::move(speechRanges)] {
         const ExportProgress progress = [this](double fraction) {
             QMetaObject::invokeMethod(
                 this,
@@ -787,10 +789,12 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
         Result<void> written = exporter->run(outputPath, speechRanges, progress);
         QMetaObject::invokeMethod(
             this,
-            [this, written = std::move(written), outputPath] {
+            [this, written = std::move(written), outputPath, options] {
                 progress_.reset();
                 if (written) {
                     result_ = outputPath;
+                    recordExportUsage(source_.project, options, source_.canvasSize,
+                                      started_.msecsTo(QDateTime::currentDateTime()) / 1000.0, destination_);
                 } else {
                     error_ = written.error().message;
                 }
@@ -824,6 +828,7 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
     if (runThread_.joinable()) {
         runThread_.join();
     }
+    activeExport_ = std::make_unique<ActiveExportCount>();
     runThread_ = std::thread([this, exporter, folder, speechRanges = std::move(speechRanges)] {
         const NLEExporter::Progress progress = [this](double fraction, const QString& label) {
             QMetaObject::invokeMethod(
@@ -845,6 +850,7 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
                 if (written) {
                     nleResult_ = std::move(written).value();
                     result_ = folder;
+                    recordHandOffUsage(source_.project, started_.msecsTo(QDateTime::currentDateTime()) / 1000.0);
                 } else {
                     error_ = written.error().message;
                 }
@@ -859,6 +865,7 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
 void ExportSheetState::runEnded()
 {
     running_ = false;
+    activeExport_.reset();
     // A run that failed or was cancelled stopped the size measurement; the form shows again, so measure again.
     if (!result_) {
         scheduledKey_.clear();

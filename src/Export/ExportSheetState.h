@@ -27,6 +27,7 @@
 
 namespace vorlen {
 
+class ActiveExportCount;
 class Exporter;
 
 // What the export sheet exports: a snapshot of the open project as the editor holds it. The sheet's view renews
@@ -247,6 +248,8 @@ private:
     std::shared_ptr<Exporter> exporter_;
     std::shared_ptr<NLEExporter> nleExporter_;
     std::thread runThread_;
+    // The run counts as an export in use while it goes.
+    std::unique_ptr<ActiveExportCount> activeExport_;
 };
 
 } // namespace vorlen

@@ -18,6 +18,7 @@
 #include "Shell/Menus/ApplicationMenus.h"
 #include "Shell/Recovery/InterruptedTakesOffer.h"
 #include "Shell/SettingsParts.h"
+#include "Shell/UsageParts.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -72,6 +73,11 @@ AppShellParts standardShellParts(AppRouter& router)
             hotKeys->reload();
         }
     };
+    recorderHooks.recordUsage = [](const QString& kind, const JSONValue& properties) {
+        if (const JSONValue::Object* values = properties.objectValue()) {
+            Usage::record(kind, *values);
+        }
+    };
     auto recorder = std::make_shared<DesktopRecorder>(std::move(recorderHooks));
     // A take whose save failed is kept: it is offered for recovery at once, and at the next launch if declined.
     recorder->controller().onTakeKept = [&router](const QString& workFolder) {
@@ -79,6 +85,9 @@ AppShellParts standardShellParts(AppRouter& router)
     };
     parts.showRecorderToolbar = [recorder] { recorder->controller().showToolbar(); };
     parts.isRecording = [recorder] { return recorder->controller().isRecording(); };
+    // Usage statistics while signed in: started and stopped by the launch through the account hooks.
+    installUsage(
+        parts.account, router, [recorder] { return recorder->controller().isRecording(); }, accountUsageLink());
 
     // The library of projects, reached from the menus, the tray and the toolbar.
     LibraryHooks libraryHooks;
