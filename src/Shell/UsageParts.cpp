@@ -1,6 +1,8 @@
 #include "Shell/UsageParts.h"
 
 #include "Editor/Window/EditorWindowController.h"
+#include "Services/Account/Account.h"
+#include "Services/Usage/UsageSync.h"
 #include "Shell/AppRouter.h"
 
 #include <QApplication>
@@ -59,9 +61,25 @@ void installUsage(AppAccountHooks& account, AppRouter& router, std::function<boo
     };
 }
 
+namespace {
+
+QCoro::Task<Result<void, AuthError>> usagePartsSyncPass(std::shared_ptr<UsageStore> store)
+{
+    const UsageSync pass{Account::shared().rest(),
+                         [](bool forceRefresh) { return Account::shared().accessToken(forceRefresh); },
+                         Usage::deviceRow(),
+                         {}};
+    co_return co_await pass.run(std::move(store));
+}
+
+} // namespace
+
 UsageAccountLink accountUsageLink()
 {
-    return {};
+    UsageAccountLink link;
+    link.hasSession = [] { return Account::shared().session().has_value(); };
+    link.runSync = usagePartsSyncPass;
+    return link;
 }
 
 } // namespace vorlen

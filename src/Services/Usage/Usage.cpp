@@ -209,11 +209,12 @@ QCoro::Task<void> Usage::sync()
     sample(now());
     // The pass keeps this store even when the recorder stops or starts for someone else meanwhile.
     const std::shared_ptr<UsageStore> store = store_;
-    const Result<void> ran = co_await account_.runSync(store);
+    const Result<void, AuthError> ran = co_await account_.runSync(store);
     if (ran.has_value()) {
         lastSync_ = now();
-    } else if (!(account_.isOffline && account_.isOffline(ran.error()))) {
-        qWarning("Vorlen usage sync: %s", qUtf8Printable(ran.error().message));
+    } else if (ran.error().kind != AuthError::Kind::offline) {
+        // The sentence names no token: AuthError never carries one.
+        qWarning("Vorlen usage sync: %s", qUtf8Printable(ran.error().errorDescription()));
     }
     syncing_ = false;
     emit synced(ran.has_value());

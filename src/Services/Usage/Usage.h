@@ -2,6 +2,7 @@
 
 #include "Base/JSONValue.h"
 #include "Base/Result.h"
+#include "Services/Account/AuthError.h"
 #include "Services/Usage/UsageStore.h"
 
 #include <QCoro/QCoroTask>
@@ -34,10 +35,8 @@ struct UsageProbes {
 struct UsageAccountLink {
     // The account holds a session.
     std::function<bool()> hasSession;
-    // One synchronisation pass over `store`; the error of the step that ended it.
-    std::function<QCoro::Task<Result<void>>(std::shared_ptr<UsageStore> store)> runSync;
-    // True for the "can't reach the server" failure, which is dropped without a log line.
-    std::function<bool(const Error& error)> isOffline;
+    // One synchronisation pass over `store` (UsageSync::run); the error of the step that ended it.
+    std::function<QCoro::Task<Result<void, AuthError>>(std::shared_ptr<UsageStore> store)> runSync;
 };
 
 // Measures how long the application is in use for the signed-in user and records notable events into that user's

@@ -10,31 +10,34 @@ QDateTime UsageSync::currentTime() const
     return now ? now() : QDateTime::currentDateTimeUtc();
 }
 
-QCoro::Task<Result<void>> UsageSync::authorisedUpload(QString table, JSONValue::Array rows, bool ignoreDuplicates) const
+QCoro::Task<Result<void, AuthError>> UsageSync::authorisedUpload(QString table, JSONValue::Array rows,
+                                                                 bool ignoreDuplicates) const
 {
-    const auto unauthorized = [this](const Error& error) { return isUnauthorized && isUnauthorized(error); };
-    Result<QString> bearer = co_await token(false);
+    const auto unauthorized = [](const AuthError& error) {
+        return error.kind == AuthError::Kind::rejected && error.status == 401;
+    };
+    Result<QString, AuthError> bearer = co_await token(false);
     if (bearer.has_value()) {
-        Result<void> sent = co_await upsert(table, rows, ignoreDuplicates, bearer.value());
+        Result<void, AuthError> sent = co_await rest.upsert(table, rows, ignoreDuplicates, bearer.value());
         if (sent.has_value() || !unauthorized(sent.error())) {
             co_return sent;
         }
     } else if (!unauthorized(bearer.error())) {
-        co_return Result<void>(bearer.error());
+        co_return Result<void, AuthError>(bearer.error());
     }
-    Result<QString> refreshed = co_await token(true);
+    Result<QString, AuthError> refreshed = co_await token(true);
     if (!refreshed.has_value()) {
-        co_return Result<void>(refreshed.error());
+        co_return Result<void, AuthError>(refreshed.error());
     }
-    co_return co_await upsert(table, std::move(rows), ignoreDuplicates, refreshed.value());
+    co_return co_await rest.upsert(table, std::move(rows), ignoreDuplicates, refreshed.value());
 }
 
-QCoro::Task<Result<void>> UsageSync::run(std::shared_ptr<UsageStore> store) const
+QCoro::Task<Result<void, AuthError>> UsageSync::run(std::shared_ptr<UsageStore> store) const
 {
     JSONValue::Object deviceRow = device;
     deviceRow[QStringLiteral("id")] = UsageStore::rowID(store->deviceID());
     deviceRow[QStringLiteral("last_seen_at")] = UsageStore::isoText(currentTime());
-    if (Result<void> sent =
+    if (Result<void, AuthError> sent =
             co_await authorisedUpload(QStringLiteral("devices"), {JSONValue(std::move(deviceRow))}, false);
         !sent.has_value()) {
         co_return sent;
@@ -51,7 +54,7 @@ QCoro::Task<Result<void>> UsageSync::run(std::shared_ptr<UsageStore> store) cons
             rows.emplace_back(store->row(event));
             ids.insert(event.id);
         }
-        if (Result<void> sent = co_await authorisedUpload(QStringLiteral("events"), std::move(rows), true);
+        if (Result<void, AuthError> sent = co_await authorisedUpload(QStringLiteral("events"), std::move(rows), true);
             !sent.has_value()) {
             co_return sent;
         }
@@ -70,13 +73,14 @@ QCoro::Task<Result<void>> UsageSync::run(std::shared_ptr<UsageStore> store) cons
         for (const UsageSession& session : pending) {
             rows.emplace_back(store->row(session));
         }
-        if (Result<void> sent = co_await authorisedUpload(QStringLiteral("usage_sessions"), std::move(rows), false);
+        if (Result<void, AuthError> sent =
+                co_await authorisedUpload(QStringLiteral("usage_sessions"), std::move(rows), false);
             !sent.has_value()) {
             co_return sent;
         }
     }
     store->markSynced(pending, currentTime());
-    co_return Result<void>();
+    co_return Result<void, AuthError>();
 }
 
 } // namespace vorlen

@@ -2,6 +2,8 @@
 
 #include "Base/JSONValue.h"
 #include "Base/Result.h"
+#include "Services/Account/AuthError.h"
+#include "Services/Account/SupabaseREST.h"
 #include "Services/Usage/UsageStore.h"
 
 #include <QCoro/QCoroTask>
@@ -19,29 +21,25 @@ namespace vorlen {
 // accepted revisions the store records. Every upload asks for a token anew; a 401 rejection, of the token or of
 // the upload, fetches a forced-refresh token and repeats that upload once. The first failure that is not
 // recovered ends the pass and is returned; what was accepted before it stays removed or marked.
-// Thread: main thread only; made for one pass.
+// Thread: main thread only; made for one pass, and must outlive it.
 struct UsageSync {
-    using Upsert = std::function<QCoro::Task<Result<void>>(QString table, JSONValue::Array rows, bool ignoreDuplicates,
-                                                           QString token)>;
-    using TokenSource = std::function<QCoro::Task<Result<QString>>(bool forceRefresh)>;
+    using TokenSource = std::function<QCoro::Task<Result<QString, AuthError>>(bool forceRefresh)>;
 
     static constexpr int kEventBatch = 500;
 
-    // The REST client's upsert into a table, conflicts resolved on "id".
-    Upsert upsert;
-    // The account's bearer token.
+    SupabaseREST rest;
+    // The account's bearer token (Account::accessToken).
     TokenSource token;
     // This device's columns ("name", "model", "os_version", "app_version").
     JSONValue::Object device;
-    // True for the rejection with HTTP status 401.
-    std::function<bool(const Error& error)> isUnauthorized;
     // The current time; the system clock when empty.
     std::function<QDateTime()> now;
 
-    QCoro::Task<Result<void>> run(std::shared_ptr<UsageStore> store) const;
+    QCoro::Task<Result<void, AuthError>> run(std::shared_ptr<UsageStore> store) const;
 
 private:
-    QCoro::Task<Result<void>> authorisedUpload(QString table, JSONValue::Array rows, bool ignoreDuplicates) const;
+    QCoro::Task<Result<void, AuthError>> authorisedUpload(QString table, JSONValue::Array rows,
+                                                          bool ignoreDuplicates) const;
     QDateTime currentTime() const;
 };
 

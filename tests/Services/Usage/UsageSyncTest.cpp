@@ -1,9 +1,15 @@
 #include "Services/Usage/UsageSync.h"
+#include "Services/Account/AuthClient.h"
+#include "Services/Usage/Usage.h"
+
+#include "Services/Account/AccountBackendServer.h"
+#include "Services/Account/AccountTaskWait.h"
 #include "UsageFixtures.h"
 
-#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -12,92 +18,79 @@
 namespace vorlen {
 namespace {
 
-const Error kUsageSyncUnauthorized =
-    Error::make(Error::Code::generic, QStringLiteral("Sign-in failed (401)."), QStringLiteral("401"));
-const Error kUsageSyncForbidden =
-    Error::make(Error::Code::generic, QStringLiteral("Sign-in failed (403)."), QStringLiteral("403"));
-const Error kUsageSyncOffline =
-    Error::make(Error::Code::io, QStringLiteral("Vorlen can't reach its server. Check your connection and try again."));
+// What the backend answers to one upload, in the order the uploads arrive; everything after the script is
+// accepted with 201.
+enum class UsageSyncAnswer { accept, unauthorized, forbidden, serverError };
 
-struct UsageSyncCall {
-    QString table;
-    JSONValue::Array rows;
-    bool ignoreDuplicates = false;
-    QString token;
-};
+BackendAnswer usageSyncBackendAnswer(UsageSyncAnswer answer)
+{
+    switch (answer) {
+    case UsageSyncAnswer::accept:
+        return {201, ""};
+    case UsageSyncAnswer::unauthorized:
+        return {401, R"({"code":"PGRST301","message":"JWT expired"})"};
+    case UsageSyncAnswer::forbidden:
+        return {403, R"({"code":"42501","message":"permission denied for table events"})"};
+    case UsageSyncAnswer::serverError:
+        return {503, "upstream down"};
+    }
+    return {};
+}
 
-// A backend that answers uploads from a script: each entry is the answer to one upload (success when empty),
-// and everything after the script succeeds.
-class UsageSyncBackend {
-public:
-    std::vector<UsageSyncCall> calls;
-    std::vector<bool> tokenRequests; // the force flag of each token request
-    std::vector<std::optional<Error>> uploadAnswers;
-    std::vector<std::optional<Error>> tokenAnswers;
-    // Runs during the upload with this index (counted from 0), before it answers.
-    std::function<void(int index)> duringUpload;
+// The account's tokens: "token-<n>" for the n-th request (from 0), "fresh-<n>" when forced; a scripted request
+// fails with the given error instead.
+struct UsageSyncTokens {
+    std::vector<bool> requests;
+    std::map<int, AuthError> failures;
 
-    UsageSync sync()
+    UsageSync::TokenSource source()
     {
-        UsageSync sync;
-        sync.upsert = [this](QString table, JSONValue::Array rows, bool ignoreDuplicates,
-                             QString token) -> QCoro::Task<Result<void>> {
-            const int index = static_cast<int>(calls.size());
-            calls.push_back({table, std::move(rows), ignoreDuplicates, token});
-            // A real upload gives up the main thread while it waits.
-            QTimer wait;
-            wait.setSingleShot(true);
-            wait.start(0);
-            co_await wait;
-            if (duringUpload) {
-                duringUpload(index);
-            }
-            if (index < static_cast<int>(uploadAnswers.size()) && uploadAnswers[index]) {
-                co_return Result<void>(*uploadAnswers[index]);
-            }
-            co_return Result<void>();
-        };
-        sync.token = [this](bool force) -> QCoro::Task<Result<QString>> {
-            const int index = static_cast<int>(tokenRequests.size());
-            tokenRequests.push_back(force);
-            if (index < static_cast<int>(tokenAnswers.size()) && tokenAnswers[index]) {
-                co_return Result<QString>(*tokenAnswers[index]);
+        return [this](bool force) -> QCoro::Task<Result<QString, AuthError>> {
+            const int index = static_cast<int>(requests.size());
+            requests.push_back(force);
+            if (failures.contains(index)) {
+                co_return Result<QString, AuthError>(failures.at(index));
             }
             co_return QString(force ? QStringLiteral("fresh-%1") : QStringLiteral("token-%1")).arg(index);
         };
-        sync.device = {{QStringLiteral("name"), "box"},
-                       {QStringLiteral("id"), "replaced"},
-                       {QStringLiteral("last_seen_at"), "replaced"}};
-        sync.isUnauthorized = [](const Error& error) { return error.detail == QStringLiteral("401"); };
-        sync.now = [] { return QDateTime::fromMSecsSinceEpoch(1741079107250, Qt::UTC); };
-        return sync;
-    }
-
-    std::vector<QString> tables() const
-    {
-        std::vector<QString> names;
-        for (const UsageSyncCall& call : calls) {
-            names.push_back(call.table);
-        }
-        return names;
     }
 };
 
-Result<void> usageSyncRun(const UsageSync& sync, const std::shared_ptr<UsageStore>& store)
-{
-    std::optional<Result<void>> result;
-    QCoro::waitFor([&]() -> QCoro::Task<void> { result.emplace(co_await sync.run(store)); }());
-    return *result;
-}
-
 class UsageSyncTest : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.start()) << server_.failure().toStdString();
+        server_.setHandler([this](const BackendRequest&) {
+            const int index = static_cast<int>(server_.requests().size()) - 1;
+            if (duringUpload_) {
+                duringUpload_(index);
+            }
+            return usageSyncBackendAnswer(index < static_cast<int>(script_.size()) ? script_[index]
+                                                                                   : UsageSyncAnswer::accept);
+        });
+    }
+
+    UsageSync sync()
+    {
+        UsageSync sync{SupabaseREST(AuthClient(server_.config(), network_)), tokens_.source(), {}, {}};
+        sync.device = {{QStringLiteral("name"), "box"},
+                       {QStringLiteral("id"), "replaced"},
+                       {QStringLiteral("last_seen_at"), "replaced"}};
+        sync.now = [] { return QDateTime::fromMSecsSinceEpoch(1741079107250, Qt::UTC); };
+        return sync;
+    }
+    Result<void, AuthError> run(const std::shared_ptr<UsageStore>& store)
+    {
+        const UsageSync pass = sync();
+        return waitForTask(pass.run(store));
+    }
     std::shared_ptr<UsageStore> makeStore(int events)
     {
         writeUsageFileWithEvents(dir_.path(), events);
         return std::make_shared<UsageStore>(dir_.path());
     }
-    void addSession(UsageStore& store, const QDateTime& at)
+    static void addSession(UsageStore& store, const QDateTime& at)
     {
         UsageSample sample;
         sample.now = at;
@@ -105,44 +98,68 @@ protected:
         sample.active = true;
         store.add(sample, QStringLiteral("v"));
     }
+    // "POST /rest/v1/events" and so on, one per request.
+    std::vector<QString> uploads() const
+    {
+        std::vector<QString> names;
+        for (const BackendRequest& request : server_.requests()) {
+            names.push_back(QString::fromLatin1(request.method + ' ' + request.path));
+        }
+        return names;
+    }
+    JSONValue::Array rowsOf(int index) const
+    {
+        return *JSONValue::parse(server_.requests().at(index).body).value().arrayValue();
+    }
+    QByteArray bearerOf(int index) const { return server_.requests().at(index).headers.value("authorization"); }
 
+    AccountBackendServer server_;
+    QNetworkAccessManager network_;
     QTemporaryDir dir_;
-    UsageSyncBackend backend_;
+    UsageSyncTokens tokens_;
+    std::vector<UsageSyncAnswer> script_;
+    std::function<void(int index)> duringUpload_;
 };
+
+const QString kUsageSyncDevices = QStringLiteral("POST /rest/v1/devices");
+const QString kUsageSyncEvents = QStringLiteral("POST /rest/v1/events");
+const QString kUsageSyncSessions = QStringLiteral("POST /rest/v1/usage_sessions");
 
 TEST_F(UsageSyncTest, SendsTheDeviceRowThenEventsInBatchesThenPendingSessions)
 {
     auto store = makeStore(1001);
     addSession(*store, QDateTime::currentDateTimeUtc());
     const QString oldest = UsageStore::rowID(store->events().front().id);
-    backend_.duringUpload = [&](int index) {
-        if (index == 3) { // the last event batch is in flight
+    duringUpload_ = [&](int index) {
+        if (index == 3) { // the last batch is in flight
             store->record(QStringLiteral("late"), {}, QDateTime::currentDateTimeUtc(), QStringLiteral("v"));
         }
     };
-    ASSERT_TRUE(usageSyncRun(backend_.sync(), store).has_value());
+    ASSERT_TRUE(run(store).has_value());
 
-    const std::vector<QString> expected{"devices", "events", "events", "events", "events", "usage_sessions"};
-    EXPECT_EQ(backend_.tables(), expected);
-    const JSONValue::Object& device = *backend_.calls[0].rows.at(0).objectValue();
+    EXPECT_EQ(uploads(), (std::vector<QString>{kUsageSyncDevices, kUsageSyncEvents, kUsageSyncEvents, kUsageSyncEvents,
+                                               kUsageSyncEvents, kUsageSyncSessions}));
+    const JSONValue::Array deviceRows = rowsOf(0);
+    const JSONValue::Object& device = *deviceRows.at(0).objectValue();
     EXPECT_EQ(device.at(QStringLiteral("id")), JSONValue(UsageStore::rowID(store->deviceID())));
     EXPECT_EQ(device.at(QStringLiteral("last_seen_at")), JSONValue("2025-03-04T09:05:07.250Z"));
     EXPECT_EQ(device.at(QStringLiteral("name")), JSONValue("box"));
-    EXPECT_FALSE(backend_.calls[0].ignoreDuplicates);
-    EXPECT_EQ(backend_.calls[1].rows.size(), 500u);
-    EXPECT_EQ(backend_.calls[2].rows.size(), 500u);
-    EXPECT_EQ(backend_.calls[3].rows.size(), 1u);
-    EXPECT_EQ(backend_.calls[4].rows.size(), 1u);
-    EXPECT_EQ(*(*backend_.calls[1].rows[0].objectValue()).at(QStringLiteral("id")).stringValue(), oldest);
-    EXPECT_EQ(*(*backend_.calls[4].rows[0].objectValue()).at(QStringLiteral("kind")).stringValue(),
-              QStringLiteral("late"));
-    EXPECT_TRUE(backend_.calls[1].ignoreDuplicates);
-    EXPECT_FALSE(backend_.calls[5].ignoreDuplicates);
+    EXPECT_EQ(server_.requests()[0].headers.value("prefer"), "resolution=merge-duplicates,return=minimal");
+    EXPECT_EQ(server_.requests()[1].headers.value("prefer"), "resolution=ignore-duplicates,return=minimal");
+    EXPECT_EQ(server_.requests()[5].headers.value("prefer"), "resolution=merge-duplicates,return=minimal");
+    EXPECT_EQ(rowsOf(1).size(), 500u);
+    EXPECT_EQ(rowsOf(2).size(), 500u);
+    EXPECT_EQ(rowsOf(3).size(), 1u);
+    ASSERT_EQ(rowsOf(4).size(), 1u);
+    EXPECT_EQ(*rowsOf(1)[0].objectValue()->at(QStringLiteral("id")).stringValue(), oldest);
+    EXPECT_EQ(*rowsOf(4)[0].objectValue()->at(QStringLiteral("kind")).stringValue(), QStringLiteral("late"));
+    EXPECT_EQ(rowsOf(5).size(), 1u);
     EXPECT_TRUE(store->events().empty());
     ASSERT_EQ(store->sessions().size(), 1u);
     EXPECT_FALSE(store->sessions()[0].isPending());
-    // Every upload asked for its own token.
-    EXPECT_EQ(backend_.tokenRequests, std::vector<bool>(6, false));
+    // Every upload asked for a token of its own.
+    EXPECT_EQ(tokens_.requests, std::vector<bool>(6, false));
+    EXPECT_EQ(bearerOf(5), "Bearer token-5");
     EXPECT_TRUE(UsageStore(dir_.path()).events().empty());
 }
 
@@ -152,91 +169,110 @@ TEST_F(UsageSyncTest, WithNothingWaitingSendsTheDeviceAndStillPrunes)
     addSession(*store, QDateTime::fromMSecsSinceEpoch(1741079107250 - 3600 * 1000, Qt::UTC));
     store->markSynced(store->sessions(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     ASSERT_EQ(store->sessions().size(), 1u);
-    ASSERT_TRUE(usageSyncRun(backend_.sync(), store).has_value());
-    EXPECT_EQ(backend_.tables(), std::vector<QString>{"devices"});
+    ASSERT_TRUE(run(store).has_value());
+    EXPECT_EQ(uploads(), std::vector<QString>{kUsageSyncDevices});
     EXPECT_TRUE(store->sessions().empty());
 }
 
-// Each case: the answers to the token requests and uploads, what the pass returns and what it sent.
 TEST_F(UsageSyncTest, RetriesOnceWithAForcedTokenAfterA401AndOtherwiseStops)
 {
+    const AuthError unauthorized = AuthError::rejected(401, QStringLiteral("PGRST301"), QStringLiteral("JWT expired"));
     struct Case {
         const char* name;
-        std::vector<std::optional<Error>> tokenAnswers;
-        std::vector<std::optional<Error>> uploadAnswers;
-        std::optional<Error> result;
-        std::vector<QString> tables;
+        std::map<int, AuthError> tokenFailures;
+        std::vector<UsageSyncAnswer> script;
+        std::optional<AuthError::Kind> failure;
+        int failedStatus;
+        std::vector<QString> uploads;
         std::vector<bool> tokenRequests;
         std::size_t eventsLeft;
     };
+    using A = UsageSyncAnswer;
     const Case cases[] = {
         {"401 on the device, then accepted",
          {},
-         {kUsageSyncUnauthorized},
+         {A::unauthorized},
          std::nullopt,
-         {"devices", "devices", "events", "usage_sessions"},
+         0,
+         {kUsageSyncDevices, kUsageSyncDevices, kUsageSyncEvents, kUsageSyncSessions},
          {false, true, false, false},
          0},
         {"401 twice on the device ends the pass",
          {},
-         {kUsageSyncUnauthorized, kUsageSyncUnauthorized},
-         kUsageSyncUnauthorized,
-         {"devices", "devices"},
+         {A::unauthorized, A::unauthorized},
+         AuthError::Kind::rejected,
+         401,
+         {kUsageSyncDevices, kUsageSyncDevices},
          {false, true},
          3},
         {"401 when getting the first token",
-         {kUsageSyncUnauthorized},
+         {{0, unauthorized}},
          {},
          std::nullopt,
-         {"devices", "events", "usage_sessions"},
+         0,
+         {kUsageSyncDevices, kUsageSyncEvents, kUsageSyncSessions},
          {false, true, false, false},
          0},
-        {"403 is not retried", {}, {kUsageSyncForbidden}, kUsageSyncForbidden, {"devices"}, {false}, 3},
-        {"offline is not retried",
+        {"403 is not retried", {}, {A::forbidden}, AuthError::Kind::rejected, 403, {kUsageSyncDevices}, {false}, 3},
+        {"a server error counts as offline and is not retried",
          {},
-         {std::nullopt, kUsageSyncOffline},
-         kUsageSyncOffline,
-         {"devices", "events"},
+         {A::accept, A::serverError},
+         AuthError::Kind::offline,
+         0,
+         {kUsageSyncDevices, kUsageSyncEvents},
          {false, false},
          3},
         {"a failed forced token ends the pass",
-         {std::nullopt, kUsageSyncOffline},
-         {kUsageSyncUnauthorized},
-         kUsageSyncOffline,
-         {"devices"},
+         {{1, AuthError::sessionEnded()}},
+         {A::unauthorized},
+         AuthError::Kind::sessionEnded,
+         0,
+         {kUsageSyncDevices},
          {false, true},
          3},
         {"a failed session upload keeps them pending",
          {},
-         {std::nullopt, std::nullopt, kUsageSyncForbidden},
-         kUsageSyncForbidden,
-         {"devices", "events", "usage_sessions"},
+         {A::accept, A::accept, A::forbidden},
+         AuthError::Kind::rejected,
+         403,
+         {kUsageSyncDevices, kUsageSyncEvents, kUsageSyncSessions},
          {false, false, false},
          0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
+        AccountBackendServer server;
+        ASSERT_TRUE(server.start());
+        const std::vector<UsageSyncAnswer> script = test.script;
+        server.setHandler([&server, script](const BackendRequest&) {
+            const int index = static_cast<int>(server.requests().size()) - 1;
+            return usageSyncBackendAnswer(index < static_cast<int>(script.size()) ? script[index] : A::accept);
+        });
         QTemporaryDir dir;
+        writeUsageFileWithEvents(dir.path(), 3);
         auto store = std::make_shared<UsageStore>(dir.path());
-        for (int index = 0; index < 3; ++index) {
-            store->record(QStringLiteral("e"), {}, QDateTime::currentDateTimeUtc(), QStringLiteral("v"));
-        }
         addSession(*store, QDateTime::currentDateTimeUtc());
-        UsageSyncBackend backend;
-        backend.tokenAnswers = test.tokenAnswers;
-        backend.uploadAnswers = test.uploadAnswers;
-        const Result<void> result = usageSyncRun(backend.sync(), store);
-        ASSERT_EQ(result.has_value(), !test.result.has_value());
-        if (test.result) {
-            EXPECT_EQ(result.error(), *test.result);
+        UsageSyncTokens tokens;
+        tokens.failures = test.tokenFailures;
+        const UsageSync pass{SupabaseREST(AuthClient(server.config(), network_)), tokens.source(), {}, {}};
+        const Result<void, AuthError> result = waitForTask(pass.run(store));
+
+        ASSERT_EQ(result.has_value(), !test.failure.has_value());
+        if (test.failure) {
+            EXPECT_EQ(result.error().kind, *test.failure);
+            EXPECT_EQ(result.error().status, test.failedStatus);
         }
-        EXPECT_EQ(backend.tables(), test.tables);
-        EXPECT_EQ(backend.tokenRequests, test.tokenRequests);
+        std::vector<QString> seen;
+        for (const BackendRequest& request : server.requests()) {
+            seen.push_back(QString::fromLatin1(request.method + ' ' + request.path));
+        }
+        EXPECT_EQ(seen, test.uploads);
+        EXPECT_EQ(tokens.requests, test.tokenRequests);
         EXPECT_EQ(store->events().size(), test.eventsLeft);
-        EXPECT_EQ(store->sessions()[0].isPending(), test.result.has_value());
-        if (backend.calls.size() > 1 && backend.calls[1].table == backend.calls[0].table) {
+        EXPECT_EQ(store->sessions()[0].isPending(), test.failure.has_value());
+        if (seen.size() > 1 && seen[1] == seen[0]) {
             // The repeat carries the forced-refresh token.
-            EXPECT_EQ(backend.calls[1].token, QStringLiteral("fresh-1"));
+            EXPECT_EQ(server.requests()[1].headers.value("authorization"), "Bearer fresh-1");
         }
     }
 }
@@ -244,18 +280,62 @@ TEST_F(UsageSyncTest, RetriesOnceWithAForcedTokenAfterA401AndOtherwiseStops)
 TEST_F(UsageSyncTest, A401OnTheThirdBatchKeepsTheFirstTwoRemovedAndRepeatsTheThird)
 {
     auto store = makeStore(1200);
-    backend_.uploadAnswers = {std::nullopt, std::nullopt, std::nullopt, kUsageSyncUnauthorized};
-    ASSERT_TRUE(usageSyncRun(backend_.sync(), store).has_value());
-    EXPECT_EQ(backend_.tables(), (std::vector<QString>{"devices", "events", "events", "events", "events"}));
-    EXPECT_EQ(backend_.calls[3].rows, backend_.calls[4].rows);
-    EXPECT_EQ(backend_.calls[4].token, QStringLiteral("fresh-4"));
+    script_ = {UsageSyncAnswer::accept, UsageSyncAnswer::accept, UsageSyncAnswer::accept,
+               UsageSyncAnswer::unauthorized};
+    ASSERT_TRUE(run(store).has_value());
+    EXPECT_EQ(uploads(), (std::vector<QString>{kUsageSyncDevices, kUsageSyncEvents, kUsageSyncEvents, kUsageSyncEvents,
+                                               kUsageSyncEvents}));
+    EXPECT_EQ(rowsOf(3), rowsOf(4));
+    EXPECT_EQ(bearerOf(4), "Bearer fresh-4");
     EXPECT_TRUE(store->events().empty());
+}
 
-    auto failing = makeStore(1200);
-    UsageSyncBackend second;
-    second.uploadAnswers = {std::nullopt, std::nullopt, std::nullopt, kUsageSyncForbidden};
-    EXPECT_FALSE(usageSyncRun(second.sync(), failing).has_value());
-    EXPECT_EQ(failing->events().size(), 200u);
+TEST_F(UsageSyncTest, AFailedBatchKeepsItAndEverythingAfterItForTheNextPass)
+{
+    auto store = makeStore(1200);
+    script_ = {UsageSyncAnswer::accept, UsageSyncAnswer::accept, UsageSyncAnswer::accept, UsageSyncAnswer::forbidden};
+    EXPECT_FALSE(run(store).has_value());
+    EXPECT_EQ(store->events().size(), 200u);
+    EXPECT_EQ(UsageStore(dir_.path()).events().size(), 200u);
+
+    script_.clear();
+    const int before = static_cast<int>(server_.requests().size());
+    ASSERT_TRUE(run(store).has_value());
+    EXPECT_EQ(static_cast<int>(server_.requests().size()) - before, 2); // the device, then the 200 left
+    EXPECT_TRUE(store->events().empty());
+}
+
+QCoro::Task<Result<void, AuthError>> usageSyncPassForTest(UsageSync pass, std::shared_ptr<UsageStore> store)
+{
+    co_return co_await pass.run(std::move(store));
+}
+
+// The recorder's own pass against the backend: a failure leaves one log line with the error's sentence, and no
+// token, in it or anywhere the pass wrote.
+TEST_F(UsageSyncTest, AFailedPassIsLoggedOnceWithoutAnyToken)
+{
+    Usage& usage = Usage::shared();
+    usage.resetForTesting();
+    UsageAccountLink link;
+    link.hasSession = [] { return true; };
+    link.runSync = [this](std::shared_ptr<UsageStore> store) { return usageSyncPassForTest(sync(), std::move(store)); };
+    usage.setAccountLink(std::move(link));
+    usage.start(QStringLiteral("user"), dir_.path());
+    Usage::record(QStringLiteral("export"), UsageProps{{QStringLiteral("took"), 4.0}});
+    script_ = {UsageSyncAnswer::accept, UsageSyncAnswer::forbidden};
+
+    testing::internal::CaptureStderr();
+    waitForTask(usage.sync());
+    const std::string log = testing::internal::GetCapturedStderr();
+    usage.resetForTesting();
+
+    EXPECT_NE(log.find("Vorlen usage sync: permission denied for table events"), std::string::npos) << log;
+    EXPECT_EQ(log.find("token-"), std::string::npos) << log;
+    EXPECT_FALSE(usage.lastSync().has_value());
+    QFile file(QDir(dir_.path()).filePath(QStringLiteral("usage.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("token-"));
+    EXPECT_EQ(UsageStore(dir_.path()).events().size(), 2u); // launch and export wait for the next pass
 }
 
 } // namespace

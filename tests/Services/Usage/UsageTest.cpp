@@ -1,6 +1,7 @@
 #include "Services/Usage/Usage.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -37,7 +38,7 @@ protected:
         Usage::shared().setProbes(std::move(probes));
         UsageAccountLink link;
         link.hasSession = [this] { return signedIn_; };
-        link.runSync = [this](std::shared_ptr<UsageStore> store) -> QCoro::Task<Result<void>> {
+        link.runSync = [this](std::shared_ptr<UsageStore> store) -> QCoro::Task<Result<void, AuthError>> {
             ++passes_;
             eventsAtPass_ = store->events().size();
             if (holdPass_) {
@@ -46,7 +47,7 @@ protected:
                 wait.start(200);
                 co_await wait;
             }
-            co_return Result<void>();
+            co_return Result<void, AuthError>();
         };
         Usage::shared().setAccountLink(std::move(link));
     }
