@@ -166,11 +166,10 @@ void ExportSheetState::setUp(const std::optional<QString>& startDestination)
 {
     const Project& project = source_.project;
     if (startDestination) {
-        // Uploads need the account's storage client, which this build has not: such a request saves a file.
-        s3Missing_ = *startDestination == QStringLiteral("s3");
+        s3Missing_ = *startDestination == QStringLiteral("s3") && !s3Configured();
         destination_ = s3Missing_ ? QStringLiteral("file") : *startDestination;
         if (destination_ != QStringLiteral("file") && destination_ != QStringLiteral("clipboard") &&
-            destination_ != QStringLiteral("share")) {
+            destination_ != QStringLiteral("share") && destination_ != QStringLiteral("s3")) {
             destination_ = QStringLiteral("file");
         }
     }
@@ -623,8 +622,12 @@ QString ExportSheetState::destinationHint() const
         return QStringLiteral("Exports, then opens the share menu: email, copy the file, show it in your file "
                               "manager\u2026");
     }
+    if (destination_ == QStringLiteral("s3")) {
+        return QStringLiteral("Uploads to your bucket (") + Prefs::value(Prefs::s3Bucket) +
+               QStringLiteral(") and copies a share link.");
+    }
     return QStringLiteral("Saved to ") + Prefs::value(Prefs::outputFolder) +
-           QStringLiteral(". No cloud storage is connected yet.");
+           (s3Configured() ? QString() : QStringLiteral(". No cloud storage is connected yet."));
 }
 
 QString ExportSheetState::fullRangeDetail() const
@@ -790,11 +793,23 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
         QMetaObject::invokeMethod(
             this,
             [this, written = std::move(written), outputPath, options] {
+                if (written) {
+                    recordExportUsage(source_.project, options, source_.canvasSize,
+                                      started_.msecsTo(QDateTime::currentDateTime()) / 1000.0, destination_);
+                }
+                if (written && destination_ == QStringLiteral("s3") && upload_) {
+                    // The progress stays as the export left it while the file goes up; Cancel no longer stops it.
+                    const QPointer<ExportSheetState> self(this);
+                    upload_(outputPath, [self, outputPath](Result<QString> link) {
+                        if (self) {
+                            self->uploadFinished(std::move(link), outputPath);
+                        }
+                    });
+                    return;
+                }
                 progress_.reset();
                 if (written) {
                     result_ = outputPath;
-                    recordExportUsage(source_.project, options, source_.canvasSize,
-                                      started_.msecsTo(QDateTime::currentDateTime()) / 1000.0, destination_);
                 } else {
                     error_ = written.error().message;
                 }
@@ -860,6 +875,23 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
     });
     emit changed();
     return true;
+}
+
+void ExportSheetState::uploadFinished(Result<QString> link, const QString& outputPath)
+{
+    progress_.reset();
+    if (link) {
+        shareLink_ = link.value();
+        result_ = outputPath;
+    } else {
+        error_ = link.error().message;
+    }
+    runEnded();
+}
+
+bool ExportSheetState::s3Configured()
+{
+    return !Prefs::value(Prefs::s3Bucket).isEmpty() && !Prefs::value(Prefs::s3AccessKeyID).isEmpty();
 }
 
 void ExportSheetState::runEnded()

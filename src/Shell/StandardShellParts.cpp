@@ -1,6 +1,7 @@
 #include "Shell/StandardShellParts.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Files/FileManagerReveal.h"
@@ -119,6 +120,12 @@ AppShellParts standardShellParts(AppRouter& router)
     *settingsSlot = settings;
     const std::function<void(const QString&)> showSettings = [settings](const QString& pane) { settings->show(pane); };
     parts.showSettings = showSettings;
+    ExportSheet::setSettingsOpener(
+        [weakSettings = std::weak_ptr<SettingsWindowController>(settings)](const QString& pane) {
+            if (const std::shared_ptr<SettingsWindowController> settings = weakSettings.lock()) {
+                settings->show(pane);
+            }
+        });
     auto notice =
         std::make_shared<HotKeyProblemNotice>([settings] { settings->show(QStringLiteral("keyboard.global")); });
 
