@@ -756,7 +756,8 @@ void ExportSheet::buildForm(QWidget* page)
     pageLayout->addWidget(footer);
     onRefresh([this, &s] {
         summary_->setText(s.summary());
-        exportButton_->setText(s.exportButtonTitle());
+        // "&" would mark a mnemonic ("Export & share" showed as "Export _share").
+        exportButton_->setText(QString(s.exportButtonTitle()).replace(QLatin1Char('&'), QStringLiteral("&&")));
         exportButton_->setAccessibleName(s.exportButtonTitle());
         const std::optional<QString> nothing = s.nothingToExport();
         exportButton_->setEnabled(!nothing);

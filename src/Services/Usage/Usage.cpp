@@ -231,10 +231,7 @@ QString Usage::versionText(const QString& shortVersion, const QString& build)
 
 QString Usage::version()
 {
-    return versionText(QCoreApplication::applicationVersion(),
-                       QCoreApplication::instance()
-                           ? QCoreApplication::instance()->property("vorlenBuildNumber").toString()
-                           : QString());
+    return versionText(QCoreApplication::applicationVersion(), {});
 }
 
 QString Usage::osVersion()

@@ -89,7 +89,8 @@ public:
     void syncSoon(double seconds);
     bool isSyncing() const { return syncing_; }
 
-    // "2.1 (345)" from the version and build number; "dev" without a version; at most 40 characters.
+    // "2.1 (345)" from the version and build number; "dev" without a version; at most 40 characters. The
+    // application reports its version alone.
     static QString versionText(const QString& shortVersion, const QString& build);
     static QString version();
     // The running system's release as three numbers, "6.1.0".

@@ -309,7 +309,10 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     EXPECT_EQ(sheet()->state().destinationHint(),
               QStringLiteral("Uploads to your bucket (clips) and copies a share link."));
     shoot(QStringLiteral("upload-form"));
-    click(named<QPushButton>(QStringLiteral("Export & upload")));
+    QPushButton* exportButton = named<QPushButton>(QStringLiteral("Export & upload"));
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_EQ(exportButton->text(), QStringLiteral("Export && upload")); // shown with its "&", not as a mnemonic
+    click(exportButton);
     ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
     ASSERT_FALSE(sheet()->state().error().has_value()) << sheet()->state().error()->toStdString();
     ASSERT_TRUE(sheet()->state().shareLink().has_value());
@@ -362,7 +365,7 @@ TEST_F(ExportSheetTest, WithoutStorageAnUploadRequestSavesAFileAndSaysWhy)
 {
     VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
     ASSERT_TRUE(Prefs::set(Prefs::s3Bucket, QString()).has_value());
-    harness_.model.exportStartDestination = QStringLiteral("s3");
+    harness_.model->exportStartDestination = QStringLiteral("s3");
     QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
     EXPECT_EQ(sheet()->state().destination(), QStringLiteral("file"));

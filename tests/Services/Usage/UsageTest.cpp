@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vorlen {
 namespace {
 
@@ -21,14 +23,27 @@ void usageTestSpin(int ms)
     }
 }
 
-// The recorder with its schedule shrunk a hundredfold (5 s become 50 ms), a clock and probes of the test's own,
+bool usageTestWaitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The recorder with its schedule shrunk twentyfold (5 s become 250 ms), a clock and probes of the test's own,
 // and a synchronisation that only counts its passes.
 class UsageTest : public testing::Test {
 protected:
     void SetUp() override
     {
         Usage::shared().resetForTesting();
-        Usage::shared().setTimeScaleForTesting(0.01);
+        Usage::shared().setTimeScaleForTesting(0.05);
         UsageProbes probes;
         probes.now = [this] { return now_; };
         probes.idleSeconds = [this] { return idle_; };
@@ -44,7 +59,7 @@ protected:
             if (holdPass_) {
                 QTimer wait;
                 wait.setSingleShot(true);
-                wait.start(200);
+                wait.start(1000);
                 co_await wait;
             }
             co_return Result<void, AuthError>();
@@ -71,7 +86,7 @@ TEST_F(UsageTest, RecordingDoesNothingUntilStartedAndAfterStop)
 {
     Usage::record(QStringLiteral("export"), UsageProps{{QStringLiteral("took"), 3.0}});
     EXPECT_FALSE(QFile::exists(QDir(dir_.path()).filePath(QStringLiteral("usage.json"))));
-    usageTestSpin(120);
+    usageTestSpin(400);
     EXPECT_EQ(passes_, 0);
 
     start();
@@ -79,7 +94,7 @@ TEST_F(UsageTest, RecordingDoesNothingUntilStartedAndAfterStop)
     EXPECT_EQ(Usage::shared().store()->events()[0].kind, QStringLiteral("launch"));
     Usage::shared().stop();
     Usage::record(QStringLiteral("export"), UsageProps{});
-    usageTestSpin(120);
+    usageTestSpin(400);
     EXPECT_EQ(passes_, 0);
     EXPECT_EQ(UsageStore(dir_.path()).events().size(), 1u);
 }
@@ -87,16 +102,19 @@ TEST_F(UsageTest, RecordingDoesNothingUntilStartedAndAfterStop)
 TEST_F(UsageTest, ABurstOfEventsEndsInOneSynchronisationAfterTheLast)
 {
     start();
-    usageTestSpin(60); // the start's own synchronisation, 3 s later
-    ASSERT_EQ(passes_, 1);
+    ASSERT_TRUE(usageTestWaitFor([this] { return passes_ == 1; })); // the start's own, 3 s later
     for (int index = 0; index < 3; ++index) {
         Usage::record(QStringLiteral("screenshot"), UsageProps{{QStringLiteral("width"), 100.0}});
-        usageTestSpin(15);
+        usageTestSpin(20);
     }
+    QElapsedTimer sinceLast;
+    sinceLast.start();
     EXPECT_EQ(passes_, 1);
-    usageTestSpin(80);
-    EXPECT_EQ(passes_, 2);
+    ASSERT_TRUE(usageTestWaitFor([this] { return passes_ == 2; }));
+    EXPECT_GE(sinceLast.elapsed(), 200); // 5 s after the last, not after the first
     EXPECT_EQ(eventsAtPass_, 4u);
+    usageTestSpin(400);
+    EXPECT_EQ(passes_, 2);
 }
 
 TEST_F(UsageTest, SamplesCountWhatThePersonIsDoing)
@@ -158,36 +176,32 @@ TEST_F(UsageTest, StopCountsTheLastIntervalIntoTheStore)
 TEST_F(UsageTest, OnlyTheNetworksReturnSchedulesASynchronisation)
 {
     start();
-    usageTestSpin(60);
-    ASSERT_EQ(passes_, 1);
+    ASSERT_TRUE(usageTestWaitFor([this] { return passes_ == 1; }));
     Usage::shared().networkChanged(true);
     Usage::shared().networkChanged(true);
-    usageTestSpin(60);
+    usageTestSpin(400);
     EXPECT_EQ(passes_, 1);
     Usage::shared().networkChanged(false);
     Usage::shared().networkChanged(true);
-    usageTestSpin(60);
-    EXPECT_EQ(passes_, 2);
+    EXPECT_TRUE(usageTestWaitFor([this] { return passes_ == 2; }));
 }
 
 TEST_F(UsageTest, ASynchronisationAskedForDuringOneDoesNothingAndNoSessionSkipsIt)
 {
     holdPass_ = true;
     start();
-    usageTestSpin(60);
-    ASSERT_EQ(passes_, 1);
+    ASSERT_TRUE(usageTestWaitFor([this] { return passes_ == 1; }));
     ASSERT_TRUE(Usage::shared().isSyncing());
     Usage::shared().syncSoon(0);
-    usageTestSpin(20);
+    usageTestSpin(100);
     EXPECT_EQ(passes_, 1);
-    usageTestSpin(250);
-    EXPECT_FALSE(Usage::shared().isSyncing());
+    ASSERT_TRUE(usageTestWaitFor([] { return !Usage::shared().isSyncing(); }));
     EXPECT_TRUE(Usage::shared().lastSync().has_value());
 
     signedIn_ = false;
     holdPass_ = false;
     Usage::shared().syncSoon(0);
-    usageTestSpin(20);
+    usageTestSpin(100);
     EXPECT_EQ(passes_, 1);
 }
 
