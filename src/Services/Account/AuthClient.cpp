@@ -105,9 +105,11 @@ QCoro::Task<Result<AuthSession, AuthError>> authClientSessionPost(AccountConfig 
 
 QCoro::Task<void> authClientSignOut(AccountConfig config, QNetworkAccessManager* http, QString accessToken)
 {
-    const Result<QByteArray, AuthError> ignored = co_await authClientPost(
-        std::move(config), http, QStringLiteral("auth/v1/logout"), {{QStringLiteral("scope"), QStringLiteral("local")}},
-        JSONValue::object(), std::move(accessToken));
+    // A named query: g++ 12 cannot take a braced list as an argument inside co_await ("array used as initializer").
+    AuthQuery query{{QStringLiteral("scope"), QStringLiteral("local")}};
+    const Result<QByteArray, AuthError> ignored =
+        co_await authClientPost(std::move(config), http, QStringLiteral("auth/v1/logout"), std::move(query),
+                                JSONValue::object(), std::move(accessToken));
     Q_UNUSED(ignored);
 }
 

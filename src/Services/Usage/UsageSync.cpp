@@ -37,8 +37,10 @@ QCoro::Task<Result<void, AuthError>> UsageSync::run(std::shared_ptr<UsageStore> 
     JSONValue::Object deviceRow = device;
     deviceRow[QStringLiteral("id")] = UsageStore::rowID(store->deviceID());
     deviceRow[QStringLiteral("last_seen_at")] = UsageStore::isoText(currentTime());
+    // A named array: g++ 12 cannot take a braced list as an argument inside co_await.
+    JSONValue::Array deviceRows{JSONValue(std::move(deviceRow))};
     if (Result<void, AuthError> sent =
-            co_await authorisedUpload(QStringLiteral("devices"), {JSONValue(std::move(deviceRow))}, false);
+            co_await authorisedUpload(QStringLiteral("devices"), std::move(deviceRows), false);
         !sent.has_value()) {
         co_return sent;
     }
