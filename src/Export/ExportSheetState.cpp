@@ -6,6 +6,7 @@
 #include "Export/ExportEstimate.h"
 #include "Export/ExportNaming.h"
 #include "Export/ExportPreferences.h"
+#include "Export/ExportUsage.h"
 #include "Export/Exporter.h"
 
 #include <QDir>
@@ -165,11 +166,10 @@ void ExportSheetState::setUp(const std::optional<QString>& startDestination)
 {
     const Project& project = source_.project;
     if (startDestination) {
-        // Uploads need the account's storage client, which this build has not: such a request saves a file.
-        s3Missing_ = *startDestination == QStringLiteral("s3");
+        s3Missing_ = *startDestination == QStringLiteral("s3") && !s3Configured();
         destination_ = s3Missing_ ? QStringLiteral("file") : *startDestination;
         if (destination_ != QStringLiteral("file") && destination_ != QStringLiteral("clipboard") &&
-            destination_ != QStringLiteral("share")) {
+            destination_ != QStringLiteral("share") && destination_ != QStringLiteral("s3")) {
             destination_ = QStringLiteral("file");
         }
     }
@@ -622,8 +622,12 @@ QString ExportSheetState::destinationHint() const
         return QStringLiteral("Exports, then opens the share menu: email, copy the file, show it in your file "
                               "manager\u2026");
     }
+    if (destination_ == QStringLiteral("s3")) {
+        return QStringLiteral("Uploads to your bucket (") + Prefs::value(Prefs::s3Bucket) +
+               QStringLiteral(") and copies a share link.");
+    }
     return QStringLiteral("Saved to ") + Prefs::value(Prefs::outputFolder) +
-           QStringLiteral(". No cloud storage is connected yet.");
+           (s3Configured() ? QString() : QStringLiteral(". No cloud storage is connected yet."));
 }
 
 QString ExportSheetState::fullRangeDetail() const
@@ -772,7 +776,8 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
     if (runThread_.joinable()) {
         runThread_.join();
     }
-    runThread_ = std::thread([this, exporter, outputPath, speechRanges = std::move(speechRanges)] {
+    activeExport_ = std::make_unique<ActiveExportCount>();
+    runThread_ = std::thread([this, exporter, outputPath, options, speechRanges = std::move(speechRanges)] {
         const ExportProgress progress = [this](double fraction) {
             QMetaObject::invokeMethod(
                 this,
@@ -787,7 +792,21 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
         Result<void> written = exporter->run(outputPath, speechRanges, progress);
         QMetaObject::invokeMethod(
             this,
-            [this, written = std::move(written), outputPath] {
+            [this, written = std::move(written), outputPath, options] {
+                if (written) {
+                    recordExportUsage(source_.project, options, source_.canvasSize,
+                                      started_.msecsTo(QDateTime::currentDateTime()) / 1000.0, destination_);
+                }
+                if (written && destination_ == QStringLiteral("s3") && upload_) {
+                    // The progress stays as the export left it while the file goes up; Cancel no longer stops it.
+                    const QPointer<ExportSheetState> self(this);
+                    upload_(outputPath, [self, outputPath](Result<QString> link) {
+                        if (self) {
+                            self->uploadFinished(std::move(link), outputPath);
+                        }
+                    });
+                    return;
+                }
                 progress_.reset();
                 if (written) {
                     result_ = outputPath;
@@ -824,6 +843,7 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
     if (runThread_.joinable()) {
         runThread_.join();
     }
+    activeExport_ = std::make_unique<ActiveExportCount>();
     runThread_ = std::thread([this, exporter, folder, speechRanges = std::move(speechRanges)] {
         const NLEExporter::Progress progress = [this](double fraction, const QString& label) {
             QMetaObject::invokeMethod(
@@ -845,6 +865,7 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
                 if (written) {
                     nleResult_ = std::move(written).value();
                     result_ = folder;
+                    recordHandOffUsage(source_.project, started_.msecsTo(QDateTime::currentDateTime()) / 1000.0);
                 } else {
                     error_ = written.error().message;
                 }
@@ -856,9 +877,27 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
     return true;
 }
 
+void ExportSheetState::uploadFinished(Result<QString> link, const QString& outputPath)
+{
+    progress_.reset();
+    if (link) {
+        shareLink_ = link.value();
+        result_ = outputPath;
+    } else {
+        error_ = link.error().message;
+    }
+    runEnded();
+}
+
+bool ExportSheetState::s3Configured()
+{
+    return !Prefs::value(Prefs::s3Bucket).isEmpty() && !Prefs::value(Prefs::s3AccessKeyID).isEmpty();
+}
+
 void ExportSheetState::runEnded()
 {
     running_ = false;
+    activeExport_.reset();
     // A run that failed or was cancelled stopped the size measurement; the form shows again, so measure again.
     if (!result_) {
         scheduledKey_.clear();

@@ -27,6 +27,7 @@
 
 namespace vorlen {
 
+class ActiveExportCount;
 class Exporter;
 
 // What the export sheet exports: a snapshot of the open project as the editor holds it. The sheet's view renews
@@ -81,6 +82,13 @@ public:
     ExportSheetState(const ExportSheetState&) = delete;
     ExportSheetState& operator=(const ExportSheetState&) = delete;
 
+    // Sends a finished export to the user's own storage and answers, on the main thread, with the share link or
+    // the failure as a person reads it. The sheet's view provides it (the storage client sits above this layer).
+    using Upload = std::function<void(const QString& path, std::function<void(Result<QString>)> done)>;
+    void setUpload(Upload upload) { upload_ = std::move(upload); }
+    // The user's own storage is set up far enough to offer it ("settings.s3.bucket" and the access key ID stored).
+    static bool s3Configured();
+
     // Replaces the measuring function (tests); call before the first measurement is due.
     void setMeasureForTesting(Measure measure, int delayMs);
 
@@ -101,6 +109,8 @@ public:
     const QString& stageLabel() const { return stage_; }
     const std::optional<QString>& result() const { return result_; }
     const std::optional<QString>& error() const { return error_; }
+    // The uploaded file's link, after a run to "s3".
+    const std::optional<QString>& shareLink() const { return shareLink_; }
     const std::optional<NLEResult>& nleResult() const { return nleResult_; }
     bool measuring() const { return measuring_; }
     const std::vector<ExportProfile>& savedProfiles() const { return savedProfiles_; }
@@ -187,6 +197,8 @@ public:
 
     // Starts the single-file export to `outputPath` with the sheet's options (captions as captionsInExport, the
     // preferences applied as the export verb applies them), on a thread of its own; the stage becomes progress.
+    // To "s3" the finished file is then uploaded (setUpload) while the progress stays; the run ends when the
+    // upload does, with the link in shareLink() or the upload's failure in error() and the file left in place.
     // Returns false (nothing starts) while a run is going or there is nothing to export.
     bool startFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges);
     // Starts the hand-off into `folder` (made when missing) with the sheet's hand-off options and range; the
@@ -212,6 +224,7 @@ private:
     void scheduleMeasure();
     void measureNow(const QString& key);
     void runEnded();
+    void uploadFinished(Result<QString> link, const QString& outputPath);
     double estimateBytes() const;
 
     ExportSheetSource source_;
@@ -227,6 +240,8 @@ private:
     QString stage_;
     std::optional<QString> result_;
     std::optional<QString> error_;
+    std::optional<QString> shareLink_;
+    Upload upload_;
     std::optional<NLEResult> nleResult_;
     QDateTime started_ = QDateTime::currentDateTime();
     std::vector<ExportProfile> savedProfiles_;
@@ -247,6 +262,8 @@ private:
     std::shared_ptr<Exporter> exporter_;
     std::shared_ptr<NLEExporter> nleExporter_;
     std::thread runThread_;
+    // The run counts as an export in use while it goes.
+    std::unique_ptr<ActiveExportCount> activeExport_;
 };
 
 } // namespace vorlen

@@ -1,6 +1,7 @@
 #include "Shell/StandardShellParts.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Files/FileManagerReveal.h"
@@ -18,6 +19,7 @@
 #include "Shell/Menus/ApplicationMenus.h"
 #include "Shell/Recovery/InterruptedTakesOffer.h"
 #include "Shell/SettingsParts.h"
+#include "Shell/UsageParts.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -72,6 +74,11 @@ AppShellParts standardShellParts(AppRouter& router)
             hotKeys->reload();
         }
     };
+    recorderHooks.recordUsage = [](const QString& kind, const JSONValue& properties) {
+        if (const JSONValue::Object* values = properties.objectValue()) {
+            Usage::record(kind, *values);
+        }
+    };
     auto recorder = std::make_shared<DesktopRecorder>(std::move(recorderHooks));
     // A take whose save failed is kept: it is offered for recovery at once, and at the next launch if declined.
     recorder->controller().onTakeKept = [&router](const QString& workFolder) {
@@ -79,6 +86,9 @@ AppShellParts standardShellParts(AppRouter& router)
     };
     parts.showRecorderToolbar = [recorder] { recorder->controller().showToolbar(); };
     parts.isRecording = [recorder] { return recorder->controller().isRecording(); };
+    // Usage statistics while signed in: started and stopped by the launch through the account hooks.
+    installUsage(
+        parts.account, router, [recorder] { return recorder->controller().isRecording(); }, accountUsageLink());
 
     // The library of projects, reached from the menus, the tray and the toolbar.
     LibraryHooks libraryHooks;
@@ -110,6 +120,12 @@ AppShellParts standardShellParts(AppRouter& router)
     *settingsSlot = settings;
     const std::function<void(const QString&)> showSettings = [settings](const QString& pane) { settings->show(pane); };
     parts.showSettings = showSettings;
+    ExportSheet::setSettingsOpener(
+        [weakSettings = std::weak_ptr<SettingsWindowController>(settings)](const QString& pane) {
+            if (const std::shared_ptr<SettingsWindowController> settings = weakSettings.lock()) {
+                settings->show(pane);
+            }
+        });
     auto notice =
         std::make_shared<HotKeyProblemNotice>([settings] { settings->show(QStringLiteral("keyboard.global")); });
 

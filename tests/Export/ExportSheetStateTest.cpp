@@ -145,23 +145,31 @@ TEST_F(ExportSheetStateTest, TheRangeStartsOnWithEitherPointAndTheDurationFollow
     EXPECT_FALSE(none->nleOptions().cameraLayer) << "no camera file";
 }
 
-TEST_F(ExportSheetStateTest, AStartDestinationIsHonouredOnceAndAnUploadFallsBackToAFile)
+TEST_F(ExportSheetStateTest, AStartDestinationIsHonouredOnceAndAnUploadWithoutStorageFallsBackToAFile)
 {
     const auto share = makeState(sheetStateProject(), false, QStringLiteral("share"));
     EXPECT_EQ(share->destination(), QStringLiteral("share"));
     EXPECT_FALSE(share->s3Missing());
     EXPECT_EQ(share->exportButtonTitle(), QStringLiteral("Export & share"));
 
+    const auto missing = makeState(sheetStateProject(), false, QStringLiteral("s3"));
+    EXPECT_EQ(missing->destination(), QStringLiteral("file"));
+    EXPECT_TRUE(missing->s3Missing());
+    EXPECT_EQ(missing->destinationHint(),
+              QStringLiteral("Saved to ~/VorlenProjects. No cloud storage is connected yet."));
+
     ASSERT_TRUE(Prefs::set(Prefs::s3Bucket, QStringLiteral("bucket")).has_value());
     ASSERT_TRUE(Prefs::set(Prefs::s3AccessKeyID, QStringLiteral("key")).has_value());
     const auto upload = makeState(sheetStateProject(), false, QStringLiteral("s3"));
-    EXPECT_EQ(upload->destination(), QStringLiteral("file"));
-    EXPECT_TRUE(upload->s3Missing());
+    EXPECT_EQ(upload->destination(), QStringLiteral("s3"));
+    EXPECT_FALSE(upload->s3Missing());
+    EXPECT_EQ(upload->exportButtonTitle(), QStringLiteral("Export & upload"));
+    EXPECT_EQ(upload->destinationHint(), QStringLiteral("Uploads to your bucket (bucket) and copies a share link."));
 
     const auto plain = makeState();
     EXPECT_EQ(plain->destination(), QStringLiteral("file"));
     EXPECT_FALSE(plain->s3Missing());
-    EXPECT_TRUE(plain->destinationHint().startsWith(QStringLiteral("Saved to ~/VorlenProjects")));
+    EXPECT_EQ(plain->destinationHint(), QStringLiteral("Saved to ~/VorlenProjects"));
 }
 
 TEST_F(ExportSheetStateTest, TabsSwitchKindAndHandOffModeAndDecideTheButtonAndExtension)

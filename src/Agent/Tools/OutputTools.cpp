@@ -12,6 +12,7 @@
 #include "Export/ExportNaming.h"
 #include "Export/ExportOptions.h"
 #include "Export/ExportPreferences.h"
+#include "Export/ExportUsage.h"
 #include "Export/Exporter.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Render/Composition/CompositionBuilder.h"
@@ -578,6 +579,7 @@ QCoro::Task<AgentResult<ToolOutput>> exportProject(ToolCall& call)
     if (!written) {
         co_return AgentError::fromError(written.error());
     }
+    recordExportUsage(project, options, std::nullopt, double(clock.elapsed()) / 1000.0, QStringLiteral("agent"));
 
     const QFileInfo file(destination);
     const std::int64_t bytes = file.exists() ? std::int64_t(file.size()) : 0;

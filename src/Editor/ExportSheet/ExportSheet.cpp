@@ -7,6 +7,7 @@
 #include "Editor/ExportSheet/ShieldExportNotice.h"
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
+#include "Export/Cloud/S3Client.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Render/RenderContext.h"
 #include "Services/Shield/SecretScanTypes.h"
@@ -18,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -58,6 +60,12 @@ QLabel* textLabel(const QString& text, double pixels, const QColor& color, QWidg
 }
 
 // A warning line: a small orange dot before the text.
+std::function<void(const QString& pane)>& exportSheetSettingsOpener()
+{
+    static std::function<void(const QString& pane)> opener;
+    return opener;
+}
+
 QLabel* dotLabel(const QString& text, QWidget* parent = nullptr)
 {
     auto* label = textLabel(QStringLiteral("\u25CF  ") + text, 11.5, Theme::orange(), parent);
@@ -112,6 +120,24 @@ std::vector<std::pair<QString, QVariant>> numberEntries(std::initializer_list<in
     return entries;
 }
 
+// Uploads the finished file under a fresh key and answers with the link to hand out.
+QCoro::Task<void> exportSheetUpload(QString path, std::function<void(Result<QString>)> done)
+{
+    Result<std::unique_ptr<S3Client>, S3Error> made = S3Client::make(S3Config::load(true), S3Client::sharedNetwork());
+    if (!made) {
+        done(Error::make(Error::Code::invalidArgument, made.error().errorDescription()));
+        co_return;
+    }
+    const std::unique_ptr<S3Client> client = std::move(made).value();
+    const QString key = S3Client::uploadKey(QFileInfo(path).fileName(), QDateTime::currentDateTime());
+    const Result<void, S3Error> put = co_await client->putObject(key, path, std::nullopt);
+    if (!put) {
+        done(Error::make(Error::Code::io, put.error().errorDescription()));
+        co_return;
+    }
+    done(client->shareURL(key).toString(QUrl::FullyEncoded));
+}
+
 } // namespace
 
 ExportSheet::ExportSheet(EditorModel& model, QWidget* parent) : QDialog(parent), model_(model)
@@ -119,6 +145,9 @@ ExportSheet::ExportSheet(EditorModel& model, QWidget* parent) : QDialog(parent),
     std::optional<QString> start = model_.exportStartDestination;
     model_.exportStartDestination.reset();
     state_ = std::make_unique<ExportSheetState>(makeSource(), model_.exportToNLE(), start);
+    state_->setUpload([](const QString& path, std::function<void(Result<QString>)> done) {
+        exportSheetUpload(path, std::move(done));
+    });
 
     setWindowTitle(model_.exportToNLE() ? QStringLiteral("Send to Another Editor") : QStringLiteral("Export"));
     setAccessibleName(QStringLiteral("Export"));
@@ -194,6 +223,11 @@ ExportSheet::~ExportSheet() = default;
 QSize ExportSheet::sizeHint() const
 {
     return {kSheetWidth, 640};
+}
+
+void ExportSheet::setSettingsOpener(std::function<void(const QString& pane)> opener)
+{
+    exportSheetSettingsOpener() = std::move(opener);
 }
 
 ExportSheetSource ExportSheet::makeSource() const
@@ -586,16 +620,32 @@ void ExportSheet::buildForm(QWidget* page)
     auto* destinationColumn = new QVBoxLayout(destinationBox);
     destinationColumn->setContentsMargins(0, 0, 0, 0);
     destinationColumn->setSpacing(4);
-    QComboBox* destination =
-        picker(QStringLiteral("Export to"), {{QStringLiteral("File"), QStringLiteral("file")},
-                                             {QStringLiteral("Clipboard"), QStringLiteral("clipboard")},
-                                             {QStringLiteral("Share (Email\u2026)"), QStringLiteral("share")}});
+    std::vector<std::pair<QString, QVariant>> destinations{
+        {QStringLiteral("File"), QStringLiteral("file")},
+        {QStringLiteral("Clipboard"), QStringLiteral("clipboard")},
+        {QStringLiteral("Share (Email\u2026)"), QStringLiteral("share")}};
+    if (ExportSheetState::s3Configured()) {
+        destinations.emplace_back(QStringLiteral("Upload & Share (S3)"), QStringLiteral("s3"));
+    }
+    QComboBox* destination = picker(QStringLiteral("Export to"), destinations);
     connect(destination, &QComboBox::activated, this,
             [destination, &s](int index) { s.setDestination(destination->itemData(index).toString()); });
     auto* hint = textLabel(QString(), 11.5, Theme::textSecondary());
-    auto* storageNote =
-        dotLabel(QStringLiteral("Uploading to your own S3 storage isn't available in this version yet, so the file is "
-                                "saved instead."));
+    auto* storageNote = new QWidget;
+    auto* storageLine = new QHBoxLayout(storageNote);
+    storageLine->setContentsMargins(0, 0, 0, 0);
+    storageLine->setSpacing(8);
+    storageLine->addWidget(dotLabel(QStringLiteral("Share links need your own S3 storage, which isn't set up yet.")));
+    auto* setUpStorage = new QPushButton(QStringLiteral("Set Up Custom Storage\u2026"));
+    setUpStorage->setFlat(true);
+    setUpStorage->setCursor(Qt::PointingHandCursor);
+    connect(setUpStorage, &QPushButton::clicked, this, [this] {
+        if (exportSheetSettingsOpener()) {
+            exportSheetSettingsOpener()(QStringLiteral("storage"));
+        }
+    });
+    storageLine->addWidget(setUpStorage);
+    storageLine->addStretch();
     destinationColumn->addWidget(destination, 0, Qt::AlignLeft);
     destinationColumn->addWidget(hint);
     destinationColumn->addWidget(storageNote);
@@ -706,7 +756,8 @@ void ExportSheet::buildForm(QWidget* page)
     pageLayout->addWidget(footer);
     onRefresh([this, &s] {
         summary_->setText(s.summary());
-        exportButton_->setText(s.exportButtonTitle());
+        // "&" would mark a mnemonic ("Export & share" showed as "Export _share").
+        exportButton_->setText(QString(s.exportButtonTitle()).replace(QLatin1Char('&'), QStringLiteral("&&")));
         exportButton_->setAccessibleName(s.exportButtonTitle());
         const std::optional<QString> nothing = s.nothingToExport();
         exportButton_->setEnabled(!nothing);
@@ -870,6 +921,7 @@ void ExportSheet::buildDone(QWidget* page)
     check->setAlignment(Qt::AlignHCenter);
     doneTitle_ = textLabel(QString(), 15, Theme::text(), nullptr, QFont::DemiBold);
     doneTitle_->setAlignment(Qt::AlignHCenter);
+    doneTitle_->setAccessibleName(QStringLiteral("Export title"));
     doneName_ = textLabel(QString(), 12, Theme::textSecondary());
     doneName_->setAlignment(Qt::AlignHCenter);
     doneName_->setAccessibleName(QStringLiteral("Exported file"));
@@ -879,6 +931,24 @@ void ExportSheet::buildDone(QWidget* page)
     layout->addWidget(doneTitle_);
     layout->addWidget(doneName_);
     layout->addWidget(doneSummary_);
+
+    shareLinkRow_ = new QWidget;
+    shareLinkRow_->setFixedWidth(520);
+    auto* linkLine = new QHBoxLayout(shareLinkRow_);
+    linkLine->setContentsMargins(0, 0, 0, 0);
+    shareLinkText_ = new QLineEdit;
+    shareLinkText_->setReadOnly(true);
+    shareLinkText_->setAccessibleName(QStringLiteral("Share link"));
+    shareLinkText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* copyLink = new QPushButton(QStringLiteral("Copy Link"));
+    connect(copyLink, &QPushButton::clicked, this, [this] {
+        if (state_->shareLink()) {
+            QApplication::clipboard()->setText(*state_->shareLink());
+        }
+    });
+    linkLine->addWidget(shareLinkText_, 1);
+    linkLine->addWidget(copyLink);
+    layout->addWidget(shareLinkRow_, 0, Qt::AlignHCenter);
 
     const auto result = [this] { return state_->result().value_or(QString()); };
     fileButtons_ = new QWidget;
@@ -940,6 +1010,9 @@ void ExportSheet::refresh()
         doneName_->setText(QFileInfo(s.result().value_or(QString())).fileName());
         doneSummary_->setText(s.handOffSummary());
         doneSummary_->setVisible(!s.handOffSummary().isEmpty());
+        shareLinkRow_->setVisible(s.shareLink().has_value());
+        shareLinkText_->setText(s.shareLink().value_or(QString()));
+        shareLinkText_->setCursorPosition(0);
         fileButtons_->setVisible(!s.nle());
         folderButtons_->setVisible(s.nle());
         break;
@@ -983,6 +1056,12 @@ void ExportSheet::exportClicked()
         return;
     }
     if (s.nothingToExport()) {
+        return;
+    }
+    if (s.needsShareConfirmation() && dialogs &&
+        !dialogs->offer(QStringLiteral("Upload with unreviewed findings?"), s.shareConfirmationMessage(),
+                        QStringLiteral("Upload Anyway"), QStringLiteral("Review First"))) {
+        review();
         return;
     }
     QString output;
@@ -1031,7 +1110,12 @@ void ExportSheet::deliver()
         }
         return;
     }
-    if (s.destination() == QStringLiteral("clipboard")) {
+    if (s.destination() == QStringLiteral("s3") && s.shareLink()) {
+        QApplication::clipboard()->setText(*s.shareLink());
+        if (Prefs::value(Prefs::revealAfterExport)) {
+            reveal(path);
+        }
+    } else if (s.destination() == QStringLiteral("clipboard")) {
         copyFileToClipboard(path);
     } else if (s.destination() == QStringLiteral("share")) {
         if (!model_.isHeadless()) {

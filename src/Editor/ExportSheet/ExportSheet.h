@@ -38,6 +38,8 @@ public:
     ~ExportSheet() override;
 
     ExportSheetState& state() { return *state_; }
+    // What "Set Up Custom Storage…" calls with the settings pane "storage"; the application shell installs it.
+    static void setSettingsOpener(std::function<void(const QString& pane)> opener);
 
     // The actions of the form's footer, as its buttons run them.
     void exportClicked();
@@ -83,6 +85,8 @@ private:
     QWidget* fileButtons_ = nullptr;
     QWidget* folderButtons_ = nullptr;
     QPushButton* shareButton_ = nullptr;
+    QWidget* shareLinkRow_ = nullptr;
+    QLineEdit* shareLinkText_ = nullptr;
 };
 
 } // namespace vorlen

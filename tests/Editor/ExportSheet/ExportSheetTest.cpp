@@ -7,17 +7,25 @@
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/StandardEditorParts.h"
+#include "Export/Cloud/S3Config.h"
+#include "Export/Cloud/S3ServerFixture.h"
+#include "Platform/Secrets/MemorySecretStore.h"
+#include "Platform/Secrets/VorlenKeychain.h"
 #include "Services/SampleProject.h"
+#include "Services/Usage/Usage.h"
 #include "Shell/Menus/ApplicationMenus.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -272,6 +280,106 @@ TEST_F(ExportSheetTest, FitsOverTheEditorAtItsMinimumSize)
     EXPECT_LE(sheet()->height(), window_->height());
     EXPECT_LE(sheet()->width(), window_->width());
     shoot(QStringLiteral("form-at-minimum"));
+}
+
+// The user's own storage is the tests' S3 server on loopback: the sheet offers it, exports the demo, uploads the
+// file, shows the link and copies it; curl fetches the object back through that link.
+TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
+{
+    VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
+    S3ServerFixture server;
+    ASSERT_FALSE(server.endpoint().isEmpty()) << server.error().toStdString();
+    S3Config config;
+    config.provider = S3Provider::minio;
+    config.endpoint = server.endpoint();
+    config.bucket = QStringLiteral("clips");
+    config.accessKeyID = QStringLiteral("S3RVER");
+    config.secretAccessKey = QStringLiteral("S3RVER");
+    config.pathStyle = true;
+    ASSERT_TRUE(config.save().has_value());
+
+    // Usage is recorded while someone is signed in; here for a user of the test's own.
+    QTemporaryDir usageFolder;
+    Usage::shared().start(QStringLiteral("user"), usageFolder.path());
+
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    pick(named<QComboBox>(QStringLiteral("Export to")), QStringLiteral("Upload & Share (S3)"));
+    EXPECT_EQ(sheet()->state().destination(), QStringLiteral("s3"));
+    EXPECT_EQ(sheet()->state().destinationHint(),
+              QStringLiteral("Uploads to your bucket (clips) and copies a share link."));
+    shoot(QStringLiteral("upload-form"));
+    QPushButton* exportButton = named<QPushButton>(QStringLiteral("Export & upload"));
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_EQ(exportButton->text(), QStringLiteral("Export && upload")); // shown with its "&", not as a mnemonic
+    click(exportButton);
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_FALSE(sheet()->state().error().has_value()) << sheet()->state().error()->toStdString();
+    ASSERT_TRUE(sheet()->state().shareLink().has_value());
+    EXPECT_EQ(Usage::shared().activeExports, 0);
+    const std::vector<UsageEvent>& events = Usage::shared().store()->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, QStringLiteral("export"));
+    EXPECT_EQ(events[1].props.at(QStringLiteral("source")), UsageValue(QStringLiteral("s3")));
+    EXPECT_EQ(events[1].props.at(QStringLiteral("kind")), UsageValue(QStringLiteral("Video")));
+    Usage::shared().stop();
+    const QString link = *sheet()->state().shareLink();
+    EXPECT_TRUE(link.startsWith(server.endpoint())) << link.toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), link);
+    auto* shown = named<QLineEdit>(QStringLiteral("Share link"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), link);
+    ASSERT_NE(named<QLabel>(QStringLiteral("Export title")), nullptr);
+    EXPECT_EQ(named<QLabel>(QStringLiteral("Export title"))->text(), QStringLiteral("Uploaded \u2014 link copied"));
+    shoot(QStringLiteral("upload-done"));
+
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-sf"), QStringLiteral("-o"), out_.filePath("fetched.mp4"), link});
+    ASSERT_TRUE(curl.waitForFinished(60000));
+    EXPECT_EQ(curl.exitCode(), 0);
+    EXPECT_EQ(QFileInfo(out_.filePath("fetched.mp4")).size(), QFileInfo(*sheet()->state().result()).size());
+    QApplication::clipboard()->clear();
+    click(named<QPushButton>(QStringLiteral("Copy Link")));
+    EXPECT_EQ(QApplication::clipboard()->text(), link);
+    click(named<QPushButton>(QStringLiteral("Done")));
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+
+    // A wrong secret: the export is kept, the form comes back with the storage's sentence and no link.
+    config.secretAccessKey = QStringLiteral("wrong");
+    ASSERT_TRUE(config.save().has_value());
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    pick(named<QComboBox>(QStringLiteral("Export to")), QStringLiteral("Upload & Share (S3)"));
+    click(named<QPushButton>(QStringLiteral("Export & upload")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_TRUE(sheet()->state().error().has_value());
+    EXPECT_FALSE(sheet()->state().shareLink().has_value());
+    EXPECT_EQ(sheet()->state().stage(), ExportSheetState::Stage::form);
+    EXPECT_EQ(named<QLabel>(QStringLiteral("Export error"))->text(), *sheet()->state().error());
+    EXPECT_FALSE(sheet()->state().error()->contains(QStringLiteral("wrong")));
+    shoot(QStringLiteral("upload-failed"));
+}
+
+TEST_F(ExportSheetTest, WithoutStorageAnUploadRequestSavesAFileAndSaysWhy)
+{
+    VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
+    ASSERT_TRUE(Prefs::set(Prefs::s3Bucket, QString()).has_value());
+    harness_.model->exportStartDestination = QStringLiteral("s3");
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    EXPECT_EQ(sheet()->state().destination(), QStringLiteral("file"));
+    EXPECT_TRUE(sheet()->state().s3Missing());
+    auto* destinations = named<QComboBox>(QStringLiteral("Export to"));
+    ASSERT_NE(destinations, nullptr);
+    EXPECT_EQ(destinations->findText(QStringLiteral("Upload & Share (S3)")), -1);
+    EXPECT_NE(named<QPushButton>(QStringLiteral("Set Up Custom Storage\u2026")), nullptr);
+    QString pane;
+    ExportSheet::setSettingsOpener([&pane](const QString& opened) { pane = opened; });
+    click(named<QPushButton>(QStringLiteral("Set Up Custom Storage\u2026")));
+    ExportSheet::setSettingsOpener({});
+    EXPECT_EQ(pane, QStringLiteral("storage"));
+    EXPECT_TRUE(sheet()->isVisible());
 }
 
 } // namespace
