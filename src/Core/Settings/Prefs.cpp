@@ -54,6 +54,9 @@ std::optional<JSONValue> convert(const JSONValue& stored, const JSONValue*)
 
 } // namespace
 
+const Key<QString> accountProjectURL{QStringLiteral("account.projectURL"), QStringLiteral(VORLEN_ACCOUNT_URL)};
+const Key<QString> accountPublishableKey{QStringLiteral("account.publishableKey"), QStringLiteral(VORLEN_ACCOUNT_KEY)};
+
 template <class T> T value(const Key<T>& key)
 {
     const std::optional<JSONValue> stored = PrefsStore::standard().object(key.key);

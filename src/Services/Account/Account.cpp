@@ -1,0 +1,188 @@
+#include "Services/Account/Account.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+namespace vorlen {
+
+// The refresh in flight: its outcome once the request has answered, and the callers waiting for it.
+struct Account::RefreshFlight {
+    std::optional<Result<AuthSession, AuthError>> outcome;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    bool await_ready() const noexcept { return outcome.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
+    Result<AuthSession, AuthError> await_resume() const { return *outcome; }
+};
+
+namespace {
+
+[[maybe_unused]] bool accountIsMainThread()
+{
+    return QCoreApplication::instance() == nullptr ||
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+std::unique_ptr<Account>& accountSharedSlot()
+{
+    static std::unique_ptr<Account> shared;
+    return shared;
+}
+
+} // namespace
+
+Account& Account::shared()
+{
+    std::unique_ptr<Account>& slot = accountSharedSlot();
+    if (!slot) {
+        const bool isSnapshotMode = QCoreApplication::arguments().contains(QStringLiteral("--snapshot"));
+        slot = std::make_unique<Account>(AuthClient(AccountConfig::current(), AuthClient::sharedNetwork()),
+                                         std::nullopt, std::make_unique<KeychainSessionStore>(), isSnapshotMode);
+    }
+    return *slot;
+}
+
+void Account::setSharedForTesting(std::unique_ptr<Account> account)
+{
+    accountSharedSlot() = std::move(account);
+}
+
+Account::Account(AuthClient client, std::optional<SupabaseREST> rest, std::unique_ptr<SessionStore> store,
+                 bool isSnapshotMode, QObject* parent)
+    : QObject(parent), client_(std::move(client)), rest_(rest ? std::move(*rest) : SupabaseREST(client_)),
+      store_(std::move(store)), clock_([] { return QDateTime::currentDateTimeUtc(); })
+{
+    Q_ASSERT(store_);
+    if (client_.config().isConfigured() && !isSnapshotMode) {
+        session_ = store_->load();
+    }
+}
+
+Account::~Account() = default;
+
+void Account::setSession(std::optional<AuthSession> session)
+{
+    Q_ASSERT(accountIsMainThread());
+    session_ = std::move(session);
+    emit sessionChanged();
+}
+
+std::optional<AuthUser> Account::user() const
+{
+    if (!session_) {
+        return std::nullopt;
+    }
+    return session_->user;
+}
+
+void Account::signedIn(AuthSession session)
+{
+    Q_ASSERT(accountIsMainThread());
+    session_ = std::move(session);
+    store_->save(session_);
+    emit sessionChanged();
+}
+
+void Account::clearSessionAndStore()
+{
+    session_.reset();
+    store_->save(std::nullopt);
+    emit sessionChanged();
+}
+
+QCoro::Task<Result<QString, AuthError>> Account::accessToken(bool forceRefresh)
+{
+    Q_ASSERT(accountIsMainThread());
+    if (!session_) {
+        co_return AuthError::sessionEnded();
+    }
+    AuthSession starting = *session_;
+    if (!forceRefresh && clock_().msecsTo(starting.expiresAt) >= std::chrono::milliseconds(kRefreshMargin).count()) {
+        co_return starting.accessToken;
+    }
+    if (refreshing_) {
+        // Waiters take the refresh's own answer and leave the session to the caller that started it.
+        const std::shared_ptr<RefreshFlight> flight = refreshing_;
+        const Result<AuthSession, AuthError> outcome = co_await *flight;
+        if (!outcome) {
+            co_return outcome.error();
+        }
+        co_return outcome->accessToken;
+    }
+    co_return co_await refreshAndKeep(std::move(starting));
+}
+
+QCoro::Task<Result<QString, AuthError>> Account::refreshAndKeep(AuthSession starting)
+{
+    const std::shared_ptr<RefreshFlight> flight = std::make_shared<RefreshFlight>();
+    refreshing_ = flight;
+    flight->outcome = co_await client_.refresh(starting.refreshToken);
+
+    const bool isSameUser = session_ && session_->user.id == starting.user.id;
+    std::optional<Result<QString, AuthError>> answer;
+    if (flight->outcome->has_value()) {
+        if (isSameUser) {
+            AuthSession kept = flight->outcome->value();
+            for (auto field : {&AuthUser::name, &AuthUser::avatarURL, &AuthUser::provider}) {
+                if (!(kept.user.*field)) {
+                    kept.user.*field = starting.user.*field;
+                }
+            }
+            answer = kept.accessToken;
+            signedIn(std::move(kept));
+        } else {
+            // Signed out, or another person signed in, while the refresh ran: its session is not ours to keep.
+            answer = AuthError::sessionEnded();
+        }
+    } else if (flight->outcome->error().kind == AuthError::Kind::sessionEnded) {
+        if (isSameUser) {
+            clearSessionAndStore();
+            if (onSessionEnded) {
+                onSessionEnded();
+            }
+        }
+        answer = AuthError::sessionEnded();
+    } else {
+        answer = flight->outcome->error();
+    }
+    if (refreshing_ == flight) {
+        refreshing_.reset();
+    }
+    std::vector<std::coroutine_handle<>> waiters = std::move(flight->waiters);
+    for (const std::coroutine_handle<> waiter : waiters) {
+        waiter.resume();
+    }
+    co_return std::move(*answer);
+}
+
+QCoro::Task<void> Account::signOut()
+{
+    Q_ASSERT(accountIsMainThread());
+    if (!session_) {
+        co_return;
+    }
+    co_await client_.signOut(session_->accessToken);
+    clearSessionAndStore();
+}
+
+QCoro::Task<Result<void, AuthError>> Account::deleteAccount()
+{
+    Q_ASSERT(accountIsMainThread());
+    const Result<QString, AuthError> token = co_await accessToken(false);
+    if (!token) {
+        co_return token.error();
+    }
+    const Result<QByteArray, AuthError> deleted =
+        co_await rest_.rpc(QStringLiteral("delete_my_account"), JSONValue::Object(), *token);
+    if (!deleted) {
+        co_return deleted.error();
+    }
+    clearSessionAndStore();
+    co_return Result<void, AuthError>();
+}
+
+} // namespace vorlen
