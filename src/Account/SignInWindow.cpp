@@ -63,17 +63,22 @@ QCoro::Task<Result<std::optional<AuthSession>, AuthError>> signInNoSession()
 
 } // namespace
 
-SignInWindow::SignInWindow(Account& account, QObject* parent) : QObject(parent), account_(account) {}
+SignInWindow::SignInWindow(Account* account, QObject* parent) : QObject(parent), account_(account) {}
 
 SignInWindow::~SignInWindow()
 {
     delete window_.data();
 }
 
+Account& SignInWindow::account() const
+{
+    return account_ != nullptr ? *account_ : Account::shared();
+}
+
 SignInWindow& SignInWindow::shared()
 {
     static SignInWindow* window = [] {
-        auto* made = new SignInWindow(Account::shared(), qApp);
+        auto* made = new SignInWindow(nullptr, qApp);
         return made;
     }();
     return *window;
@@ -86,7 +91,7 @@ void SignInWindow::show(std::function<void(const AuthSession& session)> onSigned
         raise();
         return;
     }
-    auto* model = new SignInModel(account_.client(), this);
+    auto* model = new SignInModel(account().client(), this);
     QPointer<SignInWindow> self(this);
     model->browserSignIn = [self](AuthProvider provider) {
         return self ? self->browserSignIn(provider) : signInNoSession();
@@ -162,7 +167,7 @@ QCoro::Task<Result<std::optional<AuthSession>, AuthError>> SignInWindow::browser
 {
     QPointer<SignInWindow> self(this);
     const PKCE pkce;
-    const Result<QUrl, AuthError> authorize = account_.client().authorizeURL(provider, pkce);
+    const Result<QUrl, AuthError> authorize = account().client().authorizeURL(provider, pkce);
     if (!authorize) {
         co_return authorize.error();
     }
@@ -186,7 +191,7 @@ QCoro::Task<Result<std::optional<AuthSession>, AuthError>> SignInWindow::browser
     if (!code) {
         co_return code.error();
     }
-    const AuthClient client = account_.client();
+    const AuthClient client = account().client();
     Result<AuthSession, AuthError> session = co_await client.exchange(code.value(), pkce.verifier());
     if (!session) {
         co_return session.error();
@@ -196,7 +201,7 @@ QCoro::Task<Result<std::optional<AuthSession>, AuthError>> SignInWindow::browser
 
 void SignInWindow::finish(const AuthSession& session)
 {
-    account_.signedIn(session);
+    account().signedIn(session);
     std::function<void(const AuthSession&)> callback = std::move(onSignedIn_);
     onSignedIn_ = nullptr;
     if (window_) {
@@ -217,7 +222,7 @@ void SignInWindow::finish(const AuthSession& session)
 
 void SignInWindow::windowClosed()
 {
-    if (!account_.needsSignIn()) {
+    if (!account().needsSignIn()) {
         return;
     }
     if (quit) {

@@ -37,7 +37,8 @@ class SignInWindow : public QObject {
 public:
     static constexpr std::chrono::minutes kBrowserTimeout{10};
 
-    explicit SignInWindow(Account& account, QObject* parent = nullptr);
+    // Over `account`; Account::shared() (looked up at each use) when it is null.
+    explicit SignInWindow(Account* account, QObject* parent = nullptr);
     ~SignInWindow() override;
 
     // The application's one sign-in window over Account::shared().
@@ -73,8 +74,9 @@ private:
     QCoro::Task<Result<std::optional<AuthSession>, AuthError>> browserSignIn(AuthProvider provider);
     void finish(const AuthSession& session);
     void windowClosed();
+    Account& account() const;
 
-    Account& account_;
+    Account* account_;
     QPointer<QWidget> window_;
     QPointer<SignInModel> model_;
     std::function<void(const AuthSession&)> onSignedIn_;
