@@ -272,6 +272,8 @@ void AccountPane::rebuild()
         section->addRow(new VValueRow(QStringLiteral("Signed in"),
                                       configured ? QStringLiteral("No") : QStringLiteral("No \u2014 local use")));
         form->addItem(section);
+        // Shown once filled: rows added to a shown page would wait for the event loop.
+        form->show();
         return;
     }
     const AuthUser& user = session->user;
@@ -363,6 +365,7 @@ void AccountPane::rebuild()
     actions_.append(deleteRow->button());
     deleteSection->addRow(deleteRow);
     form->addItem(deleteSection);
+    form->show();
     setWorking(working_);
 }
 

@@ -179,7 +179,7 @@ public:
         row->addStretch(1);
         column->addWidget(busyRow_);
     }
-    void show(const SignInModel& model)
+    void display(const SignInModel& model)
     {
         error_->setVisible(model.error().has_value());
         error_->setText(model.error().value_or(QString()));
@@ -462,7 +462,7 @@ void SignInView::refresh()
     const QString sending = QStringLiteral("Sending code\u2026");
     continue_->setText(model_.busy() == sending ? sending : QStringLiteral("Continue with email"));
     continue_->setEnabled(model_.emailLooksValid() && !isBusy);
-    startStatus_->show(model_);
+    startStatus_->display(model_);
 
     sentence_->setText(QStringLiteral("We sent a sign-in email to <span style=\"color:%1\">%2</span>.<br>Open its link "
                                       "on this computer, or type its code here.")
@@ -478,7 +478,7 @@ void SignInView::refresh()
     resend_->setText(resendIn == 0 ? QStringLiteral("Resend email") : QStringLiteral("Resend in %1s").arg(resendIn));
     resend_->setFixedSize(resend_->sizeHint());
     resend_->setEnabled(resendIn == 0 && !isBusy);
-    codeStatus_->show(model_);
+    codeStatus_->display(model_);
 }
 
 } // namespace vorlen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Account/SignInModel.h"
 #include "Base/Result.h"
 #include "Services/Account/AuthError.h"
 #include "Services/Account/AuthSession.h"
@@ -17,7 +18,6 @@
 namespace vorlen {
 
 class Account;
-class SignInModel;
 class SignInView;
 
 // The one sign-in window of the application, which gates its start while accounts are in use and nobody is

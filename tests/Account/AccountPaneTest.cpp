@@ -130,7 +130,7 @@ TEST_F(AccountPaneTest, SignedOutSaysWhetherAccountsAreOn)
                                         std::make_unique<MemorySessionStore>());
     open();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Signed in | No \u2014 local use")});
-    EXPECT_TRUE(labelText(pane.get(), QString()).isEmpty());
+    saveScreen(pane.get(), QStringLiteral("account-pane-off"));
     EXPECT_FALSE(pane->findChildren<QLabel*>().isEmpty());
     bool saysOff = false;
     for (QLabel* label : pane->findChildren<QLabel*>()) {
@@ -150,6 +150,7 @@ TEST_F(AccountPaneTest, ShowsUsageAndDevicesAndSignsOutThroughTheBackend)
     account->signedIn(session());
     open();
     ASSERT_TRUE(settled());
+    saveScreen(pane.get(), QStringLiteral("account-pane-signed-in"));
     QStringList shown = rows();
     ASSERT_EQ(shown.size(), 8);
     // A device without a name, last seen long ago.

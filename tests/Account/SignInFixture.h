@@ -81,6 +81,18 @@ protected:
         return QString();
     }
 
+    // With VORLEN_ACCOUNT_SCREENS naming a folder, the widget as drawn now goes there as <name>.png, for a person
+    // to look at.
+    static void saveScreen(QWidget* widget, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("VORLEN_ACCOUNT_SCREENS");
+        if (folder.isEmpty() || widget == nullptr) {
+            return;
+        }
+        QTest::qWait(150);
+        widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     AccountBackendServer server;
     QNetworkAccessManager network;
     std::unique_ptr<Account> account;

@@ -52,6 +52,7 @@ TEST_F(SignInLaunchTest, StartsOnlyAfterTheBrowserSignInReturnsThroughALink)
     QWidget* window = SignInWindow::shared().window();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([] { return SignInWindow::shared().model()->providers().has_value(); }, 10000));
 
     QAbstractButton* github = button(window, QStringLiteral("Continue with GitHub"));
     ASSERT_NE(github, nullptr);

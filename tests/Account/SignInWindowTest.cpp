@@ -30,6 +30,8 @@ protected:
         EXPECT_NE(shown, nullptr);
         if (shown != nullptr) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+            // The provider list has come (no request is left in flight when the test ends).
+            EXPECT_TRUE(QTest::qWaitFor([this] { return window.model()->providers().has_value(); }, 10000));
         }
         return shown;
     }
@@ -72,6 +74,7 @@ TEST_F(SignInWindowTest, EmailCodeSignsInWithTheTypedDigitsAndStartsOnce)
 
     QLineEdit* email = field(shown, QStringLiteral("Email address"));
     ASSERT_NE(email, nullptr);
+    saveScreen(shown, QStringLiteral("signin-start-some-providers"));
     QAbstractButton* next = button(shown, QStringLiteral("Continue with email"));
     ASSERT_NE(next, nullptr);
     QTest::keyClicks(email, QStringLiteral("  Ada@Example.ORG"));
@@ -94,6 +97,7 @@ TEST_F(SignInWindowTest, EmailCodeSignsInWithTheTypedDigitsAndStartsOnce)
     QLineEdit* code = field(shown, QStringLiteral("Code"));
     ASSERT_NE(code, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return code->hasFocus(); }, 5000));
+    saveScreen(shown, QStringLiteral("signin-code-step"));
     QTest::keyClicks(code, QStringLiteral("12 3-4a5"));
     EXPECT_EQ(code->text(), QStringLiteral("12345"));
     QAbstractButton* verify = button(shown, QStringLiteral("Verify and continue"));
@@ -138,6 +142,7 @@ TEST_F(SignInWindowTest, BrowserSignInCompletesWithTheLinkTheBrowserHandsBack)
     EXPECT_EQ(labelText(shown, QStringLiteral("Sign-in progress")), QStringLiteral("Waiting for GitHub\u2026"));
     EXPECT_NE(button(shown, QStringLiteral("Cancel")), nullptr);
     EXPECT_FALSE(github->isEnabled());
+    saveScreen(shown, QStringLiteral("signin-browser-waiting"));
 
     window.handleCallback(QUrl(QStringLiteral("vorlen://auth/callback?code=gh-code")));
     ASSERT_TRUE(waitSignedIn());
@@ -170,6 +175,7 @@ TEST_F(SignInWindowTest, ShowsFailuresAndACancelledBrowserLeavesNoError)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !labelText(shown, QStringLiteral("Sign-in error")).isEmpty(); }, 10000));
     EXPECT_EQ(labelText(shown, QStringLiteral("Sign-in error")),
               QStringLiteral("Too many attempts. Wait a minute and try again."));
+    saveScreen(shown, QStringLiteral("signin-start-error"));
     EXPECT_EQ(window.model()->step(), SignInModel::Step::start);
 
     server.route("POST /auth/v1/otp", {200, "{}"});
