@@ -99,6 +99,22 @@ private:
     QImage picture_;
 };
 
+// One line, left-aligned, shortened in the middle when it does not fit.
+class AccountDetailLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+    }
+};
+
 QString accountPlural(qint64 count, const QString& unit)
 {
     return QStringLiteral("%1 %2%3").arg(count).arg(unit, count == 1 ? QString() : QStringLiteral("s"));
@@ -304,7 +320,7 @@ void AccountPane::rebuild()
     if (const std::optional<QString> provider = providerLine(user.provider)) {
         parts.append(*provider);
     }
-    auto* detail = new VValueText(parts.join(QStringLiteral(" \u00B7 ")), false);
+    auto* detail = new AccountDetailLine(parts.join(QStringLiteral(" \u00B7 ")));
     detail->setAccessibleName(QStringLiteral("Account details"));
     QFont detailFont = detail->font();
     detailFont.setPixelSize(12);

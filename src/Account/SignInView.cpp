@@ -383,8 +383,10 @@ QWidget* SignInView::makeCode()
     links->addStretch(1);
     column->addLayout(links);
     column->addSpacing(10);
-    column->addWidget(signInLabel(QStringLiteral("The email works for 1 hour. Check spam if it doesn't arrive."), 11.5,
-                                  Theme::textTertiary()));
+    QLabel* hint = signInLabel(QStringLiteral("The email works for 1 hour. Check spam if it doesn't arrive."), 11.5,
+                               Theme::textTertiary());
+    hint->setWordWrap(true);
+    column->addWidget(hint);
     column->addSpacing(12);
     codeStatus_ = new SignInStatusLine;
     column->addWidget(codeStatus_);
