@@ -310,6 +310,7 @@ void AccountPane::rebuild()
     row->addWidget(new AccountAvatar(user.displayName(), picture, *pictures_));
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
+    names->addStretch(1);
     QLabel* name = accountLabel(user.displayName(), 13, VColor::rowText());
     name->setAccessibleName(QStringLiteral("Account name"));
     names->addWidget(name);
@@ -329,6 +330,7 @@ void AccountPane::rebuild()
     detailPalette.setColor(QPalette::WindowText, VColor::secondary());
     detail->setPalette(detailPalette);
     names->addWidget(detail);
+    names->addStretch(1);
     row->addLayout(names, 1);
     identity->addRow(line);
     form->addItem(identity);

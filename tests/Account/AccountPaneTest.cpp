@@ -1,7 +1,9 @@
 #include "Account/AccountPane.h"
 
+#include "Core/ScopedPrefsFile.h"
 #include "Design/Settings/SettingsRows.h"
 #include "Settings/SettingsBindings.h"
+#include "Settings/SettingsWindowController.h"
 
 #include "SignInFixture.h"
 
@@ -41,12 +43,18 @@ protected:
         made.startUsage = [this](const AuthUser&) { ++usageStarts; };
         return made;
     }
+    // The settings window on its Account pane, the pane made as the application makes it.
     AccountPane& open()
     {
-        pane = std::make_unique<AccountPane>(*account, hooks());
-        pane->resize(560, 800);
-        pane->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        controller.reset();
+        SettingsHooks settingsHooks;
+        settingsHooks.accountPane = [this] { return new AccountPane(*account, hooks()); };
+        controller = std::make_unique<SettingsWindowController>(std::move(settingsHooks));
+        controller->show(QStringLiteral("account"));
+        window = controller->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        pane = window->findChild<AccountPane*>();
+        EXPECT_NE(pane, nullptr);
         return *pane;
     }
     // Title and value of every row shown, in order.
@@ -54,7 +62,7 @@ protected:
     {
         QStringList found;
         for (VRow* row : pane->findChildren<VRow*>()) {
-            if (!row->isVisibleTo(pane.get())) {
+            if (!row->isVisibleTo(pane)) {
                 continue;
             }
             QString value;
@@ -72,7 +80,10 @@ protected:
         return QTest::qWaitFor([this] { return !pane->isLoading(); }, 15000);
     }
 
-    std::unique_ptr<AccountPane> pane;
+    ScopedPrefsFile prefs;
+    std::unique_ptr<SettingsWindowController> controller;
+    QWidget* window = nullptr;
+    AccountPane* pane = nullptr;
     bool isRecording = false;
     int relaunches = 0;
     int usageStops = 0;
@@ -123,14 +134,14 @@ TEST_F(AccountPaneTest, SignedOutSaysWhetherAccountsAreOn)
 {
     open();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Signed in | No")});
-    pane.reset();
+    controller.reset();
 
     QNetworkAccessManager offNetwork;
     account = std::make_unique<Account>(AuthClient(AccountConfig{}, offNetwork), std::nullopt,
                                         std::make_unique<MemorySessionStore>());
     open();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Signed in | No \u2014 local use")});
-    saveScreen(pane.get(), QStringLiteral("account-pane-off"));
+    saveScreen(window, QStringLiteral("account-pane-off"));
     EXPECT_FALSE(pane->findChildren<QLabel*>().isEmpty());
     bool saysOff = false;
     for (QLabel* label : pane->findChildren<QLabel*>()) {
@@ -150,7 +161,9 @@ TEST_F(AccountPaneTest, ShowsUsageAndDevicesAndSignsOutThroughTheBackend)
     account->signedIn(session());
     open();
     ASSERT_TRUE(settled());
-    saveScreen(pane.get(), QStringLiteral("account-pane-signed-in"));
+    saveScreen(window, QStringLiteral("account-pane-signed-in"));
+    window->resize(window->minimumSize());
+    saveScreen(window, QStringLiteral("account-pane-signed-in-smallest"));
     QStringList shown = rows();
     ASSERT_EQ(shown.size(), 8);
     // A device without a name, last seen long ago.
@@ -171,16 +184,16 @@ TEST_F(AccountPaneTest, ShowsUsageAndDevicesAndSignsOutThroughTheBackend)
     EXPECT_TRUE(body(*usage).contains(QStringLiteral("tz")));
     EXPECT_EQ(last("GET /rest/v1/devices")->query,
               QByteArray("select=id,name,model,os_version,app_version,last_seen_at&order=last_seen_at.desc"));
-    EXPECT_EQ(labelText(pane.get(), QStringLiteral("Account name")), QStringLiteral("Ada"));
+    EXPECT_EQ(labelText(pane, QStringLiteral("Account name")), QStringLiteral("Ada"));
 
     // Not while a take runs.
     isRecording = true;
-    QTest::mouseClick(button(pane.get(), QStringLiteral("Sign Out")), Qt::LeftButton);
+    QTest::mouseClick(button(pane, QStringLiteral("Sign Out")), Qt::LeftButton);
     EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Stop the recording first"));
     EXPECT_TRUE(account->session().has_value());
 
     isRecording = false;
-    QTest::mouseClick(button(pane.get(), QStringLiteral("Sign Out")), Qt::LeftButton);
+    QTest::mouseClick(button(pane, QStringLiteral("Sign Out")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return relaunches == 1; }, 10000));
     EXPECT_FALSE(account->session().has_value());
     EXPECT_EQ(usageStops, 1);
@@ -204,22 +217,22 @@ TEST_F(AccountPaneTest, FailedActionsSayWhyAndKeepTheAccount)
     EXPECT_EQ(rows().first(), QStringLiteral("This month | \u2014"));
     EXPECT_EQ(rows()[3], QStringLiteral("studio-desk | This Computer"));
 
-    QTest::mouseClick(button(pane.get(), QStringLiteral("Sign Out Other Computers")), Qt::LeftButton);
+    QTest::mouseClick(button(pane, QStringLiteral("Sign Out Other Computers")), Qt::LeftButton);
     EXPECT_TRUE(pane->isWorking());
-    EXPECT_FALSE(button(pane.get(), QStringLiteral("Sign Out"))->isEnabled());
+    EXPECT_FALSE(button(pane, QStringLiteral("Sign Out"))->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !pane->isWorking(); }, 10000));
     EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Couldn't sign out the other computers"));
     EXPECT_EQ(SettingsAlerts::lastForTesting().informative,
               QStringLiteral("Vorlen can't reach its server. Check your connection and try again."));
     EXPECT_EQ(last("POST /auth/v1/logout")->query, QByteArray("scope=others"));
 
-    QTest::mouseClick(button(pane.get(), QStringLiteral("Delete Account\u2026")), Qt::LeftButton);
+    QTest::mouseClick(button(pane, QStringLiteral("Delete Account\u2026")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !pane->isWorking(); }, 10000));
     EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Couldn't delete the account"));
     EXPECT_TRUE(account->session().has_value());
     EXPECT_EQ(usageStops, 1);
     EXPECT_EQ(usageStarts, 1);
-    EXPECT_TRUE(button(pane.get(), QStringLiteral("Sign Out"))->isEnabled());
+    EXPECT_TRUE(button(pane, QStringLiteral("Sign Out"))->isEnabled());
     EXPECT_EQ(relaunches, 0);
 }
 
