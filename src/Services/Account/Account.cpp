@@ -1,6 +1,7 @@
 #include "Services/Account/Account.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <coroutine>
@@ -17,6 +18,15 @@ struct Account::RefreshFlight {
     bool await_ready() const noexcept { return outcome.has_value(); }
     void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
     Result<AuthSession, AuthError> await_resume() const { return *outcome; }
+
+    // In the order they asked. Waiters read only the outcome, so the account may be gone by then.
+    void resumeWaiters()
+    {
+        std::vector<std::coroutine_handle<>> resumed = std::move(waiters);
+        for (const std::coroutine_handle<> waiter : resumed) {
+            waiter.resume();
+        }
+    }
 };
 
 namespace {
@@ -120,7 +130,12 @@ QCoro::Task<Result<QString, AuthError>> Account::refreshAndKeep(AuthSession star
 {
     const std::shared_ptr<RefreshFlight> flight = std::make_shared<RefreshFlight>();
     refreshing_ = flight;
+    const QPointer<Account> alive(this);
     flight->outcome = co_await client_.refresh(starting.refreshToken);
+    if (!alive) {
+        flight->resumeWaiters();
+        co_return AuthError::sessionEnded();
+    }
 
     const bool isSameUser = session_ && session_->user.id == starting.user.id;
     std::optional<Result<QString, AuthError>> answer;
@@ -152,10 +167,7 @@ QCoro::Task<Result<QString, AuthError>> Account::refreshAndKeep(AuthSession star
     if (refreshing_ == flight) {
         refreshing_.reset();
     }
-    std::vector<std::coroutine_handle<>> waiters = std::move(flight->waiters);
-    for (const std::coroutine_handle<> waiter : waiters) {
-        waiter.resume();
-    }
+    flight->resumeWaiters();
     co_return std::move(*answer);
 }
 
@@ -165,23 +177,32 @@ QCoro::Task<void> Account::signOut()
     if (!session_) {
         co_return;
     }
+    const QPointer<Account> alive(this);
     co_await client_.signOut(session_->accessToken);
-    clearSessionAndStore();
+    if (alive) {
+        clearSessionAndStore();
+    }
 }
 
 QCoro::Task<Result<void, AuthError>> Account::deleteAccount()
 {
     Q_ASSERT(accountIsMainThread());
+    const QPointer<Account> alive(this);
     const Result<QString, AuthError> token = co_await accessToken(false);
     if (!token) {
         co_return token.error();
+    }
+    if (!alive) {
+        co_return AuthError::sessionEnded();
     }
     const Result<QByteArray, AuthError> deleted =
         co_await rest_.rpc(QStringLiteral("delete_my_account"), JSONValue::Object(), *token);
     if (!deleted) {
         co_return deleted.error();
     }
-    clearSessionAndStore();
+    if (alive) {
+        clearSessionAndStore();
+    }
     co_return Result<void, AuthError>();
 }
 

@@ -34,7 +34,9 @@ std::optional<QUrl> accountConfigURL(const QString& text)
     if (!url.isValid() || url.scheme().isEmpty()) {
         return std::nullopt;
     }
-    if (url.scheme() == QLatin1String("http") && !accountConfigIsLoopback(url.host())) {
+    const bool isSafe = url.scheme() == QLatin1String("https") ||
+                        (url.scheme() == QLatin1String("http") && accountConfigIsLoopback(url.host()));
+    if (!isSafe) {
         std::fprintf(stderr, "Vorlen accounts: the backend address is not https, so accounts are off\n");
         return std::nullopt;
     }

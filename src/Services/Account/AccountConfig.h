@@ -30,8 +30,8 @@ struct AccountConfig {
     // never changed afterwards.
     static const AccountConfig& current();
     // What current() works out from an environment and the two preference texts. A URL that does not parse, or
-    // that is plain http to a host other than the loopback interface (tokens would travel in the clear), leaves
-    // projectURL absent; that case writes one line to stderr without the key. Texts are not trimmed.
+    // whose scheme is not https (plain http only to the loopback interface: tokens must not travel in the clear),
+    // leaves projectURL absent; the latter writes one line to stderr, without the key. Texts are not trimmed.
     static AccountConfig resolve(const QHash<QString, QString>& environment, const QString& preferredURL,
                                  const QString& preferredKey);
 

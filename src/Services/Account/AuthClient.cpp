@@ -222,6 +222,8 @@ QCoro::Task<Result<QByteArray, AuthError>> AuthClient::perform(QNetworkRequest r
                                                                QByteArray body, QNetworkAccessManager& http)
 {
     request.setTransferTimeout(int(std::chrono::milliseconds(kRequestTimeout).count()));
+    // Qt 6.4 follows a redirect to another host with every header, the bearer token included.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     const AuthClientReplyPtr reply(method == "GET" ? http.get(request) : http.sendCustomRequest(request, method, body));
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);

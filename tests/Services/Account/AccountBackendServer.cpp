@@ -214,10 +214,13 @@ void AccountBackendServer::serve(QSslSocket* socket)
 
 void AccountBackendServer::answer(QSslSocket* socket, const BackendAnswer& answer)
 {
-    QByteArray response =
-        "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + backendReason(answer.status) +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-        "\r\nConnection: close\r\n\r\n" + answer.body;
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + backendReason(answer.status) +
+                          "\r\nContent-Type: application/json\r\n";
+    for (const auto& [name, value] : answer.headers) {
+        response += name + ": " + value + "\r\n";
+    }
+    response +=
+        "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
     socket->write(response);
     socket->disconnectFromHost();
 }

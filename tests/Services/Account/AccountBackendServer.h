@@ -35,6 +35,7 @@ struct BackendAnswer {
     QByteArray body = "{}";
     // Kept unanswered until releaseHeld().
     bool isHeld = false;
+    QList<std::pair<QByteArray, QByteArray>> headers;
 };
 
 // An HTTPS server on 127.0.0.1 playing the account backend: answers come from routes ("POST /auth/v1/token") or a

@@ -182,6 +182,23 @@ TEST_F(AccountTest, SignOutDuringARefreshDropsItsSession)
     EXPECT_EQ(ended, 0);
 }
 
+TEST_F(AccountTest, AnAccountGoneDuringARefreshLeavesItsCallersAnswered)
+{
+    server_.route("POST /auth/v1/token", BackendAnswer{200, accountRefreshAnswer("acc-new"), true});
+    std::unique_ptr<Account> account = makeAccount(accountSession(0));
+    QCoro::Task<Result<QString, AuthError>> starter = account->accessToken(false);
+    QCoro::Task<Result<QString, AuthError>> waiter = account->accessToken(false);
+    ASSERT_TRUE(server_.waitForRequests(1));
+    account.reset();
+    server_.releaseHeld();
+    const Result<QString, AuthError> started = waitForTask(starter);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), AuthError::sessionEnded());
+    const Result<QString, AuthError> waited = waitForTask(waiter);
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(*waited, QStringLiteral("acc-new"));
+}
+
 TEST_F(AccountTest, ARefusedRefreshEndsTheSessionOnce)
 {
     server_.route("POST /auth/v1/token", BackendAnswer{400, R"({"error_code":"refresh_token_not_found"})", true});
@@ -416,7 +433,9 @@ TEST_F(AccountTest, TokensNeverReachLogsOrErrorSentences)
 
 TEST(AccountSharedTest, AnUnconfiguredBuildNeedsNoSignIn)
 {
-    // The tests' build names no backend and the environment names none.
+    if (AccountConfig::builtIn().isConfigured()) {
+        GTEST_SKIP() << "this build names an account backend";
+    }
     qunsetenv("VORLEN_SUPABASE_URL");
     Account& account = Account::shared();
     EXPECT_FALSE(account.isRequired());

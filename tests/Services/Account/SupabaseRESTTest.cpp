@@ -127,5 +127,22 @@ TEST_F(SupabaseRESTTest, AnExpiredTokenStaysARejection)
     EXPECT_EQ(server_.requests().size(), 1);
 }
 
+TEST_F(SupabaseRESTTest, TheTokenNeverFollowsARedirectToAnotherServer)
+{
+    AccountBackendServer elsewhere;
+    ASSERT_TRUE(elsewhere.start()) << elsewhere.failure().toStdString();
+    elsewhere.route("GET /rest/v1/devices", BackendAnswer{200, "[]"});
+    server_.setHandler([&elsewhere](const BackendRequest& request) {
+        BackendAnswer moved{307, ""};
+        moved.headers.append({"Location", elsewhere.url().toString().toUtf8() + request.path});
+        return moved;
+    });
+    const Result<std::vector<JSONValue::Object>, AuthError> rows =
+        waitForTask(rest().select(QStringLiteral("devices"), {}, QStringLiteral("tok-1")));
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error(), AuthError::rejected(307, std::nullopt, QString()));
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 } // namespace
 } // namespace vorlen
