@@ -312,7 +312,7 @@ void AccountPane::rebuild()
     names->setSpacing(1);
     names->addStretch(1);
     QLabel* name = accountLabel(user.displayName(), 13, VColor::rowText());
-    name->setAccessibleName(QStringLiteral("Account name"));
+    name->setAccessibleDescription(QStringLiteral("Account name"));
     names->addWidget(name);
     QStringList parts;
     if (user.email) {
@@ -322,7 +322,7 @@ void AccountPane::rebuild()
         parts.append(*provider);
     }
     auto* detail = new AccountDetailLine(parts.join(QStringLiteral(" \u00B7 ")));
-    detail->setAccessibleName(QStringLiteral("Account details"));
+    detail->setAccessibleDescription(QStringLiteral("Account details"));
     QFont detailFont = detail->font();
     detailFont.setPixelSize(12);
     detail->setFont(detailFont);

@@ -163,7 +163,7 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         error_ = signInLabel(QString(), 12, Theme::danger());
         error_->setWordWrap(true);
-        error_->setAccessibleName(QStringLiteral("Sign-in error"));
+        error_->setAccessibleDescription(QStringLiteral("Sign-in error"));
         column->addWidget(error_);
         busyRow_ = new QWidget;
         auto* row = new QHBoxLayout(busyRow_);
@@ -172,7 +172,7 @@ public:
         row->addStretch(1);
         row->addWidget(new SignInSpinner);
         busy_ = signInLabel(QString(), 12, Theme::textSecondary());
-        busy_->setAccessibleName(QStringLiteral("Sign-in progress"));
+        busy_->setAccessibleDescription(QStringLiteral("Sign-in progress"));
         row->addWidget(busy_);
         cancel_ = new LinkButton(QStringLiteral("Cancel"), Theme::accent(), 12);
         row->addWidget(cancel_);
@@ -337,7 +337,7 @@ QWidget* SignInView::makeCode()
     sentence_ = signInLabel(QString(), 13, Theme::textSecondary());
     sentence_->setWordWrap(true);
     sentence_->setTextFormat(Qt::RichText);
-    sentence_->setAccessibleName(QStringLiteral("Where the email went"));
+    sentence_->setAccessibleDescription(QStringLiteral("Where the email went"));
     column->addWidget(sentence_);
     column->addSpacing(26);
 

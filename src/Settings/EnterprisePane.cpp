@@ -190,13 +190,13 @@ EnterprisePane::EnterprisePane(QWidget* parent) : QWidget(parent), network_(new 
     statusLayout->setSpacing(5);
     statusIcon_ = new EnterpriseStatusGlyph;
     statusText_ = settingsLabel(QString(), 12, VColor::success(), true);
-    statusText_->setAccessibleName(QStringLiteral("Connection status"));
+    statusText_->setAccessibleDescription(QStringLiteral("Connection status"));
     statusLayout->addWidget(statusIcon_, 0, Qt::AlignTop);
     statusLayout->addWidget(statusText_, 1);
     rows->addWidget(statusRow_);
 
     policy_ = settingsLabel(QString(), 11, VColor::secondary());
-    policy_->setAccessibleName(QStringLiteral("Storage policy"));
+    policy_->setAccessibleDescription(QStringLiteral("Storage policy"));
     rows->addWidget(policy_);
     section->addRow(column);
     form->addItem(section);

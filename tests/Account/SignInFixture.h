@@ -67,14 +67,14 @@ protected:
         }
         return nullptr;
     }
-    // The text of the shown label with accessible name `name`, empty when it is hidden.
+    // The text of the shown label that assistive technologies describe as `name`, empty when it is hidden.
     static QString labelText(QWidget* root, const QString& name)
     {
         if (root == nullptr) {
             return QString();
         }
         for (QLabel* label : root->findChildren<QLabel*>()) {
-            if (label->accessibleName() == name && label->isVisibleTo(root)) {
+            if (label->accessibleDescription() == name && label->isVisibleTo(root)) {
                 return label->text();
             }
         }

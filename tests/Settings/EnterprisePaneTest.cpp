@@ -83,7 +83,7 @@ protected:
     static QString label(EnterprisePane& pane, const QString& name)
     {
         for (QLabel* candidate : pane.findChildren<QLabel*>()) {
-            if (candidate->accessibleName() == name) {
+            if (candidate->accessibleDescription() == name) {
                 return candidate->isVisibleTo(&pane) && candidate->parentWidget()->isVisibleTo(&pane)
                            ? candidate->text()
                            : QString();
