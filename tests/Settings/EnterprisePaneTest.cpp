@@ -145,6 +145,11 @@ TEST_F(EnterprisePaneTest, ConnectsStoresThePolicyAndDisconnects)
     EXPECT_TRUE(server.requests[0].contains(QStringLiteral("Accept: application/json"), Qt::CaseInsensitive));
     EXPECT_EQ(label(pane, QStringLiteral("Connection status")), QStringLiteral("Connected to Acme Publishing."));
     EXPECT_EQ(label(pane, QStringLiteral("Storage policy")), QStringLiteral("Storage policy: managed-only"));
+    // With VORLEN_ACCOUNT_SCREENS naming a folder, the connected pane goes there for a person to look at.
+    if (const QString folder = qEnvironmentVariable("VORLEN_ACCOUNT_SCREENS"); !folder.isEmpty()) {
+        QTest::qWait(150);
+        pane.window()->grab().save(folder + QStringLiteral("/enterprise-pane-connected.png"));
+    }
     EXPECT_EQ(storedInFile(QStringLiteral("enterprise.server"))->stringValue(), server.base());
     EXPECT_EQ(storedInFile(QStringLiteral("settings.enterprise.storagePolicy"))->stringValue(),
               QStringLiteral("managed-only"));
