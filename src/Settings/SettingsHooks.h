@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -66,6 +68,8 @@ struct SettingsHooks {
     std::function<bool()> isSystemTrayAvailable;
     // Where the template renderer's tool checks look; this process's PATH and the system folders when empty.
     std::optional<HFEnvironment> templateTools;
+    // Makes the Account pane over the application's account; a note that accounts are off when empty.
+    std::function<QWidget*()> accountPane;
     // Offscreen rendering (a "--snapshot" launch, tests): no file dialogs, alerts or autostart changes.
     bool isHeadless = false;
 };

@@ -9,6 +9,7 @@
 #include "Settings/CloudSharingPane.h"
 #include "Settings/CustomStoragePane.h"
 #include "Settings/EditorPane.h"
+#include "Settings/EnterprisePane.h"
 #include "Settings/ExportPane.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/HyperFramesPane.h"
@@ -157,8 +158,12 @@ QWidget* SettingsWindow::makePane(SettingsPane pane, const QString& copiedComman
     case SettingsPane::cloud:
         return new CloudSharingPane(navigation_);
     case SettingsPane::account:
+        if (context_.hooks().accountPane) {
+            return context_.hooks().accountPane();
+        }
+        return laterPane(QStringLiteral("Accounts are off in this build, so Vorlen runs without signing in."));
     case SettingsPane::enterprise:
-        return laterPane(QStringLiteral("Accounts come with a later version of Vorlen; nothing here needs one."));
+        return new EnterprisePane;
     case SettingsPane::hyperframes:
         return new HyperFramesPane(context_.hooks().templateTools);
     }

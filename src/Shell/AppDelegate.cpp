@@ -42,8 +42,9 @@ bool isShownWindow(const QWidget* widget)
            widget->windowType() != Qt::ToolTip;
 }
 
-// The launcher beside this engine, which a relaunch starts; this program without it.
-QString launcherPath()
+} // namespace
+
+QString AppDelegate::launcherPath()
 {
     const QFileInfo running(QCoreApplication::applicationFilePath());
     const QString launcher = running.dir().filePath(QStringLiteral("vorlen"));
@@ -52,8 +53,6 @@ QString launcherPath()
     }
     return running.filePath();
 }
-
-} // namespace
 
 AppDelegate::AppDelegate(AppRouter& router, AppShellParts parts, QObject* parent)
     : QObject(parent), router_(router), parts_(std::move(parts))

@@ -136,6 +136,8 @@ public:
     // Starts a new instance of `executable` once this process has ended and quits this one. With `lockPath`, the new
     // one starts when the lock (held until this process ends) is free; a failure to start is ignored.
     static void relaunch(const QString& executable, const QString& lockPath);
+    // The launcher beside this engine, which a relaunch starts; this program without it.
+    static QString launcherPath();
     // The shell and its arguments that relaunch() starts.
     static QStringList relaunchArguments(const QString& executable, const QString& lockPath);
     // The single-instance lock relaunch() waits on.

@@ -1,14 +1,17 @@
 #include "Shell/StandardShellParts.h"
 
+#include "Account/AccountPane.h"
 #include "Core/Settings/Prefs.h"
 #include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Recorder/DesktopRecorder.h"
+#include "Services/Account/Account.h"
 #include "Services/Recorder/RecorderController.h"
 #include "Services/Recording/RefreshRateSwitch.h"
 #include "Settings/SettingsWindowController.h"
+#include "Shell/AccountParts.h"
 #include "Shell/AppRouter.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
 #include "Shell/Library/LibraryEditorHooks.h"
@@ -114,8 +117,12 @@ AppShellParts standardShellParts(AppRouter& router)
     *hotKeySlot = hotKeys;
 
     // One settings window for the process, made on its first showing.
-    auto settings = std::make_shared<SettingsWindowController>(
-        shellSettingsHooks(hotKeys, links, [updates, dialogs] { updates->check(); }));
+    SettingsHooks settingsHooks = shellSettingsHooks(hotKeys, links, [updates, dialogs] { updates->check(); });
+    settingsHooks.accountPane = [recorder] {
+        return new AccountPane(Account::shared(),
+                               accountPaneHooks([recorder] { return recorder->controller().isRecording(); }));
+    };
+    auto settings = std::make_shared<SettingsWindowController>(std::move(settingsHooks));
     QObject::connect(hotKeys.get(), &GlobalHotKeys::changed, settings.get(), &SettingsWindowController::hotKeysChanged);
     *settingsSlot = settings;
     const std::function<void(const QString&)> showSettings = [settings](const QString& pane) { settings->show(pane); };
@@ -171,6 +178,8 @@ AppShellParts standardShellParts(AppRouter& router)
         hotKeys->reload();
         notice->check(*hotKeys);
     };
+    // The sign-in gate and the session; usage sampling is filled elsewhere.
+    fillAccountHooks(parts.account, links->settings().privacyURL);
     parts.restoreLeftoverDisplayMode = [] {
         if (Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(QString())) {
             (void)RefreshRateMatcher::restoreLeftover(**modes);

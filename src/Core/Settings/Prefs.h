@@ -185,6 +185,9 @@ inline const Key<QString> postRecordingAction{QStringLiteral("export.postRecordi
 // ---- enterprise
 // Empty means none.
 inline const Key<QString> enterpriseServer{QStringLiteral("enterprise.server"), QString()};
+// What the connected server last said about where exports may go; stored and shown, never interpreted.
+inline const Key<QString> enterpriseStoragePolicy{QStringLiteral("settings.enterprise.storagePolicy"),
+                                                  QStringLiteral("any")};
 
 // ---- settings
 // The editor shortcut preset applied last (a ShortcutPreset raw value).
