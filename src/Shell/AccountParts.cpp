@@ -3,6 +3,8 @@
 #include "Account/SignInWindow.h"
 #include "Platform/Ipc/SingleInstance.h"
 #include "Services/Account/Account.h"
+#include "Services/Usage/Usage.h"
+#include "Services/Usage/UsageStore.h"
 
 #include <QHostInfo>
 #include <QSysInfo>
@@ -51,6 +53,19 @@ AccountPaneHooks accountPaneHooks(std::function<bool()> isRecording)
                               SingleInstance::lockPathFor(SingleInstance::defaultSocketPath()));
     };
     hooks.computerName = [] { return QSysInfo::machineHostName(); };
+    // The pane reads and drives the one usage recorder the launch started.
+    hooks.usageLastSync = [] { return Usage::shared().lastSync(); };
+    hooks.usageDeviceID = []() -> std::optional<QString> {
+        const std::shared_ptr<UsageStore> store = Usage::shared().store();
+        return store ? std::optional<QString>(store->deviceID().toString(QUuid::WithoutBraces).toLower()) : std::nullopt;
+    };
+    hooks.usageFolder = []() -> std::optional<QString> {
+        const std::shared_ptr<UsageStore> store = Usage::shared().store();
+        return store ? std::optional<QString>(store->folder()) : std::nullopt;
+    };
+    hooks.syncUsage = [] { return Usage::shared().sync(); };
+    hooks.stopUsage = [] { Usage::shared().stop(); };
+    hooks.startUsage = [](const AuthUser& user) { Usage::shared().start(user.id); };
     return hooks;
 }
 
