@@ -12,7 +12,9 @@ ChromeScene::ChromeScene(Backdrop backdrop, int spacing) : backdrop_(std::move(b
 ChromeScene::~ChromeScene()
 {
     // The windows read their models until they are gone, so they go first.
-    for (QWidget* window : windows_) {
+    std::vector<QWidget*> all = windows_;
+    all.insert(all.end(), placed_.begin(), placed_.end());
+    for (QWidget* window : all) {
         if (window->parent() == this) {
             delete window;
         }
@@ -22,6 +24,12 @@ ChromeScene::~ChromeScene()
 void ChromeScene::addWindow(QWidget* window, std::shared_ptr<void> owner)
 {
     windows_.push_back(window);
+    owners_.push_back(std::move(owner));
+}
+
+void ChromeScene::addPlacedWindow(QWidget* window, std::shared_ptr<void> owner)
+{
+    placed_.push_back(window);
     owners_.push_back(std::move(owner));
 }
 
@@ -43,6 +51,24 @@ ChromeScene::Backdrop ChromeScene::gradient(const char* fromHex, const char* toH
     };
 }
 
+namespace {
+
+// Drawn without the window's background, so the shadows and rounded corners of translucent panels fall on the
+// backdrop as they do on the desktop.
+QPixmap pictureOf(QWidget& window)
+{
+    window.ensurePolished();
+    if (window.size().isEmpty()) {
+        window.adjustSize();
+    }
+    QPixmap picture(window.size());
+    picture.fill(Qt::transparent);
+    window.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
+} // namespace
+
 void ChromeScene::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -50,16 +76,7 @@ void ChromeScene::paintEvent(QPaintEvent*)
     std::vector<QPixmap> pictures;
     int height = 0;
     for (QWidget* window : windows_) {
-        // Drawn without the window's background, so the shadows and rounded corners of translucent panels fall on
-        // the backdrop as they do on the desktop.
-        window->ensurePolished();
-        if (window->size().isEmpty()) {
-            window->adjustSize();
-        }
-        QPixmap picture(window->size());
-        picture.fill(Qt::transparent);
-        window->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        pictures.push_back(picture);
+        pictures.push_back(pictureOf(*window));
         height += pictures.back().height();
     }
     height += spacing_ * static_cast<int>(pictures.size() > 0 ? pictures.size() - 1 : 0);
@@ -67,6 +84,11 @@ void ChromeScene::paintEvent(QPaintEvent*)
     for (const QPixmap& picture : pictures) {
         painter.drawPixmap((width() - picture.width()) / 2, y, picture);
         y += picture.height() + spacing_;
+    }
+    // Placed windows keep their places relative to the first, which stands at the scene's origin.
+    const QPoint origin = placed_.empty() ? QPoint() : placed_.front()->pos();
+    for (QWidget* window : placed_) {
+        painter.drawPixmap(window->pos() - origin, pictureOf(*window));
     }
 }
 

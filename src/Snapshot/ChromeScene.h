@@ -23,6 +23,10 @@ public:
     // Adds a window to the stack; `owner` keeps it (and whatever makes it) alive as long as the scene.
     void addWindow(QWidget* window, std::shared_ptr<void> owner);
 
+    // Adds a window drawn where it stands on the desktop relative to the first placed window, which is drawn at the
+    // scene's origin, over the stacked ones.
+    void addPlacedWindow(QWidget* window, std::shared_ptr<void> owner);
+
     // A backdrop of one colour ("#RRGGBB").
     static Backdrop color(const char* hex);
     // A diagonal gradient from the top-left to the bottom-right corner.
@@ -35,6 +39,7 @@ private:
     Backdrop backdrop_;
     int spacing_;
     std::vector<QWidget*> windows_;
+    std::vector<QWidget*> placed_;
     std::vector<std::shared_ptr<void>> owners_;
 };
 

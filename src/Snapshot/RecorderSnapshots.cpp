@@ -1,6 +1,7 @@
 #include "Snapshot/RecorderSnapshots.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Recorder/AreaPicker.h"
 #include "Recorder/CountdownPanel.h"
 #include "Recorder/PickerOverlay.h"
 #include "Recorder/PostRecordingPanel.h"
@@ -198,6 +199,46 @@ ChromeScene* windowPickerScene()
     return scene;
 }
 
+// The area picker over the fake desktop with an area of 640 × 360 and its control bar at 16:9; arranging, the two
+// desktop windows are listed for moving.
+ChromeScene* areaScene(bool arranging)
+{
+    const QSize size(1100, 700);
+    AreaPickerConfig config;
+    config.showsControls = true;
+    const auto pid = static_cast<std::int32_t>(QCoreApplication::applicationPid());
+    // Bottom-left origin, over the fake desktop's windows.
+    const std::vector<WindowInfo> windows{{1, QRectF(120, 230, 520, 360), QStringLiteral("A"), pid, QString(), 0},
+                                          {2, QRectF(560, 420, 300, 220), QStringLiteral("B"), pid, QString(), 0}};
+    auto picker =
+        std::make_shared<AreaPicker>(config, PickerCallbacks{}, std::vector<DisplayInfo>{sampleDisplay(size)}, windows);
+    const QImage desktop = fakeDesktop(size);
+    AreaPicker::ArrangeHooks hooks;
+    hooks.windows = [windows] { return windows; };
+    hooks.moveWindow = [](const WindowInfo&, const QRectF&) {};
+    hooks.picture = [desktop](const DisplayInfo&) { return desktop; };
+    picker->setArrangeHooks(std::move(hooks));
+    picker->start();
+    const DisplayInfo display = sampleDisplay(size);
+    picker->press(display, QPointF(230, 230));
+    picker->drag(QPointF(870, 590));
+    picker->release(QPointF(870, 590));
+    picker->setAspect(QStringLiteral("16:9"));
+    if (arranging) {
+        picker->toggleArrange();
+    }
+    auto* scene = new ChromeScene(ChromeScene::color("#000000"), 0);
+    for (const auto& overlay : picker->overlays()) {
+        overlay->setBackground(desktop);
+        overlay->resize(size);
+        scene->addPlacedWindow(overlay.get(), picker);
+    }
+    if (picker->controlBar() != nullptr) {
+        scene->addPlacedWindow(picker->controlBar(), picker);
+    }
+    return scene;
+}
+
 } // namespace
 
 void add()
@@ -208,6 +249,10 @@ void add()
                         [](const std::optional<QString>&) { return pillScene(); });
     SnapshotRunner::add(QStringLiteral("recorder.countdown"), QSize(420, 320),
                         [](const std::optional<QString>&) { return countdownScene(); });
+    SnapshotRunner::add(QStringLiteral("recorder.area"), QSize(1100, 700),
+                        [](const std::optional<QString>&) { return areaScene(false); });
+    SnapshotRunner::add(QStringLiteral("recorder.arrange"), QSize(1100, 700),
+                        [](const std::optional<QString>&) { return areaScene(true); });
     SnapshotRunner::add(QStringLiteral("recorder.displayPicker"), QSize(900, 560),
                         [](const std::optional<QString>&) { return displayPickerScene(); });
     SnapshotRunner::add(QStringLiteral("recorder.windowPicker"), QSize(900, 560),
