@@ -98,15 +98,15 @@ CaptionSegment withText(CaptionSegment segment, const QString& text)
     return segment;
 }
 
-QCoro::Task<Result<std::vector<CaptionSegment>, LLMClient::Failure>> rewrite(std::vector<CaptionSegment> segments,
-                                                                             QString instruction, LLMClient client)
+QCoro::Task<Result<std::vector<CaptionSegment>, LLMClient::Failure>>
+rewrite(std::vector<CaptionSegment> segments, QString instruction, LLMClient client, std::shared_ptr<TurnCancel> cancel)
 {
     const QString system = systemText(instruction);
     for (std::size_t first = 0; first < segments.size(); first += kBatchSize) {
         const std::size_t count = std::min(kBatchSize, segments.size() - first);
         const std::vector<CaptionSegment> batch(segments.begin() + std::ptrdiff_t(first),
                                                 segments.begin() + std::ptrdiff_t(first + count));
-        Result<QString, LLMClient::Failure> reply = co_await client.text(system, userText(batch));
+        Result<QString, LLMClient::Failure> reply = co_await client.text(system, userText(batch), cancel);
         if (!reply) {
             co_return reply.error();
         }

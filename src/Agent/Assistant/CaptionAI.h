@@ -8,9 +8,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace vorlen {
+
+class TurnCancel;
 
 // Rewrites the wording of caption lines through a language model (a clean-up, a translation) while keeping their
 // number, order, ids and timing. Lines go in numbered batches of 40, one request after another.
@@ -20,9 +23,11 @@ namespace CaptionAI {
 constexpr std::size_t kBatchSize = 40;
 
 // The segments with the model's texts and evenly re-timed words; segments the reply does not name keep their
-// text and words. Any failed request fails the whole call and nothing of it is returned. No segments: no request.
+// text and words. Any failed request fails the whole call and nothing of it is returned, as does `cancel` firing
+// (the request in flight is abandoned). No segments: no request.
 QCoro::Task<Result<std::vector<CaptionSegment>, LLMClient::Failure>> rewrite(std::vector<CaptionSegment> segments,
-                                                                             QString instruction, LLMClient client);
+                                                                             QString instruction, LLMClient client,
+                                                                             std::shared_ptr<TurnCancel> cancel = {});
 
 // The system message for `instruction`.
 QString systemText(const QString& instruction);
