@@ -63,14 +63,14 @@ TEST(CoreAgentTest, TheSummaryAndThePlayheadDescribeTheOpenProject)
               QStringLiteral("“Talk” — 149:30 long, 2 clip(s), 1 zoom(s), 1 caption line(s), 0 marker(s). Canvas "
                              "1920×1080 (YouTube / Desktop), camera on, 0 clicks recorded."));
 
-    model.setCurrentTime(3.0);
+    model.seek(3.0, true);
     EXPECT_EQ(CoreAgent::respond(QStringLiteral("playhead"), model),
               QStringLiteral("Playhead at 0:03.00., Clip 1 (1x), inside a 2.0x zoom, caption: “hello there”"));
     // A zoom's end is not inside it; a caption's end is.
-    model.setCurrentTime(4.0);
+    model.seek(4.0, true);
     EXPECT_EQ(CoreAgent::respond(QStringLiteral("playhead"), model),
               QStringLiteral("Playhead at 0:04.00., Clip 1 (1x), caption: “hello there”"));
-    model.setCurrentTime(20.0);
+    model.seek(20.0, true);
     EXPECT_EQ(CoreAgent::respond(QStringLiteral("playhead"), model),
               QStringLiteral("Playhead at 0:20.00., Clip 2 (0.5x)"));
 }
