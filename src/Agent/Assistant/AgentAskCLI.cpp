@@ -43,7 +43,9 @@ QCoro::Task<int> main(QStringList arguments, std::function<void(const QString&)>
     // Through the router: when the application has the project open, the edits land in its editor, live and
     // undoable, instead of racing its saves on the file.
     session.setToolRunner([](QString name, JSONValue json) -> QCoro::Task<AgentResult<ToolOutput>> {
-        co_return co_await AgentRouter::call(std::move(name), std::optional<JSONValue>(std::move(json)), {});
+        ToolCall::Progress silent;
+        co_return co_await AgentRouter::call(std::move(name), std::optional<JSONValue>(std::move(json)),
+                                             std::move(silent));
     });
     QElapsedTimer elapsed;
     elapsed.start();

@@ -348,8 +348,9 @@ LLMClient::complete(std::vector<Message> messages, std::vector<Tool> tools, std:
 QCoro::Task<Result<QString, LLMClient::Failure>> LLMClient::text(QString system, QString user,
                                                                  std::shared_ptr<TurnCancel> cancel) const
 {
-    Result<Message, Failure> reply =
-        co_await complete({Message::system(system), Message::user(user)}, {}, 0.2, std::move(cancel));
+    // Built before the co_await: g++ 12 cannot hold a braced list across the suspension.
+    std::vector<Message> messages{Message::system(system), Message::user(user)};
+    Result<Message, Failure> reply = co_await complete(std::move(messages), {}, 0.2, std::move(cancel));
     if (!reply) {
         co_return reply.error();
     }
