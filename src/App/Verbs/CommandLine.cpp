@@ -2,6 +2,7 @@
 
 #include "App/Verbs/ThumbnailCommand.h"
 
+#include "Agent/Assistant/AgentAskCLI.h"
 #include "Agent/Framework/AgentCommand.h"
 #include "Agent/Protocol/StdioTransport.h"
 #include "Base/Coding.h"
@@ -298,8 +299,7 @@ std::optional<int> CommandLine::handle(const QStringList& arguments)
         return makeIcon(rest);
     }
     if (first == QLatin1String("ask")) {
-        printLine(QStringLiteral("error: vorlen %1 is not available in this build").arg(first));
-        return 1;
+        return AgentAskCLI::run(rest);
     }
     return std::nullopt;
 }

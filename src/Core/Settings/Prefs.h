@@ -211,6 +211,15 @@ inline const Key<QString> aiModel{QStringLiteral("settings.ai.model"), QStringLi
 // configured with (VORLEN_ACCOUNT_URL, VORLEN_ACCOUNT_KEY), empty unless it names a backend: accounts are then off.
 extern const Key<QString> accountProjectURL;
 extern const Key<QString> accountPublishableKey;
+// ---- agent
+// The assistant's engine: "auto", "cloud" or "ondevice".
+inline const Key<QString> agentEngine{QStringLiteral("agent.engine"), QStringLiteral("auto")};
+// The chat-completions server on this computer behind the offline engine (llama-server, Ollama…), up to but not
+// including "chat/completions". Only loopback addresses are used.
+inline const Key<QString> agentLocalBaseURL{QStringLiteral("agent.local.baseURL"),
+                                            QStringLiteral("http://127.0.0.1:8080/v1")};
+// The model the local server runs; empty takes the first one the server lists.
+inline const Key<QString> agentLocalModel{QStringLiteral("agent.local.model"), QString()};
 
 // ---- tools
 inline const Key<QString> teleprompterText{

@@ -1,5 +1,8 @@
 #include "Editor/Inspectors/CaptionJobs.h"
 
+#include "Agent/Assistant/CaptionAI.h"
+#include "Agent/Assistant/LLMClient.h"
+#include "Agent/Assistant/TurnCancel.h"
 #include "Core/Settings/Prefs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Services/Captions/CaptionService.h"
@@ -9,6 +12,8 @@
 #include <QFutureWatcher>
 #include <QWidget>
 #include <QtConcurrent>
+
+#include <qcoro/qcorotask.h>
 
 namespace vorlen {
 
@@ -32,6 +37,10 @@ CaptionJobs::~CaptionJobs()
 {
     if (cancel_) {
         cancel_->store(true);
+    }
+    ++generation_;
+    if (rewriteCancel_) {
+        std::exchange(rewriteCancel_, nullptr)->cancel();
     }
 }
 
@@ -114,6 +123,53 @@ void CaptionJobs::transcribe(const QString& language)
     }));
 }
 
+QString CaptionJobs::cleanUpInstruction()
+{
+    return QStringLiteral("Fix punctuation, capitalization and obvious transcription mistakes; remove filler words "
+                          "like um, uh, you know. Keep the speaker's wording otherwise.");
+}
+
+QString CaptionJobs::translateInstruction(const QString& language)
+{
+    return QStringLiteral("Translate every line to ") + language + QStringLiteral(". Natural, concise subtitle style.");
+}
+
+void CaptionJobs::aiRewrite(const QString& instruction)
+{
+    if (working_ || !model_) {
+        return;
+    }
+    const std::optional<LLMClient> client = LLMClient::fromSettings();
+    if (!client) {
+        error_ = LLMClient::Failure::notConfigured().description();
+        Q_EMIT changed();
+        return;
+    }
+    working_ = Work::rewriting;
+    error_.reset();
+    const quint64 generation = ++generation_;
+    rewriteCancel_ = std::make_shared<TurnCancel>();
+    Q_EMIT changed();
+    const QPointer<CaptionJobs> self(this);
+    QCoro::connect(CaptionAI::rewrite(model_->project().captions.segments, instruction, *client, rewriteCancel_), this,
+                   [self, generation](const Result<std::vector<CaptionSegment>, LLMClient::Failure>& rewritten) {
+                       if (!self || self->generation_ != generation || !self->working_) {
+                           return;
+                       }
+                       self->working_.reset();
+                       self->rewriteCancel_.reset();
+                       if (!rewritten) {
+                           self->error_ = rewritten.error().description();
+                       } else if (self->model_) {
+                           std::vector<CaptionSegment> lines = rewritten.value();
+                           self->model_->edit(std::nullopt,
+                                              [&lines](Project& p) { p.captions.segments = std::move(lines); });
+                           self->model_->flash(QStringLiteral("Captions updated by AI"));
+                       }
+                       Q_EMIT self->changed();
+                   });
+}
+
 void CaptionJobs::cancel()
 {
     if (!working_) {
@@ -122,9 +178,14 @@ void CaptionJobs::cancel()
     if (cancel_) {
         cancel_->store(true);
     }
+
     ++generation_;
     working_.reset();
     cancel_.reset();
+    // After the generation moved on, so the abandoned request reports nothing.
+    if (rewriteCancel_) {
+        std::exchange(rewriteCancel_, nullptr)->cancel();
+    }
     Q_EMIT changed();
 }
 

@@ -11,10 +11,12 @@
 namespace vorlen {
 
 class EditorModel;
+class TurnCancel;
 class SpeechEngines;
 
 // The caption jobs of one editor window: a transcription of the recording's audio, run on worker threads with
-// progress, whose result lands in the project as one unlabelled edit. The jobs belong to the editor model, not to
+// progress, or a rewrite of the lines' wording by the connected language model; either result lands in the
+// project as one unlabelled edit. The jobs belong to the editor model, not to
 // the Captions tab, so a job outlives the tab that started it; the tab reads working(), progress() and error().
 //
 //   none ──transcribe()──▶ transcribing ──(lines)──▶ none (one edit, a status message)
@@ -44,7 +46,16 @@ public:
     // "captions.language" preference of that moment and shows captions, and "<n> caption lines" is flashed.
     // Does nothing while a job runs.
     void transcribe(const QString& language);
-    // Stops a running transcription; nothing of it reaches the project.
+    // Rewrites the caption lines' wording with the language model of the settings (LLMClient::fromSettings) under
+    // `instruction`, keeping their number and timing; the result is one edit and "Captions updated by AI" is
+    // flashed. Without a configured model only error() is set (the not-configured sentence); a failed request
+    // sets error() and leaves the project as it was. Does nothing while a job runs.
+    void aiRewrite(const QString& instruction);
+    // The instruction of "Clean Up Punctuation & Fillers".
+    static QString cleanUpInstruction();
+    // The instruction of "Translate To" for a language name.
+    static QString translateInstruction(const QString& language);
+    // Stops a running transcription or rewrite; nothing of it reaches the project.
     void cancel();
     // Cancels the running job once `window` closes (is hidden by the program, not minimised).
     void watchWindow(QWidget* window);
@@ -67,6 +78,7 @@ private:
     double progress_ = 0;
     std::optional<QString> error_;
     std::shared_ptr<std::atomic<bool>> cancel_;
+    std::shared_ptr<TurnCancel> rewriteCancel_;
     quint64 generation_ = 0;
     QList<QPointer<QWidget>> watched_;
 };

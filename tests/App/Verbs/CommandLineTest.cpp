@@ -80,27 +80,6 @@ TEST(EditorLaunchTest, ABundleWithoutADisplayIsAnErrorNamingIt)
     EXPECT_EQ(run.out, QString());
 }
 
-class UnavailableVerbTest : public ::testing::TestWithParam<const char*> {
-protected:
-    VorlenProcess vorlen_;
-};
-
-TEST_P(UnavailableVerbTest, SaysSoInOneLineAndFails)
-{
-    const QString verb = QString::fromLatin1(GetParam());
-    const ProcessRun run = vorlen_.run({verb, QStringLiteral("x.vorlen"), QStringLiteral("--json")});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, QStringLiteral("error: vorlen %1 is not available in this build\n").arg(verb));
-    EXPECT_EQ(run.err, QString());
-}
-
-INSTANTIATE_TEST_SUITE_P(Verbs, UnavailableVerbTest, ::testing::Values("ask"), [](const auto& row) {
-    std::string name = row.param;
-    std::erase(name, '-');
-    return name;
-});
-
 // ---- Help text
 
 // A root shell or a service often has no XDG_RUNTIME_DIR; the user's terminal still shows only Vorlen's own lines.

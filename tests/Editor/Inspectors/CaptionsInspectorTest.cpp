@@ -1,5 +1,7 @@
 #include "InspectorTestSupport.h"
 
+#include "Agent/Assistant/LoopbackChatServer.h"
+
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
 #include "Design/Editor/OptionPickers.h"
@@ -7,11 +9,14 @@
 #include "Editor/Inspectors/CaptionList.h"
 #include "Editor/Inspectors/CaptionRow.h"
 #include "Editor/Inspectors/CaptionsInspector.h"
+#include "Platform/Secrets/MemorySecretStore.h"
+#include "Platform/Secrets/VorlenKeychain.h"
 #include "Services/Captions/ScriptedSpeechEngines.h"
 #include "Services/Captions/SpokenFixtures.h"
 #include "Services/SampleProject.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -580,6 +585,58 @@ TEST(CaptionsInspectorTest, ImportReplacesTheLinesAndExportFollowsTheChosenForma
     harness.editor.dialogs->files = QStringList{bad};
     form->importSubtitles();
     EXPECT_EQ(harness.undoSteps(), steps);
+}
+
+TEST(CaptionsInspectorTest, TheLanguageModelRewritesTheLinesAsOneUndoStep)
+{
+    ScopedPrefsFile prefs;
+    VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
+    fixtures::LoopbackChatServer server;
+    InspectorHarness harness(captionsProject({captionsLine(1.0, 2.0, QStringLiteral("um so this is it")),
+                                              captionsLine(3.0, 4.0, QStringLiteral("uh second one"))}));
+    CaptionJobs& jobs = CaptionJobs::of(harness.model());
+    const auto finish = [&] {
+        QDeadlineTimer deadline(20000);
+        while (jobs.working() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_FALSE(jobs.working());
+    };
+
+    // No model connected: only the sentence, no job.
+    ASSERT_TRUE(Prefs::set(Prefs::aiBaseURL, QString()).has_value());
+    jobs.aiRewrite(CaptionJobs::cleanUpInstruction());
+    EXPECT_FALSE(jobs.working());
+    EXPECT_EQ(jobs.error(),
+              QStringLiteral("No AI model is connected. Add one in Settings → Captions → AI Text Model."));
+
+    // A model on this computer needs no key.
+    ASSERT_TRUE(Prefs::set(Prefs::aiBaseURL, server.baseURL()).has_value());
+    server.enqueue(fixtures::LoopbackChatServer::words(QStringLiteral("1\tSo this is it.\n2\tSecond one.")));
+    const int stepsBefore = harness.undoSteps();
+    jobs.aiRewrite(CaptionJobs::translateInstruction(QStringLiteral("German")));
+    EXPECT_EQ(jobs.working(), CaptionJobs::Work::rewriting);
+    finish();
+    EXPECT_FALSE(jobs.error());
+    const std::vector<CaptionSegment>& lines = harness.model().project().captions.segments;
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].text, QStringLiteral("So this is it."));
+    EXPECT_EQ(lines[1].text, QStringLiteral("Second one."));
+    EXPECT_EQ(lines[1].start, 3.0);
+    EXPECT_EQ(harness.undoSteps(), stepsBefore + 1);
+    const QString system = *(*server.requests().at(0).json()["messages"]->arrayValue())[0]["content"]->stringValue();
+    EXPECT_TRUE(system.startsWith(
+        QStringLiteral("You edit video captions. Translate every line to German. Natural, concise subtitle style.\n")));
+
+    harness.model().undo();
+    EXPECT_EQ(harness.model().project().captions.segments[0].text, QStringLiteral("um so this is it"));
+
+    // A failed request leaves the lines and says why.
+    server.enqueue(fixtures::LoopbackChatServer::serverError("model unavailable"));
+    jobs.aiRewrite(CaptionJobs::cleanUpInstruction());
+    finish();
+    EXPECT_EQ(jobs.error(), QStringLiteral("AI request failed (500): model unavailable"));
+    EXPECT_EQ(harness.model().project().captions.segments[0].text, QStringLiteral("um so this is it"));
 }
 
 } // namespace

@@ -1,0 +1,367 @@
+#include "Agent/Assistant/OnDeviceAgent.h"
+
+#include "Agent/Framework/AgentToolbox.h"
+#include "Core/Settings/Prefs.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace vorlen::OnDeviceAgent {
+
+namespace {
+
+constexpr int kProbeTimeoutMs = 3000;
+constexpr qsizetype kMaxDescription = 140;
+constexpr qsizetype kMaxEnumChoices = 16;
+
+const QString kAvailableDetail = QStringLiteral("Local model · on this computer, offline");
+
+struct OnDeviceProbeState {
+    std::optional<Availability> last;
+    QString probedModel; // the server's first model, used when none is configured
+};
+
+OnDeviceProbeState& onDeviceProbeState()
+{
+    static OnDeviceProbeState state;
+    return state;
+}
+
+QString onDeviceTrimmed(const QString& text)
+{
+    return text.trimmed();
+}
+
+// The configured address, or the sentence that says why it cannot be used.
+Result<QUrl, QString> onDeviceConfiguredURL()
+{
+    const QString text = onDeviceTrimmed(Prefs::value(Prefs::agentLocalBaseURL));
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        return QStringLiteral("Set the address of a model server on this computer (llama-server, Ollama…) to use "
+                              "the offline model.");
+    }
+    if (!isLoopback(url)) {
+        return QStringLiteral("The offline model must run on this computer: its address has to be localhost or "
+                              "127.0.0.1, so nothing leaves your computer.");
+    }
+    return url;
+}
+
+QNetworkAccessManager& onDeviceNetwork()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared) {
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return *shared;
+}
+
+struct OnDeviceReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// The schema description cut to its first sentence and to 140 characters.
+QString onDeviceShortDescription(const QString& description)
+{
+    QString text = description;
+    if (const qsizetype stop = text.indexOf(QLatin1String(". ")); stop >= 0) {
+        text = text.left(stop) + QLatin1Char('.');
+    }
+    if (text.size() > kMaxDescription) {
+        text = text.left(kMaxDescription - 1) + QStringLiteral("…");
+    }
+    return text;
+}
+
+} // namespace
+
+bool isLoopback(const QUrl& url)
+{
+    const QString host = url.host();
+    if (host == QLatin1String("localhost")) {
+        return true;
+    }
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+Availability availability()
+{
+    const Result<QUrl, QString> url = onDeviceConfiguredURL();
+    if (!url) {
+        return {false, url.error()};
+    }
+    if (const std::optional<Availability>& last = onDeviceProbeState().last) {
+        return *last;
+    }
+    return {false, QStringLiteral("The offline model has not been checked yet.")};
+}
+
+QCoro::Task<Availability> probe()
+{
+    const Result<QUrl, QString> url = onDeviceConfiguredURL();
+    if (!url) {
+        co_return Availability{false, url.error()};
+    }
+    QUrl models = url.value();
+    QString path = models.path();
+    while (path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    models.setPath(path + QStringLiteral("/models"));
+    QNetworkRequest request(models);
+    request.setTransferTimeout(kProbeTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply, OnDeviceReplyDeleter> reply(onDeviceNetwork().get(request));
+    if (!reply->isFinished()) {
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    Availability result{
+        false, QStringLiteral("The model server at %1 is not answering.").arg(url->toString(QUrl::RemoveUserInfo))};
+    if (status >= 200 && status <= 299) {
+        QStringList ids;
+        if (Result<JSONValue> parsed = JSONValue::parse(reply->readAll())) {
+            const JSONValue* data = (*parsed)[QStringLiteral("data")];
+            // Ollama's own listing says "models"; the compatible one says "data".
+            if (data == nullptr || data->arrayValue() == nullptr) {
+                data = (*parsed)[QStringLiteral("models")];
+            }
+            if (data != nullptr && data->arrayValue() != nullptr) {
+                for (const JSONValue& entry : *data->arrayValue()) {
+                    const JSONValue* id = entry[QStringLiteral("id")];
+                    if (id != nullptr && id->stringValue()) {
+                        ids.append(*id->stringValue());
+                    }
+                }
+            }
+        }
+        const QString wanted = Prefs::value(Prefs::agentLocalModel);
+        onDeviceProbeState().probedModel = ids.isEmpty() ? QString() : ids.first();
+        if (!wanted.isEmpty() && !ids.isEmpty() && !ids.contains(wanted)) {
+            result.detail = QStringLiteral("The model server has no model named %1.").arg(wanted);
+        } else {
+            result = {true, kAvailableDetail};
+        }
+    }
+    onDeviceProbeState().last = result;
+    co_return result;
+}
+
+std::optional<LLMClient> localClient()
+{
+    const Result<QUrl, QString> url = onDeviceConfiguredURL();
+    if (!url) {
+        return std::nullopt;
+    }
+    QString model = Prefs::value(Prefs::agentLocalModel);
+    if (model.isEmpty()) {
+        model = onDeviceProbeState().probedModel;
+    }
+    LLMClient client(url.value(), model);
+    // A model on a processor may think for minutes before its first byte.
+    client.setTransferTimeoutMs(600000);
+    return client;
+}
+
+const std::vector<Curated>& toolset()
+{
+    static const std::vector<Curated> entries = [] {
+        const auto s = [](const char* text) { return QString::fromUtf8(text); };
+        std::vector<Curated> list;
+        list.push_back({s("cut_range"),
+                        s("Removes the part of the video between start and end (seconds). Only when the user asks "
+                          "to cut, delete or remove a part."),
+                        {s("start"), s("end")},
+                        {},
+                        {}});
+        list.push_back({s("remove_silences"), s("Removes the pauses where nobody speaks."), {}, {}, {}});
+        list.push_back({s("split_at"),
+                        s("Splits the clip in two at a time in seconds; nothing is removed."),
+                        {s("time")},
+                        {},
+                        {}});
+        list.push_back({s("add_zoom"),
+                        s("Zooms in on the screen from start to end seconds."),
+                        {s("start"), s("end"), s("scale")},
+                        {{s("scale"), s("How much to zoom in, 1.2 to 3 (1.5 is typical)")}},
+                        {}});
+        list.push_back(
+            {s("auto_zoom"),
+             s("Turns automatic zooms on every click on or off, and sets how the camera moves."),
+             {s("enabled"), s("motion"), s("keepZoomedIn")},
+             {{s("motion"), s("stable = calm and easy to read, fluid = smooth and floating, bouncy = energetic")},
+              {s("keepZoomedIn"), s("true = stay zoomed in between nearby clicks")}},
+             {}});
+        list.push_back({s("set_canvas"),
+                        s("Changes the video's shape (aspect ratio) without removing anything."),
+                        {s("preset")},
+                        {{s("preset"), s("9:16 = vertical for TikTok, Reels, YouTube Shorts and stories; 16:9 = "
+                                         "YouTube / landscape; 1:1 = square; 4:5 = Instagram post")}},
+                        {{s("preset"), {s("9:16"), s("16:9"), s("1:1"), s("4:5"), s("4:3")}}}});
+        list.push_back(
+            {s("set_background"),
+             s("Changes the background behind the screen recording."),
+             {s("kind"), s("gradient"), s("color"), s("padding")},
+             {{s("kind"), s("gradient, color (a solid #RRGGBB color), wallpaper or none (transparent)")},
+              {s("gradient"), s("violet or monterey = purple, ocean or bigsur = blue, sunset or ventura or peach = "
+                                "orange, flamingo or candy = pink, lime or mint or sonoma = green, aurora = teal, "
+                                "midnight or royal = dark, graphite = gray")},
+              {s("color"), s("Solid color as #RRGGBB")},
+              {s("padding"), s("Space around the screen, 0 to 0.3")}},
+             {{s("kind"), {s("gradient"), s("color"), s("wallpaper"), s("none")}},
+              {s("gradient"),
+               {s("bigsur"), s("monterey"), s("ventura"), s("sonoma"), s("sequoia"), s("ocean"), s("sunset"),
+                s("aurora"), s("midnight"), s("peach"), s("lime"), s("graphite"), s("violet"), s("flamingo"), s("mint"),
+                s("dusk"), s("royal"), s("candy")}}}});
+        list.push_back({s("set_camera"),
+                        s("Shows or hides the webcam bubble and sets where it sits, its shape and size."),
+                        {s("show"), s("position"), s("shape"), s("size")},
+                        {{s("size"), s("Width as a share of the video width, 0.1 to 0.4")}},
+                        {}});
+        list.push_back(
+            {s("transcribe"), s("Creates captions (subtitles) from what is said in the video."), {}, {}, {}});
+        list.push_back({s("set_caption_style"), s("Changes how captions look."), {s("style")}, {}, {}});
+        list.push_back({s("add_text"),
+                        s("Shows a text title on the video from start to end seconds."),
+                        {s("text"), s("start"), s("end")},
+                        {},
+                        {}});
+        list.push_back({s("add_music"),
+                        s("Adds background music that loops under the whole video."),
+                        {s("genre"), s("track")},
+                        {{s("track"), s("1, 2 or 3")}},
+                        {}});
+        list.push_back({s("add_sound_effect"),
+                        s("Adds a short sound effect at a time in seconds."),
+                        {s("effect"), s("at")},
+                        {},
+                        {}});
+        list.push_back({s("set_audio"),
+                        s("Audio mix: ducking lowers the music while someone speaks, enhance removes background "
+                          "noise from the microphone, volumes are 0 to 1."),
+                        {s("ducking"), s("enhance"), s("systemVolume"), s("micVolume")},
+                        {},
+                        {}});
+        list.push_back({s("undo"), s("Undoes the last edit."), {}, {}, {}});
+        return list;
+    }();
+    return entries;
+}
+
+std::vector<CompactTool> compactTools(const std::vector<Curated>& entries, const std::map<QString, JSONValue>& schemas)
+{
+    std::vector<CompactTool> tools;
+    for (const Curated& entry : entries) {
+        const auto found = schemas.find(entry.name);
+        if (found == schemas.end()) {
+            continue;
+        }
+        const JSONValue& schema = found->second;
+        const JSONValue* properties = schema[QStringLiteral("properties")];
+        if (schema.objectValue() == nullptr || schema.objectValue()->empty() || properties == nullptr ||
+            properties->objectValue() == nullptr) {
+            continue;
+        }
+        QStringList required;
+        if (const JSONValue* list = schema[QStringLiteral("required")]; list && list->arrayValue()) {
+            for (const JSONValue& name : *list->arrayValue()) {
+                if (name.stringValue()) {
+                    required.append(*name.stringValue());
+                }
+            }
+        }
+        CompactTool tool{entry.name, entry.description, {}};
+        for (const QString& option : entry.options) {
+            const JSONValue* argument = (*properties)[option];
+            if (argument == nullptr || argument->objectValue() == nullptr || argument->objectValue()->empty()) {
+                continue;
+            }
+            const JSONValue* type = (*argument)[QStringLiteral("type")];
+            const std::optional<QString> typeName = type ? type->stringValue() : std::nullopt;
+            static const QStringList kSimpleTypes{QStringLiteral("string"), QStringLiteral("number"),
+                                                  QStringLiteral("integer"), QStringLiteral("boolean")};
+            if (!typeName || !kSimpleTypes.contains(*typeName)) {
+                continue;
+            }
+            CompactProperty property{option, *typeName, std::nullopt, QString(), required.contains(option)};
+            if (const auto curated = entry.choices.find(option); curated != entry.choices.end()) {
+                property.choices = curated->second;
+            } else if (const JSONValue* values = (*argument)[QStringLiteral("enum")]; values && values->arrayValue()) {
+                QStringList strings;
+                for (const JSONValue& value : *values->arrayValue()) {
+                    if (value.stringValue()) {
+                        strings.append(*value.stringValue());
+                    }
+                }
+                if (!strings.isEmpty() && strings.size() <= kMaxEnumChoices) {
+                    property.choices = strings;
+                }
+            }
+            if (const auto hint = entry.hints.find(option); hint != entry.hints.end() && !hint->second.isEmpty()) {
+                property.description = hint->second;
+            } else if (const JSONValue* text = (*argument)[QStringLiteral("description")];
+                       text && text->stringValue()) {
+                property.description = onDeviceShortDescription(*text->stringValue());
+            }
+            tool.properties.push_back(std::move(property));
+        }
+        tools.push_back(std::move(tool));
+    }
+    return tools;
+}
+
+std::vector<CompactTool> compactTools()
+{
+    std::map<QString, JSONValue> schemas;
+    for (const auto& [name, tool] : AgentToolbox::byName()) {
+        schemas.emplace(name, tool.inputSchema());
+    }
+    return compactTools(toolset(), schemas);
+}
+
+std::vector<LLMClient::Tool> modelTools(const std::vector<CompactTool>& tools)
+{
+    std::vector<LLMClient::Tool> result;
+    for (const CompactTool& tool : tools) {
+        JSONValue::Object properties;
+        JSONValue::Array required;
+        for (const CompactProperty& property : tool.properties) {
+            JSONValue::Object schema{{QStringLiteral("type"), property.type}};
+            if (!property.description.isEmpty()) {
+                schema[QStringLiteral("description")] = property.description;
+            }
+            if (property.choices) {
+                JSONValue::Array values;
+                for (const QString& choice : *property.choices) {
+                    values.push_back(choice);
+                }
+                // A choice is always a string, whatever the argument's own type.
+                schema[QStringLiteral("type")] = QStringLiteral("string");
+                schema[QStringLiteral("enum")] = JSONValue(std::move(values));
+            }
+            properties[property.name] = JSONValue(std::move(schema));
+            if (property.required) {
+                required.push_back(property.name);
+            }
+        }
+        JSONValue::Object parameters{{QStringLiteral("type"), QStringLiteral("object")},
+                                     {QStringLiteral("properties"), JSONValue(std::move(properties))},
+                                     {QStringLiteral("additionalProperties"), false}};
+        if (!required.empty()) {
+            parameters[QStringLiteral("required")] = JSONValue(std::move(required));
+        }
+        result.emplace_back(tool.name, tool.description, parameters);
+    }
+    return result;
+}
+
+} // namespace vorlen::OnDeviceAgent
