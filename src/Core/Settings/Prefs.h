@@ -211,6 +211,7 @@ inline const Key<QString> aiModel{QStringLiteral("settings.ai.model"), QStringLi
 // configured with (VORLEN_ACCOUNT_URL, VORLEN_ACCOUNT_KEY), empty unless it names a backend: accounts are then off.
 extern const Key<QString> accountProjectURL;
 extern const Key<QString> accountPublishableKey;
+
 // ---- agent
 // The assistant's engine: "auto", "cloud" or "ondevice".
 inline const Key<QString> agentEngine{QStringLiteral("agent.engine"), QStringLiteral("auto")};
