@@ -57,7 +57,8 @@ AccountPaneHooks accountPaneHooks(std::function<bool()> isRecording)
     hooks.usageLastSync = [] { return Usage::shared().lastSync(); };
     hooks.usageDeviceID = []() -> std::optional<QString> {
         const std::shared_ptr<UsageStore> store = Usage::shared().store();
-        return store ? std::optional<QString>(store->deviceID().toString(QUuid::WithoutBraces).toLower()) : std::nullopt;
+        return store ? std::optional<QString>(store->deviceID().toString(QUuid::WithoutBraces).toLower())
+                     : std::nullopt;
     };
     hooks.usageFolder = []() -> std::optional<QString> {
         const std::shared_ptr<UsageStore> store = Usage::shared().store();

@@ -4,6 +4,7 @@
 #include "Settings/SettingsHooks.h"
 #include "Settings/SettingsPane.h"
 #include "Settings/SettingsWindowController.h"
+#include "Snapshot/AccountSnapshots.h"
 #include "Snapshot/SnapshotRunner.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ constexpr int kHeight = 1000;
 // The navigation and context a scene's window reads; they live as long as the registry.
 struct SettingsScene {
     SettingsNavigation navigation;
-    SettingsContext context{SettingsHooks{}};
+    SettingsContext context{AccountSnapshots::settingsHooks()};
 };
 
 void addScene(const QString& name, SettingsPane pane, KeyboardTab keyboardTab, CaptionsTab captionsTab,

@@ -1,6 +1,7 @@
 #include "Snapshot/SnapshotRunner.h"
 
 #include "Platform/Process/AtomicFile.h"
+#include "Snapshot/AccountSnapshots.h"
 #include "Snapshot/EditorMovie.h"
 #include "Snapshot/EditorSnapshots.h"
 #include "Snapshot/RecorderSnapshots.h"
@@ -201,6 +202,7 @@ void run(const QStringList& arguments)
     SettingsSnapshots::add();
     RecorderSnapshots::add();
     EditorSnapshots::add();
+    AccountSnapshots::add();
 
     const Request request = parse(arguments, QDir::currentPath());
     if (request.kind == Request::Kind::usage) {

@@ -54,7 +54,9 @@ Account& Account::shared()
 {
     std::unique_ptr<Account>& slot = accountSharedSlot();
     if (!slot) {
-        const bool isSnapshotMode = QCoreApplication::arguments().contains(QStringLiteral("--snapshot"));
+        // The engine keeps its own arguments from Qt, so a snapshot launch also marks the application.
+        const bool isSnapshotMode = QCoreApplication::arguments().contains(QStringLiteral("--snapshot")) ||
+                                    qApp->property("vorlenSnapshotRun").toBool();
         slot = std::make_unique<Account>(AuthClient(AccountConfig::current(), AuthClient::sharedNetwork()),
                                          std::nullopt, std::make_unique<KeychainSessionStore>(), isSnapshotMode);
     }
