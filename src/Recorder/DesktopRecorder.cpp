@@ -20,6 +20,7 @@
 #include "Recorder/RecordingTrayItem.h"
 #include "Recorder/ScreenPickers.h"
 #include "Recorder/TeleprompterController.h"
+#include "ScreenshotEditor/ScreenshotEditorWindow.h"
 #include "Services/Recorder/CountdownController.h"
 #include "Services/Recorder/RecordingEngineTake.h"
 #include "Services/Recorder/ScreenshotService.h"
@@ -32,13 +33,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include <cmath>
 
@@ -211,14 +210,6 @@ private:
 
 } // namespace
 
-// Until the screenshot editor opens stills, a click on the toast shows the saved file in the desktop's viewer.
-void openStillOutsideTheEditor(const QImage&, const std::optional<QString>& path)
-{
-    if (path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
-    }
-}
-
 struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPickers, public ScreenshotDesk {
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
@@ -231,7 +222,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             if (this->hooks.openScreenshotEditor) {
                 this->hooks.openScreenshotEditor(image, path);
             } else {
-                openStillOutsideTheEditor(image, path);
+                ScreenshotEditorWindow::show(image, path.value_or(QString()));
             }
         };
         if (!addresses.display.isEmpty() || !addresses.soundServer.isEmpty()) {
@@ -491,8 +482,8 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         auto pin = std::make_unique<PinnedScreenshotPanel>(image, scale, path);
         PinnedScreenshotPanel* opened = pin.get();
         pin->onClose = [this, opened] {
-            const auto found = std::find_if(pins.begin(), pins.end(),
-                                            [opened](const auto& each) { return each.get() == opened; });
+            const auto found =
+                std::find_if(pins.begin(), pins.end(), [opened](const auto& each) { return each.get() == opened; });
             if (found != pins.end()) {
                 found->release()->deleteLater();
                 pins.erase(found);

@@ -32,7 +32,8 @@ struct DesktopRecorderHooks {
     std::function<void()> openPanel;
     std::function<void()> openProjectsFolder;
     std::function<void(const QString& event, const JSONValue& properties)> recordUsage;
-    // A click on the screenshot toast: the still as captured and its saved file, if any.
+    // A click on the screenshot toast: the still as captured and its saved file, if any. Unset: the screenshot
+    // editor window opens on it.
     std::function<void(const QImage& image, const std::optional<QString>& path)> openScreenshotEditor;
 };
 

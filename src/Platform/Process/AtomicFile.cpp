@@ -203,7 +203,8 @@ Result<void> AtomicFile::write(const QString& path, const QByteArray& bytes, boo
             Error::Code::invalidArgument,
             QStringLiteral("The file %1 cannot be written: the path names no file.").arg(quotedForMessage(path)));
     }
-    const QString destination = destinationOf(path);
+    // A new file never follows a link planted under its name: the name itself must be free.
+    const QString destination = replaces ? destinationOf(path) : QFileInfo(path).absoluteFilePath();
     const QFileInfo destinationInfo(destination);
     QByteArray temporary =
         QFile::encodeName(QDir(destinationInfo.absolutePath()).filePath(temporaryPrefix(destinationInfo.fileName())) +
