@@ -3,8 +3,8 @@
 #include "Recorder/CapturePanel.h"
 
 #include <QImage>
-#include <QPropertyAnimation>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QTimer>
 
 #include <functional>

@@ -36,8 +36,8 @@ std::optional<QPoint> pictureOrigin(X11Connection& connection, const ScreenSourc
         }
         current = tree->parent;
     }
-    const X11Reply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, current, connection.root(), 0, 0), nullptr));
+    const X11Reply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, current, connection.root(), 0, 0), nullptr));
     if (!place) {
         return std::nullopt;
     }

@@ -53,8 +53,8 @@ Result<QByteArray> encodeHeic(const QImage& image, double quality)
     std::unique_ptr<heif_encoder, HeifEncoderDeleter> encoder(rawEncoder);
     heif_encoder_set_lossy_quality(encoder.get(), int(std::lround(quality * 100)));
     heif_image* rawImage = nullptr;
-    if (heif_error error = heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
-                                             heif_chroma_interleaved_RGB, &rawImage);
+    if (heif_error error =
+            heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage);
         error.code != heif_error_Ok) {
         return encodingError("heic", QString::fromUtf8(error.message));
     }

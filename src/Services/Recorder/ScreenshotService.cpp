@@ -101,7 +101,8 @@ void ScreenshotService::deliver(const QImage& image, double scale)
 {
     QImage output = image;
     if (Prefs::value(Prefs::screenshotApplyBackground)) {
-        if (QImage styled = ScreenshotStyler::applyBackground(image, scale, Prefs::value(Prefs::screenshotBackgroundID));
+        if (QImage styled =
+                ScreenshotStyler::applyBackground(image, scale, Prefs::value(Prefs::screenshotBackgroundID));
             !styled.isNull()) {
             output = std::move(styled);
         }
@@ -187,9 +188,8 @@ Result<QString> ScreenshotService::save(const QImage& image, double scale, const
             return path;
         }
         if (written.error().code != Error::Code::alreadyExists) {
-            return Error::make(Error::Code::io,
-                               QStringLiteral("Could not save the screenshot: cannot write %1 (%2)")
-                                   .arg(QFileInfo(path).fileName(), written.error().message));
+            return Error::make(Error::Code::io, QStringLiteral("Could not save the screenshot: cannot write %1 (%2)")
+                                                    .arg(QFileInfo(path).fileName(), written.error().message));
         }
     }
     return Error::make(Error::Code::io, QStringLiteral("Could not save the screenshot: every name is taken."));
@@ -242,7 +242,8 @@ ScreenshotService::PinGeometry ScreenshotService::pinGeometry(const QSize& pixel
     const double width = std::trunc(pointWidth * fit);
     const double height = std::trunc(pointHeight * fit);
     PinGeometry geometry;
-    geometry.frame = QRectF(visibleFrame.center().x() - width / 2, visibleFrame.center().y() - height / 2, width, height);
+    geometry.frame =
+        QRectF(visibleFrame.center().x() - width / 2, visibleFrame.center().y() - height / 2, width, height);
     geometry.minimumSize = QSizeF(80, height * 80 / std::max(width, 1.0));
     return geometry;
 }
@@ -364,8 +365,7 @@ QStringList ScreenshotService::lines(const std::vector<RecognizedText>& words)
         }
         // Words of one line share its height; a word whose middle lies outside the current line starts another.
         const double middle = word.box.center().y();
-        if (!lineBox || middle < lineBox->top() || middle > lineBox->bottom() ||
-            word.box.left() < lineBox->left()) {
+        if (!lineBox || middle < lineBox->top() || middle > lineBox->bottom() || word.box.left() < lineBox->left()) {
             result << text;
             lineBox = word.box;
         } else {

@@ -25,7 +25,8 @@ void ScreenshotStyler::drawGradient(const GradientPreset& preset, QPainter& pain
     base.setSpread(QGradient::PadSpread);
     const auto count = qsizetype(preset.base.size());
     for (qsizetype index = 0; index < count; ++index) {
-        base.setColorAt(count == 1 ? 0 : double(index) / double(count - 1), RenderArt::rgba(preset.base[std::size_t(index)]));
+        base.setColorAt(count == 1 ? 0 : double(index) / double(count - 1),
+                        RenderArt::rgba(preset.base[std::size_t(index)]));
     }
     painter.fillRect(QRectF(0, 0, width, height), base);
     for (const GradientPreset::Blob& blob : preset.blobs) {

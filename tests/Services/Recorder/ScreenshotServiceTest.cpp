@@ -1,7 +1,7 @@
+#include "Services/Recorder/ScreenshotService.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
 #include "Platform/Process/AtomicFile.h"
-#include "Services/Recorder/ScreenshotService.h"
 #include "Services/Recorder/ScreenshotStyler.h"
 
 #include <QCoreApplication>
@@ -206,7 +206,7 @@ TEST_F(ScreenshotServiceTest, WritesTheFormatThePreferenceNamesExactly)
         int magicOffset;
     };
     const Case cases[] = {
-        {"png", "png", "\x89PNG", 0}, {"JPG", "png", "\x89PNG", 0},  {"tiff", "png", "\x89PNG", 0},
+        {"png", "png", "\x89PNG", 0},  {"JPG", "png", "\x89PNG", 0},   {"tiff", "png", "\x89PNG", 0},
         {"jpg", "jpg", "\xFF\xD8", 0}, {"jpeg", "jpg", "\xFF\xD8", 0}, {"heic", "heic", "ftypheic", 4},
     };
     int second = 0;
@@ -375,8 +375,8 @@ TEST_F(ScreenshotServiceTest, TextCaptureWithoutTextOrWithAFailingRecognizerLeav
 {
     service().captureText(areaTarget());
     waitForText();
-    EXPECT_EQ(desk_.events, (QStringList{"capture cursor=0",
-                                         "message No text found|Try selecting a larger area|text.viewfinder"}));
+    EXPECT_EQ(desk_.events,
+              (QStringList{"capture cursor=0", "message No text found|Try selecting a larger area|text.viewfinder"}));
 
     recognizers_.words = Error::make(Error::Code::generic, QStringLiteral("The engine failed."));
     service_.reset();
@@ -431,8 +431,8 @@ TEST_F(ScreenshotServiceTest, PinsTheLastShotElseTheLastFileElseSaysThereIsNone)
     EXPECT_EQ(desk_.events, QStringList{"message No screenshot yet|Take a screenshot first|pin.slash"});
 
     // After a restart: the file saved last, at 144 dpi, pins at scale 2 and offers that very file.
-    Result<QString> earlier = ScreenshotService::save(shotFixturePattern(60, 40), 2, shots(), "png",
-                                                      QDateTime::currentDateTime());
+    Result<QString> earlier =
+        ScreenshotService::save(shotFixturePattern(60, 40), 2, shots(), "png", QDateTime::currentDateTime());
     ASSERT_TRUE(earlier);
     ASSERT_TRUE(Prefs::set(Prefs::lastScreenshotPath, *earlier));
     desk_.events.clear();
