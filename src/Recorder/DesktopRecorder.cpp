@@ -19,6 +19,7 @@
 #include "Recorder/RecordingToolbarController.h"
 #include "Recorder/RecordingTrayItem.h"
 #include "Recorder/ScreenPickers.h"
+#include "Recorder/ScrollCaptureController.h"
 #include "Recorder/TeleprompterController.h"
 #include "ScreenshotEditor/ScreenshotEditorWindow.h"
 #include "Services/Recorder/CountdownController.h"
@@ -372,7 +373,35 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     }
     void captureScreenshot(const CaptureTarget& target) override { screenshots.capture(target); }
     void captureText(const CaptureTarget& target) override { screenshots.captureText(target); }
-    void startScrollCapture(const QRectF&, const DisplayInfo&) override { screenshotsMissing(); }
+    void startScrollCapture(const QRectF& rect, const DisplayInfo& screen) override
+    {
+        if (!desktop.ensureScreenCapture()) {
+            return;
+        }
+        // A new session ends the running one without delivering it.
+        if (scrollSession) {
+            scrollSession->finish(false);
+        }
+        const double scale = qApp->devicePixelRatio();
+        const QRectF points = ChromeGeometry::toScreen(rect);
+        ScreenSourceRequest request;
+        request.area =
+            QRect(QPoint(int(std::floor(points.left() * scale)), int(std::floor(points.top() * scale))),
+                  QSize(std::max(2, int(points.width() * scale)), std::max(2, int(points.height() * scale))));
+        const QString displayName = display;
+        auto grab = [request, displayName] { return X11StillGrab::grab(request, false, displayName); };
+        scrollSession = std::make_unique<ScrollCaptureController>(
+            rect, screen, std::move(grab), [this](std::optional<QImage> image, double) {
+                if (scrollSession) {
+                    scrollSession.release()->deleteLater();
+                }
+                if (image) {
+                    playShutter();
+                    screenshots.deliver(*image, qApp->devicePixelRatio());
+                }
+            });
+        scrollSession->start();
+    }
     void pinLastScreenshot() override { screenshots.pinLast(); }
 
     // ---- ScreenshotDesk
@@ -556,6 +585,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     std::vector<std::unique_ptr<PinnedScreenshotPanel>> pins;
     std::unique_ptr<CountdownController> selfTimer;
     ScreenshotService screenshots;
+    std::unique_ptr<ScrollCaptureController> scrollSession;
 };
 
 DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddresses addresses)
