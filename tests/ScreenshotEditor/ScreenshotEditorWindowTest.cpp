@@ -277,3 +277,33 @@ TEST_F(ScreenshotEditorWindowTest, FileThatIsNoImageOpensNothing)
 
 } // namespace
 } // namespace vorlen
+
+namespace vorlen {
+namespace {
+
+// The window at its opening size and at its smallest, saved to $VORLEN_SHOTS_SHOTS for looking at. At the smallest
+// size every control of the column is still on screen.
+TEST_F(ScreenshotEditorWindowTest, WindowAtItsSmallestKeepsTheControlsOnScreen)
+{
+    ScreenshotEditorWindow* editor = openShot(folder_.filePath(QStringLiteral("Shot.png")));
+    QWidget* window = editor->window();
+    editor->view()->waitForRender();
+    QTest::qWait(100);
+    const QString folder = qEnvironmentVariable("VORLEN_SHOTS_SHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(QStringLiteral("editor.png")));
+    window->resize(window->minimumSizeHint());
+    QTest::qWait(100);
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(QStringLiteral("editor-smallest.png")));
+    for (const QString& text : {QStringLiteral("Copy"), QStringLiteral("Save…"), QStringLiteral("Close")}) {
+        QPushButton* button = screenshotEditorButton(window, text);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(window->rect().contains(QRect(button->mapTo(window, QPoint(0, 0)), button->size())))
+            << text.toStdString();
+    }
+    EXPECT_GE(editor->view()->canvas()->width(), 200);
+}
+
+} // namespace
+} // namespace vorlen
