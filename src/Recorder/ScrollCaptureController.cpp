@@ -87,6 +87,7 @@ void ScrollCaptureController::start()
     border_->setAttribute(Qt::WA_TransparentForMouseEvents);
     border_->setWindowFlag(Qt::WindowTransparentForInput);
     border_->setAccessibleName(QStringLiteral("Scroll capture area"));
+    border_->setWindowTitle(border_->accessibleName());
     const QRectF outline = ChromeGeometry::toScreen(rect_.adjusted(-4, -4, 4, 4));
     border_->setGeometry(outline.toAlignedRect());
     auto* line = new ScrollCaptureOutline(border_.get());
@@ -100,6 +101,7 @@ void ScrollCaptureController::start()
 
     bar_ = std::make_unique<CapturePanel>(CapturePanel::Level::chrome, false);
     bar_->setAccessibleName(QStringLiteral("Scroll capture"));
+    bar_->setWindowTitle(bar_->accessibleName());
     const QPointF origin = barOrigin(rect_, screen_.frame);
     bar_->setGeometry(ChromeGeometry::toScreen(QRectF(origin, QSizeF(kBarWidth, kBarHeight))).toAlignedRect());
     auto* card = new ScrollCaptureCard(bar_.get());
