@@ -3,7 +3,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <QColorSpace>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstring>
@@ -126,19 +125,21 @@ std::optional<QImage> ScrollStitcher::makeImage() const
         return std::nullopt;
     if (strips_.size() == 1)
         return strips_.front();
-    QImage joined(width_, height_, QImage::Format_ARGB32_Premultiplied);
+    // Rows are copied, not drawn: every row of the result is written once, so it is never cleared first.
+    const QImage::Format format =
+        strips_.front().format() == QImage::Format_RGB32 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    QImage joined(width_, height_, format);
     if (joined.isNull())
         return std::nullopt;
     joined.setColorSpace(strips_.front().colorSpace());
-    joined.fill(Qt::transparent);
-    QPainter painter(&joined);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const size_t rowBytes = size_t(width_) * 4;
     int y = 0;
-    for (const QImage& strip : strips_) {
-        painter.drawImage(QPoint(0, y), strip);
+    for (const QImage& each : strips_) {
+        const QImage strip = each.format() == format ? each : each.convertToFormat(format);
+        for (int row = 0; row < strip.height(); ++row)
+            std::memcpy(joined.scanLine(y + row), strip.constScanLine(row), rowBytes);
         y += strip.height();
     }
-    painter.end();
     return joined;
 }
 
