@@ -3,6 +3,7 @@
 #include "Core/Settings/Prefs.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Services/Recorder/ScreenshotStyler.h"
+#include "Services/Screenshots/ScreenshotBeautifier.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -101,9 +102,13 @@ void ScreenshotService::deliver(const QImage& image, double scale)
 {
     QImage output = image;
     if (Prefs::value(Prefs::screenshotApplyBackground)) {
-        if (QImage styled =
-                ScreenshotStyler::applyBackground(image, scale, Prefs::value(Prefs::screenshotBackgroundID));
-            !styled.isNull()) {
+        // The saved look of the editor first; the plain gradient card when the renderer gives nothing.
+        if (std::optional<QImage> beautified =
+                ScreenshotBeautifier::render(image, ScreenshotBeautifier::savedStyle())) {
+            output = std::move(*beautified);
+        } else if (QImage styled =
+                       ScreenshotStyler::applyBackground(image, scale, Prefs::value(Prefs::screenshotBackgroundID));
+                   !styled.isNull()) {
             output = std::move(styled);
         }
     }

@@ -457,8 +457,9 @@ TEST_F(ScreenshotServiceTest, BackgroundPutsTheShotOnAGradientWithAMargin)
     EXPECT_EQ(styled.pixelColor(80 + 500, 80 + 250), QColor(40, 90, 200));
     EXPECT_NE(styled.pixelColor(80, 80), QColor(40, 90, 200));
     ASSERT_TRUE(Prefs::set(Prefs::screenshotApplyBackground, true));
+    // Delivery styles with the editor's saved look (the default: 8 % padding a side, the shot unscaled).
     service().deliver(shotFixturePattern(100, 50), 1);
-    EXPECT_EQ(service().lastImage().size(), QSize(116, 66));
+    EXPECT_EQ(service().lastImage().size(), QSize(116, 58));
     EXPECT_EQ(service().lastRawImage().size(), QSize(100, 50));
 }
 
