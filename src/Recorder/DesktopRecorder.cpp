@@ -372,7 +372,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     }
     void captureScreenshot(const CaptureTarget& target) override { screenshots.capture(target); }
     void captureText(const CaptureTarget& target) override { screenshots.captureText(target); }
-    void startScrollCapture(const QRectF&, const DisplayInfo&) override { screenshotsMissing(); }
+    void startScrollCapture(const QRectF&, const DisplayInfo&) override { scrollCaptureMissing(); }
     void pinLastScreenshot() override { screenshots.pinLast(); }
 
     // ---- ScreenshotDesk
@@ -527,10 +527,10 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         return hooks;
     }
 
-    void screenshotsMissing()
+    void scrollCaptureMissing()
     {
         alerts.warn(QStringLiteral("Screenshot failed"),
-                    QStringLiteral("Screenshots cannot be taken in this version of Vorlen."));
+                    QStringLiteral("Scroll capture is not available in this version of Vorlen."));
     }
 
     DesktopRecorderHooks hooks;
