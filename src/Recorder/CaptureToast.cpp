@@ -26,6 +26,18 @@ QFont toastFont(double pixels, QFont::Weight weight)
     return font;
 }
 
+// The toast's symbols drawn with the nearest glyph the shared set has.
+QString toastGlyph(const QString& symbol)
+{
+    if (symbol == QLatin1String("text.viewfinder")) {
+        return QStringLiteral("viewfinder");
+    }
+    if (symbol == QLatin1String("pin.slash")) {
+        return QStringLiteral("mappin");
+    }
+    return QStringLiteral("checkmark");
+}
+
 } // namespace
 
 ToastCard::ToastCard(QImage image, QString title, QString subtitle, QString symbol)
@@ -77,7 +89,7 @@ void ToastCard::paintEvent(QPaintEvent*)
         return;
     }
     const QRectF content = card.adjusted(14, 0, -14, 0);
-    ChromeStyle::drawSymbol(painter, symbol_.isEmpty() ? QStringLiteral("checkmark.circle.fill") : symbol_,
+    ChromeStyle::drawSymbol(painter, toastGlyph(symbol_.isEmpty() ? QStringLiteral("checkmark.circle.fill") : symbol_),
                             QRectF(content.left(), content.top(), 28, content.height()), 20, QFont::Medium,
                             Theme::valueBlue());
     const QRectF texts(content.left() + 28 + 12, content.top(), content.width() - 40, content.height());

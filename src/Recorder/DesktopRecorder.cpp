@@ -556,12 +556,6 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         return hooks;
     }
 
-    void screenshotsMissing()
-    {
-        alerts.warn(QStringLiteral("Screenshot failed"),
-                    QStringLiteral("Screenshots cannot be taken in this version of Vorlen."));
-    }
-
     DesktopRecorderHooks hooks;
     SystemRecorderClock clock;
     DesktopRecorderX11 desktop;

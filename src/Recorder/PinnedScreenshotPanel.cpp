@@ -4,6 +4,7 @@
 #include "Platform/Process/AtomicFile.h"
 #include "Services/Recorder/ScreenshotService.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
@@ -152,10 +153,34 @@ void PinnedScreenshotPanel::mousePressEvent(QMouseEvent* event)
     if (QWindow* window = windowHandle()) {
         if (const Qt::Edges edges = edgesAt(event->position()); edges != Qt::Edges()) {
             window->startSystemResize(edges);
-        } else {
-            window->startSystemMove();
+            return;
         }
     }
+    pressedAt_ = event->position();
+}
+
+void PinnedScreenshotPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    // On X11 the pin follows the pointer itself: the window manager's move would take the pointer from the first
+    // press on, and a double click would never arrive. A Wayland compositor moves windows only itself.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if ((event->position() - *pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            pressedAt_.reset();
+            if (QWindow* window = windowHandle()) {
+                window->startSystemMove();
+            }
+        }
+        return;
+    }
+    move((event->globalPosition() - *pressedAt_).toPoint());
+}
+
+void PinnedScreenshotPanel::mouseReleaseEvent(QMouseEvent*)
+{
+    pressedAt_.reset();
 }
 
 void PinnedScreenshotPanel::mouseDoubleClickEvent(QMouseEvent* event)

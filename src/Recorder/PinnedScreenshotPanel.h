@@ -32,6 +32,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -46,6 +48,7 @@ private:
     std::optional<QString> path_;
     double aspect_ = 1.0;
     bool closed_ = false;
+    std::optional<QPointF> pressedAt_;
 };
 
 } // namespace vorlen

@@ -74,6 +74,11 @@ public:
         const QByteArray title("Notes");
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             std::uint32_t(title.size()), title.constData());
+        // Placed where asked, not where the window manager would choose.
+        const std::uint32_t hints[18] = {1u | 2u | 4u | 8u, std::uint32_t(geometry.x()), std::uint32_t(geometry.y()),
+                                         std::uint32_t(geometry.width()), std::uint32_t(geometry.height())};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
         xcb_map_window(connection_, window_);
         xcb_free_gc(connection_, gc);
         xcb_free_pixmap(connection_, pixmap);
@@ -81,6 +86,22 @@ public:
     }
     ~ShotsTextWindow() { xcb_disconnect(connection_); }
     std::uint32_t id() const { return window_; }
+    // Where its contents show on the screen now.
+    QRect client() const
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window_, screen->root, 0, 0), nullptr);
+        xcb_get_geometry_reply_t* size =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr);
+        QRect rect;
+        if (place != nullptr && size != nullptr) {
+            rect = QRect(place->dst_x, place->dst_y, size->width, size->height);
+        }
+        std::free(place);
+        std::free(size);
+        return rect;
+    }
 
 private:
     xcb_connection_t* connection_ = nullptr;
@@ -322,16 +343,18 @@ TEST_F(ScreenshotsAsAPersonTest, DisplayWindowAreaTextShotsThenAPinDragged)
     EXPECT_EQ(window.size(), greenFrame->size());
     EXPECT_EQ(window.pixelColor(window.width() / 2, window.height() - 20), QColor(30, 160, 60));
 
-    // ---- an area of 400 x 300.
+    // ---- an area of 400 x 200, away from the windows' edges that a drawn area snaps to.
     ASSERT_TRUE(openPicker(QStringLiteral("ctrl+alt+3"))) << "the area hot key opened no picker";
-    drag(QPoint(700, 380), QPoint(1100, 680));
+    drag(QPoint(700, 460), QPoint(1100, 660));
     const QString areaShot = waitForShot(4);
     ASSERT_FALSE(areaShot.isEmpty()) << "no area screenshot";
-    EXPECT_EQ(shotImage(areaShot).size(), QSize(400, 300));
+    EXPECT_EQ(shotImage(areaShot).size(), QSize(400, 200));
 
     // ---- the text of an area goes to the clipboard; the toast says how many lines.
     ASSERT_TRUE(openPicker(QStringLiteral("ctrl+alt+t"))) << "the text hot key opened no picker";
-    drag(QPoint(125, 125), QPoint(635, 275));
+    const QRect text = notes.client();
+    ASSERT_FALSE(text.isEmpty());
+    drag(text.topLeft() + QPoint(4, 4), text.bottomRight() - QPoint(4, 4));
     const std::optional<QRect> copied = waitForWindow(QStringLiteral("Copied 2 lines"), 20);
     EXPECT_TRUE(copied) << "no toast for the copied text";
     keep(screen(), "2-text-toast");
