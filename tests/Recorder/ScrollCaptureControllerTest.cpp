@@ -2,6 +2,7 @@
 
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
+#include "Recorder/CapturePanel.h"
 
 #include <gtest/gtest.h>
 

@@ -133,6 +133,12 @@ TEST_F(ScrollCaptureAsAPersonTest, WheelScrolledPageIsJoinedIntoOneTallShot)
         xdotool({"click", "5"});
         QThread::msleep(700);
     }
+    const QString folder = qEnvironmentVariable("VORLEN_SHOTS_SHOTS");
+    if (!folder.isEmpty()) {
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {"-loglevel", "error", "-y", "-f", "x11grab", "-i", server_->display(), "-frames:v", "1",
+                           QDir(folder).filePath("scroll-session.png")});
+    }
     moveTo(bar->topLeft() + QPoint(24 + 360 - 14 - 25, 50));
     xdotool({"click", "1"});
 
