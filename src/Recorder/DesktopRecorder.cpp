@@ -4,20 +4,27 @@
 #include "Platform/Capture/PulseClickPlayer.h"
 #include "Platform/Capture/X11CompositeGrab.h"
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Capture/X11WindowMover.h"
 #include "Platform/Process/HostClock.h"
 #include "Recorder/AreaPicker.h"
 #include "Recorder/CapturePanel.h"
+#include "Recorder/CaptureToast.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/CountdownPanel.h"
 #include "Recorder/MagnifierController.h"
+#include "Recorder/PinnedScreenshotPanel.h"
 #include "Recorder/PostRecordingPanel.h"
 #include "Recorder/RecordingPillPanel.h"
 #include "Recorder/RecordingToolbarController.h"
 #include "Recorder/RecordingTrayItem.h"
 #include "Recorder/ScreenPickers.h"
+#include "Recorder/ScrollCaptureController.h"
 #include "Recorder/TeleprompterController.h"
+#include "ScreenshotEditor/ScreenshotEditorWindow.h"
+#include "Services/Recorder/CountdownController.h"
 #include "Services/Recorder/RecordingEngineTake.h"
+#include "Services/Recorder/ScreenshotService.h"
 #include "Services/Recording/CaptureExclusions.h"
 #include "Services/Recording/CapturePlatform.h"
 #include "Services/Recording/CaptureSettings.h"
@@ -25,6 +32,7 @@
 #include "Services/Recording/ScreenPlan.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -173,8 +181,12 @@ public:
             }
             player_ = std::move(*started);
         }
-        const bool isStart = sound == RecorderSound::started;
-        player_->play(hostTimeNow() + 0.05, tone(isStart ? 2400 : 620, isStart ? 0.07 : 0.09));
+        if (sound == RecorderSound::shutter) {
+            player_->play(hostTimeNow() + 0.02, tone(1500, 0.035));
+        } else {
+            const bool isStart = sound == RecorderSound::started;
+            player_->play(hostTimeNow() + 0.05, tone(isStart ? 2400 : 620, isStart ? 0.07 : 0.09));
+        }
         idle_.start();
     }
 
@@ -199,12 +211,21 @@ private:
 
 } // namespace
 
-struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPickers {
+struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPickers, public ScreenshotDesk {
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
           sounds(addresses.soundServer), soundServer(addresses.soundServer), display(addresses.display),
-          postRecording([this](const QString& bundle) { openEditor(bundle); }), magnifier(addresses.display)
+          postRecording([this](const QString& bundle) { openEditor(bundle); }), magnifier(addresses.display),
+          screenshots(*this, recognizers)
     {
+        toast.editImage = [this] { return screenshots.lastRawImage(); };
+        toast.onEdit = [this](const QImage& image, const std::optional<QString>& path) {
+            if (this->hooks.openScreenshotEditor) {
+                this->hooks.openScreenshotEditor(image, path);
+            } else {
+                ScreenshotEditorWindow::show(image, path.value_or(QString()));
+            }
+        };
         if (!addresses.display.isEmpty() || !addresses.soundServer.isEmpty()) {
             RecordingSources::Addresses sources;
             sources.display = addresses.display;
@@ -303,6 +324,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     void showPostRecordingPanel(const QString& projectURL) override { postRecording.show(projectURL); }
     void recordUsage(const QString& event, const JSONValue& properties) override
     {
+        // Both the recorder's and the screenshots' events.
         if (hooks.recordUsage) {
             hooks.recordUsage(event, properties);
         }
@@ -349,10 +371,156 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         activePicker = picker.get();
         return picker;
     }
-    void captureScreenshot(const CaptureTarget&) override { screenshotsMissing(); }
-    void captureText(const CaptureTarget&) override { screenshotsMissing(); }
-    void startScrollCapture(const QRectF&, const DisplayInfo&) override { screenshotsMissing(); }
-    void pinLastScreenshot() override { screenshotsMissing(); }
+    void captureScreenshot(const CaptureTarget& target) override { screenshots.capture(target); }
+    void captureText(const CaptureTarget& target) override { screenshots.captureText(target); }
+    void startScrollCapture(const QRectF& rect, const DisplayInfo& screen) override
+    {
+        if (!desktop.ensureScreenCapture()) {
+            return;
+        }
+        // A new session ends the running one without delivering it.
+        if (scrollSession) {
+            scrollSession->finish(false);
+        }
+        const double scale = qApp->devicePixelRatio();
+        const QRectF points = ChromeGeometry::toScreen(rect);
+        ScreenSourceRequest request;
+        request.area =
+            QRect(QPoint(int(std::floor(points.left() * scale)), int(std::floor(points.top() * scale))),
+                  QSize(std::max(2, int(points.width() * scale)), std::max(2, int(points.height() * scale))));
+        const QString displayName = display;
+        auto grab = [request, displayName] { return X11StillGrab::grab(request, false, displayName); };
+        scrollSession = std::make_unique<ScrollCaptureController>(
+            rect, screen, std::move(grab), [this](std::optional<QImage> image, double) {
+                if (scrollSession) {
+                    scrollSession.release()->deleteLater();
+                }
+                if (image) {
+                    playShutter();
+                    screenshots.deliver(*image, qApp->devicePixelRatio());
+                }
+            });
+        scrollSession->start();
+    }
+    void pinLastScreenshot() override { screenshots.pinLast(); }
+
+    // ---- ScreenshotDesk
+    bool ensureScreenCapture() override { return desktop.ensureScreenCapture(); }
+    void runSelfTimer(int seconds, const QPointF& center, const QString& caption,
+                      std::function<void(bool)> done) override
+    {
+        selfTimer = std::make_unique<CountdownController>(clock);
+        CountdownController* countdown = selfTimer.get();
+        const bool shown = countdown->start(seconds, [this, done = std::move(done)](bool ranOut) {
+            closeCountdown();
+            // The countdown ends inside its own tick: it goes once that returned.
+            QTimer::singleShot(0, qApp, [this, ranOut, done] {
+                selfTimer.reset();
+                done(ranOut);
+            });
+        });
+        if (shown) {
+            showCountdown(*countdown, center, caption);
+        }
+    }
+    void captureImage(const CaptureTarget& target, bool includeCursor,
+                      std::function<void(Result<CapturedImage>)> done) override
+    {
+        // The X server's picture holds whatever is on screen: the program's chrome steps aside for the grab and
+        // comes back after it, and the wait lets the screen repaint where it stood.
+        std::vector<QPointer<QWidget>> hidden;
+        if (target.kind != CaptureTarget::Kind::window) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                const bool isChrome = qobject_cast<CapturePanel*>(widget) != nullptr ||
+                                      qobject_cast<PinnedScreenshotPanel*>(widget) != nullptr;
+                if (isChrome && widget->isVisible()) {
+                    widget->hide();
+                    hidden.emplace_back(widget);
+                }
+            }
+        }
+        QTimer::singleShot(120, qApp, [this, target, includeCursor, hidden, done = std::move(done)] {
+            Result<CapturedImage> captured = grabStill(target, includeCursor);
+            for (const QPointer<QWidget>& widget : hidden) {
+                if (widget == nullptr) {
+                    continue;
+                }
+                if (auto* panel = qobject_cast<CapturePanel*>(widget.data())) {
+                    panel->showPanel();
+                } else {
+                    widget->show();
+                }
+            }
+            done(std::move(captured));
+        });
+    }
+    Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor)
+    {
+        const double scale = qApp->devicePixelRatio();
+        ScreenSourceRequest request;
+        if (target.kind == CaptureTarget::Kind::window) {
+            request.windowID = target.windowID;
+        } else {
+            const std::vector<DisplayInfo> screens = desktop.displays();
+            const auto screen = std::find_if(screens.begin(), screens.end(),
+                                             [&](const DisplayInfo& each) { return each.id == target.displayID; });
+            if (screen == screens.end()) {
+                // Another display would show something else than was asked for: nothing is captured.
+                return Error::make(Error::Code::notFound, QStringLiteral("The display is no longer available."));
+            }
+            const QRectF global = target.kind == CaptureTarget::Kind::area ? target.rect : screen->frame;
+            const QRectF points = ChromeGeometry::toScreen(global);
+            QRect pixels(QPoint(int(std::floor(points.left() * scale)), int(std::floor(points.top() * scale))),
+                         QSize(std::max(2, int(points.width() * scale)), std::max(2, int(points.height() * scale))));
+            request.area = pixels;
+        }
+        Result<QImage> image = X11StillGrab::grab(request, includeCursor, display);
+        if (!image) {
+            if (target.kind == CaptureTarget::Kind::window) {
+                return Error::make(Error::Code::notFound, QStringLiteral("The window is no longer available."));
+            }
+            return image.error();
+        }
+        return CapturedImage{std::move(*image), scale};
+    }
+    void playShutter() override
+    {
+        if (Prefs::value(Prefs::screenshotSound)) {
+            sounds.play(RecorderSound::shutter);
+        }
+    }
+    void presentError(const QString& description) override
+    {
+        alerts.warn(QStringLiteral("Screenshot failed"), description);
+    }
+    void setClipboard(std::unique_ptr<QMimeData> data) override
+    {
+        QGuiApplication::clipboard()->setMimeData(data.release());
+    }
+    void showImageToast(const QImage& image, double scale, const std::optional<QString>& path,
+                        const QString& subtitle) override
+    {
+        toast.showImage(image, scale, path, subtitle);
+    }
+    void showMessageToast(const QString& title, const QString& subtitle, const QString& symbol) override
+    {
+        toast.showMessage(title, subtitle, symbol);
+    }
+    void openPin(const QImage& image, double scale, const std::optional<QString>& path) override
+    {
+        auto pin = std::make_unique<PinnedScreenshotPanel>(image, scale, path);
+        PinnedScreenshotPanel* opened = pin.get();
+        pin->onClose = [this, opened] {
+            const auto found =
+                std::find_if(pins.begin(), pins.end(), [opened](const auto& each) { return each.get() == opened; });
+            if (found != pins.end()) {
+                found->release()->deleteLater();
+                pins.erase(found);
+            }
+        };
+        pins.push_back(std::move(pin));
+        opened->show();
+    }
 
     // Arranging moves the real windows through the window manager and shows the display as it is now.
     AreaPicker::ArrangeHooks arrangeHooks()
@@ -388,12 +556,6 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         return hooks;
     }
 
-    void screenshotsMissing()
-    {
-        alerts.warn(QStringLiteral("Screenshot failed"),
-                    QStringLiteral("Screenshots cannot be taken in this version of Vorlen."));
-    }
-
     DesktopRecorderHooks hooks;
     SystemRecorderClock clock;
     DesktopRecorderX11 desktop;
@@ -412,6 +574,12 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     std::map<PillModel*, std::unique_ptr<RecordingPillPanel>> pills;
     std::unique_ptr<RecordingTrayItem> tray;
     QPointer<QObject> activePicker;
+    TesseractRecognizerFactory recognizers;
+    CaptureToast toast;
+    std::vector<std::unique_ptr<PinnedScreenshotPanel>> pins;
+    std::unique_ptr<CountdownController> selfTimer;
+    ScreenshotService screenshots;
+    std::unique_ptr<ScrollCaptureController> scrollSession;
 };
 
 DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddresses addresses)
@@ -470,6 +638,25 @@ ActivePicker* DesktopRecorder::picker() const
 TeleprompterController& DesktopRecorder::teleprompter()
 {
     return parts_->teleprompter;
+}
+
+ScreenshotService& DesktopRecorder::screenshots()
+{
+    return parts_->screenshots;
+}
+
+CaptureToast& DesktopRecorder::captureToast()
+{
+    return parts_->toast;
+}
+
+std::vector<PinnedScreenshotPanel*> DesktopRecorder::pins() const
+{
+    std::vector<PinnedScreenshotPanel*> open;
+    for (const auto& pin : parts_->pins) {
+        open.push_back(pin.get());
+    }
+    return open;
 }
 
 MagnifierController& DesktopRecorder::magnifier()

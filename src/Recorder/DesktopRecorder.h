@@ -3,16 +3,21 @@
 #include "Base/JSONValue.h"
 #include "Services/Recorder/RecorderController.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vorlen {
 
+class CaptureToast;
 class CountdownPanel;
+class PinnedScreenshotPanel;
+class ScreenshotService;
 class MagnifierController;
 class RecordingPillPanel;
 class RecordingToolbarController;
@@ -27,6 +32,9 @@ struct DesktopRecorderHooks {
     std::function<void()> openPanel;
     std::function<void()> openProjectsFolder;
     std::function<void(const QString& event, const JSONValue& properties)> recordUsage;
+    // A click on the screenshot toast: the still as captured and its saved file, if any. Unset: the screenshot
+    // editor window opens on it.
+    std::function<void(const QImage& image, const std::optional<QString>& path)> openScreenshotEditor;
 };
 
 // Where the recorder's own test doubles can reach in: the X display and sound server of the takes (empty: the
@@ -38,7 +46,8 @@ struct DesktopRecorderAddresses {
 
 // The recorder as a person meets it on this desktop: the recorder controller over the X11 and PulseAudio
 // recording engine, with the toolbar, the pickers (the area picker arranging other windows), the countdown, the
-// pill, the tray item, the alerts, the teleprompter and the magnifier as its chrome. A saved take opens in the editor
+// pill, the tray item, the alerts, the teleprompter and the magnifier as its chrome, and the screenshot service with
+// its toast and pinned screenshots. A saved take opens in the editor
 // through the hooks. Thread: main thread only; needs a QApplication.
 class DesktopRecorder final : public QObject {
     Q_OBJECT
@@ -54,6 +63,10 @@ public:
     RecordingTrayItem* trayItem() const;
     // The running picker; null without one.
     ActivePicker* picker() const;
+    // The screenshot service with its toast and pins.
+    ScreenshotService& screenshots();
+    CaptureToast& captureToast();
+    std::vector<PinnedScreenshotPanel*> pins() const;
     // The reading and pointing tools, for the whole life of the recorder.
     TeleprompterController& teleprompter();
     MagnifierController& magnifier();

@@ -8,6 +8,7 @@
 #include "Platform/Files/FileManagerReveal.h"
 #include "Recorder/DesktopRecorder.h"
 #include "Services/Account/Account.h"
+#include "ScreenshotEditor/ScreenshotEditorWindow.h"
 #include "Services/Recorder/RecorderController.h"
 #include "Services/Recording/RefreshRateSwitch.h"
 #include "Settings/SettingsWindowController.h"
@@ -159,6 +160,9 @@ AppShellParts standardShellParts(AppRouter& router)
     targets.open = [&router](const QString& path) { router.open(path); };
     targets.openPanel = [&router] { router.openPanel(); };
     targets.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
+    targets.showScreenshotEditor = [](const QImage& image, const QString& file) {
+        ScreenshotEditorWindow::show(image, file);
+    };
     // The checker answers through the dialogs it was made with: both stay alive with the hook.
     targets.checkForUpdates = [updates, dialogs] { updates->check(); };
     targets.sendFeedback = [links] { links->sendFeedback(); };

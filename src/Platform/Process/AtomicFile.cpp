@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -60,6 +61,25 @@ Error writeFailure(const QString& path, AtomicFile::Step step, int code)
         Error::Code::io,
         QStringLiteral("The file %1 cannot be written: %2.").arg(quotedForMessage(path), reasonText(code)),
         QString::fromLatin1(stepName(step)));
+}
+
+// Moves `from` to `to` unless something is at `to`; `error` gets errno on failure (EEXIST when taken).
+// File systems without RENAME_NOREPLACE get a hard link, which fails the same way on a taken name.
+bool renameWithoutReplacing(const QByteArray& from, const QByteArray& to, int& error)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        error = errno;
+        return false;
+    }
+    if (::link(from.constData(), to.constData()) != 0) {
+        error = errno;
+        return false;
+    }
+    ::unlink(from.constData());
+    return true;
 }
 
 // The umask, read without changing it (umask() would race with other threads creating files).
@@ -168,12 +188,23 @@ void AtomicFile::setFaultForTesting(std::optional<Fault> fault)
 
 Result<void> AtomicFile::write(const QString& path, const QByteArray& bytes)
 {
+    return write(path, bytes, true);
+}
+
+Result<void> AtomicFile::writeNew(const QString& path, const QByteArray& bytes)
+{
+    return write(path, bytes, false);
+}
+
+Result<void> AtomicFile::write(const QString& path, const QByteArray& bytes, bool replaces)
+{
     if (path.isEmpty() || QFileInfo(path).fileName().isEmpty()) {
         return Error::make(
             Error::Code::invalidArgument,
             QStringLiteral("The file %1 cannot be written: the path names no file.").arg(quotedForMessage(path)));
     }
-    const QString destination = destinationOf(path);
+    // A new file never follows a link planted under its name: the name itself must be free.
+    const QString destination = replaces ? destinationOf(path) : QFileInfo(path).absoluteFilePath();
     const QFileInfo destinationInfo(destination);
     QByteArray temporary =
         QFile::encodeName(QDir(destinationInfo.absolutePath()).filePath(temporaryPrefix(destinationInfo.fileName())) +
@@ -212,7 +243,16 @@ Result<void> AtomicFile::write(const QString& path, const QByteArray& bytes)
         return fail(Step::close, errno);
     }
     error = injectedError(Step::rename);
-    if (error || ::rename(temporary.constData(), QFile::encodeName(destination).constData()) != 0) {
+    if (!error && !replaces) {
+        if (!renameWithoutReplacing(temporary, QFile::encodeName(destination), error)) {
+            ::unlink(temporary.constData());
+            if (error == EEXIST) {
+                return Error::make(Error::Code::alreadyExists,
+                                   QStringLiteral("The file %1 already exists.").arg(quotedForMessage(path)));
+            }
+            return writeFailure(path, Step::rename, error);
+        }
+    } else if (error || ::rename(temporary.constData(), QFile::encodeName(destination).constData()) != 0) {
         return fail(Step::rename, error ? error : errno);
     }
     // The rename itself lasts only once the folder is on disk; the content is already safe, so a failure here

@@ -25,6 +25,10 @@ public:
     // invalidArgument for a path naming no file) says which file and why in the system's words, e.g.
     // "The file “/a/project.json” cannot be written: No space left on device." Blocks until the data is on disk.
     [[nodiscard]] static Result<void> write(const QString& path, const QByteArray& bytes);
+    // The same for a file that must be new: when something already exists at `path` (even one appearing during
+    // the write), it is left alone and the write fails with Error::Code::alreadyExists, so the caller can pick
+    // another name.
+    [[nodiscard]] static Result<void> writeNew(const QString& path, const QByteArray& bytes);
 
     // Deletes the temporary files of `path` left behind by writers that died before renaming them; files of
     // writes still under way (in any process) are kept. Returns how many were deleted. Never fails.
@@ -45,6 +49,9 @@ public:
     // From now on every write fails at `fault.step` with `fault.error` as if the system had reported it;
     // std::nullopt ends that. Process-wide.
     static void setFaultForTesting(std::optional<Fault> fault);
+
+private:
+    [[nodiscard]] static Result<void> write(const QString& path, const QByteArray& bytes, bool replaces);
 };
 
 // Sets an injected write fault for the lifetime of the object (tests).

@@ -109,7 +109,8 @@ public:
         bool joinable = false;
         std::vector<TextLine> lineBoxes; // Tesseract's text lines
         std::vector<size_t> lineOf;      // per piece, its text line
-        if (words) {
+        // A picture without text still gives an iterator, whose rows are null: asking them crashes Tesseract 5.3.
+        if (words && !words->Empty(tesseract::RIL_WORD)) {
             do {
                 const bool startsLine = words->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
                 if (startsLine || lineBoxes.empty()) {

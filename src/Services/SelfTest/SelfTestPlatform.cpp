@@ -8,6 +8,7 @@
 #include "Platform/Wayland/PortalScreenCast.h"
 #include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Services/SelfTest/AVSyncRun.h"
+#include "Services/SelfTest/ArrangeLookupCheck.h"
 #include "Services/SelfTest/CameraRun.h"
 #include "Services/SelfTest/CaptureRun.h"
 #include "Services/SelfTest/ControllerRun.h"
@@ -15,6 +16,7 @@
 #include "Services/SelfTest/MeterCheck.h"
 #include "Services/SelfTest/QualityRun.h"
 #include "Services/SelfTest/RefreshPlanCheck.h"
+#include "Services/SelfTest/ScreenshotCheck.h"
 
 namespace vorlen::CaptureSelfTest {
 
@@ -43,10 +45,10 @@ MatrixTests platformMatrixTests(const CaptureEnvironment& environment)
 {
     MatrixTests tests;
     tests.capture = [environment](const Config& config) { return runCapture(config, environment); };
-    tests.screenshot = [] { return unavailableReport(QStringLiteral("screenshot")); };
+    tests.screenshot = [environment] { return screenshotReport(environment.display); };
     tests.meter = [environment] { return platformMeterReport(environment.pulseServer); };
     tests.controller = [environment] { return runController(environment); };
-    tests.arrange = [] { return unavailableReport(QStringLiteral("arrange")); };
+    tests.arrange = [environment] { return arrangeReport(environment.display); };
     tests.refresh = [environment](std::int64_t fps) { return refreshReport(fps, environment.display); };
     return tests;
 }
@@ -69,11 +71,11 @@ DispatchHooks platformHooks()
     };
     hooks.unavailableReason = platformUnavailableReason;
     hooks.capture = [](const Config& config) { return runCapture(config).toJSON(); };
-    hooks.screenshot = [] { return unavailableTestReport(QStringLiteral("screenshot")); };
+    hooks.screenshot = [] { return screenshotReport({}).toJSON(); };
     hooks.meter = [] { return platformMeterReport({}).toJSON(); };
     hooks.controller = [] { return runController().toJSON(); };
     hooks.refresh = [](std::int64_t fps) { return refreshReport(fps, {}).toJSON(); };
-    hooks.arrange = [] { return unavailableTestReport(QStringLiteral("arrange")); };
+    hooks.arrange = [] { return arrangeReport({}).toJSON(); };
     hooks.avsync = [](bool pause, bool mic, std::int64_t fps, bool keep) {
         return runAVSync(pause, mic, fps, keep).toJSON();
     };

@@ -48,6 +48,24 @@ TEST_F(AtomicFileTest, WritesThroughASymbolicLink)
     EXPECT_EQ(readBytes(path(QStringLiteral("target.json"))), QByteArray("new"));
 }
 
+// A new file takes a free name only: a file, or a link (even one pointing nowhere), already there is left alone.
+TEST_F(AtomicFileTest, ANewFileNeverTakesAnOccupiedName)
+{
+    ASSERT_TRUE(AtomicFile::writeNew(path(QStringLiteral("shot.png")), "first"));
+    EXPECT_EQ(readBytes(path(QStringLiteral("shot.png"))), QByteArray("first"));
+    Result<void> again = AtomicFile::writeNew(path(QStringLiteral("shot.png")), "second");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code, Error::Code::alreadyExists);
+    EXPECT_EQ(readBytes(path(QStringLiteral("shot.png"))), QByteArray("first"));
+
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere.txt")), path(QStringLiteral("planted.png"))));
+    Result<void> planted = AtomicFile::writeNew(path(QStringLiteral("planted.png")), "secret");
+    ASSERT_FALSE(planted);
+    EXPECT_EQ(planted.error().code, Error::Code::alreadyExists);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("elsewhere.txt"))));
+    EXPECT_EQ(entriesOf(folder_.path()), (QStringList{QStringLiteral("planted.png"), QStringLiteral("shot.png")}));
+}
+
 struct FaultCase {
     const char* name;
     AtomicFile::Step step;

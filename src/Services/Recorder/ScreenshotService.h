@@ -1,0 +1,138 @@
+#pragma once
+
+#include "Base/JSONValue.h"
+#include "Base/Result.h"
+#include "Platform/Image/StillImageEncoder.h"
+#include "Platform/Vision/TextRecognizer.h"
+#include "Services/Recording/CaptureTarget.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QMimeData>
+#include <QRectF>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorlen {
+
+// A still as captured, with its pixels per point.
+struct CapturedImage {
+    QImage image;
+    double scale = 1.0;
+};
+
+// What the screenshot service asks of the desktop. Each asynchronous call answers once, on the main thread,
+// never during the call itself.
+// Thread: main thread only.
+class ScreenshotDesk {
+public:
+    virtual ~ScreenshotDesk() = default;
+
+    // False after telling the person why nothing can be captured.
+    virtual bool ensureScreenCapture() = 0;
+    // The self-timer countdown centred on `center` (global points); false when the person cancelled it.
+    virtual void runSelfTimer(int seconds, const QPointF& center, const QString& caption,
+                              std::function<void(bool ranOut)> done) = 0;
+    // One still of `target`, the program's own chrome kept out of it, after the short settling wait.
+    virtual void captureImage(const CaptureTarget& target, bool includeCursor,
+                              std::function<void(Result<CapturedImage>)> done) = 0;
+    virtual void playShutter() = 0;
+    // The modal alert "Screenshot failed" with `description`; returns when it was dismissed.
+    virtual void presentError(const QString& description) = 0;
+    virtual void setClipboard(std::unique_ptr<QMimeData> data) = 0;
+    // The image toast; `path` is the saved file, if any.
+    virtual void showImageToast(const QImage& image, double scale, const std::optional<QString>& path,
+                                const QString& subtitle) = 0;
+    virtual void showMessageToast(const QString& title, const QString& subtitle, const QString& symbol) = 0;
+    // A new pinned screenshot.
+    virtual void openPin(const QImage& image, double scale, const std::optional<QString>& path) = 0;
+    virtual void recordUsage(const QString& event, const JSONValue& properties) = 0;
+    virtual QDateTime now() { return QDateTime::currentDateTime(); }
+};
+
+// Takes, saves, copies, pins and announces stills, and copies the text shown in an area. One service for the
+// whole run of the recorder.
+// Thread: main thread only; text recognition runs on a worker and reports back on the main thread.
+class ScreenshotService {
+public:
+    // `recognizers` makes the text recognizer on first use; both outlive the service.
+    ScreenshotService(ScreenshotDesk& desk, const TextRecognizerFactory& recognizers);
+    ~ScreenshotService();
+    ScreenshotService(const ScreenshotService&) = delete;
+    ScreenshotService& operator=(const ScreenshotService&) = delete;
+
+    // The whole road of a still: self-timer, capture, shutter, delivery, usage event. Returns at once.
+    void capture(const CaptureTarget& target);
+    // Styles, saves, copies and announces `image`, and remembers it for pinning.
+    void deliver(const QImage& image, double scale);
+    // Copies the text shown in an area target to the clipboard. Returns at once.
+    void captureText(const CaptureTarget& target);
+    // Pins the last delivered still, else the file last saved (also by an earlier run).
+    void pinLast();
+
+    const QImage& lastImage() const { return lastImage_; }
+    const QImage& lastRawImage() const { return lastRawImage_; }
+    double lastScale() const { return lastScale_; }
+    const std::optional<QString>& lastURL() const { return lastURL_; }
+
+    // Called with the recognised lines once a text capture's recognition ended, for tests and benchmarks.
+    std::function<void()> onTextCaptured;
+
+    // ---- the pieces, as pure functions
+
+    // "Screenshot 2025-03-07 14.05.09" in the local time of `date`.
+    static QString fileName(const QDateTime& date);
+    // The file format and extension for the preference "screenshots.format" (exact, case-sensitive).
+    struct FileType {
+        StillImageEncoder::Format format = StillImageEncoder::Format::png;
+        QString fileExtension;
+    };
+    static FileType fileType(const QString& preference);
+    // Writes `image` as a new file in `folder` (created when missing): the first of "<name>.<ext>",
+    // "<name> 2.<ext>", "<name> 3.<ext>"… that does not exist, never replacing a file. Returns its path.
+    // Fails with the screenshot's wording: "Could not save the screenshot: cannot create png file", or the file
+    // system's text for the folder.
+    [[nodiscard]] static Result<QString> save(const QImage& image, double scale, const QString& folder,
+                                              const QString& formatPreference, const QDateTime& now);
+    // The clipboard content of a still: the image, and its PNG bytes under "image/png".
+    static std::unique_ptr<QMimeData> clipboardData(const QImage& image, double scale);
+    // Recognised words in reading order grouped into lines of text.
+    static QStringList lines(const std::vector<RecognizedText>& words);
+    // The folder of "screenshots.folder", a leading "~" standing for the home folder.
+    static QString folderPath(const QString& preference);
+    // The still at `path` with its pixels per point (its density ÷ 72, at least 1; 2 when it records none).
+    static std::optional<CapturedImage> readStill(const QString& path);
+
+    // Where a pinned screenshot opens: at most half the visible frame each way and never larger than the still's
+    // own size, centred in `visibleFrame`; and its smallest size, 80 points wide with its proportions.
+    struct PinGeometry {
+        QRectF frame;
+        QSizeF minimumSize;
+    };
+    static PinGeometry pinGeometry(const QSize& pixels, double scale, const QRectF& visibleFrame);
+
+    // The pixels of `image` as the platform recognizer reads them, lines in reading order. Slow; any thread.
+    [[nodiscard]] static Result<QStringList> recognizeText(TextRecognizer& recognizer, const QImage& image);
+
+private:
+    void captureNow(const CaptureTarget& target);
+    void recognize(QImage image);
+    void textRecognized(const Result<QStringList>& lines);
+
+    ScreenshotDesk& desk_;
+    const TextRecognizerFactory& recognizers_;
+    QImage lastImage_;
+    QImage lastRawImage_;
+    double lastScale_ = 2.0;
+    std::optional<QString> lastURL_;
+
+    struct Worker;
+    std::shared_ptr<Worker> worker_;
+    // Callbacks that outlive the service find it expired.
+    std::shared_ptr<int> alive_;
+};
+
+} // namespace vorlen
