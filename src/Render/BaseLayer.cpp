@@ -239,6 +239,28 @@ QImage blurredShadow(QSize size, const QRectF& shape, double radius, double sigm
     return shadow;
 }
 
+// The entry of `key`, moved to the front of `entries` (most recently used first); null when none.
+template <class Entry> const Entry* findKept(std::vector<Entry>& entries, const QString& key)
+{
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&key](const Entry& entry) { return entry.key == key; });
+    if (found == entries.end()) {
+        return nullptr;
+    }
+    std::rotate(entries.begin(), found, found + 1);
+    return &entries.front();
+}
+
+// `entry` in front, in place of the entry of its size; the least recently used size goes past kKeptSizes.
+template <class Entry> void keepForSize(std::vector<Entry>& entries, Entry entry, std::size_t kept)
+{
+    std::erase_if(entries, [&entry](const Entry& old) { return old.size == entry.size; });
+    entries.insert(entries.begin(), std::move(entry));
+    if (entries.size() > kept) {
+        entries.resize(kept);
+    }
+}
+
 QColor grey(double level)
 {
     return QColor::fromRgbF(float(level), float(level), float(level));
@@ -276,13 +298,14 @@ QString BaseLayer::backgroundKey(const BackgroundSettings& settings, QSizeF size
 std::optional<QImage> BaseLayer::keptBackground(const QString& key, RenderWarnings* warnings)
 {
     const std::scoped_lock lock(mutex_);
-    if (!background_ || background_->key != key) {
+    const BackgroundEntry* kept = findKept(backgrounds_, key);
+    if (kept == nullptr) {
         return std::nullopt;
     }
     if (warnings != nullptr) {
-        warnings->merge(background_->warnings);
+        warnings->merge(kept->warnings);
     }
-    return background_->image;
+    return kept->image;
 }
 
 QImage BaseLayer::background(const BackgroundSettings& settings, QSize size, RenderWarnings* warnings)
@@ -303,7 +326,7 @@ QImage BaseLayer::background(const BackgroundSettings& settings, QSize size, Ren
         warnings->merge(painted);
     }
     const std::scoped_lock lock(mutex_);
-    background_ = BackgroundEntry{key, image, std::move(painted)};
+    keepForSize(backgrounds_, BackgroundEntry{key, size, image, std::move(painted)}, kKeptSizes);
     return image;
 }
 
@@ -316,8 +339,11 @@ QImage BaseLayer::checkerboard(QSize size)
 {
     {
         const std::scoped_lock lock(mutex_);
-        if (!checkerboard_.isNull() && checkerboard_.size() == size) {
-            return checkerboard_;
+        const auto kept = std::find_if(checkerboards_.begin(), checkerboards_.end(),
+                                       [size](const QImage& board) { return board.size() == size; });
+        if (kept != checkerboards_.end()) {
+            std::rotate(checkerboards_.begin(), kept, kept + 1);
+            return checkerboards_.front();
         }
     }
     QImage board = scratchFrame(size);
@@ -327,7 +353,11 @@ QImage BaseLayer::checkerboard(QSize size)
     const int square = checkerSquare(size);
     fillCheckerboard(imageView(board), square, grey(0.82), grey(0.62), QPoint(0, size.height() - square));
     const std::scoped_lock lock(mutex_);
-    checkerboard_ = board;
+    std::erase_if(checkerboards_, [size](const QImage& kept) { return kept.size() == size; });
+    checkerboards_.insert(checkerboards_.begin(), board);
+    if (checkerboards_.size() > kKeptSizes) {
+        checkerboards_.resize(kKeptSizes);
+    }
     return board;
 }
 
@@ -692,8 +722,8 @@ QImage BaseLayer::shadowedBackdrop(const QString& key, const QImage& backdrop, c
 {
     {
         const std::scoped_lock lock(mutex_);
-        if (shadowedBackdrop_ && shadowedBackdrop_->key == key) {
-            return shadowedBackdrop_->image;
+        if (const KeyedImage* kept = findKept(shadowedBackdrops_, key)) {
+            return kept->image;
         }
     }
     QImage combined = backdrop.copy();
@@ -702,7 +732,7 @@ QImage BaseLayer::shadowedBackdrop(const QString& key, const QImage& backdrop, c
     }
     compositeOver(imageView(combined), constImageView(shadow), shadow.offset());
     const std::scoped_lock lock(mutex_);
-    shadowedBackdrop_ = KeyedImage{key, combined};
+    keepForSize(shadowedBackdrops_, KeyedImage{key, backdrop.size(), combined}, kKeptSizes);
     return combined;
 }
 

@@ -520,6 +520,44 @@ INSTANTIATE_TEST_SUITE_P(
         ShadowLookCase{"small", QRectF(10, 10, 100, 60), 8, ShadowLevel::soft, 1}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The timeline's small pictures and the preview's half-size frames are drawn by the preview's own renderer: none
+// of them may cost the full-size frame its kept background.
+TEST(BaseLayerTest, BackdropsOfOtherSizesLeaveTheFullSizeOneKept)
+{
+    for (const BackgroundKind kind : {BackgroundKind::gradient, BackgroundKind::none}) {
+        SCOPED_TRACE(int(kind));
+        ShadowCache shadows;
+        BaseLayer layer(std::nullopt, shadows);
+        Project project = plainProject();
+        project.background.kind = kind;
+        project.screen.shadow = ShadowLevel::medium;
+        const RenderState state = stateFor(project);
+        const auto backdropAt = [&](QSize size) {
+            BaseLayerInput input;
+            input.state = &state;
+            input.size = size;
+            input.layout = state.layout;
+            input.k = size.width() / kCanvas.width();
+            return layer.backdrop(input, true);
+        };
+        const QImage full = backdropAt(kBaseOutput);
+        const QImage background = layer.background(project.background, kBaseOutput);
+        ASSERT_FALSE(full.isNull());
+        for (const QSize other : {QSize(40, 22), QSize(160, 90)}) {
+            EXPECT_EQ(backdropAt(other).size(), other);
+        }
+        EXPECT_EQ(backdropAt(kBaseOutput).cacheKey(), full.cacheKey());
+        EXPECT_EQ(layer.background(project.background, kBaseOutput).cacheKey(), background.cacheKey());
+        // The size unused longest goes once a fourth arrives.
+        backdropAt(QSize(40, 22));
+        backdropAt(QSize(160, 90));
+        backdropAt(QSize(80, 44));
+        const QImage again = backdropAt(kBaseOutput);
+        EXPECT_NE(again.cacheKey(), full.cacheKey());
+        EXPECT_TRUE(again == full);
+    }
+}
+
 TEST(BaseLayerTest, ShadowCacheEmptiesWhenTheThirtyFourthKeyArrives)
 {
     ShadowCache shadows;
