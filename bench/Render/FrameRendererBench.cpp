@@ -181,5 +181,40 @@ void BM_ZoomingFrame(benchmark::State& bench)
 }
 BENCHMARK(BM_ZoomingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A corner-radius drag as the preview draws it: every frame a new radius (24 values, back and forth), so every
+// frame needs a new screen shadow. 1080p preview frames of the typical edit at t = 5.
+void BM_NewCornerRadiusFrame(benchmark::State& bench)
+{
+    ensureApplication();
+    const RenderState typical = typicalEdit(false);
+    FrameRenderer renderer;
+    int step = 0;
+    for (auto _ : bench) {
+        Project project = *typical.project;
+        project.screen.radius = 4 + (step++ % 24);
+        RenderState state = typical;
+        state.project = std::make_shared<const Project>(project);
+        benchmark::DoNotOptimize(renderer.render(state, &inputs().screen, &inputs().camera, 5, QSize(1920, 1080)));
+    }
+}
+BENCHMARK(BM_NewCornerRadiusFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A preview frame drawn right after a timeline picture (240 × 136) by the same renderer, as after an edit: the
+// small picture must not cost the frame its background and shadow.
+void BM_PreviewFrameAfterStripPicture(benchmark::State& bench)
+{
+    ensureApplication();
+    const RenderState state = typicalEdit(false);
+    FrameRenderer renderer;
+    renderer.render(state, &inputs().screen, &inputs().camera, 5, QSize(1920, 1080));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        renderer.render(state, &inputs().screen, &inputs().camera, 5, QSize(240, 136));
+        bench.ResumeTiming();
+        benchmark::DoNotOptimize(renderer.render(state, &inputs().screen, &inputs().camera, 5, QSize(1920, 1080)));
+    }
+}
+BENCHMARK(BM_PreviewFrameAfterStripPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 } // namespace vorlen
