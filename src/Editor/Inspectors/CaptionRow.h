@@ -12,6 +12,7 @@ namespace vorlen {
 
 class DesignButton;
 class EditorModel;
+struct Project;
 
 // The text field of a caption row: plain text that grows to show all of it; Return submits instead of breaking
 // the line. Thread: main thread only.
