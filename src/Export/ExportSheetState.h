@@ -81,8 +81,11 @@ public:
     ExportSheetState(const ExportSheetState&) = delete;
     ExportSheetState& operator=(const ExportSheetState&) = delete;
 
-    // Replaces the measuring function (tests); call before the first measurement is due.
-    void setMeasureForTesting(Measure measure, int delayMs);
+    // Replaces the measuring function (tests); call before the first measurement is due. Its results are kept
+    // for later openings only when `remembered`.
+    void setMeasureForTesting(Measure measure, int delayMs, bool remembered = false);
+    // Forgets the sizes measured by earlier openings (tests).
+    static void forgetMeasuredSizesForTesting();
 
     // ---- source
     const ExportSheetSource& source() const { return source_; }
@@ -211,6 +214,11 @@ private:
     void edited();
     void scheduleMeasure();
     void measureNow(const QString& key);
+    // Sets the measurement from an earlier one of the same settings and project, this opening's or an earlier
+    // one's; whether there was one.
+    bool recallMeasured(const QString& key);
+    // The options a measurement uses: the sheet's with the preferences applied.
+    ExportOptions measuredOptions() const;
     void runEnded();
     double estimateBytes() const;
 
@@ -233,6 +241,7 @@ private:
 
     // The estimate.
     Measure measure_;
+    bool remembersMeasurements_ = true;
     QTimer measureTimer_;
     QString scheduledKey_;
     std::optional<std::pair<QString, double>> measured_;
