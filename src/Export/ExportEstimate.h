@@ -24,7 +24,7 @@ public:
     ExportEstimate() = delete;
 
     // The temporary folder is named this followed by 8 upper-case hexadecimal digits, in the system's temporary
-    // folder; samples inside it are "sample-<index>.mp4".
+    // folder; the samples go into one file inside it, "samples.mp4".
     static constexpr const char* kFolderPrefix = "vorlen-estimate-";
     // A span up to this long is measured whole in one sample.
     static constexpr double kWholeSpanSeconds = 6;
