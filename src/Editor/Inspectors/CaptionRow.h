@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Document/CaptionTrack.h"
+#include "Core/Document/Project.h"
 
 #include <QPointer>
 #include <QTextEdit>
