@@ -1,5 +1,6 @@
 #include "Core/Settings/Prefs.h"
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Recorder/CaptureToast.h"
 #include "Recorder/DesktopRecorder.h"
 #include "Recorder/PickerOverlay.h"
 #include "Recorder/RecorderBenchDesktop.h"

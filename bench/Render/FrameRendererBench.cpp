@@ -2,6 +2,10 @@
 
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Project.h"
+#include "Platform/Image/Composite.h"
+#include "Platform/Image/Frame.h"
+#include "Platform/Image/GaussianBlur.h"
+#include "Platform/Image/RoundedRectMask.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
 #include "Render/RenderState.h"
@@ -14,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 
 namespace vorlen {
@@ -180,6 +185,80 @@ void BM_ZoomingFrame(benchmark::State& bench)
     }
 }
 BENCHMARK(BM_ZoomingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A corner-radius drag as the preview draws it: every frame a new radius, so every
+// frame needs a new screen shadow. 1080p preview frames of the typical edit at t = 5.
+void BM_NewCornerRadiusFrame(benchmark::State& bench)
+{
+    ensureApplication();
+    const RenderState typical = typicalEdit(false);
+    FrameRenderer renderer;
+    int step = 0;
+    for (auto _ : bench) {
+        Project project = *typical.project;
+        project.screen.radius = 4 + (step++ % 1000) * 0.01;
+        RenderState state = typical;
+        state.project = std::make_shared<const Project>(project);
+        benchmark::DoNotOptimize(renderer.render(state, &inputs().screen, &inputs().camera, 5, QSize(1920, 1080)));
+    }
+}
+BENCHMARK(BM_NewCornerRadiusFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The screen shadow of a 1080p frame at a new corner radius each time (the medium level, the typical edit's
+// screen rectangle). Arg 0: one blur of the whole rounded rectangle, as it was drawn before; 1: screenShadow(),
+// which blurs a narrowed copy and widens its straight stretches.
+void BM_ScreenShadowNewRadius(benchmark::State& bench)
+{
+    ensureApplication();
+    const RenderState state = typicalEdit(false);
+    const QRectF screen(state.layout.screenRect.x(), state.layout.screenRect.y(), state.layout.screenRect.width(),
+                        state.layout.screenRect.height());
+    const double ku = state.layout.unit;
+    const BaseLayer::ShadowShape shape = *BaseLayer::shadowShape(ShadowLevel::medium);
+    FrameRenderer renderer;
+    int step = 0;
+    for (auto _ : bench) {
+        const double radius = (4 + (step++ % 1000) * 0.01) * ku;
+        if (bench.range(0) == 1) {
+            benchmark::DoNotOptimize(
+                renderer.baseLayer().screenShadow(screen, radius, ShadowLevel::medium, 1, ku, kCanvas.height()));
+            continue;
+        }
+        const double blur = ku * shape.blur;
+        const QRectF moved = screen.translated(0, ku * shape.offset);
+        const QRect extent = moved.adjusted(-2 * blur, -2 * blur, 2 * blur, 2 * blur).toAlignedRect();
+        QImage coverage = std::move(makeMask(extent.size())).value();
+        const RoundedRectMask mask = roundedRectMask(moved.translated(-QPointF(extent.topLeft())), radius);
+        for (int y = 0; y < mask.coverage.height(); ++y) {
+            std::memcpy(coverage.scanLine(mask.origin.y() + y) + mask.origin.x(), mask.coverage.constScanLine(y),
+                        size_t(mask.coverage.width()));
+        }
+        gaussianBlur(maskView(coverage), blur * 0.5);
+        QImage shadow = std::move(makeFrame(extent.size())).value();
+        fillOver(imageView(shadow), QColor(0, 0, 0), constMaskView(coverage), QPoint(), shape.alphaFactor);
+        // Kept as screenShadow() keeps it, so both hold the same memory.
+        renderer.shadowCache().store(BaseLayer::shadowKey(screen, radius, ShadowLevel::medium, 1, kCanvas.height()),
+                                     shadow, true);
+    }
+}
+BENCHMARK(BM_ScreenShadowNewRadius)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A preview frame drawn right after a timeline picture (240 × 136) by the same renderer, as after an edit: the
+// small picture must not cost the frame its background and shadow.
+void BM_PreviewFrameAfterStripPicture(benchmark::State& bench)
+{
+    ensureApplication();
+    const RenderState state = typicalEdit(false);
+    FrameRenderer renderer;
+    renderer.render(state, &inputs().screen, &inputs().camera, 5, QSize(1920, 1080));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        renderer.render(state, &inputs().screen, &inputs().camera, 5, QSize(240, 136));
+        bench.ResumeTiming();
+        benchmark::DoNotOptimize(renderer.render(state, &inputs().screen, &inputs().camera, 5, QSize(1920, 1080)));
+    }
+}
+BENCHMARK(BM_PreviewFrameAfterStripPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vorlen

@@ -3,7 +3,6 @@
 #include "Export/Exporter.h"
 #include "Export/VideoExport.h"
 #include "Platform/Media/VideoPacketTimes.h"
-#include "Platform/Process/ThreadName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace vorlen {
 
@@ -90,75 +88,49 @@ Result<std::optional<double>> ExportEstimate::measure(const Project& project, co
         return ExportError::cancelled();
     }
 
+    // One export writes the samples one after another into one file: the composition, the decoders and the
+    // encoder are set up once, and the encoder puts a key frame where each sample starts, as the export's key frame
+    // interval has them (samples are a whole interval long).
     ExportOptions sampleOptions = options;
-    sampleOptions.useInOut = true;
-    const std::size_t count = windows->starts.size();
-    // One failed sample stops the others: the measurement has failed already.
-    std::atomic<bool> failed{false};
-    std::vector<std::optional<Error>> errors(count);
-    std::vector<QString> paths(count);
-    std::vector<std::thread> threads;
-    threads.reserve(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        Project sampleProject = project;
-        sampleProject.inPoint = windows->starts[index];
-        sampleProject.outPoint = windows->starts[index] + windows->length;
-        paths[index] = folder.filePath(QStringLiteral("sample-%1.mp4").arg(index));
-        threads.emplace_back([&, index, sampleProject = std::move(sampleProject)]() mutable {
-            nameCurrentThread("vorlen.estimate");
-            Exporter exporter(std::move(sampleProject), bundle, events, sampleOptions);
-            const auto exported = exporter.run(paths[index], {}, [&](double) {
-                if (isCancelled() || failed.load(std::memory_order_acquire)) {
-                    exporter.cancel();
-                }
-            });
-            if (!exported) {
-                errors[index] = exported.error();
-                failed.store(true, std::memory_order_release);
-            }
-        });
+    sampleOptions.useInOut = true; // no ending clip
+    std::vector<TimeRange> pieces;
+    for (const double sampleStart : windows->starts) {
+        pieces.push_back(TimeRange{sampleStart, sampleStart + windows->length});
     }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    const QString path = folder.filePath(QStringLiteral("samples.mp4"));
+    Exporter exporter(project, bundle, events, sampleOptions);
+    exporter.setPieces(std::move(pieces));
+    const auto exported = exporter.run(path, {}, [&](double) {
+        if (isCancelled()) {
+            exporter.cancel();
+        }
+    });
     if (isCancelled()) {
         return ExportError::cancelled();
     }
-    // The first sample's own failure, not the stops it caused in the others.
-    const auto firstFailure = std::find_if(errors.begin(), errors.end(), [](const std::optional<Error>& error) {
-        return error && error->code != Error::Code::cancelled;
-    });
-    if (firstFailure != errors.end()) {
-        return **firstFailure;
-    }
-    for (const std::optional<Error>& error : errors) {
-        if (error) {
-            return *error;
-        }
+    if (!exported) {
+        return exported.error();
     }
 
-    std::vector<SampleSize> sizes;
-    for (const QString& path : paths) {
-        const QFileInfo sample(path);
-        const Result<VideoPacketTimes> packets = readVideoPacketTimes(path);
-        if (!sample.isFile() || !packets) {
-            return ExportError::failed(QStringLiteral("Could not read the size of a sample export."));
+    const QFileInfo file(path);
+    const Result<VideoPacketTimes> packets = readVideoPacketTimes(path);
+    if (!file.isFile() || !packets) {
+        return ExportError::failed(QStringLiteral("Could not read the size of a sample export."));
+    }
+    SampleSize size;
+    size.fileBytes = double(file.size());
+    for (std::size_t index = 0; index < packets->packetBytes.size(); ++index) {
+        ++size.frames;
+        if (packets->isKeyFrame[index]) {
+            ++size.keyFrames;
+            size.keyFrameBytes += double(packets->packetBytes[index]);
+        } else {
+            size.otherFrameBytes += double(packets->packetBytes[index]);
         }
-        SampleSize size;
-        size.fileBytes = double(sample.size());
-        for (std::size_t index = 0; index < packets->packetBytes.size(); ++index) {
-            ++size.frames;
-            if (packets->isKeyFrame[index]) {
-                ++size.keyFrames;
-                size.keyFrameBytes += double(packets->packetBytes[index]);
-            } else {
-                size.otherFrameBytes += double(packets->packetBytes[index]);
-            }
-        }
-        sizes.push_back(size);
     }
     const int keyFrameInterval = VideoExport::writerSettings(options, QSize(2, 2), 30, false).keyFrameInterval;
-    return std::optional<double>(scaledBytes(sizes, windows->length, end - start, keyFrameInterval));
+    return std::optional<double>(
+        scaledBytes({size}, windows->length * double(windows->starts.size()), end - start, keyFrameInterval));
 }
 
 double ExportEstimate::scaledBytes(const std::vector<SampleSize>& samples, double sampleSeconds, double spanSeconds,

@@ -16,15 +16,15 @@ namespace vorlen {
 
 // Measures how large a constant-quality MP4 export of a project will be: renders up to three short samples with
 // the real exporter into a private temporary folder, adds up their sizes and scales the sum to the whole span.
-// At most 6 s of the timeline are rendered per measurement, however long the project; the samples are rendered at
-// the same time.
+// At most 6 s of the timeline are rendered per measurement, however long the project; the samples are rendered by
+// one export, one after another into one file, so what an export sets up is set up once.
 // Stateless. Thread: any thread but the main one (measure() blocks); several measurements may run at once.
 class ExportEstimate {
 public:
     ExportEstimate() = delete;
 
     // The temporary folder is named this followed by 8 upper-case hexadecimal digits, in the system's temporary
-    // folder; samples inside it are "sample-<index>.mp4".
+    // folder; the samples go into one file inside it, "samples.mp4".
     static constexpr const char* kFolderPrefix = "vorlen-estimate-";
     // A span up to this long is measured whole in one sample.
     static constexpr double kWholeSpanSeconds = 6;
@@ -71,11 +71,11 @@ public:
     // `options`, or none, without touching the file system, when the options are not measurable, the project
     // has no recording or its span is empty (with useInOut: from the in point, 0 when unset, to the out point,
     // the timeline duration when unset; otherwise the whole timeline).
-    // Each sample is an in-and-out export (so no ending clip), all at the same time, each on a thread of its own;
-    // the result is scaledBytes() of the samples.
-    // Fails when the temporary folder cannot be made, with a sample export's error unchanged, when a sample's
+    // The samples are written by one export without the ending clip (Exporter::setPieces), one after another;
+    // the result is scaledBytes() of them.
+    // Fails when the temporary folder cannot be made, with the sample export's error unchanged, when the samples'
     // size cannot be read, or with ExportError::cancelled() once `cancel` (may be null) is set: it is checked
-    // before each sample and during one. The temporary folder is removed however it ends.
+    // before the export and at each of its frames. The temporary folder is removed however it ends.
     // Slow: renders and encodes up to 6 s of video.
     [[nodiscard]] static Result<std::optional<double>> measure(const Project& project, const QString& bundle,
                                                                const RecordingEvents& events,

@@ -120,6 +120,7 @@ ExportSheetState::ExportSheetState(ExportSheetSource source, bool startInNLE, st
 {
     nle_ = startInNLE;
     setUp(startDestination);
+    recallMeasured(estimateKey());
     measurePool_.setMaxThreadCount(2);
     measureTimer_.setSingleShot(true);
     measureTimer_.setInterval(kMeasureDelayMs);
@@ -153,9 +154,10 @@ ExportSheetState::~ExportSheetState()
     measurePool_.waitForDone();
 }
 
-void ExportSheetState::setMeasureForTesting(Measure measure, int delayMs)
+void ExportSheetState::setMeasureForTesting(Measure measure, int delayMs, bool remembered)
 {
     measure_ = std::move(measure);
+    remembersMeasurements_ = remembered;
     measureTimer_.setInterval(delayMs);
     if (measureTimer_.isActive()) {
         measureTimer_.start();
@@ -919,6 +921,60 @@ void ExportSheetState::cancelRun()
 
 // ---- the estimate
 
+namespace {
+
+// A size measured earlier in this process, with everything it was measured from.
+struct MeasuredSize {
+    QString key;
+    ExportOptions options;
+    QString bundle;
+    Project project;
+    RecordingEvents events;
+    double bytes = 0;
+};
+
+// A sheet opened again over an unchanged project finds its sizes here instead of encoding the samples again.
+// Main thread only; the most recent last.
+std::vector<MeasuredSize>& measuredSizes()
+{
+    static std::vector<MeasuredSize> sizes;
+    return sizes;
+}
+
+constexpr std::size_t kMeasuredSizesKept = 16;
+
+} // namespace
+
+void ExportSheetState::forgetMeasuredSizesForTesting()
+{
+    measuredSizes().clear();
+}
+
+ExportOptions ExportSheetState::measuredOptions() const
+{
+    ExportOptions options = options_;
+    ExportPreferences::apply(options);
+    return options;
+}
+
+bool ExportSheetState::recallMeasured(const QString& key)
+{
+    if (!remembersMeasurements_ || nle_ || (measured_ && measured_->first == key)) {
+        return false;
+    }
+    const ExportOptions options = measuredOptions();
+    const std::vector<MeasuredSize>& sizes = measuredSizes();
+    const auto found = std::find_if(sizes.rbegin(), sizes.rend(), [&](const MeasuredSize& size) {
+        return size.key == key && size.options == options && size.bundle == source_.bundle &&
+               size.project == source_.project && size.events == source_.events;
+    });
+    if (found == sizes.rend()) {
+        return false;
+    }
+    measured_ = std::make_pair(key, found->bytes);
+    return true;
+}
+
 void ExportSheetState::scheduleMeasure()
 {
     const QString key = estimateKey();
@@ -929,6 +985,8 @@ void ExportSheetState::scheduleMeasure()
     if (measureCancel_ && measuringKey_ != key) {
         measureCancel_->store(true);
     }
+    // Settings measured before show their size at once; the pass that follows finds it and returns.
+    recallMeasured(key);
     measureTimer_.start();
 }
 
@@ -937,14 +995,17 @@ void ExportSheetState::measureNow(const QString& key)
     if (nle_ || progress_ || result_ || key != estimateKey()) {
         return;
     }
+    if (recallMeasured(key)) {
+        emit changed();
+        return;
+    }
     if (measured_ && measured_->first == key) {
         return;
     }
-    ExportOptions options = options_;
-    if (!ExportEstimate::isMeasurable(options) || !source_.project.recording) {
+    if (!ExportEstimate::isMeasurable(options_) || !source_.project.recording) {
         return;
     }
-    ExportPreferences::apply(options);
+    const ExportOptions options = measuredOptions();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     measureCancel_ = cancel;
     measuring_ = true;
@@ -956,9 +1017,16 @@ void ExportSheetState::measureNow(const QString& key)
         Result<std::optional<double>> bytes = measure(project, bundle, events, options, cancel.get());
         QMetaObject::invokeMethod(
             this,
-            [this, cancel, key, bytes = std::move(bytes)] {
+            [this, cancel, key, options, project, bundle, events, bytes = std::move(bytes)] {
                 if (!cancel->load() && bytes && *bytes) {
                     measured_ = std::make_pair(key, **bytes);
+                    if (remembersMeasurements_) {
+                        std::vector<MeasuredSize>& sizes = measuredSizes();
+                        if (sizes.size() >= kMeasuredSizesKept) {
+                            sizes.erase(sizes.begin());
+                        }
+                        sizes.push_back(MeasuredSize{key, options, bundle, project, events, **bytes});
+                    }
                 }
                 // Only the pass still measuring for the current settings ends the "Measuring" state.
                 if (measuringKey_ == key && measureCancel_ == cancel) {

@@ -89,8 +89,11 @@ public:
     // The user's own storage is set up far enough to offer it ("settings.s3.bucket" and the access key ID stored).
     static bool s3Configured();
 
-    // Replaces the measuring function (tests); call before the first measurement is due.
-    void setMeasureForTesting(Measure measure, int delayMs);
+    // Replaces the measuring function (tests); call before the first measurement is due. Its results are kept
+    // for later openings only when `remembered`.
+    void setMeasureForTesting(Measure measure, int delayMs, bool remembered = false);
+    // Forgets the sizes measured by earlier openings (tests).
+    static void forgetMeasuredSizesForTesting();
 
     // ---- source
     const ExportSheetSource& source() const { return source_; }
@@ -223,6 +226,11 @@ private:
     void edited();
     void scheduleMeasure();
     void measureNow(const QString& key);
+    // Sets the measurement from an earlier one of the same settings and project, this opening's or an earlier
+    // one's; whether there was one.
+    bool recallMeasured(const QString& key);
+    // The options a measurement uses: the sheet's with the preferences applied.
+    ExportOptions measuredOptions() const;
     void runEnded();
     void uploadFinished(Result<QString> link, const QString& outputPath);
     double estimateBytes() const;
@@ -248,6 +256,7 @@ private:
 
     // The estimate.
     Measure measure_;
+    bool remembersMeasurements_ = true;
     QTimer measureTimer_;
     QString scheduledKey_;
     std::optional<std::pair<QString, double>> measured_;

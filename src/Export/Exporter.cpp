@@ -99,23 +99,29 @@ std::optional<Error> readingFailure(const RenderWarnings& warnings, const QStrin
     return std::nullopt;
 }
 
-// Mixes `range` from `mixer` in stretches of at most kAudioChunkFrames (the last one cut at the range end) into
-// `sink`. `beforeAppend` is called with each stretch's start tick. Stops quietly once `stopped` says so.
-Result<void> pumpAudio(AudioMixer& mixer, ExportSink& sink, ExportRange range, const std::function<bool()>& stopped,
-                       const std::function<void(MediaTicks stretchStart)>& beforeAppend)
+// Mixes `ranges` from `mixer`, one after another, in stretches of at most kAudioChunkFrames (the last of each
+// cut at its end) into `sink`. `beforeAppend` is called with each stretch's start in the output (the ranges laid
+// end to end from 0). Stops quietly once `stopped` says so.
+Result<void> pumpAudio(AudioMixer& mixer, ExportSink& sink, const std::vector<ExportRange>& ranges,
+                       const std::function<bool()>& stopped,
+                       const std::function<void(MediaTicks outputStart)>& beforeAppend)
 {
     std::vector<float> samples(std::size_t(kAudioChunkFrames) * AudioMixer::kChannelCount);
-    for (MediaTicks at = range.start; at < range.end();) {
-        if (stopped()) {
-            return {};
+    MediaTicks output = 0;
+    for (const ExportRange& range : ranges) {
+        for (MediaTicks at = range.start; at < range.end();) {
+            if (stopped()) {
+                return {};
+            }
+            const std::int64_t frames = std::min<std::int64_t>(kAudioChunkFrames, range.end() - at);
+            mixer.mix(at, frames, samples.data());
+            beforeAppend(output + (at - range.start));
+            if (auto appended = sink.appendAudio(samples.data(), frames); !appended) {
+                return appended;
+            }
+            at += frames;
         }
-        const std::int64_t frames = std::min<std::int64_t>(kAudioChunkFrames, range.end() - at);
-        mixer.mix(at, frames, samples.data());
-        beforeAppend(at);
-        if (auto appended = sink.appendAudio(samples.data(), frames); !appended) {
-            return appended;
-        }
-        at += frames;
+        output += range.duration;
     }
     return {};
 }
@@ -195,6 +201,11 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
     const ExportSink::Plan& plan = *planned;
 
     ExportSink::Stream stream;
+    // The spans written, one after another: the export's range, or the pieces.
+    std::vector<ExportRange> ranges;
+    // Frames of each span, and where each span starts in the output.
+    std::vector<std::int64_t> firstFrames;
+    std::vector<MediaTicks> outputStarts;
     std::int64_t frames = 0;
     if (plan.composition) {
         auto built = ExportComposition::make(project_, bundle_, events_, options_, *plan.composition,
@@ -211,11 +222,32 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
         }
         stream.range =
             ExportComposition::timeRange(project_, options_).value_or(ExportRange{0, stream.composition->duration});
-        if (plan.frameCount) {
-            frames = plan.frameCount(stream.range, *stream.composition);
-            if (frames <= 0) {
-                return plan.emptyRange.value_or(ExportError::failed(QStringLiteral("The export range is empty.")));
+        if (pieces_.empty()) {
+            ranges.push_back(stream.range);
+        }
+        for (const TimeRange& piece : pieces_) {
+            const MediaTicks start = ticksFromSeconds(piece.lower);
+            const MediaTicks end = std::min(ticksFromSeconds(piece.upper), stream.composition->duration);
+            if (start < 0 || end <= start) {
+                return ExportError::failed(QStringLiteral("The export range is empty."));
             }
+            ranges.push_back(ExportRange{start, end - start});
+        }
+        MediaTicks output = 0;
+        for (const ExportRange& range : ranges) {
+            firstFrames.push_back(frames);
+            outputStarts.push_back(output);
+            output += range.duration;
+            if (plan.frameCount) {
+                const std::int64_t count = plan.frameCount(range, *stream.composition);
+                if (count <= 0) {
+                    return plan.emptyRange.value_or(ExportError::failed(QStringLiteral("The export range is empty.")));
+                }
+                frames += count;
+            }
+        }
+        if (!pieces_.empty()) {
+            stream.range = ExportRange{ranges.front().start, output};
         }
         stream.withAudio = plan.takesAudio && VideoExport::hasAudio(*stream.composition);
         if (plan.needsAudio && !stream.withAudio) {
@@ -232,7 +264,11 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
         return cancelled() ? ExportError::cancelled() : error;
     };
 
-    const ExportRange range = stream.range;
+    // The output's length, and where frame `index` comes from: its span and its frame within the span.
+    const double outputSeconds = std::max(secondsFromTicks(stream.range.duration), 0.01);
+    const auto spanOf = [&](std::int64_t index) {
+        return std::size_t(std::upper_bound(firstFrames.begin(), firstFrames.end(), index) - firstFrames.begin()) - 1;
+    };
     const double capped = kMaxProgressWhileEncoding;
     // The first failure of the audio thread, and what stops it early (the frames failed).
     std::optional<Error> audioError;
@@ -248,8 +284,8 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
             audio.emplace([&] {
                 nameCurrentThread("vorlen.export.a");
                 AudioMixer mixer(*composition);
-                auto pumped = pumpAudio(mixer, sink, range, audioStopped,
-                                        [&](MediaTicks at) { pacer.waitToMix(at - range.start); });
+                auto pumped = pumpAudio(mixer, sink, ranges, audioStopped,
+                                        [&](MediaTicks outputAt) { pacer.waitToMix(outputAt); });
                 if (!pumped) {
                     audioError = pumped.error();
                     audioFailed.store(true, std::memory_order_release);
@@ -259,15 +295,21 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
         }
         FramePipeline pipeline(composition, &cancelled_);
         const Result<void> drawn = pipeline.run(
-            frames, [&](std::int64_t index) { return range.start + plan.frameOffset(index, *composition); },
+            frames,
+            [&](std::int64_t index) {
+                const std::size_t span = spanOf(index);
+                return ranges[span].start + plan.frameOffset(index - firstFrames[span], *composition);
+            },
             [&](std::int64_t index, QImage frame) -> Result<void> {
                 if (audioFailed.load(std::memory_order_acquire)) {
                     return ExportError::failed(QStringLiteral("Mixing the sound failed."));
                 }
-                const MediaTicks offset = plan.frameOffset(index, *composition);
+                const std::size_t span = spanOf(index);
+                const MediaTicks offset =
+                    outputStarts[span] + plan.frameOffset(index - firstFrames[span], *composition);
                 pacer.videoReached(offset);
                 if (progress && plan.progressByFrameTime) {
-                    progress(std::min(secondsFromTicks(offset) / std::max(range.durationSeconds(), 0.01), capped));
+                    progress(std::min(secondsFromTicks(offset) / outputSeconds, capped));
                 }
                 if (Result<void> appended = sink.appendVideo(frame); !appended) {
                     return appended;
@@ -293,10 +335,10 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
         }
     } else if (stream.withAudio) {
         AudioMixer mixer(*stream.composition);
-        const double rangeSeconds = range.durationSeconds();
-        auto pumped = pumpAudio(mixer, sink, range, audioStopped, [&](MediaTicks at) {
+        const double rangeSeconds = stream.range.durationSeconds();
+        auto pumped = pumpAudio(mixer, sink, ranges, audioStopped, [&](MediaTicks outputAt) {
             if (progress) {
-                progress(AudioExport::progressFraction(secondsFromTicks(at - range.start), rangeSeconds, capped));
+                progress(AudioExport::progressFraction(secondsFromTicks(outputAt), rangeSeconds, capped));
             }
         });
         if (!pumped) {
@@ -319,6 +361,11 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
         return finished;
     }
     return {};
+}
+
+void Exporter::setPieces(std::vector<TimeRange> pieces)
+{
+    pieces_ = std::move(pieces);
 }
 
 void Exporter::cancel()

@@ -74,6 +74,11 @@ public:
     [[nodiscard]] Result<void> run(const QString& destination, const std::vector<TimeRange>& speechRanges,
                                    const ExportProgress& progress);
 
+    // Makes run() write these spans of the timeline (seconds, lower before upper) one after another into the one
+    // file, in place of the options' range: samples of a long export, with the composition, decoders and encoder
+    // set up once for all of them. An empty list restores the range. Call before run().
+    void setPieces(std::vector<TimeRange> pieces);
+
     // Asks the running export to stop at its next frame or audio stretch; run() then removes its temporary file
     // and fails with ExportError::cancelled(). Once set, never reset. Any thread, any time; never blocks.
     void cancel();
@@ -95,6 +100,7 @@ private:
     const RecordingEvents events_;
     const ExportOptions options_;
     std::atomic<bool> cancelled_{false};
+    std::vector<TimeRange> pieces_;
 
     mutable std::mutex warningsMutex_;
     // Guarded by warningsMutex_:

@@ -8,6 +8,7 @@
 #include "Platform/Capture/X11WindowMover.h"
 #include "Platform/Process/HostClock.h"
 #include "Recorder/AreaPicker.h"
+#include "Recorder/CameraPreviewBubble.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/CaptureToast.h"
 #include "Recorder/ChromeGeometry.h"

@@ -147,6 +147,120 @@ QImage backdropAround(const QImage& backdrop, const std::optional<QTransform>& z
     return frame;
 }
 
+// Black at `alpha` through the coverage of the rounded rectangle `shape` (placed in a picture of `size`) blurred
+// with `sigma`.
+QImage blurredShadowWhole(QSize size, const QRectF& shape, double radius, double sigma, double alpha)
+{
+    Result<QImage> made = makeMask(size);
+    QImage shadow = newFrame(size);
+    if (!made || shadow.isNull()) {
+        return QImage();
+    }
+    QImage coverage = std::move(made).value();
+    const RoundedRectMask shapeMask = roundedRectMask(shape, radius);
+    if (!shapeMask.isEmpty()) {
+        const MaskView to = maskView(coverage);
+        const QRect part = QRect(shapeMask.origin, shapeMask.coverage.size()).intersected(to.rect());
+        const ConstMaskView from = constMaskView(shapeMask.coverage);
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::memcpy(to.row(y) + part.left(),
+                        from.row(y - shapeMask.origin.y()) + (part.left() - shapeMask.origin.x()),
+                        size_t(part.width()));
+        }
+    }
+    gaussianBlur(maskView(coverage), sigma);
+    fillOver(imageView(shadow), QColor(0, 0, 0), constMaskView(coverage), QPoint(), alpha);
+    return shadow;
+}
+
+// Along one axis of a shadow: the pixel `at` whose value the `removed` pixels after it repeat. The shape's
+// straight stretch between its round corners is the same in every column (or row), and so is its blur wherever
+// the blur reaches nothing else: such a stretch is drawn once, narrowed by `removed` pixels, and widened again
+// by repeating one of its pixels. `removed` is a multiple of the blur's reduced grid, so the far side of the
+// narrowed picture sits on the same grid as in the whole one and blurs to the same values. None (0 removed)
+// when the stretch is too short to gain anything.
+struct ShadowStretch {
+    int at = 0;
+    int removed = 0;
+};
+
+ShadowStretch shadowStretch(double shapeStart, double shapeEnd, double radius, double sigma)
+{
+    // What one blurred pixel reads, with room for the reduced grid's averaging and its way back up.
+    const int reach = int(std::ceil(4 * sigma)) + 8 + 2 * int(std::ceil(sigma / 4));
+    const int first = int(std::ceil(shapeStart + radius)) + 1;
+    const int last = int(std::floor(shapeEnd - radius)) - 2;
+    // A power of two no finer than the blur's reduced grid (at most σ ÷ 4).
+    int grid = 1;
+    while (grid < sigma / 2) {
+        grid *= 2;
+    }
+    const int spare = last - first - 2 * reach;
+    const int removed = spare > 0 ? spare / grid * grid : 0;
+    if (removed < 64) {
+        return {};
+    }
+    return {first + reach, removed};
+}
+
+// blurredShadowWhole() for a large shape, drawn as a narrowed copy whose straight stretches are widened again.
+QImage blurredShadow(QSize size, const QRectF& shape, double radius, double sigma, double alpha)
+{
+    const double r = std::clamp(radius, 0.0, 0.5 * std::min(shape.width(), shape.height()));
+    const ShadowStretch across = shadowStretch(shape.left(), shape.right(), r, sigma);
+    const ShadowStretch down = shadowStretch(shape.top(), shape.bottom(), r, sigma);
+    if (across.removed == 0 && down.removed == 0) {
+        return blurredShadowWhole(size, shape, radius, sigma, alpha);
+    }
+    const QImage narrow =
+        blurredShadowWhole(size - QSize(across.removed, down.removed),
+                           shape.adjusted(0, 0, -across.removed, -down.removed), radius, sigma, alpha);
+    QImage shadow = uninitializedFrame(size);
+    if (narrow.isNull() || shadow.isNull()) {
+        return QImage();
+    }
+    const ConstImageView from = constImageView(narrow);
+    const ImageView to = imageView(shadow);
+    const int left = across.removed > 0 ? across.at + 1 : size.width();
+    const int right = size.width() - left - across.removed;
+    for (int y = 0; y < size.height(); ++y) {
+        int row = y;
+        if (down.removed > 0 && y > down.at) {
+            row = y <= down.at + down.removed ? down.at : y - down.removed;
+        }
+        const QRgb* source = reinterpret_cast<const QRgb*>(from.row(row));
+        QRgb* target = reinterpret_cast<QRgb*>(to.row(y));
+        std::memcpy(target, source, size_t(left) * 4);
+        if (across.removed > 0) {
+            std::fill_n(target + left, across.removed, source[across.at]);
+            std::memcpy(target + left + across.removed, source + left, size_t(right) * 4);
+        }
+    }
+    return shadow;
+}
+
+// The entry of `key`, moved to the front of `entries` (most recently used first); null when none.
+template <class Entry> const Entry* findKept(std::vector<Entry>& entries, const QString& key)
+{
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&key](const Entry& entry) { return entry.key == key; });
+    if (found == entries.end()) {
+        return nullptr;
+    }
+    std::rotate(entries.begin(), found, found + 1);
+    return &entries.front();
+}
+
+// `entry` in front, in place of the entry of its size; the least recently used size goes past kKeptSizes.
+template <class Entry> void keepForSize(std::vector<Entry>& entries, Entry entry, std::size_t kept)
+{
+    std::erase_if(entries, [&entry](const Entry& old) { return old.size == entry.size; });
+    entries.insert(entries.begin(), std::move(entry));
+    if (entries.size() > kept) {
+        entries.resize(kept);
+    }
+}
+
 QColor grey(double level)
 {
     return QColor::fromRgbF(float(level), float(level), float(level));
@@ -184,13 +298,14 @@ QString BaseLayer::backgroundKey(const BackgroundSettings& settings, QSizeF size
 std::optional<QImage> BaseLayer::keptBackground(const QString& key, RenderWarnings* warnings)
 {
     const std::scoped_lock lock(mutex_);
-    if (!background_ || background_->key != key) {
+    const BackgroundEntry* kept = findKept(backgrounds_, key);
+    if (kept == nullptr) {
         return std::nullopt;
     }
     if (warnings != nullptr) {
-        warnings->merge(background_->warnings);
+        warnings->merge(kept->warnings);
     }
-    return background_->image;
+    return kept->image;
 }
 
 QImage BaseLayer::background(const BackgroundSettings& settings, QSize size, RenderWarnings* warnings)
@@ -211,7 +326,7 @@ QImage BaseLayer::background(const BackgroundSettings& settings, QSize size, Ren
         warnings->merge(painted);
     }
     const std::scoped_lock lock(mutex_);
-    background_ = BackgroundEntry{key, image, std::move(painted)};
+    keepForSize(backgrounds_, BackgroundEntry{key, size, image, std::move(painted)}, kKeptSizes);
     return image;
 }
 
@@ -224,8 +339,11 @@ QImage BaseLayer::checkerboard(QSize size)
 {
     {
         const std::scoped_lock lock(mutex_);
-        if (!checkerboard_.isNull() && checkerboard_.size() == size) {
-            return checkerboard_;
+        const auto kept = std::find_if(checkerboards_.begin(), checkerboards_.end(),
+                                       [size](const QImage& board) { return board.size() == size; });
+        if (kept != checkerboards_.end()) {
+            std::rotate(checkerboards_.begin(), kept, kept + 1);
+            return checkerboards_.front();
         }
     }
     QImage board = scratchFrame(size);
@@ -235,7 +353,11 @@ QImage BaseLayer::checkerboard(QSize size)
     const int square = checkerSquare(size);
     fillCheckerboard(imageView(board), square, grey(0.82), grey(0.62), QPoint(0, size.height() - square));
     const std::scoped_lock lock(mutex_);
-    checkerboard_ = board;
+    std::erase_if(checkerboards_, [size](const QImage& kept) { return kept.size() == size; });
+    checkerboards_.insert(checkerboards_.begin(), board);
+    if (checkerboards_.size() > kKeptSizes) {
+        checkerboards_.resize(kKeptSizes);
+    }
     return board;
 }
 
@@ -298,25 +420,11 @@ std::optional<QImage> BaseLayer::screenShadow(const QRectF& screen, double radiu
     const QRectF moved = screen.translated(0, ku * shape->offset);
     const QRectF reach = moved.adjusted(-2 * blur, -2 * blur, 2 * blur, 2 * blur).intersected(kPixelBounds);
     const QRect extent = reach.toAlignedRect();
-    Result<QImage> made = makeMask(extent.size());
-    QImage shadow = newFrame(extent.size());
-    if (!made || shadow.isNull()) {
+    QImage shadow =
+        blurredShadow(extent.size(), moved.translated(-QPointF(extent.topLeft())), radius, blur * 0.5, alpha);
+    if (shadow.isNull()) {
         return std::nullopt;
     }
-    QImage coverage = std::move(made).value();
-    const RoundedRectMask shapeMask = roundedRectMask(moved.translated(-QPointF(extent.topLeft())), radius);
-    if (!shapeMask.isEmpty()) {
-        const MaskView to = maskView(coverage);
-        const QRect part = QRect(shapeMask.origin, shapeMask.coverage.size()).intersected(to.rect());
-        const ConstMaskView from = constMaskView(shapeMask.coverage);
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            std::memcpy(to.row(y) + part.left(),
-                        from.row(y - shapeMask.origin.y()) + (part.left() - shapeMask.origin.x()),
-                        size_t(part.width()));
-        }
-    }
-    gaussianBlur(maskView(coverage), blur * 0.5);
-    fillOver(imageView(shadow), QColor(0, 0, 0), constMaskView(coverage), QPoint(), alpha);
     shadow.setOffset(extent.topLeft());
     shadows_.store(key, shadow, true);
     return shadow;
@@ -614,8 +722,8 @@ QImage BaseLayer::shadowedBackdrop(const QString& key, const QImage& backdrop, c
 {
     {
         const std::scoped_lock lock(mutex_);
-        if (shadowedBackdrop_ && shadowedBackdrop_->key == key) {
-            return shadowedBackdrop_->image;
+        if (const KeyedImage* kept = findKept(shadowedBackdrops_, key)) {
+            return kept->image;
         }
     }
     QImage combined = backdrop.copy();
@@ -624,7 +732,7 @@ QImage BaseLayer::shadowedBackdrop(const QString& key, const QImage& backdrop, c
     }
     compositeOver(imageView(combined), constImageView(shadow), shadow.offset());
     const std::scoped_lock lock(mutex_);
-    shadowedBackdrop_ = KeyedImage{key, combined};
+    keepForSize(shadowedBackdrops_, KeyedImage{key, backdrop.size(), combined}, kKeptSizes);
     return combined;
 }
 

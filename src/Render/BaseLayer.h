@@ -23,6 +23,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vorlen {
 
@@ -54,8 +55,8 @@ struct BaseLayerInput {
 // is resampled or rasterised once, straight to its place in the zoomed output, so an unzoomed intermediate frame
 // never exists.
 // Geometry: output pixels, origin top-left, y down. r = layout.screenRect × k; ku = k × layout.unit.
-// Keeps the last background, the last background with the screen shadow on it (one entry each), the
-// rounded-rectangle masks and, in the renderer's ShadowCache, the rasterised shadows.
+// Keeps the last background and the last background with the screen shadow on it (one entry each per output size,
+// for the last few sizes), the rounded-rectangle masks and, in the renderer's ShadowCache, the rasterised shadows.
 // Thread: any thread, locked inside: the lock guards the background and checkerboard entries and is never held
 // while painting. Backgrounds are painted one at a time; for the other entries two threads that miss at once both
 // paint and the later store wins.
@@ -152,14 +153,21 @@ public:
     static void zoomBlur(QImage& frame, double amount, RenderQuality quality);
 
 private:
+    // The caches below keep one entry per output size, for the kKeptSizes sizes used last: the preview's frames,
+    // its half-size frames and the timeline's small pictures share one renderer, and each would otherwise throw
+    // out the others' pictures.
+    static constexpr std::size_t kKeptSizes = 3;
+
     struct BackgroundEntry {
         QString key;
+        QSize size;
         QImage image;
         RenderWarnings warnings;
     };
 
     struct KeyedImage {
         QString key;
+        QSize size;
         QImage image;
     };
 
@@ -201,9 +209,9 @@ private:
     std::mutex paintingBackground_;
     // Guards the four entries below.
     std::mutex mutex_;
-    std::optional<BackgroundEntry> background_;
-    QImage checkerboard_;
-    std::optional<KeyedImage> shadowedBackdrop_;
+    std::vector<BackgroundEntry> backgrounds_; // most recently used first
+    std::vector<QImage> checkerboards_;
+    std::vector<KeyedImage> shadowedBackdrops_;
     QImage scratch_;
 };
 

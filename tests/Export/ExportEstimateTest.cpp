@@ -238,6 +238,51 @@ TEST_F(ExportEstimateTest, ALongSpanIsScaledFromThreeSamples)
     EXPECT_LT(**measured, 6.0 * **twoSeconds);
 }
 
+// The estimate against the size of the same export made in full, over an 8 s timeline (four passes over the
+// take), so that it comes from three samples.
+struct EstimateAccuracyCase {
+    const char* name;
+    ExportFormat format;
+    ExportQuality quality;
+    bool useInOut;
+};
+
+class ExportEstimateAccuracyTest : public ExportEstimateTest,
+                                   public testing::WithParamInterface<EstimateAccuracyCase> {};
+
+TEST_P(ExportEstimateAccuracyTest, IsCloseToTheSizeOfTheExport)
+{
+    Project project = ExportDemo::shared().project();
+    project.clips = {Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}),
+                     Clip(0, 2, RecordingSource{})};
+    ExportOptions options;
+    options.format = GetParam().format;
+    options.quality = GetParam().quality;
+    options.useInOut = GetParam().useInOut;
+    if (options.useInOut) {
+        project.inPoint = 0.5; // 7 s of the 8
+    }
+    const auto measured = measure(project, options);
+    ASSERT_TRUE(measured) << measured.error().message.toStdString();
+    ASSERT_TRUE(*measured);
+
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("whole.mp4"));
+    Exporter exporter(project, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options);
+    ASSERT_TRUE(exporter.run(path, {}, {}));
+    const double exported = double(QFileInfo(path).size());
+    EXPECT_NEAR(**measured / exported, 1.0, 0.15) << **measured << " estimated, " << exported << " exported";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ExportEstimateAccuracyTest,
+    testing::Values(EstimateAccuracyCase{"h264Best", ExportFormat::mp4H264, ExportQuality::best, false},
+                    EstimateAccuracyCase{"h264Web", ExportFormat::mp4H264, ExportQuality::web, false},
+                    EstimateAccuracyCase{"h264DraftInToOut", ExportFormat::mp4H264, ExportQuality::draft, true},
+                    EstimateAccuracyCase{"hevcBest", ExportFormat::mp4HEVC, ExportQuality::best, false},
+                    EstimateAccuracyCase{"hevcSocialInToOut", ExportFormat::mp4HEVC, ExportQuality::social, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(ExportEstimateTest, AFailingSampleFailsAndLeavesNoFolder)
 {
     Project project = ExportDemo::shared().project();

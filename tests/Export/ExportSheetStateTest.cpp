@@ -289,6 +289,64 @@ TEST_F(ExportSheetStateTest, OpeningMeasuresAtOnceAndChangesWaitTheDelay)
     EXPECT_EQ(state->measurementsStarted(), 1);
 }
 
+TEST_F(ExportSheetStateTest, ALaterOpeningShowsSizesMeasuredForTheSameProjectAtOnce)
+{
+    ExportSheetState::forgetMeasuredSizesForTesting();
+    // One project throughout: a project made anew has ids of its own.
+    const Project project = sheetStateProject();
+    int measured = 0;
+    const auto open = [&](Project project) {
+        auto state = std::make_unique<ExportSheetState>(sheetStateSource(std::move(project)), false, std::nullopt);
+        state->setMeasureForTesting(
+            [&measured](const Project&, const QString&, const RecordingEvents&, const ExportOptions&,
+                        const std::atomic<bool>*) -> Result<std::optional<double>> {
+                ++measured;
+                return std::optional<double>(5'000'000 + measured);
+            },
+            40, true);
+        return state;
+    };
+    const auto settle = [] {
+        QThread::msleep(250);
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+    };
+    {
+        const auto first = open(project);
+        ASSERT_TRUE(sheetStateWaitFor([&] { return first->measuredBytes().has_value(); }));
+        first->setQuality(ExportQuality::web);
+        ASSERT_TRUE(sheetStateWaitFor([&] { return first->measuredBytes().has_value(); }));
+        ASSERT_EQ(measured, 2);
+    }
+
+    // Both settings come back without a measurement: on opening, and when the quality is chosen again.
+    const auto second = open(project);
+    EXPECT_EQ(second->measuredBytes(), std::optional<double>(5'000'001));
+    EXPECT_TRUE(second->summary().startsWith(QStringLiteral("\u2248 "))) << second->summary().toStdString();
+    second->setQuality(ExportQuality::web);
+    EXPECT_EQ(second->measuredBytes(), std::optional<double>(5'000'002));
+    settle();
+    EXPECT_EQ(measured, 2);
+    EXPECT_EQ(second->measurementsStarted(), 0);
+
+    // An edited project, or a preference that changes the picture, is measured afresh.
+    Project edited = project;
+    edited.clips.front().speed = 2;
+    edited.clips.push_back(Clip(0, 30, RecordingSource{}));
+    const auto third = open(edited);
+    EXPECT_FALSE(third->measuredBytes().has_value());
+    ASSERT_TRUE(sheetStateWaitFor([&] { return third->measuredBytes().has_value(); }));
+    EXPECT_EQ(measured, 3);
+
+    ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, !Prefs::value(Prefs::exportBrandWatermark)));
+    const auto fourth = open(project);
+    EXPECT_FALSE(fourth->measuredBytes().has_value());
+    ASSERT_TRUE(sheetStateWaitFor([&] { return fourth->measuredBytes().has_value(); }));
+    EXPECT_EQ(measured, 4);
+    ExportSheetState::forgetMeasuredSizesForTesting();
+}
+
 TEST_F(ExportSheetStateTest, ProResAndAFixedBitrateNeverSayUpTo)
 {
     const auto state = makeState();

@@ -6,7 +6,10 @@
 #include "Export/ExportComposition.h"
 #include "Export/ExportPreferences.h"
 #include "Export/ExporterFixtures.h"
+#include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Media/VideoPacketTimes.h"
+#include "Platform/Media/VideoReader.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Platform/WrittenMedia.h"
 #include "Render/RenderContext.h"
@@ -18,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -416,6 +421,67 @@ TEST_F(ExporterRunTest, SubtitlesOnAFullDiskFailAndKeepThePreviousFile)
         << result.error().message.toStdString();
     EXPECT_EQ(fileBytes(destination), QByteArray("older file"));
     EXPECT_EQ(folderEntries(folder_.path()), QStringList{QStringLiteral("captions.srt")});
+}
+
+// The mean absolute difference of two pictures of one size, over the three colour channels, 0 to 255.
+double exporterPictureDistance(const QImage& one, const QImage& other)
+{
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(qRed(rowA[x]) - qRed(rowB[x])) + std::abs(qGreen(rowA[x]) - qGreen(rowB[x])) +
+                   std::abs(qBlue(rowA[x]) - qBlue(rowB[x]));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+TEST_F(ExporterRunTest, PiecesFollowOneAnotherInOneMovieWithTheirOwnPicturesAndSound)
+{
+    ExportOptions options;
+    options.format = ExportFormat::mp4H264;
+    options.quality = ExportQuality::best;
+    options.useInOut = true;
+    const QString whole = path(QStringLiteral("whole.mp4"));
+    const QString pieces = path(QStringLiteral("pieces.mp4"));
+    Exporter wholeExporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(), ExportDemo::shared().events(),
+                           options);
+    ASSERT_TRUE(wholeExporter.run(whole, {}, {}));
+    Exporter piecesExporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(),
+                            ExportDemo::shared().events(), options);
+    piecesExporter.setPieces({TimeRange{0.2, 0.7}, TimeRange{1.3, 1.8}});
+    std::vector<double> progress;
+    ASSERT_TRUE(piecesExporter.run(pieces, {}, [&](double fraction) { progress.push_back(fraction); }));
+
+    // 15 frames of each piece, and a second of sound beside them.
+    const Result<VideoPacketTimes> packets = readVideoPacketTimes(pieces);
+    ASSERT_TRUE(packets);
+    EXPECT_EQ(packets->packetBytes.size(), 30U);
+    const Result<MediaInfo> info = probeMedia(pieces);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->audioTracks.size(), 1U);
+    EXPECT_NEAR(info->durationSeconds, 1.0, 0.1);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GT(progress[progress.size() - 2], 0.9);
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // The second piece opens with the picture at 1.3 s of the timeline, not the one after the first piece's end.
+    auto piecesReader = VideoReader::open(pieces);
+    auto wholeReader = VideoReader::open(whole);
+    ASSERT_TRUE(piecesReader && wholeReader);
+    const auto secondPiece = piecesReader->frameAt(0.5 + 0.01);
+    const auto atItsStart = wholeReader->frameAt(1.3 + 0.01);
+    const auto afterTheFirst = wholeReader->frameAt(0.7 + 0.01);
+    ASSERT_TRUE(secondPiece && *secondPiece && atItsStart && *atItsStart && afterTheFirst && *afterTheFirst);
+    const double toItsStart = exporterPictureDistance((*secondPiece)->image, (*atItsStart)->image);
+    const double toAfterTheFirst = exporterPictureDistance((*secondPiece)->image, (*afterTheFirst)->image);
+    EXPECT_LT(toItsStart, 2.0);
+    EXPECT_GT(toAfterTheFirst, 2 * toItsStart + 1.0);
 }
 
 TEST_F(ExporterRunTest, CancelIsStickyAndReadableFromTheFlag)

@@ -1,7 +1,11 @@
 #include "Render/BaseLayer.h"
 
 #include "FrameFixtures.h"
+#include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
+#include "Platform/Image/GaussianBlur.h"
+#include "Platform/Image/RoundedRectMask.h"
+#include "Render/LayerSupport.h"
 #include "Render/SceneLayout.h"
 #include "Render/ShadowCache.h"
 
@@ -9,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -442,6 +447,115 @@ TEST(BaseLayerTest, ShadowReachesTwiceTheBlurAroundTheMovedRectangle)
     // Deep inside: black at alpha 0.6.
     EXPECT_NEAR(qAlpha(shadow->pixel(78, 58)), 153, 2);
     EXPECT_EQ(qRed(shadow->pixel(78, 58)), 0);
+}
+
+// The shadow as one blur of the whole rounded rectangle: what screenShadow() must look like however it draws it.
+QImage shadowByWholeBlur(const QRectF& screen, double radius, BaseLayer::ShadowShape shape, double ku)
+{
+    const double blur = ku * shape.blur;
+    const QRectF moved = screen.translated(0, ku * shape.offset);
+    const QRect extent = moved.adjusted(-2 * blur, -2 * blur, 2 * blur, 2 * blur).toAlignedRect();
+    QImage coverage = std::move(makeMask(extent.size())).value();
+    const RoundedRectMask mask = roundedRectMask(moved.translated(-QPointF(extent.topLeft())), radius);
+    for (int y = 0; y < mask.coverage.height(); ++y) {
+        std::memcpy(coverage.scanLine(mask.origin.y() + y) + mask.origin.x(), mask.coverage.constScanLine(y),
+                    size_t(mask.coverage.width()));
+    }
+    gaussianBlur(maskView(coverage), blur * 0.5);
+    QImage shadow = newFrame(extent.size());
+    fillOver(imageView(shadow), QColor(0, 0, 0), constMaskView(coverage), QPoint(), shape.alphaFactor);
+    return shadow;
+}
+
+struct ShadowLookCase {
+    const char* name;
+    QRectF screen;
+    double radius;
+    ShadowLevel level;
+    double ku;
+};
+
+class BaseLayerShadowLookTest : public testing::TestWithParam<ShadowLookCase> {};
+
+TEST_P(BaseLayerShadowLookTest, LooksLikeOneBlurOfTheWholeRectangle)
+{
+    const ShadowLookCase& row = GetParam();
+    ShadowCache shadows;
+    BaseLayer layer(std::nullopt, shadows);
+    const std::optional<QImage> shadow = layer.screenShadow(row.screen, row.radius, row.level, 1, row.ku, 1080);
+    ASSERT_TRUE(shadow);
+    const QImage expected = shadowByWholeBlur(row.screen, row.radius, *BaseLayer::shadowShape(row.level), row.ku);
+    ASSERT_EQ(shadow->size(), expected.size());
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < expected.height(); ++y) {
+        const QRgb* got = reinterpret_cast<const QRgb*>(shadow->constScanLine(y));
+        const QRgb* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < expected.width(); ++x) {
+            const int off =
+                std::max({std::abs(qAlpha(got[x]) - qAlpha(want[x])), qRed(got[x]), qGreen(got[x]), qBlue(got[x])});
+            if (off > worst) {
+                worst = off;
+                worstAt = QPoint(x, y);
+            }
+        }
+    }
+    EXPECT_LE(worst, 1) << "at (" << worstAt.x() << ", " << worstAt.y() << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BaseLayerShadowLookTest,
+    testing::Values(
+        // The preview's 1080p screen at its usual units, fractional edges, each level.
+        ShadowLookCase{"screenSoft", QRectF(110.4, 62.3, 1699.2, 955.7), 24, ShadowLevel::soft, 1.7},
+        ShadowLookCase{"screenMedium", QRectF(110.4, 62.3, 1699.2, 955.7), 24, ShadowLevel::medium, 1.7},
+        ShadowLookCase{"screenStrong", QRectF(110.4, 62.3, 1699.2, 955.7), 61.5, ShadowLevel::strong, 1.7},
+        ShadowLookCase{"squareCorners", QRectF(40, 30, 900, 500), 0, ShadowLevel::medium, 1},
+        ShadowLookCase{"halfRound", QRectF(40.5, 30.25, 900, 500), 250, ShadowLevel::medium, 1},
+        // A fine blur (full-resolution kernel) and a wide one (coarse grid).
+        ShadowLookCase{"fineBlur", QRectF(20.3, 20.6, 700, 400), 10, ShadowLevel::soft, 0.5},
+        ShadowLookCase{"wideBlur", QRectF(300.5, 200.5, 3000, 1700), 80, ShadowLevel::strong, 4},
+        // Too narrow one way to gain anything there: drawn whole across, narrowed down.
+        ShadowLookCase{"tall", QRectF(30.7, 10.2, 120, 1500), 20, ShadowLevel::strong, 1.5},
+        ShadowLookCase{"small", QRectF(10, 10, 100, 60), 8, ShadowLevel::soft, 1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The timeline's small pictures and the preview's half-size frames are drawn by the preview's own renderer: none
+// of them may cost the full-size frame its kept background.
+TEST(BaseLayerTest, BackdropsOfOtherSizesLeaveTheFullSizeOneKept)
+{
+    for (const BackgroundKind kind : {BackgroundKind::gradient, BackgroundKind::none}) {
+        SCOPED_TRACE(int(kind));
+        ShadowCache shadows;
+        BaseLayer layer(std::nullopt, shadows);
+        Project project = plainProject();
+        project.background.kind = kind;
+        project.screen.shadow = ShadowLevel::medium;
+        const RenderState state = stateFor(project);
+        const auto backdropAt = [&](QSize size) {
+            BaseLayerInput input;
+            input.state = &state;
+            input.size = size;
+            input.layout = state.layout;
+            input.k = size.width() / kCanvas.width();
+            return layer.backdrop(input, true);
+        };
+        const QImage full = backdropAt(kBaseOutput);
+        const QImage background = layer.background(project.background, kBaseOutput);
+        ASSERT_FALSE(full.isNull());
+        for (const QSize other : {QSize(40, 22), QSize(160, 90)}) {
+            EXPECT_EQ(backdropAt(other).size(), other);
+        }
+        EXPECT_EQ(backdropAt(kBaseOutput).cacheKey(), full.cacheKey());
+        EXPECT_EQ(layer.background(project.background, kBaseOutput).cacheKey(), background.cacheKey());
+        // The size unused longest goes once a fourth arrives.
+        backdropAt(QSize(40, 22));
+        backdropAt(QSize(160, 90));
+        backdropAt(QSize(80, 44));
+        const QImage again = backdropAt(kBaseOutput);
+        EXPECT_NE(again.cacheKey(), full.cacheKey());
+        EXPECT_TRUE(again == full);
+    }
 }
 
 TEST(BaseLayerTest, ShadowCacheEmptiesWhenTheThirtyFourthKeyArrives)

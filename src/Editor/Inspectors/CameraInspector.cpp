@@ -2,6 +2,7 @@
 
 #include "Design/ColorText.h"
 #include "Design/DesignButton.h"
+#include "Design/Editor/EditorSliders.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"

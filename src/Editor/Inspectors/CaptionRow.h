@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Document/CaptionTrack.h"
+#include "Core/Document/Project.h"
 
 #include <QPointer>
 #include <QTextEdit>
@@ -12,6 +13,7 @@ namespace vorlen {
 
 class DesignButton;
 class EditorModel;
+struct Project;
 
 // The text field of a caption row: plain text that grows to show all of it; Return submits instead of breaking
 // the line. Thread: main thread only.

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include <algorithm>

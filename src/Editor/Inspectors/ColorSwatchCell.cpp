@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <vector>
 
 namespace vorlen {
 
@@ -159,11 +160,34 @@ QImage GradientSwatch::render(const GradientPreset& preset, QSize size)
     return picture;
 }
 
+const QImage& GradientSwatch::picture(const GradientPreset& preset, QSize size)
+{
+    // The grid is made anew at each opening of its form and repainted often, while its pictures never change:
+    // each preset's picture at the size shown is kept for the process (a few widths as the panel resizes).
+    struct Kept {
+        QString id;
+        QSize size;
+        QImage image;
+    };
+    static std::vector<Kept> kept;
+    const auto found = std::find_if(kept.begin(), kept.end(),
+                                    [&](const Kept& entry) { return entry.size == size && entry.id == preset.id; });
+    if (found != kept.end()) {
+        return found->image;
+    }
+    constexpr std::size_t kMaxKept = 96;
+    if (kept.size() >= kMaxKept) {
+        kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(kMaxKept / 2));
+    }
+    kept.push_back(Kept{preset.id, size, render(preset, size)});
+    return kept.back().image;
+}
+
 void GradientSwatch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawImage(0, 0, render(preset_, size()));
+    painter.drawImage(0, 0, picture(preset_, size()));
     if (selected_) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);

@@ -58,6 +58,8 @@ public:
     const GradientPreset& preset() const { return preset_; }
     // The swatch as drawn into `size`, without the ring.
     static QImage render(const GradientPreset& preset, QSize size);
+    // render(), kept for the process by preset and size. Main thread only.
+    static const QImage& picture(const GradientPreset& preset, QSize size);
 
     std::optional<bool> accessibleChecked() const override { return selected_; }
     QSize sizeHint() const override { return {56, 40}; }

@@ -64,10 +64,43 @@ void drawPointer(QImage& picture, const ScreenSourceRequest& request, const QStr
     painter.drawImage(QPoint(cursor->x - cursor->xhot, cursor->y - cursor->yhot) - *origin, shape);
 }
 
+// The root's pixels of `area` in one request: for a single still, starting the recording grabber (its thread,
+// shared-memory pool and change tracking) costs several times the grab itself.
+std::optional<QImage> rootPicture(const QRect& area, const QString& displayName)
+{
+    Result<std::unique_ptr<X11Connection>> connection = X11Connection::open(displayName);
+    if (!connection || (*connection)->rootDepth() != 24) {
+        return std::nullopt;
+    }
+    const QRect screen(0, 0, (*connection)->rootWidth(), (*connection)->rootHeight());
+    if (!screen.contains(area) || area.isEmpty()) {
+        return std::nullopt;
+    }
+    xcb_connection_t* c = (*connection)->get();
+    const X11Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, (*connection)->root(), std::int16_t(area.x()),
+                      std::int16_t(area.y()), std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+        nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < area.width() * area.height() * 4) {
+        return std::nullopt;
+    }
+    return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32)
+        .copy();
+}
+
 } // namespace
 
 Result<QImage> X11StillGrab::grab(const ScreenSourceRequest& request, bool includeCursor, const QString& displayName)
 {
+    if (request.windowID == 0 && request.area) {
+        if (std::optional<QImage> picture = rootPicture(*request.area, displayName)) {
+            if (includeCursor) {
+                drawPointer(*picture, request, displayName);
+            }
+            return *picture;
+        }
+    }
     X11ScreenSource source(displayName);
     std::promise<std::optional<QImage>> first;
     std::future<std::optional<QImage>> picture = first.get_future();

@@ -8,8 +8,9 @@
 
 namespace vorlen {
 
-// One still of the X screen, part of it or one window (its own pixels, covered or not), taken by the grabber of
-// screen recordings, with the pointer drawn in when asked.
+// One still of the X screen, part of it or one window (its own pixels, covered or not), with the pointer drawn in
+// when asked. Parts of the screen come in one request from the root window; a window through the grabber of
+// screen recordings (Composite).
 // Thread: any thread; blocks for one grab (a few tens of milliseconds for a full-HD screen).
 class X11StillGrab {
 public:

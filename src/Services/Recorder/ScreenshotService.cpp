@@ -14,10 +14,12 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTextBoundaryFinder>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace vorlen {
 
@@ -45,8 +47,68 @@ QString firstCharacters(const QString& text, int count)
 // The recognizer lives as long as any recognition that uses it; the service may go first.
 struct ScreenshotService::Worker {
     std::mutex mutex;
-    std::unique_ptr<TextRecognizer> recognizer; // guarded by mutex
+    // One per band of a tall picture, made on first use; guarded by mutex.
+    std::vector<std::unique_ptr<TextRecognizer>> recognizers;
 };
+
+namespace {
+
+// Tall pictures are read in bands on several cores. Bands overlap by this many pixels, so a line cut by a band's
+// edge is whole in one of them; each word belongs to the band its middle lies in.
+constexpr int kBandOverlap = 80;
+constexpr int kBandHeight = 360;
+
+Result<QStringList> recognizeInBands(std::vector<std::unique_ptr<TextRecognizer>>& recognizers, const QImage& image)
+{
+    const int height = image.height();
+    const auto bands = std::size_t(
+        std::clamp((height + kBandHeight - 1) / kBandHeight, 1, std::max(1, std::min(4, QThread::idealThreadCount()))));
+    if (bands == 1) {
+        return ScreenshotService::recognizeText(*recognizers.front(), image);
+    }
+    std::vector<Result<std::vector<RecognizedText>>> found(bands, std::vector<RecognizedText>{});
+    std::vector<std::pair<int, int>> cores(bands);
+    std::vector<std::thread> threads;
+    for (std::size_t band = 0; band < bands; ++band) {
+        const int top = int(band) * height / int(bands);
+        const int bottom = int(band + 1) * height / int(bands);
+        cores[band] = {top, bottom};
+        threads.emplace_back([&, band, top, bottom] {
+            const int from = std::max(0, top - kBandOverlap);
+            const int to = std::min(height, bottom + kBandOverlap);
+            found[band] = recognizers[band]->recognize(image.copy(0, from, image.width(), to - from), 0);
+            if (!found[band]) {
+                return;
+            }
+            // Back to fractions of the whole picture; words whose middle lies in another band's core go.
+            std::vector<RecognizedText> kept;
+            for (RecognizedText word : *found[band]) {
+                const double scaleY = double(to - from) / height;
+                const double offsetY = double(from) / height;
+                word.box =
+                    QRectF(word.box.x(), offsetY + word.box.y() * scaleY, word.box.width(), word.box.height() * scaleY);
+                const double middle = word.box.center().y() * height;
+                if (middle >= top && middle < bottom) {
+                    kept.push_back(std::move(word));
+                }
+            }
+            found[band] = std::move(kept);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::vector<RecognizedText> words;
+    for (Result<std::vector<RecognizedText>>& band : found) {
+        if (!band) {
+            return band.error();
+        }
+        words.insert(words.end(), band->begin(), band->end());
+    }
+    return ScreenshotService::lines(words);
+}
+
+} // namespace
 
 ScreenshotService::ScreenshotService(ScreenshotDesk& desk, const TextRecognizerFactory& recognizers)
     : desk_(desk), recognizers_(recognizers), worker_(std::make_shared<Worker>()), alive_(std::make_shared<int>(0))
@@ -200,14 +262,51 @@ Result<QString> ScreenshotService::save(const QImage& image, double scale, const
     return Error::make(Error::Code::io, QStringLiteral("Could not save the screenshot: every name is taken."));
 }
 
+namespace {
+
+// The PNG bytes are made when a program pastes them, not with every screenshot.
+class ScreenshotMimeData final : public QMimeData {
+public:
+    ScreenshotMimeData(QImage image, double scale) : image_(std::move(image)), scale_(scale) { setImageData(image_); }
+    QStringList formats() const override
+    {
+        QStringList all = QMimeData::formats();
+        if (!all.contains(QStringLiteral("image/png"))) {
+            all << QStringLiteral("image/png");
+        }
+        return all;
+    }
+    bool hasFormat(const QString& mimeType) const override
+    {
+        return mimeType == QLatin1String("image/png") || QMimeData::hasFormat(mimeType);
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (mimeType == QLatin1String("image/png")) {
+            if (png_.isEmpty()) {
+                if (Result<QByteArray> bytes =
+                        StillImageEncoder::encode(image_, StillImageEncoder::Format::png, scale_)) {
+                    png_ = *bytes;
+                }
+            }
+            return png_;
+        }
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    QImage image_;
+    double scale_;
+    mutable QByteArray png_;
+};
+
+} // namespace
+
 std::unique_ptr<QMimeData> ScreenshotService::clipboardData(const QImage& image, double scale)
 {
-    auto data = std::make_unique<QMimeData>();
-    data->setImageData(image);
-    if (Result<QByteArray> png = StillImageEncoder::encode(image, StillImageEncoder::Format::png, scale)) {
-        data->setData(QStringLiteral("image/png"), *png);
-    }
-    return data;
+    return std::make_unique<ScreenshotMimeData>(image, scale);
 }
 
 std::optional<CapturedImage> ScreenshotService::readStill(const QString& path)
@@ -304,15 +403,15 @@ void ScreenshotService::recognize(QImage image)
         Result<QStringList> lines = QStringList();
         if (const std::shared_ptr<Worker> worker = weakWorker.lock()) {
             const std::scoped_lock lock(worker->mutex);
-            if (worker->recognizer == nullptr) {
+            while (lines && worker->recognizers.size() < 4) {
                 if (Result<std::unique_ptr<TextRecognizer>> made = factory->make()) {
-                    worker->recognizer = std::move(*made);
+                    worker->recognizers.push_back(std::move(*made));
                 } else {
                     lines = made.error();
                 }
             }
-            if (worker->recognizer != nullptr) {
-                lines = recognizeText(*worker->recognizer, image);
+            if (lines) {
+                lines = recognizeInBands(worker->recognizers, image);
             }
         }
         if (application.isNull()) {

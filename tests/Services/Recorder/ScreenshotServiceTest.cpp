@@ -412,6 +412,42 @@ TEST_F(ScreenshotServiceTest, RecognisesRenderedTextWithTesseract)
     EXPECT_EQ(ScreenshotService::recognizeText(**recognizer, blank).value(), QStringList());
 }
 
+// A tall area is read in bands on several cores: lines on a band's edge come back once, in order.
+TEST_F(ScreenshotServiceTest, TallAreasKeepEveryLineOnceAcrossBands)
+{
+    recognizers_.words = Error::make(Error::Code::generic, QStringLiteral("unused"));
+    QImage page(900, 1080, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QStringList expected;
+    {
+        QPainter painter(&page);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(26);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        // Every 90 pixels, so that lines sit on the cuts at 360 and 720.
+        for (int line = 0; line < 11; ++line) {
+            const QString text = QStringLiteral("Row %1 of the weekly schedule").arg(line + 1);
+            painter.drawText(30, 60 + line * 90 + (line == 3 || line == 7 ? 40 : 0), text);
+            expected << text;
+        }
+    }
+    TesseractRecognizerFactory tesseract;
+    ScreenshotService banded(desk_, tesseract);
+    bool done = false;
+    banded.onTextCaptured = [&done] { done = true; };
+    desk_.captured = CapturedImage{page, 1.0};
+    banded.captureText(areaTarget());
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(done);
+    ASSERT_NE(desk_.clipboard, nullptr) << desk_.events.join(" / ").toStdString();
+    EXPECT_EQ(desk_.clipboard->text().split(QLatin1Char('\n')), expected);
+}
+
 TEST_F(ScreenshotServiceTest, PinGeometryFitsHalfTheScreenAndNeverEnlarges)
 {
     const ScreenshotService::PinGeometry large =
