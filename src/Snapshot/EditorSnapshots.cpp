@@ -8,6 +8,8 @@
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Editor/Window/StandInPlayer.h"
+#include "ScreenshotEditor/ScreenshotEditorView.h"
+#include "Services/SampleProject.h"
 #include "Services/Shield/SecretDetector.h"
 #include "Shell/Library/LibraryModel.h"
 #include "Shell/Library/LibraryView.h"
@@ -236,6 +238,10 @@ void add()
                         [](const std::optional<QString>& project) { return exportSheet(project, false); });
     SnapshotRunner::add(QStringLiteral("editor.export-nle"), QSize(700, 820),
                         [](const std::optional<QString>& project) { return exportSheet(project, true); });
+    SnapshotRunner::add(QStringLiteral("screenshot.editor"), QSize(1180, 760), [](const std::optional<QString>&) {
+        const std::optional<QImage> still = SampleProject::fakeScreenshot(QSizeF(1600, 1000));
+        return still ? static_cast<QWidget*>(new ScreenshotEditorView(*still, QString(), [] {})) : new QWidget;
+    });
     SnapshotRunner::add(QStringLiteral("library"), QSize(1100, 720), [](const std::optional<QString>& project) {
         LibraryModel& library = LibraryModel::shared();
         library.reload(project ? QFileInfo(*project).absolutePath() : Prefs::projectsFolder());

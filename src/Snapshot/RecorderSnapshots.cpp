@@ -2,6 +2,7 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Recorder/AreaPicker.h"
+#include "Recorder/CaptureToast.h"
 #include "Recorder/CountdownPanel.h"
 #include "Recorder/PickerOverlay.h"
 #include "Recorder/PostRecordingPanel.h"
@@ -239,6 +240,33 @@ ChromeScene* areaScene(bool arranging)
     return scene;
 }
 
+// The first toast's thumbnail: a dark window on a gradient.
+QImage sampleImage()
+{
+    QImage image(480, 300, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ChromeScene::gradient("#4F7CE0", "#E2416B")(painter, image.rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0.12, 0.12, 0.12));
+    painter.drawRoundedRect(QRectF(60, 40, 360, 220), 10, 10);
+    return image;
+}
+
+ChromeScene* toastsScene()
+{
+    auto* scene = new ChromeScene(ChromeScene::color("#3A3D44"), -40);
+    auto* image = new ToastCard(sampleImage(), QStringLiteral("Screenshot 2026-10-18 21.21.40.png"),
+                                QStringLiteral("Saved \u00B7 Copied to clipboard"), QString());
+    auto* text = new ToastCard(QImage(), QStringLiteral("Copied 12 lines"), QStringLiteral("Welcome to Vorlen"),
+                               QStringLiteral("doc.on.clipboard"));
+    for (ToastCard* card : {image, text}) {
+        card->setParent(scene, card->windowFlags());
+        scene->addWindow(card, nullptr);
+    }
+    return scene;
+}
+
 } // namespace
 
 void add()
@@ -257,6 +285,8 @@ void add()
                         [](const std::optional<QString>&) { return displayPickerScene(); });
     SnapshotRunner::add(QStringLiteral("recorder.windowPicker"), QSize(900, 560),
                         [](const std::optional<QString>&) { return windowPickerScene(); });
+    SnapshotRunner::add(QStringLiteral("recorder.toasts"), QSize(420, 420),
+                        [](const std::optional<QString>&) { return toastsScene(); });
     SnapshotRunner::add(QStringLiteral("recorder.postRecording"), QSize(460, 230),
                         [](const std::optional<QString>&) { return postRecordingScene(); });
     SnapshotRunner::add(QStringLiteral("recorder.teleprompter"), QSize(520, 300),
