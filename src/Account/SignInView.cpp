@@ -3,6 +3,7 @@
 #include "Account/ProviderLogo.h"
 #include "Account/SignInButtons.h"
 #include "Account/SignInModel.h"
+#include "Design/ActivitySpinner.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Theme.h"
 #include "Render/Icon/IconMaker.h"
@@ -84,41 +85,6 @@ private:
     double radius_;
 };
 
-// The small indeterminate spinner of the status line.
-class SignInSpinner : public QWidget {
-public:
-    SignInSpinner()
-    {
-        setFixedSize(16, 16);
-        timer_.setInterval(80);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            step_ = (step_ + 1) % 12;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(QRectF(rect()).center());
-        for (int spoke = 0; spoke < 12; ++spoke) {
-            QColor color = Theme::textSecondary();
-            color.setAlphaF(0.15 + 0.85 * double((spoke + 12 - step_) % 12) / 11.0);
-            painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -3.5), QPointF(0, -6.5));
-            painter.rotate(30);
-        }
-    }
-
-private:
-    QTimer timer_;
-    int step_ = 0;
-};
-
 const QImage& signInIcon()
 {
     static const QImage icon = [] {
@@ -170,7 +136,7 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         row->addStretch(1);
-        row->addWidget(new SignInSpinner);
+        row->addWidget(new ActivitySpinner(Theme::textSecondary(), 1.0, 1.5));
         busy_ = signInLabel(QString(), 12, Theme::textSecondary());
         busy_->setAccessibleDescription(QStringLiteral("Sign-in progress"));
         row->addWidget(busy_);

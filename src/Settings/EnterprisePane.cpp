@@ -1,6 +1,7 @@
 #include "Settings/EnterprisePane.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Design/ActivitySpinner.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPage.h"
 #include "Design/Settings/SettingsPalette.h"
@@ -78,41 +79,6 @@ private:
     bool ok_ = true;
 };
 
-// The small indeterminate spinner: twelve spokes, the bright one turning.
-class EnterpriseSpinner : public QWidget {
-public:
-    EnterpriseSpinner()
-    {
-        setFixedSize(16, 16);
-        timer_.setInterval(80);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            step_ = (step_ + 1) % 12;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(rect().center() + QPointF(0.5, 0.5));
-        for (int spoke = 0; spoke < 12; ++spoke) {
-            QColor color = Qt::white;
-            color.setAlphaF(0.15 + 0.75 * double((spoke + 12 - step_) % 12) / 11.0);
-            painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -3.5), QPointF(0, -6.5));
-            painter.rotate(30);
-        }
-    }
-
-private:
-    QTimer timer_;
-    int step_ = 0;
-};
-
 } // namespace
 
 QString EnterprisePane::exampleAddress()
@@ -179,7 +145,7 @@ EnterprisePane::EnterprisePane(QWidget* parent) : QWidget(parent), network_(new 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     connect_ = new BlueButton(QStringLiteral("Validate & Connect"), 13, 24, 12);
-    spinner_ = new EnterpriseSpinner;
+    spinner_ = new ActivitySpinner(Qt::white, 0.9, 1.6);
     disconnect_ = new VButton(QStringLiteral("Disconnect"), 13, 24, 11);
     buttons->addWidget(connect_);
     buttons->addWidget(spinner_);

@@ -639,7 +639,7 @@ void ExportSheet::buildForm(QWidget* page)
     auto* setUpStorage = new QPushButton(QStringLiteral("Set Up Custom Storage\u2026"));
     setUpStorage->setFlat(true);
     setUpStorage->setCursor(Qt::PointingHandCursor);
-    connect(setUpStorage, &QPushButton::clicked, this, [this] {
+    connect(setUpStorage, &QPushButton::clicked, this, [] {
         if (exportSheetSettingsOpener()) {
             exportSheetSettingsOpener()(QStringLiteral("storage"));
         }

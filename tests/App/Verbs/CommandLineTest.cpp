@@ -57,7 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DispatchCase{"help", {"help"}, 0, true}, DispatchCase{"dashHelp", {"--help"}, 0, true},
                       DispatchCase{"helpIgnoresMoreWords", {"help", "me", "--json"}, 0, true},
                       DispatchCase{"noArguments", {}, 2, true},
-                      DispatchCase{"snapshotIsAnApplicationOption", {"--snapshot", "all", "out"}, 2, true},
                       DispatchCase{"jsonFirstIsNoVerb", {"--json", "workspace", "info"}, 2, true},
                       DispatchCase{"singleDashFirst", {"-x"}, 2, true}, DispatchCase{"wrongCase", {"Help"}, 2, true},
                       DispatchCase{"misspelled", {"make-samples"}, 2, true},

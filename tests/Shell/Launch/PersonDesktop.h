@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -38,5 +43,67 @@ inline QString xdotool(const XServer& server, const QStringList& arguments)
     server.run(QStringLiteral("xdotool"), arguments, &output);
     return output.trimmed();
 }
+
+// A suite of a person's tests in the real program on one private X server with a window manager and one sound
+// server, started for the suite; each test gets its own home (`home_`), the program's environment there
+// (`environment_`) and the program's process (`app_`, killed after the test). The suite skips when xdotool, the X
+// server or the sound server is missing. A test's SetUp() calls this one first and stops when it skipped.
+template <class Suite> class PersonDesktopSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            skipReason_ = new QString(QStringLiteral("xdotool is missing (scripts/setup)"));
+            return;
+        }
+        QString why;
+        server_ = XServer::start({.windowManager = true}, &why).release();
+        if (server_ == nullptr) {
+            skipReason_ = new QString(why);
+            return;
+        }
+        pulse_ = PulseServer::start(&why).release();
+        if (pulse_ == nullptr) {
+            skipReason_ = new QString(why);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete pulse_;
+        pulse_ = nullptr;
+        delete server_;
+        server_ = nullptr;
+        delete skipReason_;
+        skipReason_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (skipReason_ != nullptr) {
+            GTEST_SKIP() << skipReason_->toStdString();
+        }
+        ASSERT_TRUE(home_.isValid());
+        environment_ = personEnvironment(*server_, home_);
+        environment_.insert(QStringLiteral("PULSE_SERVER"), pulse_->address());
+        environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+
+    void TearDown() override
+    {
+        if (app_.state() != QProcess::NotRunning) {
+            app_.kill();
+            app_.waitForFinished();
+        }
+    }
+
+    QString xdotool(const QStringList& arguments) const { return vorlen::test::xdotool(*server_, arguments); }
+
+    static inline XServer* server_ = nullptr;
+    static inline PulseServer* pulse_ = nullptr;
+    static inline QString* skipReason_ = nullptr;
+    QTemporaryDir home_;
+    QProcessEnvironment environment_;
+    QProcess app_;
+};
 
 } // namespace vorlen::test

@@ -33,55 +33,15 @@ using test::XServer;
 // starts with the control bar's Record button, pauses and resumes from the pill, flags a mistake with its hot key,
 // stops, and lands in the editor with the take. On a private X server with a window manager and a private sound
 // server; the pointer and keys come from xdotool, as from a person's hands.
-class RecordAsAPersonTest : public testing::Test {
+class RecordAsAPersonTest : public test::PersonDesktopSuite<RecordAsAPersonTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            skipReason_ = new QString(QStringLiteral("xdotool is missing (scripts/setup)"));
-            return;
-        }
-        QString why;
-        server_ = XServer::start({.windowManager = true}, &why).release();
-        if (server_ == nullptr) {
-            skipReason_ = new QString(why);
-            return;
-        }
-        pulse_ = PulseServer::start(&why).release();
-        if (pulse_ == nullptr) {
-            skipReason_ = new QString(why);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete pulse_;
-        pulse_ = nullptr;
-        delete server_;
-        server_ = nullptr;
-        delete skipReason_;
-        skipReason_ = nullptr;
-    }
-
     void SetUp() override
     {
-        if (skipReason_ != nullptr) {
-            GTEST_SKIP() << skipReason_->toStdString();
-        }
-        ASSERT_TRUE(home_.isValid());
-        environment_ = test::personEnvironment(*server_, home_);
-        environment_.insert(QStringLiteral("PULSE_SERVER"), pulse_->address());
-        environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    }
-
-    void TearDown() override
-    {
-        if (app_.state() != QProcess::NotRunning) {
-            app_.kill();
-            app_.waitForFinished();
+        PersonDesktopSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
     }
-
-    QString xdotool(const QStringList& arguments) const { return test::xdotool(*server_, arguments); }
 
     // The on-screen window of this program with that title, as the X server places it.
     std::optional<QRect> windowNamed(const QString& title) const
@@ -117,18 +77,7 @@ protected:
     }
 
     QString projectsFolder() const { return home_.filePath(QStringLiteral("VorlenProjects")); }
-
-    static XServer* server_;
-    static PulseServer* pulse_;
-    static QString* skipReason_;
-    QTemporaryDir home_;
-    QProcessEnvironment environment_;
-    QProcess app_;
 };
-
-XServer* RecordAsAPersonTest::server_ = nullptr;
-PulseServer* RecordAsAPersonTest::pulse_ = nullptr;
-QString* RecordAsAPersonTest::skipReason_ = nullptr;
 
 TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
 {

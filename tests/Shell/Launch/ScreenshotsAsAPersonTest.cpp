@@ -112,44 +112,14 @@ private:
 // hot keys they bound, an area through the toolbar's screenshot mode, then the last shot pinned and dragged. Each
 // file is checked (size, format, its own name). On a private X server with a window manager; pointer and keys
 // from xdotool. With VORLEN_SHOTS_SHOTS set to a folder, the screen is saved there at each step, for looking at.
-class ScreenshotsAsAPersonTest : public testing::Test {
+class ScreenshotsAsAPersonTest : public test::PersonDesktopSuite<ScreenshotsAsAPersonTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            skipReason_ = new QString(QStringLiteral("xdotool is missing (scripts/setup)"));
-            return;
-        }
-        QString why;
-        server_ = XServer::start({.windowManager = true}, &why).release();
-        if (server_ == nullptr) {
-            skipReason_ = new QString(why);
-            return;
-        }
-        pulse_ = PulseServer::start(&why).release();
-        if (pulse_ == nullptr) {
-            skipReason_ = new QString(why);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete pulse_;
-        pulse_ = nullptr;
-        delete server_;
-        server_ = nullptr;
-        delete skipReason_;
-        skipReason_ = nullptr;
-    }
-
     void SetUp() override
     {
-        if (skipReason_ != nullptr) {
-            GTEST_SKIP() << skipReason_->toStdString();
+        PersonDesktopSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(home_.isValid());
-        environment_ = test::personEnvironment(*server_, home_);
-        environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        environment_.insert(QStringLiteral("PULSE_SERVER"), pulse_->address());
         QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
         QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
         ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
@@ -159,14 +129,6 @@ protected:
             "screenshots.folder": "%1"})")
                               .arg(shotsFolder())
                               .toUtf8());
-    }
-
-    void TearDown() override
-    {
-        if (app_.state() != QProcess::NotRunning) {
-            app_.kill();
-            app_.waitForFinished();
-        }
     }
 
     QString shotsFolder() const { return home_.filePath(QStringLiteral("shots")); }
@@ -193,8 +155,6 @@ protected:
         QImageReader reader(QDir(shotsFolder()).filePath(name));
         return reader.format() == "png" ? reader.read() : QImage();
     }
-
-    QString xdotool(const QStringList& arguments) const { return test::xdotool(*server_, arguments); }
 
     std::optional<QRect> windowNamed(const QString& title) const
     {
@@ -276,18 +236,8 @@ protected:
         }
     }
 
-    static XServer* server_;
-    static PulseServer* pulse_;
-    static QString* skipReason_;
-    QTemporaryDir home_;
-    QProcessEnvironment environment_;
-    QProcess app_;
     QStringList seen_;
 };
-
-XServer* ScreenshotsAsAPersonTest::server_ = nullptr;
-PulseServer* ScreenshotsAsAPersonTest::pulse_ = nullptr;
-QString* ScreenshotsAsAPersonTest::skipReason_ = nullptr;
 
 TEST_F(ScreenshotsAsAPersonTest, DisplayWindowAreaTextShotsThenAPinDragged)
 {

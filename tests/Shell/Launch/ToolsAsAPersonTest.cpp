@@ -39,57 +39,19 @@ using test::XServer;
 // windows; and the area picker's arrange mode dragging an application's window against the screen's edge. On a
 // private X server with a window manager; pointer and keys from xdotool. With VORLEN_TOOLS_SHOTS set to a folder,
 // the screen is saved there at each step, for looking at.
-class ToolsAsAPersonTest : public testing::Test {
+class ToolsAsAPersonTest : public test::PersonDesktopSuite<ToolsAsAPersonTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            skipReason_ = new QString(QStringLiteral("xdotool is missing (scripts/setup)"));
-            return;
-        }
-        QString why;
-        server_ = XServer::start({.windowManager = true}, &why).release();
-        if (server_ == nullptr) {
-            skipReason_ = new QString(why);
-            return;
-        }
-        pulse_ = PulseServer::start(&why).release();
-        if (pulse_ == nullptr) {
-            skipReason_ = new QString(why);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete pulse_;
-        pulse_ = nullptr;
-        delete server_;
-        server_ = nullptr;
-        delete skipReason_;
-        skipReason_ = nullptr;
-    }
-
     void SetUp() override
     {
-        if (skipReason_ != nullptr) {
-            GTEST_SKIP() << skipReason_->toStdString();
+        PersonDesktopSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(home_.isValid());
-        environment_ = test::personEnvironment(*server_, home_);
-        environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        environment_.insert(QStringLiteral("PULSE_SERVER"), pulse_->address());
         // The magnifier has no key of its own: the person bound Ctrl+Alt+Z in the settings.
         QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
         QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
         ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
         preferences.write(R"({"shortcut.global.toggleMagnifier": "opt+cmd+z"})");
-    }
-
-    void TearDown() override
-    {
-        if (app_.state() != QProcess::NotRunning) {
-            app_.kill();
-            app_.waitForFinished();
-        }
     }
 
     void startProgram()
@@ -99,8 +61,6 @@ protected:
         app_.start(QStringLiteral(VORLEN_BINARY), {});
         ASSERT_TRUE(app_.waitForStarted());
     }
-
-    QString xdotool(const QStringList& arguments) const { return test::xdotool(*server_, arguments); }
 
     std::optional<QRect> windowNamed(const QString& title) const
     {
@@ -194,18 +154,7 @@ protected:
         QFile file(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
-
-    static XServer* server_;
-    static PulseServer* pulse_;
-    static QString* skipReason_;
-    QTemporaryDir home_;
-    QProcessEnvironment environment_;
-    QProcess app_;
 };
-
-XServer* ToolsAsAPersonTest::server_ = nullptr;
-PulseServer* ToolsAsAPersonTest::pulse_ = nullptr;
-QString* ToolsAsAPersonTest::skipReason_ = nullptr;
 
 TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
 {
