@@ -430,10 +430,11 @@ QCoro::Task<void> AccountPane::load()
     if (!token) {
         failure = token.error();
     } else {
-        const Result<QByteArray, AuthError> body = co_await rest.rpc(
-            QStringLiteral("my_usage"),
-            JSONValue::Object{{QStringLiteral("tz"), JSONValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()))}},
-            token.value());
+        // Named arguments: g++ 12 cannot take a braced list inside co_await ("array used as initializer").
+        JSONValue::Object usageArguments{
+            {QStringLiteral("tz"), JSONValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()))}};
+        const Result<QByteArray, AuthError> body =
+            co_await rest.rpc(QStringLiteral("my_usage"), std::move(usageArguments), token.value());
         if (!self) {
             co_return;
         }
@@ -446,11 +447,11 @@ QCoro::Task<void> AccountPane::load()
             } else {
                 const JSONValue::Object* object = parsed.value().objectValue();
                 stats_ = object != nullptr ? std::optional<JSONValue::Object>(*object) : std::nullopt;
-                Result<std::vector<JSONValue::Object>, AuthError> rows = co_await rest.select(
-                    QStringLiteral("devices"),
-                    {{QStringLiteral("select"), QStringLiteral("id,name,model,os_version,app_version,last_seen_at")},
-                     {QStringLiteral("order"), QStringLiteral("last_seen_at.desc")}},
-                    token.value());
+                QList<std::pair<QString, QString>> deviceQuery{
+                    {QStringLiteral("select"), QStringLiteral("id,name,model,os_version,app_version,last_seen_at")},
+                    {QStringLiteral("order"), QStringLiteral("last_seen_at.desc")}};
+                Result<std::vector<JSONValue::Object>, AuthError> rows =
+                    co_await rest.select(QStringLiteral("devices"), std::move(deviceQuery), token.value());
                 if (!self) {
                     co_return;
                 }

@@ -52,21 +52,22 @@ TEST_P(DispatchTest, PrintsHelpOrStartsNothing)
 
 // Without a display (the test removes DISPLAY and WAYLAND_DISPLAY) whatever would start the application prints
 // the help and exits with 2 instead of trying to open a window.
-INSTANTIATE_TEST_SUITE_P(
-    Rows, DispatchTest,
-    ::testing::Values(DispatchCase{"help", {"help"}, 0, true}, DispatchCase{"dashHelp", {"--help"}, 0, true},
-                      DispatchCase{"helpIgnoresMoreWords", {"help", "me", "--json"}, 0, true},
-                      DispatchCase{"noArguments", {}, 2, true},
-                      DispatchCase{"jsonFirstIsNoVerb", {"--json", "workspace", "info"}, 2, true},
-                      DispatchCase{"singleDashFirst", {"-x"}, 2, true}, DispatchCase{"wrongCase", {"Help"}, 2, true},
-                      DispatchCase{"misspelled", {"make-samples"}, 2, true},
-                      DispatchCase{"halfOfAPairProject", {"project"}, 2, true},
-                      DispatchCase{"halfOfAPairWorkspace", {"workspace"}, 2, true},
-                      DispatchCase{"halfOfAPairTool", {"tool"}, 2, true},
-                      DispatchCase{"projectWithOtherWord", {"project", "open"}, 2, true},
-                      DispatchCase{"sessionsInfoIsNoAlias", {"sessions", "info"}, 2, true},
-                      DispatchCase{"pairInWrongCase", {"Project", "list"}, 2, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, DispatchTest,
+                         ::testing::Values(DispatchCase{"help", {"help"}, 0, true},
+                                           DispatchCase{"dashHelp", {"--help"}, 0, true},
+                                           DispatchCase{"helpIgnoresMoreWords", {"help", "me", "--json"}, 0, true},
+                                           DispatchCase{"noArguments", {}, 2, true},
+                                           DispatchCase{"jsonFirstIsNoVerb", {"--json", "workspace", "info"}, 2, true},
+                                           DispatchCase{"singleDashFirst", {"-x"}, 2, true},
+                                           DispatchCase{"wrongCase", {"Help"}, 2, true},
+                                           DispatchCase{"misspelled", {"make-samples"}, 2, true},
+                                           DispatchCase{"halfOfAPairProject", {"project"}, 2, true},
+                                           DispatchCase{"halfOfAPairWorkspace", {"workspace"}, 2, true},
+                                           DispatchCase{"halfOfAPairTool", {"tool"}, 2, true},
+                                           DispatchCase{"projectWithOtherWord", {"project", "open"}, 2, true},
+                                           DispatchCase{"sessionsInfoIsNoAlias", {"sessions", "info"}, 2, true},
+                                           DispatchCase{"pairInWrongCase", {"Project", "list"}, 2, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Bundle paths open the editor; with no display to open it on, the error names the bundle.
 TEST(EditorLaunchTest, ABundleWithoutADisplayIsAnErrorNamingIt)
