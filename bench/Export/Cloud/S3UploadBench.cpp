@@ -129,6 +129,27 @@ private:
     std::vector<std::thread> connections_;
 };
 
+// Uploads the file at `path` (`size` bytes) once per iteration with a client of `config`, counting bytes and the
+// peak memory of the process.
+void s3UploadBenchRun(benchmark::State& state, const S3Config& config, const QString& path, qint64 size)
+{
+    QNetworkAccessManager network;
+    const auto client = S3Client::make(config, network);
+    for (auto _ : state) {
+        bool uploaded = false;
+        QCoro::waitFor([&]() -> QCoro::Task<void> {
+            uploaded =
+                (co_await client.value()->putObject(QStringLiteral("bench.mp4"), path, std::nullopt)).has_value();
+        }());
+        if (!uploaded) {
+            state.SkipWithError("upload failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["peakMB"] = s3UploadBenchPeakMegabytes();
+}
+
 void S3UploadToSink(benchmark::State& state)
 {
     S3UploadBenchSink sink;
@@ -152,21 +173,7 @@ void S3UploadToSink(benchmark::State& state)
     config.accessKeyID = QStringLiteral("KEY");
     config.secretAccessKey = QStringLiteral("SECRET");
     config.pathStyle = true;
-    QNetworkAccessManager network;
-    const auto client = S3Client::make(config, network);
-    for (auto _ : state) {
-        bool uploaded = false;
-        QCoro::waitFor([&]() -> QCoro::Task<void> {
-            uploaded =
-                (co_await client.value()->putObject(QStringLiteral("bench.mp4"), path, std::nullopt)).has_value();
-        }());
-        if (!uploaded) {
-            state.SkipWithError("upload failed");
-            return;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * size);
-    state.counters["peakMB"] = s3UploadBenchPeakMegabytes();
+    s3UploadBenchRun(state, config, path, size);
 }
 BENCHMARK(S3UploadToSink)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -193,21 +200,7 @@ void S3UploadSparseFile(benchmark::State& state)
     config.bucket = QStringLiteral("clips");
     config.accessKeyID = QStringLiteral("S3RVER");
     config.secretAccessKey = QStringLiteral("S3RVER");
-    QNetworkAccessManager network;
-    const auto client = S3Client::make(config, network);
-    for (auto _ : state) {
-        bool uploaded = false;
-        QCoro::waitFor([&]() -> QCoro::Task<void> {
-            uploaded =
-                (co_await client.value()->putObject(QStringLiteral("bench.mp4"), path, std::nullopt)).has_value();
-        }());
-        if (!uploaded) {
-            state.SkipWithError("upload failed");
-            return;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * size);
-    state.counters["peakMB"] = s3UploadBenchPeakMegabytes();
+    s3UploadBenchRun(state, config, path, size);
 }
 BENCHMARK(S3UploadSparseFile)
     ->Arg(256)
