@@ -7,7 +7,9 @@
 #include "Core/Settings/Prefs.h"
 #include "Platform/Process/ConsoleStream.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 
 #include <qcoro/qcorosignal.h>
 
@@ -24,6 +26,8 @@ int run(const QStringList& arguments)
     AgentEnvironment::adoptAppPreferences();
     const int status = QCoro::waitFor(
         main(arguments, [](const QString& line) { ConsoleStream::standardOutput().write(line.toUtf8() + '\n'); }));
+    // Network replies handed to deleteLater() on the way out go now: no event loop runs after this one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::fflush(stdout);
     return status;
 }
