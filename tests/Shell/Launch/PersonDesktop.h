@@ -4,6 +4,7 @@
 #include "Platform/Capture/XServer.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -97,6 +102,28 @@ protected:
     }
 
     QString xdotool(const QStringList& arguments) const { return vorlen::test::xdotool(*server_, arguments); }
+
+    // What the screen shows now, as a person sees it.
+    QImage screen() const
+    {
+        const QByteArray name = server_->display().toLocal8Bit();
+        xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_get_image_reply_t* reply =
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, 0, 0,
+                                              root->width_in_pixels, root->height_in_pixels, ~0u),
+                                nullptr);
+        QImage image;
+        if (reply != nullptr) {
+            image = QImage(xcb_get_image_data(reply), root->width_in_pixels, root->height_in_pixels,
+                           root->width_in_pixels * 4, QImage::Format_RGB32)
+                        .copy();
+            std::free(reply);
+        }
+        xcb_disconnect(connection);
+        return image;
+    }
 
     static inline XServer* server_ = nullptr;
     static inline PulseServer* pulse_ = nullptr;

@@ -208,26 +208,6 @@ protected:
         return true;
     }
 
-    QImage screen() const
-    {
-        const QByteArray name = server_->display().toLocal8Bit();
-        xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
-        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        xcb_get_image_reply_t* reply =
-            xcb_get_image_reply(connection,
-                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, 0, 0,
-                                              root->width_in_pixels, root->height_in_pixels, ~0u),
-                                nullptr);
-        QImage image;
-        if (reply != nullptr) {
-            image = QImage(xcb_get_image_data(reply), root->width_in_pixels, root->height_in_pixels,
-                           root->width_in_pixels * 4, QImage::Format_RGB32)
-                        .copy();
-            std::free(reply);
-        }
-        xcb_disconnect(connection);
-        return image;
-    }
     void keep(const QImage& image, const char* name) const
     {
         const QString folder = qEnvironmentVariable("VORLEN_SHOTS_SHOTS");
