@@ -9,6 +9,7 @@
 #include "Services/SelfTest/RunFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -241,6 +242,8 @@ SimpleReport runController(const CaptureEnvironment& environment)
 
     // Told apart by work folder: a new engine may well sit where the old one was freed.
     const QString before = controller.takeEngine() ? controller.takeEngine()->options().workFolder : QString();
+    QElapsedTimer sinceRestart;
+    sinceRestart.start();
     controller.restartRecording();
     const bool restarted = controllerWait(
         [&] {
@@ -249,8 +252,11 @@ SimpleReport runController(const CaptureEnvironment& environment)
         },
         5.0);
     checks.add(QStringLiteral("restart begins"), restarted, stateName(controller.state()));
+    // A loaded machine may take seconds to bring the new take up; a reset timer never shows more than that.
     const double afterRestart = pillTime(99.0);
-    checks.add(QStringLiteral("restart resets timer"), afterRestart < 0.8, QString::asprintf("%.2f", afterRestart));
+    const double restartSeconds = static_cast<double>(sinceRestart.elapsed()) / 1000.0;
+    checks.add(QStringLiteral("restart resets timer"), afterRestart <= restartSeconds + 0.1,
+               QString::asprintf("%.2f (%.2f s since restart)", afterRestart, restartSeconds));
     checks.add(QStringLiteral("restart deletes old take"), workFolders.size() > 0 && folderGone(0, 2.0));
 
     controller.confirmHandler = [](const QString&) { return false; };
