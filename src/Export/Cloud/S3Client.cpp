@@ -1,5 +1,6 @@
 #include "Export/Cloud/S3Client.h"
 
+#include "Export/Cloud/S3FileUpload.h"
 #include "Export/ExportFileNaming.h"
 
 #include <QCoreApplication>
@@ -48,28 +49,27 @@ QNetworkRequest s3ClientNetworkRequest(const S3Request& request, std::chrono::se
     return networkRequest;
 }
 
-// The outcome of a finished reply: its status when 2xx, else the error. The reply's own error text is used only
-// when no HTTP answer came; it names no credential (those travel in headers).
-Result<int, S3Error> s3ClientCheck(QNetworkReply& reply, bool timedOut)
+// The outcome of a request: its status when 2xx, else the error. A transport error's text is used only when no
+// HTTP answer came; it names no credential (those travel in headers).
+Result<int, S3Error> s3ClientCheck(std::optional<int> status, const QByteArray& body, const QString& transportError,
+                                   bool timedOut)
 {
-    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
+    if (!status) {
         if (timedOut) {
             return S3Error::transport(QStringLiteral("The storage server did not answer in time."));
         }
-        return S3Error::transport(reply.errorString());
+        return S3Error::transport(transportError);
     }
-    const int status = statusAttribute.toInt();
-    if (status >= 200 && status <= 299) {
-        return status;
+    if (*status >= 200 && *status <= 299) {
+        return *status;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString body = decoder.decode(reply.readAll());
+    QString text = decoder.decode(body);
     if (decoder.hasError()) {
-        body.clear();
+        text.clear();
     }
-    return S3Error::http(status, S3Client::tag(QStringLiteral("Code"), body),
-                         S3Client::tag(QStringLiteral("Message"), body));
+    return S3Error::http(*status, S3Client::tag(QStringLiteral("Code"), text),
+                         S3Client::tag(QStringLiteral("Message"), text));
 }
 
 QCoro::Task<Result<int, S3Error>> s3ClientFinish(QNetworkReply* rawReply)
@@ -80,7 +80,9 @@ QCoro::Task<Result<int, S3Error>> s3ClientFinish(QNetworkReply* rawReply)
     }
     // A transfer time-out aborts the reply as cancelled; nothing else here cancels one.
     const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
-    co_return s3ClientCheck(*reply, timedOut);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    co_return s3ClientCheck(status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, reply->readAll(),
+                            reply->errorString(), timedOut);
 }
 
 } // namespace
@@ -163,23 +165,21 @@ QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QByteArray d
 QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QString filePath,
                                                        std::optional<QString> contentType)
 {
-    auto file = std::make_unique<QFile>(filePath);
-    if (!file->open(QIODevice::ReadOnly)) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
         co_return S3Error::transport(
-            QStringLiteral("Couldn't read %1: %2").arg(QFileInfo(filePath).fileName(), file->errorString()));
+            QStringLiteral("Couldn't read %1: %2").arg(QFileInfo(filePath).fileName(), file.errorString()));
     }
+    const qint64 size = file.size();
+    file.close();
     S3Request request{url(key), "PUT", {}};
     request.setHeader("Content-Type", contentType.value_or(S3Client::contentType(filePath)).toUtf8());
     signer_.sign(request, QString::fromLatin1(S3Signer::unsignedPayload), QDateTime::currentDateTimeUtc());
-    QNetworkRequest networkRequest = s3ClientNetworkRequest(request, kPutFileTimeout);
-    networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-    // Read the file as it is sent, never whole into memory.
-    networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    QNetworkReply* reply = network_->put(networkRequest, file.get());
-    file.release()->setParent(reply);
-    const Result<int, S3Error> sent = co_await s3ClientFinish(reply);
-    if (!sent) {
-        co_return sent.error();
+    // Streamed from disk on a thread of its own, never read whole into memory.
+    const S3FileUpload::Outcome sent = co_await S3FileUpload::put(std::move(request), filePath, size, kPutFileTimeout);
+    const Result<int, S3Error> checked = s3ClientCheck(sent.status, sent.body, sent.transportError, sent.timedOut);
+    if (!checked) {
+        co_return checked.error();
     }
     co_return {};
 }

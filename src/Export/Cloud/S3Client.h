@@ -24,8 +24,9 @@ namespace vorlen {
 // file without reading it into memory), a DELETE, and links (under the public base URL, else presigned). Every
 // request is signed, follows no redirect (so a wrong region surfaces as its own sentence) and turns an answer
 // outside 2xx into an S3Error; nothing is retried. Neither the secret nor a signature reaches an error text.
-// Thread: main thread only; the asynchronous operations run on its event loop. The client must outlive the tasks
-// it returns; the network manager must outlive the client.
+// Thread: main thread only; the asynchronous operations run on its event loop, except the body of a file upload,
+// which is sent from a thread of its own. The client must outlive the tasks it returns; the network manager must
+// outlive the client.
 class S3Client {
 public:
     // Time-outs of no progress per request.
@@ -51,8 +52,8 @@ public:
     // The status of the bucket's HEAD (200…299).
     QCoro::Task<Result<int, S3Error>> headBucket();
     QCoro::Task<Result<void, S3Error>> putObject(QString key, QByteArray data, QString contentType);
-    // Streams the file at `filePath`, sending its size as Content-Length; the body is not hashed (UNSIGNED-PAYLOAD).
-    // The content type by extension when none is given.
+    // Streams the file at `filePath` from disk (S3FileUpload), sending its size as Content-Length; the body is not
+    // hashed (UNSIGNED-PAYLOAD). The content type by extension when none is given.
     QCoro::Task<Result<void, S3Error>> putObject(QString key, QString filePath, std::optional<QString> contentType);
     QCoro::Task<Result<void, S3Error>> deleteObject(QString key);
 

@@ -14,8 +14,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -49,6 +52,16 @@ int s3ClientTestCurl(const QUrl& url, const QString& outputPath)
         return -1;
     }
     return curl.readAllStandardOutput().toInt();
+}
+
+// The file upload's outcome with the status left out, so it sits in one table with the bucket check.
+QCoro::Task<Result<int, S3Error>> s3ClientTestPutFile(S3Client& client, QString path)
+{
+    const Result<void, S3Error> put = co_await client.putObject(QStringLiteral("k.mp4"), path, std::nullopt);
+    if (!put) {
+        co_return put.error();
+    }
+    co_return 200;
 }
 
 struct UrlCase {
@@ -175,21 +188,43 @@ private:
     int requests_ = 0;
 };
 
-TEST(S3ClientTest, ARegionRedirectIsNotFollowedAndNamed)
+// A file holding `content` in `folder`, for uploads.
+QString s3ClientTestFile(const QTemporaryDir& folder, const QString& name, const QByteArray& content)
 {
-    S3ClientFixedReplyServer server("HTTP/1.1 301 Moved Permanently\r\nLocation: https://clips.s3.eu-west-1.amazonaws"
-                                    ".com/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    QNetworkAccessManager network;
-    const auto client =
-        S3Client::make(s3ClientTestConfig(S3Provider::minio, server.endpoint(), QStringLiteral("clips")), network);
-    const Result<int, S3Error> status = s3ClientTestWait(client.value()->headBucket());
-    ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error().errorDescription(),
-              QStringLiteral("The bucket lives in a different region or endpoint (HTTP 301). "));
-    EXPECT_EQ(server.requests(), 1);
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
 }
 
-TEST(S3ClientTest, NoServerIsATransportError)
+TEST(S3ClientTest, ARegionRedirectIsNotFollowedAndNamed)
+{
+    QTemporaryDir folder;
+    // The file upload sends its body on a path of its own; neither follows the answer's Location.
+    const QString small = s3ClientTestFile(folder, QStringLiteral("small.mp4"), QByteArray(1000, 'x'));
+    const QString large = s3ClientTestFile(folder, QStringLiteral("large.mp4"), QByteArray(3 << 20, 'y'));
+    const std::vector<std::pair<const char*, std::function<QCoro::Task<Result<int, S3Error>>(S3Client&)>>> requests{
+        {"head", [](S3Client& client) { return client.headBucket(); }},
+        {"small file", [small](S3Client& client) { return s3ClientTestPutFile(client, small); }},
+        {"large file", [large](S3Client& client) { return s3ClientTestPutFile(client, large); }},
+    };
+    for (const auto& [name, request] : requests) {
+        S3ClientFixedReplyServer server("HTTP/1.1 301 Moved Permanently\r\nLocation: https://clips.s3.eu-west-1."
+                                        "amazonaws.com/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        QNetworkAccessManager network;
+        const auto client =
+            S3Client::make(s3ClientTestConfig(S3Provider::minio, server.endpoint(), QStringLiteral("clips")), network);
+        const Result<int, S3Error> status = s3ClientTestWait(request(*client.value()));
+        ASSERT_FALSE(status.has_value()) << name;
+        EXPECT_EQ(status.error().errorDescription(),
+                  QStringLiteral("The bucket lives in a different region or endpoint (HTTP 301). "))
+            << name;
+        EXPECT_EQ(server.requests(), 1) << name;
+    }
+}
+
+TEST(S3ClientTest, NoServerOrNoFileIsATransportError)
 {
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
@@ -203,6 +238,19 @@ TEST(S3ClientTest, NoServerIsATransportError)
     ASSERT_FALSE(status.has_value());
     EXPECT_EQ(status.error().kind, S3Error::Kind::transport);
     EXPECT_FALSE(status.error().errorDescription().isEmpty());
+
+    QTemporaryDir folder;
+    const QString path = s3ClientTestFile(folder, QStringLiteral("take.mp4"), QByteArray(5000, 'z'));
+    const Result<int, S3Error> put = s3ClientTestWait(s3ClientTestPutFile(*client.value(), path));
+    ASSERT_FALSE(put.has_value());
+    EXPECT_EQ(put.error().kind, S3Error::Kind::transport);
+    EXPECT_FALSE(put.error().errorDescription().isEmpty());
+
+    const Result<int, S3Error> missing =
+        s3ClientTestWait(s3ClientTestPutFile(*client.value(), folder.filePath(QStringLiteral("gone.mp4"))));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().errorDescription().startsWith(QStringLiteral("Couldn't read gone.mp4: ")))
+        << missing.error().errorDescription().toStdString();
 }
 
 class S3ClientServerTest : public testing::Test {
@@ -272,15 +320,28 @@ TEST_F(S3ClientServerTest, AWrongSecretGivesTheAccessDeniedSentenceWithoutTheSec
 {
     S3Config wrong = config();
     wrong.secretAccessKey = QStringLiteral("not-the-secret");
-    const Result<void, S3Error> put = s3ClientTestWait(
-        client(wrong)->putObject(QStringLiteral("k.txt"), QByteArray("x"), QStringLiteral("text/plain")));
-    ASSERT_FALSE(put.has_value());
-    const QString text = put.error().errorDescription();
-    EXPECT_TRUE(text.startsWith(
-        QStringLiteral("Access denied — check the access key, secret and bucket permissions (HTTP 403). "
-                       "SignatureDoesNotMatch: ")))
-        << text.toStdString();
-    EXPECT_FALSE(text.contains(wrong.secretAccessKey));
+    const auto refused = client(wrong);
+    // From memory, a small file, and a file large enough that the server refuses before the body is sent.
+    const QString small = s3ClientTestFile(folder_, QStringLiteral("small.txt"), QByteArray("x"));
+    const QString large = s3ClientTestFile(folder_, QStringLiteral("large.mp4"), QByteArray(8 << 20, 'y'));
+    const std::vector<std::pair<const char*, Result<void, S3Error>>> puts{
+        {"data",
+         s3ClientTestWait(refused->putObject(QStringLiteral("k.txt"), QByteArray("x"), QStringLiteral("text/plain")))},
+        {"small file", s3ClientTestWait(refused->putObject(QStringLiteral("k.txt"), small, std::nullopt))},
+        {"large file", s3ClientTestWait(refused->putObject(QStringLiteral("k.mp4"), large, std::nullopt))},
+    };
+    for (const auto& [name, put] : puts) {
+        ASSERT_FALSE(put.has_value()) << name;
+        const QString text = put.error().errorDescription();
+        EXPECT_TRUE(text.startsWith(
+            QStringLiteral("Access denied — check the access key, secret and bucket permissions (HTTP 403). "
+                           "SignatureDoesNotMatch: ")))
+            << name << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(wrong.secretAccessKey)) << name;
+    }
+    // Nothing half-made stays behind.
+    const QString leftover = folder_.filePath(QStringLiteral("leftover"));
+    EXPECT_EQ(s3ClientTestCurl(client(config())->presignedGetURL(QStringLiteral("k.mp4")), leftover), 404);
 
     S3Config missing = config();
     missing.bucket = QStringLiteral("nothere");
