@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <chrono>
@@ -78,6 +81,19 @@ bool AppDelegate::isHeadlessLaunch(const QStringList& arguments)
 bool AppDelegate::isSignInLink(const QString& url)
 {
     return url.startsWith(QLatin1String("vorlen:"));
+}
+
+bool AppDelegate::isEnterpriseSettingsLink(const QString& url)
+{
+    const QUrl link(url, QUrl::StrictMode);
+    QString path = link.path();
+    if (path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    // The scheme exactly as the launcher recognises the application's links.
+    return isSignInLink(url) && link.isValid() && link.host() == QLatin1String("settings") &&
+           path == QLatin1String("/enterprise") && !link.hasQuery() && !link.hasFragment() &&
+           link.userInfo().isEmpty() && link.port() == -1;
 }
 
 bool AppDelegate::wantsStatusItem(bool showInMenuBar, bool showInDock)
@@ -171,7 +187,15 @@ void AppDelegate::startApp(const std::optional<AppSession>& signedIn)
             }
         });
     }
-    const QStringList pending = std::exchange(pendingURLs_, {});
+    QStringList pending;
+    bool showedSettings = false;
+    for (const QString& url : std::exchange(pendingURLs_, {})) {
+        if (isEnterpriseSettingsLink(url)) {
+            showedSettings = openEnterpriseSettings() || showedSettings;
+        } else {
+            pending.append(url);
+        }
+    }
     launchOpenedNothing_ = !pending.isEmpty();
     for (const QString& url : pending) {
         router_.open(url);
@@ -180,12 +204,13 @@ void AppDelegate::startApp(const std::optional<AppSession>& signedIn)
     bool showsToolbar = false;
     // Files handed to the launch keep the toolbar down even when their opening already ended: a load that
     // finishes before we look would otherwise put the toolbar over the editor or the failure's alert.
-    if (pending.isEmpty() && router_.editorCount() == 0 && !isBackgroundLaunch && parts_.showRecorderToolbar) {
+    if (pending.isEmpty() && !showedSettings && router_.editorCount() == 0 && !isBackgroundLaunch &&
+        parts_.showRecorderToolbar) {
         parts_.showRecorderToolbar();
         showsToolbar = true;
     }
     // Without a tray icon nothing else would lead back to the application.
-    if (!trayAvailable() && router_.editorCount() == 0 && !showsToolbar) {
+    if (!trayAvailable() && router_.editorCount() == 0 && !showsToolbar && !showedSettings) {
         QTimer::singleShot(0, this, &AppDelegate::showReachableWindow);
     }
     if (parts_.offerInterruptedTakes) {
@@ -273,7 +298,11 @@ void AppDelegate::lastWindowClosed()
 void AppDelegate::openRequested(const QStringList& urls)
 {
     for (const QString& url : urls) {
-        if (isSignInLink(url)) {
+        if (isEnterpriseSettingsLink(url) && started_) {
+            openEnterpriseSettings();
+            continue;
+        }
+        if (isSignInLink(url) && !isEnterpriseSettingsLink(url)) {
             // Only the sign-in window waits for one; after the start it has no meaning.
             if (!started_ && parts_.account.deliverSignInLink) {
                 parts_.account.deliverSignInLink(url);
@@ -286,6 +315,15 @@ void AppDelegate::openRequested(const QStringList& urls)
             router_.open(url);
         }
     }
+}
+
+bool AppDelegate::openEnterpriseSettings()
+{
+    if (!parts_.showEnterpriseSettings) {
+        return false;
+    }
+    parts_.showEnterpriseSettings();
+    return true;
 }
 
 void AppDelegate::reopen()
@@ -403,6 +441,30 @@ int handOverToRunning(const QString& socketPath, const SingleInstance::Request& 
 
 } // namespace
 
+namespace {
+
+// The certificates of a private authority (a company's, a test server's) in the file SSL_CERT_FILE names are
+// trusted besides the system's, as OpenSSL's own tools do; Qt by itself reads only the system's folders.
+void appDelegateTrustCertificatesNamedByEnvironment()
+{
+    const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+    if (file.isEmpty()) {
+        return;
+    }
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (authorities.isEmpty()) {
+        std::fprintf(stderr, "Vorlen: SSL_CERT_FILE names no PEM certificate: %s\n", qPrintable(file));
+        return;
+    }
+    // Naming certificates switches Qt's loading of the system's off, so they are named too.
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(QSslConfiguration::systemCaCertificates());
+    configuration.addCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+} // namespace
+
 int runApplication(const SingleInstance::Request& launch, const QStringList& arguments,
                    EditorApplicationParts editorParts, const AppShellPartsMaker& makeShellParts)
 {
@@ -426,6 +488,7 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     }
 
     prepareEditorApplication();
+    appDelegateTrustCertificatesNamedByEnvironment();
     QApplication::setQuitOnLastWindowClosed(false);
     const std::function<bool()> startBridge = editorParts.startAgentBridge;
     const std::function<void()> stopBridge = editorParts.stopAgentBridge;

@@ -67,6 +67,9 @@ struct AppShellParts {
     std::function<bool()> isRecording;
     // Opens the settings window on a pane (empty: as it was).
     std::function<void(const QString& pane)> showSettings;
+    // Opens the settings window on the Enterprise pane, which the sidebar does not list: an administrator hands
+    // people the link vorlen://settings/enterprise.
+    std::function<void()> showEnterpriseSettings;
     // Renders the named views of a "--snapshot" launch to files and ends the process.
     std::function<void(const QStringList& arguments)> runSnapshot;
     AppAccountHooks account;
@@ -108,6 +111,8 @@ public:
     static bool isHeadlessLaunch(const QStringList& arguments);
     // A link of the application's own scheme (exactly "vorlen:"): a sign-in callback, never a file.
     static bool isSignInLink(const QString& url);
+    // vorlen://settings/enterprise (a trailing "/" allowed, the host in any letter case).
+    static bool isEnterpriseSettingsLink(const QString& url);
     // Whether the tray icon shows for the two preferences: hidden only when the menu-bar item is off while the
     // dock one is on (which a later launch or an open window keeps reachable).
     static bool wantsStatusItem(bool showInMenuBar, bool showInDock);
@@ -116,7 +121,8 @@ public:
     void willFinishLaunching(const QStringList& arguments);
     void didFinishLaunching(const QStringList& arguments);
     // Files and links handed over by the desktop or a later launch: sign-in links go to the sign-in window before
-    // the start and are dropped after it; the rest are queued before the start and routed after it.
+    // the start and are dropped after it; the rest (the Enterprise settings link among them) are queued before
+    // the start and routed after it.
     void openRequested(const QStringList& urls);
     // A later launch with nothing to open, or a click on the tray icon: the sign-in window before the start; after
     // it, the front window, or with none the recording toolbar (the library while there is no toolbar).
@@ -158,6 +164,8 @@ private:
     void updateStatusItem();
     bool trayAvailable() const;
     void showLibrary();
+    // False when the shell has no settings window.
+    bool openEnterpriseSettings();
     void showReachableWindow();
     void lastWindowClosed();
     QMenu* defaultStatusMenu();

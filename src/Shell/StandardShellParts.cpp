@@ -128,6 +128,11 @@ AppShellParts standardShellParts(AppRouter& router)
     *settingsSlot = settings;
     const std::function<void(const QString&)> showSettings = [settings](const QString& pane) { settings->show(pane); };
     parts.showSettings = showSettings;
+    // show() never selects this pane by name: the link sets the window's selection itself.
+    parts.showEnterpriseSettings = [settings] {
+        settings->navigation().setPane(SettingsPane::enterprise);
+        settings->show();
+    };
     ExportSheet::setSettingsOpener(
         [weakSettings = std::weak_ptr<SettingsWindowController>(settings)](const QString& pane) {
             if (const std::shared_ptr<SettingsWindowController> settings = weakSettings.lock()) {

@@ -90,8 +90,8 @@ S3FileUpload::Outcome S3FileUpload::putBlocking(const S3Request& request, const 
     S3FileUploadSource source;
     source.fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
     if (source.fd < 0) {
-        outcome.transportError = QStringLiteral("Couldn't read %1: %2")
-                                     .arg(QFileInfo(filePath).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        outcome.transportError = QStringLiteral("Couldn't read %1: %2").arg(QFileInfo(filePath).fileName(), why);
         return outcome;
     }
     source.left = size;

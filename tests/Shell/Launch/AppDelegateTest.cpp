@@ -257,6 +257,59 @@ TEST_F(AppDelegateTest, SplitsLinksFromFilesBeforeAndAfterTheStart)
     ASSERT_TRUE(waitUntil([&] { return fakes_.dialogs->alerts.size() == 2; }));
 }
 
+struct EnterpriseLinkCase {
+    const char* link;
+    bool isEnterprise;
+};
+
+class EnterpriseLinkRuleTest : public testing::TestWithParam<EnterpriseLinkCase> {};
+
+TEST_P(EnterpriseLinkRuleTest, KnowsTheEnterpriseSettingsLink)
+{
+    EXPECT_EQ(AppDelegate::isEnterpriseSettingsLink(QString::fromUtf8(GetParam().link)), GetParam().isEnterprise)
+        << GetParam().link;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EnterpriseLinkRuleTest,
+                         testing::Values(EnterpriseLinkCase{"vorlen://settings/enterprise", true},
+                                         EnterpriseLinkCase{"vorlen://settings/enterprise/", true},
+                                         EnterpriseLinkCase{"vorlen://SETTINGS/enterprise", true},
+                                         EnterpriseLinkCase{"VORLEN://settings/enterprise", false},
+                                         EnterpriseLinkCase{"vorlen://settings/Enterprise", false},
+                                         EnterpriseLinkCase{"vorlen://settings/enterprise?server=x", false},
+                                         EnterpriseLinkCase{"vorlen://settings/enterprise#x", false},
+                                         EnterpriseLinkCase{"vorlen://settings:1/enterprise", false},
+                                         EnterpriseLinkCase{"vorlen://settings/general", false},
+                                         EnterpriseLinkCase{"vorlen://auth/callback?code=1", false},
+                                         EnterpriseLinkCase{"https://settings/enterprise", false},
+                                         EnterpriseLinkCase{"/home/a/settings/enterprise", false}));
+
+// The Enterprise link waits for the start like a file, opens the pane then without the toolbar, and later opens
+// it at once; it never reaches the sign-in window or the router.
+TEST_F(AppDelegateTest, TheEnterpriseLinkOpensItsPaneOnceStarted)
+{
+    fakes_.needsSignIn = true;
+    fakes_.parts.showEnterpriseSettings = [this] { fakes_.calls.push_back("settings:enterprise"); };
+    AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
+    AppDelegate delegate(router, fakes_.parts);
+    delegate.willFinishLaunching({});
+    delegate.didFinishLaunching({});
+    fakes_.calls.clear();
+
+    const QString link = QStringLiteral("vorlen://settings/enterprise");
+    delegate.openRequested({link});
+    EXPECT_TRUE(fakes_.calls.empty());
+    EXPECT_EQ(delegate.pendingURLs(), QStringList{link});
+    fakes_.signedIn(AppSession{QStringLiteral("u"), std::nullopt});
+    EXPECT_EQ(std::count(fakes_.calls.begin(), fakes_.calls.end(), "settings:enterprise"), 1);
+    EXPECT_EQ(std::count(fakes_.calls.begin(), fakes_.calls.end(), "toolbar"), 0);
+
+    fakes_.calls.clear();
+    delegate.openRequested({link});
+    EXPECT_EQ(fakes_.calls, std::vector<std::string>{"settings:enterprise"});
+    EXPECT_TRUE(imported_.empty());
+}
+
 struct StatusItemCase {
     const char* name;
     bool showInMenuBar;
