@@ -25,6 +25,7 @@ extern "C" {
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace vorlen {
@@ -313,16 +314,22 @@ struct MovieWriter::Impl {
     std::atomic<std::int64_t> videoFrames{0};
     std::int64_t framePeriodTicks = 1; // one frame period in the video time base
 
-    // Used by the encoder thread.
-    PacketPtr packet;
+    // Used by the video encoder thread.
+    PacketPtr videoPacket;
     // The newest video packet waits for the next one (or the end time) to learn how long it lasts.
     PacketPtr heldVideoPacket;
+    // Used by the audio encoder thread.
+    PacketPtr audioPacket;
     std::vector<float> pendingAudio;
     std::int64_t nextAudioPts = 0;
 
+    // Both encoder threads hand packets to the muxer.
+    std::mutex muxerMutex;
+
     std::mutex mutex;
     // Guarded by mutex:
-    std::deque<QueueItem> queue;
+    std::deque<FramePtr> videoQueue;
+    std::deque<std::vector<float>> audioQueue;
     int queuedVideoFrames = 0;
     std::int64_t queuedAudioFrames = 0;
     bool ending = false;
@@ -331,7 +338,10 @@ struct MovieWriter::Impl {
     std::optional<std::int64_t> videoEndPts;
 
     std::condition_variable queueChanged;
-    std::thread encoderThread;
+    // Audio is encoded beside the video rather than between its frames: the AAC encoder costs a few milliseconds
+    // a video frame, and the thread that feeds x264 is what holds a fast encode back.
+    std::thread videoThread;
+    std::thread audioThread;
 
     Result<void> openMuxer();
     Result<void> openVideo();
@@ -350,11 +360,20 @@ struct MovieWriter::Impl {
     bool hasRoomLocked(int videoFrames, std::int64_t audioFrames) const;
     Result<void> writeVideoPacket(AVPacket* videoPacket);
 
-    void runEncoder();
+    void runVideoEncoder();
+    void runAudioEncoder();
+    // Waits for the next item of `queue`; none once the writer ends with the queue empty, fails or aborts.
+    template <class T> std::optional<T> nextQueued(std::deque<T>& queue);
+    Result<void> encodeVideo(FramePtr frame);
     Result<void> encodeAudio(std::vector<float> samples);
     Result<void> sendAudio(const float* interleaved, int frameCount);
-    Result<void> drain(AVCodecContext* context, AVStream* stream);
-    Result<void> complete();
+    Result<void> drain(AVCodecContext* context, AVStream* stream, AVPacket* packet);
+    Result<void> writePacket(AVPacket* packet);
+    Result<void> flushVideo();
+    Result<void> flushAudio();
+    Result<void> writeTrailer();
+    // Ending normally: neither failed nor aborted.
+    bool isEnding();
     void fail(Error error);
     void stopEncoder(bool abort);
 };
@@ -427,12 +446,18 @@ Result<void> MovieWriter::open(const QString& path, const MovieWriterSettings& s
         return cannotWrite(impl->destination, QStringLiteral("its header could not be written"), Error::Code::io,
                            status);
     }
-    impl->packet.reset(av_packet_alloc());
+    impl->videoPacket.reset(av_packet_alloc());
     impl->heldVideoPacket.reset(av_packet_alloc());
-    if (!impl->packet || !impl->heldVideoPacket) {
+    impl->audioPacket.reset(av_packet_alloc());
+    if (!impl->videoPacket || !impl->heldVideoPacket || !impl->audioPacket) {
         return cannotWrite(impl->destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
-    impl->encoderThread = std::thread([raw = impl.get()] { raw->runEncoder(); });
+    if (impl->video) {
+        impl->videoThread = std::thread([raw = impl.get()] { raw->runVideoEncoder(); });
+    }
+    if (impl->audio) {
+        impl->audioThread = std::thread([raw = impl.get()] { raw->runAudioEncoder(); });
+    }
     impl_ = std::move(impl);
     return {};
 }
@@ -961,7 +986,11 @@ Result<bool> MovieWriter::Impl::enqueue(QueueItem item, int videoFrameCount, std
         if (!hasRoomLocked(videoFrameCount, audioFrameCount)) {
             return false;
         }
-        queue.push_back(std::move(item));
+        if (item.videoFrame) {
+            videoQueue.push_back(std::move(item.videoFrame));
+        } else {
+            audioQueue.push_back(std::move(item.audio));
+        }
         queuedVideoFrames += videoFrameCount;
         queuedAudioFrames += audioFrameCount;
     }
@@ -969,58 +998,79 @@ Result<bool> MovieWriter::Impl::enqueue(QueueItem item, int videoFrameCount, std
     return true;
 }
 
-void MovieWriter::Impl::runEncoder()
+template <class T> std::optional<T> MovieWriter::Impl::nextQueued(std::deque<T>& queue)
+{
+    std::optional<T> item;
+    {
+        std::unique_lock lock(mutex);
+        queueChanged.wait(lock, [&] { return aborting || failure || ending || !queue.empty(); });
+        if (aborting || failure || queue.empty()) {
+            return std::nullopt;
+        }
+        item = std::move(queue.front());
+        queue.pop_front();
+        if constexpr (std::is_same_v<T, FramePtr>) {
+            --queuedVideoFrames;
+        } else {
+            queuedAudioFrames -= std::int64_t(item->size()) / settings.audioChannels;
+        }
+    }
+    queueChanged.notify_all();
+    return item;
+}
+
+void MovieWriter::Impl::runVideoEncoder()
 {
     pthread_setname_np(pthread_self(), "vorlen.encode");
-    for (;;) {
-        QueueItem item;
-        {
-            std::unique_lock lock(mutex);
-            queueChanged.wait(lock, [&] { return aborting || failure || ending || !queue.empty(); });
-            if (aborting || failure) {
-                return;
-            }
-            if (queue.empty()) {
-                break;
-            }
-            item = std::move(queue.front());
-            queue.pop_front();
-            if (item.videoFrame) {
-                --queuedVideoFrames;
-            } else {
-                queuedAudioFrames -= std::int64_t(item.audio.size()) / settings.audioChannels;
-            }
-        }
-        queueChanged.notify_all();
-
-        Result<void> encoded;
-        if (item.videoFrame && hardwareFrames) {
-            auto uploaded = upload(std::move(item.videoFrame));
-            if (!uploaded) {
-                fail(uploaded.error());
-                return;
-            }
-            item.videoFrame = std::move(uploaded).value();
-        }
-        if (item.videoFrame) {
-            if (const int status = avcodec_send_frame(video.get(), item.videoFrame.get()); status < 0) {
-                encoded = cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding,
-                                      status);
-            } else {
-                item.videoFrame.reset();
-                encoded = drain(video.get(), videoStream);
-            }
-        } else {
-            encoded = encodeAudio(std::move(item.audio));
-        }
-        if (!encoded) {
+    while (std::optional<FramePtr> frame = nextQueued(videoQueue)) {
+        if (const auto encoded = encodeVideo(std::move(*frame)); !encoded) {
             fail(encoded.error());
             return;
         }
     }
-    if (const auto completed = complete(); !completed) {
-        fail(completed.error());
+    if (isEnding()) {
+        if (const auto flushed = flushVideo(); !flushed) {
+            fail(flushed.error());
+        }
     }
+}
+
+void MovieWriter::Impl::runAudioEncoder()
+{
+    pthread_setname_np(pthread_self(), "vorlen.encode.a");
+    while (std::optional<std::vector<float>> samples = nextQueued(audioQueue)) {
+        if (const auto encoded = encodeAudio(std::move(*samples)); !encoded) {
+            fail(encoded.error());
+            return;
+        }
+    }
+    if (isEnding()) {
+        if (const auto flushed = flushAudio(); !flushed) {
+            fail(flushed.error());
+        }
+    }
+}
+
+bool MovieWriter::Impl::isEnding()
+{
+    const std::scoped_lock lock(mutex);
+    return ending && !aborting && !failure;
+}
+
+Result<void> MovieWriter::Impl::encodeVideo(FramePtr frame)
+{
+    if (hardwareFrames) {
+        auto uploaded = upload(std::move(frame));
+        if (!uploaded) {
+            return uploaded.error();
+        }
+        frame = std::move(uploaded).value();
+    }
+    if (const int status = avcodec_send_frame(video.get(), frame.get()); status < 0) {
+        return cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding, status);
+    }
+    frame.reset();
+    return drain(video.get(), videoStream, videoPacket.get());
 }
 
 Result<FramePtr> MovieWriter::Impl::upload(FramePtr frame)
@@ -1110,14 +1160,14 @@ Result<void> MovieWriter::Impl::sendAudio(const float* interleaved, int frameCou
     if (const int status = avcodec_send_frame(audio.get(), frame.get()); status < 0) {
         return cannotWrite(destination, QStringLiteral("encoding the audio failed"), Error::Code::encoding, status);
     }
-    return drain(audio.get(), audioStream);
+    return drain(audio.get(), audioStream, audioPacket.get());
 }
 
-Result<void> MovieWriter::Impl::drain(AVCodecContext* context, AVStream* stream)
+Result<void> MovieWriter::Impl::drain(AVCodecContext* context, AVStream* stream, AVPacket* packet)
 {
     const bool isVideo = context == video.get();
     for (;;) {
-        const int received = avcodec_receive_packet(context, packet.get());
+        const int received = avcodec_receive_packet(context, packet);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
             return {};
         }
@@ -1138,12 +1188,12 @@ Result<void> MovieWriter::Impl::drain(AVCodecContext* context, AVStream* stream)
                     return written;
                 }
             }
-            av_packet_move_ref(heldVideoPacket.get(), packet.get());
+            av_packet_move_ref(heldVideoPacket.get(), packet);
             continue;
         }
-        av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
-        if (const int written = av_interleaved_write_frame(format.get(), packet.get()); written < 0) {
-            return diskWriteFailed(destination, written);
+        av_packet_rescale_ts(packet, context->time_base, stream->time_base);
+        if (const auto written = writePacket(packet); !written) {
+            return written;
         }
     }
 }
@@ -1154,50 +1204,59 @@ Result<void> MovieWriter::Impl::writeVideoPacket(AVPacket* videoPacket)
         videoPacket->duration = framePeriodTicks; // never a last sample of length zero
     }
     av_packet_rescale_ts(videoPacket, video->time_base, videoStream->time_base);
-    if (const int written = av_interleaved_write_frame(format.get(), videoPacket); written < 0) {
+    return writePacket(videoPacket);
+}
+
+Result<void> MovieWriter::Impl::writePacket(AVPacket* packet)
+{
+    const std::scoped_lock lock(muxerMutex);
+    if (const int written = av_interleaved_write_frame(format.get(), packet); written < 0) {
         return diskWriteFailed(destination, written);
     }
     return {};
 }
 
-Result<void> MovieWriter::Impl::complete()
+Result<void> MovieWriter::Impl::flushAudio()
 {
-    if (audio) {
-        const int channels = settings.audioChannels;
-        if (!pendingAudio.empty()) {
-            if (const auto sent = sendAudio(pendingAudio.data(), int(pendingAudio.size() / channels)); !sent) {
-                return sent;
-            }
-            pendingAudio.clear();
+    const int channels = settings.audioChannels;
+    if (!pendingAudio.empty()) {
+        if (const auto sent = sendAudio(pendingAudio.data(), int(pendingAudio.size() / channels)); !sent) {
+            return sent;
         }
-        if (const int status = avcodec_send_frame(audio.get(), nullptr); status < 0) {
-            return cannotWrite(destination, QStringLiteral("encoding the audio failed"), Error::Code::encoding, status);
+        pendingAudio.clear();
+    }
+    if (const int status = avcodec_send_frame(audio.get(), nullptr); status < 0) {
+        return cannotWrite(destination, QStringLiteral("encoding the audio failed"), Error::Code::encoding, status);
+    }
+    return drain(audio.get(), audioStream, audioPacket.get());
+}
+
+Result<void> MovieWriter::Impl::flushVideo()
+{
+    if (const int status = avcodec_send_frame(video.get(), nullptr); status < 0) {
+        return cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding, status);
+    }
+    if (const auto drained = drain(video.get(), videoStream, videoPacket.get()); !drained) {
+        return drained;
+    }
+    if (heldVideoPacket->data != nullptr) {
+        std::optional<std::int64_t> end;
+        {
+            const std::scoped_lock lock(mutex);
+            end = videoEndPts;
         }
-        if (const auto drained = drain(audio.get(), audioStream); !drained) {
-            return drained;
+        if (end && *end > heldVideoPacket->pts) {
+            heldVideoPacket->duration = *end - heldVideoPacket->pts;
+        }
+        if (const auto written = writeVideoPacket(heldVideoPacket.get()); !written) {
+            return written;
         }
     }
-    if (video) {
-        if (const int status = avcodec_send_frame(video.get(), nullptr); status < 0) {
-            return cannotWrite(destination, QStringLiteral("encoding the video failed"), Error::Code::encoding, status);
-        }
-        if (const auto drained = drain(video.get(), videoStream); !drained) {
-            return drained;
-        }
-        if (heldVideoPacket->data != nullptr) {
-            std::optional<std::int64_t> end;
-            {
-                const std::scoped_lock lock(mutex);
-                end = videoEndPts;
-            }
-            if (end && *end > heldVideoPacket->pts) {
-                heldVideoPacket->duration = *end - heldVideoPacket->pts;
-            }
-            if (const auto written = writeVideoPacket(heldVideoPacket.get()); !written) {
-                return written;
-            }
-        }
-    }
+    return {};
+}
+
+Result<void> MovieWriter::Impl::writeTrailer()
+{
     if (const int status = av_write_trailer(format.get()); status < 0) {
         return diskWriteFailed(destination, status);
     }
@@ -1216,7 +1275,8 @@ void MovieWriter::Impl::fail(Error error)
             failure = error;
             isFirst = true;
         }
-        queue.clear();
+        videoQueue.clear();
+        audioQueue.clear();
         queuedVideoFrames = 0;
         queuedAudioFrames = 0;
     }
@@ -1233,14 +1293,22 @@ void MovieWriter::Impl::stopEncoder(bool abort)
         ending = true;
         if (abort) {
             aborting = true;
-            queue.clear();
+            videoQueue.clear();
+            audioQueue.clear();
             queuedVideoFrames = 0;
             queuedAudioFrames = 0;
         }
     }
     queueChanged.notify_all();
-    if (encoderThread.joinable()) {
-        encoderThread.join();
+    for (std::thread* thread : {&videoThread, &audioThread}) {
+        if (thread->joinable()) {
+            thread->join();
+        }
+    }
+    if (!abort && isEnding()) {
+        if (const auto written = writeTrailer(); !written) {
+            fail(written.error());
+        }
     }
 }
 

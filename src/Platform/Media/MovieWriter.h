@@ -79,8 +79,9 @@ struct MovieWriterSettings {
 // Writes one movie (MP4, MOV) or audio file (M4A, WAV) from premultiplied ARGB frames and float PCM.
 // The file is written under a temporary name beside the destination and moved into place by finish(); a failed,
 // cancelled or abandoned write leaves no file behind and never touches a file already at the destination.
-// Encoding and muxing run on the writer's own thread behind a bounded queue; appends convert the frame (BT.709,
-// limited range) on the calling thread and block while the queue is full, so memory stays flat.
+// Video and audio are each encoded on a thread of the writer's own behind a bounded queue, and muxed as their
+// packets come; appends convert the frame (BT.709, limited range) on the calling thread and block while the queue
+// is full, so memory stays flat.
 // Thread: open, finish and cancel from one owner thread while no append runs; appendVideo and appendAudio may run
 // at the same time on two threads (one per stream). For well-interleaved files, feed both streams in step.
 class MovieWriter {
@@ -132,7 +133,7 @@ public:
     // How many more video frames the queue takes now without blocking (0 when closed or failed).
     int videoQueueRoom() const;
 
-    // Called once, on whichever thread meets it (usually the encoder thread), with the first encoding or writing
+    // Called once, on whichever thread meets it (usually an encoder thread), with the first encoding or writing
     // error, as soon as it happens. Must return quickly and must not call this writer. Set before open().
     void setFailureHandler(std::function<void(const Error&)> handler);
 
