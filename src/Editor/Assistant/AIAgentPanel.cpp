@@ -127,6 +127,62 @@ private:
     std::optional<QColor> square_;
 };
 
+// Text wrapped to at most `maxLines` lines at the widget's width, the last one elided.
+class ClampedText : public QWidget {
+public:
+    ClampedText(QString text, QFont font, QColor color, int maxLines)
+        : text_(std::move(text)), color_(std::move(color)), maxLines_(maxLines)
+    {
+        setFont(font);
+        setAccessibleName(text_);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(lines(width).size()) * fontMetrics().lineSpacing(); }
+    QSize sizeHint() const override { return {200, heightForWidth(width() > 0 ? width() : 200)}; }
+    QSize minimumSizeHint() const override { return {40, fontMetrics().lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(color_);
+        painter.setFont(font());
+        const std::vector<QString> shown = lines(width());
+        int y = fontMetrics().ascent();
+        for (const QString& line : shown) {
+            painter.drawText(0, y, line);
+            y += fontMetrics().lineSpacing();
+        }
+    }
+
+private:
+    std::vector<QString> lines(int width) const
+    {
+        std::vector<QString> result;
+        QTextLayout layout(text_, font());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            if (int(result.size()) == maxLines_ - 1) {
+                // The rest of the text goes on the last line, elided.
+                result.push_back(
+                    fontMetrics().elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+                break;
+            }
+            result.push_back(text_.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return result;
+    }
+
+    QString text_;
+    QColor color_;
+    int maxLines_;
+};
+
 // A plain text button: the label alone, in the accent colour.
 QPushButton* textButton(const QString& text, double pixels, QFont::Weight weight)
 {
@@ -667,11 +723,9 @@ QWidget* AIAgentPanel::makeTranscript()
                 new GlyphLabel(entry.ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
                                11, entry.ok ? Theme::success() : Theme::danger(), 13),
                 0, Qt::AlignTop);
-            QLabel* text =
-                panelText(entry.text, 11, QFont::Normal, Theme::textSecondary(), Theme::FontDesign::monospaced);
-            text->setWordWrap(true);
-            text->setMaximumHeight(2 * text->fontMetrics().lineSpacing() + 2);
-            line->addWidget(text, 1);
+            line->addWidget(new ClampedText(entry.text, Theme::font(11, QFont::Normal, Theme::FontDesign::monospaced),
+                                            Theme::textSecondary(), 2),
+                            1);
             column->addWidget(row);
             break;
         }

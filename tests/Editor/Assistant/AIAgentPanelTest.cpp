@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -130,6 +131,13 @@ protected:
             }
         }
         return nullptr;
+    }
+    // With VORLEN_SCREENSHOTS naming a folder, the window's picture goes there for a person to look at.
+    void saveScreen(const QString& name)
+    {
+        if (const QString folder = qEnvironmentVariable("VORLEN_SCREENSHOTS"); !folder.isEmpty()) {
+            window_->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        }
     }
     QString caption() { return panel().findChild<QLabel*>(QStringLiteral("engineCaption"))->text(); }
 
@@ -420,6 +428,52 @@ TEST_F(AIAgentPanelTest, TheSettingsButtonsOpenTheModelSettings)
     QTest::mouseClick(button(QStringLiteral("Change AI model connected")), Qt::LeftButton);
     EXPECT_EQ(opened, 2);
     AIAgentPanel::setSettingsOpener({});
+}
+
+TEST_F(AIAgentPanelTest, AtTheWindowsMinimumSizeEveryControlOfThePanelIsWhole)
+{
+    saveScreen(QStringLiteral("agent-welcome"));
+    server_.enqueue(LoopbackChatServer::toolCalls(
+        {{QStringLiteral("call_1"), QStringLiteral("add_marker"), QStringLiteral(R"({"time": 1, "colour": "red"})")},
+         {QStringLiteral("call_2"), QStringLiteral("add_marker"),
+          QStringLiteral(R"({"time": 1, "note": "A long note that needs more than one line of the tool row"})")}}));
+    server_.enqueue(LoopbackChatServer::unauthorized());
+    typeRequest(QStringLiteral("Put a marker at one second with a long note, and tell me about it"));
+    ASSERT_TRUE(waitIdle());
+    server_.enqueue(LoopbackChatServer::slow(20000));
+    typeRequest(QStringLiteral("Something slow"));
+    ASSERT_TRUE(eventually([&] { return !shown(QStringLiteral("busyRow")).empty(); }));
+
+    window_->resize(EditorWindowController::kMinimumWidth, EditorWindowController::kMinimumHeight);
+    for (int turn = 0; turn < 10; ++turn) {
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(window_->width(), EditorWindowController::kMinimumWidth);
+    saveScreen(QStringLiteral("agent-transcript-minimum"));
+
+    AIAgentPanel& agent = panel();
+    ASSERT_TRUE(agent.isVisible());
+    EXPECT_EQ(agent.width(), EditorView::kAgentWidth);
+    const QRect inside = agent.rect();
+    const auto whole = [&](const QWidget* widget) {
+        return inside.contains(QRect(widget->mapTo(&agent, QPoint(0, 0)), widget->size())) &&
+               widget->width() >= widget->minimumSizeHint().width();
+    };
+    for (const QString& name : {QStringLiteral("Close the AI panel"), QStringLiteral("Undo the last edit"),
+                                QStringLiteral("New chat"), QStringLiteral("AI model settings")}) {
+        const QAbstractButton* control = button(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_TRUE(whole(control)) << name.toStdString();
+    }
+    EXPECT_TRUE(whole(agent.engineMenuButton()));
+    EXPECT_TRUE(whole(agent.composer()));
+    EXPECT_TRUE(whole(agent.sendButton()));
+    EXPECT_GT(agent.scrollArea()->viewport()->height(), 100);
+    // The newest row is in view: the area follows the transcript down.
+    const QWidget* busy = shown(QStringLiteral("busyRow")).front();
+    const QPoint inView = busy->mapTo(agent.scrollArea()->viewport(), QPoint(0, busy->height()));
+    EXPECT_LE(inView.y(), agent.scrollArea()->viewport()->height());
+    QTest::mouseClick(shown<QPushButton>(QStringLiteral("stopButton")).front(), Qt::LeftButton);
 }
 
 } // namespace
