@@ -4,6 +4,7 @@
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Design/ActivitySpinner.h"
+#include "Design/ColorText.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -249,14 +250,13 @@ private:
     std::function<void()> submit_;
 };
 
-void clearLayout(QLayout* layout)
+void opaque(QWidget& widget)
 {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colorFromHex(QStringLiteral("#0F0F11")));
+    widget.setPalette(palette);
+    widget.setBackgroundRole(QPalette::Window);
+    widget.setAutoFillBackground(true);
 }
 
 } // namespace
@@ -273,8 +273,9 @@ AIAgentPanel::AIAgentPanel(EditorModel& model, QWidget* parent) : QWidget(parent
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll_->viewport()->setAutoFillBackground(false);
+    // Every layer paints the card's colour: a see-through one keeps what the window showed there before.
+    opaque(*this);
+    opaque(*scroll_->viewport());
     column->addWidget(scroll_, 1);
     column->addWidget(makeComposer());
 
@@ -445,7 +446,7 @@ void AIAgentPanel::refreshContent()
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("agentContent"));
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    opaque(*content);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(10, 0, 10, 10);
     stack->setSpacing(8);
