@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPixmap>
 
 #include <algorithm>
@@ -911,6 +912,65 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
                 disc.addEllipse(QRectF(0.02, 0.02, 0.96, 0.96));
                 f.addPath(disc.subtracted(lines));
             }};
+        // Round glyphs with a mark cut out of them.
+        const auto disc = [] {
+            QPainterPath disc;
+            disc.addEllipse(QRectF(0.02, 0.02, 0.96, 0.96));
+            return disc;
+        };
+        const auto cutOut = [](const QPainterPath& shape, const QPainterPath& mark, double width) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(width);
+            stroker.setCapStyle(Qt::RoundCap);
+            stroker.setJoinStyle(Qt::RoundJoin);
+            return shape.subtracted(stroker.createStroke(mark));
+        };
+        table[QStringLiteral("checkmark.circle.fill")] = {
+            1.0, [disc, cutOut](QPainterPath&, QPainterPath& f) {
+                QPainterPath mark;
+                symbolPolyline(mark, {{0.28, 0.52}, {0.44, 0.68}, {0.72, 0.34}});
+                f.addPath(cutOut(disc(), mark, 0.1));
+            }};
+        table[QStringLiteral("xmark.circle.fill")] = {1.0, [disc, cutOut](QPainterPath&, QPainterPath& f) {
+                                                          QPainterPath mark;
+                                                          symbolPolyline(mark, {{0.34, 0.34}, {0.66, 0.66}});
+                                                          symbolPolyline(mark, {{0.66, 0.34}, {0.34, 0.66}});
+                                                          f.addPath(cutOut(disc(), mark, 0.1));
+                                                      }};
+        table[QStringLiteral("arrow.up.circle.fill")] = {
+            1.0, [disc, cutOut](QPainterPath&, QPainterPath& f) {
+                QPainterPath mark;
+                symbolPolyline(mark, {{0.5, 0.74}, {0.5, 0.28}});
+                symbolPolyline(mark, {{0.3, 0.46}, {0.5, 0.26}, {0.7, 0.46}});
+                f.addPath(cutOut(disc(), mark, 0.1));
+            }};
+        table[QStringLiteral("exclamationmark.triangle.fill")] = {
+            1.1, [](QPainterPath&, QPainterPath& f) {
+                QPainterPath triangle;
+                symbolPolyline(triangle, {{0.55, 0.04}, {1.06, 0.94}, {0.04, 0.94}});
+                triangle.closeSubpath();
+                QPainterPath mark;
+                mark.addRoundedRect(QRectF(0.5, 0.32, 0.1, 0.34), 0.05, 0.05);
+                mark.addEllipse(QRectF(0.49, 0.72, 0.12, 0.12));
+                f.addPath(triangle.subtracted(mark));
+            }};
+        table[QStringLiteral("arrow.uturn.backward")] = {1.0, [](QPainterPath& s, QPainterPath&) {
+                                                             s.moveTo(0.86, 0.9);
+                                                             s.lineTo(0.86, 0.62);
+                                                             s.quadTo(0.86, 0.34, 0.58, 0.34);
+                                                             s.lineTo(0.14, 0.34);
+                                                             symbolArrowHead(s, {0.14, 0.34}, {-1, 0});
+                                                         }};
+        table[QStringLiteral("cpu")] = {1.0, [](QPainterPath& s, QPainterPath& f) {
+                                            s.addRoundedRect(QRectF(0.2, 0.2, 0.6, 0.6), 0.08, 0.08);
+                                            f.addRect(QRectF(0.38, 0.38, 0.24, 0.24));
+                                            for (const double at : {0.36, 0.5, 0.64}) {
+                                                symbolPolyline(s, {{at, 0.04}, {at, 0.2}});
+                                                symbolPolyline(s, {{at, 0.8}, {at, 0.96}});
+                                                symbolPolyline(s, {{0.04, at}, {0.2, at}});
+                                                symbolPolyline(s, {{0.8, at}, {0.96, at}});
+                                            }
+                                        }};
         return table;
     }();
     return glyphs;

@@ -2,7 +2,9 @@
 
 #include "Account/AccountPane.h"
 #include "Core/Settings/Prefs.h"
+#include "Editor/Assistant/AIAgentPanel.h"
 #include "Editor/ExportSheet/ExportSheet.h"
+#include "Editor/Inspectors/CaptionsInspector.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Files/FileManagerReveal.h"
@@ -139,6 +141,19 @@ AppShellParts standardShellParts(AppRouter& router)
                 settings->show(pane);
             }
         });
+    CaptionsInspector::setSettingsOpener(
+        [weakSettings = std::weak_ptr<SettingsWindowController>(settings)](const QString& pane) {
+            if (const std::shared_ptr<SettingsWindowController> settings = weakSettings.lock()) {
+                settings->show(pane);
+            }
+        });
+    // The agent panel's settings buttons: the Captions pane on the page of the language model and its key.
+    AIAgentPanel::setSettingsOpener([weakSettings = std::weak_ptr<SettingsWindowController>(settings)] {
+        if (const std::shared_ptr<SettingsWindowController> settings = weakSettings.lock()) {
+            settings->show(QStringLiteral("captions"));
+            settings->navigation().setCaptionsTab(CaptionsTab::textModel);
+        }
+    });
     auto notice =
         std::make_shared<HotKeyProblemNotice>([settings] { settings->show(QStringLiteral("keyboard.global")); });
 

@@ -40,7 +40,10 @@ TEST(Symbols, EveryNamedGlyphDrawsAndTheControlsNamesAreKnown)
           "viewfinder", "xmark", "eye", "eye.slash", "eye.slash.fill", "rectangle.dashed.badge.record",
           "list.bullet.rectangle", "arrow.right.circle", "exclamationmark.shield.fill", "key.fill", "terminal.fill",
           "envelope.fill", "creditcard.fill", "building.columns.fill", "phone.fill", "number", "lock.fill",
-          "rectangle.dashed"}) {
+          "rectangle.dashed",
+          // the agent panel
+          "sparkles", "cpu", "arrow.uturn.backward", "plus", "slider.horizontal.3", "arrow.up.circle.fill",
+          "checkmark.circle.fill", "xmark.circle.fill", "exclamationmark.triangle.fill"}) {
         EXPECT_TRUE(Symbols::isKnown(QString::fromLatin1(used))) << used;
     }
 }

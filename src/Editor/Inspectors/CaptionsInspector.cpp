@@ -89,6 +89,12 @@ private:
     double fraction_ = 0;
 };
 
+std::function<void(const QString& pane)>& captionsSettingsOpener()
+{
+    static std::function<void(const QString& pane)> opener;
+    return opener;
+}
+
 QLabel* captionsText(const QString& text, double pixels, QFont::Weight weight, const QColor& color)
 {
     auto* label = new QLabel(text);
@@ -346,6 +352,24 @@ void CaptionsInspector::buildStyle()
     retranscribe_ = new InspectorButton(QStringLiteral("Re-transcribe"), {}, 26, std::nullopt, false);
     connect(retranscribe_, &QAbstractButton::clicked, this, [this] { transcribe(); });
     actions->addWidget(retranscribe_);
+    aiButton_ = new InspectorButton(QStringLiteral("AI"), QStringLiteral("sparkles"), 26, std::nullopt, false);
+    aiMenu_ = new QMenu(aiButton_);
+    aiMenu_->addAction(QStringLiteral("Clean Up Punctuation & Fillers"), this,
+                       [this] { jobs_.aiRewrite(CaptionJobs::cleanUpInstruction()); });
+    QMenu* translate = aiMenu_->addMenu(QStringLiteral("Translate To"));
+    for (const QString& language : translationLanguages()) {
+        translate->addAction(language, this,
+                             [this, language] { jobs_.aiRewrite(CaptionJobs::translateInstruction(language)); });
+    }
+    aiMenu_->addSeparator();
+    aiMenu_->addAction(QStringLiteral("AI Settings\u2026"), this, [] {
+        if (captionsSettingsOpener()) {
+            captionsSettingsOpener()(QStringLiteral("captions"));
+        }
+    });
+    connect(aiButton_, &QAbstractButton::clicked, this,
+            [this] { aiMenu_->exec(aiButton_->mapToGlobal(QPoint(0, aiButton_->height()))); });
+    actions->addWidget(aiButton_);
     // Split and merge act on the line selected with its time button.
     auto* lineActions = new QHBoxLayout;
     lineActions->setContentsMargins(0, 0, 0, 0);
@@ -421,6 +445,20 @@ CaptionRow* CaptionsInspector::row(const QUuid& id) const
     return list_->row(id);
 }
 
+const QStringList& CaptionsInspector::translationLanguages()
+{
+    static const QStringList languages{
+        QStringLiteral("English"), QStringLiteral("Turkish"), QStringLiteral("German"),     QStringLiteral("Spanish"),
+        QStringLiteral("French"),  QStringLiteral("Italian"), QStringLiteral("Portuguese"), QStringLiteral("Japanese"),
+        QStringLiteral("Korean"),  QStringLiteral("Chinese"), QStringLiteral("Arabic"),     QStringLiteral("Russian")};
+    return languages;
+}
+
+void CaptionsInspector::setSettingsOpener(std::function<void(const QString& pane)> opener)
+{
+    captionsSettingsOpener() = std::move(opener);
+}
+
 int CaptionsInspector::rowCount() const
 {
     return list_->lineCount();
@@ -434,6 +472,7 @@ void CaptionsInspector::showJobs()
     transcribeButton_->setEnabled(!working);
     transcribeButton_->updateGeometry();
     retranscribe_->setEnabled(!working);
+    aiButton_->setEnabled(!working);
     workRow_->setVisible(working);
     emptyCancel_->setVisible(working);
     static_cast<CaptionsProgressBar*>(workBar_)->setFraction(jobs_.progress());

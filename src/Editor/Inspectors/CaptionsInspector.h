@@ -3,7 +3,10 @@
 #include "Editor/Inspectors/InspectorForm.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QUuid>
+
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -40,11 +43,19 @@ public:
     // Puts the plain transcript on the clipboard.
     void copyTranscript();
 
+    // The languages of the AI menu's "Translate To", in order; each name also goes into the instruction.
+    static const QStringList& translationLanguages();
+    // How the settings window is opened on a pane; set by the application. Without it "AI Settings…" does nothing.
+    static void setSettingsOpener(std::function<void(const QString& pane)> opener);
+
     // The parts, for tests and the accessibility tree.
     QWidget* emptyState() const { return emptyState_; }
     QWidget* styleSection() const { return styleSection_; }
     QWidget* transcriptSection() const { return transcriptSection_; }
     QMenu* exportMenu() const { return exportMenu_; }
+    // The language-model menu: clean up, translate, and the settings; disabled while a job runs.
+    DesignButton* aiButton() const { return aiButton_; }
+    QMenu* aiMenu() const { return aiMenu_; }
     QLabel* errorLine() const { return error_; }
     // The row of line `id` while it is made (in or near view, or being typed in); null otherwise.
     CaptionRow* row(const QUuid& id) const;
@@ -76,6 +87,8 @@ private:
     DesignButton* retranscribe_ = nullptr;
     DesignButton* emptyCancel_ = nullptr;
     QMenu* exportMenu_ = nullptr;
+    DesignButton* aiButton_ = nullptr;
+    QMenu* aiMenu_ = nullptr;
     QWidget* workRow_ = nullptr;
     QWidget* workBar_ = nullptr;
     QLabel* workText_ = nullptr;

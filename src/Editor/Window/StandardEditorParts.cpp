@@ -1,7 +1,9 @@
 #include "Editor/Window/StandardEditorParts.h"
 
 #include "Agent/Context/AgentEnvironment.h"
+#include "Agent/Context/AppAgentHost.h"
 #include "Editor/Assets/AssetsPanel.h"
+#include "Editor/Assistant/AIAgentPanel.h"
 #include "Editor/Canvas/CanvasOverlay.h"
 #include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Inspectors/InspectorPanel.h"
@@ -53,6 +55,9 @@ EditorApplicationParts standardEditorParts()
     parts.panels.exportSheet = [](EditorModel& model, QWidget* parent) -> QDialog* {
         return new ExportSheet(model, parent);
     };
+    parts.panels.agent = [](EditorModel& model, QWidget* parent) -> QWidget* {
+        return new AIAgentPanel(model, parent);
+    };
     parts.panels.inspector = [](EditorModel& model, QWidget* parent) -> QWidget* {
         return new InspectorPanel(
             model, std::make_shared<QtEditorDialogs>(parent != nullptr ? parent->window() : nullptr), parent);
@@ -61,6 +66,8 @@ EditorApplicationParts standardEditorParts()
     auto registry = std::make_shared<EditorWindowRegistry>(
         [](const QString& projectURL) { openEditorWindow(QDir::cleanPath(projectURL), EditorOpenedBy::agent); });
     auto service = std::make_shared<AppAgentService>(registry, AgentEnvironment::socketPath());
+    // The in-app assistant's tool calls reach the open editors as the bridge's do: live, one undo step each.
+    AppAgentHost::setShared(std::make_unique<AppAgentHost>(registry));
     parts.startAgentBridge = [service] { return service->start(); };
     parts.stopAgentBridge = [service] { service->stop(); };
     parts.windowShown = [registry, service](const QString& bundle, EditorWindowController& window) {

@@ -614,9 +614,39 @@ TEST(CaptionsInspectorTest, TheLanguageModelRewritesTheLinesAsOneUndoStep)
     ASSERT_TRUE(Prefs::set(Prefs::aiBaseURL, server.baseURL()).has_value());
     server.enqueue(fixtures::LoopbackChatServer::words(QStringLiteral("1\tSo this is it.\n2\tSecond one.")));
     const int stepsBefore = harness.undoSteps();
-    jobs.aiRewrite(CaptionJobs::translateInstruction(QStringLiteral("German")));
+    // Started as a person does: the Captions tab's AI menu, Translate To, German.
+    harness.clickTab(InspectorTab::captions);
+    auto* form = qobject_cast<CaptionsInspector*>(harness.panel->form());
+    ASSERT_NE(form, nullptr);
+    QStringList items;
+    QMenu* translate = nullptr;
+    for (QAction* action : form->aiMenu()->actions()) {
+        items << action->text();
+        if (action->menu() != nullptr) {
+            translate = action->menu();
+        }
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Clean Up Punctuation & Fillers"), QStringLiteral("Translate To"),
+                                  QString(), QStringLiteral("AI Settings\u2026")}));
+    ASSERT_NE(translate, nullptr);
+    QStringList languages;
+    QAction* german = nullptr;
+    for (QAction* action : translate->actions()) {
+        languages << action->text();
+        if (action->text() == QStringLiteral("German")) {
+            german = action;
+        }
+    }
+    EXPECT_EQ(languages, CaptionsInspector::translationLanguages());
+    EXPECT_EQ(languages.size(), 12);
+    EXPECT_EQ(languages.front(), QStringLiteral("English"));
+    ASSERT_NE(german, nullptr);
+    german->trigger();
     EXPECT_EQ(jobs.working(), CaptionJobs::Work::rewriting);
+    // The menu is closed to a second job until this one ends.
+    EXPECT_FALSE(form->aiButton()->isEnabled());
     finish();
+    EXPECT_TRUE(form->aiButton()->isEnabled());
     EXPECT_FALSE(jobs.error());
     const std::vector<CaptionSegment>& lines = harness.model().project().captions.segments;
     ASSERT_EQ(lines.size(), 2U);
