@@ -479,8 +479,8 @@ std::optional<BaseLayer::NarrowedShadow> BaseLayer::narrowedShadow(const QRectF&
         return narrowed;
     }
     const double alpha = std::isfinite(opacity) ? std::clamp(opacity * shape->alphaFactor, 0.0, 1.0) : 0.0;
-    narrowed.picture = blurredShadowWhole(size, placed.adjusted(0, 0, -across.removed, -down.removed), radius, sigma,
-                                          alpha);
+    narrowed.picture =
+        blurredShadowWhole(size, placed.adjusted(0, 0, -across.removed, -down.removed), radius, sigma, alpha);
     if (narrowed.picture.isNull()) {
         return std::nullopt;
     }

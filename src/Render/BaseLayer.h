@@ -138,8 +138,8 @@ public:
     std::optional<QImage> screenShadow(const QRectF& screen, double radius, ShadowLevel level, double opacity,
                                        double ku, double height);
     // The same shadow narrowed, from the renderer's shadow cache when present, otherwise drawn and stored there.
-    std::optional<NarrowedShadow> narrowedShadow(const QRectF& screen, double radius, ShadowLevel level,
-                                                 double opacity, double ku, double height);
+    std::optional<NarrowedShadow> narrowedShadow(const QRectF& screen, double radius, ShadowLevel level, double opacity,
+                                                 double ku, double height);
 
     // Paints the device bezel around `rect` (unzoomed output pixels, screen corner radius `radius`, `unit` output
     // pixels per layout unit) onto `frame`, mapped through `zoom` (a uniform scale plus a shift): a rim of
