@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace vorlen {
 
@@ -203,40 +204,39 @@ ShadowStretch shadowStretch(double shapeStart, double shapeEnd, double radius, d
     return {first + reach, removed};
 }
 
-// blurredShadowWhole() for a large shape, drawn as a narrowed copy whose straight stretches are widened again.
-QImage blurredShadow(QSize size, const QRectF& shape, double radius, double sigma, double alpha)
+// Rows of the whole shadow widened at a time when it is laid over a picture: a slice stays in the cache.
+constexpr int kShadowSliceRows = 32;
+
+// `shadow` widened and laid over `to` (output pixels), slice by slice, so the whole shadow is never made.
+void layShadowOver(ImageView to, const BaseLayer::NarrowedShadow& shadow)
 {
-    const double r = std::clamp(radius, 0.0, 0.5 * std::min(shape.width(), shape.height()));
-    const ShadowStretch across = shadowStretch(shape.left(), shape.right(), r, sigma);
-    const ShadowStretch down = shadowStretch(shape.top(), shape.bottom(), r, sigma);
-    if (across.removed == 0 && down.removed == 0) {
-        return blurredShadowWhole(size, shape, radius, sigma, alpha);
+    const QRect& extent = shadow.extent;
+    const int first = std::max(0, -extent.y());
+    const int end = std::min(extent.height(), to.height - extent.y());
+    if (first >= end || extent.right() < 0 || extent.left() >= to.width) {
+        return;
     }
-    const QImage narrow =
-        blurredShadowWhole(size - QSize(across.removed, down.removed),
-                           shape.adjusted(0, 0, -across.removed, -down.removed), radius, sigma, alpha);
-    QImage shadow = uninitializedFrame(size);
-    if (narrow.isNull() || shadow.isNull()) {
-        return QImage();
-    }
-    const ConstImageView from = constImageView(narrow);
-    const ImageView to = imageView(shadow);
-    const int left = across.removed > 0 ? across.at + 1 : size.width();
-    const int right = size.width() - left - across.removed;
-    for (int y = 0; y < size.height(); ++y) {
-        int row = y;
-        if (down.removed > 0 && y > down.at) {
-            row = y <= down.at + down.removed ? down.at : y - down.removed;
+    const int width = extent.width();
+    std::vector<QRgb> slice(std::size_t(width) * kShadowSliceRows);
+    const auto bytes = reinterpret_cast<const uchar*>(slice.data());
+    const int stretchFirst = shadow.removed.height() > 0 ? shadow.repeated.y() + 1 : extent.height();
+    const int stretchEnd = stretchFirst + shadow.removed.height();
+    for (int y = first; y < end;) {
+        if (y >= stretchFirst && y < stretchEnd) {
+            // Every row of the stretch is the same row.
+            const int last = std::min(end, stretchEnd);
+            shadow.widenRow(y, slice.data());
+            compositeOver(to, ConstImageView(bytes, width, last - y, 0), extent.topLeft() + QPoint(0, y));
+            y = last;
+            continue;
         }
-        const QRgb* source = reinterpret_cast<const QRgb*>(from.row(row));
-        QRgb* target = reinterpret_cast<QRgb*>(to.row(y));
-        std::memcpy(target, source, size_t(left) * 4);
-        if (across.removed > 0) {
-            std::fill_n(target + left, across.removed, source[across.at]);
-            std::memcpy(target + left + across.removed, source + left, size_t(right) * 4);
+        const int rows = std::min({kShadowSliceRows, end - y, y < stretchFirst ? stretchFirst - y : end - y});
+        for (int row = 0; row < rows; ++row) {
+            shadow.widenRow(y + row, slice.data() + std::size_t(row) * std::size_t(width));
         }
+        compositeOver(to, ConstImageView(bytes, width, rows, qsizetype(width) * 4), extent.topLeft() + QPoint(0, y));
+        y += rows;
     }
-    return shadow;
 }
 
 // The entry of `key`, moved to the front of `entries` (most recently used first); null when none.
@@ -404,30 +404,89 @@ QString BaseLayer::shadowKey(const QRectF& screen, double radius, ShadowLevel le
         .join(QLatin1Char('|'));
 }
 
+void BaseLayer::NarrowedShadow::widenRow(int y, QRgb* out) const
+{
+    int row = y;
+    if (removed.height() > 0 && y > repeated.y()) {
+        row = y <= repeated.y() + removed.height() ? repeated.y() : y - removed.height();
+    }
+    const auto* source = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+    if (removed.width() == 0) {
+        std::memcpy(out, source, std::size_t(picture.width()) * 4);
+        return;
+    }
+    const int left = repeated.x() + 1;
+    std::memcpy(out, source, std::size_t(left) * 4);
+    std::fill_n(out + left, removed.width(), source[repeated.x()]);
+    std::memcpy(out + left + removed.width(), source + left, std::size_t(picture.width() - left) * 4);
+}
+
+QImage BaseLayer::NarrowedShadow::widened() const
+{
+    QImage shadow = uninitializedFrame(extent.size());
+    if (shadow.isNull()) {
+        return shadow;
+    }
+    const ImageView to = imageView(shadow);
+    for (int y = 0; y < extent.height(); ++y) {
+        widenRow(y, reinterpret_cast<QRgb*>(to.row(y)));
+    }
+    shadow.setOffset(extent.topLeft());
+    return shadow;
+}
+
 std::optional<QImage> BaseLayer::screenShadow(const QRectF& screen, double radius, ShadowLevel level, double opacity,
                                               double ku, double height)
+{
+    const std::optional<NarrowedShadow> narrowed = narrowedShadow(screen, radius, level, opacity, ku, height);
+    if (!narrowed) {
+        return std::nullopt;
+    }
+    QImage shadow = narrowed->widened();
+    if (shadow.isNull()) {
+        return std::nullopt;
+    }
+    return shadow;
+}
+
+std::optional<BaseLayer::NarrowedShadow> BaseLayer::narrowedShadow(const QRectF& screen, double radius,
+                                                                   ShadowLevel level, double opacity, double ku,
+                                                                   double height)
 {
     const std::optional<ShadowShape> shape = shadowShape(level);
     if (!shape || !hasArea(screen) || !std::isfinite(ku)) {
         return std::nullopt;
     }
-    const QString key = shadowKey(screen, radius, level, opacity, height);
-    if (std::optional<QImage> hit = shadows_.find(key)) {
-        return hit;
-    }
     const double blur = std::max(ku * shape->blur, 0.0);
-    const double alpha = std::isfinite(opacity) ? std::clamp(opacity * shape->alphaFactor, 0.0, 1.0) : 0.0;
+    const double sigma = blur * 0.5;
     const QRectF moved = screen.translated(0, ku * shape->offset);
     const QRectF reach = moved.adjusted(-2 * blur, -2 * blur, 2 * blur, 2 * blur).intersected(kPixelBounds);
     const QRect extent = reach.toAlignedRect();
-    QImage shadow =
-        blurredShadow(extent.size(), moved.translated(-QPointF(extent.topLeft())), radius, blur * 0.5, alpha);
-    if (shadow.isNull()) {
+    if (!checkFrameSize(extent.size())) {
         return std::nullopt;
     }
-    shadow.setOffset(extent.topLeft());
-    shadows_.store(key, shadow, true);
-    return shadow;
+    const QRectF placed = moved.translated(-QPointF(extent.topLeft()));
+    const double r = std::clamp(radius, 0.0, 0.5 * std::min(placed.width(), placed.height()));
+    const ShadowStretch across = shadowStretch(placed.left(), placed.right(), r, sigma);
+    const ShadowStretch down = shadowStretch(placed.top(), placed.bottom(), r, sigma);
+    NarrowedShadow narrowed{QImage(), extent, QPoint(across.at, down.at), QSize(across.removed, down.removed)};
+    const QSize size = extent.size() - narrowed.removed;
+
+    const QString key = shadowKey(screen, radius, level, opacity, height);
+    if (std::optional<QImage> hit = shadows_.find(key);
+        hit && hit->size() == size && hit->offset() == extent.topLeft()) {
+        narrowed.picture = std::move(*hit);
+        return narrowed;
+    }
+    const double alpha = std::isfinite(opacity) ? std::clamp(opacity * shape->alphaFactor, 0.0, 1.0) : 0.0;
+    narrowed.picture =
+        blurredShadowWhole(size, placed.adjusted(0, 0, -across.removed, -down.removed), radius, sigma, alpha);
+    if (narrowed.picture.isNull()) {
+        return std::nullopt;
+    }
+    narrowed.picture.setOffset(extent.topLeft());
+    shadows_.store(key, narrowed.picture, true);
+    return narrowed;
 }
 
 void BaseLayer::fillRoundedRect(QImage& frame, const QRectF& rect, double radius, const QColor& color)
@@ -718,19 +777,34 @@ void BaseLayer::drawBorder(QImage& frame, const QRectF& zoomedScreen, double rad
     }
 }
 
-QImage BaseLayer::shadowedBackdrop(const QString& key, const QImage& backdrop, const QImage& shadow)
+QImage BaseLayer::shadowedBackdrop(const QString& key, const QImage& backdrop, const NarrowedShadow& shadow)
 {
+    QImage combined;
     {
         const std::scoped_lock lock(mutex_);
         if (const KeyedImage* kept = findKept(shadowedBackdrops_, key)) {
             return kept->image;
         }
+        const auto reusable = std::find_if(shadowedBackdrops_.begin(), shadowedBackdrops_.end(), [&](KeyedImage& kept) {
+            return kept.size == backdrop.size() && kept.image.size() == backdrop.size() && kept.image.isDetached();
+        });
+        if (reusable != shadowedBackdrops_.end()) {
+            combined = std::move(reusable->image);
+            shadowedBackdrops_.erase(reusable);
+        }
     }
-    QImage combined = backdrop.copy();
     if (combined.isNull()) {
-        return backdrop;
+        combined = scratchFrame(backdrop.size());
+        if (combined.isNull()) {
+            return backdrop;
+        }
     }
-    compositeOver(imageView(combined), constImageView(shadow), shadow.offset());
+    const ConstImageView from = constImageView(backdrop);
+    const ImageView to = imageView(combined);
+    for (int y = 0; y < to.height; ++y) {
+        std::memcpy(to.row(y), from.row(y), std::size_t(to.width) * 4);
+    }
+    layShadowOver(to, shadow);
     const std::scoped_lock lock(mutex_);
     keepForSize(shadowedBackdrops_, KeyedImage{key, backdrop.size(), combined}, kKeptSizes);
     return combined;
@@ -753,8 +827,8 @@ QImage BaseLayer::backdrop(const BaseLayerInput& input, bool showsScreen, Render
     const ScreenStyle& style = project.screen;
     const QRectF screenRect = screenRectIn(input);
     const double radius = cornerRadius(style, screenRect, input.k * input.layout.unit);
-    std::optional<QImage> shadow =
-        screenShadow(screenRect, radius, style.shadow, style.shadowOpacity, input.k * input.layout.unit, size.height());
+    const std::optional<NarrowedShadow> shadow = narrowedShadow(screenRect, radius, style.shadow, style.shadowOpacity,
+                                                                input.k * input.layout.unit, size.height());
     if (!shadow) {
         return backdrop;
     }

@@ -113,13 +113,33 @@ public:
     // and the output height, joined by "|".
     static QString shadowKey(const QRectF& screen, double radius, ShadowLevel level, double opacity, double height);
 
+    // A screen shadow as the shadow cache keeps it: the picture with its straight stretches (between the round
+    // corners, where every column or row is alike) narrowed, and how to widen it back to the whole shadow.
+    // A 1080p shadow is a few hundred kilobytes this way instead of 8 MB.
+    struct NarrowedShadow {
+        QImage picture; // Format_ARGB32_Premultiplied, extent's size less `removed`
+        QRect extent;   // the whole shadow in output pixels
+        // In `picture`: the column and the row whose value the removed columns and rows repeat; the removed ones
+        // come right after them. Nothing is removed along a side where `removed` is 0.
+        QPoint repeated;
+        QSize removed;
+
+        // Row `y` of the whole shadow (0 ≤ y < extent.height()) into `out`, extent.width() pixels.
+        void widenRow(int y, QRgb* out) const;
+        // The whole shadow, its offset() at extent's top-left; null when memory is short.
+        QImage widened() const;
+    };
+
     // The drop shadow of the screen rectangle `screen` (output pixels, unzoomed) with corner radius `radius` and
     // `ku` output pixels per layout unit: black at alpha opacity × factor, moved down by ku × offset, blurred
     // with sigma ku × blur ÷ 2 and reaching 2 × ku × blur around the moved rectangle, widened to whole pixels.
-    // From the renderer's shadow cache when present, otherwise drawn and stored there. Its offset() is where its
-    // top-left pixel lands. None for the level none or a rectangle without a finite positive size.
+    // Made whole from narrowedShadow(). Its offset() is where its top-left pixel lands. None for the level none,
+    // a rectangle without a finite positive size, or memory short.
     std::optional<QImage> screenShadow(const QRectF& screen, double radius, ShadowLevel level, double opacity,
                                        double ku, double height);
+    // The same shadow narrowed, from the renderer's shadow cache when present, otherwise drawn and stored there.
+    std::optional<NarrowedShadow> narrowedShadow(const QRectF& screen, double radius, ShadowLevel level, double opacity,
+                                                 double ku, double height);
 
     // Paints the device bezel around `rect` (unzoomed output pixels, screen corner radius `radius`, `unit` output
     // pixels per layout unit) onto `frame`, mapped through `zoom` (a uniform scale plus a shift): a rim of
@@ -176,8 +196,9 @@ private:
     // layout.screenRect in output pixels.
     static QRectF screenRectIn(const BaseLayerInput& input);
     // The backdrop with the screen shadow laid on it, kept for the last key: the shadow never moves against the
-    // background, so a zoomed frame resamples the two in one pass.
-    QImage shadowedBackdrop(const QString& key, const QImage& backdrop, const QImage& shadow);
+    // background, so a zoomed frame resamples the two in one pass. The kept picture of the same size is written
+    // over when nobody else holds it, so a drag that changes the shadow every frame reuses its memory.
+    QImage shadowedBackdrop(const QString& key, const QImage& backdrop, const NarrowedShadow& shadow);
     // The screen picture made ready (masks painted, premultiplied), where it lands and the part of the frame its
     // straight-edged core covers outright.
     struct ScreenPlan {

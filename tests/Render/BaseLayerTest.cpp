@@ -558,6 +558,61 @@ TEST(BaseLayerTest, BackdropsOfOtherSizesLeaveTheFullSizeOneKept)
     }
 }
 
+// The backdrop is the background with the whole shadow over it, however the shadow is kept and laid on: also when
+// the previous radius's picture is written over for the next, when a backdrop still held elsewhere must stay as it
+// was, and when the shadow reaches past the frame.
+TEST(BaseLayerTest, BackdropIsTheBackgroundUnderTheWholeShadow)
+{
+    struct Row {
+        const char* name;
+        double padding;
+        QSize size;
+        ShadowLevel level;
+    };
+    for (const Row& row : {Row{"padded1080p", 0.1, QSize(1920, 1080), ShadowLevel::medium},
+                           Row{"noPadding1080p", 0, QSize(1920, 1080), ShadowLevel::strong},
+                           Row{"small", 0.1, QSize(320, 180), ShadowLevel::soft}}) {
+        SCOPED_TRACE(row.name);
+        ShadowCache shadows;
+        BaseLayer layer(std::nullopt, shadows);
+        Project project = plainProject();
+        project.background.kind = BackgroundKind::gradient;
+        project.background.gradientID = QStringLiteral("bigsur");
+        project.background.padding = row.padding;
+        project.screen.cornerStyle = CornerStyle::rounded;
+        project.screen.shadow = row.level;
+        QImage held;
+        QImage heldAsDrawn;
+        for (const double radius : {12.0, 40.0, 12.5, 90.0}) {
+            SCOPED_TRACE(radius);
+            project.screen.radius = radius;
+            const RenderState state = stateFor(project);
+            BaseLayerInput input;
+            input.state = &state;
+            input.size = row.size;
+            input.layout = state.layout;
+            input.k = row.size.width() / kCanvas.width();
+            const QImage backdrop = layer.backdrop(input, true);
+            if (held.isNull()) {
+                held = backdrop;
+                heldAsDrawn = backdrop.copy();
+            }
+            const QRectF& rect = state.layout.screenRect;
+            const QRectF screen(rect.x() * input.k, rect.y() * input.k, rect.width() * input.k,
+                                rect.height() * input.k);
+            const double ku = input.k * state.layout.unit;
+            const std::optional<QImage> shadow =
+                layer.screenShadow(screen, BaseLayer::cornerRadius(project.screen, screen, ku), row.level,
+                                   project.screen.shadowOpacity, ku, row.size.height());
+            ASSERT_TRUE(shadow);
+            QImage expected = layer.background(project.background, row.size).copy();
+            compositeOver(imageView(expected), constImageView(*shadow), shadow->offset());
+            EXPECT_TRUE(backdrop == expected);
+        }
+        EXPECT_TRUE(held == heldAsDrawn);
+    }
+}
+
 TEST(BaseLayerTest, ShadowCacheEmptiesWhenTheThirtyFourthKeyArrives)
 {
     ShadowCache shadows;

@@ -537,6 +537,7 @@ void PreviewPlayer::show(const QImage& frame, double seconds)
 void PreviewPlayer::drawStill(std::int64_t frameIndex)
 {
     stillTicket_ = nextTicket_++;
+    stillFrameIndex_ = frameIndex;
     stills_->request(StillRenderer::Request{item_->composition, frameIndex, stillTicket_});
 }
 
@@ -544,6 +545,7 @@ void PreviewPlayer::dropStillUnderway()
 {
     // A still asked for before is still cached when it comes, but no longer shown.
     stillTicket_ = nextTicket_++;
+    showFromTicket_ = stillTicket_;
 }
 
 void PreviewPlayer::stillDrawn(std::uint64_t ticket, std::shared_ptr<const Composition> composition,
@@ -555,10 +557,19 @@ void PreviewPlayer::stillDrawn(std::uint64_t ticket, std::shared_ptr<const Compo
     if (ticket >= cacheValidFromTicket_) {
         cache_.store(frameIndex, frame, true);
     }
-    if (ticket != stillTicket_ || status_ == Status::playing) {
+    if (status_ == Status::playing) {
+        return;
+    }
+    // An earlier frame of the same place, drawn while edits asked for newer ones: a step on the way.
+    const bool isStep = ticket < stillTicket_ && ticket >= showFromTicket_ && frameIndex == stillFrameIndex_;
+    if (ticket != stillTicket_ && !isStep) {
         return;
     }
     show(frame, pausedSeconds_);
+    showFromTicket_ = ticket + 1;
+    if (isStep) {
+        return;
+    }
     shownFrameIndex_ = frameIndex;
     strip_->setHeld(false);
     if (pendingSeek_ && pendingSeek_->ticket == ticket) {

@@ -33,7 +33,9 @@ class StillRenderer;
 // a run starts a little later rather than dropping its first frames while the sources open.
 // Paused frames (seeks, refreshFrame) are drawn on a thread of their own, newest request first, and kept in a
 // frame cache: a seek shows the cached frame nearest to its target at once (or, with none near, the nearest picture
-// of a strip of small ones drawn in the background while paused) and the exact frame when it is drawn.
+// of a strip of small ones drawn in the background while paused) and the exact frame when it is drawn. Edits that
+// come faster than their frames are drawn (a slider dragged) show each frame drawn for the frame on show, though a
+// newer one is already asked for, so the preview follows the drag instead of standing until it stops.
 // With adaptive quality on, a run that keeps dropping frames is drawn at half size until it keeps up again (unless
 // half size drops as many, when the item stays at full size).
 // Once playback stops, the ended runs are let go as their threads finish (the presenter that joins them while
@@ -197,6 +199,10 @@ private:
     std::uint64_t nextTicket_ = 1;
     std::optional<PendingSeek> pendingSeek_;
     std::uint64_t stillTicket_ = 0;
+    // The frame index of the newest still asked for.
+    std::int64_t stillFrameIndex_ = -1;
+    // Stills asked for before this ticket are never shown: what is on show came after them.
+    std::uint64_t showFromTicket_ = 0;
     // Stills asked for before this ticket may show an older render state and are not cached.
     std::uint64_t cacheValidFromTicket_ = 0;
     std::optional<std::int64_t> shownFrameIndex_;

@@ -218,6 +218,37 @@ TEST_F(PreviewPlayerTest, SeeksToDrawnFramesShowThemAtOnce)
     EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
 }
 
+// Edits that come faster than frames are drawn (a slider dragged over the paused frame): every frame drawn on
+// the way is shown, not only the one drawn once the edits stop, and the last shown is the frame of the last edit.
+TEST_F(PreviewPlayerTest, EditsFasterThanDrawingShowTheFramesDrawnOnTheWay)
+{
+    const auto composition = twoSecondsWithSound();
+    auto player = makePlayer(false);
+    RecordingSink sink;
+    player->attachFrameSink(&sink);
+    player->replaceCurrentItem(EditorPlayer::Item{composition, PitchAlgorithm::varispeed});
+    bool ready = false;
+    player->seek(1.0, 0, [&](bool done) { ready = done; });
+    ASSERT_TRUE(waitForPlayer([&] { return ready; }));
+    const std::size_t before = sink.shown.size();
+    // A new edit at every turn of the event loop: each frame is outdated by the time it is drawn.
+    QElapsedTimer timer;
+    timer.start();
+    while (sink.shown.size() < before + 3 && timer.elapsed() < 30000) {
+        player->refreshFrame();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(sink.shown.size(), before + 3);
+    const std::size_t afterEdits = sink.shown.size();
+    ASSERT_TRUE(waitForPlayer([&] { return sink.shown.size() > afterEdits; }));
+    // Nothing older comes after it.
+    QElapsedTimer settle;
+    settle.start();
+    waitForPlayer([&] { return settle.elapsed() > 300; });
+    EXPECT_EQ(sink.shown.back().frame, referenceFrame(composition, 30));
+    EXPECT_DOUBLE_EQ(sink.shown.back().seconds, 1.0);
+}
+
 // An edit hands the player a new composition and seeks it to the playhead in the same turn (as the model does
 // after a trim): the first frame shown is the new composition's frame there, not its start drawn first, and a
 // new item without a seek still shows its start.
