@@ -121,24 +121,53 @@ void BM_CaptionRowEditToPreviewLine(benchmark::State& state)
     }
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     int round = 0;
+    // The slowest edit, and where its time went: the write-back and the tab following it, the preview's line,
+    // the inspector's paint.
     double worst = 0;
+    double worstEdit = 0;
+    double worstLine = 0;
+    double worstPaint = 0;
+    int worstRound = -1;
+    double editTotal = 0;
+    double lineTotal = 0;
+    double paintTotal = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
         state.PauseTiming();
         frame.fill(Qt::black);
         const QString text = line.text + QStringLiteral(" %1").arg(round % 2);
-        ++round;
         state.ResumeTiming();
         timer.start();
         row->textField()->setPlainText(text);
         row->commit();
+        const double edited = double(timer.nsecsElapsed()) / 1e6;
         RenderState render;
         render.project = std::make_shared<const Project>(editor.model->project());
         CaptionLayer::captionOverlay(frame, render, line.start + 1.0, frame.size(), 1.0);
+        const double drawn = double(timer.nsecsElapsed()) / 1e6;
         editor.panel->repaint();
-        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+        const double total = double(timer.nsecsElapsed()) / 1e6;
+        editTotal += edited;
+        lineTotal += drawn - edited;
+        paintTotal += total - drawn;
+        if (total > worst) {
+            worst = total;
+            worstEdit = edited;
+            worstLine = drawn - edited;
+            worstPaint = total - drawn;
+            worstRound = round;
+        }
+        ++round;
     }
     state.counters["worst_ms"] = worst;
+    state.counters["worst_edit_ms"] = worstEdit;
+    state.counters["worst_line_ms"] = worstLine;
+    state.counters["worst_paint_ms"] = worstPaint;
+    state.counters["worst_round"] = worstRound;
+    const double rounds = std::max(1, round);
+    state.counters["edit_ms"] = editTotal / rounds;
+    state.counters["line_ms"] = lineTotal / rounds;
+    state.counters["paint_ms"] = paintTotal / rounds;
 }
 BENCHMARK(BM_CaptionRowEditToPreviewLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 

@@ -148,6 +148,9 @@ JSONValue AVSyncReport::toJSON() const
     if (microphonePath) {
         object[QStringLiteral("microphonePath")] = *microphonePath;
     }
+    if (keptFolder) {
+        object[QStringLiteral("keptFolder")] = *keptFolder;
+    }
     return object;
 }
 

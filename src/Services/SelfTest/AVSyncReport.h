@@ -58,6 +58,8 @@ struct AVSyncReport {
     std::optional<QString> microphonePath;
     std::vector<Check> checks;
     bool passed = false;
+    // Where a failed run's files were kept ("keptFolder"); absent after a pass.
+    std::optional<QString> keptFolder;
 
     JSONValue toJSON() const;
 };

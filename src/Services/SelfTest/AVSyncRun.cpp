@@ -38,13 +38,22 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
 
     const Result<QString> folder = makeRunFolder(QStringLiteral("avsync-"));
     const QString runFolder = folder ? *folder : QString();
-    const RunFolderCleanup cleanup(runFolder, keep);
+    RunFolderCleanup cleanup(runFolder, keep);
+    // A failed run keeps what it recorded, which shows why it failed, and says where.
+    const auto finish = [&] {
+        auto done = finishedReport(report, checks);
+        if (!done.passed && !runFolder.isEmpty()) {
+            cleanup.keep();
+            done.keptFolder = runFolder;
+        }
+        return done;
+    };
 
     Result<std::unique_ptr<AVSyncProbe>> probe =
         AVSyncProbe::start(int(fps), environment.display, environment.pulseServer);
     if (!probe) {
         checks.add(QStringLiteral("audio engine"), false, probe.error().message);
-        return finishedReport(report, checks);
+        return finish();
     }
     // The click is aimed at the moment the sink plays it, so no output latency is left to show in the file.
     report.outputLatencyMs = 0.0;
@@ -73,14 +82,14 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
         startLiveTake(options, CaptureEnvironment{environment.display, environment.pulseServer, {}});
     if (!take) {
         checks.add(QStringLiteral("start"), false, take.error().message);
-        return finishedReport(report, checks);
+        return finish();
     }
     RecordingEngine& engine = **take;
     const std::optional<double> origin = waitForFirstFrame(engine);
     if (!origin) {
         engine.abort();
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("none within 5 s"));
-        return finishedReport(report, checks);
+        return finish();
     }
     (*probe)->setEvents(plannedSyncEvents(*origin, pause), *origin);
     const SyncTimes times = plannedSyncTimes(*origin, pause);
@@ -102,7 +111,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     const std::vector<ProbeEvent> events = (*probe)->stop();
     if (!output) {
         checks.add(QStringLiteral("stop"), false, output.error().message);
-        return finishedReport(report, checks);
+        return finish();
     }
     const auto shown = std::count_if(events.begin(), events.end(), [](const ProbeEvent& e) { return bool(e.shown); });
     checks.add(QStringLiteral("all flashes shown"), shown == std::int64_t(events.size()),
@@ -133,7 +142,7 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
     // The microphone hears the click as the sink plays it: no speaker latency is left once the stream aims there.
     report.speakerLatencyMs = 0.0;
     measureAVSync(events, found, mic, report, checks);
-    return finishedReport(report, checks);
+    return finish();
 }
 
 } // namespace vorlen::CaptureSelfTest

@@ -17,7 +17,8 @@ struct SyncEnvironment {
 // The audio/video sync test: records the probe's window with system audio (and the default microphone with `mic`)
 // through the recording engine while it flashes and clicks twelve times, optionally pausing in the middle; then
 // finds every flash in the movie and every click in the audio files and reports how far apart they landed. Never
-// fails: each failure is a failing check. The run folder is removed afterwards unless `keep`. Blocks for about
+// fails: each failure is a failing check. The run folder is removed afterwards unless `keep` or the run failed
+// (then `keptFolder` names it). Blocks for about
 // 8 s plus the analysis.
 // Thread: main thread.
 AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const SyncEnvironment& environment = {});

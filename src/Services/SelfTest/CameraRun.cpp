@@ -90,6 +90,9 @@ JSONValue CameraReport::toJSON() const
     if (gapAtResumeMs) {
         object[QStringLiteral("gapAtResumeMs")] = *gapAtResumeMs;
     }
+    if (keptFolder) {
+        object[QStringLiteral("keptFolder")] = *keptFolder;
+    }
     return object;
 }
 
@@ -179,15 +182,24 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     Checks checks;
     const Result<QString> folder = makeRunFolder(QStringLiteral("camera-"));
     const QString workFolder = folder ? *folder : QString();
-    const RunFolderCleanup cleanup(workFolder, config.keep);
+    RunFolderCleanup cleanup(workFolder, config.keep);
+    // A failed run keeps what it recorded, which shows why it failed, and says where.
+    const auto finish = [&] {
+        auto done = finishedReport(report, checks);
+        if (!done.passed && !workFolder.isEmpty()) {
+            cleanup.keep();
+            done.keptFolder = workFolder;
+        }
+        return done;
+    };
     if (!folder) {
         checks.add(QStringLiteral("start"), false, folder.error().message);
-        return finishedReport(report, checks);
+        return finish();
     }
     const std::optional<CaptureTarget> target = cameraAreaTarget(environment.capture);
     if (!target) {
         checks.add(QStringLiteral("start"), false, QStringLiteral("no screen to record"));
-        return finishedReport(report, checks);
+        return finish();
     }
     RecordingOptions options(*target);
     options.codec = QStringLiteral("hevc");
@@ -208,14 +220,14 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     Result<std::unique_ptr<RecordingEngine>> take = startLiveTake(options, environment.capture);
     if (!take) {
         checks.add(QStringLiteral("start"), false, take.error().message);
-        return finishedReport(report, checks);
+        return finish();
     }
     RecordingEngine& engine = **take;
     const std::optional<double> start = waitForFirstFrame(engine);
     if (!start) {
         engine.abort();
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("none"));
-        return finishedReport(report, checks);
+        return finish();
     }
     sleepUntilHostTime(*start + kCameraPauseAt);
     engine.pause(*start + kCameraPauseAt);
@@ -228,14 +240,14 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     Result<RecordingOutput> output = engine.stop(stopHost);
     if (!output) {
         checks.add(QStringLiteral("stop"), false, output.error().message);
-        return finishedReport(report, checks);
+        return finish();
     }
     const double screenDuration = output->writer.duration;
     report.screenDuration = roundTo(screenDuration, 3);
     const std::optional<RecordingInfo>& recording = output->project.recording;
     if (!recording || !recording->cameraFile) {
         checks.add(QStringLiteral("camera.mov"), false, QStringLiteral("not written"));
-        return finishedReport(report, checks);
+        return finish();
     }
     checks.add(QStringLiteral("camera.mov"), true);
     report.cameraOffset = roundTo(recording->cameraOffset, 3);
@@ -244,7 +256,7 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
     const std::optional<VideoAnalysis> video = analyzeVideo(path, rate);
     if (!video) {
         checks.add(QStringLiteral("camera track"), false, QStringLiteral("unreadable"));
-        return finishedReport(report, checks);
+        return finish();
     }
     CameraTrack track;
     track.times = video->pts;
@@ -260,7 +272,7 @@ CameraReport runCamera(const Config& config, const CameraEnvironment& environmen
         track.size = QStringLiteral("0x0");
     }
     judgeCameraTrack(report, track, screenDuration, checks);
-    return finishedReport(report, checks);
+    return finish();
 }
 
 } // namespace vorlen::CaptureSelfTest

@@ -33,6 +33,8 @@ struct CameraReport {
     std::optional<double> gapAtResumeMs; // the camera's gap across the resume point, whole ms
     std::vector<Check> checks;
     bool passed = false;
+    // Where a failed run's files were kept ("keptFolder"); absent after a pass.
+    std::optional<QString> keptFolder;
 
     JSONValue toJSON() const;
 };
@@ -64,7 +66,8 @@ struct CameraEnvironment {
 
 // The `camera` verb: records a 320 × 200 area of the primary screen with the default camera for 1.6 s, pauses
 // 0.6 s, records 1.6 s more, saves the take and measures its camera file. Skipped without a camera. Never fails:
-// every failure is a check. The "camera-" work folder goes unless config.keep. Blocks for the take.
+// every failure is a check. The "camera-" work folder goes unless config.keep or the run failed (then
+// `keptFolder` names it). Blocks for the take.
 // Thread: main thread.
 CameraReport runCamera(const Config& config, const CameraEnvironment& environment = {});
 

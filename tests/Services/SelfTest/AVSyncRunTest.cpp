@@ -4,6 +4,7 @@
 #include "Services/SelfTest/RunFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -48,14 +49,26 @@ TEST_F(AVSyncRunTest, FlashesAndClicksAreFoundAndPairedInTheTake)
     EXPECT_TRUE(report.meanOffsetBeforePauseMs.has_value());
     EXPECT_FALSE(report.meanOffsetAfterResumeMs.has_value());
     EXPECT_TRUE(report.streamCounters.has_value());
-    // Nothing of the run is left behind.
+    // A passing run leaves nothing behind; a failing one (a busy machine misses flashes) keeps its files and says
+    // where.
     const Result<QString> root = selfTestRoot();
     ASSERT_TRUE(root.has_value());
-    EXPECT_TRUE(QDir(*root).entryList({QStringLiteral("avsync-*")}, QDir::Dirs).isEmpty());
+    const QStringList left = QDir(*root).entryList({QStringLiteral("avsync-*")}, QDir::Dirs);
+    if (report.keptFolder) {
+        EXPECT_FALSE(report.passed);
+        EXPECT_EQ(left, QStringList{QFileInfo(*report.keptFolder).fileName()});
+        removeRunFolder(*report.keptFolder, false);
+    } else {
+        EXPECT_TRUE(report.passed);
+        EXPECT_TRUE(left.isEmpty());
+    }
 }
 
 TEST_F(AVSyncRunTest, APauseIsCutOutOfTheTakeAndKeepLeavesTheRunFolder)
 {
+    const Result<QString> root = selfTestRoot();
+    ASSERT_TRUE(root.has_value());
+    const QStringList before = QDir(*root).entryList({QStringLiteral("avsync-*")}, QDir::Dirs);
     const AVSyncReport report = runAVSync(true, false, 60, true, environment());
     const QByteArray json = report.toJSON().pretty();
     EXPECT_TRUE(checkNamed(report, QStringLiteral("pause removed"))->passed) << json.constData();
@@ -63,9 +76,8 @@ TEST_F(AVSyncRunTest, APauseIsCutOutOfTheTakeAndKeepLeavesTheRunFolder)
     EXPECT_TRUE(report.events[11].afterResume);
     EXPECT_FALSE(report.events[0].afterResume);
     EXPECT_EQ(checkNamed(report, QStringLiteral("mic clicks found")), nullptr);
-    const Result<QString> root = selfTestRoot();
-    ASSERT_TRUE(root.has_value());
-    const QStringList kept = QDir(*root).entryList({QStringLiteral("avsync-*")}, QDir::Dirs);
+    QStringList kept = QDir(*root).entryList({QStringLiteral("avsync-*")}, QDir::Dirs);
+    kept.removeIf([&before](const QString& folder) { return before.contains(folder); });
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(QDir(QDir(*root).filePath(kept.first())).exists(QStringLiteral("projects")));
     removeRunFolder(QDir(*root).filePath(kept.first()), false);
@@ -79,6 +91,12 @@ TEST(AVSyncRunFailureTest, NoDisplayEndsWithTheProbeCheckAlone)
     EXPECT_FALSE(report.passed);
     EXPECT_TRUE(report.events.empty());
     EXPECT_EQ(report.outputLatencyMs, 0.0);
+    // The failed run's folder stays, named in the report, though `keep` was not asked for.
+    ASSERT_TRUE(report.keptFolder.has_value());
+    EXPECT_TRUE(QDir(*report.keptFolder).exists());
+    EXPECT_EQ(report.toJSON().objectValue()->at(QStringLiteral("keptFolder")).stringValue().value_or(QString()),
+              *report.keptFolder);
+    removeRunFolder(*report.keptFolder, false);
 }
 
 } // namespace

@@ -145,6 +145,22 @@ TEST(CameraRunTest, WithoutACameraTheTestIsSkippedAndMakesNoFolder)
     EXPECT_FALSE(report.passed);
 }
 
+TEST(CameraRunTest, AFailedRunKeepsItsFolderAndSaysWhere)
+{
+    CameraEnvironment environment;
+    environment.capture.display = QStringLiteral(":987");
+    environment.defaultCamera = [] {
+        return std::optional<std::pair<QString, QString>>(std::pair{QStringLiteral("0"), QStringLiteral("Camera")});
+    };
+    const CameraReport report = runCamera(Config{}, environment);
+    EXPECT_FALSE(report.passed);
+    ASSERT_TRUE(report.keptFolder.has_value());
+    EXPECT_TRUE(QDir(*report.keptFolder).exists());
+    EXPECT_EQ(report.toJSON().objectValue()->at(QStringLiteral("keptFolder")).stringValue().value_or(QString()),
+              *report.keptFolder);
+    removeRunFolder(*report.keptFolder, false);
+}
+
 class CameraRigTest : public test::CaptureRigTest {};
 
 // The rig's camera: FFmpeg's lavfi source at 720p, paced to real time like a webcam. Five pictures a second: the
@@ -176,6 +192,10 @@ TEST_F(CameraRigTest, ATakeWithTheRigCameraPassesAndCleansUp)
     EXPECT_TRUE(report.passed) << json.constData();
     // 3.2 s of screen: 1.6 s, a 0.6 s pause, 1.6 s.
     EXPECT_NEAR(report.screenDuration, 3.2, 0.05);
+    // A failed run keeps its folder for a person to look into; the test clears it so no later run finds it.
+    if (report.keptFolder) {
+        removeRunFolder(*report.keptFolder, false);
+    }
     const Result<QString> root = selfTestRoot();
     ASSERT_TRUE(root);
     EXPECT_TRUE(QDir(*root).entryList({QStringLiteral("camera-*")}, QDir::Dirs).isEmpty());

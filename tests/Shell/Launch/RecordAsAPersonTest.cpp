@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -77,20 +78,104 @@ protected:
     }
 
     QString projectsFolder() const { return home_.filePath(QStringLiteral("VorlenProjects")); }
+
+    QString takesFolder() const { return QDir(projectsFolder()).filePath(QStringLiteral(".vorlen-takes")); }
+
+    // The screen movies of the takes being recorded, with their sizes.
+    std::map<QString, qint64> takeMovies() const
+    {
+        std::map<QString, qint64> movies;
+        for (QDirIterator files(takesFolder(), {QStringLiteral("screen.mov")}, QDir::Files,
+                                QDirIterator::Subdirectories);
+             files.hasNext();) {
+            const QString file = files.next();
+            movies[file] = QFileInfo(file).size();
+        }
+        return movies;
+    }
+
+    // Starts `vorlen`; returns its toolbar, which comes up at the bottom of the screen.
+    std::optional<QRect> launch()
+    {
+        app_.setProcessEnvironment(environment_);
+        app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app_.start(QStringLiteral(VORLEN_BINARY), {});
+        EXPECT_TRUE(app_.waitForStarted());
+        const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"));
+        EXPECT_TRUE(toolbar) << "no toolbar";
+        if (toolbar) {
+            EXPECT_EQ(toolbar->size(), QSize(1032, 120));
+            EXPECT_NEAR(toolbar->center().x(), 640, 1);
+        }
+        return toolbar;
+    }
+
+    // Picks Area on the toolbar, drags an area of 400 x 300 at (200, 150) and starts the take with the control
+    // bar's Record button. Returns the pill.
+    std::optional<QRect> startAreaTake(const QRect& toolbar)
+    {
+        // Area is the third mode button.
+        click(toolbar.topLeft() + QPoint(28 + 204, 28 + 32));
+
+        // Drag an area of 400 x 300 on the overlay.
+        EXPECT_TRUE(waitForWindow(QStringLiteral("Picker on .*"))) << "no picker";
+        QThread::msleep(300);
+        xdotool({"mousemove", "200", "150"});
+        xdotool({"mousedown", "1"});
+        for (const auto& [x, y] : {std::pair{300, 220}, std::pair{450, 350}, std::pair{600, 450}}) {
+            QThread::msleep(60);
+            xdotool({"mousemove", QString::number(x), QString::number(y)});
+        }
+        QThread::msleep(100);
+        xdotool({"mouseup", "1"});
+
+        // The control bar under the area; its Record button starts the take.
+        const std::optional<QRect> bar = waitForWindow(QStringLiteral("Area controls"));
+        EXPECT_TRUE(bar) << "no control bar";
+        if (!bar) {
+            return std::nullopt;
+        }
+        // Its card (24 points into the panel) starts under the area.
+        EXPECT_GT(bar->top() + 24, 450);
+        click(bar->topLeft() + QPoint(24 + 256 + 20, 48));
+
+        // The pill, outside the area, shows while the take starts.
+        const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
+        EXPECT_TRUE(pill) << "no pill";
+        if (pill) {
+            EXPECT_FALSE(QRect(200, 150, 400, 300).intersects(pill->adjusted(28, 28, -28, -28)));
+            EXPECT_FALSE(windowNamed(QStringLiteral("Recording toolbar"))) << "the toolbar stays up during the take";
+        }
+        return pill;
+    }
+
+    // The pill shows from the click on, while the devices still open: a person waits for its time to run, this
+    // test for the take's movie to grow past what its opening wrote (the first second's fragment). Controls used
+    // before then do nothing: on a busy machine the first frame can come seconds after the pill.
+    bool waitUntilRecording() const
+    {
+        std::map<QString, qint64> opened;
+        return test::waitUntil(
+            [&] {
+                for (const auto& [movie, size] : takeMovies()) {
+                    if (size == 0) {
+                        continue;
+                    }
+                    const auto first = opened.emplace(movie, size).first;
+                    if (size > first->second) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            std::chrono::seconds(60));
+    }
 };
 
 TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
 {
-    app_.setProcessEnvironment(environment_);
-    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.start(QStringLiteral(VORLEN_BINARY), {});
-    ASSERT_TRUE(app_.waitForStarted());
-
-    // The toolbar comes up at the bottom of the screen; Area is the third mode button.
-    const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"));
-    ASSERT_TRUE(toolbar) << "no toolbar";
-    EXPECT_EQ(toolbar->size(), QSize(1032, 120));
-    EXPECT_NEAR(toolbar->center().x(), 640, 1);
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
 
     // The toolbar's gear opens the settings window; it is put away before the take.
     click(toolbar->topLeft() + QPoint(28 + 940, 28 + 32));
@@ -98,33 +183,10 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     xdotool({"search", "--onlyvisible", "--name", "^Settings$", "windowminimize"});
     ASSERT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Settings")); }));
 
-    click(toolbar->topLeft() + QPoint(28 + 204, 28 + 32));
-
-    // Drag an area of 400 x 300 on the overlay.
-    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*")));
-    QThread::msleep(300);
-    xdotool({"mousemove", "200", "150"});
-    xdotool({"mousedown", "1"});
-    for (const auto& [x, y] : {std::pair{300, 220}, std::pair{450, 350}, std::pair{600, 450}}) {
-        QThread::msleep(60);
-        xdotool({"mousemove", QString::number(x), QString::number(y)});
-    }
-    QThread::msleep(100);
-    xdotool({"mouseup", "1"});
-
-    // The control bar under the area; its Record button starts the take.
-    const std::optional<QRect> bar = waitForWindow(QStringLiteral("Area controls"));
-    ASSERT_TRUE(bar) << "no control bar";
-    // Its card (24 points into the panel) starts under the area.
-    EXPECT_GT(bar->top() + 24, 450);
-    click(bar->topLeft() + QPoint(24 + 256 + 20, 48));
-
-    // The pill, outside the area, while the take runs.
-    const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
-    ASSERT_TRUE(pill) << "no pill";
-    EXPECT_FALSE(QRect(200, 150, 400, 300).intersects(pill->adjusted(28, 28, -28, -28)));
-    EXPECT_FALSE(windowNamed(QStringLiteral("Recording toolbar"))) << "the toolbar stays up during the take";
-    QThread::msleep(1500);
+    const std::optional<QRect> pill = startAreaTake(*toolbar);
+    ASSERT_TRUE(pill);
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    QThread::msleep(1000);
     const QPoint pause = pill->topLeft() + QPoint(28 + 113 + 15, 50);
     click(pause);
     QThread::msleep(800);
@@ -132,8 +194,8 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     QThread::msleep(800);
     // The flag reaches the take's manifest.
     const auto flagged = [&] {
-        const QString takes = QDir(projectsFolder()).filePath(QStringLiteral(".vorlen-takes"));
-        for (QDirIterator manifests(takes, {QStringLiteral("take.json")}, QDir::Files, QDirIterator::Subdirectories);
+        for (QDirIterator manifests(takesFolder(), {QStringLiteral("take.json")}, QDir::Files,
+                                    QDirIterator::Subdirectories);
              manifests.hasNext();) {
             QFile manifest(manifests.next());
             if (manifest.open(QIODevice::ReadOnly) && !QJsonDocument::fromJson(manifest.readAll())
@@ -183,6 +245,48 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
         hasAudio = hasAudio || (info.suffix() == QStringLiteral("m4a") && info.size() > 1000);
     }
     EXPECT_TRUE(hasAudio) << "the take has no audio";
+}
+
+// The program dies mid-take (kill -9: no clean-up of its own runs). At the next start it offers the take, and
+// Recover opens it in the editor with what was recorded; nothing is left behind in the takes folder.
+TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStart)
+{
+    std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(startAreaTake(*toolbar));
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    // A second fragment of the movie, so the take holds more than its first second.
+    QThread::msleep(1500);
+    app_.kill();
+    ASSERT_TRUE(app_.waitForFinished());
+    ASSERT_EQ(takeMovies().size(), 1u) << "the killed take left no movie";
+    ASSERT_TRUE(ProjectBundle::list(projectsFolder()).empty());
+
+    toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the interrupted take was not offered";
+    // Recover is the offer's default button.
+    xdotool({"search", "--onlyvisible", "--name", "^Unsaved Recordings$", "windowactivate", "--sync"});
+    QThread::msleep(200);
+    xdotool({"key", "Return"});
+
+    std::vector<QString> bundles;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bundles = ProjectBundle::list(projectsFolder());
+            return bundles.size() == 1u &&
+                   !xdotool({"search", "--onlyvisible", "--name", QFileInfo(bundles.front()).completeBaseName()})
+                        .isEmpty();
+        },
+        std::chrono::seconds(60)))
+        << "the recovered take did not open in the editor";
+    EXPECT_FALSE(windowNamed(QStringLiteral("Unsaved Recordings")));
+    QFile file(QDir(bundles.front()).filePath(QStringLiteral("project.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<Project> project = ProjectBundle::decode(file.readAll(), file.fileName());
+    ASSERT_TRUE(project) << project.error().message.toStdString();
+    EXPECT_GE(project->duration(), 1.0) << "what was recorded before the kill is lost";
+    EXPECT_TRUE(takeMovies().empty()) << "the recovered take stays in the takes folder";
 }
 
 } // namespace
