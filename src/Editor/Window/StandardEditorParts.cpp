@@ -14,6 +14,7 @@
 #include "Editor/Preview/PreviewPanel.h"
 #include "Editor/Timeline/CommandPalette.h"
 #include "Editor/Timeline/TimelinePanel.h"
+#include "Editor/Window/ConnectAgentSheet.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
 
@@ -52,6 +53,9 @@ EditorApplicationParts standardEditorParts()
     };
     parts.panels.exportSheet = [](EditorModel& model, QWidget* parent) -> QDialog* {
         return new ExportSheet(model, parent);
+    };
+    parts.panels.connectAgentSheet = [](EditorModel&, QWidget* parent) -> QDialog* {
+        return new ConnectAgentSheet(parent);
     };
     parts.panels.inspector = [](EditorModel& model, QWidget* parent) -> QWidget* {
         return new InspectorPanel(
