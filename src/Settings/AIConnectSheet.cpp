@@ -9,6 +9,7 @@
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Settings/VPopup.h"
 #include "Platform/Secrets/VorlenKeychain.h"
+#include "Settings/CaptionsPane.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
@@ -30,11 +31,6 @@ namespace {
 const QString kKeyAccount = QStringLiteral("apiKey");
 constexpr int kSheetWidth = 460;
 constexpr int kInset = 20;
-
-QColor orangeDot()
-{
-    return {0xF2, 0xA3, 0x3A};
-}
 
 QLineEdit* sheetField(const QString& placeholder, const QString& accessibleName)
 {
@@ -247,7 +243,7 @@ void AIConnectSheet::refresh()
     if (result_) {
         resultSymbol_->setName(result_->first ? QStringLiteral("checkmark.circle.fill")
                                               : QStringLiteral("exclamationmark.triangle.fill"));
-        resultSymbol_->setColor(result_->first ? VColor::success() : orangeDot());
+        resultSymbol_->setColor(result_->first ? VColor::success() : CaptionsAITab::orangeDot());
         resultText_->setText(result_->second);
         resultText_->setAccessibleName(result_->second);
     }

@@ -109,7 +109,10 @@ AIConnectSheet* CaptionsTextModelTab::openConnectSheet()
     sheet_ = new AIConnectSheet(window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->setWindowModality(Qt::WindowModal);
-    connect(sheet_, &QDialog::finished, this, [this] { refreshKey(); });
+    connect(sheet_, &QDialog::finished, this, [this] {
+        sheet_ = nullptr;
+        refreshKey();
+    });
     sheet_->open();
     return sheet_;
 }

@@ -148,7 +148,13 @@ TEST_F(CaptionsTextModelTabTest, AProviderWrittenByHandReadsAsNoneOfThePresets)
     CaptionsTextModelTab& shown = tab();
     EXPECT_EQ(shown.providerPopup()->currentTitle(), QString());
     EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Not set"));
+    // A key stored elsewhere shows when the tab is made again.
     ASSERT_TRUE(VorlenKeychain::set(QStringLiteral("sk-stored"), VorlenKeychain::aiService, QStringLiteral("apiKey")));
+    auto* pane = qobject_cast<CaptionsPane*>(controller().window()->paneView());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Not set"));
+    QTest::mouseClick(pane->tabButton(CaptionsTab::formatting), Qt::LeftButton);
+    settle();
     CaptionsTextModelTab& again = tab();
     EXPECT_EQ(again.keyHint()->text(), QStringLiteral("Stored in keyring"));
     EXPECT_EQ(again.keyButton()->text(), QStringLiteral("Change Key\u2026"));
