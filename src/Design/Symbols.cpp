@@ -113,6 +113,30 @@ const std::map<QString, SymbolGlyph>& symbolGlyphs()
             1.0, [](QPainterPath& stroked, QPainterPath&) { stroked.addEllipse(QRectF(0.08, 0.08, 0.84, 0.84)); }};
         table[QStringLiteral("circle.fill")] = {
             1.0, [](QPainterPath&, QPainterPath& filled) { filled.addEllipse(QRectF(0.05, 0.05, 0.9, 0.9)); }};
+        table[QStringLiteral("checkmark.circle.fill")] = {
+            1.0, [](QPainterPath&, QPainterPath& filled) {
+                QPainterPath disc;
+                disc.addEllipse(QRectF(0.04, 0.04, 0.92, 0.92));
+                QPainterPath tick;
+                symbolPolyline(tick, {{0.28, 0.52}, {0.44, 0.68}, {0.72, 0.34}});
+                QPainterPathStroker pen;
+                pen.setWidth(0.11);
+                pen.setCapStyle(Qt::RoundCap);
+                pen.setJoinStyle(Qt::RoundJoin);
+                filled.addPath(disc.subtracted(pen.createStroke(tick)));
+            }};
+        table[QStringLiteral("exclamationmark.triangle.fill")] = {1.1, [](QPainterPath&, QPainterPath& filled) {
+                                                                      QPainterPath triangle;
+                                                                      triangle.moveTo(0.5, 0.05);
+                                                                      triangle.lineTo(0.97, 0.92);
+                                                                      triangle.lineTo(0.03, 0.92);
+                                                                      triangle.closeSubpath();
+                                                                      QPainterPath mark;
+                                                                      mark.addRoundedRect(
+                                                                          QRectF(0.445, 0.32, 0.11, 0.33), 0.05, 0.05);
+                                                                      mark.addEllipse(QRectF(0.44, 0.71, 0.12, 0.12));
+                                                                      filled.addPath(triangle.subtracted(mark));
+                                                                  }};
         table[QStringLiteral("record.circle")] = {1.0, [](QPainterPath& stroked, QPainterPath& filled) {
                                                       stroked.addEllipse(QRectF(0.06, 0.06, 0.88, 0.88));
                                                       filled.addEllipse(QRectF(0.28, 0.28, 0.44, 0.44));

@@ -12,6 +12,7 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Services/Captions/SpeechStatusModel.h"
 #include "Settings/CaptionsFormattingTab.h"
+#include "Settings/CaptionsTextModelTab.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
@@ -296,9 +297,7 @@ void CaptionsPane::showTab()
         body = new CaptionsAITab;
         break;
     case CaptionsTab::textModel:
-        body = settingsLabel(QStringLiteral("The text model for chat, caption cleanup and translation is set up here "
-                                            "in a later version of Vorlen."),
-                             13, VColor::secondary(), true);
+        body = new CaptionsTextModelTab;
         break;
     case CaptionsTab::formatting:
         body = new CaptionsFormattingTab;

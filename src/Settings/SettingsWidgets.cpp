@@ -21,6 +21,12 @@ void SymbolView::setColor(QColor color)
     update();
 }
 
+void SymbolView::setName(QString name)
+{
+    name_ = std::move(name);
+    update();
+}
+
 void SymbolView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -14,6 +14,7 @@ class SymbolView : public QWidget {
 public:
     SymbolView(QString name, double pixels, QColor color, int width, QWidget* parent = nullptr);
     void setColor(QColor color);
+    void setName(QString name);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

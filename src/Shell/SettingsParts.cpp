@@ -1,9 +1,9 @@
 #include "Shell/SettingsParts.h"
 
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Files/CommandLineLink.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
 #include "Shell/Links/AppLinks.h"
-#include "Shell/Menus/CommandLineLink.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -23,6 +23,7 @@
 #include "Shell/Links/AppLinks.h"
 #include "Shell/Links/UpdateChecker.h"
 #include "Shell/Menus/ApplicationMenus.h"
+#include "Shell/Menus/ConnectAgentWindow.h"
 #include "Shell/Recovery/InterruptedTakesOffer.h"
 #include "Shell/SettingsParts.h"
 #include "Shell/UsageParts.h"
@@ -190,6 +191,8 @@ AppShellParts standardShellParts(AppRouter& router)
     targets.openRoadmap = [links] { links->openRoadmap(); };
     targets.followOnX = [links] { links->followOnX(); };
     targets.followOnThreads = [links] { links->followOnThreads(); };
+    auto connectAgent = std::make_shared<ConnectAgentWindow>();
+    targets.showConnectAgent = [connectAgent] { connectAgent->show(); };
     auto menus = std::make_shared<ApplicationMenus>(std::move(targets), menuLinks(*links), dialogs);
 
     parts.installMenuBar = [menus](QMainWindow& window) { menus->install(window); };

@@ -4,6 +4,7 @@
 #include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Inspectors/AudioInspector.h"
 #include "Editor/Model/EditorModel.h"
+#include "Editor/Window/ConnectAgentSheet.h"
 #include "Editor/Window/EditorApplication.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
@@ -247,6 +248,8 @@ void add()
         library.reload(project ? QFileInfo(*project).absolutePath() : Prefs::projectsFolder());
         return new LibraryView(library);
     });
+    SnapshotRunner::add(QStringLiteral("editor.connect"), QSize(740, 1000),
+                        [](const std::optional<QString>&) { return new ConnectAgentSheet(); });
 }
 
 } // namespace EditorSnapshots

@@ -138,6 +138,7 @@ TEST_F(SnapshotLaunchTest, ListsEveryScenceSortedAndMakesTheFolder)
           "library"}) {
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
     }
+    EXPECT_TRUE(names.contains(QStringLiteral("editor.connect")));
     for (const char* absent : {"settings.cloud", "settings.hyperframes", "settings.enterprise"}) {
         EXPECT_FALSE(names.contains(QString::fromLatin1(absent))) << absent;
     }

@@ -18,12 +18,12 @@ namespace vorlen {
 
 namespace {
 
-// The service whose own key header ("x-api-key") is sent beside the bearer token.
 struct LLMClientReplyDeleter {
     // The reply may be inside its own finished() emission when the request ends.
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
+// The service whose own key header ("x-api-key") is sent beside the bearer token.
 const QString kKeyHeaderDomain = QStringLiteral("api.anthropic.com");
 constexpr qsizetype kExcerptBytes = 300;
 
@@ -207,13 +207,39 @@ std::optional<LLMClient> LLMClient::fromSettings()
 
 QUrl LLMClient::requestURL() const
 {
+    return endpoint(QStringLiteral("chat/completions"));
+}
+
+QUrl LLMClient::modelsURL() const
+{
+    return endpoint(QStringLiteral("models"));
+}
+
+QUrl LLMClient::endpoint(const QString& component) const
+{
     QUrl url = baseURL_;
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/'))) {
         path.chop(1);
     }
-    url.setPath(path + QStringLiteral("/chat/completions"));
+    url.setPath(path + QLatin1Char('/') + component);
     return url;
+}
+
+QNetworkRequest LLMClient::authorizedRequest(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeoutMs_);
+    // A redirect could carry the key to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (hasKey()) {
+        const QByteArray key = apiKey_->toUtf8();
+        request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + key);
+        if (baseURL_.host().contains(kKeyHeaderDomain)) {
+            request.setRawHeader(QByteArrayLiteral("x-api-key"), key);
+        }
+    }
+    return request;
 }
 
 QByteArray LLMClient::requestBody(const std::vector<Message>& messages, const std::vector<Tool>& tools,
@@ -315,18 +341,8 @@ LLMClient::complete(std::vector<Message> messages, std::vector<Tool> tools, std:
     if (cancel && cancel->isCancelled()) {
         co_return Failure{Failure::Kind::transport, 0, QStringLiteral("Operation canceled"), {}};
     }
-    QNetworkRequest request(requestURL());
+    QNetworkRequest request = authorizedRequest(requestURL());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setTransferTimeout(transferTimeoutMs_);
-    // A redirect could carry the key to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (hasKey()) {
-        const QByteArray key = apiKey_->toUtf8();
-        request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + key);
-        if (baseURL_.host().contains(kKeyHeaderDomain)) {
-            request.setRawHeader(QByteArrayLiteral("x-api-key"), key);
-        }
-    }
     const QByteArray body = requestBody(messages, tools, temperature);
     const std::unique_ptr<QNetworkReply, LLMClientReplyDeleter> reply(network().post(request, body));
     QMetaObject::Connection abort;
@@ -355,6 +371,19 @@ QCoro::Task<Result<QString, LLMClient::Failure>> LLMClient::text(QString system,
         co_return reply.error();
     }
     co_return reply->content.value_or(QString()).trimmed();
+}
+
+QCoro::Task<Result<int, LLMClient::Failure>> LLMClient::modelsStatus() const
+{
+    const std::unique_ptr<QNetworkReply, LLMClientReplyDeleter> reply(network().get(authorizedRequest(modelsURL())));
+    if (!reply->isFinished()) {
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        co_return Failure{Failure::Kind::transport, 0, reply->errorString(), {}};
+    }
+    co_return status.toInt();
 }
 
 } // namespace vorlen

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace vorlen {
 
@@ -102,6 +103,8 @@ public:
     bool hasKey() const { return apiKey_ && !apiKey_->isEmpty(); }
     // baseURL with "chat/completions" appended after exactly one slash.
     QUrl requestURL() const;
+    // baseURL with "models" appended after exactly one slash.
+    QUrl modelsURL() const;
     // The longest wait for data from the service; 120 s unless changed (a model on this computer may think longer).
     void setTransferTimeoutMs(int milliseconds) { transferTimeoutMs_ = milliseconds; }
 
@@ -115,6 +118,9 @@ public:
     QCoro::Task<Result<Message, Failure>> complete(std::vector<Message> messages, std::vector<Tool> tools,
                                                    std::optional<double> temperature,
                                                    std::shared_ptr<TurnCancel> cancel = {}) const;
+    // GETs modelsURL() with the same key headers as a chat request, not following redirects, and gives the HTTP
+    // status without reading the body; a reply that is not HTTP (no connection, time-out) is a transport failure.
+    QCoro::Task<Result<int, Failure>> modelsStatus() const;
     // A system and a user message, no tools, temperature 0.2; the reply's content trimmed, "" when it has none.
     QCoro::Task<Result<QString, Failure>> text(QString system, QString user,
                                                std::shared_ptr<TurnCancel> cancel = {}) const;
@@ -127,6 +133,9 @@ public:
 
 private:
     static QNetworkAccessManager& network();
+    QUrl endpoint(const QString& component) const;
+    // A request for `url` with the transfer timeout, no redirects, and the key headers when there is a key.
+    QNetworkRequest authorizedRequest(const QUrl& url) const;
 
     QUrl baseURL_;
     QString model_;

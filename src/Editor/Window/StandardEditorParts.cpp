@@ -16,6 +16,7 @@
 #include "Editor/Preview/PreviewPanel.h"
 #include "Editor/Timeline/CommandPalette.h"
 #include "Editor/Timeline/TimelinePanel.h"
+#include "Editor/Window/ConnectAgentSheet.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
 
@@ -57,6 +58,9 @@ EditorApplicationParts standardEditorParts()
     };
     parts.panels.agent = [](EditorModel& model, QWidget* parent) -> QWidget* {
         return new AIAgentPanel(model, parent);
+    };
+    parts.panels.connectAgentSheet = [](EditorModel&, QWidget* parent) -> QDialog* {
+        return new ConnectAgentSheet(parent);
     };
     parts.panels.inspector = [](EditorModel& model, QWidget* parent) -> QWidget* {
         return new InspectorPanel(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Menus/CommandLineLink.h"
+#include "Platform/Files/CommandLineLink.h"
 
 #include <QImage>
 #include <QString>

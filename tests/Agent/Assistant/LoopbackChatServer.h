@@ -2,7 +2,8 @@
 
 // A chat-completions server of the tests' own on 127.0.0.1, on a thread of its own (so a test may block its main
 // thread on a child process that talks to it). POST <base>/chat/completions answers with the scripted replies in
-// order; GET <base>/models lists one model. Every request is recorded.
+// order; GET <base>/models lists one model, or answers with the status set by setModelsStatus(). Every request is
+// recorded.
 
 #include "Base/JSONValue.h"
 
@@ -127,6 +128,18 @@ public:
         const std::scoped_lock lock(mutex_);
         models_ = ids;
     }
+    // 0 lists the models; any other status answers GET <base>/models with that status and an error body.
+    void setModelsStatus(int status)
+    {
+        const std::scoped_lock lock(mutex_);
+        modelsStatus_ = status;
+    }
+    // The model-list requests received so far, oldest first.
+    std::vector<Request> modelRequests() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return modelRequests_;
+    }
     // The chat requests received so far, oldest first.
     std::vector<Request> requests() const
     {
@@ -193,13 +206,20 @@ private:
         Reply reply{404, "not found"};
         if (request.method == "GET" && request.path.endsWith("/models")) {
             JSONValue::Array data;
+            int status = 0;
             {
                 const std::scoped_lock lock(mutex_);
+                modelRequests_.push_back(request);
+                status = modelsStatus_;
                 for (const QString& id : models_) {
                     data.push_back(JSONValue::object({{"id", id}, {"object", "model"}}));
                 }
             }
-            reply = {200, JSONValue::object({{"object", "list"}, {"data", JSONValue(std::move(data))}}).compact()};
+            reply =
+                status != 0
+                    ? Reply{status, R"({"error":{"message":"scripted","type":"scripted_error"}})"}
+                    : Reply{200,
+                            JSONValue::object({{"object", "list"}, {"data", JSONValue(std::move(data))}}).compact()};
         } else if (request.method == "POST" && request.path.endsWith("/chat/completions")) {
             const std::scoped_lock lock(mutex_);
             requests_.push_back(request);
@@ -236,6 +256,8 @@ private:
     mutable std::condition_variable arrived_;
     std::deque<Reply> replies_;
     std::vector<Request> requests_;
+    std::vector<Request> modelRequests_;
+    int modelsStatus_ = 0;
     QStringList models_{QStringLiteral("test-model")};
 };
 

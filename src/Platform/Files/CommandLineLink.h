@@ -40,6 +40,8 @@ public:
         QString linkPath; // the link made, or the path refused
         QString message;
         QString informative;
+        bool isOnPath = true; // installed: the link's folder is on this process's PATH
+        QString reason;       // failed: why the link could not be made, one sentence without a full stop
     };
     // Links into the user folder, else into the system folder with privileges. None when the program's own path
     // is unknown.
@@ -49,6 +51,10 @@ public:
     // and returns the link's path. An existing symbolic link is replaced at once (a new link renamed over it);
     // a file or folder there fails with Code::alreadyExists naming it, untouched; any other failure is Code::io.
     [[nodiscard]] Result<QString> linkInto(const QString& folder) const;
+
+    // The first link place, the user folder's then the system folder's, where a file is found when links are
+    // followed, whatever it points at; a dangling link counts as none. Reads the file system each time.
+    std::optional<QString> installedLink() const;
 
     // `text` as one word for a POSIX shell: in single quotes, each ' written '\''.
     static QString shellQuoted(const QString& text);

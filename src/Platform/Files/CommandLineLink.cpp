@@ -1,4 +1,4 @@
-#include "Shell/Menus/CommandLineLink.h"
+#include "Platform/Files/CommandLineLink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -158,15 +158,27 @@ std::optional<CommandLineLink::Report> CommandLineLink::install() const
     return failedReport(user.error().message);
 }
 
+std::optional<QString> CommandLineLink::installedLink() const
+{
+    for (const QString& folder : {places_.userBin, places_.systemBin}) {
+        const QString link = QDir(folder).filePath(kName);
+        if (QFileInfo::exists(link)) {
+            return link;
+        }
+    }
+    return std::nullopt;
+}
+
 CommandLineLink::Report CommandLineLink::installedReport(const QString& link) const
 {
     QString informative = QStringLiteral("Try in a terminal:\n") + kTryLines;
     const QString folder = QFileInfo(link).absolutePath();
-    if (!isOnPath(folder)) {
+    const bool onPath = isOnPath(folder);
+    if (!onPath) {
         informative += QStringLiteral("\n\n%1 is not on your PATH yet: it is added at your next login, or run %2.")
                            .arg(folder, QDir(folder).filePath(kName));
     }
-    return Report{Outcome::installed, link, QStringLiteral("Command line tool installed"), informative};
+    return Report{Outcome::installed, link, QStringLiteral("Command line tool installed"), informative, onPath};
 }
 
 CommandLineLink::Report CommandLineLink::refusedReport(const QString& path) const
@@ -179,9 +191,12 @@ CommandLineLink::Report CommandLineLink::refusedReport(const QString& path) cons
 
 CommandLineLink::Report CommandLineLink::failedReport(const QString& reason) const
 {
-    return Report{Outcome::failed, QDir(places_.systemBin).filePath(kName),
+    return Report{Outcome::failed,
+                  QDir(places_.systemBin).filePath(kName),
                   QStringLiteral("The command line tool wasn't installed"),
-                  QStringLiteral("%1.\n\nYou can link it yourself in a terminal:\n  %2").arg(reason, manualCommand())};
+                  QStringLiteral("%1.\n\nYou can link it yourself in a terminal:\n  %2").arg(reason, manualCommand()),
+                  true,
+                  reason};
 }
 
 } // namespace vorlen

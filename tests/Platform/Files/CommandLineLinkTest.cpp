@@ -1,4 +1,4 @@
-#include "Shell/Menus/CommandLineLink.h"
+#include "Platform/Files/CommandLineLink.h"
 
 #include <QDir>
 #include <QFile>
