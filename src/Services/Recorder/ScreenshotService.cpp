@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -44,57 +45,156 @@ QString firstCharacters(const QString& text, int count)
 
 } // namespace
 
-// The recognizer lives as long as any recognition that uses it; the service may go first.
+// The recognizers live as long as any recognition that uses them; the service may go first.
 struct ScreenshotService::Worker {
     std::mutex mutex;
-    // One per band of a tall picture, made on first use; guarded by mutex.
+    // One per band, made on first use and kept warm; guarded by mutex.
     std::vector<std::unique_ptr<TextRecognizer>> recognizers;
 };
 
 namespace {
 
-// Tall pictures are read in bands on several cores. Bands overlap by this many pixels, so a line cut by a band's
-// edge is whole in one of them; each word belongs to the band its middle lies in.
+// Pictures are read in bands, one per core. Where a blank row lies near an even cut the bands meet there and no
+// line is read twice; elsewhere they overlap by kBandOverlap pixels, so that a line cut by a band's edge is whole in
+// one of them. Each word belongs to the band its middle lies in.
 constexpr int kBandOverlap = 80;
-constexpr int kBandHeight = 360;
+constexpr int kMinimumBandHeight = 120;
+constexpr int kBlankSearch = 40;
+// Each engine holds its own copy of the language model; more bands than this gain little on a screen.
+constexpr int kMostBands = 8;
 
-Result<QStringList> recognizeInBands(std::vector<std::unique_ptr<TextRecognizer>>& recognizers, const QImage& image)
+struct Band {
+    int top = 0;    // the rows the band's words belong to
+    int bottom = 0; // exclusive
+    int from = 0;   // the rows read
+    int to = 0;     // exclusive
+};
+
+// Per row, how many neighbouring pixels differ visibly: 0 on a blank row, a few where pane borders cross it.
+std::vector<int> rowEdges(const QImage& grey)
+{
+    std::vector<int> edges(std::size_t(grey.height()), 0);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        int count = 0;
+        for (int x = 1; x < grey.width(); ++x) {
+            count += std::abs(int(row[x]) - int(row[x - 1])) > 12 ? 1 : 0;
+        }
+        edges[std::size_t(y)] = count;
+    }
+    return edges;
+}
+
+// The blank rows [first, last] nearest `cut` within kBlankSearch, blank meaning no more edges than the quietest row
+// near the cut, where only borders cross; nothing when every row near the cut holds more than a border's edges.
+std::optional<std::pair<int, int>> blankRowsNear(const std::vector<int>& edges, int cut)
+{
+    const int from = std::max(1, cut - kBlankSearch);
+    const int to = std::min(int(edges.size()) - 2, cut + kBlankSearch);
+    if (from > to) {
+        return std::nullopt;
+    }
+    const int quietest = *std::min_element(edges.begin() + from, edges.begin() + to + 1);
+    if (quietest > 8) {
+        return std::nullopt;
+    }
+    for (int distance = 0; distance <= kBlankSearch; ++distance) {
+        for (const int y : {cut - distance, cut + distance}) {
+            if (y < from || y > to || edges[std::size_t(y)] != quietest) {
+                continue;
+            }
+            int first = y;
+            int last = y;
+            while (first > 0 && edges[std::size_t(first - 1)] == quietest) {
+                --first;
+            }
+            while (last + 1 < int(edges.size()) && edges[std::size_t(last + 1)] == quietest) {
+                ++last;
+            }
+            return std::pair{first, last};
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Band> bandsOf(const QImage& image, int count)
 {
     const int height = image.height();
-    const auto bands = std::size_t(
-        std::clamp((height + kBandHeight - 1) / kBandHeight, 1, std::max(1, std::min(4, QThread::idealThreadCount()))));
-    if (bands == 1) {
-        return ScreenshotService::recognizeText(*recognizers.front(), image);
+    std::vector<Band> bands(static_cast<std::size_t>(count));
+    if (count == 1) {
+        bands.front() = {0, height, 0, height};
+        return bands;
     }
-    std::vector<Result<std::vector<RecognizedText>>> found(bands, std::vector<RecognizedText>{});
-    std::vector<std::pair<int, int>> cores(bands);
-    std::vector<std::thread> threads;
-    for (std::size_t band = 0; band < bands; ++band) {
-        const int top = int(band) * height / int(bands);
-        const int bottom = int(band + 1) * height / int(bands);
-        cores[band] = {top, bottom};
-        threads.emplace_back([&, band, top, bottom] {
-            const int from = std::max(0, top - kBandOverlap);
-            const int to = std::min(height, bottom + kBandOverlap);
-            found[band] = recognizers[band]->recognize(image.copy(0, from, image.width(), to - from), 0);
-            if (!found[band]) {
+    const std::vector<int> edges = rowEdges(image.convertToFormat(QImage::Format_Grayscale8));
+    bands.front().top = 0;
+    bands.front().from = 0;
+    for (int i = 1; i < count; ++i) {
+        Band& above = bands[std::size_t(i - 1)];
+        Band& below = bands[std::size_t(i)];
+        const int cut = i * height / count;
+        if (const std::optional<std::pair<int, int>> blank = blankRowsNear(edges, cut)) {
+            // Both read the blank rows, which hold no text.
+            above.bottom = below.top = (blank->first + blank->second + 1) / 2;
+            above.to = blank->second + 1;
+            below.from = blank->first;
+        } else {
+            above.bottom = below.top = cut;
+            above.to = std::min(height, cut + kBandOverlap);
+            below.from = std::max(0, cut - kBandOverlap);
+        }
+    }
+    bands.back().bottom = height;
+    bands.back().to = height;
+    return bands;
+}
+
+Result<QStringList> recognizeInBands(std::vector<std::unique_ptr<TextRecognizer>>& recognizers,
+                                     const TextRecognizerFactory& factory, const QImage& image)
+{
+    const int height = image.height();
+    const int cores = std::clamp(QThread::idealThreadCount(), 1, kMostBands);
+    const int count = std::clamp(height / kMinimumBandHeight, 1, cores);
+    const std::vector<Band> bands = bandsOf(image, count);
+    if (recognizers.size() < bands.size()) {
+        recognizers.resize(bands.size());
+    }
+    std::vector<Result<std::vector<RecognizedText>>> found(bands.size(), std::vector<RecognizedText>{});
+    const auto read = [&](std::size_t index) {
+        if (!recognizers[index]) {
+            // Engines are made side by side on first use: each takes a few hundred milliseconds.
+            Result<std::unique_ptr<TextRecognizer>> made = factory.make();
+            if (!made) {
+                found[index] = made.error();
                 return;
             }
-            // Back to fractions of the whole picture; words whose middle lies in another band's core go.
-            std::vector<RecognizedText> kept;
-            for (RecognizedText word : *found[band]) {
-                const double scaleY = double(to - from) / height;
-                const double offsetY = double(from) / height;
-                word.box =
-                    QRectF(word.box.x(), offsetY + word.box.y() * scaleY, word.box.width(), word.box.height() * scaleY);
-                const double middle = word.box.center().y() * height;
-                if (middle >= top && middle < bottom) {
-                    kept.push_back(std::move(word));
-                }
+            recognizers[index] = std::move(*made);
+        }
+        const Band& band = bands[index];
+        const bool whole = band.from == 0 && band.to == height;
+        found[index] = recognizers[index]->recognize(
+            whole ? image : image.copy(0, band.from, image.width(), band.to - band.from), 0);
+        if (!found[index] || whole) {
+            return;
+        }
+        // Back to fractions of the whole picture; words whose middle lies in another band's rows go.
+        std::vector<RecognizedText> kept;
+        const double scaleY = double(band.to - band.from) / height;
+        const double offsetY = double(band.from) / height;
+        for (RecognizedText word : *found[index]) {
+            word.box =
+                QRectF(word.box.x(), offsetY + word.box.y() * scaleY, word.box.width(), word.box.height() * scaleY);
+            const double middle = word.box.center().y() * height;
+            if (middle >= band.top && middle < band.bottom) {
+                kept.push_back(std::move(word));
             }
-            found[band] = std::move(kept);
-        });
+        }
+        found[index] = std::move(kept);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t index = 1; index < bands.size(); ++index) {
+        threads.emplace_back(read, index);
     }
+    read(0);
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -403,16 +503,7 @@ void ScreenshotService::recognize(QImage image)
         Result<QStringList> lines = QStringList();
         if (const std::shared_ptr<Worker> worker = weakWorker.lock()) {
             const std::scoped_lock lock(worker->mutex);
-            while (lines && worker->recognizers.size() < 4) {
-                if (Result<std::unique_ptr<TextRecognizer>> made = factory->make()) {
-                    worker->recognizers.push_back(std::move(*made));
-                } else {
-                    lines = made.error();
-                }
-            }
-            if (lines) {
-                lines = recognizeInBands(worker->recognizers, image);
-            }
+            lines = recognizeInBands(worker->recognizers, *factory, image);
         }
         if (application.isNull()) {
             return;

@@ -58,7 +58,8 @@ public:
 // Thread: main thread only; text recognition runs on a worker and reports back on the main thread.
 class ScreenshotService {
 public:
-    // `recognizers` makes the text recognizer on first use; both outlive the service.
+    // `recognizers` makes the text recognizers on first use, one per core, kept for the next captures; both
+    // outlive the service.
     ScreenshotService(ScreenshotDesk& desk, const TextRecognizerFactory& recognizers);
     ~ScreenshotService();
     ScreenshotService(const ScreenshotService&) = delete;

@@ -412,40 +412,64 @@ TEST_F(ScreenshotServiceTest, RecognisesRenderedTextWithTesseract)
     EXPECT_EQ(ScreenshotService::recognizeText(**recognizer, blank).value(), QStringList());
 }
 
-// A tall area is read in bands on several cores: lines on a band's edge come back once, in order.
+// A tall area is read in bands on several cores: lines on a band's edge come back once, in order, whether the bands
+// meet on a blank row or, on a ground without one, overlap.
 TEST_F(ScreenshotServiceTest, TallAreasKeepEveryLineOnceAcrossBands)
 {
     recognizers_.words = Error::make(Error::Code::generic, QStringLiteral("unused"));
-    QImage page(900, 1080, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QStringList expected;
-    {
-        QPainter painter(&page);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(26);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        // Every 90 pixels, so that lines sit on the cuts at 360 and 720.
-        for (int line = 0; line < 11; ++line) {
-            const QString text = QStringLiteral("Row %1 of the weekly schedule").arg(line + 1);
-            painter.drawText(30, 60 + line * 90 + (line == 3 || line == 7 ? 40 : 0), text);
-            expected << text;
+    struct Case {
+        const char* name;
+        QColor ground;
+        QColor ink;
+        bool speckled; // every row holds edges, so no band can end on a blank row
+        int lineSpacing;
+    };
+    const Case cases[] = {
+        {"dark on light, loose", Qt::white, Qt::black, false, 90},
+        {"light on dark, tight", QColor(30, 30, 30), QColor(225, 225, 225), false, 34},
+        {"speckled ground", QColor(235, 235, 235), Qt::black, true, 90},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        QImage page(900, 1080, QImage::Format_RGB32);
+        page.fill(each.ground);
+        QStringList expected;
+        {
+            QPainter painter(&page);
+            if (each.speckled) {
+                for (int y = 0; y < page.height(); ++y) {
+                    for (int x = (y * 7) % 23; x < page.width(); x += 23) {
+                        painter.fillRect(x, y, 1, 1, QColor(205, 205, 205));
+                    }
+                }
+            }
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(26);
+            painter.setFont(font);
+            painter.setPen(each.ink);
+            // Several lines sit across the even cuts between bands.
+            for (int y = 60, line = 0; y < page.height() - 20; y += each.lineSpacing, ++line) {
+                const QString text = QStringLiteral("Row %1 of the weekly schedule").arg(line + 1);
+                painter.drawText(30, y, text);
+                expected << text;
+            }
         }
+        TesseractRecognizerFactory tesseract;
+        ScreenshotService banded(desk_, tesseract);
+        bool done = false;
+        banded.onTextCaptured = [&done] { done = true; };
+        desk_.captured = CapturedImage{page, 1.0};
+        desk_.clipboard.reset();
+        banded.captureText(areaTarget());
+        QElapsedTimer waited;
+        waited.start();
+        while (!done && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_TRUE(done);
+        ASSERT_NE(desk_.clipboard, nullptr) << desk_.events.join(" / ").toStdString();
+        EXPECT_EQ(desk_.clipboard->text().split(QLatin1Char('\n')), expected);
     }
-    TesseractRecognizerFactory tesseract;
-    ScreenshotService banded(desk_, tesseract);
-    bool done = false;
-    banded.onTextCaptured = [&done] { done = true; };
-    desk_.captured = CapturedImage{page, 1.0};
-    banded.captureText(areaTarget());
-    QElapsedTimer waited;
-    waited.start();
-    while (!done && waited.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    ASSERT_TRUE(done);
-    ASSERT_NE(desk_.clipboard, nullptr) << desk_.events.join(" / ").toStdString();
-    EXPECT_EQ(desk_.clipboard->text().split(QLatin1Char('\n')), expected);
 }
 
 TEST_F(ScreenshotServiceTest, PinGeometryFitsHalfTheScreenAndNeverEnlarges)
