@@ -194,14 +194,8 @@ ExportSheet::ExportSheet(EditorModel& model, QWidget* parent) : QDialog(parent),
 
     stages_ = new QStackedWidget(this);
     auto* formPage = new QWidget;
-    auto* progressPage = new QWidget;
-    auto* donePage = new QWidget;
     buildForm(formPage);
-    buildProgress(progressPage);
-    buildDone(donePage);
     stages_->addWidget(formPage);
-    stages_->addWidget(progressPage);
-    stages_->addWidget(donePage);
     column->addWidget(stages_, 1);
 
     connect(state_.get(), &ExportSheetState::changed, this, &ExportSheet::refresh);
@@ -882,9 +876,13 @@ void ExportSheet::rebuildPresets()
     }
 }
 
-void ExportSheet::buildProgress(QWidget* page)
+QWidget* ExportSheet::progressPage()
 {
-    auto* layout = new QVBoxLayout(page);
+    if (progressPage_ != nullptr) {
+        return progressPage_;
+    }
+    progressPage_ = new QWidget;
+    auto* layout = new QVBoxLayout(progressPage_);
     layout->setSpacing(14);
     layout->addSpacing(30);
     progressBar_ = new QProgressBar;
@@ -910,11 +908,17 @@ void ExportSheet::buildProgress(QWidget* page)
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
     layout->addSpacing(30);
     layout->addStretch();
+    stages_->addWidget(progressPage_);
+    return progressPage_;
 }
 
-void ExportSheet::buildDone(QWidget* page)
+QWidget* ExportSheet::donePage()
 {
-    auto* layout = new QVBoxLayout(page);
+    if (donePage_ != nullptr) {
+        return donePage_;
+    }
+    donePage_ = new QWidget;
+    auto* layout = new QVBoxLayout(donePage_);
     layout->setSpacing(14);
     layout->addSpacing(30);
     auto* check = textLabel(QStringLiteral("\u2714"), 40, Theme::success());
@@ -983,6 +987,8 @@ void ExportSheet::buildDone(QWidget* page)
     layout->addWidget(folderButtons_);
     layout->addSpacing(24);
     layout->addStretch();
+    stages_->addWidget(donePage_);
+    return donePage_;
 }
 
 void ExportSheet::refresh()
@@ -997,7 +1003,7 @@ void ExportSheet::refresh()
         }
         break;
     case ExportSheetState::Stage::progress:
-        stages_->setCurrentIndex(1);
+        stages_->setCurrentWidget(progressPage());
         progressBar_->setValue(static_cast<int>(s.progress().value_or(0) * 1000));
         statusLine_->setText(ExportSheetState::statusLine(
             s.progress().value_or(0), static_cast<double>(s.started().msecsTo(QDateTime::currentDateTime())) / 1000.0));
@@ -1005,7 +1011,7 @@ void ExportSheet::refresh()
         stageLine_->setVisible(!s.stageLabel().isEmpty());
         break;
     case ExportSheetState::Stage::done:
-        stages_->setCurrentIndex(2);
+        stages_->setCurrentWidget(donePage());
         doneTitle_->setText(s.doneTitle());
         doneName_->setText(QFileInfo(s.result().value_or(QString())).fileName());
         doneSummary_->setText(s.handOffSummary());
@@ -1152,7 +1158,7 @@ void ExportSheet::reveal(const QString& path)
 void ExportSheet::showShareMenu()
 {
     const QString path = state_->result().value_or(QString());
-    if (path.isEmpty() || !shareButton_->isVisible()) {
+    if (path.isEmpty() || shareButton_ == nullptr || !shareButton_->isVisible()) {
         return;
     }
     auto* menu = new QMenu(this);

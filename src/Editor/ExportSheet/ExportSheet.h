@@ -52,8 +52,9 @@ protected:
 private:
     ExportSheetSource makeSource() const;
     void buildForm(QWidget* page);
-    void buildProgress(QWidget* page);
-    void buildDone(QWidget* page);
+    // The progress and done pages are made when first shown: most openings never show them.
+    QWidget* progressPage();
+    QWidget* donePage();
     QWidget* row(QVBoxLayout& layout, const QString& title, QWidget* content);
     void rebuildPresets();
     void refresh();
@@ -76,6 +77,8 @@ private:
     std::vector<QString> presetNamesShown_;
     QLabel* summary_ = nullptr;
     QPushButton* exportButton_ = nullptr;
+    QWidget* progressPage_ = nullptr;
+    QWidget* donePage_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QLabel* stageLine_ = nullptr;
