@@ -13,8 +13,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace vorlen {
 
 class TurnCancel;
@@ -22,8 +20,8 @@ class TurnCancel;
 // The one client of a language-model service: an OpenAI-compatible chat-completions endpoint, in the cloud or on
 // this computer. One non-streaming POST per call, no retry, nothing kept between calls. The key goes into the
 // request headers only; it is never logged, shown or part of an error text.
-// Thread: a plain value; complete() and text() run on the thread whose event loop drives them (the main thread in
-// the application).
+// Thread: a plain value; complete() and text() are awaited on a thread with an event loop (the main thread in the
+// application) and resume there; the transfer itself runs on a thread of its own.
 class LLMClient {
 public:
     // One function call the model asked for; `arguments` is JSON text, not a nested object.
@@ -126,8 +124,6 @@ public:
     static QString excerpt(const QByteArray& body);
 
 private:
-    static QNetworkAccessManager& network();
-
     QUrl baseURL_;
     QString model_;
     std::optional<QString> apiKey_;
