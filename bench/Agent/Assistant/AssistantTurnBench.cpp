@@ -125,10 +125,17 @@ void BM_AssistantRoundTrip(benchmark::State& state)
         server.enqueue(LoopbackChatServer::words(QStringLiteral("Done.")));
         state.ResumeTiming();
         QEventLoop answered;
+        bool done = false;
         std::vector<LLMClient::Tool> offered = state.range(0) == 1 ? tools : std::vector<LLMClient::Tool>{};
         QCoro::connect(client.complete({LLMClient::Message::user(QStringLiteral("u"))}, std::move(offered), 0.2),
-                       &answered, [&answered](const auto&) { answered.quit(); });
-        answered.exec();
+                       &answered, [&answered, &done](const auto&) {
+                           done = true;
+                           answered.quit();
+                       });
+        // The answer may be in before the loop starts, and a quit() before exec() is lost.
+        if (!done) {
+            answered.exec();
+        }
     }
 }
 // Argument 1: with the catalogue offered (a 52 KB request); 0: a bare request.

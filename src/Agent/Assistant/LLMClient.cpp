@@ -4,7 +4,10 @@
 #include "Core/Settings/Prefs.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
+#include "Platform/Network/CurlTransfer.h"
+
 #include <QCoreApplication>
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,7 +15,10 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
+
+#include <chrono>
 
 namespace vorlen {
 
@@ -232,14 +238,23 @@ QNetworkRequest LLMClient::authorizedRequest(const QUrl& url) const
     request.setTransferTimeout(transferTimeoutMs_);
     // A redirect could carry the key to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (hasKey()) {
-        const QByteArray key = apiKey_->toUtf8();
-        request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + key);
-        if (baseURL_.host().contains(kKeyHeaderDomain)) {
-            request.setRawHeader(QByteArrayLiteral("x-api-key"), key);
-        }
+    for (const auto& [name, value] : keyHeaders()) {
+        request.setRawHeader(name, value);
     }
     return request;
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> LLMClient::keyHeaders() const
+{
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    if (hasKey()) {
+        const QByteArray key = apiKey_->toUtf8();
+        headers.emplace_back(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + key);
+        if (baseURL_.host().contains(kKeyHeaderDomain)) {
+            headers.emplace_back(QByteArrayLiteral("x-api-key"), key);
+        }
+    }
+    return headers;
 }
 
 QByteArray LLMClient::requestBody(const std::vector<Message>& messages, const std::vector<Tool>& tools,
@@ -338,27 +353,36 @@ QCoro::Task<Result<LLMClient::Message, LLMClient::Failure>>
 LLMClient::complete(std::vector<Message> messages, std::vector<Tool> tools, std::optional<double> temperature,
                     std::shared_ptr<TurnCancel> cancel) const
 {
+    const auto canceled = [] { return Failure{Failure::Kind::transport, 0, QStringLiteral("Operation canceled"), {}}; };
     if (cancel && cancel->isCancelled()) {
-        co_return Failure{Failure::Kind::transport, 0, QStringLiteral("Operation canceled"), {}};
+        co_return canceled();
     }
-    QNetworkRequest request = authorizedRequest(requestURL());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const QByteArray body = requestBody(messages, tools, temperature);
-    const std::unique_ptr<QNetworkReply, LLMClientReplyDeleter> reply(network().post(request, body));
-    QMetaObject::Connection abort;
+    CurlTransfer::Request request;
+    request.url = requestURL();
+    request.headers.emplace_back(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+    // libcurl would otherwise hold a large body back for a "100 Continue" many servers never send.
+    request.headers.emplace_back(QByteArrayLiteral("Expect"), QByteArray());
+    for (auto& header : keyHeaders()) {
+        request.headers.push_back(std::move(header));
+    }
+    request.body = requestBody(messages, tools, temperature);
+    request.stallTimeout = std::chrono::milliseconds(transferTimeoutMs_);
+    request.keepConnection = true;
+    const auto abort = std::make_shared<CurlTransfer::Abort>();
+    QMetaObject::Connection stop;
     if (cancel) {
-        QNetworkReply* raw = reply.get();
-        abort = QObject::connect(cancel.get(), &TurnCancel::cancelled, raw, [raw] { raw->abort(); });
+        stop = QObject::connect(cancel.get(), &TurnCancel::cancelled, [abort] { abort->abort(); });
     }
-    if (!reply->isFinished()) {
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    QFuture<CurlTransfer::Outcome> transfer = CurlTransfer::start(std::move(request), abort);
+    const CurlTransfer::Outcome outcome = co_await transfer;
+    QObject::disconnect(stop);
+    if (outcome.aborted) {
+        co_return canceled();
     }
-    QObject::disconnect(abort);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        co_return Failure{Failure::Kind::transport, 0, reply->errorString(), {}};
+    if (!outcome.completed || !outcome.status) {
+        co_return Failure{Failure::Kind::transport, 0, outcome.error, {}};
     }
-    co_return readReply(status.toInt(), reply->readAll());
+    co_return readReply(*outcome.status, outcome.body);
 }
 
 QCoro::Task<Result<QString, LLMClient::Failure>> LLMClient::text(QString system, QString user,

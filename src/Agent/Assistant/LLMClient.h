@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -23,8 +24,8 @@ class TurnCancel;
 // The one client of a language-model service: an OpenAI-compatible chat-completions endpoint, in the cloud or on
 // this computer. One non-streaming POST per call, no retry, nothing kept between calls. The key goes into the
 // request headers only; it is never logged, shown or part of an error text.
-// Thread: a plain value; complete() and text() run on the thread whose event loop drives them (the main thread in
-// the application).
+// Thread: a plain value; complete() and text() are awaited on a thread with an event loop (the main thread in the
+// application) and resume there; the transfer itself runs on a thread of its own.
 class LLMClient {
 public:
     // One function call the model asked for; `arguments` is JSON text, not a nested object.
@@ -136,6 +137,8 @@ private:
     QUrl endpoint(const QString& component) const;
     // A request for `url` with the transfer timeout, no redirects, and the key headers when there is a key.
     QNetworkRequest authorizedRequest(const QUrl& url) const;
+    // The key's headers (none without a key); never logged.
+    std::vector<std::pair<QByteArray, QByteArray>> keyHeaders() const;
 
     QUrl baseURL_;
     QString model_;

@@ -251,5 +251,19 @@ TEST(LLMClientWireTest, CancellingAbandonsASlowRequestAtOnce)
     EXPECT_EQ(abandoned.error().kind, LLMClient::Failure::Kind::transport);
 }
 
+TEST(LLMClientWireTest, GivesUpOnASilentServerAfterTheTransferTimeout)
+{
+    LoopbackChatServer server;
+    server.enqueue(LoopbackChatServer::slow(60000));
+    LLMClient client(QUrl(server.baseURL()), QStringLiteral("m"));
+    client.setTransferTimeoutMs(1000);
+    // Had the client waited for the answer, it would read "late".
+    const auto silent = fixtures::waitForResult(client.text("s", "u"));
+    ASSERT_FALSE(silent.has_value());
+    EXPECT_EQ(silent.error().kind, LLMClient::Failure::Kind::transport);
+    EXPECT_NE(silent.error().description(), QStringLiteral("Operation canceled"));
+    EXPECT_FALSE(silent.error().description().isEmpty());
+}
+
 } // namespace
 } // namespace vorlen
