@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,11 +24,13 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlen {
 namespace {
 
 using test::PulseServer;
+using test::TestWindow;
 using test::XServer;
 
 // A person records an area with the real program: starts `vorlen`, picks Area on the toolbar, drags the area,
@@ -287,6 +290,69 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     ASSERT_TRUE(project) << project.error().message.toStdString();
     EXPECT_GE(project->duration(), 1.0) << "what was recorded before the kill is lost";
     EXPECT_TRUE(takeMovies().empty()) << "the recovered take stays in the takes folder";
+}
+
+// A person records another program's window, and that program closes it mid-take: the take ends there with its
+// message in front of the editor, and what was recorded is saved, not run on with the window's last picture.
+TEST_F(RecordAsAPersonTest, ClosingTheRecordedWindowEndsTheTakeAndKeepsIt)
+{
+    // Another program's window: its own connection to the X server, with its own process named on it.
+    auto other = std::make_unique<TestWindow>(server_->display(), QRect(180, 140, 420, 260), QColor(0x30, 0x90, 0xD0),
+                                              QStringLiteral("Window to record"));
+    other->setPID(std::uint32_t(getpid()));
+    const QRect recorded(180, 140, 420, 260);
+    ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(recorded.center()) == QColor(0x30, 0x90, 0xD0); }))
+        << "the other program's window never showed";
+
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    // Window is the second mode button; the picker outlines the window under the pointer and a click records it.
+    click(toolbar->topLeft() + QPoint(28 + 144, 28 + 32));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"))) << "no window picker";
+    QThread::msleep(300);
+    click(recorded.center());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Recording controls"))) << "no pill";
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    QThread::msleep(1500);
+
+    // The other program closes its window.
+    other.reset();
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+
+    std::vector<QString> bundles;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bundles = ProjectBundle::list(projectsFolder());
+            return bundles.size() == 1u && !windowNamed(QStringLiteral("Recording controls"));
+        },
+        std::chrono::seconds(60)))
+        << "the take ran on after its window closed";
+    const double secondsAfterClose = double(sinceClose.elapsed()) / 1000;
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !xdotool({"search", "--onlyvisible", "--name", QFileInfo(bundles.front()).completeBaseName()}).isEmpty();
+    })) << "no editor window for the take";
+    // The message ("The recording was saved with problems", and why it ended) is an untitled box: the window
+    // manager shows the program's name on it, which xdotool's name search does not read.
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const QString& window : xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split('\n')) {
+            QString name;
+            if (!window.isEmpty() && server_->run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_NAME"}, &name) &&
+                name.contains(QStringLiteral("= \"Vorlen\""))) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the take ended without a word";
+
+    QFile file(QDir(bundles.front()).filePath(QStringLiteral("project.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<Project> project = ProjectBundle::decode(file.readAll(), file.fileName());
+    ASSERT_TRUE(project) << project.error().message.toStdString();
+    EXPECT_GE(project->duration(), 1.0) << "what was recorded before the window closed is lost";
+    // Whatever the picture grid holds after the close is the window's last picture repeated.
+    EXPECT_LT(project->duration(), 1.5 + 3 + secondsAfterClose);
+    EXPECT_TRUE(takeMovies().empty()) << "the saved take stays in the takes folder";
 }
 
 } // namespace
