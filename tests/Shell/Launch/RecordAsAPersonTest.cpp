@@ -2,6 +2,7 @@
 #include "Core/Document/Marker.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/Process/FilledDisk.h"
 #include "Shell/Launch/PersonDesktop.h"
 
 #include <QDir>
@@ -71,6 +72,24 @@ protected:
         std::optional<QRect> found;
         test::waitUntil([&] { return (found = windowNamed(title)).has_value(); }, std::chrono::seconds(60));
         return found;
+    }
+
+    // A message box of the program on screen. It has no title of its own: the window manager shows the program's
+    // name on it, which xdotool's name search does not read.
+    bool waitForMessageBox() const
+    {
+        return test::waitUntil([&] {
+            for (const QString& window :
+                 xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
+                QString name;
+                if (!window.isEmpty() &&
+                    server_->run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_NAME"}, &name) &&
+                    name.contains(QStringLiteral("= \"Vorlen\""))) {
+                    return true;
+                }
+            }
+            return false;
+        });
     }
 
     void click(const QPoint& point) const
@@ -332,18 +351,8 @@ TEST_F(RecordAsAPersonTest, ClosingTheRecordedWindowEndsTheTakeAndKeepsIt)
     EXPECT_TRUE(test::waitUntil([&] {
         return !xdotool({"search", "--onlyvisible", "--name", QFileInfo(bundles.front()).completeBaseName()}).isEmpty();
     })) << "no editor window for the take";
-    // The message ("The recording was saved with problems", and why it ended) is an untitled box: the window
-    // manager shows the program's name on it, which xdotool's name search does not read.
-    EXPECT_TRUE(test::waitUntil([&] {
-        for (const QString& window : xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split('\n')) {
-            QString name;
-            if (!window.isEmpty() && server_->run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_NAME"}, &name) &&
-                name.contains(QStringLiteral("= \"Vorlen\""))) {
-                return true;
-            }
-        }
-        return false;
-    })) << "the take ended without a word";
+    // "The recording was saved with problems", and why it ended.
+    EXPECT_TRUE(waitForMessageBox()) << "the take ended without a word";
 
     QFile file(QDir(bundles.front()).filePath(QStringLiteral("project.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -353,6 +362,41 @@ TEST_F(RecordAsAPersonTest, ClosingTheRecordedWindowEndsTheTakeAndKeepsIt)
     // Whatever the picture grid holds after the close is the window's last picture repeated.
     EXPECT_LT(project->duration(), 1.5 + 3 + secondsAfterClose);
     EXPECT_TRUE(takeMovies().empty()) << "the saved take stays in the takes folder";
+}
+
+// The disk under the projects folder fills mid-take: the take stops at once, not at its planned end, says why, and
+// what was written is kept: saved, or left for the offer of interrupted takes.
+TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWritten)
+{
+    FilledDisk disk("size=64m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    ASSERT_TRUE(QFile::link(disk.path(), projectsFolder()));
+
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(startAreaTake(*toolbar));
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    QThread::msleep(1500);
+    disk.fill();
+
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !windowNamed(QStringLiteral("Recording controls")); }, std::chrono::seconds(60)))
+        << "the take ran on on a full disk";
+    // "Recording failed", and where the take was kept.
+    EXPECT_TRUE(waitForMessageBox()) << "the take stopped without a word";
+    qint64 kept = 0;
+    for (const auto& [movie, size] : takeMovies()) {
+        kept += size;
+    }
+    for (const QString& bundle : ProjectBundle::list(projectsFolder())) {
+        for (QDirIterator files(bundle, {QStringLiteral("*.mov")}, QDir::Files, QDirIterator::Subdirectories);
+             files.hasNext();) {
+            kept += QFileInfo(files.next()).size();
+        }
+    }
+    EXPECT_GT(kept, 0) << "what was written before the disk filled is lost";
 }
 
 } // namespace
