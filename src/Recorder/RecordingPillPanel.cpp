@@ -169,7 +169,11 @@ QRectF RecordingPillPanel::cardRect()
 
 QString RecordingPillPanel::timeText() const
 {
-    return model_ == nullptr ? QString() : PillModel::format(model_->elapsed());
+    if (model_ == nullptr) {
+        return {};
+    }
+    // Until the first frame is written the devices are still opening: a clock at 00:00 would claim a take runs.
+    return model_->isStarting() ? QStringLiteral("Starting") : PillModel::format(model_->elapsed());
 }
 
 void RecordingPillPanel::showOn(const DisplayInfo& screen, const std::optional<QRectF>& avoiding, bool keepOutside)
@@ -239,10 +243,11 @@ void RecordingPillPanel::paintEvent(QPaintEvent*)
     painter.drawEllipse(dot, 5, 5);
     painter.setOpacity(1);
 
-    painter.setFont(ChromeStyle::font(14, QFont::DemiBold, true));
-    painter.setPen(paused ? ChromeStyle::label() : QColor(Qt::white));
+    const bool starting = model_->isStarting();
+    painter.setFont(starting ? ChromeStyle::font(12, QFont::Medium) : ChromeStyle::font(14, QFont::DemiBold, true));
+    painter.setPen(paused || starting ? ChromeStyle::label() : QColor(Qt::white));
     painter.drawText(QRectF(card.x() + kPillRowStart + 22 + 4, card.y(), 52 + 8, card.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, PillModel::format(model_->elapsed()));
+                     Qt::AlignLeft | Qt::AlignVCenter, timeText());
     painter.fillRect(QRectF(card.x() + kPillRowStart + 22 + 4 + 52 + 8, midY - 11, 1, 22), QColor(255, 255, 255, 26));
 }
 

@@ -38,6 +38,7 @@ public:
     ChromeButton* flagButton() const { return flag_; }
     ChromeButton* restartButton() const { return restart_; }
     ChromeButton* discardButton() const { return discard_; }
+    // The elapsed time, or "Starting" while the take's devices open.
     QString timeText() const;
 
 protected:

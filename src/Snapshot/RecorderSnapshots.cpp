@@ -72,10 +72,12 @@ ChromeScene* toolbarScene()
 ChromeScene* pillScene()
 {
     auto* scene = new ChromeScene(ChromeScene::color("#3A3D44"), -40);
-    for (const bool paused : {false, true}) {
+    // Opening the devices, recording, paused.
+    for (const int state : {0, 1, 2}) {
+        const bool paused = state == 2;
         auto model = std::make_shared<PillModel>();
-        model->setStarting(false);
-        model->setElapsed(paused ? 754 : 42);
+        model->setStarting(state == 0);
+        model->setElapsed(paused ? 754 : 42 * state);
         model->setPaused(paused);
         auto* panel = new RecordingPillPanel(*model);
         panel->setParent(scene, panel->windowFlags());

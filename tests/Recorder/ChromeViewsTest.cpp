@@ -33,6 +33,13 @@ TEST(RecordingPillPanelTest, ButtonsCallTheModelAndFollowItsState)
     QTest::mouseClick(panel.stopButton(), Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(calls.size(), 5u);
 
+    // A new model is a take whose devices are still opening: no running clock until the first frame.
+    EXPECT_EQ(panel.timeText(), QStringLiteral("Starting"));
+    model.setElapsed(0.4);
+    EXPECT_EQ(panel.timeText(), QStringLiteral("Starting"));
+    model.setStarting(false);
+    EXPECT_EQ(panel.timeText(), QStringLiteral("00:00"));
+
     EXPECT_EQ(panel.pauseButton()->toolTip(), QStringLiteral("Pause"));
     model.setPaused(true);
     EXPECT_EQ(panel.pauseButton()->toolTip(), QStringLiteral("Resume"));

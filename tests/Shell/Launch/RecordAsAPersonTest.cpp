@@ -2,10 +2,12 @@
 #include "Core/Document/Marker.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/Process/FilledDisk.h"
 #include "Shell/Launch/PersonDesktop.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,11 +25,13 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlen {
 namespace {
 
 using test::PulseServer;
+using test::TestWindow;
 using test::XServer;
 
 // A person records an area with the real program: starts `vorlen`, picks Area on the toolbar, drags the area,
@@ -68,6 +72,24 @@ protected:
         std::optional<QRect> found;
         test::waitUntil([&] { return (found = windowNamed(title)).has_value(); }, std::chrono::seconds(60));
         return found;
+    }
+
+    // A message box of the program on screen. It has no title of its own: the window manager shows the program's
+    // name on it, which xdotool's name search does not read.
+    bool waitForMessageBox() const
+    {
+        return test::waitUntil([&] {
+            for (const QString& window :
+                 xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
+                QString name;
+                if (!window.isEmpty() &&
+                    server_->run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_NAME"}, &name) &&
+                    name.contains(QStringLiteral("= \"Vorlen\""))) {
+                    return true;
+                }
+            }
+            return false;
+        });
     }
 
     void click(const QPoint& point) const
@@ -287,6 +309,94 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     ASSERT_TRUE(project) << project.error().message.toStdString();
     EXPECT_GE(project->duration(), 1.0) << "what was recorded before the kill is lost";
     EXPECT_TRUE(takeMovies().empty()) << "the recovered take stays in the takes folder";
+}
+
+// A person records another program's window, and that program closes it mid-take: the take ends there with its
+// message in front of the editor, and what was recorded is saved, not run on with the window's last picture.
+TEST_F(RecordAsAPersonTest, ClosingTheRecordedWindowEndsTheTakeAndKeepsIt)
+{
+    // Another program's window: its own connection to the X server, with its own process named on it.
+    auto other = std::make_unique<TestWindow>(server_->display(), QRect(180, 140, 420, 260), QColor(0x30, 0x90, 0xD0),
+                                              QStringLiteral("Window to record"));
+    other->setPID(std::uint32_t(getpid()));
+    const QRect recorded(180, 140, 420, 260);
+    ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(recorded.center()) == QColor(0x30, 0x90, 0xD0); }))
+        << "the other program's window never showed";
+
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    // Window is the second mode button; the picker outlines the window under the pointer and a click records it.
+    click(toolbar->topLeft() + QPoint(28 + 144, 28 + 32));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"))) << "no window picker";
+    QThread::msleep(300);
+    click(recorded.center());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Recording controls"))) << "no pill";
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    QThread::msleep(1500);
+
+    // The other program closes its window.
+    other.reset();
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+
+    std::vector<QString> bundles;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bundles = ProjectBundle::list(projectsFolder());
+            return bundles.size() == 1u && !windowNamed(QStringLiteral("Recording controls"));
+        },
+        std::chrono::seconds(60)))
+        << "the take ran on after its window closed";
+    const double secondsAfterClose = double(sinceClose.elapsed()) / 1000;
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !xdotool({"search", "--onlyvisible", "--name", QFileInfo(bundles.front()).completeBaseName()}).isEmpty();
+    })) << "no editor window for the take";
+    // "The recording was saved with problems", and why it ended.
+    EXPECT_TRUE(waitForMessageBox()) << "the take ended without a word";
+
+    QFile file(QDir(bundles.front()).filePath(QStringLiteral("project.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<Project> project = ProjectBundle::decode(file.readAll(), file.fileName());
+    ASSERT_TRUE(project) << project.error().message.toStdString();
+    EXPECT_GE(project->duration(), 1.0) << "what was recorded before the window closed is lost";
+    // Whatever the picture grid holds after the close is the window's last picture repeated.
+    EXPECT_LT(project->duration(), 1.5 + 3 + secondsAfterClose);
+    EXPECT_TRUE(takeMovies().empty()) << "the saved take stays in the takes folder";
+}
+
+// The disk under the projects folder fills mid-take: the take stops at once, not at its planned end, says why, and
+// what was written is kept: saved, or left for the offer of interrupted takes.
+TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWritten)
+{
+    FilledDisk disk("size=64m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    ASSERT_TRUE(QFile::link(disk.path(), projectsFolder()));
+
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(startAreaTake(*toolbar));
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    QThread::msleep(1500);
+    disk.fill();
+
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !windowNamed(QStringLiteral("Recording controls")); }, std::chrono::seconds(60)))
+        << "the take ran on on a full disk";
+    // "Recording failed", and where the take was kept.
+    EXPECT_TRUE(waitForMessageBox()) << "the take stopped without a word";
+    qint64 kept = 0;
+    for (const auto& [movie, size] : takeMovies()) {
+        kept += size;
+    }
+    for (const QString& bundle : ProjectBundle::list(projectsFolder())) {
+        for (QDirIterator files(bundle, {QStringLiteral("*.mov")}, QDir::Files, QDirIterator::Subdirectories);
+             files.hasNext();) {
+            kept += QFileInfo(files.next()).size();
+        }
+    }
+    EXPECT_GT(kept, 0) << "what was written before the disk filled is lost";
 }
 
 } // namespace
