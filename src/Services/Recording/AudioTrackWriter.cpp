@@ -59,6 +59,16 @@ bool AudioTrackWriter::isWriting() const
     return !failed_ && !closed_ && writer_.isOpen();
 }
 
+void AudioTrackWriter::noteFailure(const Error& error)
+{
+    qWarning().noquote() << "Vorlen: audio writer failed:" << error.message << error.detail;
+    if (!failed_) {
+        failureText_ = error.message;
+        failureDetail_ = error.detail;
+    }
+    failed_ = true;
+}
+
 bool AudioTrackWriter::append(const float* interleaved, std::int64_t frameCount, int sourceChannels)
 {
     if (!isWriting() || frameCount <= 0 || sourceChannels <= 0) {
@@ -72,8 +82,7 @@ bool AudioTrackWriter::append(const float* interleaved, std::int64_t frameCount,
         appended = waited.error();
     }
     if (!appended) {
-        qWarning().noquote() << "Vorlen: audio writer failed:" << appended.error().message << appended.error().detail;
-        failed_ = true;
+        noteFailure(appended.error());
         return false;
     }
     return appended.value();
@@ -93,7 +102,9 @@ double AudioTrackWriter::appendSilence(double from, double to, bool wait)
         if (wait) {
             const auto result = writer_.appendAudio(zeros.data(), chunk);
             appended = result.has_value();
-            failed_ = failed_ || !appended;
+            if (!appended) {
+                noteFailure(result.error());
+            }
         } else {
             appended = append(zeros.data(), chunk, channels_);
         }

@@ -38,6 +38,9 @@ public:
     bool isWriting() const;
     // True once a write failed; what was written before stays in the file.
     bool hasFailed() const { return failed_; }
+    // Why the first failed write failed ("the disk is full", ...); empty before a failure.
+    const QString& failureText() const { return failureText_; }
+    const QString& failureDetail() const { return failureDetail_; }
 
     // Appends `frameCount` frames of interleaved samples with `sourceChannels` channels (mixed down or spread to
     // the track's channels). Never blocks (unless made to wait for the encoder): false, with nothing written, when the
@@ -64,11 +67,14 @@ public:
 
 private:
     AudioTrackWriter() = default;
+    void noteFailure(const Error& error);
 
     QString path_;
     double sampleRate_ = 48000;
     int channels_ = 2;
     bool failed_ = false;
+    QString failureText_;
+    QString failureDetail_;
     bool closed_ = false;
     bool waitsForEncoder_ = false;
     MovieWriter writer_;

@@ -472,7 +472,10 @@ bool CaptureFileWriter::appendAudio(const CaptureAudioBuffer& buffer, bool isMic
     }
     if (track->hasFailed()) {
         // A track that cannot be written ends the take like the movie: a take must not go on without its sound.
-        recordFailure(audioFailure(track->path(), CaptureError::writerFailed(QStringLiteral("the write failed"))));
+        // The writer's own sentence names the file and why (a full disk says so).
+        recordFailure(track->failureText().isEmpty()
+                          ? audioFailure(track->path(), CaptureError::writerFailed(QStringLiteral("the write failed")))
+                          : CaptureError::writerFailed(track->failureText(), track->failureDetail()));
         return false;
     }
     return appended;

@@ -364,7 +364,11 @@ TEST_F(RecordingEngineTest, AFullDiskUnderTheSoundEndsTheTakeAndKeepsTheTrack)
     std::unique_ptr<RecordingEngine> engine = makeEngine(options);
     ASSERT_TRUE(engine);
     std::atomic<int> failures{0};
-    engine->onProblem = [&](const CaptureError&) { ++failures; };
+    QString problem;
+    engine->onProblem = [&](const CaptureError& error) {
+        problem = error.text;
+        ++failures;
+    };
     const QString workFolder = engine->workFolder();
     const QString track = QDir(workFolder).filePath(QStringLiteral("system.m4a"));
 
@@ -397,6 +401,8 @@ TEST_F(RecordingEngineTest, AFullDiskUnderTheSoundEndsTheTakeAndKeepsTheTrack)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(failures.load(), 1);
+    // The person is told why, not only that a write failed.
+    EXPECT_TRUE(problem.contains(QStringLiteral("the disk is full"))) << problem.toStdString();
 
     const Result<RecordingOutput> output = engine->stop(source_.now);
     ASSERT_FALSE(output) << "a take whose sound failed was saved as complete";
