@@ -1,5 +1,7 @@
 #include "Editor/Assistant/AIAgentPanel.h"
 
+#include "Design/RoundedCard.h"
+
 #include "Agent/Assistant/AgentChatSession.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
@@ -61,72 +63,6 @@ QLabel* panelText(const QString& text, double pixels, QFont::Weight weight, cons
     label->setTextFormat(Qt::PlainText);
     return label;
 }
-
-// A rounded card: a fill and, when given, a one-pixel line inside its edge.
-class RoundedBox : public QWidget {
-public:
-    RoundedBox(QColor fill, double radius, std::optional<QColor> line = std::nullopt, QWidget* parent = nullptr)
-        : QWidget(parent), fill_(std::move(fill)), radius_(radius), line_(std::move(line))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(box, radius_, radius_);
-        painter.fillPath(path, fill_);
-        if (line_) {
-            painter.setPen(QPen(*line_, 1));
-            painter.drawPath(path);
-        }
-    }
-
-private:
-    QColor fill_;
-    double radius_;
-    std::optional<QColor> line_;
-};
-
-// One symbol drawn at a fixed size, optionally on a rounded square.
-class GlyphLabel : public QWidget {
-public:
-    GlyphLabel(QString symbol, double pixels, QColor color, int side, std::optional<QColor> square = std::nullopt)
-        : symbol_(std::move(symbol)), pixels_(pixels), color_(std::move(color)), square_(std::move(square))
-    {
-        setFixedSize(side, side);
-        setAccessibleName(symbol_);
-    }
-    void setSymbol(const QString& symbol)
-    {
-        symbol_ = symbol;
-        setAccessibleName(symbol_);
-        update();
-    }
-    const QString& symbol() const { return symbol_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (square_) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), Theme::smallCorner, Theme::smallCorner);
-            painter.fillPath(path, *square_);
-        }
-        Symbols::draw(painter, symbol_, QRectF(rect()), pixels_, QFont::Medium, color_);
-    }
-
-private:
-    QString symbol_;
-    double pixels_;
-    QColor color_;
-    std::optional<QColor> square_;
-};
 
 // Text wrapped to at most `maxLines` lines at the widget's width, the last one elided.
 class ClampedText : public QWidget {
@@ -437,7 +373,7 @@ void AIAgentPanel::refresh()
 void AIAgentPanel::refreshComposer()
 {
     const bool cloud = activeEngine() == AgentEngine::cloud;
-    static_cast<GlyphLabel*>(captionGlyph_)->setSymbol(cloud ? QStringLiteral("sparkles") : QStringLiteral("cpu"));
+    static_cast<SymbolTile*>(captionGlyph_)->setSymbol(cloud ? QStringLiteral("sparkles") : QStringLiteral("cpu"));
     caption_->setText(QStringLiteral("Core Agent \u00B7 ") + engineDisplayName());
     send_->setEnabled(!composer_->toPlainText().isEmpty() && !session_->busy());
 }
@@ -478,7 +414,7 @@ QWidget* AIAgentPanel::makeHeader()
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(8);
 
-    auto* chip = new RoundedBox(Theme::controlBG(), Theme::smallCorner);
+    auto* chip = new RoundedCard(Theme::controlBG(), Theme::smallCorner);
     chip->setFixedHeight(24);
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(8, 0, 8, 0);
@@ -548,7 +484,7 @@ QWidget* AIAgentPanel::makeComposer()
     auto* outer = new QWidget;
     auto* outerLayout = new QVBoxLayout(outer);
     outerLayout->setContentsMargins(10, 10, 10, 10);
-    auto* box = new RoundedBox(Theme::panelBG2(), Theme::corner, Theme::border());
+    auto* box = new RoundedCard(Theme::panelBG2(), Theme::corner, Theme::border());
     box->setObjectName(QStringLiteral("composer"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 10, 10, 10);
@@ -560,7 +496,7 @@ QWidget* AIAgentPanel::makeComposer()
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    captionGlyph_ = new GlyphLabel(QStringLiteral("cpu"), 11, Theme::textSecondary(), 14);
+    captionGlyph_ = new SymbolTile(QStringLiteral("cpu"), 11, Theme::textSecondary(), QSize(14, 14));
     row->addWidget(captionGlyph_);
     caption_ = panelText({}, 11, QFont::Normal, Theme::textSecondary());
     caption_->setObjectName(QStringLiteral("engineCaption"));
@@ -579,13 +515,14 @@ QWidget* AIAgentPanel::makeComposer()
 QWidget* AIAgentPanel::providerRow(const QString& title, const QString& subtitle, const QString& action,
                                    std::function<void()> run)
 {
-    auto* row = new RoundedBox(Theme::panelBG2(), 8, Theme::border());
+    auto* row = new RoundedCard(Theme::panelBG2(), 8, Theme::border());
     row->setObjectName(QStringLiteral("providerRow"));
     row->setAccessibleName(title);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 10, 10, 10);
     line->setSpacing(10);
-    line->addWidget(new GlyphLabel(QStringLiteral("sparkles"), 13, Theme::text(), 26, Theme::controlBG()));
+    line->addWidget(new SymbolTile(QStringLiteral("sparkles"), 13, Theme::text(), QSize(26, 26), Theme::controlBG(),
+                                   Theme::smallCorner));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(panelText(title, 12.5, QFont::DemiBold, Theme::text()));
@@ -677,7 +614,7 @@ QWidget* AIAgentPanel::makeTranscript()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const auto bubble = [](const QString& text, bool user) {
-        auto* box = new RoundedBox(user ? Theme::accentSoft() : Theme::panelBG2(), 8);
+        auto* box = new RoundedCard(user ? Theme::accentSoft() : Theme::panelBG2(), 8);
         box->setObjectName(user ? QStringLiteral("userBubble") : QStringLiteral("replyBubble"));
         auto* inside = new QVBoxLayout(box);
         inside->setContentsMargins(10, 10, 10, 10);
@@ -704,8 +641,9 @@ QWidget* AIAgentPanel::makeTranscript()
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(8, 8, 8, 8);
             line->setSpacing(6);
-            line->addWidget(new GlyphLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, Theme::danger(), 14), 0,
-                            Qt::AlignTop);
+            line->addWidget(
+                new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 12, Theme::danger(), QSize(14, 14)), 0,
+                Qt::AlignTop);
             QLabel* text = panelText(entry.text, 12, QFont::Normal, Theme::danger());
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -721,8 +659,8 @@ QWidget* AIAgentPanel::makeTranscript()
             line->setContentsMargins(8, 4, 8, 4);
             line->setSpacing(6);
             line->addWidget(
-                new GlyphLabel(entry.ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-                               11, entry.ok ? Theme::success() : Theme::danger(), 13),
+                new SymbolTile(entry.ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+                               11, entry.ok ? Theme::success() : Theme::danger(), QSize(13, 13)),
                 0, Qt::AlignTop);
             line->addWidget(new ClampedText(entry.text, Theme::font(11, QFont::Normal, Theme::FontDesign::monospaced),
                                             Theme::textSecondary(), 2),

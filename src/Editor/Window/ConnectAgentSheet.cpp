@@ -5,6 +5,7 @@
 #include "Design/ColorText.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Design/Painting.h"
+#include "Design/RoundedCard.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -68,58 +69,6 @@ void copyText(const QString& text)
     clipboard->clear();
     clipboard->setText(text);
 }
-
-// A rounded card of the sheet: a fill, and a border stroked inside its edge when `border` is set.
-class SheetCard : public QWidget {
-public:
-    SheetCard(QColor fill, double radius, std::optional<QColor> border = std::nullopt, QWidget* parent = nullptr)
-        : QWidget(parent), fill_(std::move(fill)), radius_(radius), border_(std::move(border))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Painting::fillRounded(painter, QRectF(rect()), radius_, fill_);
-        if (border_) {
-            Painting::strokeInside(painter, QRectF(rect()), radius_, *border_, 1);
-        }
-    }
-
-private:
-    QColor fill_;
-    double radius_;
-    std::optional<QColor> border_;
-};
-
-// A symbol drawn in a box of its own, optionally on a rounded tile.
-class SymbolTile : public QWidget {
-public:
-    SymbolTile(QString symbol, double pixels, QColor color, QSize size, std::optional<QColor> tile = std::nullopt)
-        : symbol_(std::move(symbol)), pixels_(pixels), color_(std::move(color)), tile_(std::move(tile))
-    {
-        setFixedSize(size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (tile_) {
-            Painting::fillRounded(painter, QRectF(rect()), 8, *tile_);
-        }
-        Symbols::draw(painter, symbol_, QRectF(rect()), pixels_, QFont::Medium, color_);
-    }
-
-private:
-    QString symbol_;
-    double pixels_;
-    QColor color_;
-    std::optional<QColor> tile_;
-};
 
 // The title of the commands group: a turning chevron and a 13-point semibold label; a click opens or closes it.
 class DisclosureHeader : public DesignButton {
@@ -251,7 +200,7 @@ void ConnectAgentSheet::build()
 
 QWidget* ConnectAgentSheet::buildIntroduction()
 {
-    auto* card = new SheetCard(withOpacity(Theme::accent(), 0.08), 10, withOpacity(Theme::accent(), 0.3));
+    auto* card = new RoundedCard(withOpacity(Theme::accent(), 0.08), 10, withOpacity(Theme::accent(), 0.3));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
@@ -275,14 +224,14 @@ QWidget* ConnectAgentSheet::buildIntroduction()
 
 QWidget* ConnectAgentSheet::buildPromptCard()
 {
-    auto* card = new SheetCard(Theme::panelBG2(), 10);
+    auto* card = new RoundedCard(Theme::panelBG2(), 10);
     QVBoxLayout* column = cardColumn(card, 8);
     promptTitle_ = textLabel(QString(), 13, QFont::DemiBold, Theme::text());
     column->addWidget(promptTitle_);
     column->addWidget(
         textLabel(QStringLiteral("Paste this prompt into your agent"), 12, QFont::Normal, Theme::textSecondary()));
 
-    auto* well = new SheetCard(QColor(0, 0, 0, 102), 8);
+    auto* well = new RoundedCard(QColor(0, 0, 0, 102), 8);
     well->setFixedHeight(230);
     auto* inside = new QVBoxLayout(well);
     inside->setContentsMargins(10, 10, 4, 10);
@@ -313,7 +262,7 @@ QWidget* ConnectAgentSheet::buildPromptCard()
 
 QWidget* ConnectAgentSheet::buildAdvanced()
 {
-    auto* card = new SheetCard(Theme::panelBG2(), 10);
+    auto* card = new RoundedCard(Theme::panelBG2(), 10);
     QVBoxLayout* column = cardColumn(card, 0);
     advancedHeader_ = new DisclosureHeader(QStringLiteral("Commands & advanced"));
     connect(advancedHeader_, &QAbstractButton::toggled, this, [this](bool shown) { setAdvancedShown(shown); });
@@ -358,7 +307,7 @@ QWidget* ConnectAgentSheet::buildAdvanced()
 
 QWidget* ConnectAgentSheet::buildInstallCard()
 {
-    auto* card = new SheetCard(Theme::panelBG2(), 10);
+    auto* card = new RoundedCard(Theme::panelBG2(), 10);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
     auto* column = new QVBoxLayout;
