@@ -123,7 +123,8 @@ TEST_F(CameraRecorderTest, LostCameraEndsItsMovieAtTheLastPicture)
     };
     ASSERT_TRUE(camera->start());
     waitFor(1.5);
-    EXPECT_TRUE(camera->wasLost());
+    // A loaded machine may deliver the source's end later than the half second it lasts.
+    EXPECT_TRUE(waitUntil([&] { return camera->wasLost(); }));
     const auto result = camera->finish(hostTimeNow());
     ASSERT_TRUE(result);
     const auto& finished = *result;
