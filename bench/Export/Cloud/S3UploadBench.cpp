@@ -135,6 +135,8 @@ void s3UploadBenchRun(benchmark::State& state, const S3Config& config, const QSt
 {
     QNetworkAccessManager network;
     const auto client = S3Client::make(config, network);
+    // The process's peak before any upload (libraries, the client, the sink): what an upload adds shows against it.
+    const double beforeMB = s3UploadBenchPeakMegabytes();
     for (auto _ : state) {
         bool uploaded = false;
         QCoro::waitFor([&]() -> QCoro::Task<void> {
@@ -148,6 +150,7 @@ void s3UploadBenchRun(benchmark::State& state, const S3Config& config, const QSt
     }
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["peakMB"] = s3UploadBenchPeakMegabytes();
+    state.counters["beforeMB"] = beforeMB;
 }
 
 void S3UploadToSink(benchmark::State& state)
