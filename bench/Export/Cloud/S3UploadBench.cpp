@@ -153,6 +153,13 @@ void s3UploadBenchRun(benchmark::State& state, const S3Config& config, const QSt
     state.counters["beforeMB"] = beforeMB;
 }
 
+// A file of `size` bytes that holds no blocks on disk, so the upload reads zeros as fast as the kernel makes them.
+bool s3UploadBenchSparseFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
 void S3UploadToSink(benchmark::State& state)
 {
     S3UploadBenchSink sink;
@@ -162,13 +169,11 @@ void S3UploadToSink(benchmark::State& state)
     }
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("upload.mp4"));
-    QFile file(path);
     const qint64 size = state.range(0) << 20;
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
+    if (!s3UploadBenchSparseFile(path, size)) {
         state.SkipWithError("cannot make the input file");
         return;
     }
-    file.close();
     S3Config config;
     config.provider = S3Provider::minio;
     config.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(sink.port());
@@ -190,13 +195,11 @@ void S3UploadSparseFile(benchmark::State& state)
     }
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("upload.mp4"));
-    QFile file(path);
     const qint64 size = state.range(0) << 20;
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
+    if (!s3UploadBenchSparseFile(path, size)) {
         state.SkipWithError("cannot make the input file");
         return;
     }
-    file.close();
     S3Config config;
     config.provider = S3Provider::minio;
     config.endpoint = server.endpoint();
