@@ -53,14 +53,15 @@ def skip(message):
     raise SystemExit(SKIP)
 
 
-def wait_for(what, condition, timeout=60.0, interval=0.1):
+def wait_for(what, condition, timeout=60.0, interval=0.1, seen=None):
+    """The condition's first true value; fails after the timeout, saying what `seen()` shows then."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
         if value:
             return value
         time.sleep(interval)
-    fail("timed out waiting for " + what)
+    fail("timed out waiting for " + what + ("" if seen is None else " (last seen: %s)" % seen()))
 
 
 class Session:
@@ -225,12 +226,35 @@ def menu_item(app, Atspi, title):
                 name_of(node).split("\t")[0] == title)
 
 
-def transport(app, Atspi):
-    """The preview's transport bar: (playing, seconds) or None."""
+# The transport's nodes by application. A walk of the whole tree takes seconds on a loaded machine, longer than the
+# demo plays, so a poll that walked it each time could miss the whole of a playback.
+_transport_nodes = {}
+
+
+def _transport_nodes_of(app, Atspi):
+    def still_there(nodes):
+        current, play = nodes
+        try:
+            return name_of(current) == "Current time" and name_of(play) in ("Play", "Pause")
+        except Exception:
+            return False
+    nodes = _transport_nodes.get(id(app))
+    if nodes is not None and still_there(nodes):
+        return nodes
     current = find(app, lambda node: node.get_role() == Atspi.Role.LABEL and name_of(node) == "Current time")
     play = find(app, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and name_of(node) in ("Play", "Pause"))
     if current is None or play is None:
         return None
+    _transport_nodes[id(app)] = (current, play)
+    return current, play
+
+
+def transport(app, Atspi):
+    """The preview's transport bar: (playing, seconds) or None."""
+    nodes = _transport_nodes_of(app, Atspi)
+    if nodes is None:
+        return None
+    current, play = nodes
     try:
         text = current.get_description() or ""
     except Exception:
@@ -532,13 +556,19 @@ def drive_demo(session, Atspi, vorlen, screens):
     focus_window(session, Atspi, frame, folder_name)
     screens.check("opened", answering)
 
-    # Play with the keyboard, as a person does: Space in the focused window.
+    # Play with the keyboard, as a person does: Space in the focused window. The menu item that pauses is found
+    # first: on a loaded machine the search could outlast the demo's twelve seconds of playback.
+    play_pause = wait_for("the Play / Pause menu item", lambda: menu_item(app, Atspi, "Play / Pause"))
     key(session, "space")
-    wait_for("playback to start", lambda: (lambda state: state and state[0] and state[1] > 0.2)(
-        transport(app, Atspi)), timeout=60)
+    last = [None]
+
+    def playing():
+        last[0] = transport(app, Atspi)
+        return last[0] and last[0][0] and last[0][1] > 0.2
+    wait_for("playback to start", playing, timeout=60, seen=lambda: repr(last[0]))
 
     # Pause from the Playback menu.
-    press(wait_for("the Play / Pause menu item", lambda: menu_item(app, Atspi, "Play / Pause")), "Play / Pause")
+    press(play_pause, "Play / Pause")
     wait_for("playback to pause", lambda: (lambda state: state if state and not state[0] else None)(
         transport(app, Atspi)))
 
