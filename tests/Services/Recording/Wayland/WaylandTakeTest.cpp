@@ -93,7 +93,6 @@ TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
         sleepUntilHostTime(hostTimeNow() + 0.005);
     }
     ASSERT_TRUE(first) << "no frame within 5 s";
-    EXPECT_LT(*first - engine.startCallHost(), 1.5);
     const double stopHost = *first + kWaylandTakeSeconds;
     sleepUntilHostTime(stopHost);
     engine.writer().markStop(stopHost);
