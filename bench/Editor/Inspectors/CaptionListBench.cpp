@@ -52,7 +52,7 @@ struct CaptionBenchEditor {
             for (qsizetype k = 0; k < words.size(); ++k) {
                 timed.push_back({start + 0.2 * double(k), start + 0.2 * double(k + 1), words[k]});
             }
-            project.captions.segments.emplace_back(start, start + 1.8, text, timed);
+            project.captions.segments.push_back(CaptionSegment(start, start + 1.8, text, timed));
         }
         (void)ProjectBundle::save(project, bundle);
         EditorEnvironment environment = EditorEnvironment::standard(std::make_shared<BenchPlayer>(), nullptr);

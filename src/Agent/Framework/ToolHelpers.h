@@ -33,12 +33,11 @@ AgentResult<PlacedClip> clip(const Args& args, const Project& project);
 // ("zoom", "marker", "overlay", "scene", "caption").
 AgentResult<std::int64_t> item(const Args& args, const std::vector<QUuid>& ids, const QString& kind);
 // The same over any list of values with a QUuid `id` member.
-template <class Item>
-AgentResult<std::int64_t> item(const Args& args, const std::vector<Item>& items, const QString& kind)
+template <class Items> AgentResult<std::int64_t> item(const Args& args, const Items& items, const QString& kind)
 {
     std::vector<QUuid> ids;
     ids.reserve(items.size());
-    for (const Item& element : items) {
+    for (const auto& element : items) {
         ids.push_back(element.id);
     }
     return item(args, ids, kind);

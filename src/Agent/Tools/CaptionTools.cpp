@@ -59,7 +59,8 @@ AgentResult<bool> storeSegments(AgentContext& ctx, const QString& label, const s
                                 bool replace)
 {
     return ctx.applyEdit(label, [&](Project& edited) -> AgentResult<void> {
-        std::vector<CaptionSegment> list = replace ? std::vector<CaptionSegment>{} : edited.captions.segments;
+        std::vector<CaptionSegment> list =
+            replace ? std::vector<CaptionSegment>{} : edited.captions.segments.toVector();
         list.insert(list.end(), added.begin(), added.end());
         sortByStart(list);
         edited.captions.segments = std::move(list);
@@ -166,8 +167,10 @@ QCoro::Task<AgentResult<ToolOutput>> transcribe(ToolCall& call)
         if (replace) {
             edited.captions.segments = made;
         } else {
-            edited.captions.segments.insert(edited.captions.segments.end(), made.begin(), made.end());
-            sortByStart(edited.captions.segments);
+            std::vector<CaptionSegment> list = edited.captions.segments.toVector();
+            list.insert(list.end(), made.begin(), made.end());
+            sortByStart(list);
+            edited.captions.segments = std::move(list);
         }
         edited.captions.language = locale;
         edited.captions.maxWordsPerLine = maxWords;
@@ -310,7 +313,7 @@ AgentResult<ToolOutput> editCaption(ToolCall& call, AgentContext& ctx)
     replacement.front().id = caption.id;
 
     const auto changed = ctx.applyEdit(QStringLiteral("Edit caption"), [&](Project& edited) -> AgentResult<void> {
-        auto& list = edited.captions.segments;
+        std::vector<CaptionSegment> list = edited.captions.segments.toVector();
         const std::optional<std::int64_t> found = positionOf(list, caption.id);
         if (!found) {
             return {};
@@ -318,6 +321,7 @@ AgentResult<ToolOutput> editCaption(ToolCall& call, AgentContext& ctx)
         list.erase(list.begin() + *found);
         list.insert(list.begin() + *found, replacement.begin(), replacement.end());
         sortByStart(list);
+        edited.captions.segments = std::move(list);
         return {};
     });
     if (!changed) {
@@ -356,9 +360,8 @@ AgentResult<ToolOutput> removeCaption(ToolCall& call, AgentContext& ctx)
         ids.push_back(project.captions.segments[static_cast<std::size_t>(*position)].id);
     }
     const auto changed = ctx.applyEdit(QStringLiteral("Remove caption"), [&](Project& edited) -> AgentResult<void> {
-        std::erase_if(edited.captions.segments, [&](const CaptionSegment& segment) {
-            return std::find(ids.begin(), ids.end(), segment.id) != ids.end();
-        });
+        edited.captions.segments.removeIf(
+            [&](const CaptionSegment& segment) { return std::find(ids.begin(), ids.end(), segment.id) != ids.end(); });
         return {};
     });
     if (!changed) {

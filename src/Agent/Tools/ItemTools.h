@@ -45,8 +45,8 @@ QCoro::Task<AgentResult<ToolOutput>> runOnProject(ToolCall& call)
     co_return Handler(call, *context.value());
 }
 
-// The position of the item whose id is `id`, or nothing.
-template <class Item> std::optional<std::int64_t> positionOf(const std::vector<Item>& items, const QUuid& id)
+// The position of the item whose id is `id` in a list of them (a vector, the caption lines), or nothing.
+template <class Items> std::optional<std::int64_t> positionOf(const Items& items, const QUuid& id)
 {
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (items[index].id == id) {

@@ -7,7 +7,13 @@
 #include <QUuid>
 
 #include <array>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -62,11 +68,118 @@ struct CaptionSegment {
     static CaptionSegment fromJSON(const DecodeNode& node);
 };
 
+// The caption lines of a track, in their stored order: a list of CaptionSegment values that copies share, so
+// copying a project with thousands of lines costs one reference. No copy ever sees another's change: a change
+// gives the lines it touches new storage (and the list of them too, unless this list is its only holder), and a
+// line once in a list is never written again.
+// Thread: a plain value; copies may be read and changed on different threads at once.
+class CaptionSegmentList {
+    using Line = std::shared_ptr<const CaptionSegment>;
+
+public:
+    // Reads a line; an iterator stays valid until this list changes.
+    class const_iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = CaptionSegment;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const CaptionSegment*;
+        using reference = const CaptionSegment&;
+
+        const_iterator() = default;
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        reference operator[](difference_type offset) const { return *at_[offset]; }
+        const_iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--()
+        {
+            --at_;
+            return *this;
+        }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type offset)
+        {
+            at_ += offset;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type offset)
+        {
+            at_ -= offset;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator it, difference_type offset) { return it += offset; }
+        friend const_iterator operator+(difference_type offset, const_iterator it) { return it += offset; }
+        friend const_iterator operator-(const_iterator it, difference_type offset) { return it -= offset; }
+        friend difference_type operator-(const_iterator a, const_iterator b) { return a.at_ - b.at_; }
+        bool operator==(const const_iterator&) const = default;
+        std::strong_ordering operator<=>(const const_iterator&) const = default;
+
+    private:
+        friend class CaptionSegmentList;
+        explicit const_iterator(const Line* at) : at_(at) {}
+        const Line* at_ = nullptr;
+    };
+    using iterator = const_iterator;
+    using value_type = CaptionSegment;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = const CaptionSegment&;
+    using const_reference = const CaptionSegment&;
+
+    CaptionSegmentList() = default;
+    // Implicit, so a list of lines can be assigned as it was built.
+    CaptionSegmentList(std::vector<CaptionSegment> lines);
+    CaptionSegmentList(std::initializer_list<CaptionSegment> lines);
+
+    std::size_t size() const { return lines_ ? lines_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    // Precondition for these three: index < size(), or a line present.
+    const CaptionSegment& operator[](std::size_t index) const { return *(*lines_)[index]; }
+    const CaptionSegment& front() const { return *lines_->front(); }
+    const CaptionSegment& back() const { return *lines_->back(); }
+    const_iterator begin() const { return const_iterator(lines_ ? lines_->data() : nullptr); }
+    const_iterator end() const { return const_iterator(lines_ ? lines_->data() + lines_->size() : nullptr); }
+    // A copy of every line, for code that builds a new list from the old.
+    std::vector<CaptionSegment> toVector() const;
+
+    // Changes. Preconditions: index < size() for replace() and erase(), index <= size() for insert().
+    void replace(std::size_t index, CaptionSegment line);
+    void insert(std::size_t index, CaptionSegment line);
+    void push_back(CaptionSegment line);
+    template <class... Args> void emplace_back(Args&&... args)
+    {
+        push_back(CaptionSegment(std::forward<Args>(args)...));
+    }
+    void erase(std::size_t index);
+    // Removes every line `doomed` holds true for, keeping the order of the rest; returns how many went.
+    std::size_t removeIf(const std::function<bool(const CaptionSegment&)>& doomed);
+    void clear() { lines_.reset(); }
+
+    // Equal lines in the same order; shared lines are not compared again.
+    bool operator==(const CaptionSegmentList& other) const;
+
+    // The lines as a JSON array of segments, exactly as a vector of them is written.
+    JSONValue toJSON() const;
+    static CaptionSegmentList fromJSON(const DecodeNode& node);
+
+private:
+    // The line list to change: this list's own, copied first when another list shares it.
+    std::vector<Line>& ownLines();
+
+    std::shared_ptr<std::vector<Line>> lines_; // null when empty
+};
+
 // The captions of a project and their look. Data only: segments may be unsorted or overlap, and nothing sorts
 // them.
 // Thread: a plain value.
 struct CaptionTrack {
-    std::vector<CaptionSegment> segments;
+    CaptionSegmentList segments;
     QString language = QStringLiteral("en-US"); // BCP-47
     bool show = true;                           // burned into the video
     VerticalPosition position = VerticalPosition::bottom;

@@ -151,23 +151,23 @@ void CaptionJobs::aiRewrite(const QString& instruction)
     rewriteCancel_ = std::make_shared<TurnCancel>();
     Q_EMIT changed();
     const QPointer<CaptionJobs> self(this);
-    QCoro::connect(CaptionAI::rewrite(model_->project().captions.segments, instruction, *client, rewriteCancel_), this,
-                   [self, generation](const Result<std::vector<CaptionSegment>, LLMClient::Failure>& rewritten) {
-                       if (!self || self->generation_ != generation || !self->working_) {
-                           return;
-                       }
-                       self->working_.reset();
-                       self->rewriteCancel_.reset();
-                       if (!rewritten) {
-                           self->error_ = rewritten.error().description();
-                       } else if (self->model_) {
-                           std::vector<CaptionSegment> lines = rewritten.value();
-                           self->model_->edit(std::nullopt,
-                                              [&lines](Project& p) { p.captions.segments = std::move(lines); });
-                           self->model_->flash(QStringLiteral("Captions updated by AI"));
-                       }
-                       Q_EMIT self->changed();
-                   });
+    QCoro::connect(
+        CaptionAI::rewrite(model_->project().captions.segments.toVector(), instruction, *client, rewriteCancel_), this,
+        [self, generation](const Result<std::vector<CaptionSegment>, LLMClient::Failure>& rewritten) {
+            if (!self || self->generation_ != generation || !self->working_) {
+                return;
+            }
+            self->working_.reset();
+            self->rewriteCancel_.reset();
+            if (!rewritten) {
+                self->error_ = rewritten.error().description();
+            } else if (self->model_) {
+                std::vector<CaptionSegment> lines = rewritten.value();
+                self->model_->edit(std::nullopt, [&lines](Project& p) { p.captions.segments = std::move(lines); });
+                self->model_->flash(QStringLiteral("Captions updated by AI"));
+            }
+            Q_EMIT self->changed();
+        });
 }
 
 void CaptionJobs::cancel()

@@ -22,29 +22,42 @@ int CaptionList::estimate(const CaptionSegment& line) const
     return CaptionRow::heightFor(width() > kNarrowest ? line.text : QString(), width());
 }
 
-void CaptionList::setLines(const std::vector<CaptionSegment>& lines, const std::optional<QUuid>& selected)
+void CaptionList::setLines(const CaptionSegmentList& lines, const std::optional<QUuid>& selected)
 {
-    QHash<QUuid, std::size_t> before;
-    before.reserve(qsizetype(lines_.size()));
-    for (std::size_t index = 0; index < lines_.size(); ++index) {
-        before.insert(lines_[index].id, index);
-    }
+    const bool measured = width() == measuredWidth_;
     std::vector<int> heights(lines.size());
+    // Most changes (a word typed in a row, the look) keep every line in its place: then lines pair by position,
+    // and no line and so no row goes.
+    const bool samePlaces =
+        lines.size() == lines_.size() &&
+        std::equal(lines.begin(), lines.end(), lines_.begin(),
+                   [](const CaptionSegment& now, const CaptionSegment& before) { return now.id == before.id; });
     QHash<QUuid, bool> present;
-    present.reserve(qsizetype(lines.size()));
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const auto old = before.constFind(lines[index].id);
-        const bool same =
-            old != before.constEnd() && lines_[*old].text == lines[index].text && width() == measuredWidth_;
-        heights[index] = same ? heights_[*old] : estimate(lines[index]);
-        present.insert(lines[index].id, true);
+    if (samePlaces) {
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const bool same = measured && lines_[index].text == lines[index].text;
+            heights[index] = same ? heights_[index] : estimate(lines[index]);
+        }
+    } else {
+        QHash<QUuid, std::size_t> before;
+        before.reserve(qsizetype(lines_.size()));
+        for (std::size_t index = 0; index < lines_.size(); ++index) {
+            before.insert(lines_[index].id, index);
+        }
+        present.reserve(qsizetype(lines.size()));
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const auto old = before.constFind(lines[index].id);
+            const bool same = old != before.constEnd() && lines_[*old].text == lines[index].text && measured;
+            heights[index] = same ? heights_[*old] : estimate(lines[index]);
+            present.insert(lines[index].id, true);
+        }
     }
     lines_ = lines;
     heights_ = std::move(heights);
     measuredWidth_ = width() > kNarrowest ? width() : -1;
     selected_ = selected;
     for (auto row = rows_.begin(); row != rows_.end();) {
-        if (!present.contains(row.key())) {
+        if (!samePlaces && !present.contains(row.key())) {
             CaptionRow* gone = row.value();
             row = rows_.erase(row);
             gone->commit();

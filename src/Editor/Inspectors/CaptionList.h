@@ -32,7 +32,7 @@ public:
     explicit CaptionList(EditorModel& model, QWidget* parent = nullptr);
 
     // The lines as the project holds them now, and the selected line.
-    void setLines(const std::vector<CaptionSegment>& lines, const std::optional<QUuid>& selected);
+    void setLines(const CaptionSegmentList& lines, const std::optional<QUuid>& selected);
     int lineCount() const { return int(lines_.size()); }
     // The row of line `id` while it exists (its line is in or near view, or being typed in); null otherwise.
     CaptionRow* row(const QUuid& id) const { return rows_.value(id); }
@@ -52,7 +52,7 @@ private:
     int estimate(const CaptionSegment& line) const;
 
     EditorModel& model_;
-    std::vector<CaptionSegment> lines_;
+    CaptionSegmentList lines_;
     std::vector<int> heights_;
     std::vector<int> tops_;
     QHash<QUuid, CaptionRow*> rows_;

@@ -191,26 +191,28 @@ void CaptionRow::commit()
 
 void CaptionRow::rewriteLine(Project& project, const QUuid& id, const QString& text)
 {
-    auto& segments = project.captions.segments;
-    const auto line =
+    CaptionSegmentList& segments = project.captions.segments;
+    const auto found =
         std::find_if(segments.begin(), segments.end(), [&id](const CaptionSegment& s) { return s.id == id; });
-    if (line == segments.end()) {
+    if (found == segments.end()) {
         return;
     }
+    CaptionSegment line = *found;
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    line->text = text;
-    if (words.size() == qsizetype(line->words.size())) {
+    line.text = text;
+    if (words.size() == qsizetype(line.words.size())) {
         for (qsizetype index = 0; index < words.size(); ++index) {
-            line->words[std::size_t(index)].text = words[index];
+            line.words[std::size_t(index)].text = words[index];
         }
-        return;
+    } else {
+        const double step = (line.end - line.start) / double(std::max<qsizetype>(words.size(), 1));
+        line.words.clear();
+        for (qsizetype index = 0; index < words.size(); ++index) {
+            line.words.push_back(
+                {line.start + double(index) * step, line.start + double(index + 1) * step, words[index]});
+        }
     }
-    const double step = (line->end - line->start) / double(std::max<qsizetype>(words.size(), 1));
-    line->words.clear();
-    for (qsizetype index = 0; index < words.size(); ++index) {
-        line->words.push_back(
-            {line->start + double(index) * step, line->start + double(index + 1) * step, words[index]});
-    }
+    segments.replace(std::size_t(found - segments.begin()), std::move(line));
 }
 
 void CaptionRow::paintEvent(QPaintEvent*)

@@ -11,7 +11,7 @@ namespace vorlen {
 void CaptionOperations::remove(const QUuid& id)
 {
     model_.edit(std::nullopt, [&id](Project& project) {
-        std::erase_if(project.captions.segments, [&id](const CaptionSegment& segment) { return segment.id == id; });
+        project.captions.segments.removeIf([&id](const CaptionSegment& segment) { return segment.id == id; });
     });
     if (const auto* selected = std::get_if<CaptionSelection>(&model_.selection()); selected && selected->id == id) {
         model_.setSelection(std::monostate{});
@@ -55,13 +55,14 @@ bool CaptionOperations::splitAtPlayhead(const QUuid& id)
         return false;
     }
     CaptionSegment second(at, found->end, captionWordsText(after), after);
-    const auto index = std::distance(segments.begin(), found);
+    CaptionSegment first = *found;
+    first.end = at;
+    first.words = before;
+    first.text = captionWordsText(before);
+    const auto index = std::size_t(std::distance(segments.begin(), found));
     model_.edit(std::nullopt, [&](Project& p) {
-        CaptionSegment& first = p.captions.segments[std::size_t(index)];
-        first.end = at;
-        first.words = before;
-        first.text = captionWordsText(before);
-        p.captions.segments.insert(p.captions.segments.begin() + index + 1, second);
+        p.captions.segments.replace(index, first);
+        p.captions.segments.insert(index + 1, second);
     });
     return true;
 }
@@ -87,14 +88,18 @@ bool CaptionOperations::mergeWithNext(const QUuid& id)
     }
     const QUuid nextID = segments[*next].id;
     model_.edit(std::nullopt, [&](Project& p) {
-        auto& all = p.captions.segments;
+        CaptionSegmentList& all = p.captions.segments;
         const auto first = std::find_if(all.begin(), all.end(), [&id](const CaptionSegment& s) { return s.id == id; });
         const auto second =
             std::find_if(all.begin(), all.end(), [&nextID](const CaptionSegment& s) { return s.id == nextID; });
-        first->end = std::max(first->end, second->end);
-        first->words.insert(first->words.end(), second->words.begin(), second->words.end());
-        first->text = first->text.trimmed() + QLatin1Char(' ') + second->text.trimmed();
-        all.erase(second);
+        CaptionSegment joined = *first;
+        joined.end = std::max(first->end, second->end);
+        joined.words.insert(joined.words.end(), second->words.begin(), second->words.end());
+        joined.text = first->text.trimmed() + QLatin1Char(' ') + second->text.trimmed();
+        const auto firstIndex = std::size_t(first - all.begin());
+        const auto secondIndex = std::size_t(second - all.begin());
+        all.replace(firstIndex, std::move(joined));
+        all.erase(secondIndex);
     });
     if (const auto* selected = std::get_if<CaptionSelection>(&model_.selection()); selected && selected->id == nextID) {
         model_.setSelection(CaptionSelection{id});

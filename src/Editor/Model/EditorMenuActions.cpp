@@ -208,7 +208,7 @@ void EditorMenuActions::exportCaptions()
         return;
     }
     const Project& project = model_->project();
-    const std::vector<CaptionSegment>& segments = project.captions.segments;
+    const CaptionSegmentList& segments = project.captions.segments;
     const QString extension = QFileInfo(*path).suffix().toLower();
     const QString text = extension == QLatin1String("vtt")   ? SubtitleFiles::vtt(segments, project)
                          : extension == QLatin1String("txt") ? SubtitleFiles::plainText(segments)

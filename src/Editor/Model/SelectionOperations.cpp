@@ -39,7 +39,7 @@ void removeSelectedItem(Project& project, const EditorSelection& selection)
     } else if (const auto* overlay = std::get_if<OverlaySelection>(&selection)) {
         removeSelectedItems(project.overlays, overlay->id);
     } else if (const auto* caption = std::get_if<CaptionSelection>(&selection)) {
-        removeSelectedItems(project.captions.segments, caption->id);
+        project.captions.segments.removeIf([&caption](const CaptionSegment& line) { return line.id == caption->id; });
     } else if (const auto* scene = std::get_if<SceneSelection>(&selection)) {
         removeSelectedItems(project.scenes, scene->id);
     }

@@ -150,7 +150,7 @@ QString SubtitleFiles::stamp(double seconds, QChar separator)
            separator + QString::asprintf("%03lld", static_cast<long long>(millis));
 }
 
-QString SubtitleFiles::srt(const std::vector<CaptionSegment>& segments, const Project& project)
+QString SubtitleFiles::srt(const CaptionSegmentList& segments, const Project& project)
 {
     const std::vector<PlacedClip> placed = project.placedClips();
     QStringList lines;
@@ -169,7 +169,7 @@ QString SubtitleFiles::srt(const std::vector<CaptionSegment>& segments, const Pr
     return lines.join(QLatin1Char('\n'));
 }
 
-QString SubtitleFiles::vtt(const std::vector<CaptionSegment>& segments, const Project& project)
+QString SubtitleFiles::vtt(const CaptionSegmentList& segments, const Project& project)
 {
     const std::vector<PlacedClip> placed = project.placedClips();
     QStringList lines{QStringLiteral("WEBVTT"), QString()};
@@ -185,7 +185,7 @@ QString SubtitleFiles::vtt(const std::vector<CaptionSegment>& segments, const Pr
     return lines.join(QLatin1Char('\n'));
 }
 
-QString SubtitleFiles::plainText(const std::vector<CaptionSegment>& segments)
+QString SubtitleFiles::plainText(const CaptionSegmentList& segments)
 {
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(segments.size()));

@@ -39,14 +39,14 @@ public:
     // line ("start --> end", "," before the milliseconds), the text and an empty line. Lines joined with line
     // feeds; empty when nothing is visible. A text that holds line breaks keeps them, but blank lines inside it
     // are left out, since a blank line would end the cue.
-    static QString srt(const std::vector<CaptionSegment>& segments, const Project& project);
+    static QString srt(const CaptionSegmentList& segments, const Project& project);
 
     // WebVTT: "WEBVTT", an empty line, then per visible part the cue line ("." before the milliseconds), the text
     // (as in srt) and an empty line; no cue identifiers. "WEBVTT\n" when nothing is visible.
-    static QString vtt(const std::vector<CaptionSegment>& segments, const Project& project);
+    static QString vtt(const CaptionSegmentList& segments, const Project& project);
 
     // The texts in list order joined with line feeds, none after the last; every line counts, visible or not.
-    static QString plainText(const std::vector<CaptionSegment>& segments);
+    static QString plainText(const CaptionSegmentList& segments);
 
     // The cues of SubRip or WebVTT text, in file order, as caption lines with fresh ids and the cue's words spread
     // evenly over it. Times are taken as they stand: not mapped, not sorted, an end before the start accepted.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -100,6 +102,87 @@ TEST(TextPlacementTest, RawValuesAreExact)
     EXPECT_EQ(rawValue(HorizontalAlign::trailing), QStringLiteral("trailing"));
     EXPECT_EQ(rawValue(VerticalPosition::bottom), QStringLiteral("Bottom"));
 }
+
+// Copies share their lines; every change must leave each earlier copy (an undo step, the preview's document) as it
+// was, and give the changed list what the same change gives a vector.
+struct ListChange {
+    const char* name;
+    std::function<void(CaptionSegmentList&)> onList;
+    std::function<void(std::vector<CaptionSegment>&)> onVector;
+};
+
+class CaptionSegmentListChangeTest : public testing::TestWithParam<ListChange> {};
+
+// The same ids at every call, so a line added to the list and to the vector compare equal.
+const std::vector<CaptionSegment>& threeLines()
+{
+    static const std::vector<CaptionSegment> lines{
+        CaptionSegment(0, 1, QStringLiteral("one"), {{0, 1, QStringLiteral("one")}}),
+        CaptionSegment(1, 2, QStringLiteral("two"), {{1, 2, QStringLiteral("two")}}),
+        CaptionSegment(2, 3, QStringLiteral("three"), {})};
+    return lines;
+}
+
+CaptionSegment retimed(CaptionSegment line)
+{
+    line.text = QStringLiteral("changed");
+    line.words.at(0).end = 0.5;
+    return line;
+}
+
+TEST_P(CaptionSegmentListChangeTest, LeavesEveryEarlierCopyAsItWas)
+{
+    const std::vector<CaptionSegment> lines = threeLines();
+    std::vector<CaptionSegment> expected = lines;
+    GetParam().onVector(expected);
+
+    CaptionSegmentList list(lines);
+    const CaptionSegmentList copy = list;
+    const CaptionSegment& held = copy[0];
+    GetParam().onList(list);
+    EXPECT_EQ(list.toVector(), expected);
+    EXPECT_EQ(list == copy, expected == lines);
+    EXPECT_EQ(copy.toVector(), lines);
+    EXPECT_EQ(held, lines[0]);
+    EXPECT_EQ(list.toJSON(), Coder<std::vector<CaptionSegment>>::encode(expected));
+
+    // A list held by nobody else changes in place; a copy taken before must still not see it.
+    CaptionSegmentList sole(lines);
+    sole.push_back(CaptionSegment(5, 6, QStringLiteral("added"), {}));
+    const CaptionSegmentList taken = sole;
+    GetParam().onList(sole);
+    GetParam().onList(sole);
+    EXPECT_EQ(taken.size(), 4U);
+    EXPECT_EQ(taken[0], lines[0]);
+    EXPECT_EQ(taken.back().text, QStringLiteral("added"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CaptionSegmentListChangeTest,
+    testing::Values(
+        ListChange{"replace", [](CaptionSegmentList& list) { list.replace(0, retimed(list[0])); },
+                   [](std::vector<CaptionSegment>& list) { list[0] = retimed(list[0]); }},
+        ListChange{"insert", [](CaptionSegmentList& list) { list.insert(1, threeLines()[2]); },
+                   [](std::vector<CaptionSegment>& list) { list.insert(list.begin() + 1, threeLines()[2]); }},
+        ListChange{"erase", [](CaptionSegmentList& list) { list.erase(0); },
+                   [](std::vector<CaptionSegment>& list) { list.erase(list.begin()); }},
+        ListChange{"pushBack", [](CaptionSegmentList& list) { list.push_back(threeLines()[0]); },
+                   [](std::vector<CaptionSegment>& list) { list.push_back(threeLines()[0]); }},
+        ListChange{"removeIf",
+                   [](CaptionSegmentList& list) {
+                       list.removeIf([](const CaptionSegment& line) { return line.start < 1.5; });
+                   },
+                   [](std::vector<CaptionSegment>& list) {
+                       std::erase_if(list, [](const CaptionSegment& line) { return line.start < 1.5; });
+                   }},
+        ListChange{"removeNothing",
+                   [](CaptionSegmentList& list) { list.removeIf([](const CaptionSegment&) { return false; }); },
+                   [](std::vector<CaptionSegment>&) {}},
+        ListChange{"clear", [](CaptionSegmentList& list) { list.clear(); },
+                   [](std::vector<CaptionSegment>& list) { list.clear(); }},
+        ListChange{"assign", [](CaptionSegmentList& list) { list = std::vector<CaptionSegment>{threeLines()[1]}; },
+                   [](std::vector<CaptionSegment>& list) { list = {threeLines()[1]}; }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen

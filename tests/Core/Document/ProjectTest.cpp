@@ -50,8 +50,8 @@ Project fullProject()
                                {RedactionKey{1, CGRectCodable(0.2, 0.2, 0.1, 0.05)}});
     project.overlays.push_back(mask);
     project.scenes.emplace_back(5, 9, CameraScene::Layout::sideBySide);
-    project.captions.segments.emplace_back(0.5, 1.5, QStringLiteral("hi"),
-                                           std::vector<CaptionWord>{{0.5, 1.5, QStringLiteral("hi")}});
+    project.captions.segments.push_back(
+        CaptionSegment(0.5, 1.5, QStringLiteral("hi"), std::vector<CaptionWord>{{0.5, 1.5, QStringLiteral("hi")}}));
 
     project.inPoint = 1;
     project.outPoint = 17.5;
@@ -267,7 +267,9 @@ TEST(ProjectTest, EqualityIsOrderAndInstantSensitive)
 
     Project copy = project;
     EXPECT_EQ(copy, project);
-    copy.captions.segments[0].words[0].end = 1.25;
+    CaptionSegment line = copy.captions.segments[0];
+    line.words[0].end = 1.25;
+    copy.captions.segments.replace(0, line);
     EXPECT_NE(copy, project);
 }
 

@@ -648,7 +648,7 @@ TEST(CaptionsInspectorTest, TheLanguageModelRewritesTheLinesAsOneUndoStep)
     finish();
     EXPECT_TRUE(form->aiButton()->isEnabled());
     EXPECT_FALSE(jobs.error());
-    const std::vector<CaptionSegment>& lines = harness.model().project().captions.segments;
+    const CaptionSegmentList& lines = harness.model().project().captions.segments;
     ASSERT_EQ(lines.size(), 2U);
     EXPECT_EQ(lines[0].text, QStringLiteral("So this is it."));
     EXPECT_EQ(lines[1].text, QStringLiteral("Second one."));

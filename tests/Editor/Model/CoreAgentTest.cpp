@@ -18,7 +18,7 @@ Project coreAgentProject()
     project.clips = {Clip(0, 10, RecordingSource{}), Clip(10, 4490, RecordingSource{})};
     project.clips[1].speed = 0.5;
     project.zooms.emplace_back(2.0, 4.0, 2.0, ZoomFocus{});
-    project.captions.segments.emplace_back(3.0, 5.0, QStringLiteral("hello there"), std::vector<CaptionWord>{});
+    project.captions.segments.push_back(CaptionSegment(3.0, 5.0, QStringLiteral("hello there"), {}));
     return project;
 }
 
