@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Platform/Media/VideoPicture.h"
 
 #include <QImage>
 #include <QString>
@@ -80,8 +81,8 @@ struct MovieWriterSettings {
 // The file is written under a temporary name beside the destination and moved into place by finish(); a failed,
 // cancelled or abandoned write leaves no file behind and never touches a file already at the destination.
 // Video and audio are each encoded on a thread of the writer's own behind a bounded queue, and muxed as their
-// packets come; appends convert the frame (BT.709, limited range) on the calling thread and block while the queue
-// is full, so memory stays flat.
+// packets come; appends convert the frame (BT.709, limited range) on the calling thread, or take one converted
+// beforehand on any thread (convertVideo), and block while the queue is full, so memory stays flat.
 // Thread: open, finish and cancel from one owner thread while no append runs; appendVideo and appendAudio may run
 // at the same time on two threads (one per stream). For well-interleaved files, feed both streams in step.
 class MovieWriter {
@@ -108,6 +109,17 @@ public:
     // video or the frame has the wrong size. Fails when converting or encoding has failed (now or on the encoder
     // thread since the last call): the file is then lost, and the error comes back from every later call.
     [[nodiscard]] Result<void> appendVideo(const QImage& frame);
+
+    // Converts `frame` for the video encoder as appendVideo does, without queueing it, so that callers drawing
+    // frames on several threads can convert them there and queue them in order afterwards. May run on several
+    // threads at once and beside the appends while the file is open, never beside open, finish or cancel. Fails,
+    // with the file left as it was, when the file has no video, the frame has the wrong size or memory runs out.
+    [[nodiscard]] Result<VideoPicture> convertVideo(const QImage& frame) const;
+
+    // Queues a picture convertVideo made for this file, as the untimed appendVideo does with a frame. Fails with
+    // invalidArgument, changing nothing, for a null picture or one made for another file; otherwise as
+    // appendVideo.
+    [[nodiscard]] Result<void> appendVideo(VideoPicture picture);
 
     // Queues `frameCount` frames of interleaved float samples (settings' channel count, 48 kHz; nominal range
     // −1 to 1, clipped for PCM and ALAC). The samples are copied. Blocks while the queue is full. Fails like

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <tuple>
@@ -458,6 +459,80 @@ TEST(MovieWriterTest, VideoAndAudioMayBeAppendedFromTwoThreads)
     ASSERT_TRUE(media && media->video && media->audio);
     EXPECT_EQ(media->video->decodedFrames, kFrames);
     expectAudioFrames(*media->audio, kAudioFrames);
+}
+
+// Frames converted on several threads at once and queued in order afterwards make the same file as frames
+// converted by the appends themselves: 4:2:0 through the direct converter, ProRes through swscale.
+TEST(MovieWriterTest, PicturesConvertedOnOtherThreadsWriteTheSameFile)
+{
+    struct Row {
+        const char* name;
+        Container container;
+        WriterVideoCodec video;
+    };
+    QTemporaryDir folder;
+    for (const Row& row : {Row{"h264.mp4", Container::mp4, WriterVideoCodec::h264},
+                           Row{"prores.mov", Container::mov, WriterVideoCodec::proRes422}}) {
+        SCOPED_TRACE(row.name);
+        const Settings settings = baseSettings(row.container, row.video, WriterAudioCodec::none);
+        const QString direct = folder.filePath(QStringLiteral("direct-") + row.name);
+        const QString converted = folder.filePath(QStringLiteral("converted-") + row.name);
+        MovieWriter reference;
+        ASSERT_TRUE(reference.open(direct, settings));
+        ASSERT_TRUE(writeClip(reference, settings));
+
+        MovieWriter writer;
+        ASSERT_TRUE(writer.open(converted, settings));
+        std::vector<std::optional<Result<VideoPicture>>> pictures(kFrames);
+        std::vector<std::thread> converters;
+        for (int first = 0; first < 3; ++first) {
+            converters.emplace_back([&, first] {
+                for (int i = first; i < kFrames; i += 3) {
+                    pictures[std::size_t(i)].emplace(writer.convertVideo(testFrame(i)));
+                }
+            });
+        }
+        for (std::thread& thread : converters) {
+            thread.join();
+        }
+        for (auto& picture : pictures) {
+            ASSERT_TRUE(picture && *picture);
+            ASSERT_TRUE(writer.appendVideo(std::move(**picture)));
+        }
+        EXPECT_EQ(writer.videoFrameCount(), kFrames);
+        ASSERT_TRUE(writer.finish());
+        EXPECT_EQ(fileBytes(converted), fileBytes(direct));
+    }
+}
+
+// A picture goes only to the file it was converted for; refusals change nothing in the file being written.
+TEST(MovieWriterTest, APictureIsTakenOnlyByTheFileItWasConvertedFor)
+{
+    QTemporaryDir folder;
+    const Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none);
+    MovieWriter first;
+    MovieWriter second;
+    EXPECT_FALSE(first.convertVideo(testFrame(0))); // not open
+    ASSERT_TRUE(first.open(folder.filePath("first.mp4"), settings));
+    ASSERT_TRUE(second.open(folder.filePath("second.mp4"), settings));
+
+    const auto wrongSize = first.convertVideo(testFrame(0, 32, 48));
+    ASSERT_FALSE(wrongSize);
+    EXPECT_TRUE(wrongSize.error().message.contains("32 × 48")) << wrongSize.error().message.toStdString();
+    auto picture = first.convertVideo(testFrame(0));
+    ASSERT_TRUE(picture);
+    const auto elsewhere = second.appendVideo(std::move(*picture));
+    ASSERT_FALSE(elsewhere);
+    EXPECT_EQ(elsewhere.error().code, Error::Code::invalidArgument);
+    EXPECT_FALSE(second.appendVideo(VideoPicture()));
+    EXPECT_EQ(second.videoFrameCount(), 0);
+
+    ASSERT_TRUE(second.appendVideo(testFrame(1)));
+    ASSERT_TRUE(second.finish());
+    const auto media = readWrittenMedia(folder.filePath("second.mp4"));
+    ASSERT_TRUE(media && media->video);
+    EXPECT_EQ(media->video->decodedFrames, 1);
+    first.cancel();
 }
 
 TEST(MovieWriterTest, CRFFollowsTheQualityTable)
