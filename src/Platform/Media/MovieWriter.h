@@ -69,7 +69,9 @@ struct MovieWriterSettings {
     // Converted frames waiting for the encoder; appends block (or the try-appends refuse) when this many wait.
     int videoQueueLength = 2;
     int audioSampleRate = kAudioSampleRate; // Hz, 8,000 to 192,000
-    int threads = 0; // encoder and conversion threads; 0: one per core (x264: two per three cores, see isLive)
+    // Encoder and conversion threads; 0: one per core (x264 within a memory budget, see isLive). A fixed count
+    // leaves the rest of x264's threading (look-ahead threads and buffering) as x264 sets it.
+    int threads = 0;
     // Frames come from a live capture and must be taken at the pace they come, with little else of this program
     // running beside the encoder: x264 then gets as many threads as it would choose itself, within a memory budget.
     bool isLive = false;

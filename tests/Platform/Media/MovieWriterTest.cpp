@@ -340,8 +340,8 @@ TEST(MovieWriterTest, KeyFrameIntervalAndFrameReorderingReachTheEncoder)
     }
 }
 
-// x264 writes its settings into the stream; the look-ahead is the preset's and the frame threads two thirds of the
-// cores until their frames would exceed the encoder's memory budget.
+// x264 writes its settings into the stream; the look-ahead is the preset's and the frame threads one per core
+// until their frames would exceed the encoder's memory budget.
 TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
 {
     struct Row {
@@ -351,14 +351,13 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
         int lookAhead;
         int mostThreads;
     };
-    const int twoThirdsOfTheCores = std::max(1, QThread::idealThreadCount() * 2 / 3);
+    const int cores = std::max(1, QThread::idealThreadCount());
     QTemporaryDir folder;
     for (const Row row :
-         {Row{Settings::Preset::medium, 64, 48, 40, twoThirdsOfTheCores},
-          Row{Settings::Preset::slow, 640, 360, 50, twoThirdsOfTheCores},
-          Row{Settings::Preset::veryfast, 64, 48, 10, twoThirdsOfTheCores},
-          Row{Settings::Preset::medium, 1280, 720, 23, 11}, Row{Settings::Preset::faster, 1280, 720, 20, 11},
-          Row{Settings::Preset::medium, 1920, 1080, 10, 5}, Row{Settings::Preset::medium, 3840, 2160, 10, 2}}) {
+         {Row{Settings::Preset::medium, 64, 48, 40, cores}, Row{Settings::Preset::slow, 640, 360, 50, cores},
+          Row{Settings::Preset::veryfast, 64, 48, 10, cores}, Row{Settings::Preset::medium, 1280, 720, 23, 16},
+          Row{Settings::Preset::faster, 1280, 720, 20, 16}, Row{Settings::Preset::medium, 1920, 1080, 10, 7},
+          Row{Settings::Preset::medium, 3840, 2160, 10, 2}}) {
         SCOPED_TRACE(
             QStringLiteral("%1x%2 preset %3").arg(row.width).arg(row.height).arg(int(row.preset)).toStdString());
         const QString path = folder.filePath(QStringLiteral("lookahead.mp4"));
@@ -379,7 +378,7 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
         ASSERT_GE(at, 0);
         const int threads = bytes.mid(at + 9, bytes.indexOf(' ', at + 9) - at - 9).toInt();
         EXPECT_GE(threads, 1);
-        EXPECT_LE(threads, std::min(twoThirdsOfTheCores, row.mostThreads));
+        EXPECT_LE(threads, std::min(cores, row.mostThreads));
     }
 }
 
