@@ -3,8 +3,9 @@
 //       settings, fed the same number of frames from 30 frames the export renders beforehand, with audio), then
 //       the whole export (composition, decoding, rendering, mixing, encoding, file). Counters: the two wall times,
 //       their ratio, the process CPU time of each and the export's speed as a multiple of real time. Formats:
-//       0 H.264, 1 HEVC, 2 ProRes 422. For H.264 also the encoder alone at full threads (x264's own 1.5 per core
-//       instead of the export's share) and the export's ratio to it (encoder_full_s, ratio_full).
+//       0 H.264, 1 HEVC, 2 ProRes 422. For H.264 also the encoder alone at full threads, threaded as ffmpeg's
+//       libx264 leaves x264 by default (1.5 frame threads per core, x264's own look-ahead threads and buffering)
+//       and the export's ratio to it (encoder_full_s, ratio_full).
 //   BM_RenderOnly: the export's frames drawn by one compositor without encoding; process CPU per frame and the
 //       peak resident memory of the drawing path.
 //   BM_LongExportMemory/<minutes>: an H.264 "Best" export of the demo made <minutes> long (its clips repeated);
@@ -147,7 +148,8 @@ double processCPUSeconds()
 }
 
 // The encoder alone at the export's settings: the frames cycled, and the audio in step, as the export feeds it.
-// With `fullThreads` the encoder takes the frame threads it would take alone (x264: 1.5 per core).
+// With `fullThreads` the encoder is threaded as it would be alone (x264: 1.5 frame threads per core, and with a
+// fixed count the writer leaves the look-ahead's threads and buffering to x264, as ffmpeg does).
 double encoderSeconds(const ExportOptions& options, std::int64_t frameCount, const QString& path,
                       bool fullThreads = false)
 {

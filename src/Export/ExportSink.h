@@ -3,6 +3,7 @@
 #include "Base/Error.h"
 #include "Base/Result.h"
 #include "Export/ExportComposition.h"
+#include "Platform/Media/VideoPicture.h"
 #include "Render/Composition/Composition.h"
 
 #include <QImage>
@@ -19,11 +20,13 @@ namespace vorlen {
 // range, the source checks, the frame pipeline, the audio pump, cancelling and progress. A sink says what it
 // needs (plan) and takes what it is given:
 //
-//   plan() → open() → appendVideo()… / appendAudio()… (two threads at once for a movie) → finish()
+//   plan() → open() → appendVideo() or appendPicture()… / appendAudio()… (two threads at once for a movie)
+//                    → finish()
 //                                      any failure or cancel after open() → cancel()
 //
-// Thread: plan(), open(), finish() and cancel() on the exporting thread; appendVideo() on the exporting thread,
-// appendAudio() on the audio thread, each called by one thread only. One export per sink.
+// Thread: plan(), open(), finish() and cancel() on the exporting thread; appendVideo() and appendPicture() on the
+// exporting thread, appendAudio() on the audio thread, each called by one thread only; convertVideo() on the
+// drawing threads, several at once, between open() and finish(). One export per sink.
 class ExportSink {
 public:
     // What the shared start builds and feeds for this kind.
@@ -63,6 +66,13 @@ public:
     // The next frame, Format_ARGB32_Premultiplied at the composition's render size. Blocks while the writer is
     // busy. Sinks without pictures are never given one.
     [[nodiscard]] virtual Result<void> appendVideo(const QImage& frame);
+    // Whether the sink takes its frames converted for its encoder: convertVideo() on the drawing threads, then
+    // appendPicture() in frame order instead of appendVideo().
+    virtual bool convertsVideo() const { return false; }
+    // The frame appendVideo() would take, converted for the encoder without being queued. Fails like appendVideo().
+    [[nodiscard]] virtual Result<VideoPicture> convertVideo(const QImage& frame) const;
+    // The next frame as convertVideo() made it. Blocks while the writer is busy.
+    [[nodiscard]] virtual Result<void> appendPicture(VideoPicture picture);
     // The next `frames` 48 kHz stereo frames, interleaved. Blocks while the writer is busy.
     [[nodiscard]] virtual Result<void> appendAudio(const float* samples, std::int64_t frames);
     // Completes the output and renames it over the destination. On failure nothing is left.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -294,32 +295,44 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
             });
         }
         FramePipeline pipeline(composition, &cancelled_);
-        const Result<void> drawn = pipeline.run(
-            frames,
-            [&](std::int64_t index) {
-                const std::size_t span = spanOf(index);
-                return ranges[span].start + plan.frameOffset(index - firstFrames[span], *composition);
-            },
-            [&](std::int64_t index, QImage frame) -> Result<void> {
-                if (audioFailed.load(std::memory_order_acquire)) {
-                    return ExportError::failed(QStringLiteral("Mixing the sound failed."));
-                }
-                const std::size_t span = spanOf(index);
-                const MediaTicks offset =
-                    outputStarts[span] + plan.frameOffset(index - firstFrames[span], *composition);
-                pacer.videoReached(offset);
-                if (progress && plan.progressByFrameTime) {
-                    progress(std::min(secondsFromTicks(offset) / outputSeconds, capped));
-                }
-                if (Result<void> appended = sink.appendVideo(frame); !appended) {
-                    return appended;
-                }
-                if (progress && !plan.progressByFrameTime) {
-                    progress(std::min(double(index + 1) / double(frames), capped));
-                }
-                return {};
-            },
-            [&](const RenderWarnings& warnings) { return readingFailure(warnings, bundle_); });
+        const auto timeOf = [&](std::int64_t index) {
+            const std::size_t span = spanOf(index);
+            return ranges[span].start + plan.frameOffset(index - firstFrames[span], *composition);
+        };
+        // Frame `index` goes to the sink through `append`, paced and reported around it.
+        const auto handOver = [&](std::int64_t index, const std::function<Result<void>()>& append) -> Result<void> {
+            if (audioFailed.load(std::memory_order_acquire)) {
+                return ExportError::failed(QStringLiteral("Mixing the sound failed."));
+            }
+            const std::size_t span = spanOf(index);
+            const MediaTicks offset = outputStarts[span] + plan.frameOffset(index - firstFrames[span], *composition);
+            pacer.videoReached(offset);
+            if (progress && plan.progressByFrameTime) {
+                progress(std::min(secondsFromTicks(offset) / outputSeconds, capped));
+            }
+            if (Result<void> appended = append(); !appended) {
+                return appended;
+            }
+            if (progress && !plan.progressByFrameTime) {
+                progress(std::min(double(index + 1) / double(frames), capped));
+            }
+            return {};
+        };
+        const auto check = [&](const RenderWarnings& warnings) { return readingFailure(warnings, bundle_); };
+        const Result<void> drawn =
+            sink.convertsVideo()
+                ? pipeline.run(
+                      frames, timeOf, [&](const QImage& frame) { return sink.convertVideo(frame); },
+                      [&](std::int64_t index, VideoPicture picture) {
+                          return handOver(index, [&] { return sink.appendPicture(std::move(picture)); });
+                      },
+                      check)
+                : pipeline.run(
+                      frames, timeOf,
+                      [&](std::int64_t index, QImage frame) {
+                          return handOver(index, [&] { return sink.appendVideo(frame); });
+                      },
+                      check);
         if (!drawn) {
             stopAudio.store(true, std::memory_order_release);
         }

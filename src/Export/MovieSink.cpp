@@ -41,6 +41,16 @@ Result<void> MovieSink::appendVideo(const QImage& frame)
     return writer_.appendVideo(frame);
 }
 
+Result<VideoPicture> MovieSink::convertVideo(const QImage& frame) const
+{
+    return writer_.convertVideo(frame);
+}
+
+Result<void> MovieSink::appendPicture(VideoPicture picture)
+{
+    return writer_.appendVideo(std::move(picture));
+}
+
 Result<void> MovieSink::appendAudio(const float* samples, std::int64_t frames)
 {
     return writer_.appendAudio(samples, frames);

@@ -19,6 +19,9 @@ public:
     [[nodiscard]] Result<Plan> plan() const override;
     [[nodiscard]] Result<void> open(const QString& destination, const Stream& stream) override;
     [[nodiscard]] Result<void> appendVideo(const QImage& frame) override;
+    bool convertsVideo() const override { return true; }
+    [[nodiscard]] Result<VideoPicture> convertVideo(const QImage& frame) const override;
+    [[nodiscard]] Result<void> appendPicture(VideoPicture picture) override;
     [[nodiscard]] Result<void> appendAudio(const float* samples, std::int64_t frames) override;
     [[nodiscard]] Result<void> finish() override;
     void cancel() override;

@@ -84,6 +84,12 @@ private:
     bool closed_ = false;
 };
 
+// A drawn frame, or what the run's conversion made of it.
+struct Drawn {
+    QImage image;
+    VideoPicture picture;
+};
+
 struct NumberedFrame {
     std::int64_t index = 0;
     VideoCompositor::PreparedFrame prepared;
@@ -122,14 +128,14 @@ public:
     }
 
     // Keeps a reserved frame for its turn. False once closed.
-    bool put(std::int64_t index, QImage image)
+    bool put(std::int64_t index, Drawn frame)
     {
         {
             const std::scoped_lock lock(mutex_);
             if (closed_) {
                 return false;
             }
-            frames_.emplace(index, std::move(image));
+            frames_.emplace(index, std::move(frame));
         }
         changed_.notify_all();
         return true;
@@ -145,7 +151,7 @@ public:
     }
 
     // The next frame in order with its index; none once every drawer is done without it, or after close().
-    std::optional<std::pair<std::int64_t, QImage>> takeNext()
+    std::optional<std::pair<std::int64_t, Drawn>> takeNext()
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return closed_ || drawersLeft_ == 0 || frames_.count(next_) > 0; });
@@ -153,7 +159,7 @@ public:
         if (closed_ || found == frames_.end()) {
             return std::nullopt;
         }
-        std::pair<std::int64_t, QImage> frame{next_, std::move(found->second)};
+        std::pair<std::int64_t, Drawn> frame{next_, std::move(found->second)};
         frames_.erase(found);
         ++next_;
         --reserved_;
@@ -177,7 +183,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     // Guarded by mutex_:
-    std::map<std::int64_t, QImage> frames_;
+    std::map<std::int64_t, Drawn> frames_;
     std::int64_t next_ = 0;
     std::int64_t reserved_ = 0;
     int drawersLeft_ = 0;
@@ -226,7 +232,9 @@ FramePipeline::FramePipeline(std::shared_ptr<const Composition> composition, con
 {
 }
 
-Result<void> FramePipeline::run(std::int64_t count, const FrameTimes& timeOf, const Take& take, const Check& check)
+template <class TakeDrawn>
+Result<void> FramePipeline::runDrawn(std::int64_t count, const FrameTimes& timeOf, const Convert& convert,
+                                     const TakeDrawn& take, const Check& check)
 {
     warnings_ = {};
     if (count <= 0) {
@@ -278,9 +286,18 @@ Result<void> FramePipeline::run(std::int64_t count, const FrameTimes& timeOf, co
                     drawn.cancelReservation();
                     break;
                 }
-                QImage image = VideoCompositor::draw(*composition, frame->prepared, &warnings);
+                Drawn done{VideoCompositor::draw(*composition, frame->prepared, &warnings), {}};
                 frame->prepared = {};
-                if (!drawn.put(frame->index, std::move(image))) {
+                if (convert) {
+                    Result<VideoPicture> converted = convert(done.image);
+                    if (!converted) {
+                        firstError.set(converted.error());
+                        drawn.close();
+                        break;
+                    }
+                    done = Drawn{QImage(), std::move(converted).value()};
+                }
+                if (!drawn.put(frame->index, std::move(done))) {
                     break;
                 }
             }
@@ -325,6 +342,20 @@ Result<void> FramePipeline::run(std::int64_t count, const FrameTimes& timeOf, co
         return Error::make(Error::Code::generic, QStringLiteral("Rendering stopped before the last frame."));
     }
     return {};
+}
+
+Result<void> FramePipeline::run(std::int64_t count, const FrameTimes& timeOf, const Take& take, const Check& check)
+{
+    return runDrawn(
+        count, timeOf, {}, [&](std::int64_t index, Drawn frame) { return take(index, std::move(frame.image)); }, check);
+}
+
+Result<void> FramePipeline::run(std::int64_t count, const FrameTimes& timeOf, const Convert& convert,
+                                const TakePicture& take, const Check& check)
+{
+    return runDrawn(
+        count, timeOf, convert, [&](std::int64_t index, Drawn frame) { return take(index, std::move(frame.picture)); },
+        check);
 }
 
 } // namespace vorlen

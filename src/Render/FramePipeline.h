@@ -2,6 +2,7 @@
 
 #include "Base/Error.h"
 #include "Base/Result.h"
+#include "Platform/Media/VideoPicture.h"
 #include "Render/Composition/Composition.h"
 #include "Render/RenderWarnings.h"
 
@@ -21,7 +22,8 @@ namespace vorlen {
 //   fetch thread ("vorlen.fetch")      one VideoCompositor: source pictures, stand-ins, content numbers, in frame
 //        │ at most kFramesInFlight     order (they follow the timeline, so one thread decodes forward)
 //        ▼
-//   draw threads ("vorlen.render")     VideoCompositor::draw, several frames at once
+//   draw threads ("vorlen.render")     VideoCompositor::draw, several frames at once, then the encoder's
+//        │                              conversion when the run has one
 //        │ at most kFramesInFlight + drawers drawn or being drawn, reordered
 //        ▼
 //   the caller's thread                `take` gets frame 0, 1, 2, … in order
@@ -52,6 +54,12 @@ public:
     // caller that fails on it anyway and should not draw the rest first). Also applied to all the run's warnings
     // at its end.
     using Check = std::function<std::optional<Error>(const RenderWarnings& warnings)>;
+    // Turns a drawn frame into a video encoder's picture, on the drawing thread that drew it: the conversion then
+    // runs on several threads at once instead of on the thread feeding the encoder, and the frames waiting for
+    // their turn are the smaller converted ones. Called on several threads at once. An error stops the run.
+    using Convert = std::function<Result<VideoPicture>(const QImage& frame)>;
+    // Takes frame `index` as `convert` made it. An error stops the run and becomes its result.
+    using TakePicture = std::function<Result<void>(std::int64_t index, VideoPicture picture)>;
 
     // `composition` must hold a render context. `cancel`, when given, is polled between frames and must outlive
     // run(). `drawers` is held to 1 … kMaxDrawingThreads.
@@ -64,6 +72,9 @@ public:
     // Blocks for the whole run: seconds to minutes for an export.
     [[nodiscard]] Result<void> run(std::int64_t count, const FrameTimes& timeOf, const Take& take,
                                    const Check& check = {});
+    // The same, each frame converted by `convert` on its drawing thread and handed to `take` as a picture.
+    [[nodiscard]] Result<void> run(std::int64_t count, const FrameTimes& timeOf, const Convert& convert,
+                                   const TakePicture& take, const Check& check = {});
 
     // What fetching and drawing left out during the last run (unreadable files, missing pictures). After run().
     const RenderWarnings& warnings() const { return warnings_; }
@@ -72,6 +83,9 @@ public:
     static Error cancelledError();
 
 private:
+    template <class TakeDrawn>
+    Result<void> runDrawn(std::int64_t count, const FrameTimes& timeOf, const Convert& convert, const TakeDrawn& take,
+                          const Check& check);
     bool isCancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_acquire); }
 
     std::shared_ptr<const Composition> composition_;

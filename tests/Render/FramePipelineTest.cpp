@@ -1,16 +1,20 @@
 #include "Render/FramePipeline.h"
 
+#include "Platform/Media/MovieWriter.h"
 #include "Render/Composition/VideoCompositor.h"
 #include "Render/CompositionFixtures.h"
 #include "Render/RenderContext.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vorlen {
@@ -67,6 +71,85 @@ INSTANTIATE_TEST_SUITE_P(
                     // A contact sheet's times may jump back and forth.
                     OrderCase{"jumping", 3, {1.5, 0.2, 1.9, 0.0, 0.7, 0.7}}, OrderCase{"single", 2, {1.0}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// With a conversion the frames are converted on the drawing threads, never on the taking one, and reach the
+// caller in order as pictures that make the same movie as the drawn frames appended one by one.
+TEST(FramePipelineTest, ConvertsOnTheDrawingThreadsAndHandsOverPicturesInOrder)
+{
+    const auto composition = twoSeconds();
+    const std::int64_t count = 12;
+    const auto timeOf = [&](std::int64_t index) { return composition->frameTime(index); };
+    MovieWriterSettings settings;
+    settings.width = composition->renderSize.width();
+    settings.height = composition->renderSize.height();
+    settings.frameRate = composition->frameRate;
+    settings.preset = MovieWriterSettings::Preset::veryfast;
+    settings.threads = 2;
+    settings.allowsHardwareEncoder = false;
+    QTemporaryDir folder;
+
+    MovieWriter reference;
+    ASSERT_TRUE(reference.open(folder.filePath(QStringLiteral("reference.mp4")), settings));
+    VideoCompositor compositor(composition);
+    for (std::int64_t index = 0; index < count; ++index) {
+        ASSERT_TRUE(reference.appendVideo(compositor.render(timeOf(index))));
+    }
+    ASSERT_TRUE(reference.finish());
+
+    MovieWriter writer;
+    const QString path = folder.filePath(QStringLiteral("converted.mp4"));
+    ASSERT_TRUE(writer.open(path, settings));
+    const std::thread::id taker = std::this_thread::get_id();
+    std::atomic<int> convertedOnTaker{0};
+    std::vector<std::int64_t> order;
+    FramePipeline pipeline(composition, nullptr, 3);
+    const Result<void> run = pipeline.run(
+        count, timeOf,
+        [&](const QImage& frame) {
+            convertedOnTaker += std::this_thread::get_id() == taker ? 1 : 0;
+            return writer.convertVideo(frame);
+        },
+        [&](std::int64_t index, VideoPicture picture) -> Result<void> {
+            order.push_back(index);
+            return writer.appendVideo(std::move(picture));
+        });
+    ASSERT_TRUE(run) << run.error().message.toStdString();
+    ASSERT_TRUE(writer.finish());
+    EXPECT_EQ(convertedOnTaker.load(), 0);
+    ASSERT_EQ(order.size(), std::size_t(count));
+    for (std::int64_t k = 0; k < count; ++k) {
+        EXPECT_EQ(order[std::size_t(k)], k);
+    }
+    QFile written(path);
+    QFile expected(folder.filePath(QStringLiteral("reference.mp4")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), expected.readAll());
+}
+
+// A conversion that fails stops the run with its error; only frames converted before it can be handed over.
+TEST(FramePipelineTest, AFailedConversionStopsTheRun)
+{
+    const auto composition = twoSeconds();
+    const auto timeOf = [&](std::int64_t index) { return composition->frameTime(index); };
+    FramePipeline pipeline(composition, nullptr, 3);
+    std::atomic<int> conversions{0};
+    std::int64_t taken = 0;
+    const Result<void> run = pipeline.run(
+        composition->frameCount(), timeOf,
+        [&](const QImage&) -> Result<VideoPicture> {
+            if (++conversions >= 5) { // every one from the fifth on
+                return Error::make(Error::Code::io, QStringLiteral("Out of memory"));
+            }
+            return VideoPicture();
+        },
+        [&](std::int64_t, VideoPicture) -> Result<void> {
+            ++taken;
+            return {};
+        });
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().message, QStringLiteral("Out of memory"));
+    EXPECT_LT(taken, 5);
+}
 
 TEST(FramePipelineTest, NothingToDrawSucceedsWithoutTakingAFrame)
 {

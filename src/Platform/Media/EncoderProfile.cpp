@@ -47,13 +47,14 @@ PresetTraits presetTraits(Settings::Preset preset)
     return {"medium", 40};
 }
 
-// x264's frame threads unless the settings fix them: two thirds of the cores (x264 alone would take 1.5 per core).
-// A movie export draws and decodes its frames beside the encoder, which costs about half as much CPU again (x264
-// takes about two thirds of an H.264 export's CPU); with a thread per core the two preempted each other and the
-// whole export ran slower. Each frame thread also holds reconstructed frames with their interpolated planes,
-// about 12 bytes a pixel (25 MB at 1080p), so past a budget there are fewer: 5 at 1080p, 2 at 4K. At preset
-// medium one frame takes a frame thread about 35-45 ms at 1080p, and the threads wait on each other's rows, so 4
-// threads held x264 itself below 3× real time.
+// x264's frame threads unless the settings fix them. At preset medium one 1080p frame takes a frame thread about
+// 35-45 ms, and the threads wait on each other's rows, so x264 needs nearly a thread per core to pass 3× real
+// time at 1080p: with 5 an export ran at 2.6× where x264 alone (12 threads) ran at 3.3×. The export's drawing,
+// decoding and 4:2:0 conversion run beside it on threads of their own and take about a third of its CPU. Each
+// frame thread holds reconstructed frames with their interpolated planes, about 12 bytes a pixel (25 MB at
+// 1080p), so past a budget there are fewer: an export's frames and pictures share the process with it, and at
+// 175 MB a ten-minute 1080p export peaks below 600 MB with 7 threads (a frame thread more took it to 607 MB);
+// 4K gets 2.
 //
 // A live capture has nothing of ours to share the cores with, and on a busy machine the scheduler shares them out
 // per runnable thread: with two thirds of the cores x264 got less than an x11grab recording beside it and fell
@@ -64,11 +65,11 @@ int x264FrameThreads(int threads, int coreCount, int width, int height, bool isL
     if (threads > 0) {
         return threads;
     }
-    const double budgetBytes = (isLive ? 200.0 : 125.0) * 1024 * 1024;
+    const double budgetBytes = (isLive ? 200.0 : 175.0) * 1024 * 1024;
     constexpr double kBytesPerPixel = 12;
     const double pixels = std::max(1.0, double(width) * double(height));
     const int affordable = int(std::min(budgetBytes / (kBytesPerPixel * pixels), 64.0));
-    const int wanted = isLive ? coreCount * 3 / 2 : coreCount * 2 / 3;
+    const int wanted = isLive ? coreCount * 3 / 2 : coreCount;
     return std::max(1, std::min(wanted, std::max(2, affordable)));
 }
 
@@ -90,13 +91,21 @@ int x264LookAhead(Settings::Preset preset, int width, int height)
 
 // x264's frame-type and look-ahead analysis runs on threads of its own, one per six frame threads by default;
 // with one frame thread per core that leaves a single one, which cannot keep up with the encoding threads. It
-// gets one per four. The look-ahead runs in step with the frames handed in (sync-lookahead=0): x264 otherwise
-// buffers a few more whole frames with their analysis planes ahead of it, about 25 MB at 1080p, as much as the
-// fifth frame thread above costs; the file is the same and the encoder's own CPU time a little lower.
-QByteArray x264Parameters(int threads, int lookAhead)
+// gets one per four, rounded (2 for 7 frame threads). x264 buffers the look-ahead bframes + 1 whole frames ahead
+// with their analysis planes, about 7 MB each at 1080p. A live capture keeps it in step with the frames handed
+// in (sync-lookahead=0), which costs nothing. An export lets it run one frame ahead on its own thread: in step, its
+// decisions ran on the thread feeding the encoder, which then held the export back (one minute of 1080p: 2.7×
+// against 3.0× real time), while x264's own four frames would take the ten-minute export past 600 MB. A caller
+// that fixes the thread count gets the rest of x264's threading as x264 (and ffmpeg's libx264) sets it, so that
+// comparisons with those are like for like.
+QByteArray x264Parameters(int threads, bool threadsFixed, bool isLive, int lookAhead)
 {
-    return "lookahead-threads=" + QByteArray::number(std::clamp(threads / 4, 1, 16)) +
-           ":rc-lookahead=" + QByteArray::number(lookAhead) + ":sync-lookahead=0";
+    const QByteArray rcLookAhead = "rc-lookahead=" + QByteArray::number(lookAhead);
+    if (threadsFixed) {
+        return rcLookAhead;
+    }
+    return "lookahead-threads=" + QByteArray::number(std::clamp((threads + 1) / 4, 1, 16)) + ":" + rcLookAhead +
+           (isLive ? ":sync-lookahead=0" : ":sync-lookahead=1");
 }
 
 // x265 at a given preset costs several times what x264 does, and at 1080p its "medium" runs below 1.5× real time
@@ -242,8 +251,8 @@ VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int
         profile.threadCount =
             x264FrameThreads(settings.threads, coreCount, settings.width, settings.height, settings.isLive);
         option("profile", "high");
-        option("x264-params",
-               x264Parameters(profile.threadCount, x264LookAhead(settings.preset, settings.width, settings.height)));
+        option("x264-params", x264Parameters(profile.threadCount, settings.threads > 0, settings.isLive,
+                                             x264LookAhead(settings.preset, settings.width, settings.height)));
     } else {
         option("x265-params", x265Parameters(settings, coreCount));
     }

@@ -304,10 +304,13 @@ struct MovieWriter::Impl {
     int audioFrameSize = 0;
     bool audioTakesShortLastFrame = true;
 
-    // Used by the thread that appends video.
+    // Set at open; conversions may then run on any thread. swscale's context serves one at a time.
     SwsPtr converter;
-    BufferPoolPtr framePool;
+    std::mutex converterMutex;
+    BufferPoolPtr framePool; // FFmpeg's pools hand out buffers to any thread
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+
+    // Used by the thread that appends video.
     std::int64_t nextVideoPts = 0;
     std::optional<std::int64_t> lastTimedPts;
     FramePtr lastPicture; // a reference to the last converted frame, the source of repeats
@@ -351,10 +354,12 @@ struct MovieWriter::Impl {
     Result<FramePtr> upload(FramePtr frame);
     Result<void> openAudio();
     Result<void> openConverter();
+    Result<void> checkFrameSize(const QImage& image) const;
     Result<FramePtr> convert(const QImage& image);
     Result<void> convertWithScaler(const QImage& source, AVFrame& frame);
     Result<void> openScaler();
-    Result<bool> appendPicture(const QImage* image, std::optional<std::int64_t> pts, bool wait);
+    // Queues `image` converted here, or `converted` when given, or the last picture again when neither is.
+    Result<bool> appendPicture(const QImage* image, FramePtr converted, std::optional<std::int64_t> pts, bool wait);
     Result<bool> enqueue(QueueItem item, int videoFrames, std::int64_t audioFrames, bool wait);
     Result<bool> appendSamples(const float* interleaved, std::int64_t frameCount, bool wait);
     bool hasRoomLocked(int videoFrames, std::int64_t audioFrames) const;
@@ -756,8 +761,11 @@ Result<FramePtr> MovieWriter::Impl::convert(const QImage& image)
         convertToYuv420(ConstImageView(source.constBits(), source.width(), source.height(), source.bytesPerLine()),
                         Yuv420Planes{frame->data[0], frame->data[1], frame->data[2], frame->linesize[0],
                                      frame->linesize[1], frame->linesize[2]});
-    } else if (const auto converted = convertWithScaler(source, *frame); !converted) {
-        return converted.error();
+    } else {
+        const std::scoped_lock lock(converterMutex);
+        if (const auto converted = convertWithScaler(source, *frame); !converted) {
+            return converted.error();
+        }
     }
     // prores_ks takes the colour tags from the frame, not from the codec context.
     frame->color_primaries = AVCOL_PRI_BT709;
@@ -802,7 +810,35 @@ Result<void> MovieWriter::appendVideo(const QImage& frame)
     if (!impl_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
     }
-    const auto appended = impl_->appendPicture(&frame, std::nullopt, true);
+    const auto appended = impl_->appendPicture(&frame, nullptr, std::nullopt, true);
+    return appended ? Result<void>() : Result<void>(appended.error());
+}
+
+Result<VideoPicture> MovieWriter::convertVideo(const QImage& frame) const
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    if (const auto sized = impl_->checkFrameSize(frame); !sized) {
+        return sized.error();
+    }
+    auto converted = impl_->convert(frame);
+    if (!converted) {
+        return converted.error();
+    }
+    return VideoPicture(std::unique_ptr<AVFrame, VideoPicture::FrameDeleter>(converted->release()), impl_.get());
+}
+
+Result<void> MovieWriter::appendVideo(VideoPicture picture)
+{
+    if (!impl_) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
+    }
+    if (picture.isNull() || picture.maker_ != impl_.get()) {
+        return Error::make(Error::Code::invalidArgument,
+                           QStringLiteral("The picture was not converted for %1.").arg(impl_->destination));
+    }
+    const auto appended = impl_->appendPicture(nullptr, FramePtr(picture.frame_.release()), std::nullopt, true);
     return appended ? Result<void>() : Result<void>(appended.error());
 }
 
@@ -811,7 +847,7 @@ Result<void> MovieWriter::appendVideo(const QImage& frame, std::int64_t pts)
     if (!impl_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
     }
-    const auto appended = impl_->appendPicture(&frame, pts, true);
+    const auto appended = impl_->appendPicture(&frame, nullptr, pts, true);
     return appended ? Result<void>() : Result<void>(appended.error());
 }
 
@@ -820,7 +856,7 @@ Result<bool> MovieWriter::tryAppendVideo(const QImage& frame, std::int64_t pts)
     if (!impl_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
     }
-    return impl_->appendPicture(&frame, pts, false);
+    return impl_->appendPicture(&frame, nullptr, pts, false);
 }
 
 Result<bool> MovieWriter::tryAppendRepeat(std::int64_t pts)
@@ -828,7 +864,7 @@ Result<bool> MovieWriter::tryAppendRepeat(std::int64_t pts)
     if (!impl_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
     }
-    return impl_->appendPicture(nullptr, pts, false);
+    return impl_->appendPicture(nullptr, nullptr, pts, false);
 }
 
 Result<void> MovieWriter::appendRepeat(std::int64_t pts)
@@ -836,7 +872,7 @@ Result<void> MovieWriter::appendRepeat(std::int64_t pts)
     if (!impl_) {
         return Error::make(Error::Code::invalidArgument, QStringLiteral("No movie file is open for writing."));
     }
-    const auto appended = impl_->appendPicture(nullptr, pts, true);
+    const auto appended = impl_->appendPicture(nullptr, nullptr, pts, true);
     return appended ? Result<void>() : Result<void>(appended.error());
 }
 
@@ -863,19 +899,33 @@ void MovieWriter::setFailureHandler(std::function<void(const Error&)> handler)
     failureHandler_ = std::move(handler);
 }
 
-Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, std::optional<std::int64_t> pts, bool wait)
+Result<void> MovieWriter::Impl::checkFrameSize(const QImage& image) const
 {
     if (!video) {
         return cannotWrite(destination, QStringLiteral("it was opened without video"));
     }
-    if (image != nullptr && (image->width() != settings.width || image->height() != settings.height)) {
+    if (image.width() != settings.width || image.height() != settings.height) {
         return cannotWrite(destination, QStringLiteral("a frame of %1 × %2 pixels came for a %3 × %4 movie")
-                                            .arg(image->width())
-                                            .arg(image->height())
+                                            .arg(image.width())
+                                            .arg(image.height())
                                             .arg(settings.width)
                                             .arg(settings.height));
     }
-    if (image == nullptr && !lastPicture) {
+    return {};
+}
+
+Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, FramePtr converted, std::optional<std::int64_t> pts,
+                                              bool wait)
+{
+    if (!video) {
+        return cannotWrite(destination, QStringLiteral("it was opened without video"));
+    }
+    if (image != nullptr) {
+        if (const auto sized = checkFrameSize(*image); !sized) {
+            return sized.error();
+        }
+    }
+    if (image == nullptr && !converted && !lastPicture) {
         return cannotWrite(destination, QStringLiteral("there is no frame yet to repeat"));
     }
     if (pts && lastTimedPts && *pts <= *lastTimedPts) {
@@ -893,13 +943,16 @@ Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, std::optional
         }
     }
     FramePtr picture;
-    if (image != nullptr) {
-        auto converted = convert(*image);
-        if (!converted) {
-            fail(converted.error()); // a dropped frame would shorten the movie
-            return converted.error();
+    if (converted) {
+        picture = std::move(converted);
+        lastPicture.reset(av_frame_clone(picture.get()));
+    } else if (image != nullptr) {
+        auto made = convert(*image);
+        if (!made) {
+            fail(made.error()); // a dropped frame would shorten the movie
+            return made.error();
         }
-        picture = std::move(converted).value();
+        picture = std::move(made).value();
         lastPicture.reset(av_frame_clone(picture.get()));
     } else {
         picture.reset(av_frame_clone(lastPicture.get()));

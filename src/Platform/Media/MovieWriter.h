@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Platform/Media/VideoPicture.h"
 
 #include <QImage>
 #include <QString>
@@ -68,7 +69,9 @@ struct MovieWriterSettings {
     // Converted frames waiting for the encoder; appends block (or the try-appends refuse) when this many wait.
     int videoQueueLength = 2;
     int audioSampleRate = kAudioSampleRate; // Hz, 8,000 to 192,000
-    int threads = 0; // encoder and conversion threads; 0: one per core (x264: two per three cores, see isLive)
+    // Encoder and conversion threads; 0: one per core (x264 within a memory budget, see isLive). A fixed count
+    // leaves the rest of x264's threading (look-ahead threads and buffering) as x264 sets it.
+    int threads = 0;
     // Frames come from a live capture and must be taken at the pace they come, with little else of this program
     // running beside the encoder: x264 then gets as many threads as it would choose itself, within a memory budget.
     bool isLive = false;
@@ -80,8 +83,8 @@ struct MovieWriterSettings {
 // The file is written under a temporary name beside the destination and moved into place by finish(); a failed,
 // cancelled or abandoned write leaves no file behind and never touches a file already at the destination.
 // Video and audio are each encoded on a thread of the writer's own behind a bounded queue, and muxed as their
-// packets come; appends convert the frame (BT.709, limited range) on the calling thread and block while the queue
-// is full, so memory stays flat.
+// packets come; appends convert the frame (BT.709, limited range) on the calling thread, or take one converted
+// beforehand on any thread (convertVideo), and block while the queue is full, so memory stays flat.
 // Thread: open, finish and cancel from one owner thread while no append runs; appendVideo and appendAudio may run
 // at the same time on two threads (one per stream). For well-interleaved files, feed both streams in step.
 class MovieWriter {
@@ -108,6 +111,17 @@ public:
     // video or the frame has the wrong size. Fails when converting or encoding has failed (now or on the encoder
     // thread since the last call): the file is then lost, and the error comes back from every later call.
     [[nodiscard]] Result<void> appendVideo(const QImage& frame);
+
+    // Converts `frame` for the video encoder as appendVideo does, without queueing it, so that callers drawing
+    // frames on several threads can convert them there and queue them in order afterwards. May run on several
+    // threads at once and beside the appends while the file is open, never beside open, finish or cancel. Fails,
+    // with the file left as it was, when the file has no video, the frame has the wrong size or memory runs out.
+    [[nodiscard]] Result<VideoPicture> convertVideo(const QImage& frame) const;
+
+    // Queues a picture convertVideo made for this file, as the untimed appendVideo does with a frame. Fails with
+    // invalidArgument, changing nothing, for a null picture or one made for another file; otherwise as
+    // appendVideo.
+    [[nodiscard]] Result<void> appendVideo(VideoPicture picture);
 
     // Queues `frameCount` frames of interleaved float samples (settings' channel count, 48 kHz; nominal range
     // −1 to 1, clipped for PCM and ALAC). The samples are copied. Blocks while the queue is full. Fails like

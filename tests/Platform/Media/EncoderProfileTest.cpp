@@ -57,11 +57,11 @@ TEST_P(VideoEncoderProfileTest, PicksPresetThreadsAndLookAheadForEightCores)
 INSTANTIATE_TEST_SUITE_P(
     Rows, VideoEncoderProfileTest,
     testing::Values(
-        // x264: two thirds of the cores within the frame-thread budget, the look-ahead within its memory budget
-        // and in step with the frames handed in.
-        SoftwareCase{"h264At1080p", video(Settings::VideoCodec::h264, 1920, 1080), "libx264", "medium", 5,
-                     "rc-lookahead=10:sync-lookahead=0"},
-        SoftwareCase{"h264Small", video(Settings::VideoCodec::h264, 640, 360), "libx264", "medium", 5,
+        // x264: a thread per core within the frame-thread budget, a look-ahead thread per four, the look-ahead
+        // within its memory budget and one frame ahead of the frames handed in.
+        SoftwareCase{"h264At1080p", video(Settings::VideoCodec::h264, 1920, 1080), "libx264", "medium", 7,
+                     "lookahead-threads=2:rc-lookahead=10:sync-lookahead=1"},
+        SoftwareCase{"h264Small", video(Settings::VideoCodec::h264, 640, 360), "libx264", "medium", 8,
                      "rc-lookahead=40"},
         SoftwareCase{"h264At4K", video(Settings::VideoCodec::h264, 3840, 2160), "libx264", "medium", 2,
                      "rc-lookahead=10"},
@@ -96,6 +96,8 @@ TEST(VideoEncoderProfileTest, LiveCaptureTakesThreadsPerCoreWithinBudget)
         EXPECT_EQ(live.threadCount, row.threads) << row.width << "x" << row.height << " on " << row.cores;
         EXPECT_TRUE(option(live, "x264-params").startsWith(row.lookAheadThreads))
             << option(live, "x264-params").constData();
+        EXPECT_TRUE(option(live, "x264-params").endsWith(":sync-lookahead=0"))
+            << option(live, "x264-params").constData();
         settings.isLive = false;
         EXPECT_LE(videoEncoderProfile(settings, row.cores).threadCount, live.threadCount);
     }
@@ -120,6 +122,8 @@ TEST(VideoEncoderProfileTest, SettingsOverrideThreadsRateAndReordering)
     settings.crf = 23;
     const VideoEncoderProfile h264 = videoEncoderProfile(settings, 8);
     EXPECT_EQ(h264.threadCount, 2);
+    // Fixed threads leave the look-ahead's threads and buffering to x264, as ffmpeg's libx264 does.
+    EXPECT_EQ(option(h264, "x264-params"), QByteArray("rc-lookahead=10"));
     EXPECT_EQ(option(h264, "crf"), QByteArray("23"));
     EXPECT_EQ(h264.maxBitRate, 0);
 

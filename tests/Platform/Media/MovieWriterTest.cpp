@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <tuple>
@@ -339,8 +340,8 @@ TEST(MovieWriterTest, KeyFrameIntervalAndFrameReorderingReachTheEncoder)
     }
 }
 
-// x264 writes its settings into the stream; the look-ahead is the preset's and the frame threads two thirds of the
-// cores until their frames would exceed the encoder's memory budget.
+// x264 writes its settings into the stream; the look-ahead is the preset's and the frame threads one per core
+// until their frames would exceed the encoder's memory budget.
 TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
 {
     struct Row {
@@ -350,14 +351,13 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
         int lookAhead;
         int mostThreads;
     };
-    const int twoThirdsOfTheCores = std::max(1, QThread::idealThreadCount() * 2 / 3);
+    const int cores = std::max(1, QThread::idealThreadCount());
     QTemporaryDir folder;
     for (const Row row :
-         {Row{Settings::Preset::medium, 64, 48, 40, twoThirdsOfTheCores},
-          Row{Settings::Preset::slow, 640, 360, 50, twoThirdsOfTheCores},
-          Row{Settings::Preset::veryfast, 64, 48, 10, twoThirdsOfTheCores},
-          Row{Settings::Preset::medium, 1280, 720, 23, 11}, Row{Settings::Preset::faster, 1280, 720, 20, 11},
-          Row{Settings::Preset::medium, 1920, 1080, 10, 5}, Row{Settings::Preset::medium, 3840, 2160, 10, 2}}) {
+         {Row{Settings::Preset::medium, 64, 48, 40, cores}, Row{Settings::Preset::slow, 640, 360, 50, cores},
+          Row{Settings::Preset::veryfast, 64, 48, 10, cores}, Row{Settings::Preset::medium, 1280, 720, 23, 16},
+          Row{Settings::Preset::faster, 1280, 720, 20, 16}, Row{Settings::Preset::medium, 1920, 1080, 10, 7},
+          Row{Settings::Preset::medium, 3840, 2160, 10, 2}}) {
         SCOPED_TRACE(
             QStringLiteral("%1x%2 preset %3").arg(row.width).arg(row.height).arg(int(row.preset)).toStdString());
         const QString path = folder.filePath(QStringLiteral("lookahead.mp4"));
@@ -378,7 +378,7 @@ TEST(MovieWriterTest, X264LookAheadAndThreadsShrinkWithTheFrameSize)
         ASSERT_GE(at, 0);
         const int threads = bytes.mid(at + 9, bytes.indexOf(' ', at + 9) - at - 9).toInt();
         EXPECT_GE(threads, 1);
-        EXPECT_LE(threads, std::min(twoThirdsOfTheCores, row.mostThreads));
+        EXPECT_LE(threads, std::min(cores, row.mostThreads));
     }
 }
 
@@ -458,6 +458,80 @@ TEST(MovieWriterTest, VideoAndAudioMayBeAppendedFromTwoThreads)
     ASSERT_TRUE(media && media->video && media->audio);
     EXPECT_EQ(media->video->decodedFrames, kFrames);
     expectAudioFrames(*media->audio, kAudioFrames);
+}
+
+// Frames converted on several threads at once and queued in order afterwards make the same file as frames
+// converted by the appends themselves: 4:2:0 through the direct converter, ProRes through swscale.
+TEST(MovieWriterTest, PicturesConvertedOnOtherThreadsWriteTheSameFile)
+{
+    struct Row {
+        const char* name;
+        Container container;
+        WriterVideoCodec video;
+    };
+    QTemporaryDir folder;
+    for (const Row& row : {Row{"h264.mp4", Container::mp4, WriterVideoCodec::h264},
+                           Row{"prores.mov", Container::mov, WriterVideoCodec::proRes422}}) {
+        SCOPED_TRACE(row.name);
+        const Settings settings = baseSettings(row.container, row.video, WriterAudioCodec::none);
+        const QString direct = folder.filePath(QStringLiteral("direct-") + row.name);
+        const QString converted = folder.filePath(QStringLiteral("converted-") + row.name);
+        MovieWriter reference;
+        ASSERT_TRUE(reference.open(direct, settings));
+        ASSERT_TRUE(writeClip(reference, settings));
+
+        MovieWriter writer;
+        ASSERT_TRUE(writer.open(converted, settings));
+        std::vector<std::optional<Result<VideoPicture>>> pictures(kFrames);
+        std::vector<std::thread> converters;
+        for (int first = 0; first < 3; ++first) {
+            converters.emplace_back([&, first] {
+                for (int i = first; i < kFrames; i += 3) {
+                    pictures[std::size_t(i)].emplace(writer.convertVideo(testFrame(i)));
+                }
+            });
+        }
+        for (std::thread& thread : converters) {
+            thread.join();
+        }
+        for (auto& picture : pictures) {
+            ASSERT_TRUE(picture && *picture);
+            ASSERT_TRUE(writer.appendVideo(std::move(**picture)));
+        }
+        EXPECT_EQ(writer.videoFrameCount(), kFrames);
+        ASSERT_TRUE(writer.finish());
+        EXPECT_EQ(fileBytes(converted), fileBytes(direct));
+    }
+}
+
+// A picture goes only to the file it was converted for; refusals change nothing in the file being written.
+TEST(MovieWriterTest, APictureIsTakenOnlyByTheFileItWasConvertedFor)
+{
+    QTemporaryDir folder;
+    const Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none);
+    MovieWriter first;
+    MovieWriter second;
+    EXPECT_FALSE(first.convertVideo(testFrame(0))); // not open
+    ASSERT_TRUE(first.open(folder.filePath("first.mp4"), settings));
+    ASSERT_TRUE(second.open(folder.filePath("second.mp4"), settings));
+
+    const auto wrongSize = first.convertVideo(testFrame(0, 32, 48));
+    ASSERT_FALSE(wrongSize);
+    EXPECT_TRUE(wrongSize.error().message.contains("32 × 48")) << wrongSize.error().message.toStdString();
+    auto picture = first.convertVideo(testFrame(0));
+    ASSERT_TRUE(picture);
+    const auto elsewhere = second.appendVideo(std::move(*picture));
+    ASSERT_FALSE(elsewhere);
+    EXPECT_EQ(elsewhere.error().code, Error::Code::invalidArgument);
+    EXPECT_FALSE(second.appendVideo(VideoPicture()));
+    EXPECT_EQ(second.videoFrameCount(), 0);
+
+    ASSERT_TRUE(second.appendVideo(testFrame(1)));
+    ASSERT_TRUE(second.finish());
+    const auto media = readWrittenMedia(folder.filePath("second.mp4"));
+    ASSERT_TRUE(media && media->video);
+    EXPECT_EQ(media->video->decodedFrames, 1);
+    first.cancel();
 }
 
 TEST(MovieWriterTest, CRFFollowsTheQualityTable)
