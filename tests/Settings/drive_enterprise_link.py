@@ -14,7 +14,6 @@ Usage: drive_enterprise_link.py <vorlen> <work folder>. Exit status 77 when a to
 import http.server
 import json
 import os
-import shutil
 import ssl
 import subprocess
 import sys
@@ -153,13 +152,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     vorlen, work = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "dbus-daemon", "xdotool", "ffmpeg", "openbox", "openssl"):
-        if shutil.which(tool) is None:
-            d.skip(tool + " is not installed (scripts/setup installs it)")
-    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
-        d.skip("at-spi-bus-launcher is not installed (scripts/setup installs at-spi2-core)")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    d.prepare(work, ("Xvfb", "dbus-daemon", "xdotool", "ffmpeg", "openbox", "openssl"))
     session = d.Session(work)
     server = DiscoveryServer(work)
     try:

@@ -53,6 +53,17 @@ def skip(message):
     raise SystemExit(SKIP)
 
 
+def prepare(work, tools):
+    """Skips (status 77) when a tool or the accessibility bus is missing; leaves `work` an empty folder."""
+    for tool in tools:
+        if shutil.which(tool) is None:
+            skip(tool + " is not installed (scripts/setup installs it)")
+    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        skip("at-spi-bus-launcher is not installed (scripts/setup installs at-spi2-core)")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+
 def wait_for(what, condition, timeout=60.0, interval=0.1, seen=None):
     """The condition's first true value; fails after the timeout, saying what `seen()` shows then."""
     deadline = time.monotonic() + timeout
@@ -773,13 +784,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     vorlen, work = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "dbus-daemon", "xdotool", "ffmpeg", "ffprobe"):
-        if shutil.which(tool) is None:
-            skip(tool + " is not installed (scripts/setup installs it)")
-    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
-        skip("at-spi-bus-launcher is not installed (scripts/setup installs at-spi2-core)")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    prepare(work, ("Xvfb", "dbus-daemon", "xdotool", "ffmpeg", "ffprobe"))
     session = Session(work)
     screens = None
     try:
