@@ -158,18 +158,8 @@ def main():
     try:
         session.start_display(*d.SCREEN_SIZE)
         session.start(["openbox"], stderr=subprocess.DEVNULL)
-        session.start_buses()
-        session.env["QT_QPA_PLATFORM"] = "xcb"
-        session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        session.env["ASAN_OPTIONS"] = "detect_leaks=0"
         session.env["SSL_CERT_FILE"] = server.certificate
-        os.environ.update({name: session.env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
-        try:
-            import gi
-            gi.require_version("Atspi", "2.0")
-            from gi.repository import Atspi
-        except (ImportError, ValueError):
-            d.skip("the AT-SPI bindings are missing (scripts/setup installs python3-gi and gir1.2-atspi-2.0)")
+        Atspi = session.start_accessibility()
         drive(session, Atspi, vorlen, server)
     finally:
         session.stop()

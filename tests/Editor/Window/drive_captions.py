@@ -67,14 +67,7 @@ def main():
     try:
         start_display(session, display)
         session.start(["openbox"], stderr=subprocess.DEVNULL)
-        session.start_buses()
-        session.env["QT_QPA_PLATFORM"] = "xcb"
-        session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        session.env["ASAN_OPTIONS"] = "detect_leaks=0"
-        os.environ.update({name: session.env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
-        import gi
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
+        Atspi = session.start_accessibility()
         drive(session, Atspi, vorlen, work)
     finally:
         session.stop()

@@ -126,6 +126,23 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
 
+    def start_accessibility(self):
+        """The buses, the program's accessibility switched on and the AT-SPI bindings; skips without them."""
+        self.start_buses()
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        # The sanitizers' leak report at exit would change the exit status the driver checks.
+        self.env["ASAN_OPTIONS"] = "detect_leaks=0"
+        # The bindings find the buses through the environment, so they are loaded only now.
+        os.environ.update({name: self.env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
+        try:
+            import gi
+            gi.require_version("Atspi", "2.0")
+            from gi.repository import Atspi
+        except (ImportError, ValueError):
+            skip("the AT-SPI bindings are missing (scripts/setup installs python3-gi and gir1.2-atspi-2.0)")
+        return Atspi
+
     def stop(self):
         for process in reversed(self.processes):
             if process.poll() is None:
@@ -792,19 +809,7 @@ def main():
         # The screen references were taken without a window manager (no frame around the window).
         if shutil.which("openbox") and not (screen_compare.wanted() and session.fonts_pinned):
             session.start(["openbox"], stderr=subprocess.DEVNULL)
-        session.start_buses()
-        session.env["QT_QPA_PLATFORM"] = "xcb"
-        session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        # The sanitizers' leak report at exit would change the exit status the driver checks.
-        session.env["ASAN_OPTIONS"] = "detect_leaks=0"
-        # The bindings find the buses through the environment, so they are loaded only now.
-        os.environ.update({name: session.env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
-        try:
-            import gi
-            gi.require_version("Atspi", "2.0")
-            from gi.repository import Atspi
-        except (ImportError, ValueError):
-            skip("the AT-SPI bindings are missing (scripts/setup installs python3-gi and gir1.2-atspi-2.0)")
+        Atspi = session.start_accessibility()
         screens = screen_compare.Screens(session.display, SCREEN_SIZE, REFERENCES, os.path.join(work, "screens"),
                           enabled=session.fonts_pinned)
         demo = drive_demo(session, Atspi, vorlen, screens)
