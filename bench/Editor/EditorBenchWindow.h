@@ -113,6 +113,8 @@ struct BenchEditorWindow {
     std::shared_ptr<EditorModel> model;
     std::unique_ptr<ApplicationMenus> menus;
     EditorWindowController* window = nullptr;
+    // From the preview's first picture to the end of the window's own analysis of the recording.
+    double analysisSeconds = 0;
 };
 
 // Makes the demo, lets `prepare` change its bundle, then opens the window; it lives as long as the process.
@@ -148,8 +150,14 @@ inline BenchEditorWindow& openBenchEditorWindow(const std::function<void(const Q
         if (!QTest::qWaitForWindowExposed(bench->window)) {
             qFatal("the editor window was not shown");
         }
-        // The first build of the preview, as a person waits for the picture before working.
+        // The first build of the preview, as a person waits for the picture before working, and the window's own
+        // analysis of the recording (filmstrip, waveform, thumbnails), which a person does not wait for but which
+        // is over within a few seconds of opening.
         benchWaitUntil([bench] { return bench->model->built() != nullptr; });
+        QElapsedTimer analysis;
+        analysis.start();
+        benchWaitUntil([bench] { return bench->model->backgroundJobsForTesting() == 0; });
+        bench->analysisSeconds = double(analysis.nsecsElapsed()) / 1e9;
         QTest::qWait(500);
         return *bench;
     }

@@ -3,9 +3,10 @@
 // (12 s, 1920 × 1200 recording on a 1920 × 1080 canvas, 30 fps, with the camera), with a fresh user's preferences
 // (HEVC, quality Best) except that the exported file is not revealed.
 //   BM_SheetOpens/<way>: from the shortcut (0, Ctrl+E) or the File menu's "Export…" (1) to the sheet painted
-//       (goal: 200 ms). first_ms is the first opening in the process.
-//   BM_EstimateAppears: from the shortcut to the measured size in the summary line, the 0.6 s wait after opening
-//       included (goal: 2 s).
+//       (goal: 200 ms). first_ms is the first opening in the process, once the window has finished its own
+//       analysis of the recording (filmstrip, waveform, thumbnails; analysis_s after the first picture).
+//   BM_EstimateAppears: from the shortcut to the measured size in the summary line (goal: 2 s). first_s is the
+//       first opening, which measures; the later ones show the size remembered for the unchanged project.
 //   BM_SheetExportVsVerb: the same export of the demo from the sheet (Export clicked, the save panel answered, until
 //       the file is delivered) and by the export verb (`vorlen export <bundle> <file>`, the real program), in
 //       alternating order. Counters: median and spread of each, and the median ratio sheet ÷ verb of the pairs
@@ -100,6 +101,7 @@ void BM_SheetOpens(benchmark::State& state)
         const double seconds = requestSheetUntilPainted(bench, byMenu);
         if (!openedBefore) {
             state.counters["first_ms"] = seconds * 1000;
+            state.counters["analysis_s"] = bench.analysisSeconds;
             openedBefore = true;
         }
         times.push_back(seconds);
@@ -123,6 +125,9 @@ void BM_EstimateAppears(benchmark::State& state)
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
+        if (!state.counters.contains("first_s")) {
+            state.counters["first_s"] = seconds;
+        }
         state.counters["estimate_s"] = seconds;
         state.counters["estimate_MB"] = *sheet->state().measuredBytes() / 1e6;
         closeSheet(bench);
