@@ -36,6 +36,25 @@ QString wholeNumber(double value)
     return QString::number(static_cast<long long>(std::trunc(value)));
 }
 
+// Pixels a second each format's encoder gets through at quality Best on an eight-core machine, the whole export
+// included (the demo at 1080p30 by the export verb: H.264 4.2 s, HEVC 5.8 s, ProRes 422 8.8 s for 12 s; ProRes 4444
+// costs about 1.4 times ProRes 422). The software encoders here are several times slower than the hardware ones a
+// fixed rate of 900 million pixels a second stood for, and ProRes is the slowest of them, not the fastest.
+double exportPixelsPerSecond(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::mp4H264:
+        return 175e6;
+    case ExportFormat::mp4HEVC:
+        return 125e6;
+    case ExportFormat::movProRes:
+        return 85e6;
+    case ExportFormat::movProRes4444:
+        return 60e6;
+    }
+    return 125e6;
+}
+
 QString sizeText(double bytes)
 {
     return byteCountText(static_cast<std::int64_t>(std::max(0.0, std::trunc(bytes))));
@@ -560,10 +579,8 @@ QString ExportSheetState::summary() const
         lead = measuring_ ? QStringLiteral("Measuring size\u2026") : QStringLiteral("up to ") + size;
     }
     const QSizeF out = options_.outputSize(source_.canvasSize);
-    double seconds = out.width() * out.height() * options_.frameRate * duration() / 900'000'000.0;
-    if (options_.format == ExportFormat::movProRes) {
-        seconds *= 0.8;
-    }
+    const double seconds =
+        out.width() * out.height() * options_.frameRate * duration() / exportPixelsPerSecond(options_.format);
     const QString time = seconds < 1 ? QStringLiteral("1s")
                          : seconds < 60
                              ? wholeNumber(seconds) + QStringLiteral("s")

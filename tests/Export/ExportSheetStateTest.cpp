@@ -379,6 +379,8 @@ TEST_P(ExportSheetSummaryTest, TheVideoLineNamesSizeCodecRateTimeAndBadge)
     EXPECT_TRUE(state->summary().endsWith(QString::fromUtf8(row.tail))) << state->summary().toStdString();
 }
 
+// The expected time is what this machine's encoders take at quality Best (the demo, 12 s at 1080p30: H.264 about
+// 4 s, HEVC about 6 s, ProRes 422 about 9 s).
 INSTANTIATE_TEST_SUITE_P(
     Rows, ExportSheetSummaryTest,
     testing::Values(
@@ -388,21 +390,49 @@ INSTANTIATE_TEST_SUITE_P(
                          30,
                          ExportFormat::mp4HEVC,
                          false,
-                         " · 1920×1080 · HEVC MP4 · 30 fps · ~4s · no watermark"},
+                         " · 1920×1080 · HEVC MP4 · 30 fps · ~29s · no watermark"},
+        SheetSummaryCase{"demoH264",
+                         {1920, 1080},
+                         12,
+                         30,
+                         ExportFormat::mp4H264,
+                         false,
+                         " · H.264 MP4 · 30 fps · ~4s · no watermark"},
+        SheetSummaryCase{"demoHEVC",
+                         {1920, 1080},
+                         12,
+                         30,
+                         ExportFormat::mp4HEVC,
+                         false,
+                         " · HEVC MP4 · 30 fps · ~5s · no watermark"},
+        SheetSummaryCase{"demoProRes",
+                         {1920, 1080},
+                         12,
+                         30,
+                         ExportFormat::movProRes,
+                         false,
+                         " · ProRes 422 MOV · 30 fps · ~8s · no watermark"},
+        SheetSummaryCase{"demoProRes4444",
+                         {1920, 1080},
+                         12,
+                         30,
+                         ExportFormat::movProRes4444,
+                         false,
+                         " · ProRes 4444 MOV · 30 fps · ~12s · no watermark"},
         SheetSummaryCase{"proresLong",
                          {3840, 2160},
                          600,
                          60,
                          ExportFormat::movProRes,
                          true,
-                         " · 3840×2160 · ProRes 422 MOV · 60 fps · ~5min · with watermark"},
+                         " · 3840×2160 · ProRes 422 MOV · 60 fps · ~59min · with watermark"},
         SheetSummaryCase{"tiny", {640, 360}, 0.5, 30, ExportFormat::mp4H264, false, " · ~1s · no watermark"},
         SheetSummaryCase{
-            "justUnderAMinute", {1000, 1000}, 1797, 30, ExportFormat::mp4H264, false, " · ~59s · no watermark"},
+            "justUnderAMinute", {1000, 1000}, 349.5, 30, ExportFormat::mp4H264, false, " · ~59s · no watermark"},
         SheetSummaryCase{
-            "exactlyAMinute", {1000, 1000}, 1800, 30, ExportFormat::mp4H264, false, " · ~1min · no watermark"},
+            "exactlyAMinute", {1000, 1000}, 350, 30, ExportFormat::mp4H264, false, " · ~1min · no watermark"},
         SheetSummaryCase{
-            "overAMinute", {1000, 1000}, 1830, 30, ExportFormat::mp4H264, false, " · ~2min · no watermark"}),
+            "overAMinute", {1000, 1000}, 356, 30, ExportFormat::mp4H264, false, " · ~2min · no watermark"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportSheetStateTest, AudioGifAndCaptionLinesFollowTheirSettings)
