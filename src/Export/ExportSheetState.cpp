@@ -38,8 +38,8 @@ QString wholeNumber(double value)
 
 // Pixels a second each format's encoder gets through at quality Best on an eight-core machine, the whole export
 // included (the demo at 1080p30 by the export verb: H.264 4.2 s, HEVC 5.8 s, ProRes 422 8.8 s for 12 s; ProRes 4444
-// costs about 1.4 times ProRes 422). The software encoders here are several times slower than the hardware ones a
-// fixed rate of 900 million pixels a second stood for, and ProRes is the slowest of them, not the fastest.
+// costs about 1.4 times ProRes 422). Software encoders are several times slower than hardware ones, and ProRes,
+// which hardware makes cheapest, is the slowest of them here.
 double exportPixelsPerSecond(ExportFormat format)
 {
     switch (format) {
