@@ -101,6 +101,10 @@ CaptionsTextModelTab::CaptionsTextModelTab(QWidget* parent)
     refreshKey();
 }
 
+AIConnectSheet* CaptionsTextModelTab::connectSheet() const {
+    return sheet_;
+}
+
 AIConnectSheet* CaptionsTextModelTab::openConnectSheet()
 {
     if (sheet_) {

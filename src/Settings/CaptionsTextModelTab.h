@@ -26,7 +26,7 @@ public:
     // Shows the connection sheet window-modal over the tab's window; its closing refreshes the key row.
     AIConnectSheet* openConnectSheet();
     // The sheet while it is shown.
-    AIConnectSheet* connectSheet() const { return sheet_; }
+    AIConnectSheet* connectSheet() const;
 
     VPopup* providerPopup() const { return provider_; }
     QLineEdit* baseURLField() const { return baseURL_; }
