@@ -101,7 +101,8 @@ CaptionsTextModelTab::CaptionsTextModelTab(QWidget* parent)
     refreshKey();
 }
 
-AIConnectSheet* CaptionsTextModelTab::connectSheet() const {
+AIConnectSheet* CaptionsTextModelTab::connectSheet() const
+{
     return sheet_;
 }
 

@@ -10,7 +10,8 @@ namespace vorlen {
 
 namespace {
 
-using Wide = __int128;
+// __int128 is a GNU extension; the products of two 64-bit times need it.
+__extension__ typedef __int128 Wide;
 
 Wide wideGcd(Wide a, Wide b)
 {

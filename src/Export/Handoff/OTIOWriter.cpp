@@ -195,7 +195,7 @@ public:
                 Object* range = clipObject["source_range"].objectValue();
                 (*range)["duration"] = rationalTime(fps_, double(remaining));
             }
-            children.push_back(std::move(clipObject));
+            children.emplace_back(std::move(clipObject));
             cursor = item->end();
         }
         return Object{{"OTIO_SCHEMA", "Track.1"}, {"name", name},         {"kind", kind},       {"enabled", true},

@@ -274,14 +274,18 @@ Result<AuthSession, AuthError> AuthClient::session(const QByteArray& data, const
     session.refreshToken = *refreshToken->stringValue();
     const JSONValue* expiresAt = answer["expires_at"];
     const JSONValue* expiresIn = answer["expires_in"];
-    const std::optional<double> absolute = expiresAt != nullptr ? expiresAt->doubleValue() : std::nullopt;
-    const std::optional<double> relative = expiresIn != nullptr ? expiresIn->doubleValue() : std::nullopt;
+    // A missing or non-numeric field reads as NaN, which no range check passes.
+    const auto seconds = [](const JSONValue* field) {
+        return field != nullptr ? field->doubleValue().value_or(std::nan("")) : std::nan("");
+    };
+    const double absolute = seconds(expiresAt);
+    const double relative = seconds(expiresIn);
     const QDateTime start = now.toUTC();
     // Beyond ±10^11 s QDateTime cannot hold the instant; such a number counts as missing.
-    if (absolute && std::fabs(*absolute) < 1e11) {
-        session.expiresAt = QDateTime::fromMSecsSinceEpoch(std::llround(*absolute * 1000.0), Qt::UTC);
-    } else if (relative && std::fabs(*relative) < 1e11) {
-        session.expiresAt = start.addMSecs(std::llround(*relative * 1000.0));
+    if (std::fabs(absolute) < 1e11) {
+        session.expiresAt = QDateTime::fromMSecsSinceEpoch(std::llround(absolute * 1000.0), Qt::UTC);
+    } else if (std::fabs(relative) < 1e11) {
+        session.expiresAt = start.addMSecs(std::llround(relative * 1000.0));
     } else {
         session.expiresAt = start.addSecs(kDefaultTokenLifetime.count());
     }

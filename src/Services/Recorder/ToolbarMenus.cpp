@@ -61,16 +61,19 @@ std::vector<Entry> microphoneMenu(const QString& storedID, const std::vector<Dev
 std::vector<RunningApplication> systemAudioCandidates(const std::vector<RunningApplication>& applications,
                                                       const QString& ownBundleID)
 {
-    std::vector<RunningApplication> kept;
-    std::copy_if(applications.begin(), applications.end(), std::back_inserter(kept),
-                 [&](const RunningApplication& app) {
-                     return app.isRegular && app.bundleID && (ownBundleID.isEmpty() || *app.bundleID != ownBundleID);
-                 });
-    std::stable_sort(kept.begin(), kept.end(), [](const RunningApplication& a, const RunningApplication& b) {
-        return menuSortKey(a.name) < menuSortKey(b.name);
+    // Sorted through pointers: the applications themselves are copied once, in their final order.
+    std::vector<const RunningApplication*> order;
+    for (const RunningApplication& app : applications) {
+        if (app.isRegular && app.bundleID && (ownBundleID.isEmpty() || *app.bundleID != ownBundleID)) {
+            order.push_back(&app);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [](const RunningApplication* a, const RunningApplication* b) {
+        return menuSortKey(a->name) < menuSortKey(b->name);
     });
-    if (kept.size() > 20) {
-        kept.resize(20);
+    std::vector<RunningApplication> kept;
+    for (std::size_t i = 0; i < order.size() && i < 20; ++i) {
+        kept.push_back(*order[i]);
     }
     return kept;
 }

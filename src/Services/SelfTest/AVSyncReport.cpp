@@ -169,8 +169,10 @@ void measureAVSync(const std::vector<ProbeEvent>& probeEvents, const AVSyncRecor
         if (probe.soundOffBy) {
             event.soundLateMs = syncMs(*probe.soundOffBy);
         }
-        const std::optional<double> shownFile =
-            probe.shown ? recording.timeline.timelineTime(*probe.shown) : std::nullopt;
+        std::optional<double> shownFile;
+        if (probe.shown) {
+            shownFile = recording.timeline.timelineTime(*probe.shown);
+        }
         const std::optional<double> targetFile = recording.timeline.timelineTime(probe.target);
         event.afterResume = firstResume < shownFile.value_or(0.0);
         if (shownFile) {
