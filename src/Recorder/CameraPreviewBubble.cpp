@@ -171,10 +171,18 @@ void CameraPreviewBubble::show(const QString& deviceID, const QRectF& visibleFra
         makePanel();
     }
     if (!panel_->isVisible()) {
-        const QPointF origin(visibleFrame.right() - kBubbleSide - 20, visibleFrame.top() + 20);
-        panel_->move(ChromeGeometry::panelPosition(origin, kBubbleSide));
+        placeAgain(visibleFrame);
     }
     panel_->showPanel();
+}
+
+void CameraPreviewBubble::placeAgain(const QRectF& visibleFrame)
+{
+    if (panel_ == nullptr) {
+        return;
+    }
+    const QPointF origin(visibleFrame.right() - kBubbleSide - 20, visibleFrame.top() + 20);
+    panel_->move(ChromeGeometry::panelPosition(origin, kBubbleSide));
 }
 
 void CameraPreviewBubble::repaint()

@@ -36,6 +36,8 @@ public:
     // (global points) when it is not on screen yet; hides it when there is no such camera. The same camera keeps
     // its capture.
     void show(const QString& deviceID, const QRectF& visibleFrame);
+    // Moves a shown bubble to its first place in `visibleFrame`: the screens changed under it.
+    void placeAgain(const QRectF& visibleFrame);
     // Orders the bubble out and stops the camera. Safe at any time.
     void hide();
 

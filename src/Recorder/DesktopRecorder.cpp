@@ -39,8 +39,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include <unistd.h>
@@ -48,6 +50,8 @@
 namespace vorlen {
 
 namespace {
+
+constexpr int kScreenSettleMilliseconds = 200;
 
 // The X server's screens and windows, every device access granted (the desktop asks nobody on X11).
 class DesktopRecorderX11 final : public RecorderDesktop {
@@ -292,14 +296,32 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         // preference says, so that no frame shows it.
         panel->showOn(screen, avoiding, true);
         pills[&pill] = std::move(panel);
+        pillPlaces[&pill] = PillPlace{screen.id, avoiding};
     }
     void closePill(PillModel& pill) override
     {
+        pillPlaces.erase(&pill);
         if (const auto found = pills.find(&pill); found != pills.end()) {
             found->second->detach();
             found->second->hidePanel();
             found->second.release()->deleteLater();
             pills.erase(found);
+        }
+    }
+    // The screens changed (a mode, a display plugged or unplugged): what the old layout placed may be off screen or
+    // adrift, so the toolbar and each pill are placed again, a pill on its display when that is still there.
+    void placeChromeAgain()
+    {
+        if (toolbar != nullptr) {
+            toolbar->placeAgain();
+        }
+        const std::vector<DisplayInfo> displays = desktop.displays();
+        for (const auto& [model, panel] : pills) {
+            const PillPlace& place = pillPlaces[model];
+            const auto display = std::find_if(displays.begin(), displays.end(), [&](const DisplayInfo& candidate) {
+                return candidate.id == place.displayID;
+            });
+            panel->showOn(display != displays.end() ? *display : desktop.screenUnderMouse(), place.avoiding, true);
         }
     }
     void showStatusItem(RecordingStatusItem& item) override { tray = std::make_unique<RecordingTrayItem>(item); }
@@ -573,6 +595,11 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     std::unique_ptr<RecordingToolbarController> toolbar;
     std::unique_ptr<CountdownPanel> countdownPanel;
     std::map<PillModel*, std::unique_ptr<RecordingPillPanel>> pills;
+    struct PillPlace {
+        std::uint32_t displayID = 0;
+        std::optional<QRectF> avoiding;
+    };
+    std::map<PillModel*, PillPlace> pillPlaces;
     std::unique_ptr<RecordingTrayItem> tray;
     QPointer<QObject> activePicker;
     TesseractRecognizerFactory recognizers;
@@ -596,6 +623,30 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
     parts.toolbar = std::make_unique<RecordingToolbarController>(controller_->toolbarModel(), std::move(folder),
                                                                  addresses.soundServer);
     parts.teleprompter.onShownChanged = [&parts] { parts.refreshToolbarNote(); };
+
+    // One change of mode sends several signals per screen; the chrome is placed once they have settled.
+    auto* settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(kScreenSettleMilliseconds);
+    connect(settle, &QTimer::timeout, this, [this] {
+        if (parts_) {
+            parts_->placeChromeAgain();
+        }
+    });
+    const auto changed = [settle] { settle->start(); };
+    const auto watch = [this, changed](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, changed);
+        connect(screen, &QScreen::availableGeometryChanged, this, changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) {
+        watch(screen);
+    }
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, changed](QScreen* screen) {
+        watch(screen);
+        changed();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, changed);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
 }
 
 DesktopRecorder::~DesktopRecorder()

@@ -215,9 +215,18 @@ void RecordingPillPanel::modelChanged()
             flag_->update();
         });
     }
+    // The take goes on, but the person must know what it lacks or changed: the card wears a mark and says what.
+    const QString warnings = model_->warnings().join(QLatin1Char('\n'));
+    setToolTip(warnings);
+    setAccessibleDescription(warnings);
     update();
     pause_->update();
     flag_->update();
+}
+
+bool RecordingPillPanel::showsWarning() const
+{
+    return model_ != nullptr && !model_->warnings().isEmpty();
 }
 
 void RecordingPillPanel::paintEvent(QPaintEvent*)
@@ -242,6 +251,15 @@ void RecordingPillPanel::paintEvent(QPaintEvent*)
     painter.setBrush(dotColour);
     painter.drawEllipse(dot, 5, 5);
     painter.setOpacity(1);
+    if (showsWarning()) {
+        const QRectF badge(dot.x() + 2, card.y() + 5, 12, 12);
+        painter.setBrush(ChromeStyle::orange());
+        painter.drawEllipse(badge);
+        painter.setPen(Qt::black);
+        painter.setFont(ChromeStyle::font(9, QFont::Bold));
+        painter.drawText(badge, Qt::AlignCenter, QStringLiteral("!"));
+        painter.setPen(Qt::NoPen);
+    }
 
     const bool starting = model_->isStarting();
     painter.setFont(starting ? ChromeStyle::font(12, QFont::Medium) : ChromeStyle::font(14, QFont::DemiBold, true));

@@ -40,6 +40,8 @@ public:
     ChromeButton* discardButton() const { return discard_; }
     // The elapsed time, or "Starting" while the take's devices open.
     QString timeText() const;
+    // Whether the card marks that the take has warnings; its tooltip then lists them, oldest first.
+    bool showsWarning() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -122,17 +122,31 @@ void RecordingToolbarController::show()
         panel_->setOpaqueShape(view_->opaqueShape());
     }
     if (place) {
-        QScreen* screen = toolbarScreenUnderMouse();
-        if (screen != nullptr) {
-            const QRectF visible = ChromeGeometry::fromScreen(QRectF(screen->availableGeometry()));
-            panel_->move(
-                ChromeGeometry::panelPosition(ToolbarRules::toolbarOrigin(visible), ToolbarRules::kToolbarHeight));
-        }
+        placePanel();
     }
     panel_->showPanel();
     startMeter();
     startSystemMeter();
     syncCameraPreview();
+}
+
+void RecordingToolbarController::placePanel()
+{
+    if (QScreen* screen = toolbarScreenUnderMouse()) {
+        const QRectF visible = ChromeGeometry::fromScreen(QRectF(screen->availableGeometry()));
+        panel_->move(ChromeGeometry::panelPosition(ToolbarRules::toolbarOrigin(visible), ToolbarRules::kToolbarHeight));
+    }
+}
+
+void RecordingToolbarController::placeAgain()
+{
+    if (!isShown()) {
+        return;
+    }
+    placePanel();
+    if (QScreen* screen = toolbarScreenUnderMouse()) {
+        cameraPreview_->placeAgain(ChromeGeometry::fromScreen(QRectF(screen->availableGeometry())));
+    }
 }
 
 void RecordingToolbarController::syncCameraPreview()

@@ -45,6 +45,9 @@ public:
     void show();
     // Stops both meters and hides the panel (kept for the next show).
     void putAway();
+    // Places a shown panel again on the screen under the pointer, and the camera bubble with it: the screens
+    // changed, and the old place may be off screen. A hidden panel is placed when shown.
+    void placeAgain();
     bool hasPanel() const { return panel_ != nullptr; }
     bool isShown() const;
     void setAbovePickers(bool above);
@@ -77,6 +80,7 @@ private:
     void popUp(const std::vector<ToolbarMenus::Entry>& entries, QWidget* anchor,
                std::function<void(const ToolbarMenus::Entry& chosen)> choose);
     void refresh();
+    void placePanel();
 
     ToolbarModel& model_;
     ToolbarFolderHooks folderHooks_;

@@ -5,6 +5,7 @@
 #include "Services/Recorder/CountdownController.h"
 #include "Services/Recorder/PillModel.h"
 
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,27 @@ TEST(RecordingPillPanelTest, ButtonsCallTheModelAndFollowItsState)
     }
     panel.detach();
     EXPECT_FALSE(bool(model.onChange));
+}
+
+// What a take goes on without, or what changed under it, shows on the pill while it records: a mark on the card
+// and the sentences, oldest first, in its tooltip.
+TEST(RecordingPillPanelTest, MarksTheCardAndSaysTheTakesWarnings)
+{
+    PillModel model;
+    RecordingPillPanel panel(model);
+    panel.show();
+    model.setPaused(true); // the dot stops pulsing, so two pictures of the card differ only by what changed
+    EXPECT_FALSE(panel.showsWarning());
+    EXPECT_TRUE(panel.toolTip().isEmpty());
+    const QImage quiet = panel.grab().toImage();
+
+    model.addWarning(QStringLiteral("The microphone is not recorded: it is gone."));
+    model.addWarning(QStringLiteral("The recorded display changed."));
+    EXPECT_TRUE(panel.showsWarning());
+    EXPECT_EQ(panel.toolTip(),
+              QStringLiteral("The microphone is not recorded: it is gone.\nThe recorded display changed."));
+    EXPECT_NE(panel.grab().toImage(), quiet) << "the card shows the mark";
+    panel.detach();
 }
 
 TEST(RecordingToolbarViewTest, EveryButtonCallsItsCallbackAndLevelsFollowTheDevices)

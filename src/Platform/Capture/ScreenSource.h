@@ -34,6 +34,11 @@ struct ScreenSourceRequest {
     // A window the desktop's own dialog lets the person pick, where no program may name one (Wayland); its picture
     // keeps the window's size. windowID and area are ignored then.
     bool windowFromDialog = false;
+    // A display take: the display `area` lies on (its RandR output on X11, 0 on a server without RandR; on Wayland
+    // the shared screen itself). When that display changes size or place, the picture follows it with `area`'s
+    // margins inside it kept (a left-out panel), so later pictures come at the display's new size. Absent: `area`
+    // stays as asked.
+    std::optional<std::uint32_t> followedDisplay;
 };
 
 struct ScreenSourceCounters {

@@ -135,6 +135,7 @@ Result<std::unique_ptr<X11Connection>> X11Connection::open(const QString& displa
         // Outputs and CRTCs need 1.2.
         if (reply && (reply->major_version > 1 || reply->minor_version >= 2)) {
             found |= std::uint32_t(X11Extension::randr);
+            result->randrFirstEvent_ = randr->first_event;
         }
     }
     if (input) {

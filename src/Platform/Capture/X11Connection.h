@@ -48,9 +48,10 @@ public:
     // Fails with Error::Code::unsupported naming every extension of `extensions` the server lacks, e.g.
     // "The X server at :1 lacks MIT-SHM and DAMAGE, which screen recording needs."
     [[nodiscard]] Result<void> require(std::initializer_list<X11Extension> extensions, const QString& purpose) const;
-    // The first event code of DAMAGE and XFIXES; the major opcode of XInput (its events are generic events).
+    // The first event code of DAMAGE, XFIXES and RANDR; the major opcode of XInput (its events are generic events).
     std::uint8_t damageFirstEvent() const { return damageFirstEvent_; }
     std::uint8_t fixesFirstEvent() const { return fixesFirstEvent_; }
+    std::uint8_t randrFirstEvent() const { return randrFirstEvent_; }
     std::uint8_t inputOpcode() const { return inputOpcode_; }
 
     // The atom of `name`, interned once and cached; 0 when the server refuses.
@@ -71,6 +72,7 @@ private:
     std::uint32_t extensions_ = 0;
     std::uint8_t damageFirstEvent_ = 0;
     std::uint8_t fixesFirstEvent_ = 0;
+    std::uint8_t randrFirstEvent_ = 0;
     std::uint8_t inputOpcode_ = 0;
 
     std::mutex atomMutex_;

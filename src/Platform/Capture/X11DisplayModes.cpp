@@ -113,15 +113,19 @@ bool X11DisplayModes::apply(std::uint32_t displayID, std::uint32_t modeID)
         return false;
     }
     // The X screen must hold the CRTC at its new size; it only grows here, so other displays stay where they are.
-    const int neededWidth = std::max(connection_->rootWidth(), state.crtc->x + mode->width);
-    const int neededHeight = std::max(connection_->rootHeight(), state.crtc->y + mode->height);
-    if (neededWidth != connection_->rootWidth() || neededHeight != connection_->rootHeight()) {
-        const X11Reply<xcb_generic_error_t> error(
+    // Its size now, not when connected: an earlier switch may have changed it.
+    const X11Reply<xcb_get_geometry_reply_t> root(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, connection_->root()), nullptr));
+    const int rootWidth = root ? root->width : connection_->rootWidth();
+    const int rootHeight = root ? root->height : connection_->rootHeight();
+    const int neededWidth = std::max(rootWidth, state.crtc->x + mode->width);
+    const int neededHeight = std::max(rootHeight, state.crtc->y + mode->height);
+    if (neededWidth != rootWidth || neededHeight != rootHeight) {
+        // Servers that size the screen with the CRTC (Xephyr) refuse this; the CRTC's own change below still
+        // fails when the screen cannot hold it.
+        const X11Reply<xcb_generic_error_t> refused(
             xcb_request_check(c, xcb_randr_set_screen_size_checked(c, connection_->root(), std::uint16_t(neededWidth),
                                                                    std::uint16_t(neededHeight), 0, 0)));
-        if (error) {
-            return false;
-        }
     }
     const X11Reply<xcb_randr_set_crtc_config_reply_t> reply(xcb_randr_set_crtc_config_reply(
         c,

@@ -7,8 +7,11 @@
 
 #include <xcb/composite.h>
 #include <xcb/damage.h>
+#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+
+#include <QMargins>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -158,6 +161,28 @@ std::optional<Geometry> windowGeometry(xcb_connection_t* connection, std::uint32
                     reply->height + 2 * reply->border_width};
 }
 
+// Where `output` shows on the X screen now; absent when it is off, unplugged or unknown.
+std::optional<QRect> outputRect(xcb_connection_t* connection, std::uint32_t root, std::uint32_t output)
+{
+    const X11Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            connection, xcb_randr_get_screen_resources_current(connection, root), nullptr));
+    if (!resources) {
+        return std::nullopt;
+    }
+    const X11Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+        connection, xcb_randr_get_output_info(connection, output, resources->config_timestamp), nullptr));
+    if (!info || info->crtc == XCB_NONE || info->connection != XCB_RANDR_CONNECTION_CONNECTED) {
+        return std::nullopt;
+    }
+    const X11Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+        connection, xcb_randr_get_crtc_info(connection, info->crtc, resources->config_timestamp), nullptr));
+    if (!crtc || crtc->mode == XCB_NONE || crtc->width == 0 || crtc->height == 0) {
+        return std::nullopt;
+    }
+    return QRect(crtc->x, crtc->y, crtc->width, crtc->height);
+}
+
 // The child of the root that holds `window`: the window manager's frame, or the window itself without one.
 std::optional<std::uint32_t> topLevel(xcb_connection_t* connection, std::uint32_t root, std::uint32_t window)
 {
@@ -189,6 +214,9 @@ struct X11ScreenSource::Grabber {
     std::uint32_t window = 0;   // the captured top-level window, 0 for the screen
     std::uint32_t damage = 0;
     Geometry area;
+    // A followed display: its RandR output (0: the whole screen), and the area's margins inside it.
+    std::optional<std::uint32_t> followedOutput;
+    QMargins followedMargins;
     bool isMapped = true;
     bool changed = true;
     // Grabs in a row the server refused (the area left the screen).
@@ -203,6 +231,11 @@ struct X11ScreenSource::Grabber {
 
     Result<void> prepare();
     bool nameWindowPixmap();
+    // The followed display's rectangle now: its output's, or the whole screen's without RandR.
+    std::optional<QRect> followedRect();
+    // Moves the area onto the followed display where it shows now. False when the display is gone and the area
+    // left the screen; `error` then says why.
+    bool followDisplay(std::optional<Error>& error);
     void run();
     // False when the source must end; `error` then says why.
     bool handleEvents(std::optional<Error>& error);
@@ -252,6 +285,18 @@ Result<void> X11ScreenSource::Grabber::prepare()
         // The root's size follows the displays: a display unplugged or switched to a smaller mode shrinks it.
         const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(c, drawable, XCB_CW_EVENT_MASK, &events);
+        if (request.followedDisplay) {
+            followedOutput = connection->has(X11Extension::randr) ? *request.followedDisplay : 0;
+            const QRect display = followedRect().value_or(screen);
+            followedMargins = QMargins(
+                std::max(0, wanted.left() - display.left()), std::max(0, wanted.top() - display.top()),
+                std::max(0, display.right() - wanted.right()), std::max(0, display.bottom() - wanted.bottom()));
+            if (connection->has(X11Extension::randr)) {
+                // A display changing mode or place without the screen changing size moves only its CRTC.
+                xcb_randr_select_input(c, drawable,
+                                       XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+            }
+        }
     }
     damage = xcb_generate_id(c);
     xcb_damage_create(c, damage, window ? window : connection->root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
@@ -283,14 +328,49 @@ bool X11ScreenSource::Grabber::nameWindowPixmap()
     return true;
 }
 
+std::optional<QRect> X11ScreenSource::Grabber::followedRect()
+{
+    xcb_connection_t* c = connection->get();
+    if (followedOutput && *followedOutput != 0) {
+        return outputRect(c, connection->root(), *followedOutput);
+    }
+    const auto root = windowGeometry(c, connection->root());
+    return root ? std::optional<QRect>(QRect(0, 0, root->width, root->height)) : std::nullopt;
+}
+
+bool X11ScreenSource::Grabber::followDisplay(std::optional<Error>& error)
+{
+    const std::optional<QRect> display = followedRect();
+    const QRect wanted = display ? display->marginsRemoved(followedMargins) : QRect();
+    if (!display || wanted.width() < 2 || wanted.height() < 2) {
+        // Off or unplugged, perhaps only for a moment within a change: the last place stands while it is on screen.
+        const auto root = windowGeometry(connection->get(), connection->root());
+        if (root && area.x + area.width <= root->width && area.y + area.height <= root->height) {
+            return true;
+        }
+        error = Error::make(Error::Code::notFound, QStringLiteral("The recorded display is no longer available."));
+        return false;
+    }
+    if (wanted != QRect(area.x, area.y, area.width, area.height)) {
+        area = Geometry{wanted.x(), wanted.y(), wanted.width(), wanted.height()};
+        changed = true;
+    }
+    return true;
+}
+
 bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
 {
     xcb_connection_t* c = connection->get();
     bool renamePixmap = false;
+    bool displayChanged = false;
+    const bool hasRandR = connection->has(X11Extension::randr);
     while (X11Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (type == connection->damageFirstEvent() + XCB_DAMAGE_NOTIFY) {
             changed = true;
+        } else if (hasRandR && (type == connection->randrFirstEvent() + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                type == connection->randrFirstEvent() + XCB_RANDR_NOTIFY)) {
+            displayChanged = true;
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
             const int width = configure->width + 2 * configure->border_width;
@@ -298,8 +378,10 @@ bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
             if (window != 0 && configure->window == window && (width != area.width || height != area.height)) {
                 renamePixmap = true;
             }
-            if (window == 0 && configure->window == drawable &&
-                (area.x + area.width > configure->width || area.y + area.height > configure->height)) {
+            if (window == 0 && configure->window == drawable && followedOutput) {
+                displayChanged = true;
+            } else if (window == 0 && configure->window == drawable &&
+                       (area.x + area.width > configure->width || area.y + area.height > configure->height)) {
                 error = Error::make(Error::Code::notFound,
                                     QStringLiteral("The recorded display changed and the recorded area is no longer "
                                                    "on screen."));
@@ -325,6 +407,9 @@ bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
     if (renamePixmap && window != 0) {
         nameWindowPixmap();
         changed = true;
+    }
+    if (displayChanged && followedOutput) {
+        return followDisplay(error);
     }
     return true;
 }

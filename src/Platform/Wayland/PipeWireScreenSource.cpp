@@ -4,6 +4,7 @@
 #include "Platform/Process/ThreadName.h"
 #include "Platform/Wayland/PortalScreenCast.h"
 
+#include <QMargins>
 #include <QPainter>
 
 #include <pipewire/pipewire.h>
@@ -72,6 +73,8 @@ struct PipeWireScreenSource::Stream {
     QImage cursorImage;
     QPoint cursorHotspot;
     std::optional<QPoint> cursorPosition;
+    // A followed screen: the area's margins inside its first picture, kept as its size changes; PipeWire thread.
+    std::optional<QMargins> followedMargins;
 
     std::mutex frameMutex;
     std::condition_variable frameArrived;
@@ -279,7 +282,17 @@ std::optional<QImage> PipeWireScreenSource::Stream::convert(const spa_buffer* bu
     }
     QRect crop(0, 0, width, height);
     if (request.area && !request.windowFromDialog) {
-        crop = request.area->translated(-streamOrigin).intersected(crop);
+        const QRect wanted = request.area->translated(-streamOrigin);
+        if (request.followedDisplay) {
+            if (!followedMargins) {
+                followedMargins =
+                    QMargins(std::max(0, wanted.left()), std::max(0, wanted.top()),
+                             std::max(0, crop.right() - wanted.right()), std::max(0, crop.bottom() - wanted.bottom()));
+            }
+            crop = crop.marginsRemoved(*followedMargins);
+        } else {
+            crop = wanted.intersected(crop);
+        }
         if (crop.isEmpty()) {
             const std::scoped_lock lock(frameMutex);
             outsideArea = true;

@@ -24,7 +24,8 @@ struct PipeWireScreenSourceOptions {
 
 // Captures a Wayland screen, or part of it, through the desktop's screen cast portal: the portal grants a PipeWire
 // stream (its dialog chooses the screen, unless an earlier choice is restored by its token), whose shared-memory
-// frames are converted once into the delivered picture, an area being cut out of the screen's picture as they are.
+// frames are converted once into the delivered picture, an area being cut out of the screen's picture as they are
+// (a followed screen's pictures take its new size when it changes).
 // The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, the
 // newest picture received since the last slot going out as a complete frame, otherwise an idle one.
 // No window can be named on Wayland: a request naming one fails; a request for a window from the desktop's dialog

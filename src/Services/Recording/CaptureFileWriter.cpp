@@ -2,6 +2,7 @@
 
 #include "Platform/Process/HostClock.h"
 #include "Services/Recording/AudioTrackWriter.h"
+#include "Services/Recording/CaptureGeometry.h"
 #include "Services/Recording/CapturePacer.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +47,21 @@ vorlen::Result<bool> appendedOrError(const vorlen::Result<void>& appended)
 CaptureError movieFailure(const Error& error)
 {
     return CaptureError::writerFailed(error.message, error.detail);
+}
+
+// A picture of another size than the movie (the display or window changed size) scaled whole into it, its aspect
+// kept and centred between black bars; one a pixel off (an odd size) fills the movie.
+QImage fittedIntoMovie(const QImage& image, QSize movie)
+{
+    const QRect target = CaptureGeometry::letterboxRect(image.size(), movie);
+    if (target.size() == movie) {
+        return image.scaled(movie, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QImage frame(movie, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.drawImage(target.topLeft(), image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return frame;
 }
 
 CaptureError audioFailure(const QString& path, const CaptureError& error)
@@ -284,7 +301,7 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
         }
         QImage image = frame.image;
         if (image.width() != pixelWidth_ || image.height() != pixelHeight_) {
-            image = image.scaled(pixelWidth_, pixelHeight_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            image = fittedIntoMovie(image, QSize(pixelWidth_, pixelHeight_));
         }
         const auto appended = options_.waitsForEncoder ? appendedOrError(videoWriter_->appendVideo(image, pts))
                                                        : videoWriter_->tryAppendVideo(image, pts);

@@ -113,7 +113,8 @@ public:
     void prepareVideo(QSize size);
 
     // True when the frame was written as a live frame. The first accepted frame starts the take (its host time
-    // is recording time 0) and opens the movie at its size; later frames of another size are scaled to it.
+    // is recording time 0) and opens the movie at its size; later frames of another size are fitted into it whole,
+    // their aspect kept, between black bars.
     bool appendVideo(const CaptureVideoFrame& frame);
     // The screen did not change up to `hostTime`: fills the grid's slots before the one `hostTime` falls in.
     void appendIdle(double hostTime);

@@ -116,4 +116,20 @@ QRectF fit(const QRectF& rect, double aspect, const QRectF& bounds)
     return QRectF(left, top, std::ceil(x + width) - left, std::ceil(y + height) - top);
 }
 
+QRect letterboxRect(QSize picture, QSize frame)
+{
+    const QRect whole(QPoint(0, 0), frame);
+    if (picture.isEmpty() || frame.isEmpty()) {
+        return whole;
+    }
+    const double scale =
+        std::min(double(frame.width()) / double(picture.width()), double(frame.height()) / double(picture.height()));
+    const int width = std::clamp(int(std::lround(picture.width() * scale)), 1, frame.width());
+    const int height = std::clamp(int(std::lround(picture.height() * scale)), 1, frame.height());
+    if (frame.width() - width <= 1 && frame.height() - height <= 1) {
+        return whole;
+    }
+    return QRect((frame.width() - width) / 2, (frame.height() - height) / 2, width, height);
+}
+
 } // namespace vorlen::CaptureGeometry

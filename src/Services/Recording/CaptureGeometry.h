@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
@@ -43,5 +44,10 @@ QRectF snap(const QRectF& rect, const Guides& guides, double distance);
 // centred on `rect`, moved inside `bounds` (right and top corrections win) and widened to whole points. `rect`
 // unchanged for an aspect of 0 or less.
 QRectF fit(const QRectF& rect, double aspect, const QRectF& bounds);
+
+// Where a picture of `picture` pixels lands in a frame of `frame` pixels when scaled whole with its aspect kept and
+// centred: bars fill the rest. A picture within a pixel of the frame's shape fills it all (no bar thinner than a
+// pixel); so does an empty one.
+QRect letterboxRect(QSize picture, QSize frame);
 
 } // namespace vorlen::CaptureGeometry

@@ -557,6 +557,10 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
         });
         if (screen != screens.end()) {
             request.area = sourcePixels(*screen, plan.sourceRect);
+            // A display take records the display, whatever size it turns to; an area stays where it was drawn.
+            if (options_.target.kind == CaptureTarget::Kind::display) {
+                request.followedDisplay = screen->displayID;
+            }
         }
     }
     session_ = std::make_unique<ScreenCaptureSession>(*writer_);

@@ -75,6 +75,8 @@ ScreenCaptureSession::~ScreenCaptureSession()
 
 Result<void> ScreenCaptureSession::startScreen(std::unique_ptr<ScreenSource> source, const ScreenSourceRequest& request)
 {
+    // A window's pictures change size whenever it is resized; only a display's change is news.
+    isWindowTake_ = request.windowID != 0 || request.windowFromDialog;
     const Result<void> started = source->start(
         request, [this](const ScreenFrame& frame) { handleFrame(frame); },
         [this](const Error& error) {
@@ -172,6 +174,17 @@ void ScreenCaptureSession::handleFrame(const ScreenFrame& frame)
             const std::scoped_lock lock(countersMutex_);
             ++counters_.complete;
         }
+        const QSize size = frame.image.size();
+        if (!isWindowTake_ && lastPictureSize_.isValid() && size != lastPictureSize_ && onWarning) {
+            onWarning(QStringLiteral("The recorded display changed from %1 × %2 to %3 × %4 pixels during the "
+                                     "recording: the recording keeps its first size and shows the display whole in "
+                                     "it, its proportions kept.")
+                          .arg(lastPictureSize_.width())
+                          .arg(lastPictureSize_.height())
+                          .arg(size.width())
+                          .arg(size.height()));
+        }
+        lastPictureSize_ = size;
         writer_.appendVideo(CaptureVideoFrame{frame.image, frame.hostTime});
         return;
     }

@@ -5,6 +5,7 @@
 #include "Platform/Capture/AudioCapture.h"
 #include "Platform/Capture/ScreenSource.h"
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -61,7 +62,8 @@ public:
 
     // Set before the sources start. onStop: the screen source ended by itself (the window closed, the server went
     // away), once, on the source's thread. onMicLevel: the microphone's meter level 0…1, on its thread. onWarning:
-    // an audio device went away mid-take (the take goes on with silence), on its thread.
+    // an audio device went away mid-take (the take goes on with silence), or the recorded display changed size (the
+    // take keeps its size, later pictures fitted into it), on the source's thread.
     std::function<void(const Error& error)> onStop;
     std::function<void(float level)> onMicLevel;
     std::function<void(const QString& sentence)> onWarning;
@@ -94,6 +96,9 @@ private:
     std::unique_ptr<AudioCapture> systemAudio_;
     std::unique_ptr<AudioCapture> microphone_;
     ScreenSourceCounters lastScreenCounters_;
+    // Set before the picture starts, then read on the source's thread only.
+    bool isWindowTake_ = false;
+    QSize lastPictureSize_;
 
     mutable std::mutex countersMutex_;
     // Guarded by countersMutex_:

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -157,6 +158,48 @@ TEST(X11ScreenSourceResizeTest, AnAreaThatLeavesTheScreenEndsTheSource)
     ASSERT_TRUE(deliveries.stopError());
     EXPECT_EQ(deliveries.stopError()->message,
               QStringLiteral("The recorded display changed and the recorded area is no longer on screen."));
+}
+
+// A display take follows its display through a larger and a smaller mode, keeping the margin it left out at the
+// top (a panel), instead of recording the old corner or ending.
+TEST(X11ScreenSourceResizeTest, AFollowedDisplayIsReadAtItsNewSize)
+{
+    QString why;
+    XServer::Options options;
+    options.nested = true;
+    const auto server = XServer::start(options, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    auto desktop = X11DesktopInfo::open(server->display());
+    ASSERT_TRUE(desktop);
+    const std::uint32_t displayID = (*desktop)->screens().front().displayID;
+    auto modes = X11DisplayModes::open(server->display());
+    ASSERT_TRUE(modes);
+    const std::vector<DisplayMode> all = (*modes)->modes(displayID);
+    const auto sized = [&](int width, int height) {
+        return std::find_if(all.begin(), all.end(),
+                            [&](const DisplayMode& mode) { return mode.width == width && mode.height == height; });
+    };
+    ASSERT_NE(sized(1600, 1200), all.end()) << "Xephyr offers 1600 x 1200";
+    ASSERT_NE(sized(800, 600), all.end());
+
+    X11ScreenSource source(server->display());
+    Deliveries deliveries;
+    ScreenSourceRequest request{0, QRect(0, 24, 1280, 696), 30};
+    request.followedDisplay = displayID;
+    ASSERT_TRUE(source.start(request, deliveries.frameHandler(), deliveries.stopHandler()));
+    ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return image.size() == QSize(1280, 696); }));
+
+    for (const QSize size : {QSize(1600, 1200), QSize(800, 600)}) {
+        const std::size_t before = deliveries.count();
+        ASSERT_TRUE((*modes)->apply(displayID, sized(size.width(), size.height())->id)) << size.width();
+        EXPECT_TRUE(deliveries.waitForComplete(before, [&](const QImage& image) {
+            return image.size() == size - QSize(0, 24);
+        })) << size.width();
+    }
+    source.stop();
+    EXPECT_FALSE(deliveries.stopError());
 }
 
 TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)

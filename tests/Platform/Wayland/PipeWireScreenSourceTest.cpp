@@ -6,6 +6,8 @@
 #include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Services/Recording/CapturePlatform.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -169,6 +171,41 @@ TEST_F(PipeWireScreenSourceTest, AnAreaIsCutFromTheScreen)
     EXPECT_EQ(deliveries.first.pixel(5, 5), kMovingRed);
     EXPECT_EQ(deliveries.first.pixel(35, 5), kMovingGreen);
     EXPECT_EQ(deliveries.first.pixel(5, 35), kMovingGreen);
+}
+
+// Asks sway to show its one output at `size`; false when it refuses.
+bool setOutputSize(QSize size)
+{
+    QProcess swaymsg;
+    swaymsg.start(QStringLiteral("swaymsg"),
+                  {QStringLiteral("output"), QStringLiteral("HEADLESS-1"), QStringLiteral("resolution"),
+                   QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+    return swaymsg.waitForFinished(10000) && swaymsg.exitStatus() == QProcess::NormalExit && swaymsg.exitCode() == 0;
+}
+
+// A display take follows its screen when the output is resized: the later pictures come whole at the new size,
+// not cut to the old one.
+TEST_F(PipeWireScreenSourceTest, AFollowedScreenIsDeliveredAtItsNewSize)
+{
+    PipeWireScreenSource source;
+    PipeWireDeliveries deliveries;
+    ScreenSourceRequest request;
+    request.area = QRect(QPoint(0, 0), test::WaylandDesktop::kScreenSize);
+    request.followedDisplay = 0;
+    ASSERT_TRUE(source.start(request, deliveries.handler(), {}));
+    EXPECT_TRUE(deliveries.waitForFirst());
+    const QSize larger(1600, 1200);
+    ASSERT_TRUE(setOutputSize(larger));
+    bool followed = false;
+    const double deadline = hostTimeNow() + 15;
+    while (!followed && hostTimeNow() < deadline) {
+        sleepUntilHostTime(hostTimeNow() + 0.05);
+        const std::scoped_lock lock(deliveries.mutex);
+        followed = deliveries.last.size() == larger;
+    }
+    source.stop();
+    EXPECT_TRUE(setOutputSize(test::WaylandDesktop::kScreenSize));
+    EXPECT_TRUE(followed);
 }
 
 TEST_F(PipeWireScreenSourceTest, WhatWaylandCannotCaptureFailsToStart)

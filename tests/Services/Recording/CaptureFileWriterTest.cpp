@@ -162,6 +162,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, PreparedVideoTest,
                                          PreparedCase{"noFrames", QSize(64, 36), QSize()}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The display grew taller mid-take: its later pictures keep their shape inside the movie's 64 x 36 (16:9), whole
+// and centred between black bars, instead of being squeezed into it.
+TEST(CaptureFileWriterTest, ALaterFrameOfAnotherShapeKeepsItsAspectBetweenBars)
+{
+    const QTemporaryDir folder;
+    CaptureFileWriter::Options options = gridOptions(folder.path());
+    options.systemAudio = false;
+    options.microphone = false;
+    CaptureFileWriter writer(options);
+    QImage written;
+    writer.frameTap = [&](std::int64_t, const QImage& image) { written = image; };
+    ASSERT_TRUE(writer.appendVideo({solidFrame(40), kStart}));
+    ASSERT_TRUE(writer.appendVideo({solidFrame(255, QSize(48, 48)), kStart + 1.0 / kRate}));
+
+    // 48 x 48 at 36 / 48 is 36 x 36, at x = (64 - 36) / 2 = 14.
+    ASSERT_EQ(written.size(), QSize(64, 36));
+    const QRect picture(14, 0, 36, 36);
+    for (int y = 0; y < written.height(); ++y) {
+        for (int x = 0; x < written.width(); ++x) {
+            const int expected = picture.contains(x, y) ? 255 : 0;
+            ASSERT_EQ(qGray(written.pixel(x, y)), expected) << x << "," << y;
+        }
+    }
+    const auto finished = writer.finish(kStart + 2.0 / kRate);
+    ASSERT_TRUE(finished) << finished.error().errorDescription().toStdString();
+    EXPECT_EQ(QSize(finished->pixelWidth, finished->pixelHeight), QSize(64, 36));
+    const std::optional<takeprobe::ProbedStream> stream = probeStream(finished->screenURL);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(QSize(stream->width, stream->height), QSize(64, 36));
+}
+
 TEST(CaptureFileWriterTest, PausesAndTheStopMarkGateFrames)
 {
     const QTemporaryDir folder;

@@ -68,5 +68,34 @@ TEST(CaptureGeometryTest, FitsAnAspectInsideBounds)
     EXPECT_EQ(fit(QRectF(0, 0, 100, 100), 3, bounds), QRectF(0, 33, 100, 34));
 }
 
+struct LetterboxCase {
+    const char* name;
+    QSize picture;
+    QSize frame;
+    QRect expected;
+};
+
+class LetterboxTest : public testing::TestWithParam<LetterboxCase> {};
+
+TEST_P(LetterboxTest, ScalesThePictureWholeWithItsAspectBetweenBars)
+{
+    EXPECT_EQ(letterboxRect(GetParam().picture, GetParam().frame), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LetterboxTest,
+    testing::Values(
+        // 1600 x 1200 into 1280 x 720: the height limits, 0.6 -> 960 x 720, bars of 160 at the sides.
+        LetterboxCase{"tallerDisplayGetsSideBars", {1600, 1200}, {1280, 720}, {160, 0, 960, 720}},
+        // 1280 x 1024 into 1280 x 720: 0.703125 -> 900 x 720, centred at (1280 - 900) / 2 = 190.
+        LetterboxCase{"squarerDisplayGetsSideBars", {1280, 1024}, {1280, 720}, {190, 0, 900, 720}},
+        // 1920 x 600 into 1280 x 720: the width limits, 2/3 -> 1280 x 400, bars of 160 above and below.
+        LetterboxCase{"widerDisplayGetsTopAndBottomBars", {1920, 600}, {1280, 720}, {0, 160, 1280, 400}},
+        LetterboxCase{"sameShapeFillsTheFrame", {1920, 1080}, {1280, 720}, {0, 0, 1280, 720}},
+        // 1281 x 721 at 720 / 721 is 1279.2 x 720: a bar under a pixel is no bar.
+        LetterboxCase{"oddPixelFillsTheFrame", {1281, 721}, {1280, 720}, {0, 0, 1280, 720}},
+        LetterboxCase{"emptyPictureFillsTheFrame", {0, 0}, {1280, 720}, {0, 0, 1280, 720}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 } // namespace
 } // namespace vorlen

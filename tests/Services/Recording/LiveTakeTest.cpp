@@ -9,7 +9,9 @@
 #include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/SecureFieldProbe.h"
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/Media/VideoReader.h"
 #include "Platform/Process/HostClock.h"
 #include "TakeProbe.h"
 
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -485,6 +488,102 @@ INSTANTIATE_TEST_SUITE_P(Rows, LiveTakeMissingDeviceTest,
                                          MissingDeviceCase{"microphone", RecordingStartStep::microphone,
                                                            "The microphone is not recorded: ", "mic.m4a"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The display grows from 1280 x 720 to 1600 x 1200 mid-take: the take follows it, the movie keeps its 1280 x 720
+// with the taller display whole in it between bars at the sides (not squeezed, not cut to its old corner), and the
+// person is told at once and again with the saved take.
+TEST(LiveTakeDisplayChangeTest, AGrownDisplayIsRecordedWholeWithItsAspectAndTheChangeIsTold)
+{
+    QString why;
+    test::XServer::Options serverOptions;
+    serverOptions.nested = true;
+    const auto server = test::XServer::start(serverOptions, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server->display());
+    ASSERT_TRUE(desktop);
+    const ShareableContent content = shareableContent((*desktop)->screens(), {});
+    ASSERT_EQ(content.displays.size(), 1u);
+    Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(server->display());
+    ASSERT_TRUE(modes);
+    const std::uint32_t displayID = content.displays.front().id;
+    const std::vector<DisplayMode> all = (*modes)->modes(displayID);
+    const auto larger = std::find_if(all.begin(), all.end(),
+                                     [](const DisplayMode& mode) { return mode.width == 1600 && mode.height == 1200; });
+    ASSERT_NE(larger, all.end()) << "Xephyr offers 1600 x 1200";
+    test::TestWindow window(server->display(), QRect(0, 0, 1280, 720), Qt::white);
+
+    const QTemporaryDir root;
+    const QString projects = root.filePath(QStringLiteral("Projects"));
+    RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()), projects);
+    options.projectsFolder = projects;
+    options.frameRate = kLiveRate;
+    options.systemAudioSource = QStringLiteral("none");
+    options.recordEvents = false;
+    CaptureSettings settings;
+    settings.saving.projectsFolder = projects;
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, settings);
+    ASSERT_TRUE(made) << made.error().message.toStdString();
+    RecordingEngine& engine = **made;
+    std::mutex toldMutex;
+    std::vector<QString> told;
+    engine.onProblem = [&](const CaptureError& error) {
+        const std::scoped_lock lock(toldMutex);
+        told.push_back(error.errorDescription());
+    };
+    RecordingSourceAddresses addresses;
+    addresses.display = server->display();
+    addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
+    addresses.buses.session = QStringLiteral("unix:path=/nonexistent/session_bus");
+    const Result<void> started = engine.start(RecordingSources::x11(addresses));
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return engine.writer().elapsed(hostTimeNow()) >= 1.0; }));
+
+    ASSERT_TRUE((*modes)->apply(displayID, larger->id));
+    window.moveResize(QRect(0, 0, 1600, 1200));
+    window.fill(Qt::white);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::scoped_lock lock(toldMutex);
+        return !told.empty();
+    }));
+    const double changedAt = engine.writer().elapsed(hostTimeNow());
+    ASSERT_TRUE(test::waitUntil([&] { return engine.writer().elapsed(hostTimeNow()) >= changedAt + 1.0; }));
+    const Result<RecordingOutput> output = engine.stop(hostTimeNow());
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+
+    const QString sentence = QStringLiteral("The recorded display changed from 1280 × 720 to 1600 × 1200 pixels during "
+                                            "the recording: the recording keeps its first size and shows the display "
+                                            "whole in it, its proportions kept.");
+    {
+        const std::scoped_lock lock(toldMutex);
+        EXPECT_EQ(told, std::vector<QString>{sentence});
+    }
+    ASSERT_EQ(output->writer.captureErrors.size(), 1u);
+    EXPECT_EQ(output->writer.captureErrors.front().errorDescription(), sentence);
+
+    const QString movie = QDir(output->url).filePath(QStringLiteral("screen.mov"));
+    const std::optional<takeprobe::ProbedStream> screen = probeStream(movie);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(QSize(screen->width, screen->height), QSize(1280, 720));
+    Result<VideoReader> reader = VideoReader::open(movie);
+    ASSERT_TRUE(reader) << reader.error().message.toStdString();
+    const auto grey = [](const VideoFrame& frame, int x, int y) { return qGray(frame.image.pixel(x, y)); };
+    // Before the change the white window fills the picture; after it, 1600 x 1200 at 0.6 is 960 x 720 from x 160.
+    const Result<std::optional<VideoFrame>> before = reader->frameAt(0.5);
+    ASSERT_TRUE(before && *before);
+    for (const int x : {60, 640, 1220}) {
+        EXPECT_GT(grey(**before, x, 360), 200) << "before, x " << x;
+    }
+    const Result<std::optional<VideoFrame>> after = reader->frameAt(output->writer.duration - 0.2);
+    ASSERT_TRUE(after && *after);
+    for (const int x : {60, 140, 1140, 1220}) {
+        EXPECT_LT(grey(**after, x, 360), 40) << "bar at x " << x;
+    }
+    for (const QPoint point : {QPoint(180, 20), QPoint(640, 360), QPoint(1100, 700)}) {
+        EXPECT_GT(grey(**after, point.x(), point.y()), 200) << "display at " << point.x() << "," << point.y();
+    }
+}
 
 } // namespace
 } // namespace vorlen

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -76,6 +77,92 @@ INSTANTIATE_TEST_SUITE_P(Rows, DeviceLatencyTest,
                                          DeviceLatencyCase{"microphoneLatency", 0.012, 0.988},
                                          DeviceLatencyCase{"monitorPlaysLater", -0.004, 1.004}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A screen source the test drives: it hands each picture on at once.
+class ScriptedScreen final : public ScreenSource {
+public:
+    Result<void> start(const ScreenSourceRequest&, FrameHandler onFrame, StopHandler) override
+    {
+        onFrame_ = std::move(onFrame);
+        return {};
+    }
+    void stop() override {}
+    ScreenSourceCounters counters() const override { return {}; }
+
+    void deliver(QSize size, double hostTime)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        onFrame_(ScreenFrame{ScreenFrame::Status::complete, picture, hostTime});
+    }
+
+private:
+    FrameHandler onFrame_;
+};
+
+struct SizeChangeCase {
+    const char* name;
+    ScreenSourceRequest request;
+    std::vector<QSize> sizes;
+    std::vector<QString> expectedWarnings;
+};
+
+class SizeChangeTest : public testing::TestWithParam<SizeChangeCase> {};
+
+// A display that changes size mid-take is news for the person; a window that is resized is not.
+TEST_P(SizeChangeTest, WarnsWhenTheDisplayChangesSize)
+{
+    const QTemporaryDir folder;
+    CaptureFileWriter::Options options;
+    options.folder = folder.path();
+    options.frameRate = 30;
+    options.constantFrameRate = true;
+    options.realTimePacer = false;
+    options.waitsForEncoder = true;
+    options.systemAudio = false;
+    CaptureFileWriter writer(options);
+    ScreenCaptureSession session(writer);
+    std::vector<QString> warnings;
+    session.onWarning = [&](const QString& sentence) { warnings.push_back(sentence); };
+    auto source = std::make_unique<ScriptedScreen>();
+    ScriptedScreen& screen = *source;
+    ASSERT_TRUE(session.startScreen(std::move(source), GetParam().request));
+    for (std::size_t i = 0; i < GetParam().sizes.size(); ++i) {
+        screen.deliver(GetParam().sizes[i], kSessionStart + double(i) / 30);
+    }
+    session.stop();
+    EXPECT_EQ(warnings, GetParam().expectedWarnings);
+}
+
+ScreenSourceRequest displayRequest()
+{
+    ScreenSourceRequest request;
+    request.area = QRect(0, 0, 64, 36);
+    request.followedDisplay = 1;
+    return request;
+}
+
+ScreenSourceRequest windowRequest()
+{
+    ScreenSourceRequest request;
+    request.windowID = 0x400001;
+    return request;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SizeChangeTest,
+    testing::Values(SizeChangeCase{"steadyDisplay", displayRequest(), {{64, 36}, {64, 36}, {64, 36}}, {}},
+                    SizeChangeCase{"grownThenShrunkDisplay",
+                                   displayRequest(),
+                                   {{64, 36}, {80, 60}, {80, 60}, {32, 18}},
+                                   {QStringLiteral("The recorded display changed from 64 × 36 to 80 × 60 pixels during "
+                                                   "the recording: the recording keeps its first size and shows the "
+                                                   "display whole in it, its proportions kept."),
+                                    QStringLiteral("The recorded display changed from 80 × 60 to 32 × 18 pixels during "
+                                                   "the recording: the recording keeps its first size and shows the "
+                                                   "display whole in it, its proportions kept.")}},
+                    SizeChangeCase{"resizedWindow", windowRequest(), {{64, 36}, {80, 60}, {32, 18}}, {}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen
