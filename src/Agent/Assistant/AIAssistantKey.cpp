@@ -1,6 +1,7 @@
 #include "Agent/Assistant/AIAssistantKey.h"
 
 #include "Agent/Assistant/LLMClient.h"
+#include "Platform/Network/Loopback.h"
 
 #include <QUrl>
 
@@ -38,7 +39,7 @@ QCoro::Task<std::optional<QString>> test(QString baseURL, QString key)
     }
     LLMClient client(QUrl(base, QUrl::StrictMode), QString(),
                      key.isEmpty() ? std::nullopt : std::optional<QString>(key));
-    if (client.hasKey() && scheme == QLatin1String("http") && !LLMClient::isLocalHost(models)) {
+    if (client.hasKey() && scheme == QLatin1String("http") && !Loopback::isLoopbackURL(models)) {
         co_return QStringLiteral("Use an https address for a service on another computer, so the key does not "
                                  "travel unencrypted.");
     }

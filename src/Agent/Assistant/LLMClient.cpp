@@ -2,9 +2,9 @@
 
 #include "Agent/Assistant/TurnCancel.h"
 #include "Core/Settings/Prefs.h"
-#include "Platform/Secrets/VorlenKeychain.h"
-
 #include "Platform/Network/CurlTransfer.h"
+#include "Platform/Network/Loopback.h"
+#include "Platform/Secrets/VorlenKeychain.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -176,12 +176,6 @@ LLMClient::LLMClient(QUrl baseURL, QString model, std::optional<QString> apiKey)
 {
 }
 
-bool LLMClient::isLocalHost(const QUrl& url)
-{
-    const QString host = url.host(QUrl::FullyEncoded);
-    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
-}
-
 std::optional<LLMClient> LLMClient::fromSettings()
 {
     QString text = Prefs::value(Prefs::aiBaseURL);
@@ -199,7 +193,7 @@ std::optional<LLMClient> LLMClient::fromSettings()
     if (text.isEmpty() || !url.isValid() || url.host().isEmpty()) {
         return std::nullopt;
     }
-    const bool isLocal = isLocalHost(url);
+    const bool isLocal = Loopback::isLoopbackURL(url);
     // A key must never travel in the clear: away from this computer only https is used.
     if (!isLocal && url.scheme() != QLatin1String("https")) {
         return std::nullopt;

@@ -93,11 +93,10 @@ public:
     LLMClient(QUrl baseURL, QString model, std::optional<QString> apiKey = std::nullopt);
 
     // A client from "settings.ai.baseURL", "settings.ai.model" and the keyring item ("Vorlen.AI", "apiKey"); none
-    // when the address is empty or unusable, when it is not https on a host other than "localhost" or
-    // "127.0.0.1", or when such a host has no key. Reads the settings and the keyring (may block on it) each time.
+    // when the address is empty or unusable, when it is not https on a host other than this computer
+    // (Loopback::isLoopbackURL), or when such a host has no key. Reads the settings and the keyring (may block on
+    // it) each time.
     static std::optional<LLMClient> fromSettings();
-    // Exactly "localhost" or "127.0.0.1".
-    static bool isLocalHost(const QUrl& url);
 
     const QUrl& baseURL() const { return baseURL_; }
     const QString& model() const { return model_; }

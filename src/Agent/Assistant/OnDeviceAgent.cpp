@@ -2,13 +2,14 @@
 
 #include "Agent/Framework/AgentToolbox.h"
 #include "Core/Settings/Prefs.h"
+#include "Platform/Network/Loopback.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QUrl>
 
 #include <qcoro/qcorosignal.h>
 
@@ -48,9 +49,9 @@ Result<QUrl, QString> onDeviceConfiguredURL()
         return QStringLiteral("Set the address of a model server on this computer (llama-server, Ollama…) to use "
                               "the offline model.");
     }
-    if (!isLoopback(url)) {
-        return QStringLiteral("The offline model must run on this computer: its address has to be localhost or "
-                              "127.0.0.1, so nothing leaves your computer.");
+    if (!Loopback::isLoopbackURL(url)) {
+        return QStringLiteral("The offline model must run on this computer: its address has to be localhost, "
+                              "127.0.0.1 or [::1], so nothing leaves your computer.");
     }
     return url;
 }
@@ -82,16 +83,6 @@ QString onDeviceShortDescription(const QString& description)
 }
 
 } // namespace
-
-bool isLoopback(const QUrl& url)
-{
-    const QString host = url.host();
-    if (host == QLatin1String("localhost")) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 Availability availability()
 {

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -63,8 +62,6 @@ QCoro::Task<Availability> probe();
 // The client of the local server from "agent.local.baseURL" and "agent.local.model" (the probed first model when
 // empty); none when the address is unusable or not loopback. No key is ever sent.
 std::optional<LLMClient> localClient();
-// localhost, 127.0.0.0/8 and ::1.
-bool isLoopback(const QUrl& url);
 
 // The 15 curated tools, in their fixed order.
 const std::vector<Curated>& toolset();

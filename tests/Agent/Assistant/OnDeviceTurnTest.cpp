@@ -297,13 +297,6 @@ TEST(OnDeviceToolsTest, SchemasAreReducedToFirstSentencesSimpleTypesAndShortEnum
 TEST(OnDeviceAvailabilityTest, OnlyALoopbackServerThatAnswersIsAvailable)
 {
     fixtures::PrivatePrefs prefs;
-    for (const char* url : {"http://localhost:1/v1", "http://127.0.0.5/v1", "http://[::1]:8080/v1"}) {
-        EXPECT_TRUE(OnDeviceAgent::isLoopback(QUrl(QString::fromLatin1(url)))) << url;
-    }
-    for (const char* url : {"http://192.168.1.2/v1", "http://localhost.example.com/v1", "http://[::2]/v1"}) {
-        EXPECT_FALSE(OnDeviceAgent::isLoopback(QUrl(QString::fromLatin1(url)))) << url;
-    }
-
     LoopbackChatServer server;
     server.setModels({"qwen-small", "other"});
     ASSERT_TRUE(Prefs::set(Prefs::agentLocalBaseURL, server.baseURL()).has_value());
