@@ -4,14 +4,17 @@
 #include "Core/Settings/Prefs.h"
 #include "Platform/Network/Loopback.h"
 
-#include <QCoreApplication>
+#include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
+#include <QVariant>
 
 #include <qcoro/qcorosignal.h>
+
+#include <memory>
+#include <optional>
 
 namespace vorlen::OnDeviceAgent {
 
@@ -56,18 +59,33 @@ Result<QUrl, QString> onDeviceConfiguredURL()
     return url;
 }
 
-QNetworkAccessManager& onDeviceNetwork()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    return *shared;
-}
-
 struct OnDeviceReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
+
+// What a GET brought back: the HTTP status (none when no HTTP reply came: no connection, time-out, a failed
+// handshake) and the body.
+struct OnDeviceAnswer {
+    std::optional<int> status;
+    QByteArray body;
+};
+
+QCoro::Task<OnDeviceAnswer> onDeviceGet(QNetworkAccessManager& network, QUrl url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kProbeTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply, OnDeviceReplyDeleter> reply(network.get(request));
+    if (!reply->isFinished()) {
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        // Nothing to read: a reply that failed this way is closed.
+        co_return OnDeviceAnswer{};
+    }
+    co_return OnDeviceAnswer{status.toInt(), reply->readAll()};
+}
 
 // The schema description cut to its first sentence and to 140 characters.
 QString onDeviceShortDescription(const QString& description)
@@ -108,19 +126,26 @@ QCoro::Task<Availability> probe()
         path.chop(1);
     }
     models.setPath(path + QStringLiteral("/models"));
-    QNetworkRequest request(models);
-    request.setTransferTimeout(kProbeTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const std::unique_ptr<QNetworkReply, OnDeviceReplyDeleter> reply(onDeviceNetwork().get(request));
-    if (!reply->isFinished()) {
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    // A manager of the probe's own: its connection thread ends with the probe. A manager kept until the process
+    // ends closes its https connections after Qt's TLS layer is gone, which warns (Qt 6.4).
+    QNetworkAccessManager network;
+    const OnDeviceAnswer answer = co_await onDeviceGet(network, models);
+    const QString shown = url->toString(QUrl::RemoveUserInfo);
+    Availability result{false, QStringLiteral("The model server at %1 is not answering.").arg(shown)};
+    if (!answer.status && models.scheme() == QLatin1String("https")) {
+        // A server that speaks plain http cannot answer the encrypted greeting; over loopback, asking it in plain
+        // http leaks nothing and tells the user what to write instead.
+        QUrl plain = models;
+        plain.setScheme(QStringLiteral("http"));
+        if ((co_await onDeviceGet(network, plain)).status) {
+            result.detail =
+                QStringLiteral("The model server at %1 speaks plain http, not https: start its address with http://.")
+                    .arg(shown);
+        }
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    Availability result{
-        false, QStringLiteral("The model server at %1 is not answering.").arg(url->toString(QUrl::RemoveUserInfo))};
-    if (status >= 200 && status <= 299) {
+    if (answer.status && *answer.status >= 200 && *answer.status <= 299) {
         QStringList ids;
-        if (Result<JSONValue> parsed = JSONValue::parse(reply->readAll())) {
+        if (Result<JSONValue> parsed = JSONValue::parse(answer.body)) {
             const JSONValue* data = (*parsed)[QStringLiteral("data")];
             // Ollama's own listing says "models"; the compatible one says "data".
             if (data == nullptr || data->arrayValue() == nullptr) {

@@ -75,6 +75,18 @@ TEST_F(AskVerbTest, WithoutAModelOnThisComputerItSaysWhyAndExitsWith3)
     EXPECT_TRUE(elsewhere.out.contains(QStringLiteral("nothing leaves your computer"))) << elsewhere.out.toStdString();
 }
 
+TEST_F(AskVerbTest, AnHttpsAddressOfAPlainServerIsNamedAsSuch)
+{
+    pointAt(QStringLiteral("https://127.0.0.1:%1/v1").arg(server_.port()));
+    const ProcessRun run = vorlen_.run({"ask", bundle_, "zoom in"});
+    EXPECT_EQ(run.status, 3) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("The model server at https://127.0.0.1:%1/v1 speaks plain http, not https: start "
+                                      "its address with http://.\n")
+                           .arg(server_.port()));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_TRUE(server_.requests().empty());
+}
+
 TEST_F(AskVerbTest, ARequestRunsItsToolsOnTheProjectFileAndPrintsTheTranscript)
 {
     server_.enqueue(LoopbackChatServer::toolCalls({{"v", "set_canvas", R"({"preset":"9:16"})"}}));
