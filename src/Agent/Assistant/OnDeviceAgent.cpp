@@ -8,11 +8,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVariant>
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -342,6 +344,87 @@ std::vector<CompactTool> compactTools()
         schemas.emplace(name, tool.inputSchema());
     }
     return compactTools(toolset(), schemas);
+}
+
+bool offers(const std::vector<CompactTool>& offered, const QString& name)
+{
+    return std::any_of(offered.begin(), offered.end(), [&](const CompactTool& tool) { return tool.name == name; });
+}
+
+std::optional<QString> unofferedArgument(const std::vector<CompactTool>& offered, const QString& name,
+                                         const QString& json)
+{
+    const auto tool =
+        std::find_if(offered.begin(), offered.end(), [&](const CompactTool& entry) { return entry.name == name; });
+    const Result<JSONValue> parsed = JSONValue::parse(json);
+    if (tool == offered.end() || !parsed || parsed->objectValue() == nullptr) {
+        return std::nullopt;
+    }
+    for (const auto& member : *parsed->objectValue()) {
+        const QString& key = member.first;
+        // A null is no value: the catalogue reads it as absent.
+        const bool isOffered = key == QLatin1String("project") || member.second.isNull() ||
+                               std::any_of(tool->properties.begin(), tool->properties.end(),
+                                           [&](const CompactProperty& property) { return property.name == key; });
+        if (!isOffered) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+QString withinOffer(const QString& text, const QString& toolName, const std::vector<CompactTool>& offered)
+{
+    const auto found =
+        std::find_if(offered.begin(), offered.end(), [&](const CompactTool& tool) { return tool.name == toolName; });
+    const auto isOfferedArgument = [&](const QString& name) {
+        return found != offered.end() &&
+               std::any_of(found->properties.begin(), found->properties.end(),
+                           [&](const CompactProperty& property) { return property.name == name; });
+    };
+    const std::map<QString, AgentTool>& catalogue = AgentToolbox::byName();
+    const auto called = catalogue.find(toolName);
+    const auto isHiddenArgument = [&](const QString& name) {
+        if (called == catalogue.end() || isOfferedArgument(name)) {
+            return false;
+        }
+        return std::any_of(called->second.properties.begin(), called->second.properties.end(),
+                           [&](const AgentTool::Property& property) { return property.first == name; });
+    };
+    // Plain words such as "export" or "undo" are tool names too; only the names with an underscore are taken as
+    // pointers to a tool.
+    const auto pointsElsewhere = [&](const QString& sentence) {
+        static const QRegularExpression kWord(QStringLiteral("[A-Za-z0-9_]+"));
+        for (auto match = kWord.globalMatch(sentence); match.hasNext();) {
+            const QRegularExpressionMatch word = match.next();
+            const QString name = word.captured();
+            if (name.contains(QLatin1Char('_')) && catalogue.contains(name) && !offers(offered, name)) {
+                return true;
+            }
+            const qsizetype after = word.capturedEnd();
+            if (after < sentence.size() && sentence.at(after) == QLatin1Char(':') && isHiddenArgument(name)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QString kept;
+    qsizetype start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        const qsizetype stop = text.indexOf(QLatin1String(". "), start);
+        const qsizetype end = stop < 0 ? text.size() : stop + 2;
+        const QString sentence = text.mid(start, end - start);
+        if (first || !pointsElsewhere(sentence)) {
+            kept += sentence;
+        }
+        first = false;
+        start = end;
+    }
+    while (kept.endsWith(QLatin1Char(' '))) {
+        kept.chop(1);
+    }
+    return kept;
 }
 
 std::vector<LLMClient::Tool> modelTools(const std::vector<CompactTool>& tools)
