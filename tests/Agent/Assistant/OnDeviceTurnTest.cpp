@@ -241,6 +241,26 @@ TEST_F(OnDeviceTurnTest, ASilenceRemovalIsMeasuredBeforeItRuns)
     EXPECT_LT(fixtures::loadProject(bundle).duration(), 4.0);
 }
 
+TEST_F(OnDeviceTurnTest, ANoteNeverSendsTheModelToToolsItLacks)
+{
+    // One hand-placed zoom over the whole video leaves no room for automatic ones.
+    fixtures::changeProject(bundle_, [](Project& project) {
+        project.zooms.resize(1);
+        project.zooms.front().start = 0;
+        project.zooms.front().end = 5;
+        project.zooms.front().isAuto = false;
+    });
+    server_.enqueue(LoopbackChatServer::toolCalls({{"a", "auto_zoom", R"({"enabled":true})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Your zoom covers it all.")));
+    turn(QStringLiteral("Zoom on every click"));
+    const JSONValue::Array messages = *server_.requests().at(1).json()["messages"]->arrayValue();
+    const Result<JSONValue> answer = JSONValue::parse(messages.back()["content"]->stringValue()->toUtf8());
+    ASSERT_TRUE(answer.has_value());
+    // The catalogue's note goes on to suggest remove_zoom, which this model is not offered.
+    EXPECT_EQ((*answer)["note"]->stringValue(),
+              QStringLiteral("No auto zooms were added: they would overlap the existing manual zooms."));
+}
+
 TEST_F(OnDeviceTurnTest, InstructionsCarryTheSavedProjectsFactsAndNoTemperatureIsSent)
 {
     server_.enqueue(LoopbackChatServer::words(QStringLiteral("Hi.")));
