@@ -6,14 +6,11 @@
 #include "Platform/Network/Loopback.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
-#include <QCoreApplication>
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QStringDecoder>
-#include <QThread>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -333,16 +330,6 @@ Result<LLMClient::Message, LLMClient::Failure> LLMClient::readReply(int status, 
     return failure;
 }
 
-QNetworkAccessManager& LLMClient::network()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    Q_ASSERT(QThread::currentThread() == shared->thread());
-    return *shared;
-}
-
 QCoro::Task<Result<LLMClient::Message, LLMClient::Failure>>
 LLMClient::complete(std::vector<Message> messages, std::vector<Tool> tools, std::optional<double> temperature,
                     std::shared_ptr<TurnCancel> cancel) const
@@ -393,7 +380,10 @@ QCoro::Task<Result<QString, LLMClient::Failure>> LLMClient::text(QString system,
 
 QCoro::Task<Result<int, LLMClient::Failure>> LLMClient::modelsStatus() const
 {
-    const std::unique_ptr<QNetworkReply, LLMClientReplyDeleter> reply(network().get(authorizedRequest(modelsURL())));
+    // A manager of the call's own: one kept until the process ends closes its https connections after Qt's TLS
+    // layer is gone, which warns (Qt 6.4).
+    QNetworkAccessManager network;
+    const std::unique_ptr<QNetworkReply, LLMClientReplyDeleter> reply(network.get(authorizedRequest(modelsURL())));
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     }

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
 class QNetworkRequest;
 
 namespace vorlen {
@@ -132,7 +131,6 @@ public:
     static QString excerpt(const QByteArray& body);
 
 private:
-    static QNetworkAccessManager& network();
     QUrl endpoint(const QString& component) const;
     // A request for `url` with the transfer timeout, no redirects, and the key headers when there is a key.
     QNetworkRequest authorizedRequest(const QUrl& url) const;
