@@ -46,6 +46,19 @@ QCoro::Task<std::optional<QString>> test(QString baseURL, QString key)
     client.setTransferTimeoutMs(kTestTimeoutMs);
     const Result<int, LLMClient::Failure> status = co_await client.modelsStatus();
     if (!status) {
+        if (scheme == QLatin1String("https") && Loopback::isLoopbackURL(models)) {
+            // A server that speaks plain http cannot answer https. On this computer it may be asked in plain http,
+            // without the key, to tell the user what to write instead.
+            QUrl plainBase(base, QUrl::StrictMode);
+            plainBase.setScheme(QStringLiteral("http"));
+            LLMClient plain(plainBase, QString());
+            plain.setTransferTimeoutMs(kTestTimeoutMs);
+            if ((co_await plain.modelsStatus()).has_value()) {
+                co_return QStringLiteral("The server at %1 speaks plain http, not https: start its address with "
+                                         "http://.")
+                    .arg(base);
+            }
+        }
         co_return status.error().description();
     }
     const int code = *status;
