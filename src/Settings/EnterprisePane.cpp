@@ -7,6 +7,7 @@
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
+#include "Platform/Network/Loopback.h"
 #include "Settings/CaptionsPane.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
@@ -96,8 +97,7 @@ std::optional<EnterpriseCheck> EnterprisePane::check(const QString& typed)
     const QString scheme = url.scheme().toLower();
     // Plain http only to this computer, where nothing travels over a network.
     const QString host = url.host(QUrl::FullyDecoded);
-    const bool isLoopback = host == QStringLiteral("localhost") || host == QStringLiteral("127.0.0.1");
-    if (scheme != QStringLiteral("https") && !(scheme == QStringLiteral("http") && isLoopback)) {
+    if (scheme != QStringLiteral("https") && !(scheme == QStringLiteral("http") && Loopback::isLoopbackURL(url))) {
         return std::nullopt;
     }
     QString base = trimmed;

@@ -34,8 +34,8 @@ TEST(ItemToolsFrontEndTest, BothFrontEndsGiveTheSameAnswers)
          {},
          "Added 1.5× zoom 0:01.00–0:02.50"},
         {{QStringLiteral("add_zoom"), JSONValue::object({{"start", 2}, {"end", 3}})},
-         "Invalid argument: the range overlaps zoom #0 1–2.5. Pass replace: true, or adjust it with update_zoom / "
-         "remove_zoom."},
+         "Invalid argument: the range overlaps zoom #0 1–2.5; choose a start and end outside it. Pass replace: true, "
+         "or adjust it with update_zoom / remove_zoom."},
         {{QStringLiteral("update_zoom"), JSONValue::object({{"index", 0}, {"scale", 2.5}})},
          {},
          "Updated zoom 0:01.00–0:02.50"},

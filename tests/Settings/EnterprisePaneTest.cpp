@@ -115,6 +115,8 @@ TEST_F(EnterprisePaneTest, AcceptsOnlyFullSecureAddressesOrThisComputer)
         {"https://pub.example.org/team/", true, "https://pub.example.org/team"},
         {"http://localhost:8080", true, "http://localhost:8080"},
         {"http://127.0.0.1", true, "http://127.0.0.1"},
+        {"http://[::1]:8080", true, "http://[::1]:8080"},
+        {"http://192.168.1.20", false, ""},
         {"http://pub.example.org", false, ""},
         {"pub.example.org", false, ""},
         {"ftp://pub.example.org", false, ""},

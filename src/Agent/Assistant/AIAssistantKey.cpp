@@ -1,6 +1,7 @@
 #include "Agent/Assistant/AIAssistantKey.h"
 
 #include "Agent/Assistant/LLMClient.h"
+#include "Platform/Network/Loopback.h"
 
 #include <QUrl>
 
@@ -38,13 +39,26 @@ QCoro::Task<std::optional<QString>> test(QString baseURL, QString key)
     }
     LLMClient client(QUrl(base, QUrl::StrictMode), QString(),
                      key.isEmpty() ? std::nullopt : std::optional<QString>(key));
-    if (client.hasKey() && scheme == QLatin1String("http") && !LLMClient::isLocalHost(models)) {
+    if (client.hasKey() && scheme == QLatin1String("http") && !Loopback::isLoopbackURL(models)) {
         co_return QStringLiteral("Use an https address for a service on another computer, so the key does not "
                                  "travel unencrypted.");
     }
     client.setTransferTimeoutMs(kTestTimeoutMs);
     const Result<int, LLMClient::Failure> status = co_await client.modelsStatus();
     if (!status) {
+        if (scheme == QLatin1String("https") && Loopback::isLoopbackURL(models)) {
+            // A server that speaks plain http cannot answer https. On this computer it may be asked in plain http,
+            // without the key, to tell the user what to write instead.
+            QUrl plainBase(base, QUrl::StrictMode);
+            plainBase.setScheme(QStringLiteral("http"));
+            LLMClient plain(plainBase, QString());
+            plain.setTransferTimeoutMs(kTestTimeoutMs);
+            if ((co_await plain.modelsStatus()).has_value()) {
+                co_return QStringLiteral("The server at %1 speaks plain http, not https: start its address with "
+                                         "http://.")
+                    .arg(base);
+            }
+        }
         co_return status.error().description();
     }
     const int code = *status;

@@ -22,6 +22,8 @@ namespace vorlen {
 struct AgentChatSession::Turn {
     std::shared_ptr<TurnCancel> cancel = std::make_shared<TurnCancel>();
     std::shared_ptr<bool> alive;
+    // Seconds the offline model's removals took out of the timeline so far in this turn.
+    double removedSeconds = 0;
 };
 
 namespace {
@@ -41,6 +43,8 @@ const QString kOnDevicePrompt = QStringLiteral(
 const QString kSkippedRemoval = QStringLiteral(" — skipped: the request doesn't ask to remove anything");
 const QString kRefusedRemoval = QStringLiteral("ERROR: The user did not ask to remove any part of the video, so "
                                                "nothing was cut. Do not cut; do only what was asked.");
+const QString kSkippedLargeRemoval = QStringLiteral(" — skipped: the request doesn't ask to remove most of the video");
+const QString kSkippedUnoffered = QStringLiteral(" — skipped: not one of the offline model's tools");
 
 // Arguments that name files the tools read or write.
 const QStringList kPathArguments{QStringLiteral("path"), QStringLiteral("folder"), QStringLiteral("image")};
@@ -72,6 +76,39 @@ bool chatSessionIsInside(const QString& path, const QString& root)
 {
     const QString resolvedRoot = chatSessionResolved(root);
     return path == resolvedRoot || path.startsWith(resolvedRoot + QLatin1Char('/'));
+}
+
+// True when `phrase` occurs in `text` with no letter or digit right before or after it.
+bool chatSessionHasWords(const QString& text, const QString& phrase)
+{
+    for (qsizetype at = text.indexOf(phrase); at >= 0; at = text.indexOf(phrase, at + 1)) {
+        const qsizetype end = at + phrase.size();
+        const bool startsWord = at == 0 || !text.at(at - 1).isLetterOrNumber();
+        const bool endsWord = end == text.size() || !text.at(end).isLetterOrNumber();
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool chatSessionHasAnyWords(const QString& request, const QStringList& phrases)
+{
+    // QString::toLower is the locale-independent mapping: "I" becomes "i", never the dotless one.
+    const QString lowered = request.toLower();
+    return std::any_of(phrases.begin(), phrases.end(),
+                       [&](const QString& phrase) { return chatSessionHasWords(lowered, phrase.trimmed()); });
+}
+
+std::optional<double> chatSessionNumber(const JSONValue& object, const QString& key)
+{
+    const JSONValue* member = object[key];
+    return member ? member->doubleValue() : std::nullopt;
+}
+
+QString chatSessionSeconds(double seconds)
+{
+    return QString::number(seconds, 'f', 1);
 }
 
 QString chatSessionFirstGraphemes(const QString& text, qsizetype count, bool& cut)
@@ -311,7 +348,7 @@ QCoro::Task<QString> AgentChatSession::run(LLMClient::ToolCall call)
     co_return co_await runFor(nullptr, std::move(call));
 }
 
-QCoro::Task<QString> AgentChatSession::runFor(std::shared_ptr<Turn> turn, LLMClient::ToolCall call)
+QCoro::Task<QString> AgentChatSession::runFor(std::shared_ptr<Turn> turn, LLMClient::ToolCall call, Wording wording)
 {
     const QString name = call.function.name;
     const QString text = call.function.arguments.isEmpty() ? QStringLiteral("{}") : call.function.arguments;
@@ -333,7 +370,7 @@ QCoro::Task<QString> AgentChatSession::runFor(std::shared_ptr<Turn> turn, LLMCli
     }
     const bool records = !turn || isCurrent(turn);
     if (!output) {
-        const QString description = output.error().description();
+        const QString description = wording ? wording(output.error().description()) : output.error().description();
         if (records) {
             append(Entry::Kind::tool, label + QStringLiteral(" — ") + description, name, false);
         }
@@ -341,6 +378,12 @@ QCoro::Task<QString> AgentChatSession::runFor(std::shared_ptr<Turn> turn, LLMCli
     }
     if (records) {
         append(Entry::Kind::tool, label, name, true);
+    }
+    if (JSONValue::Object* members = output->json.objectValue(); members != nullptr && wording) {
+        if (const auto note = members->find(QStringLiteral("note"));
+            note != members->end() && note->second.stringValue()) {
+            note->second = wording(*note->second.stringValue());
+        }
     }
     bool cut = false;
     QString answer = chatSessionFirstGraphemes(QString::fromUtf8(output->json.compact()), kMaxAnswerCharacters, cut);
@@ -357,15 +400,113 @@ QCoro::Task<QString> AgentChatSession::runFor(std::shared_ptr<Turn> turn, LLMCli
 QCoro::Task<QString> AgentChatSession::runTool(QString name, QString json)
 {
     const std::shared_ptr<Turn> turn = onDeviceTurn_;
-    if (removingTools().contains(name) && !asksToRemove(onDeviceRequest_)) {
+    const std::weak_ptr<bool> alive = alive_;
+    const auto skip = [this, &turn, &name](const QString& reason) {
         if (!turn || isCurrent(turn)) {
-            append(Entry::Kind::tool, name + kSkippedRemoval, name, false);
+            append(Entry::Kind::tool, name + reason, name, false);
         }
-        co_return kRefusedRemoval;
+    };
+    const std::vector<OnDeviceAgent::CompactTool> offered = OnDeviceAgent::compactTools();
+    if (!OnDeviceAgent::offers(offered, name)) {
+        QStringList names;
+        for (const OnDeviceAgent::CompactTool& tool : offered) {
+            names.append(tool.name);
+        }
+        skip(kSkippedUnoffered);
+        co_return QStringLiteral("ERROR: There is no tool named %1 here, so nothing was done. Use only these tools: "
+                                 "%2.")
+            .arg(name, names.join(QStringLiteral(", ")));
+    }
+    if (const std::optional<QString> hidden = OnDeviceAgent::unofferedArgument(offered, name, json)) {
+        skip(QStringLiteral(" — skipped: the argument %1 is not offered").arg(*hidden));
+        const OnDeviceAgent::CompactTool& tool =
+            *std::find_if(offered.begin(), offered.end(), [&](const auto& entry) { return entry.name == name; });
+        QStringList arguments;
+        for (const OnDeviceAgent::CompactProperty& property : tool.properties) {
+            arguments.append(property.name);
+        }
+        co_return QStringLiteral("ERROR: %1 has no argument %2 here, so nothing was done. %3")
+            .arg(name, *hidden,
+                 arguments.isEmpty()
+                     ? QStringLiteral("Call it without arguments.")
+                     : QStringLiteral("Its arguments are: %1.").arg(arguments.join(QStringLiteral(", "))));
+    }
+    std::optional<std::pair<double, double>> measured;
+    if (removingTools().contains(name)) {
+        if (!asksToRemove(onDeviceRequest_)) {
+            skip(kSkippedRemoval);
+            co_return kRefusedRemoval;
+        }
+        if (!asksToRemoveMost(onDeviceRequest_)) {
+            measured = co_await removalShare(name, json);
+            if (alive.expired() || !*alive.lock()) {
+                co_return QStringLiteral("ERROR: the editor closed");
+            }
+            // Removals earlier in the turn count too, so that several small cuts cannot add up to most of it.
+            const double before = turn ? turn->removedSeconds : 0.0;
+            if (measured && before + measured->first > (before + measured->second) / 2) {
+                skip(kSkippedLargeRemoval);
+                co_return QStringLiteral("ERROR: That would remove %1 s of the %2 s video, more than half of it, "
+                                         "and the user did not ask to remove that much, so nothing was cut. Do not "
+                                         "cut; do only what was asked.")
+                    .arg(chatSessionSeconds(before + measured->first), chatSessionSeconds(before + measured->second));
+            }
+        }
     }
     LLMClient::ToolCall call{
         QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("function"), {name, json}};
-    co_return co_await runFor(turn, std::move(call));
+    Wording wording = [offered, name](const QString& text) { return OnDeviceAgent::withinOffer(text, name, offered); };
+    // A named task: g++ 12 destroys the captures of a temporary inside a co_await twice.
+    QCoro::Task<QString> running = runFor(turn, std::move(call), std::move(wording));
+    QString answer = co_await std::move(running);
+    if (measured && turn && !answer.startsWith(QLatin1String("ERROR: "))) {
+        turn->removedSeconds += measured->first;
+    }
+    co_return answer;
+}
+
+QCoro::Task<std::optional<std::pair<double, double>>> AgentChatSession::removalShare(QString name, QString json)
+{
+    Result<JSONValue> parsed = JSONValue::parse(json.isEmpty() ? QStringLiteral("{}") : json);
+    if (!parsed || parsed->objectValue() == nullptr) {
+        co_return std::nullopt;
+    }
+    JSONValue arguments = std::move(parsed).value();
+    if (name == QLatin1String("cut_range")) {
+        const std::optional<double> start = chatSessionNumber(arguments, QStringLiteral("start"));
+        const std::optional<double> end = chatSessionNumber(arguments, QStringLiteral("end"));
+        if (!start || !end) {
+            co_return std::nullopt;
+        }
+        // Built before the co_await: g++ 12 cannot hold a braced list across the suspension.
+        JSONValue reading = JSONValue::object({{QStringLiteral("project"), projectURL_}});
+        QCoro::Task<AgentResult<ToolOutput>> asking = execute(QStringLiteral("get_project"), std::move(reading));
+        const AgentResult<ToolOutput> project = co_await std::move(asking);
+        const std::optional<double> duration =
+            project ? chatSessionNumber(project->json, QStringLiteral("duration")) : std::nullopt;
+        if (!duration) {
+            co_return std::nullopt;
+        }
+        co_return std::pair{std::max(0.0, std::min(*end, *duration) - std::max(*start, 0.0)), *duration};
+    }
+    if (name == QLatin1String("remove_silences")) {
+        // The same analysis the removal makes; its padding only keeps more of each silence.
+        JSONValue::Object& members = *arguments.objectValue();
+        members.erase(QStringLiteral("padding"));
+        members[QStringLiteral("project")] = projectURL_;
+        QCoro::Task<AgentResult<ToolOutput>> finding = execute(QStringLiteral("find_silences"), std::move(arguments));
+        const AgentResult<ToolOutput> found = co_await std::move(finding);
+        if (!found) {
+            co_return std::nullopt;
+        }
+        const std::optional<double> total = chatSessionNumber(found->json, QStringLiteral("total"));
+        const std::optional<double> duration = chatSessionNumber(found->json, QStringLiteral("duration"));
+        if (!total || !duration) {
+            co_return std::nullopt;
+        }
+        co_return std::pair{*total, *duration};
+    }
+    co_return std::nullopt;
 }
 
 std::optional<AgentError> AgentChatSession::confinedPaths(const JSONValue& arguments) const
@@ -485,10 +626,20 @@ bool AgentChatSession::asksToRemove(const QString& request)
         QStringLiteral("çıkar"),  QStringLiteral("cikar"),    QStringLiteral("kırp"),    QStringLiteral("kirp"),
         QStringLiteral("at "),    QStringLiteral("kaldır"),   QStringLiteral("kaldir"),  QStringLiteral("temizle"),
         QStringLiteral("sessiz"), QStringLiteral("boşluk"),   QStringLiteral("bosluk")};
-    // QString::toLower is the locale-independent mapping: "I" becomes "i", never the dotless one.
-    const QString lowered = request.toLower();
-    return std::any_of(kKeywords.begin(), kKeywords.end(),
-                       [&](const QString& keyword) { return lowered.contains(keyword); });
+    // Whole words: inside longer words "at" would turn up in "what" and "that", "sil" in "silver".
+    return chatSessionHasAnyWords(request, kKeywords);
+}
+
+bool AgentChatSession::asksToRemoveMost(const QString& request)
+{
+    static const QStringList kExtents{
+        QStringLiteral("all"),      QStringLiteral("everything"), QStringLiteral("most"),     QStringLiteral("whole"),
+        QStringLiteral("entire"),   QStringLiteral("rest"),       QStringLiteral("majority"), QStringLiteral("hepsi"),
+        QStringLiteral("hepsini"),  QStringLiteral("tümü"),       QStringLiteral("tümünü"),   QStringLiteral("tumu"),
+        QStringLiteral("tumunu"),   QStringLiteral("tamamı"),     QStringLiteral("tamamını"), QStringLiteral("tamami"),
+        QStringLiteral("tamamini"), QStringLiteral("çoğu"),       QStringLiteral("çoğunu"),   QStringLiteral("cogu"),
+        QStringLiteral("cogunu")};
+    return chatSessionHasAnyWords(request, kExtents);
 }
 
 const std::set<QString>& AgentChatSession::removingTools()

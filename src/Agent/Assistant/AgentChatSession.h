@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace vorlen {
@@ -82,8 +83,11 @@ public:
     // output's compact JSON cut to 6000 characters (+ "…(truncated)") and an images note, or "ERROR: " and the
     // failure. Never fails.
     QCoro::Task<QString> run(LLMClient::ToolCall call);
-    // The offline model's runner: refuses a removing tool unless the latest request asks to remove something,
-    // otherwise run() with a fresh call id.
+    // The offline model's runner. Refuses, with a failed tool row and an "ERROR: " answer, a tool or an argument
+    // the model was not offered, a removing tool when the latest request does not ask to remove anything, and
+    // removals of more than half of the timeline in one turn when the request does not ask for that much
+    // (asksToRemoveMost); otherwise run() with a fresh call id, its texts cut down to what the model is offered
+    // (OnDeviceAgent::withinOffer). A removal is measured first with the read tools get_project or find_silences.
     QCoro::Task<QString> runTool(QString name, QString json);
     // The cloud system prompt: fixed text and a line of facts from the saved project.json (left out when it
     // cannot be read).
@@ -94,8 +98,12 @@ public:
     static std::vector<LLMClient::Tool> llmTools();
     // "name(key: json, …)" with the first four keys in code-point order, "project" left out.
     static QString describe(const QString& name, const JSONValue& arguments);
-    // True when the lower-cased request holds one of the removal keywords.
+    // True when the lower-cased request holds one of the removal keywords as whole words (no letter or digit
+    // right before or after it).
     static bool asksToRemove(const QString& request);
+    // True when the lower-cased request says how much goes, as whole words: all, everything, most, whole,
+    // entire, rest, majority or their Turkish counterparts.
+    static bool asksToRemoveMost(const QString& request);
     static const std::set<QString>& removingTools();
 
     int maxSteps = kDefaultMaxSteps;
@@ -118,8 +126,13 @@ private:
     void append(Entry::Kind kind, const QString& text, const QString& toolName = {}, bool ok = true);
     void setBusy(bool busy);
     QCoro::Task<AgentResult<ToolOutput>> execute(QString name, JSONValue arguments);
+    // Rewrites a tool's failure text or note before the row and the model see it.
+    using Wording = std::function<QString(const QString& text)>;
     // run() on behalf of `turn`: its tool row is recorded only while the turn is current (always when null).
-    QCoro::Task<QString> runFor(std::shared_ptr<Turn> turn, LLMClient::ToolCall call);
+    QCoro::Task<QString> runFor(std::shared_ptr<Turn> turn, LLMClient::ToolCall call, Wording wording = {});
+    // The seconds a removing tool of the offline model would take out of the timeline and the timeline's length,
+    // read with get_project or find_silences; none when the call cannot be measured (it then fails on its own).
+    QCoro::Task<std::optional<std::pair<double, double>>> removalShare(QString name, QString json);
     // File arguments must stay inside the bundle, the projects folder or the temporary folder: a model steered by
     // text on screen must not read or write the user's other files.
     std::optional<AgentError> confinedPaths(const JSONValue& arguments) const;

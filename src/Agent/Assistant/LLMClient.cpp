@@ -2,18 +2,15 @@
 
 #include "Agent/Assistant/TurnCancel.h"
 #include "Core/Settings/Prefs.h"
+#include "Platform/Network/CurlTransfer.h"
+#include "Platform/Network/Loopback.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
-#include "Platform/Network/CurlTransfer.h"
-
-#include <QCoreApplication>
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QStringDecoder>
-#include <QThread>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -176,12 +173,6 @@ LLMClient::LLMClient(QUrl baseURL, QString model, std::optional<QString> apiKey)
 {
 }
 
-bool LLMClient::isLocalHost(const QUrl& url)
-{
-    const QString host = url.host(QUrl::FullyEncoded);
-    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
-}
-
 std::optional<LLMClient> LLMClient::fromSettings()
 {
     QString text = Prefs::value(Prefs::aiBaseURL);
@@ -199,7 +190,7 @@ std::optional<LLMClient> LLMClient::fromSettings()
     if (text.isEmpty() || !url.isValid() || url.host().isEmpty()) {
         return std::nullopt;
     }
-    const bool isLocal = isLocalHost(url);
+    const bool isLocal = Loopback::isLoopbackURL(url);
     // A key must never travel in the clear: away from this computer only https is used.
     if (!isLocal && url.scheme() != QLatin1String("https")) {
         return std::nullopt;
@@ -339,16 +330,6 @@ Result<LLMClient::Message, LLMClient::Failure> LLMClient::readReply(int status, 
     return failure;
 }
 
-QNetworkAccessManager& LLMClient::network()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    Q_ASSERT(QThread::currentThread() == shared->thread());
-    return *shared;
-}
-
 QCoro::Task<Result<LLMClient::Message, LLMClient::Failure>>
 LLMClient::complete(std::vector<Message> messages, std::vector<Tool> tools, std::optional<double> temperature,
                     std::shared_ptr<TurnCancel> cancel) const
@@ -399,7 +380,10 @@ QCoro::Task<Result<QString, LLMClient::Failure>> LLMClient::text(QString system,
 
 QCoro::Task<Result<int, LLMClient::Failure>> LLMClient::modelsStatus() const
 {
-    const std::unique_ptr<QNetworkReply, LLMClientReplyDeleter> reply(network().get(authorizedRequest(modelsURL())));
+    // A manager of the call's own: one kept until the process ends closes its https connections after Qt's TLS
+    // layer is gone, which warns (Qt 6.4).
+    QNetworkAccessManager network;
+    const std::unique_ptr<QNetworkReply, LLMClientReplyDeleter> reply(network.get(authorizedRequest(modelsURL())));
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     }

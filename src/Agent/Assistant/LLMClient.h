@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
 class QNetworkRequest;
 
 namespace vorlen {
@@ -93,11 +92,10 @@ public:
     LLMClient(QUrl baseURL, QString model, std::optional<QString> apiKey = std::nullopt);
 
     // A client from "settings.ai.baseURL", "settings.ai.model" and the keyring item ("Vorlen.AI", "apiKey"); none
-    // when the address is empty or unusable, when it is not https on a host other than "localhost" or
-    // "127.0.0.1", or when such a host has no key. Reads the settings and the keyring (may block on it) each time.
+    // when the address is empty or unusable, when it is not https on a host other than this computer
+    // (Loopback::isLoopbackURL), or when such a host has no key. Reads the settings and the keyring (may block on
+    // it) each time.
     static std::optional<LLMClient> fromSettings();
-    // Exactly "localhost" or "127.0.0.1".
-    static bool isLocalHost(const QUrl& url);
 
     const QUrl& baseURL() const { return baseURL_; }
     const QString& model() const { return model_; }
@@ -133,7 +131,6 @@ public:
     static QString excerpt(const QByteArray& body);
 
 private:
-    static QNetworkAccessManager& network();
     QUrl endpoint(const QString& component) const;
     // A request for `url` with the transfer timeout, no redirects, and the key headers when there is a key.
     QNetworkRequest authorizedRequest(const QUrl& url) const;

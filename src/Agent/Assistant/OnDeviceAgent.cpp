@@ -2,15 +2,21 @@
 
 #include "Agent/Framework/AgentToolbox.h"
 #include "Core/Settings/Prefs.h"
+#include "Platform/Network/Loopback.h"
 
-#include <QCoreApplication>
-#include <QHostAddress>
+#include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVariant>
 
 #include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace vorlen::OnDeviceAgent {
 
@@ -48,25 +54,40 @@ Result<QUrl, QString> onDeviceConfiguredURL()
         return QStringLiteral("Set the address of a model server on this computer (llama-server, Ollama…) to use "
                               "the offline model.");
     }
-    if (!isLoopback(url)) {
-        return QStringLiteral("The offline model must run on this computer: its address has to be localhost or "
-                              "127.0.0.1, so nothing leaves your computer.");
+    if (!Loopback::isLoopbackURL(url)) {
+        return QStringLiteral("The offline model must run on this computer: its address has to be localhost, "
+                              "127.0.0.1 or [::1], so nothing leaves your computer.");
     }
     return url;
-}
-
-QNetworkAccessManager& onDeviceNetwork()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    return *shared;
 }
 
 struct OnDeviceReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
+
+// What a GET brought back: the HTTP status (none when no HTTP reply came: no connection, time-out, a failed
+// handshake) and the body.
+struct OnDeviceAnswer {
+    std::optional<int> status;
+    QByteArray body;
+};
+
+QCoro::Task<OnDeviceAnswer> onDeviceGet(QNetworkAccessManager& network, QUrl url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kProbeTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply, OnDeviceReplyDeleter> reply(network.get(request));
+    if (!reply->isFinished()) {
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        // Nothing to read: a reply that failed this way is closed.
+        co_return OnDeviceAnswer{};
+    }
+    co_return OnDeviceAnswer{status.toInt(), reply->readAll()};
+}
 
 // The schema description cut to its first sentence and to 140 characters.
 QString onDeviceShortDescription(const QString& description)
@@ -82,16 +103,6 @@ QString onDeviceShortDescription(const QString& description)
 }
 
 } // namespace
-
-bool isLoopback(const QUrl& url)
-{
-    const QString host = url.host();
-    if (host == QLatin1String("localhost")) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 Availability availability()
 {
@@ -117,19 +128,26 @@ QCoro::Task<Availability> probe()
         path.chop(1);
     }
     models.setPath(path + QStringLiteral("/models"));
-    QNetworkRequest request(models);
-    request.setTransferTimeout(kProbeTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const std::unique_ptr<QNetworkReply, OnDeviceReplyDeleter> reply(onDeviceNetwork().get(request));
-    if (!reply->isFinished()) {
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    // A manager of the probe's own: its connection thread ends with the probe. A manager kept until the process
+    // ends closes its https connections after Qt's TLS layer is gone, which warns (Qt 6.4).
+    QNetworkAccessManager network;
+    const OnDeviceAnswer answer = co_await onDeviceGet(network, models);
+    const QString shown = url->toString(QUrl::RemoveUserInfo);
+    Availability result{false, QStringLiteral("The model server at %1 is not answering.").arg(shown)};
+    if (!answer.status && models.scheme() == QLatin1String("https")) {
+        // A server that speaks plain http cannot answer the encrypted greeting; over loopback, asking it in plain
+        // http leaks nothing and tells the user what to write instead.
+        QUrl plain = models;
+        plain.setScheme(QStringLiteral("http"));
+        if ((co_await onDeviceGet(network, plain)).status) {
+            result.detail =
+                QStringLiteral("The model server at %1 speaks plain http, not https: start its address with http://.")
+                    .arg(shown);
+        }
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    Availability result{
-        false, QStringLiteral("The model server at %1 is not answering.").arg(url->toString(QUrl::RemoveUserInfo))};
-    if (status >= 200 && status <= 299) {
+    if (answer.status && *answer.status >= 200 && *answer.status <= 299) {
         QStringList ids;
-        if (Result<JSONValue> parsed = JSONValue::parse(reply->readAll())) {
+        if (Result<JSONValue> parsed = JSONValue::parse(answer.body)) {
             const JSONValue* data = (*parsed)[QStringLiteral("data")];
             // Ollama's own listing says "models"; the compatible one says "data".
             if (data == nullptr || data->arrayValue() == nullptr) {
@@ -326,6 +344,87 @@ std::vector<CompactTool> compactTools()
         schemas.emplace(name, tool.inputSchema());
     }
     return compactTools(toolset(), schemas);
+}
+
+bool offers(const std::vector<CompactTool>& offered, const QString& name)
+{
+    return std::any_of(offered.begin(), offered.end(), [&](const CompactTool& tool) { return tool.name == name; });
+}
+
+std::optional<QString> unofferedArgument(const std::vector<CompactTool>& offered, const QString& name,
+                                         const QString& json)
+{
+    const auto tool =
+        std::find_if(offered.begin(), offered.end(), [&](const CompactTool& entry) { return entry.name == name; });
+    const Result<JSONValue> parsed = JSONValue::parse(json);
+    if (tool == offered.end() || !parsed || parsed->objectValue() == nullptr) {
+        return std::nullopt;
+    }
+    for (const auto& member : *parsed->objectValue()) {
+        const QString& key = member.first;
+        // A null is no value: the catalogue reads it as absent.
+        const bool isOffered = key == QLatin1String("project") || member.second.isNull() ||
+                               std::any_of(tool->properties.begin(), tool->properties.end(),
+                                           [&](const CompactProperty& property) { return property.name == key; });
+        if (!isOffered) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+QString withinOffer(const QString& text, const QString& toolName, const std::vector<CompactTool>& offered)
+{
+    const auto found =
+        std::find_if(offered.begin(), offered.end(), [&](const CompactTool& tool) { return tool.name == toolName; });
+    const auto isOfferedArgument = [&](const QString& name) {
+        return found != offered.end() &&
+               std::any_of(found->properties.begin(), found->properties.end(),
+                           [&](const CompactProperty& property) { return property.name == name; });
+    };
+    const std::map<QString, AgentTool>& catalogue = AgentToolbox::byName();
+    const auto called = catalogue.find(toolName);
+    const auto isHiddenArgument = [&](const QString& name) {
+        if (called == catalogue.end() || isOfferedArgument(name)) {
+            return false;
+        }
+        return std::any_of(called->second.properties.begin(), called->second.properties.end(),
+                           [&](const AgentTool::Property& property) { return property.first == name; });
+    };
+    // Plain words such as "export" or "undo" are tool names too; only the names with an underscore are taken as
+    // pointers to a tool.
+    const auto pointsElsewhere = [&](const QString& sentence) {
+        static const QRegularExpression kWord(QStringLiteral("[A-Za-z0-9_]+"));
+        for (auto match = kWord.globalMatch(sentence); match.hasNext();) {
+            const QRegularExpressionMatch word = match.next();
+            const QString name = word.captured();
+            if (name.contains(QLatin1Char('_')) && catalogue.contains(name) && !offers(offered, name)) {
+                return true;
+            }
+            const qsizetype after = word.capturedEnd();
+            if (after < sentence.size() && sentence.at(after) == QLatin1Char(':') && isHiddenArgument(name)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QString kept;
+    qsizetype start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        const qsizetype stop = text.indexOf(QLatin1String(". "), start);
+        const qsizetype end = stop < 0 ? text.size() : stop + 2;
+        const QString sentence = text.mid(start, end - start);
+        if (first || !pointsElsewhere(sentence)) {
+            kept += sentence;
+        }
+        first = false;
+        start = end;
+    }
+    while (kept.endsWith(QLatin1Char(' '))) {
+        kept.chop(1);
+    }
+    return kept;
 }
 
 std::vector<LLMClient::Tool> modelTools(const std::vector<CompactTool>& tools)

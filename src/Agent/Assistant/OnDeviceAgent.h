@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -63,8 +62,6 @@ QCoro::Task<Availability> probe();
 // The client of the local server from "agent.local.baseURL" and "agent.local.model" (the probed first model when
 // empty); none when the address is unusable or not loopback. No key is ever sent.
 std::optional<LLMClient> localClient();
-// localhost, 127.0.0.0/8 and ::1.
-bool isLoopback(const QUrl& url);
 
 // The 15 curated tools, in their fixed order.
 const std::vector<Curated>& toolset();
@@ -72,6 +69,18 @@ const std::vector<Curated>& toolset();
 std::vector<CompactTool> compactTools();
 // The same for a given list of curated entries and a name → input schema index; for the tests.
 std::vector<CompactTool> compactTools(const std::vector<Curated>& entries, const std::map<QString, JSONValue>& schemas);
+// Whether `offered` holds a tool called `name`.
+bool offers(const std::vector<CompactTool>& offered, const QString& name);
+// The first member of the call's arguments (JSON text) with a value that the offered tool `name` does not offer,
+// "project" aside (the session sets it); none when all are offered or the text is no JSON object (the catalogue
+// refuses that).
+std::optional<QString> unofferedArgument(const std::vector<CompactTool>& offered, const QString& name,
+                                         const QString& json);
+// A catalogue text (a failure, a note) as the offline model may read it: every sentence after the first that points
+// to a catalogue tool it is not offered (a name with an underscore, such as remove_zoom) or to an argument of
+// `toolName` it is not offered (written as "replace:") is left out. The first sentence, which says what happened,
+// always stays.
+QString withinOffer(const QString& text, const QString& toolName, const std::vector<CompactTool>& offered);
 // One function tool per compact tool: an object schema of the compact properties ("enum" from the choices,
 // "required" from the required flags, no other members allowed).
 std::vector<LLMClient::Tool> modelTools(const std::vector<CompactTool>& tools);

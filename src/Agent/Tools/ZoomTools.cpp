@@ -146,10 +146,12 @@ AgentResult<ToolOutput> addZoom(ToolCall& call, AgentContext& ctx)
     }
     const bool replace = args.boolValue(QStringLiteral("replace")).value_or(false);
     if (!overlapTexts.isEmpty() && !replace) {
-        return AgentError::invalidArgument(QStringLiteral("the range overlaps zoom ") +
-                                           overlapTexts.join(QStringLiteral(", ")) +
-                                           QStringLiteral(". Pass replace: true, or adjust it with update_zoom / "
-                                                          "remove_zoom."));
+        // The first sentence is a step every caller can take, also a model offered nothing but add_zoom.
+        return AgentError::invalidArgument(
+            QStringLiteral("the range overlaps zoom ") + overlapTexts.join(QStringLiteral(", ")) +
+            (overlapTexts.size() == 1 ? QStringLiteral("; choose a start and end outside it")
+                                      : QStringLiteral("; choose a start and end outside them")) +
+            QStringLiteral(". Pass replace: true, or adjust it with update_zoom / remove_zoom."));
     }
 
     ZoomSegment zoom;

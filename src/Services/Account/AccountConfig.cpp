@@ -1,8 +1,8 @@
 #include "Services/Account/AccountConfig.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Platform/Network/Loopback.h"
 
-#include <QHostAddress>
 #include <QProcessEnvironment>
 
 #include <cstdio>
@@ -16,15 +16,6 @@ const QByteArray kAccountConfigPathSafe = "/:@!$&'()*+,;=";
 // In a query item "&", "=", "+" and "#" are encoded so names and values arrive as given.
 const QByteArray kAccountConfigQuerySafe = "/:?@!$'()*,;";
 
-bool accountConfigIsLoopback(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 std::optional<QUrl> accountConfigURL(const QString& text)
 {
     if (text.isEmpty()) {
@@ -35,7 +26,7 @@ std::optional<QUrl> accountConfigURL(const QString& text)
         return std::nullopt;
     }
     const bool isSafe = url.scheme() == QLatin1String("https") ||
-                        (url.scheme() == QLatin1String("http") && accountConfigIsLoopback(url.host()));
+                        (url.scheme() == QLatin1String("http") && Loopback::isLoopbackURL(url));
     if (!isSafe) {
         std::fprintf(stderr, "Vorlen accounts: the backend address is not https, so accounts are off\n");
         return std::nullopt;

@@ -87,5 +87,19 @@ TEST(AIAssistantKeyWireTest, AServerThatIsNotThereIsNamedByTheNetwork)
     EXPECT_NE(*said, kInvalid);
 }
 
+TEST(AIAssistantKeyWireTest, AnHttpsAddressOfAPlainServerOnThisComputerIsNamedAsSuch)
+{
+    LoopbackChatServer server;
+    const QString base = QStringLiteral("https://127.0.0.1:%1/v1").arg(server.port());
+    const std::optional<QString> said = fixtures::waitForResult(AIAssistantKey::test(base, QStringLiteral("sk-test")));
+    EXPECT_EQ(
+        said,
+        QStringLiteral("The server at %1 speaks plain http, not https: start its address with http://.").arg(base));
+    // Asked in plain http, the server never saw the key.
+    const std::vector<LoopbackChatServer::Request> requests = server.modelRequests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_FALSE(requests[0].hasHeader("authorization"));
+}
+
 } // namespace
 } // namespace vorlen

@@ -163,7 +163,6 @@ TEST_F(LLMSettingsTest, AKeyIsNeededAwayFromThisComputerAndNeverTravelsInTheClea
     EXPECT_FALSE(clientFor(QStringLiteral("https://api.example.com/v1"), std::nullopt));
     EXPECT_FALSE(clientFor(QStringLiteral("https://api.example.com/v1"), QString()));
     EXPECT_FALSE(clientFor(QStringLiteral("http://192.168.1.20:8080/v1"), std::nullopt));
-    EXPECT_FALSE(clientFor(QStringLiteral("http://[::1]:8080/v1"), std::nullopt));
     // With a key, still only https away from this computer.
     EXPECT_FALSE(clientFor(QStringLiteral("http://api.example.com/v1"), QStringLiteral("k")));
 
@@ -177,6 +176,11 @@ TEST_F(LLMSettingsTest, AKeyIsNeededAwayFromThisComputerAndNeverTravelsInTheClea
     ASSERT_TRUE(local);
     EXPECT_FALSE(local->hasKey());
     EXPECT_TRUE(clientFor(QStringLiteral("http://127.0.0.1:8080/v1"), QString()));
+    // This computer by the same rule as the offline model's server: the whole 127/8 network and IPv6's ::1.
+    const std::optional<LLMClient> ipv6 = clientFor(QStringLiteral("http://[::1]:8080/v1"), std::nullopt);
+    ASSERT_TRUE(ipv6);
+    EXPECT_FALSE(ipv6->hasKey());
+    EXPECT_TRUE(clientFor(QStringLiteral("http://127.0.0.2:8080/v1"), std::nullopt));
 }
 
 // ---- Over the wire

@@ -7,10 +7,14 @@
 #include "Agent/Framework/AgentToolbox.h"
 #include "Agent/Tools/DemoBundle.h"
 #include "Agent/Tools/RunTool.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
+#include "Services/WaveformCache.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,26 +47,39 @@ struct RemovalCase {
     const char* name;
     QString request;
     bool asksToRemove;
+    bool asksToRemoveMost;
 };
 
 class RemovalKeywordTest : public testing::TestWithParam<RemovalCase> {};
 
-TEST_P(RemovalKeywordTest, FindsAKeywordAnywhereInTheLowerCasedRequest)
+TEST_P(RemovalKeywordTest, FindsKeywordsAsWholeWordsInTheLowerCasedRequest)
 {
     EXPECT_EQ(AgentChatSession::asksToRemove(GetParam().request), GetParam().asksToRemove);
+    EXPECT_EQ(AgentChatSession::asksToRemoveMost(GetParam().request), GetParam().asksToRemoveMost);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RemovalKeywordTest,
-                         testing::Values(RemovalCase{"makeItShorter", QStringLiteral("Make it shorter"), false},
-                                         RemovalCase{"removeThePauses", QStringLiteral("Remove the pauses"), true},
-                                         RemovalCase{"upperCase", QStringLiteral("CUT the intro"), true},
-                                         // "at " hides in "what " and "that ".
-                                         RemovalCase{"atWithASpace", QStringLiteral("what is at the start?"), true},
-                                         RemovalCase{"turkish", QStringLiteral("Sessizlikleri sil"), true},
-                                         // Capital I lower-cases to a dotted i, which "çıkar" does not contain.
-                                         RemovalCase{"dottedCapitalI", QStringLiteral("ÇIKAR"), false},
-                                         RemovalCase{"zoomOnly", QStringLiteral("Zoom in on the clicks"), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RemovalKeywordTest,
+    testing::Values(RemovalCase{"makeItShorter", QStringLiteral("Make it shorter"), false, false},
+                    RemovalCase{"removeThePauses", QStringLiteral("Remove the pauses"), true, false},
+                    RemovalCase{"upperCase", QStringLiteral("CUT the intro"), true, false},
+                    // "at" inside "what" and "that" is no keyword; the word itself still is.
+                    RemovalCase{"atInsideWords", QStringLiteral("What does this video show? Is that it?"), false,
+                                false},
+                    RemovalCase{"atAsAWord", QStringLiteral("what is at the start?"), true, false},
+                    RemovalCase{"silInsideAWord", QStringLiteral("Make the title silver"), false, false},
+                    RemovalCase{"keywordBeforePunctuation", QStringLiteral("Pause, then zoom"), true, false},
+                    RemovalCase{"twoWordKeyword", QStringLiteral("Get rid of the intro"), true, false},
+                    RemovalCase{"turkish", QStringLiteral("Sessizlikleri sil"), true, false},
+                    RemovalCase{"turkishAll", QStringLiteral("Hepsini sil"), true, true},
+                    // Capital I lower-cases to a dotted i, which "çıkar" does not contain.
+                    RemovalCase{"dottedCapitalI", QStringLiteral("ÇIKAR"), false, false},
+                    RemovalCase{"zoomOnly", QStringLiteral("Zoom in on the clicks"), false, false},
+                    RemovalCase{"everythingAfter", QStringLiteral("Cut everything after the first second"), true, true},
+                    RemovalCase{"theRest", QStringLiteral("Keep the intro and remove the rest."), true, true},
+                    // "most" inside "almost" says nothing about the amount.
+                    RemovalCase{"mostInsideAWord", QStringLiteral("Cut the almost silent part"), true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The turn
 
@@ -72,6 +89,11 @@ protected:
     {
         bundle_ = fixtures::itemsDemo().copyInto(folder_, QStringLiteral("Device.vorlen"));
         session_ = std::make_unique<AgentChatSession>(bundle_);
+        steerSession();
+    }
+    // The session's model is the test's server; its tools run headless and are recorded in ran_.
+    void steerSession()
+    {
         session_->setOnDeviceClientSource(
             [this] { return std::optional<LLMClient>(LLMClient(QUrl(server_.baseURL()), QStringLiteral("m"))); });
         session_->setToolRunner([this](QString name, JSONValue arguments) -> QCoro::Task<AgentResult<ToolOutput>> {
@@ -127,20 +149,116 @@ TEST_F(OnDeviceTurnTest, ARemovalAskedForRunsButDoesNotCarryOverToTheNextTurn)
     server_.enqueue(LoopbackChatServer::toolCalls({{"c", "cut_range", R"({"start":0,"end":1})"}}));
     server_.enqueue(LoopbackChatServer::words(QStringLiteral("Cut.")));
     turn(QStringLiteral("Cut the first second"));
-    EXPECT_EQ(ran_, QStringList({"cut_range"}));
+    // A fifth of the timeline: measured first, then cut.
+    EXPECT_EQ(ran_, QStringList({"get_project", "cut_range"}));
     EXPECT_NEAR(fixtures::loadProject(bundle_).duration(), 4.0, 1e-6);
 
     server_.enqueue(LoopbackChatServer::toolCalls(
         {{"d", "cut_range", R"({"start":0,"end":1})"}, {"v", "set_canvas", R"({"preset":"9:16"})"}}));
     server_.enqueue(LoopbackChatServer::words(QStringLiteral("Zoomed.")));
     turn(QStringLiteral("Zoom in on the clicks"));
-    EXPECT_EQ(ran_, QStringList({"cut_range", "set_canvas"}));
+    EXPECT_EQ(ran_, QStringList({"get_project", "cut_range", "set_canvas"}));
     EXPECT_EQ(rows().mid(3),
               QStringList({"Zoom in on the clicks", "✗ cut_range — skipped: the request doesn't ask to remove anything",
                            "✓ set_canvas(preset: \"9:16\")", "Zoomed."}))
         << deviceText(rows().join(" | "));
     // The conversation goes on: the second turn's first request holds the first turn.
     EXPECT_EQ(server_.requests().at(2).json()["messages"]->arrayValue()->size(), 6u);
+}
+
+TEST_F(OnDeviceTurnTest, ACutOfMostOfTheTimelineNeedsTheRequestToSaySo)
+{
+    const Project before = fixtures::loadProject(bundle_);
+    server_.enqueue(LoopbackChatServer::toolCalls({{"c", "cut_range", R"({"start":0,"end":4.5})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("It starts with a title.")));
+    turn(QStringLiteral("What is at the start?"));
+    EXPECT_EQ(rows(), QStringList({"What is at the start?",
+                                   "✗ cut_range — skipped: the request doesn't ask to remove most of the video",
+                                   "It starts with a title."}));
+    EXPECT_EQ(ran_, QStringList({"get_project"}));
+    EXPECT_EQ(fixtures::loadProject(bundle_), before);
+    const JSONValue::Array messages = *server_.requests().at(1).json()["messages"]->arrayValue();
+    EXPECT_EQ(messages.back()["content"]->stringValue(),
+              QStringLiteral("ERROR: That would remove 4.5 s of the 5.0 s video, more than half of it, and the user "
+                             "did not ask to remove that much, so nothing was cut. Do not cut; do only what was "
+                             "asked."));
+
+    // Cuts of one turn add up: 2 s of 5, then 1 s more would make 3 s of the 5.
+    server_.enqueue(LoopbackChatServer::toolCalls(
+        {{"a", "cut_range", R"({"start":0,"end":2})"}, {"b", "cut_range", R"({"start":0,"end":1})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Cut the first two seconds.")));
+    turn(QStringLiteral("Cut the first two seconds"));
+    EXPECT_EQ(rows().mid(4, 2),
+              QStringList({"✓ cut_range(end: 2, start: 0)",
+                           "✗ cut_range — skipped: the request doesn't ask to remove most of the video"}))
+        << deviceText(rows().join(" | "));
+    EXPECT_NEAR(fixtures::loadProject(bundle_).duration(), 3.0, 1e-6);
+
+    // Asked for, most of it goes.
+    server_.enqueue(LoopbackChatServer::toolCalls({{"e", "cut_range", R"({"start":1,"end":3})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Done.")));
+    turn(QStringLiteral("Cut everything after the first second"));
+    EXPECT_EQ(ran_, QStringList({"get_project", "get_project", "cut_range", "get_project", "cut_range"}));
+    EXPECT_NEAR(fixtures::loadProject(bundle_).duration(), 1.0, 1e-6);
+}
+
+TEST_F(OnDeviceTurnTest, ASilenceRemovalIsMeasuredBeforeItRuns)
+{
+    // A 10 s take quiet for its first 7 s; the waveform cache answers for the audio, so nothing is decoded.
+    Project take(QStringLiteral("Quiet"));
+    take.recording = RecordingInfo(64, 36, QRectF(0, 0, 32, 18), 10);
+    take.recording->microphoneFile = QStringLiteral("mic.m4a");
+    take.clips.emplace_back(0, 10, RecordingSource{});
+    const QString bundle = folder_.filePath(QStringLiteral("Quiet.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    const Result<void> saved = ProjectBundle::save(take, bundle);
+    ASSERT_TRUE(saved.has_value()) << saved.error().message.toStdString();
+    QFile mic(QDir(bundle).filePath(QStringLiteral("mic.m4a")));
+    ASSERT_TRUE(mic.open(QIODevice::WriteOnly));
+    mic.write("not decoded: the cache answers for it");
+    mic.close();
+    std::vector<float> levels(700, 0.001f);
+    levels.insert(levels.end(), 300, 0.5f);
+    WaveformCacheContents contents;
+    contents.mic = WaveformCacheEntry{levels, AudioFileStamp::of(mic.fileName())};
+    ASSERT_TRUE(QDir().mkpath(ProjectBundle::cacheFolderPath(bundle)));
+    ASSERT_TRUE(writeWaveformCache(ProjectBundle::cacheFolderPath(bundle), contents));
+    session_ = std::make_unique<AgentChatSession>(bundle);
+    steerSession();
+
+    server_.enqueue(LoopbackChatServer::toolCalls({{"s", "remove_silences", "{}"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Kept it.")));
+    turn(QStringLiteral("Remove the pauses"));
+    EXPECT_EQ(ran_, QStringList({"find_silences"}));
+    EXPECT_EQ(rows().at(1),
+              QStringLiteral("✗ remove_silences — skipped: the request doesn't ask to remove most of the video"));
+    EXPECT_EQ(fixtures::loadProject(bundle).duration(), 10.0);
+
+    server_.enqueue(LoopbackChatServer::toolCalls({{"t", "remove_silences", "{}"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Removed.")));
+    turn(QStringLiteral("Remove all the pauses"));
+    EXPECT_EQ(ran_, QStringList({"find_silences", "remove_silences"}));
+    EXPECT_LT(fixtures::loadProject(bundle).duration(), 4.0);
+}
+
+TEST_F(OnDeviceTurnTest, ANoteNeverSendsTheModelToToolsItLacks)
+{
+    // One hand-placed zoom over the whole video leaves no room for automatic ones.
+    fixtures::changeProject(bundle_, [](Project& project) {
+        project.zooms.resize(1);
+        project.zooms.front().start = 0;
+        project.zooms.front().end = 5;
+        project.zooms.front().isAuto = false;
+    });
+    server_.enqueue(LoopbackChatServer::toolCalls({{"a", "auto_zoom", R"({"enabled":true})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Your zoom covers it all.")));
+    turn(QStringLiteral("Zoom on every click"));
+    const JSONValue::Array messages = *server_.requests().at(1).json()["messages"]->arrayValue();
+    const Result<JSONValue> answer = JSONValue::parse(messages.back()["content"]->stringValue()->toUtf8());
+    ASSERT_TRUE(answer.has_value());
+    // The catalogue's note goes on to suggest remove_zoom, which this model is not offered.
+    EXPECT_EQ((*answer)["note"]->stringValue(),
+              QStringLiteral("No auto zooms were added: they would overlap the existing manual zooms."));
 }
 
 TEST_F(OnDeviceTurnTest, InstructionsCarryTheSavedProjectsFactsAndNoTemperatureIsSent)
@@ -297,13 +415,6 @@ TEST(OnDeviceToolsTest, SchemasAreReducedToFirstSentencesSimpleTypesAndShortEnum
 TEST(OnDeviceAvailabilityTest, OnlyALoopbackServerThatAnswersIsAvailable)
 {
     fixtures::PrivatePrefs prefs;
-    for (const char* url : {"http://localhost:1/v1", "http://127.0.0.5/v1", "http://[::1]:8080/v1"}) {
-        EXPECT_TRUE(OnDeviceAgent::isLoopback(QUrl(QString::fromLatin1(url)))) << url;
-    }
-    for (const char* url : {"http://192.168.1.2/v1", "http://localhost.example.com/v1", "http://[::2]/v1"}) {
-        EXPECT_FALSE(OnDeviceAgent::isLoopback(QUrl(QString::fromLatin1(url)))) << url;
-    }
-
     LoopbackChatServer server;
     server.setModels({"qwen-small", "other"});
     ASSERT_TRUE(Prefs::set(Prefs::agentLocalBaseURL, server.baseURL()).has_value());

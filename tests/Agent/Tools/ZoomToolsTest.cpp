@@ -107,11 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         ZoomFailureCase{"addEndOutside", "add_zoom", R"({"start": 1, "end": 5.1})",
                         "Invalid argument: 'end' = 5.1 s is outside the timeline (0…5 s)"},
         ZoomFailureCase{"addOverlaps", "add_zoom", R"({"start": 1, "end": 3.6})",
-                        "Invalid argument: the range overlaps zoom #0 0.5–1.5, #1 2.5–3, #2 3.5–4.5. Pass "
-                        "replace: true, or adjust it with update_zoom / remove_zoom."},
+                        "Invalid argument: the range overlaps zoom #0 0.5–1.5, #1 2.5–3, #2 3.5–4.5; choose a "
+                        "start and end outside them. Pass replace: true, or adjust it with update_zoom / "
+                        "remove_zoom."},
         ZoomFailureCase{"addOverlapsReplaceFalse", "add_zoom", R"({"start": 1, "end": 2, "replace": false})",
-                        "Invalid argument: the range overlaps zoom #0 0.5–1.5. Pass replace: true, or adjust it with "
-                        "update_zoom / remove_zoom."},
+                        "Invalid argument: the range overlaps zoom #0 0.5–1.5; choose a start and end outside it. "
+                        "Pass replace: true, or adjust it with update_zoom / remove_zoom."},
         ZoomFailureCase{"updateTooShort", "update_zoom", R"({"index": 1, "end": 2.7})",
                         "Invalid argument: a zoom must be at least 0.3 s long"},
         ZoomFailureCase{"updateOverlaps", "update_zoom", R"({"index": 1, "end": 3.6})",

@@ -6,6 +6,8 @@
 #include "Base/JSONValue.h"
 #include "Core/Document/Project.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,12 @@ protected:
     void pointAt(const QString& baseURL)
     {
         vorlen_.writePreferences(JSONValue::object({{"agent.local.baseURL", baseURL}}).compact());
+    }
+    QByteArray projectFile() const
+    {
+        QFile file(QDir(bundle_).filePath(QStringLiteral("project.json")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
     }
     // The printed lines, the last (timing) line checked and removed.
     QStringList linesBeforeTiming(const ProcessRun& run)
@@ -75,6 +83,18 @@ TEST_F(AskVerbTest, WithoutAModelOnThisComputerItSaysWhyAndExitsWith3)
     EXPECT_TRUE(elsewhere.out.contains(QStringLiteral("nothing leaves your computer"))) << elsewhere.out.toStdString();
 }
 
+TEST_F(AskVerbTest, AnHttpsAddressOfAPlainServerIsNamedAsSuch)
+{
+    pointAt(QStringLiteral("https://127.0.0.1:%1/v1").arg(server_.port()));
+    const ProcessRun run = vorlen_.run({"ask", bundle_, "zoom in"});
+    EXPECT_EQ(run.status, 3) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("The model server at https://127.0.0.1:%1/v1 speaks plain http, not https: start "
+                                      "its address with http://.\n")
+                           .arg(server_.port()));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_TRUE(server_.requests().empty());
+}
+
 TEST_F(AskVerbTest, ARequestRunsItsToolsOnTheProjectFileAndPrintsTheTranscript)
 {
     server_.enqueue(LoopbackChatServer::toolCalls({{"v", "set_canvas", R"({"preset":"9:16"})"}}));
@@ -103,6 +123,83 @@ TEST_F(AskVerbTest, ARefusedRemovalOrAFailedRequestExitsWith1)
     const ProcessRun failed = vorlen_.run({"ask", bundle_, "zoom in"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(linesBeforeTiming(failed), QStringList({"error: AI request failed (500): model crashed"}));
+}
+
+TEST_F(AskVerbTest, ToolsTheModelWasNotOfferedAreRefusedAndNeverRun)
+{
+    const QByteArray before = projectFile();
+    server_.enqueue(LoopbackChatServer::toolCalls({{"s", "set_clip", R"({"index":0,"speed":16})"},
+                                                   {"z", "remove_zoom", R"({"index":0})"},
+                                                   {"a", "add_zoom", R"({"start":0,"end":5,"replace":true})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Sped it up.")));
+    const ProcessRun run = vorlen_.run({"ask", bundle_, "Make it faster"});
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_EQ(linesBeforeTiming(run),
+              QStringList({"✗ set_clip — skipped: not one of the offline model's tools",
+                           "✗ remove_zoom — skipped: not one of the offline model's tools",
+                           "✗ add_zoom — skipped: the argument replace is not offered", "Sped it up."}));
+    EXPECT_EQ(projectFile(), before);
+    // The model learns what it may call instead.
+    const JSONValue::Array messages = *server_.requests().at(1).json()["messages"]->arrayValue();
+    ASSERT_EQ(messages.size(), 6u);
+    EXPECT_EQ(messages.back()["content"]->stringValue(),
+              QStringLiteral("ERROR: add_zoom has no argument replace here, so nothing was done. Its arguments are: "
+                             "start, end, scale."));
+    EXPECT_EQ(messages.at(4)["content"]->stringValue(),
+              QStringLiteral("ERROR: There is no tool named remove_zoom here, so nothing was done. Use only these "
+                             "tools: cut_range, remove_silences, split_at, add_zoom, auto_zoom, set_canvas, "
+                             "set_background, set_camera, transcribe, set_caption_style, add_text, add_music, "
+                             "add_sound_effect, set_audio, undo."));
+}
+
+TEST_F(AskVerbTest, AQuestionCutsNothing)
+{
+    const QByteArray before = projectFile();
+    // "what" and "that" hold the letters of the keyword "at", but no removal was asked for.
+    server_.enqueue(LoopbackChatServer::toolCalls({{"c", "cut_range", R"({"start":0,"end":4.5})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("A short demo.")));
+    const ProcessRun question = vorlen_.run({"ask", bundle_, "What does this video show? Is that all?"});
+    EXPECT_EQ(question.status, 1) << question.err.toStdString();
+    EXPECT_EQ(linesBeforeTiming(question),
+              QStringList({"✗ cut_range — skipped: the request doesn't ask to remove anything", "A short demo."}));
+    EXPECT_EQ(projectFile(), before);
+
+    // The word "at" is a keyword (Turkish for "throw away"), but 4.5 of the 5 s is more than anybody asked for.
+    server_.enqueue(LoopbackChatServer::toolCalls({{"d", "cut_range", R"({"start":0,"end":4.5})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("It opens on a title.")));
+    const ProcessRun at = vorlen_.run({"ask", bundle_, "What is at the start?"});
+    EXPECT_EQ(at.status, 1) << at.err.toStdString();
+    EXPECT_EQ(linesBeforeTiming(at),
+              QStringList({"✗ cut_range — skipped: the request doesn't ask to remove most of the video",
+                           "It opens on a title."}));
+    EXPECT_EQ(projectFile(), before);
+}
+
+TEST_F(AskVerbTest, AZoomOverlapPointsOnlyToWhatTheModelCanDo)
+{
+    const Project before = fixtures::loadProject(bundle_);
+    ASSERT_FALSE(before.zooms.empty());
+    server_.enqueue(LoopbackChatServer::toolCalls({{"z", "add_zoom", R"({"start":0,"end":5,"scale":2})"}}));
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Those moments are zoomed already.")));
+    const ProcessRun run = vorlen_.run({"ask", bundle_, "Zoom in on the whole video"});
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    const QStringList lines = linesBeforeTiming(run);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    const JSONValue::Array messages = *server_.requests().at(1).json()["messages"]->arrayValue();
+    const QString answer = messages.back()["content"]->stringValue().value_or(QString());
+    for (const QString& text : {lines.at(0), answer}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("Invalid argument: the range overlaps zoom #0 ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("; choose a start and end outside it.")) ||
+                    text.endsWith(QStringLiteral("; choose a start and end outside them.")))
+            << text.toStdString();
+        // The offline model has neither these tools nor the replace argument.
+        for (const char* elsewhere : {"update_zoom", "remove_zoom", "replace"}) {
+            EXPECT_FALSE(text.contains(QString::fromLatin1(elsewhere))) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("✗ add_zoom(end: 5, scale: 2, start: 0) — ")));
+    EXPECT_EQ(fixtures::loadProject(bundle_), before);
 }
 
 TEST_F(AskVerbTest, ABlankRequestOnlyPrintsTheTime)

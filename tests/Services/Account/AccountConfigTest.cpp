@@ -74,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"plainHTTPLocalhost",
                     {{kConfigURL, QStringLiteral("http://localhost:54321")}, {kConfigKey, QStringLiteral("k2")}},
                     QStringLiteral("http://localhost:54321"),
+                    QStringLiteral("k2")},
+        ResolveCase{"plainHTTPIPv6Loopback",
+                    {{kConfigURL, QStringLiteral("http://[::1]:54321")}, {kConfigKey, QStringLiteral("k2")}},
+                    QStringLiteral("http://[::1]:54321"),
+                    QStringLiteral("k2")},
+        ResolveCase{"plainHTTPLocalNetwork",
+                    {{kConfigURL, QStringLiteral("http://192.168.1.20:54321")}, {kConfigKey, QStringLiteral("k2")}},
+                    std::nullopt,
                     QStringLiteral("k2")}),
     [](const testing::TestParamInfo<ResolveCase>& info) { return info.param.name; });
 
