@@ -2,6 +2,9 @@
 
 #include "Platform/Secrets/LibsecretStore.h"
 #include "Platform/Secrets/MemorySecretStore.h"
+#include "Platform/Secrets/PrivateKeyring.h"
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,46 @@ TEST(LibsecretStoreTest, NoSessionBusMeansNoKeyring)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorlen-test-bus");
     EXPECT_EQ(LibsecretStore::connect(), nullptr);
     qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+}
+
+// The helpers of the test below, run on its private keyring before and after it is locked.
+TEST(LibsecretStoreKeyringHelper, DISABLED_StoreWhileUnlocked)
+{
+    const std::unique_ptr<LibsecretStore> keyring = LibsecretStore::connect();
+    ASSERT_NE(keyring, nullptr);
+    ASSERT_EQ(keyring->store(QStringLiteral("Vorlen.AI"), QStringLiteral("apiKey"),
+                             QStringLiteral("Vorlen.AI (apiKey)"), "sk-kept"),
+              SecretStore::Outcome::done);
+    EXPECT_EQ(keyring->lookup(QStringLiteral("Vorlen.AI"), QStringLiteral("apiKey")).bytes, QByteArray("sk-kept"));
+}
+
+TEST(LibsecretStoreKeyringHelper, DISABLED_RefuseWhileLocked)
+{
+    const std::unique_ptr<LibsecretStore> keyring = LibsecretStore::connect();
+    ASSERT_NE(keyring, nullptr);
+    EXPECT_NE(keyring->lookup(QStringLiteral("Vorlen.AI"), QStringLiteral("apiKey")).outcome,
+              SecretStore::Outcome::done);
+    EXPECT_EQ(keyring->store(QStringLiteral("Vorlen.AI"), QStringLiteral("apiKey"), QStringLiteral("x"), "sk-new"),
+              SecretStore::Outcome::failed);
+    // The locked item stays, so deleting it did not happen.
+    EXPECT_EQ(keyring->remove(QStringLiteral("Vorlen.AI"), QStringLiteral("apiKey")), SecretStore::Outcome::failed);
+    EXPECT_EQ(keyring->remove(QStringLiteral("Vorlen.AI"), QStringLiteral("never")), SecretStore::Outcome::notFound);
+    std::printf("locked keyring refused\n");
+}
+
+// A keyring locked and with nobody to unlock it: writes and deletes fail and say so, none passes for done.
+TEST(LibsecretStoreTest, ALockedKeyringRefusesWritesAndDeletes)
+{
+    if (const std::optional<QString> missing = test::PrivateKeyring::missingTools()) {
+        GTEST_SKIP() << missing->toStdString();
+    }
+    test::PrivateKeyring keyring;
+    const test::PrivateKeyring::Run run =
+        keyring.run(QStringLiteral("helper LibsecretStoreKeyringHelper.DISABLED_StoreWhileUnlocked || exit 4\n"
+                                   "lock_keyring || exit 5\n"
+                                   "helper LibsecretStoreKeyringHelper.DISABLED_RefuseWhileLocked || exit 6\n"));
+    ASSERT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("locked keyring refused"))) << run.output.toStdString();
 }
 
 } // namespace
