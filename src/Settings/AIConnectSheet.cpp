@@ -8,12 +8,12 @@
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Settings/VPopup.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 #include "Settings/CaptionsPane.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,8 +72,7 @@ void chooseAIProvider(QWidget* parent, const QString& raw)
     }
 }
 
-AIConnectSheet::AIConnectSheet(QWidget* parent)
-    : QDialog(parent), isSnapshot_(QCoreApplication::arguments().contains(QStringLiteral("--snapshot")))
+AIConnectSheet::AIConnectSheet(QWidget* parent) : QDialog(parent), isSnapshot_(SnapshotMode::isOn())
 {
     setObjectName(QStringLiteral("aiConnectSheet"));
     setWindowTitle(QStringLiteral("Connect an assistant"));

@@ -1,5 +1,6 @@
 #include "Platform/Secrets/VorlenKeychain.h"
 
+#include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/LibsecretStore.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 
@@ -38,6 +39,9 @@ std::shared_ptr<SecretStore> keychainStore()
 
 std::optional<QString> string(const QString& service, const QString& account)
 {
+    if (SnapshotMode::isOn()) {
+        return std::nullopt;
+    }
     const SecretStore::Lookup found = keychainStore()->lookup(service, account);
     if (found.outcome != SecretStore::Outcome::done) {
         return std::nullopt;
@@ -52,6 +56,9 @@ std::optional<QString> string(const QString& service, const QString& account)
 
 bool set(const std::optional<QString>& secret, const QString& service, const QString& account)
 {
+    if (SnapshotMode::isOn()) {
+        return false;
+    }
     const std::shared_ptr<SecretStore> store = keychainStore();
     if (!secret || secret->isEmpty()) {
         return store->remove(service, account) != SecretStore::Outcome::failed;
@@ -62,6 +69,9 @@ bool set(const std::optional<QString>& secret, const QString& service, const QSt
 
 bool isPersistent()
 {
+    if (SnapshotMode::isOn()) {
+        return true;
+    }
     return keychainStore()->isPersistent();
 }
 

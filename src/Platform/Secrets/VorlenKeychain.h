@@ -11,6 +11,8 @@
 // session): each a text stored as its UTF-8 bytes in the desktop's keyring, addressed by service and account.
 // Where no keyring service runs, secrets are kept in memory until the program quits, and isPersistent() says so
 // for the user to be told. Nothing here throws, logs or shows a secret: a failed read looks like a missing secret.
+// A snapshot run (Platform/Process/SnapshotMode.h) never reaches the keyring: it reads nothing, stores nothing and
+// is told secrets would persist, so its pictures do not depend on the machine.
 // Thread: any thread; calls block while the keyring answers.
 namespace vorlen::VorlenKeychain {
 

@@ -1,5 +1,7 @@
 #include "Services/Account/Account.h"
 
+#include "Platform/Process/SnapshotMode.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -54,11 +56,8 @@ Account& Account::shared()
 {
     std::unique_ptr<Account>& slot = accountSharedSlot();
     if (!slot) {
-        // The engine keeps its own arguments from Qt, so a snapshot launch also marks the application.
-        const bool isSnapshotMode = QCoreApplication::arguments().contains(QStringLiteral("--snapshot")) ||
-                                    qApp->property("vorlenSnapshotRun").toBool();
         slot = std::make_unique<Account>(AuthClient(AccountConfig::current(), AuthClient::sharedNetwork()),
-                                         std::nullopt, std::make_unique<KeychainSessionStore>(), isSnapshotMode);
+                                         std::nullopt, std::make_unique<KeychainSessionStore>(), SnapshotMode::isOn());
     }
     return *slot;
 }

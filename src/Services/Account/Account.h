@@ -37,7 +37,7 @@ public:
     static constexpr std::chrono::seconds kRefreshMargin{60};
 
     // The process's account: the configuration of AccountConfig::current(), the shared network manager, the
-    // keyring session store; snapshot mode ("--snapshot" among the arguments) never reads the store. Made on first
+    // keyring session store; a snapshot run (SnapshotMode::isOn()) never reads the store. Made on first
     // use, after the application object exists.
     static Account& shared();
     // Puts `account` in place of the shared one for the rest of the process; for tests.

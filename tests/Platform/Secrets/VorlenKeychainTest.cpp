@@ -1,5 +1,6 @@
 #include "Platform/Secrets/VorlenKeychain.h"
 
+#include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/LibsecretStore.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 #include "Platform/Secrets/PrivateKeyring.h"
@@ -68,6 +69,20 @@ TEST_F(VorlenKeychainTest, ADenyingKeyringReadsNothingAndRefusesWrites)
     EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), std::nullopt);
     EXPECT_FALSE(VorlenKeychain::set(QStringLiteral("x"), VorlenKeychain::s3Service, account_));
     EXPECT_FALSE(VorlenKeychain::set(QString(), VorlenKeychain::s3Service, account_));
+}
+
+// A snapshot run draws the same pictures on every machine: it neither reads, writes nor probes the keyring.
+TEST_F(VorlenKeychainTest, ASnapshotRunNeverReachesTheKeyring)
+{
+    ASSERT_TRUE(VorlenKeychain::set(QStringLiteral("kept"), VorlenKeychain::s3Service, account_));
+    SnapshotMode::setForTesting(true);
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), std::nullopt);
+    EXPECT_FALSE(VorlenKeychain::set(QStringLiteral("other"), VorlenKeychain::s3Service, account_));
+    EXPECT_FALSE(VorlenKeychain::set(std::nullopt, VorlenKeychain::s3Service, account_));
+    // The memory store would say it keeps nothing; the answer never came from it.
+    EXPECT_TRUE(VorlenKeychain::isPersistent());
+    SnapshotMode::setForTesting(false);
+    EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), QStringLiteral("kept"));
 }
 
 TEST(LibsecretStoreTest, NoSessionBusMeansNoKeyring)
