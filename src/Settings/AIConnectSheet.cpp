@@ -217,20 +217,38 @@ void AIConnectSheet::test()
 
 void AIConnectSheet::save()
 {
-    if (!isSnapshot_) {
-        const QString trimmed = key_->text().trimmed();
-        (void)VorlenKeychain::set(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
-                                  VorlenKeychain::aiService, kKeyAccount);
+    if (isSnapshot_) {
+        accept();
+        return;
+    }
+    const QString trimmed = key_->text().trimmed();
+    if (!VorlenKeychain::set(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+                             VorlenKeychain::aiService, kKeyAccount)) {
+        keyringRefused(trimmed.isEmpty() ? QStringLiteral("Couldn't remove the key from the keyring.")
+                                         : QStringLiteral("Couldn't store the key in the keyring."));
+        return;
     }
     accept();
 }
 
 void AIConnectSheet::disconnectKey()
 {
-    if (!isSnapshot_) {
-        (void)VorlenKeychain::set(std::nullopt, VorlenKeychain::aiService, kKeyAccount);
+    if (isSnapshot_) {
+        accept();
+        return;
+    }
+    if (!VorlenKeychain::set(std::nullopt, VorlenKeychain::aiService, kKeyAccount)) {
+        keyringRefused(QStringLiteral("Couldn't remove the key from the keyring."));
+        return;
     }
     accept();
+}
+
+void AIConnectSheet::keyringRefused(const QString& message)
+{
+    // The sheet stays, with the typed key, so the person can unlock the keyring and save again.
+    result_ = std::pair{false, message};
+    refresh();
 }
 
 void AIConnectSheet::refresh()
