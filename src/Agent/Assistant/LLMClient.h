@@ -96,6 +96,10 @@ public:
     // when the address is empty or unusable, when it is not https on a host other than "localhost" or
     // "127.0.0.1", or when such a host has no key. Reads the settings and the keyring (may block on it) each time.
     static std::optional<LLMClient> fromSettings();
+    // The same from the settings and `apiKey`, a key already read from the keyring; never touches the keyring.
+    static std::optional<LLMClient> fromSettings(std::optional<QString> apiKey);
+    // The key fromSettings() reads: the keyring item ("Vorlen.AI", "apiKey"). Blocks while the keyring answers.
+    static std::optional<QString> storedKey();
     // Exactly "localhost" or "127.0.0.1".
     static bool isLocalHost(const QUrl& url);
 

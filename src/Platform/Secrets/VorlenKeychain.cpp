@@ -1,6 +1,7 @@
 #include "Platform/Secrets/VorlenKeychain.h"
 
 #include "Platform/Process/SnapshotMode.h"
+#include "Platform/Secrets/KeychainChanges.h"
 #include "Platform/Secrets/LibsecretStore.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 
@@ -60,11 +61,17 @@ bool set(const std::optional<QString>& secret, const QString& service, const QSt
         return false;
     }
     const std::shared_ptr<SecretStore> store = keychainStore();
+    bool isDone = false;
     if (!secret || secret->isEmpty()) {
-        return store->remove(service, account) != SecretStore::Outcome::failed;
+        isDone = store->remove(service, account) != SecretStore::Outcome::failed;
+    } else {
+        const QString label = service + QStringLiteral(" (") + account + QLatin1Char(')');
+        isDone = store->store(service, account, label, secret->toUtf8()) == SecretStore::Outcome::done;
     }
-    const QString label = service + QStringLiteral(" (") + account + QLatin1Char(')');
-    return store->store(service, account, label, secret->toUtf8()) == SecretStore::Outcome::done;
+    if (isDone) {
+        emit KeychainChanges::shared().changed(service, account);
+    }
+    return isDone;
 }
 
 bool isPersistent()

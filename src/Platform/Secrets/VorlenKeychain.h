@@ -24,7 +24,7 @@ std::optional<QString> string(const QString& service, const QString& account);
 
 // Stores `secret` (labelled "<service> (<account>)" when created); nothing or the empty text deletes the item,
 // which counts as done also when there was none. True when the keyring now holds exactly what was asked; a
-// failure leaves the previous item.
+// failure leaves the previous item. A success is announced through KeychainChanges.
 bool set(const std::optional<QString>& secret, const QString& service, const QString& account);
 
 // False when secrets last only until the program quits (no keyring service was found).

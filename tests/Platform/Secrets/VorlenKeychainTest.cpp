@@ -1,9 +1,12 @@
 #include "Platform/Secrets/VorlenKeychain.h"
 
 #include "Platform/Process/SnapshotMode.h"
+#include "Platform/Secrets/KeychainChanges.h"
 #include "Platform/Secrets/LibsecretStore.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 #include "Platform/Secrets/PrivateKeyring.h"
+
+#include <QStringList>
 
 #include <cstdio>
 
@@ -69,6 +72,23 @@ TEST_F(VorlenKeychainTest, ADenyingKeyringReadsNothingAndRefusesWrites)
     EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, account_), std::nullopt);
     EXPECT_FALSE(VorlenKeychain::set(QStringLiteral("x"), VorlenKeychain::s3Service, account_));
     EXPECT_FALSE(VorlenKeychain::set(QString(), VorlenKeychain::s3Service, account_));
+}
+
+// Whoever keeps a secret read earlier learns of the writes that happened, and only of those.
+TEST_F(VorlenKeychainTest, EveryDoneWriteIsAnnounced)
+{
+    QStringList announced;
+    const QMetaObject::Connection watch =
+        QObject::connect(&KeychainChanges::shared(), &KeychainChanges::changed,
+                         [&announced](const QString& service, const QString& account) {
+                             announced.append(service + QLatin1Char('/') + account);
+                         });
+    ASSERT_TRUE(VorlenKeychain::set(QStringLiteral("k"), VorlenKeychain::aiService, QStringLiteral("apiKey")));
+    ASSERT_TRUE(VorlenKeychain::set(std::nullopt, VorlenKeychain::aiService, QStringLiteral("apiKey")));
+    VorlenKeychain::setStoreForTesting(std::make_unique<VorlenKeychainDenyingStore>());
+    EXPECT_FALSE(VorlenKeychain::set(QStringLiteral("k"), VorlenKeychain::aiService, QStringLiteral("apiKey")));
+    QObject::disconnect(watch);
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("Vorlen.AI/apiKey"), QStringLiteral("Vorlen.AI/apiKey")}));
 }
 
 // A snapshot run draws the same pictures on every machine: it neither reads, writes nor probes the keyring.
