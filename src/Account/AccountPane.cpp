@@ -530,13 +530,19 @@ QCoro::Task<void> AccountPane::signOutTask()
     // The pane may close meanwhile: everything below outlives it.
     const AccountPaneHooks hooks = hooks_;
     Account& account = account_;
+    const QPointer<AccountPane> self(this);
     if (hooks.syncUsage) {
         co_await hooks.syncUsage();
     }
     if (hooks.stopUsage) {
         hooks.stopUsage();
     }
-    co_await account.signOut();
+    if (!co_await account.signOut()) {
+        SettingsAlerts::warning(self, QStringLiteral("Couldn't remove your sign-in from the keyring"),
+                                QStringLiteral("You're signed out on Vorlen's server, but the keyring refused to "
+                                               "delete the stored sign-in. Unlock the keyring, or delete the item "
+                                               "\u201CVorlen.Account (session)\u201D yourself."));
+    }
     if (hooks.relaunch) {
         hooks.relaunch();
     }

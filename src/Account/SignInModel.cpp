@@ -170,10 +170,14 @@ QCoro::Task<void> SignInModel::sendCodeTask(QString email)
     }
     if (sent) {
         emailPKCE_ = pkce;
-        VorlenKeychain::set(pkce.verifier(), signInKeychainService(), verifierAccount);
         code_.clear();
         step_ = Step::code;
         startResendTimer();
+        // The verifier stays in memory for this run; only a link opened after a restart needs the keyring.
+        if (!VorlenKeychain::set(pkce.verifier(), signInKeychainService(), verifierAccount)) {
+            error_ = QStringLiteral("The keyring refused to keep this sign-in, so the link in the email works only "
+                                    "while Vorlen stays open. The code works either way.");
+        }
     } else {
         fail(sent.error());
     }
@@ -255,7 +259,10 @@ QCoro::Task<void> SignInModel::finishEmailLinkTask(QUrl url, QString verifier)
         co_return;
     }
     if (session) {
-        VorlenKeychain::set(std::nullopt, signInKeychainService(), verifierAccount);
+        // A verifier left behind is spent: the backend takes each one once.
+        if (!VorlenKeychain::set(std::nullopt, signInKeychainService(), verifierAccount)) {
+            qWarning("sign-in: the keyring refused to delete the used link verifier");
+        }
         finish(session.value());
     } else {
         fail(session.error());

@@ -29,7 +29,8 @@ namespace vorlen {
 //   any --verify() / finishEmailLink() / signIn() succeed--> unchanged; `finished` is called
 //
 // The verifier of the last e-mail sent is kept in the keyring (service "Vorlen.Account", account
-// "emailLinkVerifier") so that a link opened after a restart still completes.
+// "emailLinkVerifier") so that a link opened after a restart still completes; when the keyring refuses it, `error`
+// says so on the code step.
 // Thread: main thread only; operations return at once and run on its event loop. changed() follows every change
 // of an observable field.
 class SignInModel : public QObject {

@@ -5,6 +5,7 @@
 #include "Design/Theme.h"
 #include "Services/Account/Account.h"
 #include "Services/Account/PKCE.h"
+#include "Settings/SettingsBindings.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -201,7 +202,11 @@ QCoro::Task<Result<std::optional<AuthSession>, AuthError>> SignInWindow::browser
 
 void SignInWindow::finish(const AuthSession& session)
 {
-    account().signedIn(session);
+    if (!account().signedIn(session)) {
+        SettingsAlerts::warning(window_, QStringLiteral("Couldn't keep your sign-in in the keyring"),
+                                QStringLiteral("You're signed in until Vorlen quits. The keyring refused to store "
+                                               "the sign-in, so Vorlen asks for it again next time."));
+    }
     std::function<void(const AuthSession&)> callback = std::move(onSignedIn_);
     onSignedIn_ = nullptr;
     if (window_) {

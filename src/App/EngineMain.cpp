@@ -145,8 +145,6 @@ int startSnapshots(int& qtArgumentCount, char** argv, const QStringList& argumen
     vorlen::quietMediaLogging();
     QApplication application(qtArgumentCount, argv);
     nameApplication();
-    // Read by the parts that must not touch stored state in a snapshot (the account's keyring session).
-    application.setProperty("vorlenSnapshotRun", true);
     // Only the runner: no recorder, tray, hot keys or agent bridge come up for a snapshot.
     return vorlen::runApplication({}, arguments, vorlen::standardEditorParts(), [](vorlen::AppRouter&) {
         vorlen::AppShellParts parts;

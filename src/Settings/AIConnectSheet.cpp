@@ -8,12 +8,12 @@
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Settings/VPopup.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 #include "Settings/CaptionsPane.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,8 +72,7 @@ void chooseAIProvider(QWidget* parent, const QString& raw)
     }
 }
 
-AIConnectSheet::AIConnectSheet(QWidget* parent)
-    : QDialog(parent), isSnapshot_(QCoreApplication::arguments().contains(QStringLiteral("--snapshot")))
+AIConnectSheet::AIConnectSheet(QWidget* parent) : QDialog(parent), isSnapshot_(SnapshotMode::isOn())
 {
     setObjectName(QStringLiteral("aiConnectSheet"));
     setWindowTitle(QStringLiteral("Connect an assistant"));
@@ -218,20 +217,38 @@ void AIConnectSheet::test()
 
 void AIConnectSheet::save()
 {
-    if (!isSnapshot_) {
-        const QString trimmed = key_->text().trimmed();
-        (void)VorlenKeychain::set(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
-                                  VorlenKeychain::aiService, kKeyAccount);
+    if (isSnapshot_) {
+        accept();
+        return;
+    }
+    const QString trimmed = key_->text().trimmed();
+    if (!VorlenKeychain::set(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+                             VorlenKeychain::aiService, kKeyAccount)) {
+        keyringRefused(trimmed.isEmpty() ? QStringLiteral("Couldn't remove the key from the keyring.")
+                                         : QStringLiteral("Couldn't store the key in the keyring."));
+        return;
     }
     accept();
 }
 
 void AIConnectSheet::disconnectKey()
 {
-    if (!isSnapshot_) {
-        (void)VorlenKeychain::set(std::nullopt, VorlenKeychain::aiService, kKeyAccount);
+    if (isSnapshot_) {
+        accept();
+        return;
+    }
+    if (!VorlenKeychain::set(std::nullopt, VorlenKeychain::aiService, kKeyAccount)) {
+        keyringRefused(QStringLiteral("Couldn't remove the key from the keyring."));
+        return;
     }
     accept();
+}
+
+void AIConnectSheet::keyringRefused(const QString& message)
+{
+    // The sheet stays, with the typed key, so the person can unlock the keyring and save again.
+    result_ = std::pair{false, message};
+    refresh();
 }
 
 void AIConnectSheet::refresh()

@@ -25,8 +25,9 @@ void chooseAIProvider(QWidget* parent, const QString& raw);
 // The sheet that connects the language-model service: a provider preset, the base URL and the model (written to
 // the preferences as they are edited, so Cancel keeps them), and the API key, which waits for Save and then goes
 // to the keyring (an empty key deletes it). Test sends the typed key, untrimmed, to the service's model list and
-// shows the outcome; Disconnect, shown while a key is stored, deletes it. The key is never written anywhere else
-// nor shown unmasked. In a "--snapshot" run the keyring is neither read nor written.
+// shows the outcome; Disconnect, shown while a key is stored, deletes it. A write the keyring refuses keeps the
+// sheet open with the reason in the result line. The key is never written anywhere else nor shown unmasked. In a
+// snapshot run the keyring is neither read nor written.
 // Thread: main thread only; a test may end after the sheet is gone, and is then dropped.
 class AIConnectSheet final : public QDialog {
     Q_OBJECT
@@ -39,9 +40,10 @@ public:
 
     void chooseProvider(const QString& raw);
     void test();
-    // Stores the key trimmed (empty: deleted) and closes the sheet (accepted).
+    // Stores the key trimmed (empty: deleted) and closes the sheet (accepted). When the keyring refuses, the sheet
+    // stays open and its result line says so; nothing is kept anywhere else.
     void save();
-    // Deletes the stored key and closes the sheet (accepted).
+    // Deletes the stored key and closes the sheet (accepted); a refusal is shown like Save's.
     void disconnectKey();
 
     VPopup* providerPopup() const { return provider_; }
@@ -64,6 +66,7 @@ protected:
 private:
     void refresh();
     void showPreferences();
+    void keyringRefused(const QString& message);
 
     bool isSnapshot_;
     bool testing_ = false;

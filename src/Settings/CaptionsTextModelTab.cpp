@@ -8,12 +8,12 @@
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Settings/SettingsRows.h"
 #include "Design/Settings/VPopup.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 #include "Settings/AIConnectSheet.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,8 +41,7 @@ QLineEdit* textModelField(const QString& placeholder, const QString& accessibleN
 
 } // namespace
 
-CaptionsTextModelTab::CaptionsTextModelTab(QWidget* parent)
-    : QWidget(parent), isSnapshot_(QCoreApplication::arguments().contains(QStringLiteral("--snapshot")))
+CaptionsTextModelTab::CaptionsTextModelTab(QWidget* parent) : QWidget(parent), isSnapshot_(SnapshotMode::isOn())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -7,9 +7,9 @@
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/VPopup.h"
 #include "Export/Cloud/S3Client.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +56,7 @@ QLineEdit* customStorageField(const QString& placeholder, const QString& accessi
 CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
 {
     // The developer snapshot mode never reads the keyring.
-    const bool includeSecret = !QCoreApplication::arguments().contains(QStringLiteral("--snapshot"));
+    const bool includeSecret = !SnapshotMode::isOn();
     config_ = S3Config::load(includeSecret);
     saved_ = S3Config::load(includeSecret);
 

@@ -5,8 +5,8 @@
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/VPopup.h"
 #include "Design/Theme.h"
+#include "Platform/Process/SnapshotMode.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -67,8 +67,7 @@ VPickerRow* makeBoundPicker(const QString& title, const Prefs::Key<T>& key, Opti
 
 bool SettingsAlerts::isHeadless()
 {
-    static const bool isSnapshot = QCoreApplication::arguments().contains(QStringLiteral("--snapshot"));
-    return isSnapshot || alertState().isSuppressed;
+    return SnapshotMode::isOn() || alertState().isSuppressed;
 }
 
 void SettingsAlerts::setSuppressedForTesting(bool isSuppressed)

@@ -70,8 +70,6 @@ struct SettingsHooks {
     std::optional<HFEnvironment> templateTools;
     // Makes the Account pane over the application's account; a note that accounts are off when empty.
     std::function<QWidget*()> accountPane;
-    // Offscreen rendering (a "--snapshot" launch, tests): no file dialogs, alerts or autostart changes.
-    bool isHeadless = false;
 };
 
 // The hooks and the window-wide events every pane may listen to.

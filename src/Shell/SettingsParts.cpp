@@ -2,6 +2,7 @@
 
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Files/CommandLineLink.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
 #include "Shell/Links/AppLinks.h"
 
@@ -73,7 +74,6 @@ SettingsHooks shellSettingsHooks(std::shared_ptr<GlobalHotKeys> hotKeys, std::sh
         }
         return windows;
     };
-    hooks.isHeadless = QCoreApplication::arguments().contains(QStringLiteral("--snapshot"));
     return hooks;
 }
 
@@ -93,8 +93,7 @@ QString HotKeyProblemNotice::text(const std::vector<HotKeyProblem>& problems)
 
 bool HotKeyProblemNotice::check(const GlobalHotKeys& hotKeys)
 {
-    if (wasShown_ || hotKeys.failures().empty() ||
-        QCoreApplication::arguments().contains(QStringLiteral("--snapshot"))) {
+    if (wasShown_ || hotKeys.failures().empty() || SnapshotMode::isOn()) {
         return false;
     }
     wasShown_ = true;

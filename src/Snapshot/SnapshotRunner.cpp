@@ -1,6 +1,7 @@
 #include "Snapshot/SnapshotRunner.h"
 
 #include "Platform/Process/AtomicFile.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Snapshot/AccountSnapshots.h"
 #include "Snapshot/EditorMovie.h"
 #include "Snapshot/EditorSnapshots.h"
@@ -199,6 +200,8 @@ Request parse(const QStringList& arguments, const QString& workingFolder)
 
 void run(const QStringList& arguments)
 {
+    // Before any scene is registered or made: no view of this run may reach the keyring or show a modal box.
+    SnapshotMode::turnOn();
     SettingsSnapshots::add();
     RecorderSnapshots::add();
     EditorSnapshots::add();

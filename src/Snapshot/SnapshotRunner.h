@@ -53,7 +53,8 @@ Request parse(const QStringList& arguments, const QString& workingFolder);
 
 inline constexpr const char* kUsage = "usage: Vorlen --snapshot <name|all|list> <out-folder> [project]\n";
 
-// The whole snapshot launch: registers every scene set, then prints the usage, the list or renders the work list.
+// The whole snapshot launch: turns the process's snapshot mode on (Platform/Process/SnapshotMode.h), registers every
+// scene set, then prints the usage, the list or renders the work list.
 // Ends the application itself: status 0 when every entry was rendered and written; 1 for a bad command line (the
 // usage text), an unknown name or a file that could not be written (each said on standard error).
 void run(const QStringList& arguments);

@@ -5,17 +5,20 @@
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/VPopup.h"
 #include "Platform/Secrets/MemorySecretStore.h"
+#include "Platform/Secrets/PrivateKeyring.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 #include "Settings/AIConnectSheet.h"
 #include "Settings/CaptionsPane.h"
 #include "Settings/SettingsFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 
+#include <cstdio>
 #include <string>
 
 namespace vorlen::test {
@@ -245,6 +248,81 @@ TEST_F(CaptionsTextModelTabTest, CancelDropsTheTypedKeyButKeepsThePresetChosenIn
     settle();
     EXPECT_EQ(storedKey(), QStringLiteral("<none>"));
     EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Not needed for local servers"));
+}
+
+const QString kRefusedKey = QStringLiteral("sk-typed-while-locked-7391");
+
+// The helpers of the test below, each run on the test's private keyring.
+class TextModelKeyringHelper : public CaptionsTextModelTabTest {
+protected:
+    // The desktop's keyring in place of the test's memory.
+    TextModelKeyringHelper() { VorlenKeychain::setStoreForTesting(nullptr); }
+};
+
+TEST_F(TextModelKeyringHelper, DISABLED_StoreAKey)
+{
+    ASSERT_TRUE(VorlenKeychain::isPersistent()) << "no Secret Service answered";
+    ASSERT_TRUE(
+        VorlenKeychain::set(QStringLiteral("sk-stored-before"), VorlenKeychain::aiService, QStringLiteral("apiKey")));
+}
+
+// The keyring is locked and cannot be unlocked: Save and an emptied key are refused, and the sheet says so.
+TEST_F(TextModelKeyringHelper, DISABLED_SaveOnALockedKeyring)
+{
+    CaptionsTextModelTab& shown = tab();
+    // The locked key cannot be read, which counts as no key.
+    EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Not set"));
+    AIConnectSheet& sheet = openSheet(shown);
+    EXPECT_EQ(sheet.keyField()->text(), QString());
+    EXPECT_FALSE(sheet.disconnectButton()->isVisible());
+
+    type(sheet.keyField(), kRefusedKey);
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), (std::pair{false, QStringLiteral("Couldn't store the key in the keyring.")}));
+    EXPECT_TRUE(sheet.resultLine()->isVisible());
+    EXPECT_EQ(sheet.resultLine()->text(), QStringLiteral("Couldn't store the key in the keyring."));
+    // Return is Save too, and is refused the same way; the typed key stays for another try.
+    QTest::keyClick(sheet.keyField(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.keyField()->text(), kRefusedKey);
+
+    // An emptied key asks for the stored one to be deleted.
+    type(sheet.keyField(), QStringLiteral("  "));
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.resultLine()->text(), QStringLiteral("Couldn't remove the key from the keyring."));
+    textModelShot(sheet, QStringLiteral("settings-ai-connect-sheet-refused"));
+
+    QPointer<AIConnectSheet> closing(&sheet);
+    QTest::keyClick(sheet.keyField(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }));
+    EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Not set"));
+    QFile preferences(PrefsStore::standard().filePath());
+    ASSERT_TRUE(!preferences.exists() || preferences.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(preferences.readAll().contains(kRefusedKey.toUtf8()));
+    std::printf("refusal shown\n");
+}
+
+// A person's keyring locked under the settings: the key typed in the sheet is neither reported as saved nor kept
+// anywhere else.
+TEST(CaptionsTextModelKeyringTest, ALockedKeyringRefusesTheKeyAndTheSheetStaysOpen)
+{
+    if (const std::optional<QString> missing = PrivateKeyring::missingTools()) {
+        GTEST_SKIP() << missing->toStdString();
+    }
+    PrivateKeyring keyring;
+    const PrivateKeyring::Run run =
+        keyring.run(QStringLiteral("helper TextModelKeyringHelper.DISABLED_StoreAKey || exit 4\n"
+                                   "lock_keyring || exit 5\n"
+                                   "helper TextModelKeyringHelper.DISABLED_SaveOnALockedKeyring "
+                                   "|| exit 6\n"));
+    ASSERT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("refusal shown"))) << run.output.toStdString();
+    EXPECT_EQ(keyring.filesHolding(kRefusedKey), QStringList());
 }
 
 } // namespace

@@ -175,6 +175,16 @@ LLMClient::LLMClient(QUrl baseURL, QString model, std::optional<QString> apiKey)
 
 std::optional<LLMClient> LLMClient::fromSettings()
 {
+    return fromSettings(storedKey());
+}
+
+std::optional<QString> LLMClient::storedKey()
+{
+    return VorlenKeychain::string(VorlenKeychain::aiService, QStringLiteral("apiKey"));
+}
+
+std::optional<LLMClient> LLMClient::fromSettings(std::optional<QString> apiKey)
+{
     QString text = Prefs::value(Prefs::aiBaseURL);
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -195,11 +205,10 @@ std::optional<LLMClient> LLMClient::fromSettings()
     if (!isLocal && url.scheme() != QLatin1String("https")) {
         return std::nullopt;
     }
-    std::optional<QString> key = VorlenKeychain::string(VorlenKeychain::aiService, QStringLiteral("apiKey"));
-    if (!isLocal && (!key || key->isEmpty())) {
+    if (!isLocal && (!apiKey || apiKey->isEmpty())) {
         return std::nullopt;
     }
-    return LLMClient(url, Prefs::value(Prefs::aiModel), std::move(key));
+    return LLMClient(url, Prefs::value(Prefs::aiModel), std::move(apiKey));
 }
 
 QUrl LLMClient::requestURL() const

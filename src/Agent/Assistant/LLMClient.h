@@ -96,6 +96,10 @@ public:
     // (Loopback::isLoopbackURL), or when such a host has no key. Reads the settings and the keyring (may block on
     // it) each time.
     static std::optional<LLMClient> fromSettings();
+    // The same from the settings and `apiKey`, a key already read from the keyring; never touches the keyring.
+    static std::optional<LLMClient> fromSettings(std::optional<QString> apiKey);
+    // The key fromSettings() reads: the keyring item ("Vorlen.AI", "apiKey"). Blocks while the keyring answers.
+    static std::optional<QString> storedKey();
 
     const QUrl& baseURL() const { return baseURL_; }
     const QString& model() const { return model_; }

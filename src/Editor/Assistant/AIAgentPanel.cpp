@@ -12,9 +12,12 @@
 #include "Design/Theme.h"
 #include "Editor/Model/CoreAgent.h"
 #include "Editor/Model/EditorModel.h"
+#include "Platform/Secrets/KeychainChanges.h"
+#include "Platform/Secrets/VorlenKeychain.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QActionGroup>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,6 +43,8 @@
 namespace vorlen {
 
 namespace {
+
+const QString kAgentPanelKeyAccount = QStringLiteral("apiKey");
 
 const QString kLocalModelName = QStringLiteral("Local model");
 const QString kBasicName = QStringLiteral("Basic (on device)");
@@ -223,12 +229,20 @@ AIAgentPanel::AIAgentPanel(EditorModel& model, QWidget* parent) : QWidget(parent
             startAfresh();
         }
     });
+    // A preference change rebuilds the client around the key already read; only a change of the key itself goes
+    // back to the keyring, which may block or ask to be unlocked.
     connect(&PrefsStore::standard(), &PrefsStore::changed, this, [this] {
         if (model_.showAIAgent()) {
             rebuildClient();
             refresh();
         }
     });
+    connect(&KeychainChanges::shared(), &KeychainChanges::changed, this,
+            [this](const QString& service, const QString& account) {
+                if (service == VorlenKeychain::aiService && account == kAgentPanelKeyAccount && hasAskedForKey_) {
+                    readKey();
+                }
+            });
     if (model_.showAIAgent()) {
         startAfresh();
     } else {
@@ -311,6 +325,9 @@ void AIAgentPanel::startAfresh()
     replaceSession();
     local_.clear();
     composer_->clear();
+    if (!hasAskedForKey_) {
+        readKey();
+    }
     rebuildClient();
     onDevice_ = OnDeviceAgent::availability();
     checkOnDevice();
@@ -340,7 +357,27 @@ void AIAgentPanel::replaceSession()
 
 void AIAgentPanel::rebuildClient()
 {
-    client_ = LLMClient::fromSettings();
+    client_ = LLMClient::fromSettings(key_);
+}
+
+void AIAgentPanel::readKey()
+{
+    hasAskedForKey_ = true;
+    const quint64 generation = ++keyGeneration_;
+    // The watcher is the panel's: a panel gone before the keyring answers drops the answer.
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != keyGeneration_) {
+            return;
+        }
+        key_ = watcher->result();
+        if (model_.showAIAgent()) {
+            rebuildClient();
+            refresh();
+        }
+    });
+    watcher->setFuture(QtConcurrent::run(&LLMClient::storedKey));
 }
 
 void AIAgentPanel::checkOnDevice()

@@ -34,7 +34,9 @@ class IconButton;
 // the transcript: the keyword engine's bubbles first, then the session's rows, then a busy row with Stop while a
 // turn runs. Each time the editor shows the panel again (its showAIAgent flag turning on) the panel starts afresh:
 // a new session, empty transcripts and composer, a client from the settings and a new reading of the offline
-// model. A turn still running in the old session goes on to its end.
+// model. A turn still running in the old session goes on to its end. The keyring's key is read off the main
+// thread when the panel is first shown and again only when the key is stored or deleted in this process; a
+// preference change rebuilds the client around the key already read.
 // Thread: main thread only.
 class AIAgentPanel : public QWidget {
     Q_OBJECT
@@ -76,6 +78,8 @@ private:
     void startAfresh();
     void replaceSession();
     void rebuildClient();
+    // Reads the key off the main thread; the client is rebuilt when it arrives.
+    void readKey();
     void checkOnDevice();
     void refresh();
     void refreshContent();
@@ -93,6 +97,11 @@ private:
     AgentChatSession* session_ = nullptr;
     std::vector<std::pair<bool, QString>> local_;
     std::optional<LLMClient> client_;
+    // The keyring's key as last read, asked for when the panel is first shown and again only when it changes.
+    std::optional<QString> key_;
+    bool hasAskedForKey_ = false;
+    // Bumped by every keyring read, so an older read's answer is dropped.
+    quint64 keyGeneration_ = 0;
     OnDeviceAgent::Availability onDevice_;
     // Bumped by every new reading, so an older probe's answer is dropped.
     quint64 probeGeneration_ = 0;

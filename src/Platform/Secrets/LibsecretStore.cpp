@@ -103,7 +103,25 @@ SecretStore::Outcome LibsecretStore::remove(const QString& service, const QStrin
     if (error) {
         return Outcome::failed;
     }
-    return removed ? Outcome::done : Outcome::notFound;
+    if (removed) {
+        return Outcome::done;
+    }
+    // libsecret 0.20 deletes only unlocked items and says nothing of a locked one, which stays.
+    return holdsItemLocked(service, account) ? Outcome::failed : Outcome::notFound;
+}
+
+bool LibsecretStore::holdsItemLocked(const QString& service, const QString& account)
+{
+    GError* rawError = nullptr;
+    const QByteArray serviceText = service.toUtf8();
+    const QByteArray accountText = account.toUtf8();
+    GList* items = secret_password_search_sync(libsecretSchema(), SECRET_SEARCH_ALL, nullptr, &rawError, "service",
+                                               serviceText.constData(), "account", accountText.constData(), nullptr);
+    const LibsecretErrorPtr error(rawError);
+    const bool isFound = items != nullptr;
+    g_list_free_full(items, g_object_unref);
+    // A search that fails cannot rule the item out.
+    return isFound || error;
 }
 
 } // namespace vorlen

@@ -24,6 +24,9 @@ public:
 
 private:
     LibsecretStore() = default;
+    // Whether an item of the pair is still there, locked or not; true when the keyring cannot tell. Needs mutex_.
+    bool holdsItemLocked(const QString& service, const QString& account);
+
     std::mutex mutex_;
 };
 

@@ -1,5 +1,7 @@
 #include "Platform/Secrets/VorlenKeychain.h"
 
+#include "Platform/Process/SnapshotMode.h"
+#include "Platform/Secrets/KeychainChanges.h"
 #include "Platform/Secrets/LibsecretStore.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 
@@ -38,6 +40,9 @@ std::shared_ptr<SecretStore> keychainStore()
 
 std::optional<QString> string(const QString& service, const QString& account)
 {
+    if (SnapshotMode::isOn()) {
+        return std::nullopt;
+    }
     const SecretStore::Lookup found = keychainStore()->lookup(service, account);
     if (found.outcome != SecretStore::Outcome::done) {
         return std::nullopt;
@@ -52,16 +57,28 @@ std::optional<QString> string(const QString& service, const QString& account)
 
 bool set(const std::optional<QString>& secret, const QString& service, const QString& account)
 {
-    const std::shared_ptr<SecretStore> store = keychainStore();
-    if (!secret || secret->isEmpty()) {
-        return store->remove(service, account) != SecretStore::Outcome::failed;
+    if (SnapshotMode::isOn()) {
+        return false;
     }
-    const QString label = service + QStringLiteral(" (") + account + QLatin1Char(')');
-    return store->store(service, account, label, secret->toUtf8()) == SecretStore::Outcome::done;
+    const std::shared_ptr<SecretStore> store = keychainStore();
+    bool isDone = false;
+    if (!secret || secret->isEmpty()) {
+        isDone = store->remove(service, account) != SecretStore::Outcome::failed;
+    } else {
+        const QString label = service + QStringLiteral(" (") + account + QLatin1Char(')');
+        isDone = store->store(service, account, label, secret->toUtf8()) == SecretStore::Outcome::done;
+    }
+    if (isDone) {
+        emit KeychainChanges::shared().changed(service, account);
+    }
+    return isDone;
 }
 
 bool isPersistent()
 {
+    if (SnapshotMode::isOn()) {
+        return true;
+    }
     return keychainStore()->isPersistent();
 }
 

@@ -11,6 +11,8 @@
 // session): each a text stored as its UTF-8 bytes in the desktop's keyring, addressed by service and account.
 // Where no keyring service runs, secrets are kept in memory until the program quits, and isPersistent() says so
 // for the user to be told. Nothing here throws, logs or shows a secret: a failed read looks like a missing secret.
+// A snapshot run (Platform/Process/SnapshotMode.h) never reaches the keyring: it reads nothing, stores nothing and
+// is told secrets would persist, so its pictures do not depend on the machine.
 // Thread: any thread; calls block while the keyring answers.
 namespace vorlen::VorlenKeychain {
 
@@ -22,7 +24,7 @@ std::optional<QString> string(const QString& service, const QString& account);
 
 // Stores `secret` (labelled "<service> (<account>)" when created); nothing or the empty text deletes the item,
 // which counts as done also when there was none. True when the keyring now holds exactly what was asked; a
-// failure leaves the previous item.
+// failure leaves the previous item. A success is announced through KeychainChanges.
 bool set(const std::optional<QString>& secret, const QString& service, const QString& account);
 
 // False when secrets last only until the program quits (no keyring service was found).

@@ -1,5 +1,7 @@
 #include "Services/Account/Account.h"
 
+#include "Platform/Process/SnapshotMode.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -54,11 +56,8 @@ Account& Account::shared()
 {
     std::unique_ptr<Account>& slot = accountSharedSlot();
     if (!slot) {
-        // The engine keeps its own arguments from Qt, so a snapshot launch also marks the application.
-        const bool isSnapshotMode = QCoreApplication::arguments().contains(QStringLiteral("--snapshot")) ||
-                                    qApp->property("vorlenSnapshotRun").toBool();
         slot = std::make_unique<Account>(AuthClient(AccountConfig::current(), AuthClient::sharedNetwork()),
-                                         std::nullopt, std::make_unique<KeychainSessionStore>(), isSnapshotMode);
+                                         std::nullopt, std::make_unique<KeychainSessionStore>(), SnapshotMode::isOn());
     }
     return *slot;
 }
@@ -96,19 +95,27 @@ std::optional<AuthUser> Account::user() const
     return session_->user;
 }
 
-void Account::signedIn(AuthSession session)
+bool Account::signedIn(AuthSession session)
 {
     Q_ASSERT(accountIsMainThread());
     session_ = std::move(session);
-    store_->save(session_);
+    const bool isStored = store_->save(session_);
+    if (!isStored) {
+        qWarning("account: the keyring refused to store the session; it holds until Vorlen quits");
+    }
     emit sessionChanged();
+    return isStored;
 }
 
-void Account::clearSessionAndStore()
+bool Account::clearSessionAndStore()
 {
     session_.reset();
-    store_->save(std::nullopt);
+    const bool isDeleted = store_->save(std::nullopt);
+    if (!isDeleted) {
+        qWarning("account: the keyring refused to delete the stored session");
+    }
     emit sessionChanged();
+    return isDeleted;
 }
 
 QCoro::Task<Result<QString, AuthError>> Account::accessToken(bool forceRefresh)
@@ -156,14 +163,16 @@ QCoro::Task<Result<QString, AuthError>> Account::refreshAndKeep(AuthSession star
                 }
             }
             answer = kept.accessToken;
-            signedIn(std::move(kept));
+            // A refused store is logged there; the token of this run is good either way.
+            static_cast<void>(signedIn(std::move(kept)));
         } else {
             // Signed out, or another person signed in, while the refresh ran: its session is not ours to keep.
             answer = AuthError::sessionEnded();
         }
     } else if (flight->outcome->error().kind == AuthError::Kind::sessionEnded) {
         if (isSameUser) {
-            clearSessionAndStore();
+            // The backend ended it: an item the keyring kept fails the same way in the next run.
+            static_cast<void>(clearSessionAndStore());
             if (onSessionEnded) {
                 onSessionEnded();
             }
@@ -179,17 +188,18 @@ QCoro::Task<Result<QString, AuthError>> Account::refreshAndKeep(AuthSession star
     co_return std::move(*answer);
 }
 
-QCoro::Task<void> Account::signOut()
+QCoro::Task<bool> Account::signOut()
 {
     Q_ASSERT(accountIsMainThread());
     if (!session_) {
-        co_return;
+        co_return true;
     }
     const QPointer<Account> alive(this);
     co_await client_.signOut(session_->accessToken);
-    if (alive) {
-        clearSessionAndStore();
+    if (!alive) {
+        co_return true;
     }
+    co_return clearSessionAndStore();
 }
 
 QCoro::Task<Result<void, AuthError>> Account::deleteAccount()
@@ -209,7 +219,8 @@ QCoro::Task<Result<void, AuthError>> Account::deleteAccount()
         co_return deleted.error();
     }
     if (alive) {
-        clearSessionAndStore();
+        // The account is gone on the backend, so an item the keyring kept can never be used again.
+        static_cast<void>(clearSessionAndStore());
     }
     co_return Result<void, AuthError>();
 }

@@ -37,7 +37,7 @@ public:
     static constexpr std::chrono::seconds kRefreshMargin{60};
 
     // The process's account: the configuration of AccountConfig::current(), the shared network manager, the
-    // keyring session store; snapshot mode ("--snapshot" among the arguments) never reads the store. Made on first
+    // keyring session store; a snapshot run (SnapshotMode::isOn()) never reads the store. Made on first
     // use, after the application object exists.
     static Account& shared();
     // Puts `account` in place of the shared one for the rest of the process; for tests.
@@ -63,15 +63,17 @@ public:
     const AuthClient& client() const { return client_; }
     const SupabaseREST& rest() const { return rest_; }
 
-    // Takes the session of a finished sign-in: memory first, then the store. Makes no request.
-    void signedIn(AuthSession session);
+    // Takes the session of a finished sign-in: memory first, then the store. Makes no request. False when the store
+    // refused it: the session then holds for this run only, and the person is to be told.
+    bool signedIn(AuthSession session);
     // A bearer token: the session's own while at least a minute is left and `forceRefresh` is false, else a
     // refreshed one. sessionEnded when nobody is signed in or the backend refused the refresh (the session is then
     // cleared, the item deleted and onSessionEnded called); other failures (offline, a rate limit) leave the session
     // as it was, so the next call tries again.
     QCoro::Task<Result<QString, AuthError>> accessToken(bool forceRefresh);
-    // Ends the session on the backend (outcome ignored) and locally. Never fails.
-    QCoro::Task<void> signOut();
+    // Ends the session on the backend (outcome ignored) and locally. False when the store refused to delete the
+    // stored session, which a later run would then find again; the person is to be told.
+    QCoro::Task<bool> signOut();
     // Deletes the account on the backend ("delete_my_account"), then ends the session locally. On failure nothing
     // local changes.
     QCoro::Task<Result<void, AuthError>> deleteAccount();
@@ -90,7 +92,8 @@ private:
     struct RefreshFlight;
 
     QCoro::Task<Result<QString, AuthError>> refreshAndKeep(AuthSession starting);
-    void clearSessionAndStore();
+    // False when the store kept the old item.
+    bool clearSessionAndStore();
 
     AuthClient client_;
     SupabaseREST rest_;

@@ -21,13 +21,12 @@ std::optional<AuthSession> KeychainSessionStore::load()
     return std::move(*session);
 }
 
-void KeychainSessionStore::save(const std::optional<AuthSession>& session)
+bool KeychainSessionStore::save(const std::optional<AuthSession>& session)
 {
     if (!session) {
-        static_cast<void>(VorlenKeychain::set(std::nullopt, service, account));
-        return;
+        return VorlenKeychain::set(std::nullopt, service, account);
     }
-    static_cast<void>(VorlenKeychain::set(QString::fromUtf8(session->toJSON().compact()), service, account));
+    return VorlenKeychain::set(QString::fromUtf8(session->toJSON().compact()), service, account);
 }
 
 bool KeychainSessionStore::isPersistent() const

@@ -6,16 +6,17 @@
 
 namespace vorlen {
 
-// Where the signed-in session is kept between runs. Neither call reports failure: an unreadable item reads as no
-// session, and a failed write leaves memory authoritative for the rest of the run.
+// Where the signed-in session is kept between runs. An unreadable item reads as no session; a refused write is
+// reported to the caller, and memory stays authoritative for the rest of the run.
 // Thread: main thread only.
 class SessionStore {
 public:
     virtual ~SessionStore() = default;
     // The stored session, or nothing when none is stored or it cannot be read.
     virtual std::optional<AuthSession> load() = 0;
-    // Replaces the stored session; nothing forgets it.
-    virtual void save(const std::optional<AuthSession>& session) = 0;
+    // Replaces the stored session; nothing forgets it. False when the store refused (a locked or denied keyring):
+    // the previous item, if any, is still there.
+    [[nodiscard]] virtual bool save(const std::optional<AuthSession>& session) = 0;
     // False when the session lasts only until the program quits.
     virtual bool isPersistent() const = 0;
 };
@@ -29,7 +30,7 @@ public:
     static inline const QString account = QStringLiteral("session");
 
     std::optional<AuthSession> load() override;
-    void save(const std::optional<AuthSession>& session) override;
+    [[nodiscard]] bool save(const std::optional<AuthSession>& session) override;
     bool isPersistent() const override;
 };
 
@@ -39,10 +40,11 @@ public:
     explicit MemorySessionStore(std::optional<AuthSession> session = std::nullopt) : session_(std::move(session)) {}
 
     std::optional<AuthSession> load() override { return session_; }
-    void save(const std::optional<AuthSession>& session) override
+    [[nodiscard]] bool save(const std::optional<AuthSession>& session) override
     {
         session_ = session;
         ++saveCount_;
+        return true;
     }
     bool isPersistent() const override { return false; }
 

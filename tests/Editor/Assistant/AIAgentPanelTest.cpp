@@ -10,6 +10,8 @@
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/EditorWindowController.h"
+#include "Platform/Secrets/MemorySecretStore.h"
+#include "Platform/Secrets/VorlenKeychain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,9 +23,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -474,6 +481,81 @@ TEST_F(AIAgentPanelTest, AtTheWindowsMinimumSizeEveryControlOfThePanelIsWhole)
     const QPoint inView = busy->mapTo(agent.scrollArea()->viewport(), QPoint(0, busy->height()));
     EXPECT_LE(inView.y(), agent.scrollArea()->viewport()->height());
     QTest::mouseClick(shown<QPushButton>(QStringLiteral("stopButton")).front(), Qt::LeftButton);
+}
+
+// A keyring that notes the thread of every read.
+class AgentPanelWatchedKeyring final : public SecretStore {
+public:
+    Lookup lookup(const QString& service, const QString& account) override
+    {
+        {
+            const std::scoped_lock lock(mutex_);
+            readers_.push_back(QThread::currentThread());
+        }
+        return items_.lookup(service, account);
+    }
+    Outcome store(const QString& service, const QString& account, const QString& label,
+                  const QByteArray& bytes) override
+    {
+        return items_.store(service, account, label, bytes);
+    }
+    Outcome remove(const QString& service, const QString& account) override { return items_.remove(service, account); }
+    bool isPersistent() const override { return true; }
+
+    std::vector<QThread*> readers() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return readers_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<QThread*> readers_;
+    MemorySecretStore items_;
+};
+
+// The keyring may block or ask to be unlocked: the panel reads the key off the window's thread when first shown,
+// and again only when the key itself is stored or deleted, never for a preference change or a new showing.
+TEST_F(AIAgentPanelTest, TheKeyIsReadOffTheWindowsThreadOnceAndAgainOnlyWhenItChanges)
+{
+    auto owned = std::make_unique<AgentPanelWatchedKeyring>();
+    AgentPanelWatchedKeyring* keyring = owned.get();
+    ASSERT_EQ(keyring->store(VorlenKeychain::aiService, QStringLiteral("apiKey"), QStringLiteral("k"), "sk-first"),
+              SecretStore::Outcome::done);
+    VorlenKeychain::setStoreForTesting(std::move(owned));
+    // A service away from this computer needs the key.
+    ASSERT_TRUE(Prefs::set(Prefs::aiBaseURL, QStringLiteral("https://models.example.invalid/v1")).has_value());
+    EXPECT_TRUE(keyring->readers().empty());
+
+    AIAgentPanel fresh(model());
+    ASSERT_TRUE(eventually([&] { return fresh.client().has_value(); }));
+    EXPECT_TRUE(fresh.client()->hasKey());
+    EXPECT_EQ(fresh.engineDisplayName(), QStringLiteral("test-model"));
+    ASSERT_EQ(keyring->readers().size(), 1u);
+
+    for (const QString& name : {QStringLiteral("model-b"), QStringLiteral("model-c")}) {
+        ASSERT_TRUE(Prefs::set(Prefs::aiModel, name).has_value());
+        ASSERT_TRUE(Prefs::set(Prefs::agentEngine, QStringLiteral("cloud")).has_value());
+        QApplication::processEvents();
+        ASSERT_TRUE(fresh.client().has_value());
+        EXPECT_EQ(fresh.client()->model(), name);
+    }
+    model().setShowAIAgent(false);
+    model().setShowAIAgent(true);
+    QTest::qWait(200);
+    EXPECT_EQ(keyring->readers().size(), 1u);
+    EXPECT_TRUE(fresh.client().has_value());
+
+    // Disconnect in the settings: every shown panel reads again and loses its client.
+    ASSERT_TRUE(VorlenKeychain::set(std::nullopt, VorlenKeychain::aiService, QStringLiteral("apiKey")));
+    EXPECT_TRUE(eventually([&] { return !fresh.client().has_value(); }));
+    EXPECT_GT(keyring->readers().size(), 1u);
+    ASSERT_TRUE(VorlenKeychain::set(QStringLiteral("sk-second"), VorlenKeychain::aiService, QStringLiteral("apiKey")));
+    EXPECT_TRUE(eventually([&] { return fresh.client().has_value() && fresh.client()->hasKey(); }));
+    for (QThread* reader : keyring->readers()) {
+        EXPECT_NE(reader, QApplication::instance()->thread());
+    }
+    VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
 }
 
 } // namespace

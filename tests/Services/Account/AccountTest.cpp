@@ -47,7 +47,7 @@ public:
         ++*loads_;
         return accountSession(3600);
     }
-    void save(const std::optional<AuthSession>&) override {}
+    bool save(const std::optional<AuthSession>&) override { return true; }
     bool isPersistent() const override { return true; }
 
 private:
@@ -348,7 +348,7 @@ TEST_F(AccountKeychainTest, TheSessionSurvivesARestartThroughTheKeyring)
         const std::unique_ptr<Account> account = keychainAccount();
         EXPECT_TRUE(account->needsSignIn());
         EXPECT_TRUE(account->isSessionPersistent());
-        account->signedIn(session);
+        EXPECT_TRUE(account->signedIn(session));
     }
     EXPECT_EQ(items.labelForTesting(QStringLiteral("Vorlen.Account"), QStringLiteral("session")),
               QStringLiteral("Vorlen.Account (session)"));
@@ -357,10 +357,48 @@ TEST_F(AccountKeychainTest, TheSessionSurvivesARestartThroughTheKeyring)
     EXPECT_FALSE(restarted->needsSignIn());
 
     server_.route("POST /auth/v1/logout", BackendAnswer{204, ""});
-    waitForTask(restarted->signOut());
+    EXPECT_TRUE(waitForTask(restarted->signOut()));
     EXPECT_EQ(items.lookup(QStringLiteral("Vorlen.Account"), QStringLiteral("session")).outcome,
               SecretStore::Outcome::notFound);
     EXPECT_TRUE(keychainAccount()->needsSignIn());
+}
+
+// A keyring that reads but refuses every write, as a locked one whose unlock nobody answers.
+class AccountRefusingSecrets final : public SecretStore {
+public:
+    explicit AccountRefusingSecrets(MemorySecretStore* items) : items_(items) {}
+    Lookup lookup(const QString& service, const QString& account) override { return items_->lookup(service, account); }
+    Outcome store(const QString&, const QString&, const QString&, const QByteArray&) override
+    {
+        return Outcome::failed;
+    }
+    Outcome remove(const QString&, const QString&) override { return Outcome::failed; }
+    bool isPersistent() const override { return true; }
+
+private:
+    MemorySecretStore* items_;
+};
+
+// Refused writes are reported to the caller, who tells the person; the run goes on with the session in memory.
+TEST_F(AccountKeychainTest, RefusedWritesAreReportedAndTheRunKeepsItsSession)
+{
+    MemorySecretStore items;
+    const AuthSession before = accountSession(3600, QStringLiteral("acc-before"));
+    ASSERT_EQ(items.store(QStringLiteral("Vorlen.Account"), QStringLiteral("session"), QStringLiteral("s"),
+                          before.toJSON().compact()),
+              SecretStore::Outcome::done);
+    VorlenKeychain::setStoreForTesting(std::make_unique<AccountRefusingSecrets>(&items));
+    const std::unique_ptr<Account> account = keychainAccount();
+    ASSERT_EQ(account->session(), before);
+
+    const AuthSession after = accountSession(3600, QStringLiteral("acc-after"));
+    EXPECT_FALSE(account->signedIn(after));
+    EXPECT_EQ(account->session(), after);
+    server_.route("POST /auth/v1/logout", BackendAnswer{204, ""});
+    EXPECT_FALSE(waitForTask(account->signOut()));
+    EXPECT_EQ(account->session(), std::nullopt);
+    // What the keyring held is still there, as the person was told.
+    EXPECT_EQ(keychainAccount()->session(), before);
 }
 
 TEST_F(AccountKeychainTest, AnUnreadableItemMeansSignedOut)

@@ -1,0 +1,31 @@
+#include "Platform/Process/SnapshotMode.h"
+
+#include <atomic>
+
+namespace vorlen::SnapshotMode {
+namespace {
+
+std::atomic<bool>& snapshotModeFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+} // namespace
+
+bool isOn()
+{
+    return snapshotModeFlag().load(std::memory_order_acquire);
+}
+
+void turnOn()
+{
+    snapshotModeFlag().store(true, std::memory_order_release);
+}
+
+void setForTesting(bool isOn)
+{
+    snapshotModeFlag().store(isOn, std::memory_order_release);
+}
+
+} // namespace vorlen::SnapshotMode
