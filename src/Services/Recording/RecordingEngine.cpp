@@ -144,8 +144,8 @@ RecordingEngine::RecordingEngine(RecordingOptions options, CaptureSettings setti
     if (recordsEvents()) {
         events_.emplace();
         journal_ = std::make_unique<EventJournal>(folder_.filePath(QString::fromLatin1(EventJournal::kFileName)));
-        journalThread_ = std::thread([this] { runJournal(); });
     }
+    journalThread_ = std::thread([this] { runJournal(); });
     writer_->onFailure = [this](const CaptureError& error) {
         // The writer keeps the failure for finish(); the user hears of it now.
         if (onProblem) {
@@ -291,8 +291,18 @@ void RecordingEngine::runJournal()
     while (!journalWake_.wait_for(lock, kJournalPeriod, [this] { return journalEnding_; })) {
         lock.unlock();
         flushEvents();
+        noteTimelineStart();
         lock.lock();
     }
+}
+
+void RecordingEngine::noteTimelineStart()
+{
+    if (isStartNoted_ || !isRunning() || !writer_->currentTimeline().start) {
+        return;
+    }
+    isStartNoted_ = true;
+    rewriteManifest();
 }
 
 void RecordingEngine::endJournal(bool flushesLast)

@@ -65,11 +65,11 @@ struct RecordingEngineTuning {
 // handed over, and the input events sampled during the take. Sources feed it through plain calls; it captures
 // nothing itself.
 //
-// While the take runs the manifest is rewritten at every pause, resume, mistake flag and region change, and the
-// input events go to the take's event journal about once a second, so a take whose program dies can be found and
-// saved later with its events up to the last second. Stopping finishes every file at the stop time and saves them
-// as a bundle; the work folder is deleted only once the bundle is complete. Every failure of the stop keeps the
-// work folder (the user's only copy of the take) marked as a failed save, except a take without a single frame,
+// While the take runs the manifest is rewritten at the first frame and at every pause, resume, mistake flag and
+// region change, and the input events go to the take's event journal about once a second, so a take whose program dies
+// can be found and saved later with its events up to the last second. Stopping finishes every file at the stop time and
+// saves them as a bundle; the work folder is deleted only once the bundle is complete. Every failure of the stop keeps
+// the work folder (the user's only copy of the take) marked as a failed save, except a take without a single frame,
 // which holds nothing to keep.
 //
 //   running ──stop()──▶ stopping ──▶ finished (saved, or failed with the work folder kept)
@@ -221,8 +221,12 @@ private:
     double now() const;
 
     bool recordsEvents() const;
-    // Flushes the events once a second until endJournal().
+    // Once a second until endJournal(): flushes the events and, once the recording has begun, notes its start in
+    // the manifest.
     void runJournal();
+    // A take that dies before its first pause must still tell recovery when its recording began: without that, no
+    // event, cut or flag can be placed.
+    void noteTimelineStart();
     // Stops the flushing and, with `flushesLast`, writes what is left.
     void endJournal(bool flushesLast);
     // Everything the take recorded, read back from the journal; absent when no events are recorded.
@@ -266,7 +270,8 @@ private:
     std::mutex eventsMutex_;
     std::optional<EventNormalizer::RawEvents> events_;
 
-    // The take's input events on disk, present when events are recorded, and the thread that flushes them.
+    // The take's input events on disk, present when events are recorded, and the thread that flushes them and keeps
+    // the manifest's start.
     std::unique_ptr<EventJournal> journal_;
     // Held through a flush, so batches reach the journal in the order they were taken.
     std::mutex flushMutex_;
@@ -274,6 +279,7 @@ private:
     std::condition_variable journalWake_;
     bool journalEnding_ = false; // guarded by journalWakeMutex_
     std::atomic<bool> journalFailing_{false};
+    bool isStartNoted_ = false; // the journal's thread only
     std::thread journalThread_;
 
     // Guarded by problemsMutex_:

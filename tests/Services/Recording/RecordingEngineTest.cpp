@@ -468,6 +468,26 @@ TEST_F(RecordingEngineTest, ADroppedEngineLeavesItsTakeForRecovery)
     EXPECT_NEAR(recovered->project.recording->duration, 2.0, 1e-6);
 }
 
+// Without a pause or a flag nothing else would rewrite the manifest: a take that died then could place none of
+// its events, since recovery would not know when its recording began.
+TEST_F(RecordingEngineTest, TheFirstFrameReachesTheManifestWithoutAPause)
+{
+    std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget()));
+    ASSERT_TRUE(engine);
+    source_.now = kEngineStart;
+    ASSERT_TRUE(engine->appendVideo(CaptureVideoFrame{engineSolidFrame(40), kEngineStart}));
+    const QString manifest = QDir(engine->workFolder()).filePath(QStringLiteral("take.json"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::optional<double> start;
+    while (!start && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const Result<TakeManifest> written = TakeManifest::load(manifest);
+        start = written ? written->timeline.start : std::nullopt;
+    }
+    EXPECT_EQ(start, kEngineStart);
+    engine->abort();
+}
+
 // The program dies mid-take (SIGKILL: nothing of its own runs). The input events it recorded more than a second
 // before were on disk by then, so the recovered take has them, in the same events.json a stop would have written.
 TEST_F(RecordingEngineTest, AKilledTakeIsRecoveredWithItsInputEvents)
