@@ -5,13 +5,16 @@
 #include "Design/Symbols.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
+#include "Platform/Process/TerminationSignals.h"
 #include "Shell/AppRouter.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QSessionManager>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSystemTrayIcon>
@@ -22,6 +25,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace vorlen {
 
@@ -63,6 +67,7 @@ AppDelegate::AppDelegate(AppRouter& router, AppShellParts parts, QObject* parent
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::willTerminate);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
         connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &AppDelegate::lastWindowClosed);
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { sessionEnding(); });
     }
     connect(&router_, &AppRouter::openEnded, this, [this](const QString&, bool opened) {
         if (opened) {
@@ -376,6 +381,43 @@ void AppDelegate::willTerminate()
     }
 }
 
+void AppDelegate::endRequested()
+{
+    if (std::exchange(isEnding_, true)) {
+        return;
+    }
+    const QPointer<AppDelegate> self(this);
+    const auto quit = [self] {
+        if (self) {
+            self->hasEnded_ = true;
+            if (self->sessionEndWait_) {
+                self->sessionEndWait_->quit();
+            }
+        }
+        QCoreApplication::exit(0);
+    };
+    if (parts_.finishTakeBeforeQuit) {
+        parts_.finishTakeBeforeQuit(quit);
+    } else {
+        quit();
+    }
+}
+
+void AppDelegate::sessionEnding()
+{
+    // Without a take the session's own end quits the application as usual.
+    if (!parts_.isRecording || !parts_.isRecording()) {
+        return;
+    }
+    endRequested();
+    if (hasEnded_) {
+        return;
+    }
+    QEventLoop waiting;
+    sessionEndWait_ = &waiting;
+    waiting.exec();
+}
+
 void AppDelegate::sessionEnded()
 {
     if (parts_.isRecording && parts_.isRecording()) {
@@ -510,11 +552,23 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
 
     AppDelegate app(router, std::move(shellParts));
     delegate = &app;
+    // A signal ends the application as Quit does, after saving a running take; the same one again ends it at once.
+    TerminationSignals::catchFirst([self = QPointer<AppDelegate>(&app)](int) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self) {
+                    self->endRequested();
+                }
+            },
+            Qt::QueuedConnection);
+    });
     app.setInstanceLockPath(instance.lockPath());
     app.willFinishLaunching(arguments);
     app.openRequested(launch.open);
     app.didFinishLaunching(arguments);
     const int status = QApplication::exec();
+    TerminationSignals::catchFirst({});
     delegate = nullptr;
     installEditorOpener({});
     installEditorApplicationParts({});

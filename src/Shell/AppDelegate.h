@@ -4,6 +4,7 @@
 #include "Editor/Window/EditorApplication.h"
 #include "Platform/Ipc/SingleInstance.h"
 
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -84,6 +85,9 @@ struct AppShellParts {
     std::function<void()> restoreLeftoverDisplayMode;
     // Offers the takes that a program which stopped mid-take (or failed to save) left unsaved; last in the start.
     std::function<void()> offerInterruptedTakes;
+    // Before the application ends on a signal or with the session: saves a running take as Stop does and calls
+    // `done` once it is saved or has failed (at once without one).
+    std::function<void(std::function<void()> done)> finishTakeBeforeQuit;
 };
 
 // The application from launch to the end: the sign-in gate, the one-time start of the services in a fixed order,
@@ -131,6 +135,10 @@ public:
     void handle(const SingleInstance::Request& request);
     // Stops the bridge and usage sampling; called once as the application is about to quit.
     void willTerminate();
+    // SIGTERM, SIGINT or SIGHUP (runApplication() turns them into this call) or the end of the desktop session: a
+    // running take is stopped and saved as Stop does, then the application quits with status 0. Later calls do
+    // nothing more; the same signal again ends the process at once.
+    void endRequested();
 
     // The session ended elsewhere: waits while a take runs (re-checking every sessionRecheckMilliseconds), then
     // stops usage, tells the user and relaunches.
@@ -168,6 +176,8 @@ private:
     bool openEnterpriseSettings();
     void showReachableWindow();
     void lastWindowClosed();
+    // The session manager asks to save before the session ends; it waits for the answer, so the take is saved now.
+    void sessionEnding();
     QMenu* defaultStatusMenu();
     EditorDialogs& dialogs();
 
@@ -183,6 +193,9 @@ private:
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> statusMenu_;
     QMetaObject::Connection defaultsObserver_;
+    bool isEnding_ = false;
+    bool hasEnded_ = false;
+    QPointer<QEventLoop> sessionEndWait_;
 };
 
 // Makes the shell's parts once the router exists, so their hooks can open things through it (the library's

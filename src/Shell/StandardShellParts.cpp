@@ -32,7 +32,9 @@
 #include <QMainWindow>
 #include <QMenu>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace vorlen {
 
@@ -93,6 +95,9 @@ AppShellParts standardShellParts(AppRouter& router)
     };
     parts.showRecorderToolbar = [recorder] { recorder->controller().showToolbar(); };
     parts.isRecording = [recorder] { return recorder->controller().isRecording(); };
+    parts.finishTakeBeforeQuit = [recorder](std::function<void()> done) {
+        recorder->controller().finishTakeBeforeQuit(std::move(done));
+    };
     // Usage statistics while signed in: started and stopped by the launch through the account hooks.
     installUsage(
         parts.account, router, [recorder] { return recorder->controller().isRecording(); }, accountUsageLink());

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,53 +28,83 @@ void onSignal(int signal)
     errno = savedErrno;
 }
 
-std::mutex& functionMutex()
+struct Handlers {
+    std::function<void()> beforeExit;
+    std::function<void(int signal)> catcher;
+    // The signal the catcher was given; 0 before.
+    int caught = 0;
+};
+
+std::mutex& handlersMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-// Guarded by functionMutex().
-std::function<void()>& storedFunction()
+// Guarded by handlersMutex().
+Handlers& handlers()
 {
-    static std::function<void()> function;
-    return function;
+    static Handlers stored;
+    return stored;
+}
+
+// Waits for the next signal's number; 0 when the pipe failed.
+int nextSignal(int readFd)
+{
+    unsigned char byte = 0;
+    for (;;) {
+        const ssize_t count = ::read(readFd, &byte, 1);
+        if (count == 1) {
+            return byte;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        return 0;
+    }
 }
 
 void watch(int readFd)
 {
     nameCurrentThread("vorlen-signals");
-    unsigned char byte = 0;
     for (;;) {
-        const ssize_t count = ::read(readFd, &byte, 1);
-        if (count == 1) {
-            break;
+        const int signal = nextSignal(readFd);
+        if (signal == 0) {
+            return;
         }
-        if (count < 0 && errno == EINTR) {
+        std::function<void(int)> catcher;
+        std::function<void()> beforeExit;
+        bool isIgnored = false;
+        {
+            const std::scoped_lock lock(handlersMutex());
+            Handlers& stored = handlers();
+            if (stored.catcher && stored.caught == 0) {
+                stored.caught = signal;
+                catcher = stored.catcher;
+            } else if (stored.catcher && stored.caught != signal) {
+                isIgnored = true;
+            } else {
+                beforeExit = stored.beforeExit;
+            }
+        }
+        if (isIgnored) {
             continue;
         }
+        if (catcher) {
+            catcher(signal);
+            continue;
+        }
+        if (beforeExit) {
+            beforeExit();
+        }
+        std::signal(signal, SIG_DFL);
+        ::raise(signal);
         return;
     }
-    std::function<void()> function;
-    {
-        const std::scoped_lock lock(functionMutex());
-        function = storedFunction();
-    }
-    if (function) {
-        function();
-    }
-    std::signal(byte, SIG_DFL);
-    ::raise(byte);
 }
 
-} // namespace
-
-void TerminationSignals::install(std::function<void()> beforeExit)
+void installHandlers()
 {
-    {
-        const std::scoped_lock lock(functionMutex());
-        storedFunction() = std::move(beforeExit);
-    }
     static const bool installed = [] {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -96,6 +127,27 @@ void TerminationSignals::install(std::function<void()> beforeExit)
         return true;
     }();
     (void)installed;
+}
+
+} // namespace
+
+void TerminationSignals::install(std::function<void()> beforeExit)
+{
+    {
+        const std::scoped_lock lock(handlersMutex());
+        handlers().beforeExit = std::move(beforeExit);
+    }
+    installHandlers();
+}
+
+void TerminationSignals::catchFirst(std::function<void(int signal)> onSignal)
+{
+    {
+        const std::scoped_lock lock(handlersMutex());
+        handlers().catcher = std::move(onSignal);
+        handlers().caught = 0;
+    }
+    installHandlers();
 }
 
 } // namespace vorlen

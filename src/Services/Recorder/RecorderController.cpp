@@ -683,6 +683,18 @@ void RecorderController::restartRecording()
 
 // ---- ending a take
 
+void RecorderController::finishTakeBeforeQuit(std::function<void()> done)
+{
+    if (!session_) {
+        done();
+        return;
+    }
+    quitAfterTake_ = std::move(done);
+    if (!session_->isStopping) {
+        stopRecording(false);
+    }
+}
+
 bool RecorderController::confirm(const RecorderQuestion& question)
 {
     if (confirmHandler) {
@@ -721,6 +733,7 @@ void RecorderController::finish(const SessionPtr& take, double stopHost)
         dropTake(take);
         clearRecording();
         fail(QStringLiteral("Recording failed"), CaptureError::noFrames().toError());
+        handOverToQuit();
         return;
     }
     const auto answered = [this, take](Result<TakeOutput> output) {
@@ -747,6 +760,9 @@ void RecorderController::saveFailed(const SessionPtr& take, Error error)
                              .arg(quotedForMessage(*kept));
     }
     fail(QStringLiteral("Recording failed"), error);
+    if (handOverToQuit()) {
+        return;
+    }
     if (lastKeptFolder && take->engine->keptWorkFolder() && onTakeKept) {
         onTakeKept(*lastKeptFolder);
     }
@@ -781,6 +797,12 @@ void RecorderController::saved(const SessionPtr& take, const TakeOutput& output)
 
     if (onRecordingSaved) {
         onRecordingSaved(output.url);
+        handOverToQuit();
+        return;
+    }
+    if (quitAfterTake_) {
+        services_.desktop.log(QStringLiteral("Vorlen: the recording was saved in ") + output.url);
+        handOverToQuit();
         return;
     }
     if (Prefs::value(Prefs::customizePostRecording) &&
@@ -862,10 +884,24 @@ void RecorderController::fail(const QString& title, const Error& error)
         onRecordingFailed(error);
         return;
     }
+    if (quitAfterTake_) {
+        // Nobody may be left to answer an alert, and it would hold the quit up.
+        services_.desktop.log(QStringLiteral("Vorlen: %1: %2").arg(title, error.message));
+        return;
+    }
     if (isHeadless_) {
         return;
     }
     services_.alerts.warn(title, error.message);
+}
+
+bool RecorderController::handOverToQuit()
+{
+    if (!quitAfterTake_) {
+        return false;
+    }
+    std::exchange(quitAfterTake_, {})();
+    return true;
 }
 
 } // namespace vorlen

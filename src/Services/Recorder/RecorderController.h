@@ -122,6 +122,11 @@ public:
     void discardRecording(bool confirm);
     // Ends the current take and saves it; only the pill's stop (`fromPill`) may ask first.
     void stopRecording(bool fromPill = false);
+    // The application is about to end (a signal, the session's end): the current take is stopped and saved as Stop
+    // does, but asks nothing, opens nothing and shows no alert (what became of it goes to the log; a failed save
+    // keeps the take for recovery at the next start). `done` is called once the take has been saved or has failed,
+    // and at once without a take. A take still starting ends unsaved, as a stop then does.
+    void finishTakeBeforeQuit(std::function<void()> done);
 
 private:
     using SessionPtr = std::shared_ptr<RecordingSession>;
@@ -166,6 +171,8 @@ private:
     void dropTake(const SessionPtr& take);
     void clearRecording();
     void fail(const QString& title, const Error& error);
+    // Once a take has ended while the application quits: lets the quit go on. False when not quitting.
+    bool handOverToQuit();
 
     RecorderServices services_;
     const bool isHeadless_;
@@ -182,6 +189,8 @@ private:
     };
     std::optional<PendingRestart> pendingRestart_;
     std::unique_ptr<CountdownController> countdown_;
+    // Set while the application waits for the current take to be saved before it quits.
+    std::function<void()> quitAfterTake_;
     // Callbacks hold this weakly; it goes with the controller.
     std::shared_ptr<RecorderController*> self_;
 };

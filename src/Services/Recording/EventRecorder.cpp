@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorlen {
@@ -284,6 +285,12 @@ EventNormalizer::RawEvents EventRecorder::events() const
 {
     const std::scoped_lock lock(state_->mutex);
     return state_->events;
+}
+
+EventNormalizer::RawEvents EventRecorder::takeEvents()
+{
+    const std::scoped_lock lock(state_->mutex);
+    return std::exchange(state_->events, {});
 }
 
 std::optional<std::uint64_t> EventRecorder::flagForModifierKeyCode(std::int64_t keyCode)

@@ -7,6 +7,7 @@
 #include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/SecureFieldProbe.h"
 #include "Platform/Process/HostClock.h"
+#include "Platform/Process/ThreadName.h"
 #include "Services/Recording/CameraRecorder.h"
 #include "Services/Recording/CaptureExclusions.h"
 #include "Services/Recording/CaptureGeometry.h"
@@ -19,8 +20,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vorlen {
 
@@ -50,6 +53,23 @@ std::optional<CaptureError> lostTrack(const std::optional<QString>& file, const 
         return std::nullopt;
     }
     return CaptureError::writerFailed(QStringLiteral("could not complete %1").arg(name));
+}
+
+// A crash loses at most this much of the input events.
+constexpr auto kJournalPeriod = std::chrono::seconds(1);
+
+template <class T> void appendMoved(std::vector<T>& into, std::vector<T>& from)
+{
+    into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+void appendMoved(EventNormalizer::RawEvents& into, EventNormalizer::RawEvents from)
+{
+    appendMoved(into.cursor, from.cursor);
+    appendMoved(into.clicks, from.clicks);
+    appendMoved(into.keys, from.keys);
+    appendMoved(into.zoomHolds, from.zoomHolds);
+    appendMoved(into.secureFields, from.secureFields);
 }
 
 // The camera's first picture is waited for this long before the screen starts, checking this often.
@@ -123,7 +143,9 @@ RecordingEngine::RecordingEngine(RecordingOptions options, CaptureSettings setti
 {
     if (recordsEvents()) {
         events_.emplace();
+        journal_ = std::make_unique<EventJournal>(folder_.filePath(QString::fromLatin1(EventJournal::kFileName)));
     }
+    journalThread_ = std::thread([this] { runJournal(); });
     writer_->onFailure = [this](const CaptureError& error) {
         // The writer keeps the failure for finish(); the user hears of it now.
         if (onProblem) {
@@ -136,12 +158,14 @@ RecordingEngine::~RecordingEngine()
 {
     if (state_.load() != State::running) {
         stopSources();
+        endJournal(false);
         releaseSession();
         return;
     }
     const double now = this->now();
     writer_->markStop(now);
     stopSources();
+    endJournal(true);
     (void)finishCamera(now);
     releaseSession();
     {
@@ -227,6 +251,86 @@ void RecordingEngine::appendSecureField(const EventNormalizer::RawSecureField& f
     if (events_ && isRunning()) {
         events_->secureFields.push_back(field);
     }
+}
+
+void RecordingEngine::flushEvents()
+{
+    if (!journal_) {
+        return;
+    }
+    const std::scoped_lock flushLock(flushMutex_);
+    EventNormalizer::RawEvents fresh;
+    {
+        const std::scoped_lock lock(eventsMutex_);
+        if (events_) {
+            fresh = std::exchange(*events_, {});
+        }
+    }
+    {
+        const std::scoped_lock lock(recorderMutex_);
+        if (eventRecorder_) {
+            appendMoved(fresh, eventRecorder_->takeEvents());
+        }
+    }
+    journal_->add(fresh);
+    const Result<void> flushed = journal_->flush();
+    if (flushed) {
+        journalFailing_ = false;
+        return;
+    }
+    if (!journalFailing_.exchange(true) && onProblem) {
+        // The events stay in memory for the save; only a crash before the disk takes them again loses them.
+        onProblem(CaptureError::writerFailed(flushed.error().message, flushed.error().detail));
+    }
+}
+
+void RecordingEngine::runJournal()
+{
+    nameCurrentThread("vorlen-journal");
+    std::unique_lock lock(journalWakeMutex_);
+    while (!journalWake_.wait_for(lock, kJournalPeriod, [this] { return journalEnding_; })) {
+        lock.unlock();
+        flushEvents();
+        noteTimelineStart();
+        lock.lock();
+    }
+}
+
+void RecordingEngine::noteTimelineStart()
+{
+    if (isStartNoted_ || !isRunning() || !writer_->currentTimeline().start) {
+        return;
+    }
+    isStartNoted_ = true;
+    rewriteManifest();
+}
+
+void RecordingEngine::endJournal(bool flushesLast)
+{
+    if (!journalThread_.joinable()) {
+        return;
+    }
+    {
+        const std::scoped_lock lock(journalWakeMutex_);
+        journalEnding_ = true;
+    }
+    journalWake_.notify_all();
+    journalThread_.join();
+    if (flushesLast) {
+        flushEvents();
+    }
+}
+
+Result<std::optional<EventNormalizer::RawEvents>> RecordingEngine::recordedEvents() const
+{
+    if (!journal_) {
+        return std::optional<EventNormalizer::RawEvents>();
+    }
+    Result<EventNormalizer::RawEvents> events = journal_->contents();
+    if (!events) {
+        return events.error();
+    }
+    return std::optional<EventNormalizer::RawEvents>(std::move(*events));
 }
 
 void RecordingEngine::noteProblem(const CaptureError& error)
@@ -373,15 +477,12 @@ Result<RecordingOutput> RecordingEngine::stop(double hostTime)
     rewriteManifest();
 
     stopSources();
+    endJournal(true);
     const std::optional<CameraFile> camera = finishCamera(hostTime);
     releaseSession();
     const Result<CaptureFileWriter::Result, CaptureError> result = writer_->finish(hostTime);
-    std::optional<EventNormalizer::RawEvents> events;
-    {
-        const std::scoped_lock lock(eventsMutex_);
-        events = std::move(events_);
-        events_.reset();
-    }
+    Result<std::optional<EventNormalizer::RawEvents>> recorded = recordedEvents();
+    const std::optional<EventNormalizer::RawEvents> events = recorded ? std::move(*recorded) : std::nullopt;
     TakeManifest manifest;
     {
         const std::scoped_lock lock(controlMutex_);
@@ -396,6 +497,12 @@ Result<RecordingOutput> RecordingEngine::stop(double hostTime)
         }
         state_ = State::finished;
         return result.error().toError();
+    }
+    if (!recorded) {
+        // The journal stays with the media: a later recovery may read what this one could not.
+        TakeRecovery::keepForLater(folder_, std::move(manifest), std::nullopt);
+        state_ = State::finished;
+        return recorded.error();
     }
 
     const FinishedTake files = finishedTake(*result, camera);
@@ -417,6 +524,7 @@ void RecordingEngine::throwAway()
     // Newest first: the sources, the camera and its file, the writer, the display mode and the session's wake
     // lock; the work folder last.
     stopSources();
+    endJournal(false);
     std::unique_ptr<CameraFileRecorder> camera;
     {
         const std::scoped_lock lock(controlMutex_);
@@ -652,10 +760,15 @@ void RecordingEngine::startEvents(RecordingSources& sources, double primaryBotto
     if (settings_.events.maskPasswordFields && sources.secureFields) {
         secureFields_ = sources.secureFields();
     }
-    eventRecorder_ = std::make_unique<EventRecorder>(
+    auto recorder = std::make_unique<EventRecorder>(
         *input_, secureFields_.get(),
         EventRecorder::Options::fromSettings(rect, std::move(rectProvider), primaryBottom, settings_.events));
-    if (Result<void> started = eventRecorder_->start(); !started) {
+    const Result<void> started = recorder->start();
+    {
+        const std::scoped_lock lock(recorderMutex_);
+        eventRecorder_ = std::move(recorder);
+    }
+    if (!started) {
         // The pointer is still sampled; clicks and keys are lost, which the user must hear of.
         reportProblem(CaptureError::targetUnavailable(
             QStringLiteral("Clicks and keys are not recorded: %1").arg(started.error().message)));
@@ -664,20 +777,18 @@ void RecordingEngine::startEvents(RecordingSources& sources, double primaryBotto
 
 void RecordingEngine::stopSources()
 {
-    if (eventRecorder_) {
-        eventRecorder_->stop();
-        const EventNormalizer::RawEvents recorded = eventRecorder_->events();
-        const std::scoped_lock lock(eventsMutex_);
-        if (events_) {
-            auto append = [](auto& into, const auto& from) { into.insert(into.end(), from.begin(), from.end()); };
-            append(events_->cursor, recorded.cursor);
-            append(events_->clicks, recorded.clicks);
-            append(events_->keys, recorded.keys);
-            append(events_->zoomHolds, recorded.zoomHolds);
-            append(events_->secureFields, recorded.secureFields);
+    {
+        const std::scoped_lock recorderLock(recorderMutex_);
+        if (eventRecorder_) {
+            eventRecorder_->stop();
+            EventNormalizer::RawEvents recorded = eventRecorder_->takeEvents();
+            const std::scoped_lock lock(eventsMutex_);
+            if (events_) {
+                appendMoved(*events_, std::move(recorded));
+            }
         }
+        eventRecorder_.reset();
     }
-    eventRecorder_.reset();
     secureFields_.reset();
     input_.reset();
     windowTracker_.reset();

@@ -8,6 +8,7 @@
 #include "Services/Recording/CaptureError.h"
 #include "Services/Recording/CaptureFileWriter.h"
 #include "Services/Recording/CaptureSettings.h"
+#include "Services/Recording/EventJournal.h"
 #include "Services/Recording/EventNormalizer.h"
 #include "Services/Recording/FinishedTake.h"
 #include "Services/Recording/RecordingOptions.h"
@@ -23,10 +24,12 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vorlen {
@@ -62,10 +65,11 @@ struct RecordingEngineTuning {
 // handed over, and the input events sampled during the take. Sources feed it through plain calls; it captures
 // nothing itself.
 //
-// While the take runs the manifest is rewritten at every pause, resume, mistake flag and region change, so a take
-// whose program dies can be found and saved later. Stopping finishes every file at the stop time and saves them
-// as a bundle; the work folder is deleted only once the bundle is complete. Every failure of the stop keeps the
-// work folder (the user's only copy of the take) marked as a failed save, except a take without a single frame,
+// While the take runs the manifest is rewritten at the first frame and at every pause, resume, mistake flag and
+// region change, and the input events go to the take's event journal about once a second, so a take whose program dies
+// can be found and saved later with its events up to the last second. Stopping finishes every file at the stop time and
+// saves them as a bundle; the work folder is deleted only once the bundle is complete. Every failure of the stop keeps
+// the work folder (the user's only copy of the take) marked as a failed save, except a take without a single frame,
 // which holds nothing to keep.
 //
 //   running ──stop()──▶ stopping ──▶ finished (saved, or failed with the work folder kept)
@@ -156,7 +160,8 @@ public:
     bool appendMicrophone(const CaptureAudioBuffer& buffer);
 
     // Input events, with global points (y upward) and the captured area at that moment. Kept only when the options
-    // record events and the target is no device, and only until stop() begins.
+    // record events and the target is no device, and only until stop() begins. They reach the event journal with
+    // the next flush, as the live input does.
     void appendCursor(const EventNormalizer::RawCursor& sample);
     void appendClick(const EventNormalizer::RawClick& click);
     void appendKey(const EventNormalizer::RawKey& key);
@@ -177,6 +182,10 @@ public:
     void flag(double hostTime);
     // The captured region in global points and its pixels per point, once the screen plan knows them.
     void setCaptureRegion(const QRectF& rect, double scale);
+    // Writes the input events recorded since the last flush to the take's event journal now (the engine does so
+    // about once a second by itself). A failure is passed to onProblem once, until a flush succeeds again; the
+    // events are kept for the next one. Blocks on disk.
+    void flushEvents();
     // Hands over the camera recording into cameraFilePath(); it is finished with the take or cancelled with it.
     // Replaces (and cancels) one handed over before.
     void attachCamera(std::unique_ptr<CameraFileRecorder> camera);
@@ -212,6 +221,16 @@ private:
     double now() const;
 
     bool recordsEvents() const;
+    // Once a second until endJournal(): flushes the events and, once the recording has begun, notes its start in
+    // the manifest.
+    void runJournal();
+    // A take that dies before its first pause must still tell recovery when its recording began: without that, no
+    // event, cut or flag can be placed.
+    void noteTimelineStart();
+    // Stops the flushing and, with `flushesLast`, writes what is left.
+    void endJournal(bool flushesLast);
+    // Everything the take recorded, read back from the journal; absent when no events are recorded.
+    Result<std::optional<EventNormalizer::RawEvents>> recordedEvents() const;
     void rewriteManifest();
     void noteProblem(const CaptureError& error);
     FinishedTake finishedTake(const CaptureFileWriter::Result& result, const std::optional<CameraFile>& camera);
@@ -236,6 +255,8 @@ private:
     std::unique_ptr<DesktopInfo> windowTracker_;
     std::unique_ptr<InputSource> input_;
     std::unique_ptr<SecureFieldProbe> secureFields_;
+    // Guarded by recorderMutex_ (the journal's thread takes its events): made and dropped on the controlling thread.
+    std::mutex recorderMutex_;
     std::unique_ptr<EventRecorder> eventRecorder_;
     std::atomic<State> state_{State::running};
 
@@ -244,9 +265,22 @@ private:
     TakeManifest manifest_;
     std::unique_ptr<CameraFileRecorder> camera_;
 
-    // Guarded by eventsMutex_:
+    // Guarded by eventsMutex_: the appended events not yet handed to the journal; absent when no events are
+    // recorded.
     std::mutex eventsMutex_;
     std::optional<EventNormalizer::RawEvents> events_;
+
+    // The take's input events on disk, present when events are recorded, and the thread that flushes them and keeps
+    // the manifest's start.
+    std::unique_ptr<EventJournal> journal_;
+    // Held through a flush, so batches reach the journal in the order they were taken.
+    std::mutex flushMutex_;
+    std::mutex journalWakeMutex_;
+    std::condition_variable journalWake_;
+    bool journalEnding_ = false; // guarded by journalWakeMutex_
+    std::atomic<bool> journalFailing_{false};
+    bool isStartNoted_ = false; // the journal's thread only
+    std::thread journalThread_;
 
     // Guarded by problemsMutex_:
     std::mutex problemsMutex_;

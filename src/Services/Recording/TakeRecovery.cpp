@@ -1,6 +1,7 @@
 #include "Services/Recording/TakeRecovery.h"
 
 #include "Platform/Media/MediaProbe.h"
+#include "Services/Recording/EventJournal.h"
 #include "Services/Recording/TakeInputFile.h"
 
 #include <QDir>
@@ -32,6 +33,53 @@ TakeManifest manifestOf(const QString& workFolder)
     fallback.options.target.name = QStringLiteral("Recording");
     fallback.startDate = QFileInfo(workFolder).lastModified();
     return fallback;
+}
+
+bool isFileIn(const QString& folder, const QString& name)
+{
+    return QFileInfo(QDir(folder).filePath(name)).isFile();
+}
+
+// What a take holds, as the offer of interrupted takes lists it.
+InterruptedTake describeTake(const QString& path)
+{
+    InterruptedTake take;
+    take.workFolder = path;
+    take.manifest = manifestOf(path);
+    take.hasScreenMovie = isFileIn(path, kRecoveredScreenFile);
+    if (take.hasScreenMovie) {
+        if (const Result<MediaInfo> info = probeMedia(QDir(path).filePath(kRecoveredScreenFile));
+            info && !info->videoTracks.empty()) {
+            const double seconds = info->videoTracks.front().durationSeconds > 0
+                                       ? info->videoTracks.front().durationSeconds
+                                       : info->durationSeconds;
+            if (seconds > 0) {
+                take.duration = seconds;
+            }
+        }
+    }
+    take.hasCamera = isFileIn(path, QStringLiteral("camera.mov"));
+    take.hasMicrophone = isFileIn(path, QStringLiteral("mic.m4a"));
+    take.hasSystemAudio = isFileIn(path, QStringLiteral("system.m4a"));
+    take.hasEvents = isFileIn(path, QString::fromLatin1(TakeInputFile::kFileName)) ||
+                     QFileInfo(QDir(path).filePath(QString::fromLatin1(EventJournal::kFileName))).size() > 0;
+    return take;
+}
+
+// What a failed save left, else the journal a crash left; absent when there is neither.
+std::optional<EventNormalizer::RawEvents> keptEvents(const TakeFolder& folder)
+{
+    // A damaged input file falls back to the journal, and a damaged journal leaves the take without events, not
+    // unsaved.
+    if (Result<EventNormalizer::RawEvents> saved =
+            TakeInputFile::load(folder.filePath(QString::fromLatin1(TakeInputFile::kFileName)))) {
+        return std::move(*saved);
+    }
+    if (Result<EventNormalizer::RawEvents> journaled =
+            EventJournal::read(folder.filePath(QString::fromLatin1(EventJournal::kFileName)))) {
+        return std::move(*journaled);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -71,8 +119,7 @@ std::vector<InterruptedTake> TakeRecovery::interruptedTakes(const QString& proje
         if (!TakeFolder::claim(path)) {
             continue;
         }
-        takes.push_back(
-            InterruptedTake{path, manifestOf(path), QFileInfo(QDir(path).filePath(kRecoveredScreenFile)).isFile()});
+        takes.push_back(describeTake(path));
     }
     std::stable_sort(takes.begin(), takes.end(), [](const InterruptedTake& a, const InterruptedTake& b) {
         return a.manifest.startDate < b.manifest.startDate;
@@ -114,15 +161,13 @@ Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder, const T
     files.pixelWidth = video.codedWidth;
     files.pixelHeight = video.codedHeight;
     files.timeline = manifest.timeline;
-    // A damaged or missing input file leaves the take without events, not unsaved.
-    Result<EventNormalizer::RawEvents> events =
-        TakeInputFile::load(folder->filePath(QString::fromLatin1(TakeInputFile::kFileName)));
+    const std::optional<EventNormalizer::RawEvents> events = keptEvents(*folder);
     TakeSaver::Settings saving = settings;
     if (saving.projectsFolder.isEmpty()) {
         // A take works in "<projects>/.vorlen-takes/<take>".
         saving.projectsFolder = QFileInfo(QFileInfo(workFolder).absolutePath()).absolutePath();
     }
-    return saveAndRemove(*folder, manifest, events ? std::optional(std::move(*events)) : std::nullopt, files, saving);
+    return saveAndRemove(*folder, manifest, events, files, saving);
 }
 
 Result<void> TakeRecovery::discard(const QString& workFolder)

@@ -22,6 +22,13 @@ struct InterruptedTake {
     TakeManifest manifest;
     // Whether the folder holds a screen movie, without which there is nothing to save.
     bool hasScreenMovie = false;
+    // Seconds of the screen movie that can be played; absent when there is none or it cannot be read.
+    std::optional<double> duration;
+    bool hasCamera = false;
+    bool hasMicrophone = false;
+    bool hasSystemAudio = false;
+    // Whether input events (pointer, clicks, keys) were kept with the media.
+    bool hasEvents = false;
 };
 
 // Saving a take and clearing its work folder, for a take that just stopped and for one found after a restart.
@@ -41,14 +48,15 @@ void keepForLater(const TakeFolder& folder, TakeManifest manifest,
                                                     const FinishedTake& files,
                                                     const TakeSaver::Settings& settings = {});
 
-// The takes in "<projectsFolder>/.vorlen-takes" that no running program holds, oldest start first. Never fails;
-// an unreadable folder gives none.
+// The takes in "<projectsFolder>/.vorlen-takes" that no running program holds, oldest start first, with what each
+// holds. Never fails; an unreadable folder gives none. Slow: reads each screen movie's length.
 std::vector<InterruptedTake> interruptedTakes(const QString& projectsFolder);
 
 // Saves an interrupted take as a project from the files it holds, into the options' projects folder, else the
 // settings' one, else the projects folder whose takes folder holds it: the screen movie's length and size are read
 // from the file (a movie cut short by a crash plays up to its last complete part), pauses, flags and the camera
-// offset from the manifest, input events from what keepForLater() left (a crash keeps none: events.json is empty).
+// offset from the manifest, input events from what keepForLater() left or else from the take's event journal (a
+// crash keeps them up to the journal's last flush; a take without either gets an empty events.json).
 // Fails with alreadyExists when a running program holds the take, notFound when it holds no screen movie, media when
 // the movie cannot be read, or as TakeSaver::save(); the work folder stays then.
 [[nodiscard]] Result<RecordingOutput> recover(const QString& workFolder, const TakeSaver::Settings& settings = {});

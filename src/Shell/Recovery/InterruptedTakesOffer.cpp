@@ -1,5 +1,7 @@
 #include "Shell/Recovery/InterruptedTakesOffer.h"
 
+#include "Core/Document/TimeText.h"
+
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -81,9 +84,29 @@ QString InterruptedTakesOffer::describe(const InterruptedTake& take)
         take.manifest.options.target.name.isEmpty() ? QStringLiteral("Recording") : take.manifest.options.target.name;
     QString line =
         QStringLiteral("%1, started %2").arg(name, QLocale().toString(take.manifest.startDate, QLocale::ShortFormat));
+    if (take.duration) {
+        line += QStringLiteral(", %1 long").arg(formatTime(*take.duration, false));
+    }
     if (!take.hasScreenMovie) {
         line += QStringLiteral(" (no picture was recorded; it can only be deleted)");
+        return line;
     }
+    QStringList held{QStringLiteral("screen")};
+    if (take.hasCamera) {
+        held.append(QStringLiteral("camera"));
+    }
+    if (take.hasMicrophone) {
+        held.append(QStringLiteral("microphone"));
+    }
+    if (take.hasSystemAudio) {
+        held.append(QStringLiteral("system audio"));
+    }
+    if (take.hasEvents) {
+        held.append(QStringLiteral("input events"));
+    }
+    const QString last = held.takeLast();
+    line += QStringLiteral(": ") +
+            (held.isEmpty() ? last : held.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
     return line;
 }
 

@@ -48,7 +48,8 @@ public:
     // Receives the failures' warning in place of a message box (tests).
     std::function<void(const QString& text)> warnForTesting;
 
-    // The line a take is listed with: its target's name, its start date and, when known, its length.
+    // The line a take is listed with: its target's name, its start date, its length when known and what it holds,
+    // e.g. "Notes, started 3/3/25 2:05 PM, 0:42 long: screen, microphone and input events".
     static QString describe(const InterruptedTake& take);
 
 private:

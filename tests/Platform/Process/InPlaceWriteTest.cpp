@@ -103,6 +103,8 @@ constexpr Allowance kAllowances[] = {
     {"Platform/Process/AtomicFile.cpp", "descriptor", "the checked writer itself"},
     {"Platform/Media/TemporaryOutput.cpp", "descriptor", "creates the temporary file that commit() renames"},
     {"Platform/Process/FileLock.cpp", "descriptor", "an empty lock file, never read for content"},
+    {"Platform/Process/AppendOnlyFile.cpp", "descriptor",
+     "a log that grows while a take runs, so a crash keeps it: each append synced, a failed one cut back"},
     {"Platform/Ipc/SingleInstance.cpp", "descriptor",
      "the running application's empty lock file, never read for content"},
     {"Platform/Process/FileDescriptor.cpp", "descriptor", "/dev/null for a child process"},

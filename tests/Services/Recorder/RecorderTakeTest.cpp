@@ -468,6 +468,46 @@ TEST_F(RecorderTest, FailedSaveKeepsTheTakeFolderAndSaysWhere)
     EXPECT_EQ(controller->state(), State::idle);
 }
 
+// The application ends on a signal or with the session: the take is saved as Stop saves it, without a question, an
+// editor or an alert (nobody may be there to close it), and the quit goes on once the take is safe.
+TEST_F(RecorderTest, QuittingSavesTheTakeFirstAndOpensNothing)
+{
+    setPref(Prefs::confirmBeforeStop, true);
+    make();
+    int quits = 0;
+    controller->finishTakeBeforeQuit([&] { ++quits; });
+    EXPECT_EQ(quits, 1) << "without a take the quit goes on at once";
+
+    startTake();
+    clock.advance(4);
+    takeLog();
+    controller->finishTakeBeforeQuit([&] { ++quits; });
+    clock.settle();
+    EXPECT_EQ(quits, 1) << "the quit went on before the take was saved";
+    EXPECT_EQ(engines.last().stopHost, 1004.0);
+    engines.last().completeStop(TakeOutput{QStringLiteral("/p/Take.vorlen"), 4, 1920, 1080});
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(controller->lastSavedURL, QStringLiteral("/p/Take.vorlen"));
+    EXPECT_EQ(takeLog(), (QStringList{"engine.markStop", "pill.close", "engine.stop", "sound.saved", "hotkeys.reload",
+                                      "usage recording", "log: Vorlen: the recording was saved in /p/Take.vorlen"}));
+
+    // A save that fails keeps the take for the next start and says so in the log.
+    startTake();
+    takeLog();
+    controller->finishTakeBeforeQuit([&] { ++quits; });
+    clock.settle();
+    engines.last().completeStop(CaptureError::writerFailed(QStringLiteral("No space left on device")).toError());
+    EXPECT_EQ(quits, 3);
+    const QStringList failed = takeLog();
+    EXPECT_TRUE(failed.contains(QStringLiteral("log: Vorlen: Recording failed: Could not write the recording: No "
+                                               "space left on device. The recording was kept in %1 and will be "
+                                               "offered for recovery.")
+                                    .arg(quotedForMessage(engines.last().options->workFolder))))
+        << failed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(failed.contains(QStringLiteral("toolbar.show")));
+    EXPECT_EQ(controller->state(), State::idle);
+}
+
 TEST_F(RecorderTest, StreamThatStopsByItselfStopsTheTakeWithoutAsking)
 {
     setPref(Prefs::confirmBeforeStop, true);

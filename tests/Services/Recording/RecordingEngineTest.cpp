@@ -2,6 +2,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Platform/Media/MediaProbe.h"
 #include "Platform/Process/FilledDisk.h"
 #include "Platform/WrittenMedia.h"
 #include "Services/Recording/TakeProbe.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -22,6 +24,10 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorlen {
 namespace {
@@ -460,6 +466,109 @@ TEST_F(RecordingEngineTest, ADroppedEngineLeavesItsTakeForRecovery)
     const Result<RecordingOutput> recovered = TakeRecovery::recover(found[0].workFolder);
     ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
     EXPECT_NEAR(recovered->project.recording->duration, 2.0, 1e-6);
+}
+
+// Without a pause or a flag nothing else would rewrite the manifest: a take that died then could place none of
+// its events, since recovery would not know when its recording began.
+TEST_F(RecordingEngineTest, TheFirstFrameReachesTheManifestWithoutAPause)
+{
+    std::unique_ptr<RecordingEngine> engine = makeEngine(optionsFor(displayTarget()));
+    ASSERT_TRUE(engine);
+    source_.now = kEngineStart;
+    ASSERT_TRUE(engine->appendVideo(CaptureVideoFrame{engineSolidFrame(40), kEngineStart}));
+    const QString manifest = QDir(engine->workFolder()).filePath(QStringLiteral("take.json"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::optional<double> start;
+    while (!start && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const Result<TakeManifest> written = TakeManifest::load(manifest);
+        start = written ? written->timeline.start : std::nullopt;
+    }
+    EXPECT_EQ(start, kEngineStart);
+    engine->abort();
+}
+
+// The program dies mid-take (SIGKILL: nothing of its own runs). The input events it recorded more than a second
+// before were on disk by then, so the recovered take has them, in the same events.json a stop would have written.
+TEST_F(RecordingEngineTest, AKilledTakeIsRecoveredWithItsInputEvents)
+{
+    const RecordingOptions options = optionsFor(displayTarget());
+    const QRectF area = options.target.rect;
+    EventNormalizer::RawEvents recorded;
+    recorded.cursor = {{1000.1, QPointF(756, 491), area, QStringLiteral("arrow")},
+                       {1000.2, QPointF(0.1 + 0.2, 982), area, std::nullopt}};
+    recorded.clicks = {{1000.3, QPointF(10, 20), area, 0, true}, {1000.35, QPointF(10, 20), area, 0, false}};
+    recorded.keys = {{1000.5, 4, QStringLiteral("h"), 0, true}};
+    recorded.zoomHolds = {{1000.1, 1000.9}};
+    const QString journal = QDir(options.workFolder).filePath(QString::fromLatin1(EventJournal::kFileName));
+    const QString screen = QDir(options.workFolder).filePath(QStringLiteral("screen.mov"));
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The recording process: the events, then the take's frames, then word to the parent once the engine has
+        // put the events on disk by itself and the movie's first second can be played; then it waits to be killed.
+        close(pipeEnds[0]);
+        std::unique_ptr<RecordingEngine> engine = makeEngine(options);
+        bool ready = engine != nullptr;
+        if (ready) {
+            for (const auto& sample : recorded.cursor) {
+                engine->appendCursor(sample);
+            }
+            for (const auto& click : recorded.clicks) {
+                engine->appendClick(click);
+            }
+            engine->appendKey(recorded.keys[0]);
+            engine->appendZoomHold(1000.1, 1000.9);
+            source_.feedTake(*engine);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            const auto isOnDisk = [&] {
+                const Result<EventNormalizer::RawEvents> written = EventJournal::read(journal);
+                const Result<MediaInfo> movie = probeMedia(screen);
+                return written && *written == recorded && movie && !movie->videoTracks.empty() &&
+                       std::max(movie->videoTracks[0].durationSeconds, movie->durationSeconds) >= 1.0;
+            };
+            while (!(ready = isOnDisk()) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        const char word = ready ? 'R' : 'F';
+        (void)write(pipeEnds[1], &word, 1);
+        for (;;) {
+            pause();
+        }
+    }
+    close(pipeEnds[1]);
+    char word = 0;
+    const auto got = read(pipeEnds[0], &word, 1);
+    close(pipeEnds[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(word, 'R') << "the engine never put its events on disk";
+
+    const std::vector<InterruptedTake> found = TakeRecovery::interruptedTakes(projects());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].hasEvents);
+    EXPECT_TRUE(found[0].hasSystemAudio);
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(found[0].workFolder);
+    ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
+    EXPECT_EQ(recovered->eventCounts, (RecordingOutput::EventCounts{2, 2, 1}));
+    ASSERT_EQ(recovered->project.zooms.size(), 1u); // the held zoom key: 0.1 + 0.3 to 0.9
+    EXPECT_NEAR(recovered->project.zooms[0].start, 0.4, 1e-9);
+
+    // Byte for byte what the stop writes from the same events, timeline and length.
+    const QString expected = root_.filePath(QStringLiteral("expected.json"));
+    ASSERT_TRUE(EventNormalizer::build(recorded.cursor, recorded.clicks, recorded.keys, recovered->writer.timeline,
+                                       recovered->writer.duration)
+                    .save(expected));
+    QFile written(QDir(recovered->url).filePath(QStringLiteral("events.json")));
+    QFile wanted(expected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly) && wanted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), wanted.readAll());
 }
 
 // A camera that recorded a short movie of its own, starting `offset` seconds into the take.

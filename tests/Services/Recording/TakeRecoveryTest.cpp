@@ -56,6 +56,11 @@ TEST_F(TakeRecoveryTest, ACrashedTakeIsFoundAndSavedFromItsFiles)
     EXPECT_EQ(found[0].workFolder, manifest.options.workFolder);
     EXPECT_TRUE(found[0].hasScreenMovie);
     EXPECT_EQ(found[0].manifest, manifest);
+    // What the offer lists: the movie's length and the files beside it.
+    ASSERT_TRUE(found[0].duration);
+    EXPECT_NEAR(*found[0].duration, 6, 1e-6);
+    EXPECT_TRUE(found[0].hasSystemAudio);
+    EXPECT_FALSE(found[0].hasMicrophone || found[0].hasCamera || found[0].hasEvents);
 
     const Result<RecordingOutput> output = TakeRecovery::recover(found[0].workFolder);
     ASSERT_TRUE(output) << fixtures::describe(output.error());

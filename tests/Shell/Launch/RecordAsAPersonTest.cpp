@@ -1,4 +1,5 @@
 #include "Core/Bundle/ProjectBundle.h"
+#include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Marker.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
@@ -171,6 +174,77 @@ protected:
         return pill;
     }
 
+    // What a person does during a take inside the area of startAreaTake(): moves the pointer over it, clicks in its
+    // middle and presses Shift.
+    void useTheArea() const
+    {
+        for (const auto& [x, y] : {std::pair{260, 200}, std::pair{330, 260}, std::pair{400, 300}}) {
+            xdotool({"mousemove", QString::number(x), QString::number(y)});
+            QThread::msleep(100);
+        }
+        xdotool({"click", "1"});
+        QThread::msleep(100);
+        xdotool({"key", "shift"});
+        xdotool({"mousemove", "500", "380"});
+    }
+
+    // The take's events as the editor reads them hold the pointer's path, the click in the area's middle (as
+    // fractions of the area from its top left) and the key.
+    static void expectTheAreaWasUsed(const QString& bundle)
+    {
+        const Result<RecordingEvents> events =
+            RecordingEvents::read(QDir(bundle).filePath(QStringLiteral("events.json")));
+        ASSERT_TRUE(events) << events.error().message.toStdString();
+        EXPECT_GE(events->cursor.size(), 10u) << "the pointer samples are lost";
+        QStringList clicks;
+        for (const ClickEvent& click : events->clicks) {
+            clicks.append(QStringLiteral("%1 at (%2, %3) at %4 s")
+                              .arg(click.isDown ? "down" : "up")
+                              .arg(click.x)
+                              .arg(click.y)
+                              .arg(click.t));
+        }
+        EXPECT_TRUE(std::any_of(events->clicks.begin(), events->clicks.end(),
+                                [](const ClickEvent& click) {
+                                    return click.isDown && std::abs(click.x - 0.5) < 0.02 &&
+                                           std::abs(click.y - 0.5) < 0.02;
+                                }))
+            << "the click is lost; the clicks: " << clicks.join(QStringLiteral(", ")).toStdString();
+        EXPECT_FALSE(events->keys.empty()) << "the key is lost";
+    }
+
+    // Waits until the take's movie has grown `count` more times (a fragment each time, about one second of it).
+    bool waitForFragments(int count) const
+    {
+        qint64 last = -1;
+        int grown = -1;
+        return test::waitUntil(
+            [&] {
+                const std::map<QString, qint64> movies = takeMovies();
+                const qint64 size = movies.empty() ? 0 : movies.begin()->second;
+                if (size > last) {
+                    last = size;
+                    ++grown;
+                }
+                return grown >= count;
+            },
+            std::chrono::seconds(60));
+    }
+
+    // Frames that ffprobe decodes in the first video stream of `movie`; -1 when it cannot read the file.
+    static int decodedFrames(const QString& movie)
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                                                "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", movie});
+        if (!probe.waitForFinished(120000) || probe.exitCode() != 0) {
+            return -1;
+        }
+        bool isNumber = false;
+        const int frames = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt(&isNumber);
+        return isNumber ? frames : -1;
+    }
+
     // The pill shows from the click on, while the devices still open: a person waits for its time to run, this
     // test for the take's movie to grow past what its opening wrote (the first second's fragment). Controls used
     // before then do nothing: on a busy machine the first frame can come seconds after the pill.
@@ -277,8 +351,11 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     ASSERT_TRUE(toolbar);
     ASSERT_TRUE(startAreaTake(*toolbar));
     ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
-    // A second fragment of the movie, so the take holds more than its first second.
+    useTheArea();
+    // Two more fragments of the movie, so the take holds the moments of the click and the key, however far the
+    // encoder lags; the events are on disk within a second.
     QThread::msleep(1500);
+    ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
     app_.kill();
     ASSERT_TRUE(app_.waitForFinished());
     ASSERT_EQ(takeMovies().size(), 1u) << "the killed take left no movie";
@@ -309,6 +386,55 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     ASSERT_TRUE(project) << project.error().message.toStdString();
     EXPECT_GE(project->duration(), 1.0) << "what was recorded before the kill is lost";
     EXPECT_TRUE(takeMovies().empty()) << "the recovered take stays in the takes folder";
+    expectTheAreaWasUsed(bundles.front());
+    EXPECT_GT(decodedFrames(QDir(bundles.front()).filePath(QStringLiteral("screen.mov"))), 0);
+
+    // The recovered take exports as any other.
+    app_.kill();
+    app_.waitForFinished();
+    QProcess exporter;
+    exporter.setProcessEnvironment(environment_);
+    exporter.setProcessChannelMode(QProcess::ForwardedChannels);
+    const QString movie = home_.filePath(QStringLiteral("recovered.mp4"));
+    exporter.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("export"), bundles.front(), movie,
+                                                   QStringLiteral("--preset"), QStringLiteral("draft")});
+    ASSERT_TRUE(exporter.waitForFinished(600000));
+    EXPECT_EQ(exporter.exitCode(), 0);
+    EXPECT_GT(decodedFrames(movie), 0) << "the export of the recovered take holds no picture";
+}
+
+// The program is told to end mid-take (SIGTERM, as a logout or `kill` sends; SIGINT, as Ctrl+C in its terminal):
+// the take is saved as Stop saves it, its pointer, click and key included, and the program ends with status 0.
+TEST_F(RecordAsAPersonTest, ASignalSavesTheTakeWithItsEventsBeforeTheProgramEnds)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const std::vector<QString> before = ProjectBundle::list(projectsFolder());
+        // As a first start: no area kept from the last take for the picker to offer.
+        ASSERT_TRUE(QDir(home_.filePath(QStringLiteral("config"))).removeRecursively());
+        const std::optional<QRect> toolbar = launch();
+        ASSERT_TRUE(toolbar);
+        ASSERT_TRUE(startAreaTake(*toolbar));
+        ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+        useTheArea();
+        QThread::msleep(300);
+        ASSERT_EQ(::kill(pid_t(app_.processId()), signal), 0);
+        ASSERT_TRUE(app_.waitForFinished(180000)) << "the program did not end";
+        EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit) << "the signal killed the take";
+        EXPECT_EQ(app_.exitCode(), 0);
+
+        std::vector<QString> saved = ProjectBundle::list(projectsFolder());
+        std::erase_if(saved, [&](const QString& bundle) {
+            return std::find(before.begin(), before.end(), bundle) != before.end();
+        });
+        ASSERT_EQ(saved.size(), 1u) << "the take was not saved";
+        EXPECT_TRUE(takeMovies().empty()) << "the take was left unsaved";
+        const Result<Project> project = ProjectBundle::load(saved.front());
+        ASSERT_TRUE(project) << project.error().message.toStdString();
+        EXPECT_GE(project->duration(), 1.0);
+        EXPECT_GT(decodedFrames(QDir(saved.front()).filePath(QStringLiteral("screen.mov"))), 0);
+        expectTheAreaWasUsed(saved.front());
+    }
 }
 
 // A person records another program's window, and that program closes it mid-take: the take ends there with its

@@ -1,8 +1,11 @@
 #include "Shell/Recovery/InterruptedTakesOffer.h"
 
+#include "Services/Recording/EventJournal.h"
 #include "Services/Recording/TakeFixtures.h"
 
+#include <QDateTime>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -126,6 +129,39 @@ TEST_F(InterruptedTakesOfferTest, NothingToOfferShowsNothingAndAFailedSaveOffers
     ASSERT_EQ(kept->takes().size(), 1u);
     EXPECT_EQ(kept->takes()[0].workFolder, failed);
     kept->close();
+}
+
+// Each line says when the take started, how long it is and what it holds, so a person can tell the takes apart.
+TEST_F(InterruptedTakesOfferTest, EachTakeIsListedWithItsStartLengthAndWhatItHolds)
+{
+    const QString full = leaveTake(QStringLiteral("Notes"), true);
+    writeAudio(QDir(full).filePath(QStringLiteral("mic.m4a")), 1);
+    writeAudio(QDir(full).filePath(QStringLiteral("system.m4a")), 1);
+    writeScreenMovie(QDir(full).filePath(QStringLiteral("camera.mov")), 1);
+    EventJournal journal(QDir(full).filePath(QString::fromLatin1(EventJournal::kFileName)));
+    journal.add({{{100.5, QPointF(1, 2), QRectF(0, 0, 10, 10), std::nullopt}}, {}, {}, {}, {}});
+    ASSERT_TRUE(journal.flush());
+    leaveTake(QStringLiteral("Slides"), true);
+    leaveTake(QStringLiteral("Empty"), false);
+
+    InterruptedTakesOffer* dialog = offer();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->list()->count(), 3);
+    const QString started = QLocale().toString(QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9)), QLocale::ShortFormat);
+    QStringList lines;
+    for (int row = 0; row < 3; ++row) {
+        lines.append(dialog->list()->item(row)->text());
+    }
+    lines.sort();
+    EXPECT_EQ(lines,
+              (QStringList{
+                  QStringLiteral("Empty, started %1 (no picture was recorded; it can only be deleted)").arg(started),
+                  QStringLiteral("Notes, started %1, 0:03 long: screen, camera, microphone, system audio and "
+                                 "input events")
+                      .arg(started),
+                  QStringLiteral("Slides, started %1, 0:03 long: screen").arg(started),
+              }));
+    dialog->close();
 }
 
 } // namespace
