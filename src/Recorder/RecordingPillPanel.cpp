@@ -4,9 +4,11 @@
 #include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/ChromeStyle.h"
+#include "Recorder/PillWarningPanel.h"
 #include "Services/Recorder/PillModel.h"
 #include "Services/Recorder/ToolbarRules.h"
 
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -190,6 +192,25 @@ void RecordingPillPanel::detach()
         model_ = nullptr;
     }
     pulse_->stop();
+    if (warningPanel_) {
+        warningPanel_->hidePanel();
+    }
+}
+
+void RecordingPillPanel::moveEvent(QMoveEvent* event)
+{
+    CapturePanel::moveEvent(event);
+    if (warningPanel_ && warningPanel_->isVisible()) {
+        warningPanel_->follow(geometry());
+    }
+}
+
+void RecordingPillPanel::hideEvent(QHideEvent* event)
+{
+    if (warningPanel_) {
+        warningPanel_->hidePanel();
+    }
+    CapturePanel::hideEvent(event);
 }
 
 void RecordingPillPanel::modelChanged()
@@ -206,6 +227,17 @@ void RecordingPillPanel::modelChanged()
         dotOpacity_ = 1;
     } else if (pulse_->state() != QAbstractAnimation::Running) {
         pulse_->start();
+    }
+    const QStringList& warnings = model_->warnings();
+    if (warnings.size() > shownWarnings_) {
+        shownWarnings_ = warnings.size();
+        setToolTip(warnings.join(QLatin1Char('\n')));
+        if (isVisible()) {
+            if (!warningPanel_) {
+                warningPanel_ = std::make_unique<PillWarningPanel>();
+            }
+            warningPanel_->showWarning(warnings.back(), geometry());
+        }
     }
     if (model_->flags() != shownFlags_) {
         shownFlags_ = model_->flags();
