@@ -46,7 +46,7 @@ QRectF PillWarningPanel::cardRect() const
     return QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
 }
 
-void PillWarningPanel::showWarning(const QString& warning, const QRect& pill)
+void PillWarningPanel::showWarning(const QString& warning, const QRect& pill, const std::optional<QRect>& avoided)
 {
     warning_ = warning;
     setAccessibleDescription(warning);
@@ -58,19 +58,39 @@ void PillWarningPanel::showWarning(const QString& warning, const QRect& pill)
     QPainterPath shape;
     shape.addRoundedRect(cardRect().adjusted(-1, -1, 1, 1), 12, 12);
     setOpaqueShape(shape);
-    follow(pill);
     update();
-    showPanel();
+    if (place(pill, avoided)) {
+        showPanel();
+    }
 }
 
-void PillWarningPanel::follow(const QRect& pill)
+void PillWarningPanel::follow(const QRect& pill, const std::optional<QRect>& avoided)
+{
+    if (!place(pill, avoided)) {
+        hidePanel();
+    }
+}
+
+bool PillWarningPanel::place(const QRect& pill, const std::optional<QRect>& avoided)
 {
     const double cardHeight = height() - 2 * kInset;
-    const int above = int(pill.y() - cardHeight - kGap);
-    const int below = int(pill.y() + kPillCardHeight + kGap);
     const QScreen* screen = QGuiApplication::screenAt(pill.center());
     const int top = screen != nullptr ? screen->availableGeometry().top() : 0;
-    move(pill.x(), above + int(kInset) >= top ? above : below);
+    const auto cardAt = [&](int y) {
+        return QRect(pill.x() + int(kInset), y + int(kInset), width() - 2 * int(kInset), int(cardHeight));
+    };
+    const auto isClear = [&](int y) { return !avoided || !cardAt(y).intersects(*avoided); };
+    const int above = int(pill.y() - cardHeight - kGap);
+    const int below = int(pill.y() + kPillCardHeight + kGap);
+    if (cardAt(above).top() >= top && isClear(above)) {
+        move(pill.x(), above);
+        return true;
+    }
+    if (isClear(below)) {
+        move(pill.x(), below);
+        return true;
+    }
+    return false;
 }
 
 void PillWarningPanel::paintEvent(QPaintEvent*)

@@ -181,6 +181,8 @@ QString RecordingPillPanel::timeText() const
 void RecordingPillPanel::showOn(const DisplayInfo& screen, const std::optional<QRectF>& avoiding, bool keepOutside)
 {
     const QPointF origin = ToolbarRules::pillOrigin(screen.visibleFrame, avoiding, keepOutside);
+    avoided_ = avoiding && keepOutside ? std::optional<QRect>(ChromeGeometry::toScreen(*avoiding).toAlignedRect())
+                                       : std::nullopt;
     move(ChromeGeometry::panelPosition(origin, ToolbarRules::kPillHeight));
     showPanel();
 }
@@ -201,7 +203,7 @@ void RecordingPillPanel::moveEvent(QMoveEvent* event)
 {
     CapturePanel::moveEvent(event);
     if (warningPanel_ && warningPanel_->isVisible()) {
-        warningPanel_->follow(geometry());
+        warningPanel_->follow(geometry(), avoided_);
     }
 }
 
@@ -236,7 +238,7 @@ void RecordingPillPanel::modelChanged()
             if (!warningPanel_) {
                 warningPanel_ = std::make_unique<PillWarningPanel>();
             }
-            warningPanel_->showWarning(warnings.back(), geometry());
+            warningPanel_->showWarning(warnings.back(), geometry(), avoided_);
         }
     }
     if (model_->flags() != shownFlags_) {

@@ -3,6 +3,7 @@
 #include "Recorder/CapturePanel.h"
 #include "Services/Recording/CaptureContent.h"
 
+#include <QRect>
 #include <QRectF>
 
 #include <memory>
@@ -66,6 +67,8 @@ private:
     bool isFlagPulsing_ = false;
     qsizetype shownWarnings_ = 0;
     std::unique_ptr<PillWarningPanel> warningPanel_;
+    // The recorded area the pill keeps clear of, in Qt's screen coordinates.
+    std::optional<QRect> avoided_;
 };
 
 } // namespace vorlen

@@ -101,6 +101,27 @@ TEST(RecordingPillPanelTest, EachNewWarningShowsBesideThePill)
     EXPECT_FALSE(card->isVisible());
 }
 
+// An area take keeps its chrome out of the recorded area: the card goes to the side of the pill the area leaves
+// clear, and stays hidden when neither is.
+TEST(RecordingPillPanelTest, TheWarningCardKeepsOutOfTheRecordedArea)
+{
+    PillWarningPanel card;
+    const QRect pill(400, 600, 340, 100);
+    const QString warning = QStringLiteral("The microphone is not recorded: it was unplugged.");
+    card.showWarning(warning, pill, std::nullopt);
+    ASSERT_TRUE(card.isVisible());
+    EXPECT_LT(card.geometry().top() + card.cardRect().bottom(), pill.top() + RecordingPillPanel::cardRect().top());
+
+    const QRect areaAbove(0, 0, 1200, 600);
+    card.follow(pill, areaAbove);
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_GT(card.geometry().top() + card.cardRect().top(), pill.top() + RecordingPillPanel::cardRect().bottom());
+    EXPECT_FALSE((card.cardRect().toRect().translated(card.geometry().topLeft())).intersects(areaAbove));
+
+    card.follow(pill, QRect(0, 0, 1200, 2000));
+    EXPECT_FALSE(card.isVisible());
+}
+
 TEST(RecordingToolbarViewTest, EveryButtonCallsItsCallbackAndLevelsFollowTheDevices)
 {
     ToolbarModel model;
