@@ -58,7 +58,9 @@ std::optional<DiskSpaceGuard::Notice> DiskSpaceGuard::check(double hostTime, dou
     if (!available) {
         return std::nullopt;
     }
-    const double rate = recordedSeconds > 0 ? double(folderContentBytes(folder_)) / recordedSeconds : 0.0;
+    const double rate = recordedSeconds >= limits_.rateSettleSeconds && recordedSeconds > 0
+                            ? double(folderContentBytes(folder_)) / recordedSeconds
+                            : 0.0;
     const std::int64_t reserve = reserveBytes(limits_, rate);
     if (*available <= reserve) {
         hasStopped_ = true;

@@ -21,8 +21,11 @@ struct DiskSpaceLimits {
     double reserveSeconds = 10;
     // The person is warned this many seconds of recording before the reserve is reached.
     double warningSeconds = 120;
-    // The rate assumed while the take has written less (its first seconds say little), in bytes per recorded second.
+    // The rate assumed while the take has written less, in bytes per recorded second.
     std::int64_t minimumBytesPerSecond = std::int64_t(256) << 10;
+    // Recorded seconds from which the take's own rate counts: its first ones say little (the encoders' first
+    // pictures, a camera that started before the screen).
+    double rateSettleSeconds = 3;
     // Host seconds between two looks at the disk.
     double checkIntervalSeconds = 0.5;
 

@@ -116,6 +116,15 @@ TEST(DiskSpaceGuard, TheTakesOwnRateSetsTheReserve)
     const std::optional<Notice> reserved = guard.check(111, 10);
     ASSERT_TRUE(reserved);
     EXPECT_EQ(reserved->level, Level::reserved);
+
+    // In its first seconds a take's bytes say little about its rate (a camera started before the screen): the
+    // minimum rate counts then.
+    DiskSpaceGuard early(folder.path(), smallLimits(), [&](const QString&) { return freeNow; });
+    freeNow = 30 * kMiB;
+    const std::optional<Notice> warned = early.check(101, 2);
+    ASSERT_TRUE(warned);
+    EXPECT_EQ(warned->level, Level::low);
+    EXPECT_NEAR(warned->secondsLeft, 15, 1e-9);
 }
 
 TEST(DiskSpaceGuard, SentencesNameThePlaceTheRoomAndTheTimeLeft)

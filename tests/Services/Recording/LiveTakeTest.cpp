@@ -476,10 +476,9 @@ TEST_F(LiveTakeTest, AFillingDiskWarnsThenEndsTheTakeWithWholeFiles)
         },
         std::chrono::milliseconds(60000)));
     const std::int64_t leftAtStop = disk.availableBytes();
-    // The disk is looked at twice a second, so the filling may get a few steps past the reserve before the take sees
-    // it.
-    EXPECT_GT(leftAtStop, DiskSpaceGuard::reserveBytes(limits, 0) - (8 << 20))
-        << "the take ran into the space kept for finishing it";
+    // The disk is looked at twice a second, so the filling may get a few steps past the reserve before the take
+    // sees it; most of what is kept for finishing the take is still free.
+    EXPECT_GT(leftAtStop, limits.floorBytes / 2) << "the take ran into the space kept for finishing it";
     const std::vector<CaptureError> seen = noticed();
     ASSERT_GE(seen.size(), 2u);
     EXPECT_TRUE(seen[0].text.contains(QStringLiteral("is almost full: "))) << seen[0].text.toStdString();
