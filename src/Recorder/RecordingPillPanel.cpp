@@ -4,9 +4,11 @@
 #include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/ChromeStyle.h"
+#include "Recorder/PillWarningPanel.h"
 #include "Services/Recorder/PillModel.h"
 #include "Services/Recorder/ToolbarRules.h"
 
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -179,6 +181,8 @@ QString RecordingPillPanel::timeText() const
 void RecordingPillPanel::showOn(const DisplayInfo& screen, const std::optional<QRectF>& avoiding, bool keepOutside)
 {
     const QPointF origin = ToolbarRules::pillOrigin(screen.visibleFrame, avoiding, keepOutside);
+    avoided_ = avoiding && keepOutside ? std::optional<QRect>(ChromeGeometry::toScreen(*avoiding).toAlignedRect())
+                                       : std::nullopt;
     move(ChromeGeometry::panelPosition(origin, ToolbarRules::kPillHeight));
     showPanel();
 }
@@ -190,6 +194,25 @@ void RecordingPillPanel::detach()
         model_ = nullptr;
     }
     pulse_->stop();
+    if (warningPanel_) {
+        warningPanel_->hidePanel();
+    }
+}
+
+void RecordingPillPanel::moveEvent(QMoveEvent* event)
+{
+    CapturePanel::moveEvent(event);
+    if (warningPanel_ && warningPanel_->isVisible()) {
+        warningPanel_->follow(geometry(), avoided_);
+    }
+}
+
+void RecordingPillPanel::hideEvent(QHideEvent* event)
+{
+    if (warningPanel_) {
+        warningPanel_->hidePanel();
+    }
+    CapturePanel::hideEvent(event);
 }
 
 void RecordingPillPanel::modelChanged()
@@ -207,6 +230,16 @@ void RecordingPillPanel::modelChanged()
     } else if (pulse_->state() != QAbstractAnimation::Running) {
         pulse_->start();
     }
+    const QStringList& warnings = model_->warnings();
+    if (warnings.size() > shownWarnings_) {
+        shownWarnings_ = warnings.size();
+        if (isVisible()) {
+            if (!warningPanel_) {
+                warningPanel_ = std::make_unique<PillWarningPanel>();
+            }
+            warningPanel_->showWarning(warnings.back(), geometry(), avoided_);
+        }
+    }
     if (model_->flags() != shownFlags_) {
         shownFlags_ = model_->flags();
         isFlagPulsing_ = true;
@@ -216,9 +249,9 @@ void RecordingPillPanel::modelChanged()
         });
     }
     // The take goes on, but the person must know what it lacks or changed: the card wears a mark and says what.
-    const QString warnings = model_->warnings().join(QLatin1Char('\n'));
-    setToolTip(warnings);
-    setAccessibleDescription(warnings);
+    const QString said = warnings.join(QLatin1Char('\n'));
+    setToolTip(said);
+    setAccessibleDescription(said);
     update();
     pause_->update();
     flag_->update();

@@ -3,8 +3,10 @@
 #include "Recorder/CapturePanel.h"
 #include "Services/Recording/CaptureContent.h"
 
+#include <QRect>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 
 class QVariantAnimation;
@@ -13,10 +15,12 @@ namespace vorlen {
 
 class ChromeButton;
 class PillModel;
+class PillWarningPanel;
 
 // The floating pill of a take: the pulsing dot, the elapsed time, and pause or resume, stop, flag, restart and
 // discard. It draws its model and calls the model's callbacks; it never acts on the take itself. Dragging the
-// card's background moves it.
+// card's background moves it. Each new warning of the model shows on a card beside the pill (PillWarningPanel)
+// while the pill is shown; all of them are the pill's tooltip.
 // Thread: main thread only. The model outlives the panel's use of it (until detach()).
 class RecordingPillPanel final : public CapturePanel {
     Q_OBJECT
@@ -42,9 +46,13 @@ public:
     QString timeText() const;
     // Whether the card marks that the take has warnings; its tooltip then lists them, oldest first.
     bool showsWarning() const;
+    // The card showing the latest warning; null before the first.
+    PillWarningPanel* warningPanel() const { return warningPanel_.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void modelChanged();
@@ -59,6 +67,10 @@ private:
     double dotOpacity_ = 1;
     std::int64_t shownFlags_ = 0;
     bool isFlagPulsing_ = false;
+    qsizetype shownWarnings_ = 0;
+    std::unique_ptr<PillWarningPanel> warningPanel_;
+    // The recorded area the pill keeps clear of, in Qt's screen coordinates.
+    std::optional<QRect> avoided_;
 };
 
 } // namespace vorlen

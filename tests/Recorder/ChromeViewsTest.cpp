@@ -1,5 +1,6 @@
 #include "Recorder/ChromeButton.h"
 #include "Recorder/CountdownPanel.h"
+#include "Recorder/PillWarningPanel.h"
 #include "Recorder/RecordingPillPanel.h"
 #include "Recorder/RecordingToolbarView.h"
 #include "Services/Recorder/CountdownController.h"
@@ -77,6 +78,70 @@ TEST(RecordingPillPanelTest, MarksTheCardAndSaysTheTakesWarnings)
               QStringLiteral("The microphone is not recorded: it is gone.\nThe recorded display changed."));
     EXPECT_NE(panel.grab().toImage(), quiet) << "the card shows the mark";
     panel.detach();
+}
+
+// A warning reaches the person while the take runs: a card beside the pill shows the latest one in full, stays
+// with the pill when it moves, and goes with it.
+TEST(RecordingPillPanelTest, EachNewWarningShowsBesideThePill)
+{
+    PillModel model;
+    RecordingPillPanel panel(model);
+    panel.move(400, 600);
+    panel.show();
+    EXPECT_EQ(panel.warningPanel(), nullptr);
+
+    const QString disk =
+        QStringLiteral("The disk holding \u201c/home/ann/Vorlen\u201d is almost full: 180 MB free, room "
+                       "for about 3 minutes more of recording. The recording stops by itself before "
+                       "the disk is full.");
+    model.addWarning(disk);
+    PillWarningPanel* card = panel.warningPanel();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->warning(), disk);
+    // The whole sentence fits: the card grows with it, and sits just above the pill's card.
+    EXPECT_GT(card->cardRect().height(), 44);
+    EXPECT_NEAR(card->geometry().top() + card->cardRect().bottom(),
+                panel.geometry().top() + RecordingPillPanel::cardRect().top(), 8);
+    EXPECT_EQ(panel.toolTip(), disk);
+
+    panel.move(300, 700);
+    EXPECT_EQ(card->geometry().left(), 300);
+    EXPECT_NEAR(card->geometry().top() + card->cardRect().bottom(), 700 + RecordingPillPanel::cardRect().top(), 8);
+
+    const QString microphone = QStringLiteral("The microphone is not recorded: it was unplugged.");
+    model.addWarning(microphone);
+    EXPECT_EQ(card->warning(), microphone);
+    EXPECT_EQ(panel.toolTip(), disk + QLatin1Char('\n') + microphone);
+    // A click puts the card away; the next warning brings it back.
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center().toPoint());
+    EXPECT_FALSE(card->isVisible());
+    model.addWarning(disk);
+    EXPECT_TRUE(card->isVisible());
+
+    panel.detach();
+    EXPECT_FALSE(card->isVisible());
+}
+
+// An area take keeps its chrome out of the recorded area: the card goes to the side of the pill the area leaves
+// clear, and stays hidden when neither is.
+TEST(RecordingPillPanelTest, TheWarningCardKeepsOutOfTheRecordedArea)
+{
+    PillWarningPanel card;
+    const QRect pill(400, 600, 340, 100);
+    const QString warning = QStringLiteral("The microphone is not recorded: it was unplugged.");
+    card.showWarning(warning, pill, std::nullopt);
+    ASSERT_TRUE(card.isVisible());
+    EXPECT_LT(card.geometry().top() + card.cardRect().bottom(), pill.top() + RecordingPillPanel::cardRect().top());
+
+    const QRect areaAbove(0, 0, 1200, 600);
+    card.follow(pill, areaAbove);
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_GT(card.geometry().top() + card.cardRect().top(), pill.top() + RecordingPillPanel::cardRect().bottom());
+    EXPECT_FALSE((card.cardRect().toRect().translated(card.geometry().topLeft())).intersects(areaAbove));
+
+    card.follow(pill, QRect(0, 0, 1200, 2000));
+    EXPECT_FALSE(card.isVisible());
 }
 
 TEST(RecordingToolbarViewTest, EveryButtonCallsItsCallbackAndLevelsFollowTheDevices)

@@ -75,6 +75,9 @@ CaptureError audioFailure(const QString& path, const CaptureError& error)
 CaptureFileWriter::CaptureFileWriter(Options options) : options_(std::move(options))
 {
     QDir().mkpath(options_.folder);
+    if (options_.diskSpace) {
+        diskGuard_.emplace(options_.folder, *options_.diskSpace);
+    }
 }
 
 CaptureFileWriter::~CaptureFileWriter()
@@ -241,6 +244,7 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
     bool isFirstFrame = false;
     {
         std::unique_lock io(ioMutex_);
+        watchDiskLocked(host);
         double time = 0;
         double stopLimit = std::numeric_limits<double>::infinity();
         bool needsStart = false;
@@ -392,12 +396,43 @@ void CaptureFileWriter::startPacerLocked()
                                             [this, clock] { appendIdle(clock() - kPacerLagSeconds); });
 }
 
+void CaptureFileWriter::watchDiskLocked(double hostTime)
+{
+    if (!diskGuard_) {
+        return;
+    }
+    double recorded = 0;
+    {
+        const std::scoped_lock state(stateMutex_);
+        // Before the first frame there is no take to stop yet: its first frame must still be written.
+        if (closed_ || failure_ || !timeline_.start || !(hostTime <= stopHost_)) {
+            return;
+        }
+        recorded = timeline_.duration(hostTime);
+    }
+    const std::optional<DiskSpaceGuard::Notice> notice = diskGuard_->check(hostTime, recorded);
+    if (!notice) {
+        return;
+    }
+    if (notice->level == DiskSpaceGuard::Level::reserved) {
+        const std::scoped_lock state(stateMutex_);
+        stopHost_ = std::min(stopHost_, hostTime);
+    }
+    qWarning().noquote() << "Vorlen: free disk space of" << options_.folder << "is"
+                         << (notice->level == DiskSpaceGuard::Level::reserved ? "used up to the reserve:" : "low:")
+                         << notice->availableBytes << "bytes";
+    if (onDiskSpace) {
+        onDiskSpace(*notice);
+    }
+}
+
 void CaptureFileWriter::appendIdle(double hostTime)
 {
     if (!isGridMode() || !std::isfinite(hostTime)) {
         return;
     }
     const std::scoped_lock io(ioMutex_);
+    watchDiskLocked(hostTime);
     std::optional<double> time;
     {
         const std::scoped_lock state(stateMutex_);
@@ -431,6 +466,7 @@ bool CaptureFileWriter::appendAudio(const CaptureAudioBuffer& buffer, bool isMic
         return false;
     }
     const std::scoped_lock io(ioMutex_);
+    watchDiskLocked(host);
     SourceClock& clock = isMic ? micClock_ : systemClock_;
     double jumpMs = 0;
     if (clock.lastRawEnd) {

@@ -6,6 +6,7 @@
 #include "Services/Recording/CaptureError.h"
 #include "Services/Recording/CaptureFileWriterStats.h"
 #include "Services/Recording/CaptureTimeline.h"
+#include "Services/Recording/DiskSpaceGuard.h"
 
 #include <QImage>
 #include <QString>
@@ -45,6 +46,10 @@ struct CaptureFileWriterOptions {
     std::optional<MovieWriterSettings> videoSettingsOverride;
     // The pacer's clock in host seconds; hostTimeNow() when empty. Tests script it.
     std::function<double()> hostClock;
+    // Watches the free space of the folder's disk as the take runs (from its first frame, at the samples' pace):
+    // onDiskSpace hears when it runs low, and once only the reserve is left the writer takes nothing later, as if
+    // the stop had been marked there, so every file can still be finished. Not watched when empty.
+    std::optional<DiskSpaceLimits> diskSpace;
 };
 
 // What a finished take produced.
@@ -69,8 +74,9 @@ struct CaptureFileWriterResult {
 // corrected, pieces within 20 ms of the track end join it, and holes become written silence.
 //
 // Feeding never blocks on the encoder: a frame or slot the encoder cannot take at once is dropped and counted.
-// Once the movie or an audio track fails (the disk is full, the encoder breaks) the failure is recorded, onFailure
-// is called at once, nothing more is written, and what reached the disk stays.
+// With options.diskSpace the take stops itself before its disk is full. Once the movie or an audio track fails
+// anyway (another program filled the disk, the encoder breaks) the failure is recorded, onFailure is called at once,
+// nothing more is written, and what reached the disk stays.
 //
 // Thread: the appends run on the sources' threads, marks and queries on any thread, finish or cancel once from
 // one thread. Two locks: the state lock (timeline, closed, stop mark, failure) is held only for short decisions;
@@ -105,6 +111,9 @@ public:
     std::function<void()> onFirstFrame;
     std::function<void(std::int64_t slot, const QImage& image)> frameTap;
     std::function<void(const CaptureError& error)> onFailure;
+    // onDiskSpace: each notice of the disk guard (options.diskSpace), on the writing thread under the io lock; when
+    // its level is `reserved`, nothing after that moment is written any more. Quick, and must not call this writer.
+    std::function<void(const DiskSpaceGuard::Notice& notice)> onDiskSpace;
     std::optional<MovieWriterSettings> settingsOverride;
 
     // Opens the screen movie for frames of `size` on a thread of its own, so the first frame does not wait for the
@@ -179,6 +188,8 @@ private:
     void recordFailure(const CaptureError& error);
     bool refusedQuickly(double hostTime) const;
     void startPacerLocked();
+    // Looks at the disk (options.diskSpace) as a sample of `hostTime` arrives.
+    void watchDiskLocked(double hostTime);
     void placePieceLocked(AudioTrackWriter& track, const CaptureAudioBuffer& buffer, std::int64_t first,
                           std::int64_t count, double position, Stats::Audio& stats, bool& appended);
     void trackStageLocked(AudioTrackWriter& track, const CaptureAudioBuffer& buffer, double correctedStart,
@@ -211,6 +222,7 @@ private:
     Stats stats_;
     bool hasLastImage_ = false; // the movie writer holds the last live frame, converted, for duplicates
     std::unique_ptr<CapturePacer> pacer_;
+    std::optional<DiskSpaceGuard> diskGuard_;
 };
 
 } // namespace vorlen

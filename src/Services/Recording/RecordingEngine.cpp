@@ -42,6 +42,7 @@ CaptureFileWriter::Options writerOptions(const RecordingOptions& options, const 
     writer.realTimePacer = tuning.realTimePacer;
     writer.waitsForEncoder = tuning.waitsForEncoder;
     writer.hostClock = tuning.hostClock;
+    writer.diskSpace = tuning.diskSpace;
     return writer;
 }
 
@@ -152,6 +153,34 @@ RecordingEngine::RecordingEngine(RecordingOptions options, CaptureSettings setti
             onProblem(error);
         }
     };
+    writer_->onDiskSpace = [this](const DiskSpaceGuard::Notice& notice) { diskSpaceNoticed(notice); };
+}
+
+QString RecordingEngine::savedPlace() const
+{
+    if (options_.projectsFolder && !options_.projectsFolder->isEmpty()) {
+        return *options_.projectsFolder;
+    }
+    if (!settings_.saving.projectsFolder.isEmpty()) {
+        return settings_.saving.projectsFolder;
+    }
+    return QFileInfo(QFileInfo(folder_.path()).absolutePath()).absolutePath();
+}
+
+void RecordingEngine::diskSpaceNoticed(const DiskSpaceGuard::Notice& notice)
+{
+    if (notice.level == DiskSpaceGuard::Level::low) {
+        // A warning while there is still time to act; the take itself is fine.
+        if (onProblem) {
+            onProblem(CaptureError::targetUnavailable(DiskSpaceGuard::warningText(notice, savedPlace())));
+        }
+        return;
+    }
+    const QString sentence = DiskSpaceGuard::stopText(notice, savedPlace());
+    noteProblem(CaptureError::targetUnavailable(sentence));
+    if (isRunning() && onStreamStopped) {
+        onStreamStopped(Error::make(Error::Code::io, sentence));
+    }
 }
 
 RecordingEngine::~RecordingEngine()

@@ -9,6 +9,7 @@
 #include "Services/Recording/CaptureFileWriter.h"
 #include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/EventJournal.h"
+#include "Services/Recording/DiskSpaceGuard.h"
 #include "Services/Recording/EventNormalizer.h"
 #include "Services/Recording/FinishedTake.h"
 #include "Services/Recording/RecordingOptions.h"
@@ -58,6 +59,9 @@ struct RecordingEngineTuning {
     // Appends wait for the encoder instead of dropping what it cannot take at once (faster-than-real-time
     // feeders only).
     bool waitsForEncoder = false;
+    // How much room the take leaves on its disk (CaptureFileWriterOptions::diskSpace); empty: the disk is not
+    // watched, and a full disk fails the take.
+    std::optional<DiskSpaceLimits> diskSpace = DiskSpaceLimits{};
 };
 
 // Runs one take from its first sample to a saved project bundle, and is not reused. It owns the take's work
@@ -117,8 +121,9 @@ public:
 
     // Called with each problem that does not end the take by itself, as it happens, on the thread that met it: the
     // first failure of the screen movie (the disk is full, the encoder broke; nothing more is written, what was
-    // written stays, and stop() will report it), and what reportProblem() passes on. Set before samples flow; it
-    // must be quick and must not call this engine.
+    // written stays, and stop() will report it), a disk running low ("The disk holding … is almost full: …", a
+    // warning only), and what reportProblem() passes on. Set before samples flow; it must be quick and must not
+    // call this engine.
     std::function<void(const CaptureError& error)> onProblem;
 
     // Starts the live take from `sources`, step by step: puts back a display mode a crashed take left switched,
@@ -148,9 +153,10 @@ public:
     // The display mode switched for this take, put back when it ends.
     const std::optional<RefreshRateMatcher::Switch>& refreshSwitch() const { return refreshSwitch_; }
 
-    // The screen source of a running live take ended by itself (window closed, display server gone), with its
-    // error, on the source's thread. Set before start(); must be quick. Nothing after that moment is recorded (the
-    // writer's stop is marked there) and the reason joins the take's problems; stopping is the caller's.
+    // A running take ended by itself, with the reason, on the thread that met it: its screen source ended (window
+    // closed, display server gone), or its disk has only the reserve left (Tuning::diskSpace). Set before start();
+    // must be quick. Nothing after that moment is recorded (the writer's stop is marked there) and the reason joins
+    // the take's problems, so the saved take tells it; stopping is the caller's. Fed takes hear of the disk too.
     std::function<void(const Error& error)> onStreamStopped;
 
     // Samples, in host seconds (CLOCK_MONOTONIC). As CaptureFileWriter's appends: true when written.
@@ -219,6 +225,9 @@ private:
     // Puts the display mode back and lets the session sleep again.
     void releaseSession();
     double now() const;
+    // The folder the take is saved to, as messages name it.
+    QString savedPlace() const;
+    void diskSpaceNoticed(const DiskSpaceGuard::Notice& notice);
 
     bool recordsEvents() const;
     // Once a second until endJournal(): flushes the events and, once the recording has begun, notes its start in

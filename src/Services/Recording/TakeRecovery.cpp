@@ -1,5 +1,7 @@
 #include "Services/Recording/TakeRecovery.h"
 
+#include "Base/Error.h"
+#include "Platform/Media/CutMediaRepair.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Services/Recording/EventJournal.h"
 #include "Services/Recording/TakeInputFile.h"
@@ -8,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace vorlen {
 
@@ -82,6 +86,47 @@ std::optional<EventNormalizer::RawEvents> keptEvents(const TakeFolder& folder)
     return std::nullopt;
 }
 
+// Repairs a file of the take that was cut off mid-write, so the project opens and exports. The answer is what the
+// person is told about it (nothing for a whole file); `isEmpty` when it was cut before any of it could be played.
+Result<std::optional<CaptureError>> repaired(const QString& path, bool& isEmpty)
+{
+    Result<CutMediaReport> report = repairCutMedia(path);
+    if (!report) {
+        return report.error();
+    }
+    isEmpty = report->wasCut && report->keptPackets == 0;
+    if (!report->wasCut) {
+        return std::optional<CaptureError>();
+    }
+    const QString name = QFileInfo(path).fileName();
+    return std::optional<CaptureError>(CaptureError::targetUnavailable(
+        isEmpty ? QStringLiteral("%1 was cut off before any of it was complete and is left out.").arg(name)
+                : QStringLiteral("%1 was cut off while it was written; it plays up to %2 s, where its last complete "
+                                 "part ends.")
+                      .arg(name)
+                      .arg(report->keptSeconds, 0, 'f', 1)));
+}
+
+// The take's file `name` when it exists and holds something to play, repaired when it was cut. Fails when it cannot
+// be read or repaired; the take then stays as it is.
+Result<std::optional<QString>> playableFile(const TakeFolder& folder, const QString& name,
+                                            std::vector<CaptureError>& notes)
+{
+    const std::optional<QString> path = existing(folder, name);
+    if (!path) {
+        return std::optional<QString>();
+    }
+    bool isEmpty = false;
+    Result<std::optional<CaptureError>> repair = repaired(*path, isEmpty);
+    if (!repair) {
+        return repair.error();
+    }
+    if (*repair) {
+        notes.push_back(**repair);
+    }
+    return isEmpty ? std::optional<QString>() : path;
+}
+
 } // namespace
 
 void TakeRecovery::keepForLater(const TakeFolder& folder, TakeManifest manifest,
@@ -139,23 +184,45 @@ Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder, const T
             Error::Code::notFound,
             QStringLiteral("The interrupted recording in %1 holds no screen movie.").arg(quotedForMessage(workFolder)));
     }
+    // A full disk or a crash cuts the files mid-write; they are repaired first, each kept as it was until its
+    // repaired copy is complete.
+    std::vector<CaptureError> notes;
+    bool isScreenEmpty = false;
+    if (Result<std::optional<CaptureError>> repair = repaired(*screen, isScreenEmpty); !repair) {
+        return repair.error();
+    } else if (*repair && !isScreenEmpty) {
+        notes.push_back(**repair);
+    }
+    const Error noVideo = Error::make(Error::Code::media,
+                                      QStringLiteral("The interrupted recording %1 holds no video that can be played.")
+                                          .arg(quotedForMessage(*screen)));
+    if (isScreenEmpty) {
+        return noVideo;
+    }
+    Result<std::optional<QString>> systemAudio = playableFile(*folder, QStringLiteral("system.m4a"), notes);
+    Result<std::optional<QString>> microphone = playableFile(*folder, QStringLiteral("mic.m4a"), notes);
+    Result<std::optional<QString>> camera = playableFile(*folder, QStringLiteral("camera.mov"), notes);
+    for (const auto* file : {&systemAudio, &microphone, &camera}) {
+        if (!*file) {
+            return file->error();
+        }
+    }
     const Result<MediaInfo> info = probeMedia(*screen);
     if (!info) {
         return info.error();
     }
     if (info->videoTracks.empty() || !(info->videoTracks.front().durationSeconds > 0 || info->durationSeconds > 0)) {
-        return Error::make(Error::Code::media,
-                           QStringLiteral("The interrupted recording %1 holds no video that can be played.")
-                               .arg(quotedForMessage(*screen)));
+        return noVideo;
     }
     const VideoTrackInfo& video = info->videoTracks.front();
     const TakeManifest manifest = manifestOf(workFolder);
 
     FinishedTake files;
     files.screenFile = *screen;
-    files.systemAudioFile = existing(*folder, QStringLiteral("system.m4a"));
-    files.microphoneFile = existing(*folder, QStringLiteral("mic.m4a"));
-    files.cameraFile = existing(*folder, QStringLiteral("camera.mov"));
+    files.systemAudioFile = *systemAudio;
+    files.microphoneFile = *microphone;
+    files.cameraFile = *camera;
+    files.captureErrors = std::move(notes);
     files.cameraOffset = manifest.cameraOffset.value_or(0);
     files.duration = video.durationSeconds > 0 ? video.durationSeconds : info->durationSeconds;
     files.pixelWidth = video.codedWidth;

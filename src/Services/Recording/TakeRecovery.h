@@ -54,11 +54,15 @@ std::vector<InterruptedTake> interruptedTakes(const QString& projectsFolder);
 
 // Saves an interrupted take as a project from the files it holds, into the options' projects folder, else the
 // settings' one, else the projects folder whose takes folder holds it: the screen movie's length and size are read
-// from the file (a movie cut short by a crash plays up to its last complete part), pauses, flags and the camera
-// offset from the manifest, input events from what keepForLater() left or else from the take's event journal (a
-// crash keeps them up to the journal's last flush; a take without either gets an empty events.json).
-// Fails with alreadyExists when a running program holds the take, notFound when it holds no screen movie, media when
-// the movie cannot be read, or as TakeSaver::save(); the work folder stays then.
+// from the file, pauses, flags and the camera offset from the manifest, input events from what keepForLater() left
+// or else from the take's event journal (a crash keeps them up to the journal's last flush; a take without either
+// gets an empty events.json). A file cut off mid-write (a full disk, a crash) is first repaired to play up to its
+// last complete part (repairCutMedia: the original stays until its repaired copy is complete), so the project opens
+// and exports; the output's writer.captureErrors say which files were cut and where they end now.
+// A sound or camera file cut before any of it was complete is left out. Fails with alreadyExists when a running
+// program holds the take, notFound when it holds no screen movie, media when the movie cannot be read or holds no
+// complete frame, io when a repair cannot be written (a full disk says so), or as TakeSaver::save(); the work folder
+// stays then, with every file whole or repaired.
 [[nodiscard]] Result<RecordingOutput> recover(const QString& workFolder, const TakeSaver::Settings& settings = {});
 
 // Deletes an interrupted take. Fails with alreadyExists when a running program holds it.

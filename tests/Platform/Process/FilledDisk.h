@@ -6,10 +6,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vorlen {
@@ -56,6 +59,35 @@ public:
         }
         // Single bytes fill what whole blocks left.
         while (descriptor >= 0 && ::write(descriptor, "f", 1) > 0) {
+        }
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+
+    // The bytes still free on the file system.
+    std::int64_t availableBytes() const
+    {
+        struct statvfs status {};
+        if (::statvfs(QFile::encodeName(path()).constData(), &status) != 0) {
+            return 0;
+        }
+        return std::int64_t(status.f_bavail) * std::int64_t(status.f_frsize);
+    }
+
+    // Grows the file "filler" until at most `freeBytes` (rounded up to a whole page) are left; as another program
+    // filling the disk would. Does nothing when less is free already.
+    void fillLeaving(std::int64_t freeBytes) const
+    {
+        const int descriptor = ::open(QFile::encodeName(filePath(QStringLiteral("filler"))).constData(),
+                                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const QByteArray block(1 << 16, 'f');
+        for (std::int64_t excess = availableBytes() - freeBytes; descriptor >= 0 && excess > 0;
+             excess = availableBytes() - freeBytes) {
+            if (::write(descriptor, block.constData(), std::size_t(std::min<std::int64_t>(excess, block.size()))) <=
+                0) {
+                break;
+            }
         }
         if (descriptor >= 0) {
             ::close(descriptor);

@@ -114,6 +114,7 @@ constexpr Allowance kAllowances[] = {
     {"Platform/Media/AlphaMovieWriter.cpp", "FFmpeg output", "streams to a TemporaryOutput"},
     {"Platform/Media/GifWriter.cpp", "FFmpeg output", "streams to a TemporaryOutput"},
     {"Platform/Media/SegmentedAudioWriter.cpp", "FFmpeg output", "streams to a TemporaryOutput"},
+    {"Platform/Media/CutMediaRepair.cpp", "FFmpeg output", "streams the repaired copy to a TemporaryOutput"},
     {"Export/Handoff/NLEMediaBuilder.cpp", "QFile opened for writing",
      "streams a WAV file to a TemporaryOutput, flush checked before commit()"},
     {"Render/Audio/SpeedAudio.cpp", "QFile opened for writing",

@@ -3,6 +3,7 @@
 #include "Core/ScopedPrefsFile.h"
 #include "Platform/Capture/DesktopInfo.h"
 #include "Platform/Capture/ScreenSource.h"
+#include "Platform/Process/FilledDisk.h"
 #include "Platform/WrittenMedia.h"
 #include "RecorderFakes.h"
 #include "Services/Recorder/RecorderController.h"
@@ -251,6 +252,56 @@ TEST_F(RecordingEngineTakeTest, ASourceThatStopsEndsTheTakeWithItsReason)
     ASSERT_TRUE(project);
     ASSERT_TRUE(project->recording);
     EXPECT_NEAR(project->recording->duration, 1.0, 2.0 / kEngineTakeRate);
+}
+
+// The disk fills under a take: the pill warns while there is time, then the take ends itself before the disk is
+// full and is saved, and what the person reads after the save says why it is short.
+TEST_F(RecordingEngineTakeTest, ADiskRunningLowWarnsOnThePillThenEndsAndSavesTheTake)
+{
+    FilledDisk disk("size=16m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    DiskSpaceLimits limits;
+    limits.floorBytes = 1 << 20;
+    limits.minimumBytesPerSecond = 256 << 10;
+    limits.reserveSeconds = 2;
+    limits.warningSeconds = 4;
+    engines_.tuning.diskSpace = limits;
+    const QString folder = disk.filePath(QStringLiteral("Projects"));
+    controller_->optionsProvider = [folder](const CaptureTarget& target, bool) {
+        RecordingOptions options(target);
+        options.frameRate = kEngineTakeRate;
+        options.systemAudioSource = QStringLiteral("none");
+        options.recordEvents = false;
+        options.projectsFolder = folder;
+        options.workFolder = TakeFolder::newWorkFolderPath(folder);
+        return options;
+    };
+    startTake();
+    ASSERT_TRUE(feed(kEngineTakeRate));
+    PillModel* pill = controller_->pill();
+    ASSERT_NE(pill, nullptr);
+
+    disk.fillLeaving(DiskSpaceGuard::warningBytes(limits, 0) - (256 << 10));
+    ASSERT_TRUE(feed(kEngineTakeRate));
+    ASSERT_TRUE(waitFor([pill] { return !pill->warnings().isEmpty(); }));
+    EXPECT_TRUE(pill->warnings().front().contains(QStringLiteral("is almost full")))
+        << pill->warnings().front().toStdString();
+    EXPECT_TRUE(controller_->isRecording());
+
+    disk.fillLeaving(DiskSpaceGuard::reserveBytes(limits, 0) - (128 << 10));
+    EXPECT_FALSE(feed(30 * kEngineTakeRate));
+    ASSERT_TRUE(waitFor([this] { return saved_ || failed_; }));
+    ASSERT_TRUE(saved_) << failed_->message.toStdString();
+    ASSERT_EQ(controller_->lastWarnings.size(), 1);
+    EXPECT_TRUE(controller_->lastWarnings.front().startsWith(QStringLiteral("The recording stopped early because")))
+        << controller_->lastWarnings.front().toStdString();
+    const Result<Project> project = ProjectBundle::load(*saved_);
+    ASSERT_TRUE(project);
+    ASSERT_TRUE(project->recording);
+    EXPECT_LT(project->recording->duration, 3);
+    EXPECT_TRUE(TakeRecovery::interruptedTakes(folder).empty());
 }
 
 TEST_F(RecordingEngineTakeTest, DevicesOpenOffTheMainThreadWhileTheTakeShowsStarting)

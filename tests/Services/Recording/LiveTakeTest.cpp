@@ -2,6 +2,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "Export/ExportCommand.h"
 #include "Platform/Capture/AudioCapture.h"
 #include "Platform/Capture/CameraCapture.h"
 #include "Platform/Capture/FFmpegCameraCapture.h"
@@ -12,21 +13,28 @@
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Capture/XServer.h"
 #include "Platform/Media/VideoReader.h"
+#include "Platform/MediaTools.h"
+#include "Platform/Process/FilledDisk.h"
 #include "Platform/Process/HostClock.h"
+#include "Services/Recording/TakeRecovery.h"
 #include "TakeProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -256,6 +264,49 @@ protected:
 
     bool xdotool(const QStringList& arguments) const { return server_->run(QStringLiteral("xdotool"), arguments); }
 
+    // A take with every source into the projects folder on `disk`, its disk watched with `diskSpace`.
+    std::unique_ptr<RecordingEngine> takeOn(const FilledDisk& disk, std::optional<DiskSpaceLimits> diskSpace)
+    {
+        const QString folder = disk.filePath(QStringLiteral("Projects"));
+        RecordingOptions options = optionsFor(displayTarget());
+        options.projectsFolder = folder;
+        options.workFolder = TakeFolder::newWorkFolderPath(folder);
+        CaptureSettings settings;
+        settings.saving.projectsFolder = folder;
+        RecordingEngine::Tuning tuning;
+        tuning.diskSpace = diskSpace;
+        Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, settings, tuning);
+        EXPECT_TRUE(made) << made.error().message.toStdString();
+        return made ? std::move(*made) : nullptr;
+    }
+
+    // Every file of the bundle plays from start to end (a full decode finds no damaged packet), and the export verb
+    // turns the project into a movie of its length.
+    void expectPlaysAndExports(const QString& bundle, double duration)
+    {
+        for (const char* name : {"screen.mov", "system.m4a", "mic.m4a", "camera.mov"}) {
+            const QString file = QDir(bundle).filePath(QString::fromLatin1(name));
+            if (!QFileInfo::exists(file)) {
+                continue;
+            }
+            const mediatools::ToolRun decoded = mediatools::decodeToNull(file);
+            EXPECT_EQ(decoded.status, 0) << name;
+            EXPECT_TRUE(decoded.errors.isEmpty()) << name << ": " << decoded.errors.toStdString();
+            EXPECT_TRUE(mediatools::probedSeconds(file)) << name;
+        }
+        const QString movie = root_.filePath(QStringLiteral("exported.mp4"));
+        QStringList errors;
+        ExportCommand::Output lines{[](const QString&) {}, [&errors](const QString& line) { errors.append(line); }};
+        ExportCommand::Stop stop;
+        ASSERT_EQ(
+            ExportCommand::run({bundle, movie, QStringLiteral("--resolution"), QStringLiteral("720")}, lines, stop), 0)
+            << errors.join(QLatin1Char('\n')).toStdString();
+        const std::optional<double> exported = mediatools::probedSeconds(movie);
+        ASSERT_TRUE(exported);
+        EXPECT_NEAR(*exported, duration, 0.1);
+        EXPECT_TRUE(mediatools::decodeToNull(movie).errors.isEmpty());
+    }
+
     QTemporaryDir root_;
     OpenDevices open_;
 
@@ -385,6 +436,110 @@ TEST_F(LiveTakeTest, AClosedWindowEndsTheTakeWhereItWent)
     EXPECT_TRUE(output->writer.captureErrors.back().errorDescription().contains(
         QStringLiteral("The window is no longer available.")))
         << output->writer.captureErrors.back().errorDescription().toStdString();
+}
+
+// The disk under the take fills up (another program writes to it): the take warns while there is time, stops
+// itself with room to spare, and its files finish whole: the saved project plays and exports, and says why it is
+// short.
+TEST_F(LiveTakeTest, AFillingDiskWarnsThenEndsTheTakeWithWholeFiles)
+{
+    FilledDisk disk("size=160m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    const DiskSpaceLimits limits;
+    std::unique_ptr<RecordingEngine> engine = takeOn(disk, limits);
+    ASSERT_TRUE(engine);
+    std::mutex mutex;
+    std::vector<CaptureError> problems;
+    std::atomic<bool> hasStopped{false};
+    engine->onProblem = [&](const CaptureError& error) {
+        const std::scoped_lock lock(mutex);
+        problems.push_back(error);
+    };
+    engine->onStreamStopped = [&](const Error&) { hasStopped = true; };
+    const auto noticed = [&] {
+        const std::scoped_lock lock(mutex);
+        return problems;
+    };
+    disk.fillLeaving(DiskSpaceGuard::warningBytes(limits, 0) + (16 << 20));
+    const Result<void> started = engine->start(sources());
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return engine->writer().elapsed(hostTimeNow()) >= 1.0; }));
+    EXPECT_TRUE(noticed().empty());
+
+    // A megabyte every tenth of a second, until the take gives up.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            if (!hasStopped) {
+                disk.fillLeaving(disk.availableBytes() - (1 << 20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return hasStopped.load();
+        },
+        std::chrono::milliseconds(60000)));
+    const std::int64_t leftAtStop = disk.availableBytes();
+    // The disk is looked at twice a second, so the filling may get a few steps past the reserve before the take
+    // sees it; most of what is kept for finishing the take is still free.
+    EXPECT_GT(leftAtStop, limits.floorBytes / 2) << "the take ran into the space kept for finishing it";
+    const std::vector<CaptureError> seen = noticed();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].text.contains(QStringLiteral("is almost full: "))) << seen[0].text.toStdString();
+    EXPECT_TRUE(seen.back().text.contains(QStringLiteral("stopped early"))) << seen.back().text.toStdString();
+
+    const Result<RecordingOutput> output = engine->stop(hostTimeNow());
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(engine->workFolder()));
+    ASSERT_FALSE(output->writer.captureErrors.empty());
+    EXPECT_TRUE(output->writer.captureErrors.back().text.contains(QStringLiteral("stopped early")));
+    const QDir bundle(output->url);
+    for (const char* name : {"screen.mov", "system.m4a", "mic.m4a", "camera.mov"}) {
+        EXPECT_TRUE(QFileInfo::exists(bundle.filePath(QString::fromLatin1(name)))) << name;
+    }
+    for (const char* name : {"system.m4a", "mic.m4a"}) {
+        const std::optional<double> length = mediatools::probedSeconds(bundle.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(length) << name;
+        EXPECT_NEAR(*length, output->writer.duration, 1.0 / kLiveRate + 1e-3) << name;
+    }
+    expectPlaysAndExports(output->url, output->writer.duration);
+}
+
+// The disk fills faster than anything can look (the take's own watch is off here): the take fails and keeps its
+// files as the failed writes cut them, and the recovered take plays and exports all the same.
+TEST_F(LiveTakeTest, ATakeCutByAFullDiskIsRecoveredWhole)
+{
+    FilledDisk disk("size=48m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    std::unique_ptr<RecordingEngine> engine = takeOn(disk, std::nullopt);
+    ASSERT_TRUE(engine);
+    std::atomic<bool> hasFailed{false};
+    engine->onProblem = [&](const CaptureError& error) {
+        if (error.kind == CaptureError::Kind::writerFailed) {
+            hasFailed = true;
+        }
+    };
+    const Result<void> started = engine->start(sources());
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return engine->writer().elapsed(hostTimeNow()) >= 2.5; }));
+    disk.fill();
+    ASSERT_TRUE(test::waitUntil([&] { return hasFailed.load(); }, std::chrono::milliseconds(30000)));
+
+    const QString workFolder = engine->workFolder();
+    const Result<RecordingOutput> output = engine->stop(hostTimeNow());
+    ASSERT_FALSE(output) << "a take that met a full disk was saved as whole";
+    EXPECT_TRUE(output.error().message.contains(QStringLiteral("the disk is full")))
+        << output.error().message.toStdString();
+    ASSERT_TRUE(QDir(workFolder).exists());
+    engine.reset();
+
+    ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(workFolder);
+    ASSERT_TRUE(recovered) << recovered.error().message.toStdString();
+    ASSERT_TRUE(recovered->project.recording);
+    EXPECT_GE(recovered->project.recording->duration, 1.0);
+    expectPlaysAndExports(recovered->url, recovered->project.recording->duration);
 }
 
 struct RollbackCase {

@@ -3,6 +3,7 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/MediaTools.h"
 #include "Platform/Process/FilledDisk.h"
 #include "Platform/WrittenMedia.h"
 #include "Services/Recording/TakeProbe.h"
@@ -117,12 +118,16 @@ protected:
         return options;
     }
 
-    std::unique_ptr<RecordingEngine> makeEngine(const RecordingOptions& options)
+    // `diskSpace`: the room the take leaves on its disk; by default the disk is not watched, so the tests of a full
+    // disk meet it the way a take does when another program fills it faster than the take looks.
+    std::unique_ptr<RecordingEngine> makeEngine(const RecordingOptions& options,
+                                                std::optional<DiskSpaceLimits> diskSpace = std::nullopt)
     {
         RecordingEngine::Tuning tuning;
         tuning.hostClock = [this] { return source_.now; };
         tuning.realTimePacer = false;
         tuning.waitsForEncoder = true; // fed faster than real time
+        tuning.diskSpace = diskSpace;
         Result<std::unique_ptr<RecordingEngine>> engine = RecordingEngine::create(options, tuning);
         EXPECT_TRUE(engine) << fixtures::describe(engine.error());
         if (!engine) {
@@ -426,6 +431,90 @@ TEST_F(RecordingEngineTest, AFullDiskUnderTheSoundEndsTheTakeAndKeepsTheTrack)
     const auto sound = probeStream(QDir(recovered->url).filePath(QStringLiteral("system.m4a")));
     ASSERT_TRUE(sound);
     EXPECT_GE(sound->duration, 1.0);
+}
+
+// The disk fills while the take runs (here another program fills it): the person is warned while there is time,
+// and when only the reserve is left the take stops itself there and is saved whole, saying why it ended early.
+TEST_F(RecordingEngineTest, ADiskRunningLowWarnsThenEndsTheTakeBeforeItIsFull)
+{
+    FilledDisk disk("size=16m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    // The tiny test pictures write far less than the assumed rate, so the levels below are exact: the reserve is
+    // 1 MiB + 2 s at 256 KiB/s, the warning 4 s of recording above it.
+    DiskSpaceLimits limits;
+    limits.floorBytes = 1 << 20;
+    limits.minimumBytesPerSecond = 256 << 10;
+    limits.reserveSeconds = 2;
+    limits.warningSeconds = 4;
+    const std::int64_t reserve = DiskSpaceGuard::reserveBytes(limits, 0);
+    const std::int64_t warning = DiskSpaceGuard::warningBytes(limits, 0);
+    ASSERT_EQ(reserve, (1 << 20) + (512 << 10));
+    ASSERT_EQ(warning, reserve + (1 << 20));
+
+    RecordingOptions options = optionsFor(displayTarget());
+    options.projectsFolder = disk.filePath(QStringLiteral("Projects"));
+    options.workFolder = TakeFolder::newWorkFolderPath(disk.filePath(QStringLiteral("Projects")));
+    std::unique_ptr<RecordingEngine> engine = makeEngine(options, limits);
+    ASSERT_TRUE(engine);
+    std::vector<QString> stopped;
+    engine->onStreamStopped = [&](const Error& error) { stopped.push_back(error.message); };
+
+    // 10 ms buffers and a frame every 30th of a second, from host 1000; false once the engine refuses the sound.
+    int buffer = 0;
+    const auto feedUntil = [&](double endHost) {
+        for (; kEngineStart + buffer / 100.0 < endHost - 1e-9; ++buffer) {
+            const double host = kEngineStart + buffer / 100.0;
+            source_.now = host;
+            if (buffer % 3 == 0) {
+                (void)engine->appendVideo(CaptureVideoFrame{engineSolidFrame(40 + buffer % 150), host});
+            }
+            if (!engine->appendSystemAudio(audioAt(host, float((buffer % 50) / 60.0)))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(feedUntil(kEngineStart + 2));
+    EXPECT_TRUE(problems_.empty());
+
+    disk.fillLeaving(warning - (256 << 10));
+    ASSERT_TRUE(feedUntil(kEngineStart + 4)) << "a warning stopped the take";
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_EQ(problems_[0].kind, CaptureError::Kind::targetUnavailable);
+    EXPECT_TRUE(problems_[0].text.contains(QStringLiteral("is almost full"))) << problems_[0].text.toStdString();
+    EXPECT_TRUE(problems_[0].text.contains(options.projectsFolder->section(QLatin1Char('/'), -1)))
+        << problems_[0].text.toStdString();
+    EXPECT_TRUE(stopped.empty());
+
+    disk.fillLeaving(reserve - (128 << 10));
+    EXPECT_FALSE(feedUntil(kEngineStart + 30)) << "the take ran on into its reserve";
+    const double stopHost = source_.now;
+    EXPECT_LT(stopHost, kEngineStart + 5); // at the first look after the disk filled
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_TRUE(stopped[0].contains(QStringLiteral("stopped early"))) << stopped[0].toStdString();
+    ASSERT_EQ(problems_.size(), 2u);
+    EXPECT_EQ(problems_[1].text, stopped[0]);
+    const std::int64_t leftWhileRecording = disk.availableBytes();
+    EXPECT_GT(leftWhileRecording, reserve - (256 << 10)) << "the take wrote on after it stopped";
+
+    // The person stops a moment later; nothing after the disk's stop was written.
+    const Result<RecordingOutput> output = engine->stop(stopHost + 1);
+    ASSERT_TRUE(output) << fixtures::describe(output.error());
+    EXPECT_NEAR(output->writer.duration, stopHost - kEngineStart, 0.05);
+    ASSERT_EQ(output->writer.captureErrors.size(), 1u);
+    EXPECT_EQ(output->writer.captureErrors[0].text, stopped[0]);
+    for (const QString& name : {QStringLiteral("screen.mov"), QStringLiteral("system.m4a")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = QDir(output->url).filePath(name);
+        const mediatools::ToolRun decoded = mediatools::decodeToNull(file);
+        EXPECT_EQ(decoded.status, 0);
+        EXPECT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
+        const std::optional<double> length = mediatools::probedSeconds(file);
+        ASSERT_TRUE(length);
+        EXPECT_NEAR(*length, output->writer.duration, 0.02);
+    }
 }
 
 TEST_F(RecordingEngineTest, ATakeWithoutFramesLeavesNothing)

@@ -2,11 +2,21 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
+#include "Export/ExportCommand.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/MediaTools.h"
 #include "Platform/WrittenMedia.h"
+#include "Services/Recording/CaptureFileWriter.h"
 #include "TakeFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +92,92 @@ TEST_F(TakeRecoveryTest, ACrashedTakeIsFoundAndSavedFromItsFiles)
     const Result<MediaInfo> screen = probeMedia(QDir(output->url).filePath("screen.mov"));
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->videoTracks.size(), 1u);
+}
+
+// The screen movie and microphone track a take of `seconds` leaves in `folder`, written by the take's own writer
+// (fragments of a second, straight to their names), from host 100 on.
+void writeTakeFiles(const QString& folder, int seconds)
+{
+    constexpr int kRate = 30;
+    CaptureFileWriter::Options options;
+    options.folder = folder;
+    options.frameRate = kRate;
+    options.systemAudio = false;
+    options.microphone = true;
+    options.constantFrameRate = true;
+    options.realTimePacer = false;
+    options.waitsForEncoder = true;
+    CaptureFileWriter writer(options);
+    for (int step = 0; step < seconds * 100; ++step) {
+        const double host = 100 + step / 100.0;
+        if (step % 3 == 0) {
+            QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(30, 30, 40));
+            QPainter painter(&image);
+            for (int bar = 0; bar < 6; ++bar) {
+                painter.fillRect(QRect((step + bar * 50) % 320, bar * 30, 40, 25), QColor(250, 40 * bar, 90));
+            }
+            painter.end();
+            (void)writer.appendVideo(CaptureVideoFrame{image, host});
+        }
+        auto samples = std::make_shared<std::vector<float>>(480);
+        for (std::size_t i = 0; i < samples->size(); ++i) {
+            (*samples)[i] = float(0.4 * std::sin(0.05 * double(step * 480 + int(i)) * (1 + step % 7)));
+        }
+        ASSERT_TRUE(writer.appendMicrophone(CaptureAudioBuffer{host, 48000, 1, samples}));
+    }
+    ASSERT_TRUE(writer.finish(100 + seconds));
+}
+
+// The take the disk filled up under: its movie and sound end inside a packet, as the writes that failed left them.
+// Recovery repairs both, tells how far each plays, and the project opens and exports.
+TEST_F(TakeRecoveryTest, ATakeCutByAFullDiskIsRepairedAndExports)
+{
+    TakeManifest manifest = manifestFor(displayTarget());
+    startTakeAndCrash(manifest);
+    const QDir work(manifest.options.workFolder);
+    writeTakeFiles(work.path(), 5);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& [name, keptFraction] :
+         {std::pair{QStringLiteral("screen.mov"), 0.7}, std::pair{QStringLiteral("mic.m4a"), 0.55}}) {
+        QFile file(work.filePath(name));
+        ASSERT_TRUE(file.resize(qint64(double(file.size()) * keptFraction)));
+        EXPECT_FALSE(mediatools::decodeToNull(file.fileName()).errors.isEmpty()) << name.toStdString();
+    }
+
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(work.path());
+    ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
+    EXPECT_FALSE(work.exists());
+    ASSERT_TRUE(recovered->project.recording);
+    const double duration = recovered->project.recording->duration;
+    EXPECT_GT(duration, 1.5);
+    EXPECT_LT(duration, 5);
+    EXPECT_EQ(recovered->project.recording->microphoneFile, QStringLiteral("mic.m4a"));
+    // The person learns which files lost their ends, and where they end now.
+    ASSERT_EQ(recovered->writer.captureErrors.size(), 2u);
+    EXPECT_TRUE(recovered->writer.captureErrors[0].text.startsWith(QStringLiteral("screen.mov was cut off")))
+        << recovered->writer.captureErrors[0].text.toStdString();
+    EXPECT_TRUE(recovered->writer.captureErrors[0].text.contains(QString::number(duration, 'f', 1)));
+    EXPECT_TRUE(recovered->writer.captureErrors[1].text.startsWith(QStringLiteral("mic.m4a was cut off")));
+    for (const QString& name : {QStringLiteral("screen.mov"), QStringLiteral("mic.m4a")}) {
+        const mediatools::ToolRun decoded = mediatools::decodeToNull(QDir(recovered->url).filePath(name));
+        EXPECT_EQ(decoded.status, 0) << name.toStdString();
+        EXPECT_TRUE(decoded.errors.isEmpty()) << name.toStdString() << ": " << decoded.errors.toStdString();
+    }
+
+    // The export verb reads the whole recovered take.
+    const QString movie = root_.filePath(QStringLiteral("recovered.mp4"));
+    QStringList errors;
+    ExportCommand::Output lines{[](const QString&) {}, [&errors](const QString& line) { errors.append(line); }};
+    ExportCommand::Stop stop;
+    ASSERT_EQ(
+        ExportCommand::run({recovered->url, movie, QStringLiteral("--resolution"), QStringLiteral("720")}, lines, stop),
+        0)
+        << errors.join(QLatin1Char('\n')).toStdString();
+    const std::optional<double> exported = mediatools::probedSeconds(movie);
+    ASSERT_TRUE(exported);
+    EXPECT_NEAR(*exported, duration, 0.1);
+    EXPECT_TRUE(mediatools::decodeToNull(movie).errors.isEmpty());
 }
 
 TEST_F(TakeRecoveryTest, ALiveTakeIsNeitherOfferedNorTouched)

@@ -494,7 +494,8 @@ TEST_F(RecordAsAPersonTest, ClosingTheRecordedWindowEndsTheTakeAndKeepsIt)
 // what was written is kept: saved, or left for the offer of interrupted takes.
 TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWritten)
 {
-    FilledDisk disk("size=64m");
+    // Room for a take beside what it keeps free for finishing its files (64 MiB and more), so that it starts.
+    FilledDisk disk("size=160m");
     if (!disk.isMounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }

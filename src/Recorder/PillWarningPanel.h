@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Recorder/CapturePanel.h"
+
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+namespace vorlen {
+
+// The latest warning of a running take (its disk almost full, a source it goes on without) on a card beside the
+// recording pill: above it, or below it when the screen has no room above or the recorded area is there. It is not
+// shown where it would cover the recorded area (it would be in the recording). It stays for the rest of the take;
+// a click on the card puts it away until the next warning.
+// Thread: main thread only.
+class PillWarningPanel final : public CapturePanel {
+    Q_OBJECT
+public:
+    PillWarningPanel();
+
+    // Shows `warning` beside the pill whose panel has the geometry `pill`, clear of `avoided` (both in Qt's screen
+    // coordinates).
+    void showWarning(const QString& warning, const QRect& pill, const std::optional<QRect>& avoided);
+    // Keeps the card beside the pill after it moved; hides it when no place beside it is clear of `avoided`.
+    void follow(const QRect& pill, const std::optional<QRect>& avoided);
+    const QString& warning() const { return warning_; }
+    // The card inside the panel.
+    QRectF cardRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // Moves the card beside the pill; false when no place there is clear of `avoided`.
+    bool place(const QRect& pill, const std::optional<QRect>& avoided);
+
+    QString warning_;
+};
+
+} // namespace vorlen

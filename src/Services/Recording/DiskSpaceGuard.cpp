@@ -1,0 +1,90 @@
+#include "Services/Recording/DiskSpaceGuard.h"
+
+#include "Base/Error.h"
+#include "Platform/Files/FolderSize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vorlen {
+
+namespace {
+
+double rateOrMinimum(const DiskSpaceLimits& limits, double bytesPerSecond)
+{
+    return std::max(std::isfinite(bytesPerSecond) ? bytesPerSecond : 0.0, double(limits.minimumBytesPerSecond));
+}
+
+QString megabytes(std::int64_t bytes)
+{
+    return QString::number(std::max<std::int64_t>(0, bytes) / 1000000);
+}
+
+QString recordingLength(double seconds)
+{
+    if (seconds < 90) {
+        const auto whole = std::max<long long>(1, std::llround(seconds));
+        return whole == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(whole);
+    }
+    return QStringLiteral("%1 minutes").arg(std::llround(seconds / 60));
+}
+
+} // namespace
+
+DiskSpaceGuard::DiskSpaceGuard(QString folder, DiskSpaceLimits limits, FreeBytes freeBytes)
+    : folder_(std::move(folder)), limits_(limits), freeBytes_(std::move(freeBytes))
+{
+}
+
+std::int64_t DiskSpaceGuard::reserveBytes(const DiskSpaceLimits& limits, double bytesPerSecond)
+{
+    return limits.floorBytes + std::int64_t(std::ceil(rateOrMinimum(limits, bytesPerSecond) * limits.reserveSeconds));
+}
+
+std::int64_t DiskSpaceGuard::warningBytes(const DiskSpaceLimits& limits, double bytesPerSecond)
+{
+    return reserveBytes(limits, bytesPerSecond) +
+           std::int64_t(std::ceil(rateOrMinimum(limits, bytesPerSecond) * limits.warningSeconds));
+}
+
+std::optional<DiskSpaceGuard::Notice> DiskSpaceGuard::check(double hostTime, double recordedSeconds)
+{
+    if (hasStopped_ || !(hostTime - lastLookHost_ >= limits_.checkIntervalSeconds)) {
+        return std::nullopt;
+    }
+    lastLookHost_ = hostTime;
+    const std::optional<std::int64_t> available = freeBytes_ ? freeBytes_(folder_) : std::nullopt;
+    if (!available) {
+        return std::nullopt;
+    }
+    const double rate = recordedSeconds >= limits_.rateSettleSeconds && recordedSeconds > 0
+                            ? double(folderContentBytes(folder_)) / recordedSeconds
+                            : 0.0;
+    const std::int64_t reserve = reserveBytes(limits_, rate);
+    if (*available <= reserve) {
+        hasStopped_ = true;
+        return Notice{Level::reserved, *available, 0};
+    }
+    if (!hasWarned_ && *available < warningBytes(limits_, rate)) {
+        hasWarned_ = true;
+        return Notice{Level::low, *available, double(*available - reserve) / rateOrMinimum(limits_, rate)};
+    }
+    return std::nullopt;
+}
+
+QString DiskSpaceGuard::warningText(const Notice& notice, const QString& place)
+{
+    return QStringLiteral("The disk holding %1 is almost full: %2 MB free, room for about %3 more of recording. "
+                          "The recording stops by itself before the disk is full.")
+        .arg(quotedForMessage(place), megabytes(notice.availableBytes), recordingLength(notice.secondsLeft));
+}
+
+QString DiskSpaceGuard::stopText(const Notice& notice, const QString& place)
+{
+    return QStringLiteral("The recording stopped early because the disk holding %1 is almost full (%2 MB free): the "
+                          "rest is kept for finishing the recording's files.")
+        .arg(quotedForMessage(place), megabytes(notice.availableBytes));
+}
+
+} // namespace vorlen

@@ -1,0 +1,206 @@
+#include "Platform/Media/CutMediaRepair.h"
+
+#include "Platform/Media/MovieWriter.h"
+#include "Platform/MediaTools.h"
+#include "Platform/Process/FilledDisk.h"
+#include "Platform/WrittenMedia.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+using namespace writtenmedia;
+using mediatools::decodeToNull;
+using mediatools::probedSeconds;
+using Settings = MovieWriterSettings;
+
+constexpr int kSeconds = 6;
+constexpr int kRate = 30;
+
+// A picture that differs from frame to frame, so every packet carries data.
+QImage movingFrame(int index)
+{
+    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(20, 40, 60));
+    QPainter painter(&image);
+    for (int stripe = 0; stripe < 8; ++stripe) {
+        painter.fillRect(QRect((index * 7 + stripe * 40) % 320, stripe * 22, 30, 20),
+                         QColor(255, 200 - stripe * 20, 40));
+    }
+    return image;
+}
+
+// The screen movie or a sound track as a take writes them: fragments of a second, straight to the final name.
+void writeTakeFile(const QString& path, bool isSound)
+{
+    Settings settings;
+    settings.fragmentSeconds = 1;
+    settings.writesInPlace = true;
+    if (isSound) {
+        settings.container = Settings::Container::m4a;
+        settings.videoCodec = Settings::VideoCodec::none;
+        settings.audioCodec = Settings::AudioCodec::alac;
+        settings.audioChannels = 1;
+    } else {
+        settings.container = Settings::Container::mov;
+        settings.width = 320;
+        settings.height = 180;
+        settings.frameRate = kRate;
+        settings.videoTimeScale = kRate;
+        settings.allowFrameReordering = false;
+        settings.preset = Settings::Preset::veryfast;
+    }
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path, settings));
+    if (isSound) {
+        constexpr int kChunk = 4800;
+        std::vector<float> samples(kChunk);
+        for (int chunk = 0; chunk < kSeconds * Settings::kAudioSampleRate / kChunk; ++chunk) {
+            for (int i = 0; i < kChunk; ++i) {
+                // A tone whose pitch moves keeps ALAC from shrinking it to nothing.
+                const double t = double(chunk * kChunk + i) / Settings::kAudioSampleRate;
+                samples[std::size_t(i)] = float(0.5 * std::sin(2 * std::numbers::pi * (300 + 40 * t) * t));
+            }
+            ASSERT_TRUE(writer.appendAudio(samples.data(), kChunk));
+        }
+        ASSERT_TRUE(writer.finish());
+        return;
+    }
+    for (int frame = 0; frame < kSeconds * kRate; ++frame) {
+        ASSERT_TRUE(writer.appendVideo(movingFrame(frame), frame));
+    }
+    ASSERT_TRUE(writer.finish(kSeconds * kRate));
+}
+
+bool cutTo(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.resize(size);
+}
+
+struct CutCase {
+    const char* name;
+    const char* fileName;
+    bool isSound;
+    double keptFraction; // of the file's bytes left by the cut
+};
+
+class CutMediaRepairTest : public testing::TestWithParam<CutCase> {
+protected:
+    QTemporaryDir folder_;
+};
+
+// A file the disk filled up under: the player stumbles over its last packets ("partial file", "Invalid NAL unit
+// size"); the repaired file plays to its last complete packet and nothing of it is lost.
+TEST_P(CutMediaRepairTest, ACutFilePlaysToItsLastCompletePacket)
+{
+    const QString path = folder_.filePath(QString::fromLatin1(GetParam().fileName));
+    writeTakeFile(path, GetParam().isSound);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::optional<double> whole = probedSeconds(path);
+    ASSERT_TRUE(whole);
+    EXPECT_NEAR(*whole, kSeconds, 0.05);
+    ASSERT_TRUE(cutTo(path, qint64(double(QFileInfo(path).size()) * GetParam().keptFraction)));
+    EXPECT_FALSE(decodeToNull(path).errors.isEmpty()) << "the cut left no damage to repair";
+
+    const Result<CutMediaReport> repaired = repairCutMedia(path);
+    ASSERT_TRUE(repaired) << repaired.error().message.toStdString();
+    EXPECT_TRUE(repaired->wasCut);
+    EXPECT_GT(repaired->keptPackets, 0);
+    // Fragments of a second: the cut costs the fragment it went through, no more.
+    EXPECT_GT(repaired->keptSeconds, kSeconds * GetParam().keptFraction - 2.5);
+    EXPECT_LT(repaired->keptSeconds, kSeconds);
+
+    const mediatools::ToolRun decoded = decodeToNull(path);
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
+    const std::optional<double> length = probedSeconds(path);
+    ASSERT_TRUE(length);
+    EXPECT_NEAR(*length, repaired->keptSeconds, 0.05);
+    EXPECT_EQ(folderEntries(folder_.path()), QStringList{QString::fromLatin1(GetParam().fileName)});
+
+    // Repaired once is whole.
+    const QByteArray bytes = fileBytes(path);
+    const Result<CutMediaReport> again = repairCutMedia(path);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->wasCut);
+    EXPECT_EQ(again->keptPackets, repaired->keptPackets);
+    EXPECT_EQ(fileBytes(path), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutMediaRepairTest,
+                         testing::Values(CutCase{"movieNearItsEnd", "screen.mov", false, 0.8},
+                                         CutCase{"movieMidway", "screen.mov", false, 0.45},
+                                         CutCase{"sound", "mic.m4a", true, 0.6}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CutMediaRepair, AWholeFileIsLeftAlone)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("screen.mov"));
+    writeTakeFile(path, false);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const QByteArray bytes = fileBytes(path);
+
+    const Result<CutMediaReport> report = repairCutMedia(path);
+    ASSERT_TRUE(report) << report.error().message.toStdString();
+    EXPECT_FALSE(report->wasCut);
+    EXPECT_EQ(report->keptPackets, kSeconds * kRate);
+    EXPECT_NEAR(report->keptSeconds, kSeconds, 1e-6);
+    EXPECT_EQ(fileBytes(path), bytes);
+}
+
+// Cut inside its first fragment: nothing in it can be played, so nothing is rewritten.
+TEST(CutMediaRepair, AFileCutBeforeItsFirstCompletePacketKeepsNothing)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("mic.m4a"));
+    writeTakeFile(path, true);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const qsizetype firstFragment = fileBytes(path).indexOf("moof");
+    ASSERT_GT(firstFragment, 0);
+    ASSERT_TRUE(cutTo(path, firstFragment + 600));
+    const QByteArray bytes = fileBytes(path);
+
+    const Result<CutMediaReport> report = repairCutMedia(path);
+    ASSERT_TRUE(report) << report.error().message.toStdString();
+    EXPECT_TRUE(report->wasCut);
+    EXPECT_EQ(report->keptPackets, 0);
+    EXPECT_EQ(fileBytes(path), bytes);
+}
+
+// No room for the repaired copy: the repair says so, and the cut file stays exactly as it was.
+TEST(CutMediaRepair, AFullDiskKeepsTheCutFileAsItWas)
+{
+    FilledDisk disk("size=4m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    const QString path = disk.filePath(QStringLiteral("screen.mov"));
+    writeTakeFile(path, false);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_TRUE(cutTo(path, QFileInfo(path).size() * 2 / 3));
+    const QByteArray bytes = fileBytes(path);
+    disk.fill();
+
+    const Result<CutMediaReport> report = repairCutMedia(path);
+    ASSERT_FALSE(report) << "a repair on a full disk reported success";
+    EXPECT_EQ(report.error().code, Error::Code::io);
+    EXPECT_TRUE(report.error().message.contains(QStringLiteral("the disk is full")))
+        << report.error().message.toStdString();
+    EXPECT_EQ(fileBytes(path), bytes);
+    EXPECT_EQ(folderEntries(disk.path()), (QStringList{QStringLiteral("filler"), QStringLiteral("screen.mov")}));
+}
+
+} // namespace
+} // namespace vorlen

@@ -1,0 +1,144 @@
+#include "Services/Recording/DiskSpaceGuard.h"
+
+#include "Platform/WrittenMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vorlen {
+namespace {
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+DiskSpaceLimits smallLimits()
+{
+    DiskSpaceLimits limits;
+    limits.floorBytes = 10 * kMiB;
+    limits.minimumBytesPerSecond = kMiB;
+    limits.reserveSeconds = 5;
+    limits.warningSeconds = 60;
+    limits.checkIntervalSeconds = 0.5;
+    return limits;
+}
+
+TEST(DiskSpaceGuard, LevelsFollowTheRateAboveTheMinimum)
+{
+    const DiskSpaceLimits limits = smallLimits();
+    EXPECT_EQ(DiskSpaceGuard::reserveBytes(limits, 0), 15 * kMiB);
+    EXPECT_EQ(DiskSpaceGuard::reserveBytes(limits, 0.5 * kMiB), 15 * kMiB);
+    EXPECT_EQ(DiskSpaceGuard::reserveBytes(limits, 4 * kMiB), 30 * kMiB);
+    EXPECT_EQ(DiskSpaceGuard::warningBytes(limits, 0), 75 * kMiB);
+    EXPECT_EQ(DiskSpaceGuard::warningBytes(limits, 4 * kMiB), 270 * kMiB);
+    // The defaults keep 64 MiB and ten seconds of the take, and warn two minutes ahead.
+    const DiskSpaceLimits defaults;
+    EXPECT_EQ(DiskSpaceGuard::reserveBytes(defaults, 2 * kMiB), 84 * kMiB);
+    EXPECT_EQ(DiskSpaceGuard::warningBytes(defaults, 2 * kMiB), 324 * kMiB);
+}
+
+struct Look {
+    double hostTime;
+    std::optional<std::int64_t> freeBytes; // what the disk says at that look
+    std::optional<DiskSpaceGuard::Notice> expected;
+};
+
+struct GuardCase {
+    const char* name;
+    std::vector<Look> looks;
+    int diskReadings; // how often the disk was asked
+};
+
+class DiskSpaceGuardLooks : public testing::TestWithParam<GuardCase> {};
+
+// The take's folder is empty, so the minimum rate rules: reserve 15 MiB, warning below 75 MiB.
+TEST_P(DiskSpaceGuardLooks, TellOnceWhenLowAndOnceWhenReserved)
+{
+    QTemporaryDir folder;
+    std::optional<std::int64_t> freeNow;
+    int readings = 0;
+    DiskSpaceGuard guard(folder.path(), smallLimits(), [&](const QString& path) {
+        EXPECT_EQ(path, folder.path());
+        ++readings;
+        return freeNow;
+    });
+    for (const Look& look : GetParam().looks) {
+        SCOPED_TRACE(look.hostTime);
+        freeNow = look.freeBytes;
+        EXPECT_EQ(guard.check(look.hostTime, look.hostTime - 100), look.expected);
+    }
+    EXPECT_EQ(readings, GetParam().diskReadings);
+}
+
+using Level = DiskSpaceGuard::Level;
+using Notice = DiskSpaceGuard::Notice;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DiskSpaceGuardLooks,
+    testing::Values(
+        GuardCase{"plentyOfRoom", {{100, 500 * kMiB, std::nullopt}, {100.5, 400 * kMiB, std::nullopt}}, 2},
+        GuardCase{"warnsOnceThenStopsOnce",
+                  {{100, 100 * kMiB, std::nullopt},
+                   {101, 45 * kMiB, Notice{Level::low, 45 * kMiB, 30}},
+                   {102, 40 * kMiB, std::nullopt},
+                   {103, 15 * kMiB, Notice{Level::reserved, 15 * kMiB, 0}},
+                   {104, 1 * kMiB, std::nullopt}},
+                  4},
+        // Looks come at most twice a second, however many samples arrive.
+        GuardCase{"looksAtTheCheckInterval",
+                  {{100, 100 * kMiB, std::nullopt},
+                   {100.2, 1 * kMiB, std::nullopt},
+                   {100.49, 1 * kMiB, std::nullopt},
+                   {100.5, 1 * kMiB, Notice{Level::reserved, 1 * kMiB, 0}}},
+                  2},
+        GuardCase{"aFullDiskAtTheFirstLookStopsAtOnce", {{100, 12 * kMiB, Notice{Level::reserved, 12 * kMiB, 0}}}, 1},
+        GuardCase{"anUnknownDiskSaysNothing",
+                  {{100, std::nullopt, std::nullopt}, {101, 50 * kMiB, Notice{Level::low, 50 * kMiB, 35}}},
+                  2}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A take that writes more than the minimum rate keeps more free: 10 s recorded into 40 MiB of files is 4 MiB a
+// second, so the reserve is 30 MiB.
+TEST(DiskSpaceGuard, TheTakesOwnRateSetsTheReserve)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(writtenmedia::writeFile(folder.filePath(QStringLiteral("screen.mov")), QByteArray(40 * kMiB, 'v')));
+    std::int64_t freeNow = 31 * kMiB;
+    DiskSpaceGuard guard(folder.path(), smallLimits(), [&](const QString&) { return freeNow; });
+    const std::optional<Notice> low = guard.check(110, 10);
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->level, Level::low);
+    EXPECT_NEAR(low->secondsLeft, 0.25, 1e-9);
+    freeNow = 30 * kMiB;
+    const std::optional<Notice> reserved = guard.check(111, 10);
+    ASSERT_TRUE(reserved);
+    EXPECT_EQ(reserved->level, Level::reserved);
+
+    // In its first seconds a take's bytes say little about its rate (a camera started before the screen): the
+    // minimum rate counts then.
+    DiskSpaceGuard early(folder.path(), smallLimits(), [&](const QString&) { return freeNow; });
+    freeNow = 30 * kMiB;
+    const std::optional<Notice> warned = early.check(101, 2);
+    ASSERT_TRUE(warned);
+    EXPECT_EQ(warned->level, Level::low);
+    EXPECT_NEAR(warned->secondsLeft, 15, 1e-9);
+}
+
+TEST(DiskSpaceGuard, SentencesNameThePlaceTheRoomAndTheTimeLeft)
+{
+    EXPECT_EQ(
+        DiskSpaceGuard::warningText(Notice{Level::low, 180 * 1000000LL, 150}, QStringLiteral("/home/ann/Vorlen")),
+        QStringLiteral("The disk holding \u201c/home/ann/Vorlen\u201d is almost full: 180 MB free, room for about "
+                       "3 minutes more of recording. The recording stops by itself before the disk is full."));
+    EXPECT_TRUE(DiskSpaceGuard::warningText(Notice{Level::low, 90 * 1000000LL, 40}, QStringLiteral("/p"))
+                    .contains(QStringLiteral("room for about 40 seconds more")));
+    EXPECT_EQ(DiskSpaceGuard::stopText(Notice{Level::reserved, 70 * 1000000LL, 0}, QStringLiteral("/home/ann/Vorlen")),
+              QStringLiteral("The recording stopped early because the disk holding \u201c/home/ann/Vorlen\u201d is "
+                             "almost full (70 MB free): the rest is kept for finishing the recording's files."));
+}
+
+} // namespace
+} // namespace vorlen
