@@ -7,7 +7,7 @@
 namespace vorlen {
 namespace {
 
-double area(const QRectF& rect)
+double boxArea(const QRectF& rect)
 {
     return rect.isEmpty() ? 0 : rect.width() * rect.height();
 }
@@ -37,7 +37,7 @@ Cover cover(const QRectF& box, const std::vector<SecretSighting>& sightings)
     Cover result{static_cast<double>(inside) / (kSteps * kSteps), 0};
     for (const SecretSighting& sighting : sightings) {
         if (sighting.rect.intersects(box)) {
-            result.maskArea += area(sighting.rect);
+            result.maskArea += boxArea(sighting.rect);
         }
     }
     return result;
@@ -72,7 +72,7 @@ TEST_P(ScreenTest, EveryPlantedSecretIsMasked)
     for (const PlantedSecret& secret : screen.secrets) {
         const Cover covered = cover(secret.box, seen.value());
         EXPECT_GE(covered.covered, GetParam().pixelSize >= 14 ? 0.98 : 0.5) << secret.text.toStdString();
-        EXPECT_LE(covered.maskArea, 3 * area(secret.box)) << secret.text.toStdString();
+        EXPECT_LE(covered.maskArea, 3 * boxArea(secret.box)) << secret.text.toStdString();
     }
 }
 
