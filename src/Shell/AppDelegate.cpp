@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
@@ -22,7 +23,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -49,6 +52,11 @@ bool isShownWindow(const QWidget* widget)
            widget->windowType() != Qt::ToolTip;
 }
 
+bool isDialogType(Qt::WindowType type)
+{
+    return type == Qt::Dialog || type == Qt::Sheet;
+}
+
 } // namespace
 
 QString AppDelegate::launcherPath()
@@ -68,6 +76,8 @@ AppDelegate::AppDelegate(AppRouter& router, AppShellParts parts, QObject* parent
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
         connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &AppDelegate::lastWindowClosed);
         connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { sessionEnding(); });
+        // Which window closed last decides what the last window's closing means.
+        qApp->installEventFilter(this);
     }
     connect(&router_, &AppRouter::openEnded, this, [this](const QString&, bool opened) {
         if (opened) {
@@ -288,7 +298,26 @@ void AppDelegate::showReachableWindow()
         }
     }
     // Nothing chosen and nothing else leads back: the application ends.
+    isQuitting_ = true;
     QCoreApplication::exit(exitStatus_);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        if (const auto* window = qobject_cast<const QWindow*>(watched)) {
+            lastClosedWasDialog_ = isDialogType(window->type());
+        } else if (const auto* widget = qobject_cast<const QWidget*>(watched); widget && widget->isWindow()) {
+            lastClosedWasDialog_ = isDialogType(widget->windowType());
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool AppDelegate::hasShownWindow() const
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* widget) { return isShownWindow(widget); });
 }
 
 void AppDelegate::lastWindowClosed()
@@ -296,8 +325,29 @@ void AppDelegate::lastWindowClosed()
     if (!started_ || trayAvailable() || router_.editorCount() > 0) {
         return;
     }
+    if (lastClosedWasDialog_) {
+        // Dismissing an alert is no wish to quit: what raised it goes on (a failed take brings the toolbar back
+        // and offers the kept take), and the application stays until the person quits it.
+        QTimer::singleShot(0, this, &AppDelegate::keepReachable);
+        return;
+    }
     // No tray icon: a process without windows could not be reached.
+    isQuitting_ = true;
     QCoreApplication::exit(launchOpenedNothing_ ? 1 : exitStatus_);
+}
+
+void AppDelegate::keepReachable()
+{
+    if (isQuitting_ || trayAvailable() || router_.editorCount() > 0 || hasShownWindow()) {
+        return;
+    }
+    if (parts_.showRecorderToolbar) {
+        parts_.showRecorderToolbar();
+    }
+    // The toolbar stays down while a take starts or stops; the library leads back then.
+    if (!hasShownWindow() && parts_.showLibrary) {
+        parts_.showLibrary();
+    }
 }
 
 void AppDelegate::openRequested(const QStringList& urls)

@@ -95,7 +95,8 @@ struct AppShellParts {
 // ending elsewhere, and the end. The process makes one and calls willFinishLaunching() and didFinishLaunching();
 // closing the last window never ends the application while its tray icon shows. Without a tray (a desktop that
 // shows none) the application is never left without a window: the launch shows one, and closing the last one
-// quits.
+// quits, unless it was an alert or another dialog: then the recording toolbar (or the library) is shown once the
+// work that raised it has had its turn.
 //
 //   not started ──didFinishLaunching──▶ gated (sign-in window; files queued) ──signed in──▶ started
 //        └────────────(no sign-in needed)──────────────────────────────────────────────────▶ started
@@ -167,6 +168,9 @@ signals:
     // The application's start has run (started is true).
     void appStarted();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void startApp(const std::optional<AppSession>& signedIn);
     void updateStatusItem();
@@ -178,6 +182,9 @@ private:
     void lastWindowClosed();
     // The session manager asks to save before the session ends; it waits for the answer, so the take is saved now.
     void sessionEnding();
+    // Without a tray: shows the toolbar, or the library, when no window is left.
+    void keepReachable();
+    bool hasShownWindow() const;
     QMenu* defaultStatusMenu();
     EditorDialogs& dialogs();
 
@@ -187,6 +194,9 @@ private:
     bool isBackground_ = false;
     bool isHeadless_ = false;
     bool launchOpenedNothing_ = false;
+    // The window closed last was an alert or another dialog.
+    bool lastClosedWasDialog_ = false;
+    bool isQuitting_ = false;
     int exitStatus_ = 0;
     QStringList pendingURLs_;
     QString instanceLockPath_;

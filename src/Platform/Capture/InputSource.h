@@ -22,6 +22,8 @@ struct InputEvent {
     // Keys: the X key code (evdev code + 8), the characters the key gives without modifiers (empty for keys
     // that type none), whether it is the automatic repeat of a held key, and whether it is a modifier key.
     std::uint32_t x11Keycode = 0;
+    // The X keysym the key gives without modifiers (0 when unknown): what a hot-key grab names.
+    std::uint32_t keysym = 0;
     QString characters;
     bool isRepeat = false;
     bool isModifierKey = false;

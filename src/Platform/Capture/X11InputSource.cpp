@@ -215,7 +215,8 @@ void X11InputSource::Reader::handle(const xcb_ge_generic_event_t& event)
         } else if (!isPress && keysDown.erase(code) > 0 && modifier >= 0) {
             heldPerModifier[modifier] = std::max(0, heldPerModifier[modifier] - 1);
         }
-        input.characters = charactersOfKeysym(xcb_key_symbols_get_keysym(symbols.get(), xcb_keycode_t(code), 0));
+        input.keysym = xcb_key_symbols_get_keysym(symbols.get(), xcb_keycode_t(code), 0);
+        input.characters = charactersOfKeysym(input.keysym);
         break;
     }
     default:

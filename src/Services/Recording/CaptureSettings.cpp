@@ -1,6 +1,8 @@
 #include "Services/Recording/CaptureSettings.h"
 
 #include "Core/Bundle/RecordedEvents.h"
+#include "Core/Input/GlobalCommand.h"
+#include "Core/Input/ShortcutStore.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsDefaults.h"
 
@@ -47,6 +49,11 @@ CaptureSettings CaptureSettings::read()
     settings.events.recordKeys = Prefs::value(Prefs::recordKeystrokes);
     settings.events.maskPasswordFields = Prefs::value(Prefs::maskPasswordFields);
     settings.events.recordTypedText = Prefs::value(Prefs::recordTypedText);
+    for (const GlobalCommand command : GlobalCommand::allCases()) {
+        if (const std::optional<KeyCombo> combo = ShortcutStore::combo(command)) {
+            settings.events.hotKeys.push_back(*combo);
+        }
+    }
 
     settings.saving.project = readNewProjectDefaults(true);
     settings.saving.zoomHoldDelay = Prefs::value(Prefs::manualZoomHoldDelay);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Input/KeyCombo.h"
 #include "Services/Recording/CaptureFilters.h"
 #include "Services/Recording/TakeSaver.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vorlen {
 
@@ -18,6 +20,8 @@ struct EventSettings {
     bool maskPasswordFields = true;
     // Off: a key typed without Ctrl, Alt or Super is stored as "•" with no key code and no modifiers.
     bool recordTypedText = false;
+    // The combinations of the application's own global hot keys: pressing one is no keystroke of the take.
+    std::vector<KeyCombo> hotKeys;
 
     bool operator==(const EventSettings&) const = default;
 };

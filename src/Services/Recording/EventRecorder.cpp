@@ -33,6 +33,29 @@ QPointF globalPoint(const QPoint& point, double primaryHeight)
     return QPointF(point.x(), primaryHeight - point.y());
 }
 
+constexpr std::uint64_t kHotKeyModifierBits =
+    KeyCombo::shift | KeyCombo::control | KeyCombo::option | KeyCombo::command;
+
+// A hot key as its grab takes it: the keysym of the combination's key and exactly its modifiers.
+struct RecorderHotKey {
+    std::uint16_t keyCode = 0;
+    std::uint32_t keysym = 0;
+    std::uint64_t modifiers = 0;
+};
+
+std::vector<RecorderHotKey> recorderHotKeys(const std::vector<KeyCombo>& combos)
+{
+    std::vector<RecorderHotKey> presses;
+    for (const KeyCombo& combo : combos) {
+        if (const std::optional<std::uint32_t> code = combo.keyCode()) {
+            const auto keyCode = static_cast<std::uint16_t>(*code);
+            presses.push_back(
+                {keyCode, KeyMapping::keysymForKeyCode(keyCode).value_or(0), combo.modifiers & kHotKeyModifierBits});
+        }
+    }
+    return presses;
+}
+
 } // namespace
 
 EventRecorderOptions EventRecorderOptions::fromSettings(QRectF rect,
@@ -47,6 +70,7 @@ EventRecorderOptions EventRecorderOptions::fromSettings(QRectF rect,
     options.recordKeys = settings.recordKeys;
     options.maskPasswordFields = settings.maskPasswordFields;
     options.recordTypedText = settings.recordTypedText;
+    options.hotKeys = settings.hotKeys;
     return options;
 }
 
@@ -71,9 +95,18 @@ struct EventRecorder::State {
     std::vector<EventNormalizer::RawKey> pendingKeys;
     bool lastPollSawSecure = false;
     std::optional<double> holdStart;
+    // A hot key being pressed: the X key code of its key until that key is let go, and its modifiers, whose
+    // releases are dropped until the next press of any key.
+    std::optional<std::uint32_t> hotKeyHeld;
+    std::uint64_t hotKeyModifiers = 0;
+    // When the last key that is no modifier went down or up.
+    double lastKeyTime = 0;
+
+    const std::vector<RecorderHotKey> hotKeys;
 
     State(InputSource& input, SecureFieldProbe* probe, Options options)
-        : input(input), probe(probe), options(std::move(options)), rect(this->options.rect)
+        : input(input), probe(probe), options(std::move(options)), rect(this->options.rect),
+          hotKeys(recorderHotKeys(this->options.hotKeys))
     {
     }
 
@@ -83,6 +116,9 @@ struct EventRecorder::State {
     void settlePendingKeysLocked(double pollStart, bool sawSecure);
     void handle(const InputEvent& event);
     void handleKey(const InputEvent& event);
+    const RecorderHotKey* hotKeyOf(const InputEvent& event, std::uint16_t keyCode) const;
+    // Whether the key event belongs to a press of a hot key (and so is not stored).
+    bool isHotKeyEventLocked(const InputEvent& event, const EventNormalizer::RawKey& key);
     bool waitUntil(double hostTime);
 };
 
@@ -222,11 +258,66 @@ void EventRecorder::State::handleKey(const InputEvent& event)
         key = EventNormalizer::RawKey{event.hostTime, KeyMapping::kUnknownKeyCode, kTypingMark, 0, isDown};
     }
     const std::scoped_lock lock(mutex);
+    if (isHotKeyEventLocked(event, key)) {
+        return;
+    }
     if (holdsKeys && !event.isModifierKey) {
         pendingKeys.push_back(std::move(key));
     } else {
         events.keys.push_back(std::move(key));
     }
+}
+
+const RecorderHotKey* EventRecorder::State::hotKeyOf(const InputEvent& event, std::uint16_t keyCode) const
+{
+    const std::uint64_t held = KeyMapping::modifierBitsForX11State(event.x11State) & kHotKeyModifierBits;
+    for (const RecorderHotKey& hotKey : hotKeys) {
+        // The grab names the key by its symbol; a source that does not know it names the key's place.
+        const bool isKey =
+            event.keysym != 0 && hotKey.keysym != 0 ? event.keysym == hotKey.keysym : keyCode == hotKey.keyCode;
+        if (isKey && held == hotKey.modifiers) {
+            return &hotKey;
+        }
+    }
+    return nullptr;
+}
+
+bool EventRecorder::State::isHotKeyEventLocked(const InputEvent& event, const EventNormalizer::RawKey& key)
+{
+    const bool isDown = event.kind == InputEvent::Kind::keyDown;
+    if (event.isModifierKey) {
+        const std::optional<std::uint64_t> flag = flagForModifierKeyCode(key.keyCode);
+        if (isDown) {
+            hotKeyModifiers = 0;
+            return false;
+        }
+        return flag && (hotKeyModifiers & *flag) != 0;
+    }
+    const double keyTime = std::exchange(lastKeyTime, event.hostTime);
+    if (!isDown) {
+        if (hotKeyHeld == event.x11Keycode) {
+            hotKeyHeld.reset();
+            return true;
+        }
+        return false;
+    }
+    const std::uint16_t keyCode =
+        KeyMapping::keyCodeForX11Keycode(event.x11Keycode).value_or(KeyMapping::kUnknownKeyCode);
+    const RecorderHotKey* hotKey = hotKeyOf(event, keyCode);
+    if (hotKey == nullptr) {
+        hotKeyModifiers = 0;
+        return false;
+    }
+    // The presses of its modifiers since the last key are part of the hot key. Keys held for the password-field
+    // poll join the list later, so the list is not in time order.
+    std::erase_if(events.keys, [&](const EventNormalizer::RawKey& stored) {
+        const std::optional<std::uint64_t> flag = flagForModifierKeyCode(stored.keyCode);
+        return stored.isDown && stored.characters.isEmpty() && flag && (hotKey->modifiers & *flag) != 0 &&
+               stored.t >= keyTime;
+    });
+    hotKeyHeld = event.x11Keycode;
+    hotKeyModifiers = hotKey->modifiers;
+    return true;
 }
 
 EventRecorder::EventRecorder(InputSource& input, SecureFieldProbe* probe, Options options)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Result.h"
+#include "Core/Input/KeyCombo.h"
 #include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/EventNormalizer.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorlen {
 
@@ -30,8 +32,11 @@ struct EventRecorderOptions {
     bool maskPasswordFields = true;
     // Off: a key typed without Ctrl, Alt or Super is stored as "•" with no key code and no modifiers.
     bool recordTypedText = false;
+    // The application's own global hot keys: a press of one, with the modifier presses that led to it and the
+    // releases that follow, is not stored.
+    std::vector<KeyCombo> hotKeys;
 
-    // The zoom key, keystrokes, password masks and typed text as the user's settings say.
+    // The zoom key, keystrokes, password masks, typed text and hot keys as the user's settings say.
     static EventRecorderOptions fromSettings(QRectF rect, std::function<std::optional<QRectF>()> rectProvider,
                                              double primaryHeight, const EventSettings& settings);
 };
@@ -39,6 +44,9 @@ struct EventRecorderOptions {
 // Collects the input of one take, raw, on the host clock and in global points: the pointer 60 times a second with
 // its shape and the captured area, every click, every key (as the stored format codes it), holds of the zoom
 // modifier, and sightings of a focused password field.
+//
+// Presses of the application's own hot keys are the person working the recorder, not the take's typing: they are
+// dropped together with their modifiers' presses and releases.
 //
 // Keys are held back until the password-field poll has looked on both sides of them: a key is kept only when
 // neither the poll before it nor the one after it saw a password field, so nothing typed into one is stored even

@@ -400,6 +400,62 @@ TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
     EXPECT_EQ(fakes_.dialogs->folderStarts.size(), 1u);
 }
 
+// Without a tray, closing the last window of the person's own ends the application; dismissing an alert never
+// does, though it was the last window (a failed take's "Recording failed" with the toolbar down): the toolbar
+// comes back after it instead.
+struct LastWindowCase {
+    const char* name;
+    bool isAlert;
+    bool endsApplication;
+};
+
+class LastWindowTest : public AppDelegateTest, public testing::WithParamInterface<LastWindowCase> {};
+
+TEST_P(LastWindowTest, OnlyClosingAWindowOfThePersonsOwnEndsTheApplication)
+{
+    const LastWindowCase& row = GetParam();
+    // As the application runs: only the delegate decides about the last window.
+    const bool quitsOnLastWindow = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    fakes_.trayAvailable = false;
+    AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
+    AppDelegate delegate(router, fakes_.parts);
+    delegate.willFinishLaunching({});
+    delegate.didFinishLaunching({});
+    fakes_.calls.clear();
+
+    QTimer closeLast;
+    closeLast.setSingleShot(true);
+    QObject::connect(&closeLast, &QTimer::timeout, qApp, [&] {
+        if (row.isAlert) {
+            // As the recorder reports a failure: a modal alert of no window, answered by the person.
+            QMessageBox alert(QMessageBox::Warning, QString(), QStringLiteral("Recording failed"), QMessageBox::Ok);
+            QTimer::singleShot(100, &alert, &QMessageBox::accept);
+            alert.exec();
+            return;
+        }
+        auto* window = new QMainWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QTimer::singleShot(100, window, &QWidget::close);
+    });
+    closeLast.start(0);
+    // Ends the loop unless the application ended it first.
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    QObject::connect(&stillRunning, &QTimer::timeout, qApp, [] { QCoreApplication::exit(42); });
+    stillRunning.start(1500);
+
+    EXPECT_EQ(QCoreApplication::exec(), row.endsApplication ? 0 : 42);
+    EXPECT_EQ(std::count(fakes_.calls.begin(), fakes_.calls.end(), "toolbar"), row.endsApplication ? 0 : 1);
+    QApplication::setQuitOnLastWindowClosed(quitsOnLastWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LastWindowTest,
+                         testing::Values(LastWindowCase{"alert", true, false},
+                                         LastWindowCase{"ownWindow", false, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // A sign-out elsewhere never interrupts a take: the delegate waits for it to end, then says so and relaunches.
 TEST_F(AppDelegateTest, ASessionEndingDuringATakeWaitsForTheTake)
 {

@@ -79,20 +79,22 @@ protected:
 
     // A message box of the program on screen. It has no title of its own: the window manager shows the program's
     // name on it, which xdotool's name search does not read.
+    std::optional<QString> messageBox() const
+    {
+        for (const QString& window :
+             xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
+            QString name;
+            if (!window.isEmpty() && server_->run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_NAME"}, &name) &&
+                name.contains(QStringLiteral("= \"Vorlen\""))) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
     bool waitForMessageBox() const
     {
-        return test::waitUntil([&] {
-            for (const QString& window :
-                 xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
-                QString name;
-                if (!window.isEmpty() &&
-                    server_->run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_NAME"}, &name) &&
-                    name.contains(QStringLiteral("= \"Vorlen\""))) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        return test::waitUntil([&] { return messageBox().has_value(); });
     }
 
     void click(const QPoint& point) const
@@ -335,6 +337,13 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     EXPECT_EQ(project->clips.size(), 2u) << "the pause splits the take";
     ASSERT_EQ(project->markers.size(), 1u) << "the flag's marker";
     EXPECT_EQ(project->markers.front().tag, QString(Marker::mistakeTag));
+    // The flag's hot key is the person working the recorder, not typing in the take: no key of it, not even its
+    // Ctrl and Alt, is among the take's keystrokes (the person typed nothing else).
+    const Result<RecordingEvents> events = ProjectBundle::loadEvents(*project, bundles.front());
+    ASSERT_TRUE(events) << events.error().message.toStdString();
+    for (const KeyEvent& key : events->keys) {
+        ADD_FAILURE() << "a keystroke of the flag's hot key was recorded: key code " << key.keyCode;
+    }
     bool hasAudio = false;
     for (QDirIterator files(bundles.front(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
         const QFileInfo info(files.next());
@@ -512,7 +521,7 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
         test::waitUntil([&] { return !windowNamed(QStringLiteral("Recording controls")); }, std::chrono::seconds(60)))
         << "the take ran on on a full disk";
     // "Recording failed", and where the take was kept.
-    EXPECT_TRUE(waitForMessageBox()) << "the take stopped without a word";
+    ASSERT_TRUE(waitForMessageBox()) << "the take stopped without a word";
     qint64 kept = 0;
     for (const auto& [movie, size] : takeMovies()) {
         kept += size;
@@ -524,6 +533,20 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
         }
     }
     EXPECT_GT(kept, 0) << "what was written before the disk filled is lost";
+
+    // The person dismisses the alert, the last window on a desktop without a tray: the program stays, with its
+    // toolbar back.
+    const std::optional<QString> alert = messageBox();
+    ASSERT_TRUE(alert);
+    xdotool({"windowactivate", "--sync", *alert});
+    QThread::msleep(200);
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return !messageBox(); })) << "the alert stayed";
+    // A take that was saved after all opens in the editor instead.
+    if (ProjectBundle::list(projectsFolder()).empty()) {
+        EXPECT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar after the failed take";
+    }
+    EXPECT_EQ(app_.state(), QProcess::Running) << "dismissing the alert ended the program";
 }
 
 } // namespace
