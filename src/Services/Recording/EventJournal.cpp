@@ -1,9 +1,9 @@
 #include "Services/Recording/EventJournal.h"
 
 #include "Base/JSONValue.h"
+#include "Services/Recording/TakeInputFile.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <cstdint>
 #include <utility>
@@ -200,17 +200,11 @@ Result<EventNormalizer::RawEvents> EventJournal::contents() const
 
 Result<EventNormalizer::RawEvents> EventJournal::read(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists()) {
-        return Error::make(Error::Code::notFound,
-                           QStringLiteral("The take's input events %1 are missing.").arg(quotedForMessage(path)));
+    const Result<QByteArray> read = TakeInputFile::readBytes(path);
+    if (!read) {
+        return read.error();
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        return Error::make(Error::Code::io,
-                           QStringLiteral("The take's input events %1 cannot be read.").arg(quotedForMessage(path)),
-                           file.errorString());
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     EventNormalizer::RawEvents events;
     qsizetype start = 0;
     while (start < bytes.size()) {

@@ -120,7 +120,7 @@ Result<void> TakeInputFile::save(const EventNormalizer::RawEvents& events, const
     return AtomicFile::write(path, TakeInput{events}.toJSON().compact());
 }
 
-Result<EventNormalizer::RawEvents> TakeInputFile::load(const QString& path)
+Result<QByteArray> TakeInputFile::readBytes(const QString& path)
 {
     QFile file(path);
     if (!file.exists()) {
@@ -132,12 +132,21 @@ Result<EventNormalizer::RawEvents> TakeInputFile::load(const QString& path)
                            QStringLiteral("The take's input events %1 cannot be read.").arg(quotedForMessage(path)),
                            file.errorString());
     }
+    return file.readAll();
+}
+
+Result<EventNormalizer::RawEvents> TakeInputFile::load(const QString& path)
+{
+    Result<QByteArray> read = readBytes(path);
+    if (!read) {
+        return read.error();
+    }
     const auto damaged = [&](const QString& detail) {
         return Error::make(Error::Code::decoding,
                            QStringLiteral("The take's input events %1 are damaged.").arg(quotedForMessage(path)),
                            detail);
     };
-    const Result<JSONValue> parsed = JSONValue::parse(file.readAll());
+    const Result<JSONValue> parsed = JSONValue::parse(*read);
     if (!parsed) {
         return damaged(parsed.error().message);
     }

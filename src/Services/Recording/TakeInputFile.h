@@ -3,6 +3,7 @@
 #include "Base/Result.h"
 #include "Services/Recording/EventNormalizer.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The input events of a take (pointer, clicks, keys, held zoom keys, focused password fields, in host seconds of
@@ -18,5 +19,8 @@ inline constexpr const char* kFileName = "input.json";
 [[nodiscard]] Result<void> save(const EventNormalizer::RawEvents& events, const QString& path);
 // Fails with notFound when there is no file, io when it cannot be read, decoding naming the file when damaged.
 [[nodiscard]] Result<EventNormalizer::RawEvents> load(const QString& path);
+// The whole of a file of a take's events (this one or the event journal): notFound when there is none, io when it
+// cannot be read, each with the sentence a person reads.
+[[nodiscard]] Result<QByteArray> readBytes(const QString& path);
 
 } // namespace vorlen::TakeInputFile
