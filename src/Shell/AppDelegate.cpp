@@ -325,9 +325,10 @@ void AppDelegate::lastWindowClosed()
     if (!started_ || trayAvailable() || router_.editorCount() > 0) {
         return;
     }
-    if (lastClosedWasDialog_) {
+    if (lastClosedWasDialog_ && !launchOpenedNothing_) {
         // Dismissing an alert is no wish to quit: what raised it goes on (a failed take brings the toolbar back
-        // and offers the kept take), and the application stays until the person quits it.
+        // and offers the kept take), and the application stays until the person quits it. A launch that only
+        // came to open files, none of which opened, ends with its alert as before.
         QTimer::singleShot(0, this, &AppDelegate::keepReachable);
         return;
     }

@@ -77,6 +77,8 @@ TEST(RecordingOptionsTest, SettingsDefaultsAreThePreferencesDefaults)
     defaults.projectsFolder.clear();
     defaults.saving.projectsFolder.clear();
     defaults.saving.project = CaptureSettings{}.saving.project;
+    // The hot keys come from the shortcut store, not the preferences.
+    defaults.events.hotKeys.clear();
     EXPECT_EQ(defaults.codec, CaptureSettings{}.codec);
     EXPECT_EQ(defaults.events, CaptureSettings{}.events);
     EXPECT_EQ(defaults.exclusions, CaptureSettings{}.exclusions);
