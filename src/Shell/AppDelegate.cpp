@@ -7,6 +7,7 @@
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Process/TerminationSignals.h"
 #include "Shell/AppRouter.h"
+#include "Shell/Library/LibraryModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QSslConfiguration>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -620,6 +622,10 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     app.didFinishLaunching(arguments);
     const int status = QApplication::exec();
     TerminationSignals::catchFirst({});
+    // Work left on the shared pool (a take's save or start, a thumbnail) ends while the application and its bus
+    // connections are still whole: the application object's own end waits for it only after taking them down.
+    QThreadPool::globalInstance()->waitForDone();
+    LibraryModel::releaseShared();
     delegate = nullptr;
     installEditorOpener({});
     installEditorApplicationParts({});

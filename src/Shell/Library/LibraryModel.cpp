@@ -58,13 +58,28 @@ QImage coverCropped(const QImage& image, QSize size)
 
 } // namespace
 
-LibraryModel& LibraryModel::shared()
+namespace {
+
+QPointer<LibraryModel>& sharedModel()
 {
     static QPointer<LibraryModel> model;
+    return model;
+}
+
+} // namespace
+
+LibraryModel& LibraryModel::shared()
+{
+    QPointer<LibraryModel>& model = sharedModel();
     if (!model) {
         model = new LibraryModel(QCoreApplication::instance());
     }
     return *model;
+}
+
+void LibraryModel::releaseShared()
+{
+    delete sharedModel().data();
 }
 
 LibraryModel::LibraryModel(QObject* parent) : QAbstractListModel(parent)

@@ -34,8 +34,10 @@ class LibraryModel final : public QAbstractListModel {
 public:
     enum Sort { newest = 0, byName = 1, longest = 2 };
 
-    // The application's model, made on first use and kept until the application object ends.
+    // The application's model, made on first use and kept until releaseShared(), which the application calls while
+    // its event loop and bus connections still work (the application object's children outlive both).
     static LibraryModel& shared();
+    static void releaseShared();
 
     explicit LibraryModel(QObject* parent = nullptr);
     ~LibraryModel() override;

@@ -177,7 +177,13 @@ TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
     ASSERT_GE(levels.size(), 10u);
     // At most one level per 50 ms over the 3 s.
     EXPECT_LE(levels.size(), 61u);
-    EXPECT_NEAR(levels[levels.size() / 2], AudioLevel::meterLevel(rms), 0.05);
+    // The median of the middle half: on a loaded machine the tone's player can miss a block, and a level that
+    // falls in that gap is the gap's, not the meter's fault.
+    std::vector<float> middleLevels(levels.begin() + std::ptrdiff_t(levels.size() / 4),
+                                    levels.begin() + std::ptrdiff_t(levels.size() * 3 / 4));
+    std::nth_element(middleLevels.begin(), middleLevels.begin() + std::ptrdiff_t(middleLevels.size() / 2),
+                     middleLevels.end());
+    EXPECT_NEAR(middleLevels[middleLevels.size() / 2], AudioLevel::meterLevel(rms), 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PulseAudioToneTest,

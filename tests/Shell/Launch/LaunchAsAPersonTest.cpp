@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -131,7 +132,7 @@ TEST_F(LaunchAsAPersonTest, LivesInTheTrayOpensWhatALaterLaunchHandsOverAndQuits
     ASSERT_TRUE(ProjectBundle::save(recordedProject(), bundle).has_value());
 
     first_.setProcessEnvironment(environment_);
-    first_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     first_.start(QStringLiteral(VORLEN_BINARY), QStringList{});
     ASSERT_TRUE(first_.waitForStarted());
     std::optional<QString> icon;
@@ -184,6 +185,11 @@ TEST_F(LaunchAsAPersonTest, LivesInTheTrayOpensWhatALaterLaunchHandsOverAndQuits
     ASSERT_TRUE(first_.waitForFinished(60000)) << "Vorlen did not quit from its tray menu";
     EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first_.exitCode(), 0);
+    // Nothing of the application may outlive its event loop: a timer started then, or a bus call, is a crash
+    // waiting for a loaded machine.
+    const QString errors = QString::fromLocal8Bit(first_.readAllStandardError());
+    std::fputs(qPrintable(errors), stderr);
+    EXPECT_FALSE(errors.contains(QStringLiteral("QBasicTimer"))) << "a timer was started after the event loop ended";
     EXPECT_FALSE(QFile::exists(home_.filePath(QStringLiteral("vorlen/app.sock"))));
 }
 
