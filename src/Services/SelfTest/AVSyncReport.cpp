@@ -17,6 +17,9 @@ constexpr double kClickMatchWindow = 0.2;
 constexpr double kAudioToleranceMs = 2.0;
 constexpr double kMicrophoneToleranceMs = 3.0;
 constexpr double kPlacementToleranceMs = 1.0;
+// A track may move this far against the picture over a long run, and a run this long measures it.
+constexpr double kDriftToleranceMs = 5.0;
+constexpr double kDriftSpanSeconds = 60.0;
 // A click the sound server played further than this from its target: the test stream ran dry after the click was
 // written, which says nothing of the capture, so its errors are shown but not judged.
 constexpr double kSoundStallMs = 1.0;
@@ -137,6 +140,8 @@ JSONValue AVSyncReport::toJSON() const
     putSyncOptional(object, "meanOffsetAfterResumeMs", meanOffsetAfterResumeMs);
     putSyncOptional(object, "meanMicOffsetMs", meanMicOffsetMs);
     putSyncOptional(object, "maxAbsMicOffsetMs", maxAbsMicOffsetMs);
+    putSyncOptional(object, "audioDriftMs", audioDriftMs);
+    putSyncOptional(object, "micDriftMs", micDriftMs);
     putSyncOptional(object, "speakerLatencyMs", speakerLatencyMs);
     putSyncOptional(object, "microphoneLatencyMs", microphoneLatencyMs);
     if (captureStats) {
@@ -153,6 +158,35 @@ JSONValue AVSyncReport::toJSON() const
     }
     return object;
 }
+
+namespace {
+
+// The last steady event's error less the first's, when the two lie far enough apart to show drift.
+std::optional<double> driftOf(const std::vector<AVSyncEvent>& events, std::optional<double> AVSyncEvent::*error)
+{
+    const AVSyncEvent* first = nullptr;
+    const AVSyncEvent* last = nullptr;
+    for (const AVSyncEvent& event : events) {
+        if ((event.*error) && event.flash && !isSoundStalled(event)) {
+            first = first != nullptr ? first : &event;
+            last = &event;
+        }
+    }
+    if (first == nullptr || *last->flash - *first->flash < kDriftSpanSeconds) {
+        return std::nullopt;
+    }
+    return syncMs((*(last->*error) - *(first->*error)) / 1000.0);
+}
+
+void addDriftCheck(const QString& name, std::optional<double> drift, Checks& checks)
+{
+    if (drift) {
+        checks.add(name, std::abs(*drift) <= kDriftToleranceMs,
+                   QStringLiteral("%1 ms from the first click to the last").arg(shortReal(*drift)));
+    }
+}
+
+} // namespace
 
 void measureAVSync(const std::vector<ProbeEvent>& probeEvents, const AVSyncRecording& recording, bool micInUse,
                    AVSyncReport& report, Checks& checks)
@@ -303,7 +337,11 @@ void measureAVSync(const std::vector<ProbeEvent>& probeEvents, const AVSyncRecor
                        QStringLiteral("missing events"));
         }
     }
+    report.audioDriftMs = driftOf(events, &AVSyncEvent::audioErrorMs);
+    addDriftCheck(QStringLiteral("audio drift (±5 ms)"), report.audioDriftMs, checks);
     if (micInUse) {
+        report.micDriftMs = driftOf(events, &AVSyncEvent::micErrorMs);
+        addDriftCheck(QStringLiteral("mic drift (±5 ms)"), report.micDriftMs, checks);
         const std::vector<double> micFound = presentValues(events, &AVSyncEvent::micErrorMs);
         checks.add(QStringLiteral("mic clicks found"), std::int64_t(micFound.size()) >= std::int64_t(events.size()) - 1,
                    QStringLiteral("%1/%2").arg(micFound.size()).arg(total));

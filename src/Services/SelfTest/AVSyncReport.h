@@ -49,6 +49,10 @@ struct AVSyncReport {
     std::optional<double> meanOffsetAfterResumeMs;
     std::optional<double> meanMicOffsetMs;
     std::optional<double> maxAbsMicOffsetMs;
+    // How far the last steady click (and microphone onset) moved against its target from the first; set when they
+    // lie a minute or more apart.
+    std::optional<double> audioDriftMs;
+    std::optional<double> micDriftMs;
     std::optional<double> speakerLatencyMs;
     std::optional<double> microphoneLatencyMs;
     std::vector<double> offGridOffsetsMs;

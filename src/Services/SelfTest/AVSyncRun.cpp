@@ -25,7 +25,8 @@ QString bundleFile(const RecordingOutput& output, const std::optional<QString>& 
 
 } // namespace
 
-AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const SyncEnvironment& environment)
+AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, double seconds,
+                       const SyncEnvironment& environment)
 {
     AVSyncReport report;
     report.fps = fps;
@@ -91,8 +92,8 @@ AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const 
         checks.add(QStringLiteral("first frame"), false, QStringLiteral("none within 5 s"));
         return finish();
     }
-    (*probe)->setEvents(plannedSyncEvents(*origin, pause), *origin);
-    const SyncTimes times = plannedSyncTimes(*origin, pause);
+    (*probe)->setEvents(plannedSyncEvents(*origin, pause, seconds), *origin);
+    const SyncTimes times = plannedSyncTimes(*origin, pause, seconds);
     if (pause) {
         sleepUntilHostTime(times.pauseAt);
         engine.pause(times.pauseAt);

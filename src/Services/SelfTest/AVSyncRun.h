@@ -21,6 +21,7 @@ struct SyncEnvironment {
 // (then `keptFolder` names it). Blocks for about
 // 8 s plus the analysis.
 // Thread: main thread.
-AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, const SyncEnvironment& environment = {});
+AVSyncReport runAVSync(bool pause, bool mic, std::int64_t fps, bool keep, double seconds = 0,
+                       const SyncEnvironment& environment = {});
 
 } // namespace vorlen::CaptureSelfTest

@@ -17,6 +17,10 @@ constexpr int kFlashesPerBatch = 6;
 constexpr double kSecondBatchOffset = 3.0;
 constexpr double kPauseAllowance = -0.2 + 1.0 + 0.5;
 constexpr double kTail = 3.3;
+// The take runs on this long after its last event.
+constexpr double kLastEventTail = kTail - kFlashSpacing * (kFlashesPerBatch - 1);
+// A longer run adds one event this often after the two batches, to show drift between the tracks.
+constexpr double kLongRunSpacing = 30.0;
 
 } // namespace
 
@@ -62,7 +66,7 @@ AVSyncSchedule::Tick AVSyncSchedule::tick(double now, double next)
     return tick;
 }
 
-std::vector<ProbeEvent> plannedSyncEvents(double origin, bool pause)
+std::vector<ProbeEvent> plannedSyncEvents(double origin, bool pause, double seconds)
 {
     std::vector<ProbeEvent> events;
     for (int batch = 0; batch < 2; ++batch) {
@@ -72,15 +76,19 @@ std::vector<ProbeEvent> plannedSyncEvents(double origin, bool pause)
             events.push_back(ProbeEvent{batchStart + kFlashSpacing * i, i % 3 != 2, 0, std::nullopt});
         }
     }
+    for (double at = events.back().planned + kLongRunSpacing; at + kLastEventTail <= origin + seconds;
+         at += kLongRunSpacing) {
+        events.push_back(ProbeEvent{at, true, 0, std::nullopt});
+    }
     return events;
 }
 
-SyncTimes plannedSyncTimes(double origin, bool pause)
+SyncTimes plannedSyncTimes(double origin, bool pause, double seconds)
 {
     const double firstFlash = origin + kLeadIn;
-    const double secondBatch = firstFlash + kSecondBatchOffset + (pause ? kPauseAllowance : 0.0);
+    const double lastEvent = plannedSyncEvents(origin, pause, seconds).back().planned;
     return SyncTimes{firstFlash + kSecondBatchOffset - 0.2, firstFlash + kSecondBatchOffset - 0.2 + 1.0,
-                     secondBatch + kTail};
+                     lastEvent + kLastEventTail};
 }
 
 } // namespace vorlen::CaptureSelfTest

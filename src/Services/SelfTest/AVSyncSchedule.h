@@ -60,14 +60,14 @@ private:
 
 // The sync test's twelve events from the capture origin: two batches of six, 0.5 s apart, the first at origin + 0.8,
 // the second 3.0 s later (4.3 s with a pause, so it starts 0.5 s after the resume); the third and sixth of each
-// batch off the grid.
-std::vector<ProbeEvent> plannedSyncEvents(double origin, bool pause);
+// batch off the grid. A run of `seconds` longer than that adds one event on the grid every 30 s after them.
+std::vector<ProbeEvent> plannedSyncEvents(double origin, bool pause, double seconds = 0);
 // Host times of the pause, resume and stop of the sync test.
 struct SyncTimes {
     double pauseAt = 0;
     double resumeAt = 0;
     double stopAt = 0;
 };
-SyncTimes plannedSyncTimes(double origin, bool pause);
+SyncTimes plannedSyncTimes(double origin, bool pause, double seconds = 0);
 
 } // namespace vorlen::CaptureSelfTest

@@ -145,7 +145,10 @@ int dispatch(QStringList args, const DispatchHooks& hooks)
         return statusOf(emitReport(hooks.arrange(), outFile));
     }
     if (verb == QLatin1String("avsync")) {
-        return statusOf(emitReport(hooks.avsync(flag("--pause"), flag("--mic"), fps(), flag("--keep")), outFile));
+        // --seconds beyond the default run's length adds an event every 30 s, to show drift between the tracks.
+        const double seconds = Config::parse(rest).seconds;
+        return statusOf(
+            emitReport(hooks.avsync(flag("--pause"), flag("--mic"), fps(), flag("--keep"), seconds), outFile));
     }
     if (verb == QLatin1String("camera")) {
         const JSONValue report = hooks.camera(Config::parse(rest));

@@ -28,7 +28,7 @@ struct DispatchHooks {
     std::function<JSONValue()> controller;
     std::function<JSONValue(std::int64_t fps)> refresh;
     std::function<JSONValue()> arrange;
-    std::function<JSONValue(bool pause, bool mic, std::int64_t fps, bool keep)> avsync;
+    std::function<JSONValue(bool pause, bool mic, std::int64_t fps, bool keep, double seconds)> avsync;
     std::function<JSONValue(const Config& config)> camera;
     std::function<JSONValue(const Config& config, bool synthetic)> quality;
     std::function<JSONValue(bool quick)> matrix;

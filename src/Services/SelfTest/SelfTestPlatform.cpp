@@ -76,8 +76,8 @@ DispatchHooks platformHooks()
     hooks.controller = [] { return runController().toJSON(); };
     hooks.refresh = [](std::int64_t fps) { return refreshReport(fps, {}).toJSON(); };
     hooks.arrange = [] { return arrangeReport({}).toJSON(); };
-    hooks.avsync = [](bool pause, bool mic, std::int64_t fps, bool keep) {
-        return runAVSync(pause, mic, fps, keep).toJSON();
+    hooks.avsync = [](bool pause, bool mic, std::int64_t fps, bool keep, double seconds) {
+        return runAVSync(pause, mic, fps, keep, seconds).toJSON();
     };
     hooks.camera = [](const Config& config) { return runCamera(config).toJSON(); };
     hooks.quality = [](const Config& config, bool synthetic) { return runQuality(config, synthetic).toJSON(); };

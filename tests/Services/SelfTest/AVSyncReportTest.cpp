@@ -59,6 +59,40 @@ TEST(AVSyncReportTest, MatchesFlashesAndClicksAndJudgesThemAgainstTheLatency)
     EXPECT_TRUE(findCheck(checks, QStringLiteral("A/V offset ≤ 1 frame (off-grid 1.5)"))->passed);
 }
 
+// Over a long run the first and last clicks give the drift of each track; a run shorter than a minute has none.
+TEST(AVSyncReportTest, ClicksAMinuteApartMeasureEachTracksDrift)
+{
+    struct Row {
+        double lastClickLateMs;
+        bool passes;
+    };
+    for (const Row row : {Row{4.5, true}, Row{-4.5, true}, Row{6.0, false}}) {
+        SCOPED_TRACE(row.lastClickLateMs);
+        AVSyncRecording recording;
+        recording.timeline = CaptureTimeline(100.0);
+        recording.flashes = {0.8, 30.8, 600.8};
+        recording.clicks = {0.8005, 30.801, 600.8005 + row.lastClickLateMs / 1000};
+        AVSyncReport report;
+        report.fps = 60;
+        Checks checks;
+        measureAVSync(shownEvents({100.8, 130.8, 700.8}), recording, false, report, checks);
+        ASSERT_TRUE(report.audioDriftMs.has_value());
+        EXPECT_NEAR(*report.audioDriftMs, row.lastClickLateMs, 0.051);
+        const Check* drift = findCheck(checks, QStringLiteral("audio drift (±5 ms)"));
+        ASSERT_NE(drift, nullptr);
+        EXPECT_EQ(drift->passed, row.passes);
+    }
+    AVSyncRecording shortRun;
+    shortRun.timeline = CaptureTimeline(100.0);
+    shortRun.flashes = {0.8, 30.8};
+    shortRun.clicks = {0.8005, 30.8105};
+    AVSyncReport report;
+    Checks checks;
+    measureAVSync(shownEvents({100.8, 130.8}), shortRun, false, report, checks);
+    EXPECT_FALSE(report.audioDriftMs.has_value());
+    EXPECT_EQ(findCheck(checks, QStringLiteral("audio drift (±5 ms)")), nullptr);
+}
+
 // A click the sound server itself played late (its test stream ran dry after the click was written) is shown with
 // its errors but left out of the judgement, and named; a click it played on time is judged as ever.
 TEST(AVSyncReportTest, ClicksTheTestStreamPlayedLateAreShownButNotJudged)

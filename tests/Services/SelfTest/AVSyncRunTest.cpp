@@ -37,7 +37,7 @@ const Check* checkNamed(const AVSyncReport& report, const QString& name)
 
 TEST_F(AVSyncRunTest, FlashesAndClicksAreFoundAndPairedInTheTake)
 {
-    const AVSyncReport report = runAVSync(false, true, 30, false, environment());
+    const AVSyncReport report = runAVSync(false, true, 30, false, 0, environment());
     const QByteArray json = report.toJSON().pretty();
     ASSERT_EQ(report.events.size(), 12u) << json.constData();
     EXPECT_TRUE(checkNamed(report, QStringLiteral("all flashes shown"))->passed) << json.constData();
@@ -69,7 +69,7 @@ TEST_F(AVSyncRunTest, APauseIsCutOutOfTheTakeAndKeepLeavesTheRunFolder)
     const Result<QString> root = selfTestRoot();
     ASSERT_TRUE(root.has_value());
     const QStringList before = QDir(*root).entryList({QStringLiteral("avsync-*")}, QDir::Dirs);
-    const AVSyncReport report = runAVSync(true, false, 60, true, environment());
+    const AVSyncReport report = runAVSync(true, false, 60, true, 0, environment());
     const QByteArray json = report.toJSON().pretty();
     EXPECT_TRUE(checkNamed(report, QStringLiteral("pause removed"))->passed) << json.constData();
     EXPECT_TRUE(report.meanOffsetAfterResumeMs.has_value()) << json.constData();
@@ -85,7 +85,7 @@ TEST_F(AVSyncRunTest, APauseIsCutOutOfTheTakeAndKeepLeavesTheRunFolder)
 
 TEST(AVSyncRunFailureTest, NoDisplayEndsWithTheProbeCheckAlone)
 {
-    const AVSyncReport report = runAVSync(false, false, 60, false, SyncEnvironment{QStringLiteral(":987"), {}});
+    const AVSyncReport report = runAVSync(false, false, 60, false, 0, SyncEnvironment{QStringLiteral(":987"), {}});
     ASSERT_EQ(report.checks.size(), 1u);
     EXPECT_EQ(report.checks[0].name, QStringLiteral("audio engine"));
     EXPECT_FALSE(report.passed);

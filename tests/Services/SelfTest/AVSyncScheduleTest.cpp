@@ -94,6 +94,14 @@ TEST(AVSyncScheduleTest, PlanOfTheSyncTest)
     EXPECT_NEAR(times.pauseAt, 103.6, 1e-9);
     EXPECT_NEAR(times.resumeAt, 104.6, 1e-9);
     EXPECT_NEAR(times.stopAt, 108.4, 1e-9);
+    // A ten-minute run: an event on the grid every 30 s after the batches, the last one with its tail inside.
+    const std::vector<ProbeEvent> longRun = plannedSyncEvents(100.0, false, 600.0);
+    ASSERT_EQ(longRun.size(), 12u + 19u);
+    EXPECT_NEAR(longRun[12].planned, 136.3, 1e-9);
+    EXPECT_NEAR(longRun.back().planned, 676.3, 1e-9);
+    EXPECT_TRUE(longRun.back().onGrid);
+    EXPECT_NEAR(plannedSyncTimes(100.0, false, 600.0).stopAt, 677.1, 1e-9);
+    EXPECT_EQ(plannedSyncEvents(100.0, false, 3.0).size(), 12u);
 }
 
 } // namespace

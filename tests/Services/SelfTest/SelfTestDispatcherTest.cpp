@@ -49,8 +49,8 @@ struct FakeMachine {
             return passingReport(QStringLiteral("refresh"), testPasses);
         };
         hooks.arrange = [this] { return ran.append(QStringLiteral("arrange")), passingReport({}, testPasses); };
-        hooks.avsync = [this](bool pause, bool mic, std::int64_t fps, bool keep) {
-            ran.append(QStringLiteral("avsync %1 %2 %3 %4").arg(pause).arg(mic).arg(fps).arg(keep));
+        hooks.avsync = [this](bool pause, bool mic, std::int64_t fps, bool keep, double seconds) {
+            ran.append(QStringLiteral("avsync %1 %2 %3 %4 %5").arg(pause).arg(mic).arg(fps).arg(keep).arg(seconds));
             return passingReport({}, testPasses);
         };
         hooks.camera = [this](const Config&) {
@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"captureCannotCapture", {"capture"}, false, true, 3, {}},
         DispatchCase{"refreshIsExempt", {"refresh", "--fps", "abc"}, false, true, 0, {"refresh 60"}},
         DispatchCase{"refreshRate", {"refresh", "--fps", "120"}, true, true, 0, {"refresh 120"}},
-        DispatchCase{"avsyncFlags", {"avsync", "--mic", "--fps", "30", "--keep"}, true, true, 0, {"avsync 0 1 30 1"}},
+        DispatchCase{"avsyncFlags", {"avsync", "--mic", "--fps", "30", "--keep"}, true, true, 0, {"avsync 0 1 30 1 3"}},
+        DispatchCase{"avsyncLong", {"avsync", "--seconds", "600"}, true, true, 0, {"avsync 0 0 60 0 600"}},
         DispatchCase{"qualitySyntheticIsExempt", {"quality", "--synthetic"}, false, true, 0, {"quality 1"}},
         DispatchCase{"qualityNeedsCapture", {"quality"}, false, true, 3, {}},
         DispatchCase{"matrixQuick", {"matrix", "--quick"}, true, false, 1, {"matrix 1"}},
