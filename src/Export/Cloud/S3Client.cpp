@@ -256,13 +256,17 @@ QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QString file
     auto live = std::make_shared<std::atomic<bool>>(true);
     S3FileUpload::Control transfer{control.stallLimit, {}, control.abort};
     if (control.progress) {
-        auto lastReport = std::make_shared<std::chrono::steady_clock::time_point>();
-        transfer.sent = [progress = control.progress, total, live, lastReport](qint64 sent) {
+        struct Reported {
+            std::chrono::steady_clock::time_point at;
+            qint64 sent = 0;
+        };
+        auto reported = std::make_shared<Reported>();
+        transfer.sent = [progress = control.progress, total, live, reported](qint64 sent) {
             const auto now = std::chrono::steady_clock::now();
-            if (sent < total && now - *lastReport < std::chrono::milliseconds(100)) {
+            if (sent == reported->sent || (sent < total && now - reported->at < std::chrono::milliseconds(100))) {
                 return;
             }
-            *lastReport = now;
+            *reported = Reported{now, sent};
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [progress, total, live, sent] {

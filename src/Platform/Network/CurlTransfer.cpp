@@ -33,15 +33,15 @@ struct CurlTransferSource {
 
 struct CurlTransferMeter {
     const std::function<void(qint64)>* sent = nullptr;
-    qint64 reported = 0;
 };
 
+// libcurl calls this often while data moves and about once a second while nothing does; every call passes the
+// count on, so a caller that skips some still sees the last one.
 int curlTransferProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
-    auto& meter = *static_cast<CurlTransferMeter*>(user);
-    if (qint64(uploaded) > meter.reported) {
-        meter.reported = qint64(uploaded);
-        (*meter.sent)(meter.reported);
+    const auto& meter = *static_cast<CurlTransferMeter*>(user);
+    if (uploaded > 0) {
+        (*meter.sent)(qint64(uploaded));
     }
     return 0;
 }

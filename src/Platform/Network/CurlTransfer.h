@@ -46,7 +46,8 @@ public:
         // Leaves the connection (and its TLS session) open for the next request to the same server. Only for
         // bodies held in memory: a reused connection the server has closed is retried by sending the body again.
         bool keepConnection = false;
-        // Told, on the transfer's thread, how many body bytes have gone out each time that count grows.
+        // Told, on the transfer's thread, how many body bytes have gone out so far: often while they move, and
+        // about once a second while they do not.
         std::function<void(qint64 sent)> sent;
     };
 
