@@ -494,17 +494,24 @@ TEST_F(ExportSheetTest, AStalledUploadFailsWithItsBytesShownRemovesWhatItLeftAnd
     EXPECT_EQ(server.requests().value(2), QStringLiteral("DELETE ") + server.requests().value(1).mid(4));
     shoot(QStringLiteral("upload-stalled"));
 
-    // Retry sends the same file again, without exporting again.
-    server.taking = true;
+    // Retry sends the same file again, without exporting again; Cancel stops it as it hangs.
     QPushButton* retry = named<QPushButton>(QStringLiteral("Retry upload"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
     click(retry);
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().uploadStatus().has_value(); }, 10000));
+    ASSERT_TRUE(exportSheetWait([&] { return server.requests().size() >= 4; }, 10000));
+    click(named<QPushButton>(QStringLiteral("Cancel export")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() == ExportSheetState::Stage::form; }, 10000));
+    EXPECT_EQ(sheet()->state().error().value_or(QString()), QStringLiteral("Upload cancelled."));
+    server.taking = true;
+    click(named<QPushButton>(QStringLiteral("Retry upload")));
     ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() == ExportSheetState::Stage::done; }, 30000))
         << sheet()->state().error().value_or(QString()).toStdString();
     EXPECT_TRUE(sheet()->state().shareLink().has_value());
-    EXPECT_EQ(server.requests().size(), 4);
-    EXPECT_TRUE(server.requests().value(3).startsWith(QStringLiteral("PUT /clips/vorlen/")));
+    const QStringList puts = server.requests().filter(QStringLiteral("PUT "));
+    EXPECT_EQ(puts.size(), 3);
+    EXPECT_EQ(server.requests().filter(QStringLiteral("HEAD ")).size(), 1);
 }
 
 TEST_F(ExportSheetTest, WithoutStorageAnUploadRequestSavesAFileAndSaysWhy)
