@@ -38,9 +38,9 @@ struct S3UploadControl {
 // request is signed, its body included, follows no redirect (so a wrong region surfaces as its own sentence) and
 // turns an answer outside 2xx or a failed transfer into an S3Error worded for a person; nothing is retried. Plain
 // http is spoken only to this computer. Neither the secret nor a signature reaches an error text.
-// Thread: main thread only; the asynchronous operations run on its event loop, except hashing and sending the body of a
-// file upload, which is sent from a thread of its own. The client must outlive the tasks it returns; the network
-// manager must outlive the client.
+// Thread: main thread only; the asynchronous operations run on its event loop, except a file upload's body, which is
+// hashed and sent on threads of their own. The client must outlive the tasks it returns; the network manager must
+// outlive the client.
 class S3Client {
 public:
     // Time-outs of no progress per request.
