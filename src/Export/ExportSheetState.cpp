@@ -167,6 +167,9 @@ ExportSheetState::~ExportSheetState()
     if (nleExporter_) {
         nleExporter_->cancel();
     }
+    if (uploading_ && upload_.cancel) {
+        upload_.cancel();
+    }
     if (runThread_.joinable()) {
         runThread_.join();
     }
@@ -221,6 +224,8 @@ void ExportSheetState::setSource(ExportSheetSource source)
 
 void ExportSheetState::edited()
 {
+    // Different options make a different file: a retry would send the old one.
+    retryPath_.reset();
     scheduleMeasure();
     emit changed();
 }
@@ -776,6 +781,50 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
     if (running_ || nothingToExport()) {
         return false;
     }
+    retryPath_.reset();
+    if (destination_ != QStringLiteral("s3") || !upload_.check) {
+        beginFileRun(outputPath, std::move(speechRanges));
+        return true;
+    }
+    // A wrong bucket or key is found before the export, not after minutes of it.
+    error_.reset();
+    result_.reset();
+    stage_ = QStringLiteral("Checking your storage\u2026");
+    started_ = QDateTime::currentDateTime();
+    progress_ = 0;
+    running_ = true;
+    checking_ = true;
+    const int generation = ++checkGeneration_;
+    emit changed();
+    const QPointer<ExportSheetState> self(this);
+    upload_.check([self, generation, outputPath, speechRanges = std::move(speechRanges)](Result<void> checked) {
+        if (self) {
+            self->storageChecked(std::move(checked), generation, outputPath, speechRanges);
+        }
+    });
+    return true;
+}
+
+void ExportSheetState::storageChecked(Result<void> checked, int generation, const QString& outputPath,
+                                      std::vector<TimeRange> speechRanges)
+{
+    if (!checking_ || generation != checkGeneration_) {
+        return;
+    }
+    checking_ = false;
+    if (!checked) {
+        progress_.reset();
+        stage_.clear();
+        error_ = checked.error().message;
+        runEnded();
+        return;
+    }
+    running_ = false;
+    beginFileRun(outputPath, std::move(speechRanges));
+}
+
+void ExportSheetState::beginFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges)
+{
     measureTimer_.stop();
     if (measureCancel_) {
         measureCancel_->store(true);
@@ -816,14 +865,8 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
                     recordExportUsage(source_.project, options, source_.canvasSize,
                                       started_.msecsTo(QDateTime::currentDateTime()) / 1000.0, destination_);
                 }
-                if (written && destination_ == QStringLiteral("s3") && upload_) {
-                    // The progress stays as the export left it while the file goes up; Cancel no longer stops it.
-                    const QPointer<ExportSheetState> self(this);
-                    upload_(outputPath, [self, outputPath](Result<QString> link) {
-                        if (self) {
-                            self->uploadFinished(std::move(link), outputPath);
-                        }
-                    });
+                if (written && destination_ == QStringLiteral("s3") && upload_.send) {
+                    startUpload(outputPath);
                     return;
                 }
                 progress_.reset();
@@ -837,7 +880,6 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
             Qt::QueuedConnection);
     });
     emit changed();
-    return true;
 }
 
 bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRange> speechRanges)
@@ -896,16 +938,77 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
     return true;
 }
 
+void ExportSheetState::startUpload(const QString& outputPath)
+{
+    uploading_ = true;
+    uploaded_ = std::pair<qint64, qint64>{0, QFileInfo(outputPath).size()};
+    stage_ = QStringLiteral("Uploading to your bucket\u2026");
+    progress_ = 0;
+    emit changed();
+    const QPointer<ExportSheetState> self(this);
+    upload_.send(
+        outputPath,
+        [self](qint64 sent, qint64 total) {
+            if (self && self->uploading_) {
+                self->uploaded_ = std::pair<qint64, qint64>{sent, total};
+                self->progress_ = total > 0 ? double(sent) / double(total) : 0.0;
+                emit self->changed();
+            }
+        },
+        [self, outputPath](Result<QString> link) {
+            if (self && self->uploading_) {
+                self->uploadFinished(std::move(link), outputPath);
+            }
+        });
+}
+
 void ExportSheetState::uploadFinished(Result<QString> link, const QString& outputPath)
 {
+    uploading_ = false;
+    uploaded_.reset();
     progress_.reset();
+    stage_.clear();
     if (link) {
         shareLink_ = link.value();
         result_ = outputPath;
     } else {
         error_ = link.error().message;
+        retryPath_ = outputPath;
     }
     runEnded();
+}
+
+bool ExportSheetState::canRetryUpload() const
+{
+    return !running_ && retryPath_.has_value() && error_.has_value();
+}
+
+bool ExportSheetState::retryUpload()
+{
+    if (!canRetryUpload() || !upload_.send) {
+        return false;
+    }
+    const QString path = *retryPath_;
+    retryPath_.reset();
+    if (!QFileInfo::exists(path)) {
+        error_ = QStringLiteral("The exported file is gone, so it can't be uploaded again. Export it again.");
+        emit changed();
+        return false;
+    }
+    error_.reset();
+    started_ = QDateTime::currentDateTime();
+    running_ = true;
+    startUpload(path);
+    return true;
+}
+
+std::optional<QString> ExportSheetState::uploadStatus() const
+{
+    if (!uploaded_) {
+        return std::nullopt;
+    }
+    return byteCountText(uploaded_->first) + QStringLiteral(" of ") + byteCountText(uploaded_->second) +
+           QStringLiteral(" sent");
 }
 
 bool ExportSheetState::s3Configured()
@@ -928,6 +1031,20 @@ void ExportSheetState::runEnded()
 
 void ExportSheetState::cancelRun()
 {
+    if (checking_) {
+        checking_ = false;
+        progress_.reset();
+        stage_.clear();
+        error_ = QStringLiteral("Export cancelled");
+        runEnded();
+        return;
+    }
+    if (uploading_) {
+        if (upload_.cancel) {
+            upload_.cancel();
+        }
+        return;
+    }
     if (exporter_) {
         exporter_->cancel();
     }

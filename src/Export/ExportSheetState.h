@@ -82,9 +82,19 @@ public:
     ExportSheetState(const ExportSheetState&) = delete;
     ExportSheetState& operator=(const ExportSheetState&) = delete;
 
-    // Sends a finished export to the user's own storage and answers, on the main thread, with the share link or
-    // the failure as a person reads it. The sheet's view provides it (the storage client sits above this layer).
-    using Upload = std::function<void(const QString& path, std::function<void(Result<QString>)> done)>;
+    // The user's own storage as the runs to "s3" use it. The sheet's view provides it (the storage client sits
+    // above this layer); every answer comes on the main thread, failures worded for a person.
+    struct Upload {
+        // Checks the stored settings against the bucket (reachable, credentials accepted) before anything is
+        // exported.
+        std::function<void(std::function<void(Result<void>)> done)> check;
+        // Sends a finished export: the bytes sent of the total as they go, then the share link or the failure.
+        std::function<void(const QString& path, std::function<void(qint64 sent, qint64 total)> progress,
+                           std::function<void(Result<QString>)> done)>
+            send;
+        // Stops the transfer going; `send` then answers with its failure.
+        std::function<void()> cancel;
+    };
     void setUpload(Upload upload) { upload_ = std::move(upload); }
     // The user's own storage is set up far enough to offer it ("settings.s3.bucket" and the access key ID stored).
     static bool s3Configured();
@@ -183,6 +193,8 @@ public:
     // The progress stage's line for `fraction` done after `elapsedSeconds`: "<pct>% · about <n>s left", or
     // "<pct>% · starting…" up to 2 % done.
     static QString statusLine(double fraction, double elapsedSeconds);
+    // While a finished export goes up: "<sent> of <total> sent" ("12.5 MB of 75 MB sent"); nothing otherwise.
+    std::optional<QString> uploadStatus() const;
     QString doneTitle() const;
     // "FCPXML 1.11 · Premiere XML · 9 media files"; empty without a hand-off result.
     QString handOffSummary() const;
@@ -200,15 +212,21 @@ public:
 
     // Starts the single-file export to `outputPath` with the sheet's options (captions as captionsInExport, the
     // preferences applied as the export verb applies them), on a thread of its own; the stage becomes progress.
-    // To "s3" the finished file is then uploaded (setUpload) while the progress stays; the run ends when the
-    // upload does, with the link in shareLink() or the upload's failure in error() and the file left in place.
+    // To "s3" the storage is checked first (a failure ends the run before anything is exported), and the finished
+    // file is then uploaded (setUpload) with its bytes in uploadStatus(); the run ends when the upload does, with
+    // the link in shareLink() or the upload's failure in error() and the file left in place for retryUpload().
     // Returns false (nothing starts) while a run is going or there is nothing to export.
     bool startFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges);
     // Starts the hand-off into `folder` (made when missing) with the sheet's hand-off options and range; the
     // project's caption visibility follows captionsInExport. False while a run is going.
     bool startHandOffRun(const QString& folder, std::vector<TimeRange> speechRanges);
-    // Asks the running run to stop; it ends with "Export cancelled" and leaves no partial file.
+    // Asks the running run to stop; it ends with "Export cancelled" and leaves no partial file. An upload going
+    // stops and ends with its own failure; the exported file stays for a retry.
     void cancelRun();
+    // After an upload failed: the exported file is still there and can be sent again.
+    bool canRetryUpload() const;
+    // Sends the file of the failed upload again; false (nothing starts) when there is none or a run is going.
+    bool retryUpload();
     bool isRunning() const { return running_; }
     // Clears the error before a new start.
     void clearError();
@@ -232,6 +250,10 @@ private:
     // The options a measurement uses: the sheet's with the preferences applied.
     ExportOptions measuredOptions() const;
     void runEnded();
+    void beginFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges);
+    void storageChecked(Result<void> checked, int generation, const QString& outputPath,
+                        std::vector<TimeRange> speechRanges);
+    void startUpload(const QString& outputPath);
     void uploadFinished(Result<QString> link, const QString& outputPath);
     double estimateBytes() const;
 
@@ -250,6 +272,14 @@ private:
     std::optional<QString> error_;
     std::optional<QString> shareLink_;
     Upload upload_;
+    // Bytes sent and the total while a finished export goes up.
+    std::optional<std::pair<qint64, qint64>> uploaded_;
+    // A check of the storage going; its generation tells a late answer after Cancel from the current one.
+    bool checking_ = false;
+    int checkGeneration_ = 0;
+    bool uploading_ = false;
+    // The file of a failed upload, offered for a retry until the options change.
+    std::optional<QString> retryPath_;
     std::optional<NLEResult> nleResult_;
     QDateTime started_ = QDateTime::currentDateTime();
     std::vector<ExportProfile> savedProfiles_;

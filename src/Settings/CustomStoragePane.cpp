@@ -7,6 +7,7 @@
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/VPopup.h"
 #include "Export/Cloud/S3Client.h"
+#include "Platform/Network/Loopback.h"
 #include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
@@ -178,9 +179,10 @@ CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
     }
     column->addSpacing(26);
     column->addWidget(customStorageText(
-        QStringLiteral("Choose the bucket in the export dialog's Share via link dropdown. Links use the public base "
-                       "URL when set, otherwise a presigned link that expires after the chosen time. Credentials are "
-                       "stored in your system keyring."),
+        QStringLiteral("Send an export to the bucket with File ▸ Share ▸ Export and Share Link…, or "
+                       "with “Upload & Share (S3)” under Export to in the export dialog. Links use the public "
+                       "base URL when set, otherwise a presigned link that expires after the chosen time. Credentials "
+                       "are stored in your system keyring."),
         page));
     addItem(page);
     refresh();
@@ -207,7 +209,14 @@ void CustomStoragePane::save()
     const Result<void> stored = config_.save();
     if (stored.has_value()) {
         saved_ = config_;
-        setStatus(true, QStringLiteral("Saved."));
+        // Stored as typed, but uploads will refuse it: say so now rather than after an export.
+        const std::optional<QUrl> endpoint = config_.resolvedEndpoint();
+        if (endpoint && endpoint->scheme() == QLatin1String("http") && !Loopback::isLoopbackURL(*endpoint)) {
+            setStatus(false, QStringLiteral("Saved, but uploads will be refused: plain http is used only for a "
+                                            "storage server on this computer. Enter an https:// endpoint URL."));
+        } else {
+            setStatus(true, QStringLiteral("Saved."));
+        }
     } else {
         setStatus(false, stored.error().message);
     }

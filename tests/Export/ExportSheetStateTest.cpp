@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vorlen {
@@ -170,6 +171,47 @@ TEST_F(ExportSheetStateTest, AStartDestinationIsHonouredOnceAndAnUploadWithoutSt
     EXPECT_EQ(plain->destination(), QStringLiteral("file"));
     EXPECT_FALSE(plain->s3Missing());
     EXPECT_EQ(plain->destinationHint(), QStringLiteral("Saved to ~/VorlenProjects"));
+}
+
+// An upload checks the storage before anything is exported: a refusal ends the run with its sentence, and Cancel
+// ends a check that hangs at once, its late answer then starting nothing.
+TEST_F(ExportSheetStateTest, AnUploadChecksTheStorageFirstAndCancelEndsAHangingCheck)
+{
+    ASSERT_TRUE(Prefs::set(Prefs::s3Bucket, QStringLiteral("bucket")).has_value());
+    ASSERT_TRUE(Prefs::set(Prefs::s3AccessKeyID, QStringLiteral("key")).has_value());
+    const auto state = makeState(sheetStateProject(), false, QStringLiteral("s3"));
+    std::function<void(Result<void>)> answer;
+    int sends = 0;
+    state->setUpload(ExportSheetState::Upload{
+        [&](std::function<void(Result<void>)> done) { answer = std::move(done); },
+        [&](const QString&, std::function<void(qint64, qint64)>, std::function<void(Result<QString>)>) { ++sends; },
+        {},
+    });
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("take.mp4"));
+
+    ASSERT_TRUE(state->startFileRun(output, {}));
+    EXPECT_EQ(state->stage(), ExportSheetState::Stage::progress);
+    EXPECT_EQ(state->stageLabel(), QStringLiteral("Checking your storage\u2026"));
+    ASSERT_TRUE(answer);
+    answer(Error::make(Error::Code::io, QStringLiteral("Bucket not found (HTTP 404). ")));
+    EXPECT_EQ(state->stage(), ExportSheetState::Stage::form);
+    EXPECT_EQ(state->error(), QStringLiteral("Bucket not found (HTTP 404). "));
+    EXPECT_FALSE(state->isRunning());
+    EXPECT_FALSE(state->canRetryUpload());
+
+    answer = {};
+    ASSERT_TRUE(state->startFileRun(output, {}));
+    state->cancelRun();
+    EXPECT_EQ(state->stage(), ExportSheetState::Stage::form);
+    EXPECT_EQ(state->error(), QStringLiteral("Export cancelled"));
+    ASSERT_TRUE(answer);
+    answer({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->stage(), ExportSheetState::Stage::form);
+    EXPECT_FALSE(state->isRunning());
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(sends, 0);
 }
 
 TEST_F(ExportSheetStateTest, TabsSwitchKindAndHandOffModeAndDecideTheButtonAndExtension)

@@ -1,6 +1,7 @@
 #include "Settings/CloudSharingPane.h"
 #include "Settings/CustomStoragePane.h"
 
+#include "Export/Cloud/S3Client.h"
 #include "Export/Cloud/S3ServerFixture.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 #include "Platform/Secrets/VorlenKeychain.h"
@@ -76,6 +77,44 @@ TEST_F(StoragePanesTest, SavesTypedSettingsAndTheSecretThroughTheKeyring)
     EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, S3Config::secretAccount), QStringLiteral("s3cret"));
     // Without a keyring service the user is told the secret lasts only this session.
     EXPECT_NE(pane.findChild<QLabel*>(QStringLiteral("keyringNote")), nullptr);
+}
+
+// Plain http is kept only for a server on this computer: saving another is stored as typed but warned about at once,
+// and Test Connection refuses it without sending anything.
+TEST_F(StoragePanesTest, SavingPlainHttpToAnotherComputerWarns)
+{
+    CustomStoragePane& pane = storagePane();
+    pane.selectProvider(S3Provider::minio);
+    type(pane, QStringLiteral("Bucket"), QStringLiteral("clips"));
+    type(pane, QStringLiteral("Access Key ID"), QStringLiteral("KEY"));
+    type(pane, QStringLiteral("Secret Access Key"), QStringLiteral("s3cret"));
+    const QString warning = QStringLiteral("Saved, but uploads will be refused: plain http is used only for a storage "
+                                           "server on this computer. Enter an https:// endpoint URL.");
+    const std::vector<std::pair<const char*, bool>> endpoints{
+        {"http://192.168.1.20:9000", false}, {"http://localhost:9000", true}, {"https://s3.example.com", true}};
+    for (const auto& [endpoint, accepted] : endpoints) {
+        type(pane, QStringLiteral("Endpoint URL"), QString::fromLatin1(endpoint));
+        click(pane, QStringLiteral("Save"));
+        EXPECT_EQ(pane.status(), std::make_pair(accepted, accepted ? QStringLiteral("Saved.") : warning)) << endpoint;
+        EXPECT_EQ(storedInFile(QStringLiteral("settings.s3.endpoint")), JSONValue(QString::fromLatin1(endpoint)));
+    }
+    type(pane, QStringLiteral("Endpoint URL"), QStringLiteral("http://192.168.1.20:9000"));
+    click(pane, QStringLiteral("Test Connection"));
+    EXPECT_EQ(pane.status(), std::make_pair(false, S3Client::plainHttpRefusal()));
+}
+
+// The help names the ways an export reaches the bucket as the menu and the export dialog spell them.
+TEST_F(StoragePanesTest, HelpNamesTheRealWaysToShareALink)
+{
+    CustomStoragePane& pane = storagePane();
+    bool found = false;
+    for (const QLabel* label : pane.findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("Export and Share Link\u2026")) &&
+            label->text().contains(QStringLiteral("\u201CUpload & Share (S3)\u201D under Export to"))) {
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(StoragePanesTest, ChoosingAProviderFillsItsPresetAndTheTestNamesTheUnfilledTemplate)

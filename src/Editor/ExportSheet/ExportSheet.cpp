@@ -3,6 +3,7 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/SpokenLabel.h"
 #include "Design/Theme.h"
 #include "Editor/ExportSheet/ShieldExportNotice.h"
 #include "Editor/Model/EditorDialogs.h"
@@ -120,8 +121,34 @@ std::vector<std::pair<QString, QVariant>> numberEntries(std::initializer_list<in
     return entries;
 }
 
-// Uploads the finished file under a fresh key and answers with the link to hand out.
-QCoro::Task<void> exportSheetUpload(QString path, std::function<void(Result<QString>)> done)
+std::chrono::milliseconds& exportSheetStallLimit()
+{
+    static std::chrono::milliseconds limit = S3Client::kStallLimit;
+    return limit;
+}
+
+// Checks the stored storage settings against the bucket before an export starts.
+QCoro::Task<void> exportSheetCheckStorage(std::function<void(Result<void>)> done)
+{
+    Result<std::unique_ptr<S3Client>, S3Error> made = S3Client::make(S3Config::load(true), S3Client::sharedNetwork());
+    if (!made) {
+        done(Error::make(Error::Code::invalidArgument, made.error().errorDescription()));
+        co_return;
+    }
+    const std::unique_ptr<S3Client> client = std::move(made).value();
+    const Result<int, S3Error> head = co_await client->headBucket();
+    if (!head) {
+        done(Error::make(Error::Code::io, head.error().errorDescription()));
+        co_return;
+    }
+    done({});
+}
+
+// Uploads the finished file under a fresh key and answers with the link to hand out. After a transfer that ended
+// part-way the piece the server may have kept is deleted, once the failure has been shown (a server that stopped
+// answering may take a while to refuse the deletion too).
+QCoro::Task<void> exportSheetUpload(QString path, S3Client::UploadControl control,
+                                    std::function<void(Result<QString>)> done)
 {
     Result<std::unique_ptr<S3Client>, S3Error> made = S3Client::make(S3Config::load(true), S3Client::sharedNetwork());
     if (!made) {
@@ -130,9 +157,13 @@ QCoro::Task<void> exportSheetUpload(QString path, std::function<void(Result<QStr
     }
     const std::unique_ptr<S3Client> client = std::move(made).value();
     const QString key = S3Client::uploadKey(QFileInfo(path).fileName(), QDateTime::currentDateTime());
-    const Result<void, S3Error> put = co_await client->putObject(key, path, std::nullopt);
+    const Result<void, S3Error> put = co_await client->putObject(key, path, std::nullopt, std::move(control));
     if (!put) {
         done(Error::make(Error::Code::io, put.error().errorDescription()));
+        if (put.error().partial) {
+            // Best effort: the failure above is what the user needs to know.
+            static_cast<void>(co_await client->deleteObject(key));
+        }
         co_return;
     }
     done(client->shareURL(key).toString(QUrl::FullyEncoded));
@@ -145,8 +176,20 @@ ExportSheet::ExportSheet(EditorModel& model, QWidget* parent) : QDialog(parent),
     std::optional<QString> start = model_.exportStartDestination;
     model_.exportStartDestination.reset();
     state_ = std::make_unique<ExportSheetState>(makeSource(), model_.exportToNLE(), start);
-    state_->setUpload([](const QString& path, std::function<void(Result<QString>)> done) {
-        exportSheetUpload(path, std::move(done));
+    auto abort = std::make_shared<std::shared_ptr<CurlTransfer::Abort>>();
+    state_->setUpload(ExportSheetState::Upload{
+        [](std::function<void(Result<void>)> done) { exportSheetCheckStorage(std::move(done)); },
+        [abort](const QString& path, std::function<void(qint64, qint64)> progress,
+                std::function<void(Result<QString>)> done) {
+            *abort = std::make_shared<CurlTransfer::Abort>();
+            exportSheetUpload(path, S3Client::UploadControl{exportSheetStallLimit(), std::move(progress), *abort},
+                              std::move(done));
+        },
+        [abort] {
+            if (*abort) {
+                (*abort)->abort();
+            }
+        },
     });
 
     setWindowTitle(model_.exportToNLE() ? QStringLiteral("Send to Another Editor") : QStringLiteral("Export"));
@@ -217,6 +260,11 @@ ExportSheet::~ExportSheet() = default;
 QSize ExportSheet::sizeHint() const
 {
     return {kSheetWidth, 640};
+}
+
+void ExportSheet::setUploadStallLimit(std::chrono::milliseconds limit)
+{
+    exportSheetStallLimit() = limit;
 }
 
 void ExportSheet::setSettingsOpener(std::function<void(const QString& pane)> opener)
@@ -711,14 +759,27 @@ void ExportSheet::buildForm(QWidget* page)
     });
 
     layout->addStretch();
-    // The error stands under the scrolled rows, so it shows however far the form is scrolled.
-    auto* error = textLabel(QString(), 12, Theme::danger());
-    error->setAccessibleName(QStringLiteral("Export error"));
-    error->setContentsMargins(24, 6, 24, 8);
-    pageLayout->addWidget(error);
-    onRefresh([error, &s] {
-        error->setVisible(s.error().has_value());
-        error->setText(s.error().value_or(QString()));
+    // The error stands under the scrolled rows, so it shows however far the form is scrolled; it speaks its
+    // message. A failed upload can be sent again from here without exporting again.
+    auto* errorRow = new QWidget;
+    auto* errorLine = new QHBoxLayout(errorRow);
+    errorLine->setContentsMargins(24, 6, 24, 8);
+    errorLine->setSpacing(12);
+    auto* error = new SpokenLabel;
+    error->setObjectName(QStringLiteral("exportError"));
+    error->setFont(Theme::font(12, QFont::Normal));
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(Theme::danger())));
+    error->setWordWrap(true);
+    auto* retry = new QPushButton(QStringLiteral("Retry"));
+    retry->setAccessibleName(QStringLiteral("Retry upload"));
+    connect(retry, &QPushButton::clicked, this, [&s] { s.retryUpload(); });
+    errorLine->addWidget(error, 1);
+    errorLine->addWidget(retry, 0, Qt::AlignTop);
+    pageLayout->addWidget(errorRow);
+    onRefresh([errorRow, error, retry, &s] {
+        errorRow->setVisible(s.error().has_value());
+        error->setSpokenText(s.error().value_or(QString()));
+        retry->setVisible(s.canRetryUpload());
     });
 
     // Footer.
@@ -923,9 +984,12 @@ QWidget* ExportSheet::donePage()
     layout->addSpacing(30);
     auto* check = textLabel(QStringLiteral("\u2714"), 40, Theme::success());
     check->setAlignment(Qt::AlignHCenter);
-    doneTitle_ = textLabel(QString(), 15, Theme::text(), nullptr, QFont::DemiBold);
+    doneTitle_ = new SpokenLabel;
+    doneTitle_->setObjectName(QStringLiteral("exportTitle"));
+    doneTitle_->setFont(Theme::font(15, QFont::DemiBold));
+    doneTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(Theme::text())));
+    doneTitle_->setWordWrap(true);
     doneTitle_->setAlignment(Qt::AlignHCenter);
-    doneTitle_->setAccessibleName(QStringLiteral("Export title"));
     doneName_ = textLabel(QString(), 12, Theme::textSecondary());
     doneName_->setAlignment(Qt::AlignHCenter);
     doneName_->setAccessibleName(QStringLiteral("Exported file"));
@@ -1005,14 +1069,15 @@ void ExportSheet::refresh()
     case ExportSheetState::Stage::progress:
         stages_->setCurrentWidget(progressPage());
         progressBar_->setValue(static_cast<int>(s.progress().value_or(0) * 1000));
-        statusLine_->setText(ExportSheetState::statusLine(
-            s.progress().value_or(0), static_cast<double>(s.started().msecsTo(QDateTime::currentDateTime())) / 1000.0));
+        statusLine_->setText(s.uploadStatus().value_or(ExportSheetState::statusLine(
+            s.progress().value_or(0),
+            static_cast<double>(s.started().msecsTo(QDateTime::currentDateTime())) / 1000.0)));
         stageLine_->setText(s.stageLabel());
         stageLine_->setVisible(!s.stageLabel().isEmpty());
         break;
     case ExportSheetState::Stage::done:
         stages_->setCurrentWidget(donePage());
-        doneTitle_->setText(s.doneTitle());
+        doneTitle_->setSpokenText(s.doneTitle());
         doneName_->setText(QFileInfo(s.result().value_or(QString())).fileName());
         doneSummary_->setText(s.handOffSummary());
         doneSummary_->setVisible(!s.handOffSummary().isEmpty());

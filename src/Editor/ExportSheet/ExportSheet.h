@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@ namespace vorlen {
 
 class ChipPicker;
 class EditorModel;
+class SpokenLabel;
 
 // The editor's export dialog over one open project: tabs for the kind of file (or the hand-off folder), the form
 // with the options, the progress of a run with Cancel, and the finished file with what can be done with it. The
@@ -40,6 +42,8 @@ public:
     ExportSheetState& state() { return *state_; }
     // What "Set Up Custom Storage…" calls with the settings pane "storage"; the application shell installs it.
     static void setSettingsOpener(std::function<void(const QString& pane)> opener);
+    // How long an upload may move nothing before it fails (S3Client::kStallLimit; shorter in tests).
+    static void setUploadStallLimit(std::chrono::milliseconds limit);
 
     // The actions of the form's footer, as its buttons run them.
     void exportClicked();
@@ -82,7 +86,7 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QLabel* stageLine_ = nullptr;
-    QLabel* doneTitle_ = nullptr;
+    SpokenLabel* doneTitle_ = nullptr;
     QLabel* doneName_ = nullptr;
     QLabel* doneSummary_ = nullptr;
     QWidget* fileButtons_ = nullptr;

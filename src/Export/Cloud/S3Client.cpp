@@ -2,6 +2,7 @@
 
 #include "Export/Cloud/S3FileUpload.h"
 #include "Export/ExportFileNaming.h"
+#include "Platform/Network/Loopback.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <QStringDecoder>
 
 #include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace vorlen {
 namespace {
@@ -49,43 +53,108 @@ QNetworkRequest s3ClientNetworkRequest(const S3Request& request, std::chrono::se
     return networkRequest;
 }
 
-// The outcome of a request: its status when 2xx, else the error. A transport error's text is used only when no
-// HTTP answer came; it names no credential (those travel in headers).
-Result<int, S3Error> s3ClientCheck(std::optional<int> status, const QByteArray& body, const QString& transportError,
-                                   bool timedOut)
+// The server as a person knows it from the endpoint: "host" or "host:port".
+QString s3ClientServerName(const QUrl& url)
 {
-    if (!status) {
-        if (timedOut) {
-            return S3Error::transport(QStringLiteral("The storage server did not answer in time."));
-        }
-        return S3Error::transport(transportError);
+    const QString host = url.host();
+    return url.port() > 0 ? host + QLatin1Char(':') + QString::number(url.port()) : host;
+}
+
+// A transfer that got no answer, as a sentence: the network library's own words never reach the user.
+S3Error s3ClientTransportError(CurlTransfer::Failure failure, const QUrl& url, std::chrono::milliseconds stallLimit,
+                               bool partial)
+{
+    const QString server = s3ClientServerName(url);
+    switch (failure) {
+    case CurlTransfer::Failure::resolve:
+        return S3Error::transport(
+            QStringLiteral("Couldn't find the storage server %1. Check the endpoint URL and the network connection.")
+                .arg(server));
+    case CurlTransfer::Failure::connect:
+        return S3Error::transport(QStringLiteral("Couldn't connect to the storage server at %1. Check the endpoint "
+                                                 "URL and that the server is running.")
+                                      .arg(server));
+    case CurlTransfer::Failure::timedOut: {
+        const auto seconds = std::max<qint64>(1, (stallLimit.count() + 999) / 1000);
+        return S3Error::transport(
+            QStringLiteral("The storage server at %1 stopped responding: nothing moved for %2.")
+                .arg(server, seconds == 1 ? QStringLiteral("a second") : QStringLiteral("%1 seconds").arg(seconds)),
+            partial);
     }
-    if (*status >= 200 && *status <= 299) {
-        return *status;
+    case CurlTransfer::Failure::tls:
+        return S3Error::transport(
+            QStringLiteral("Couldn't make a secure connection to %1: its certificate was not accepted.").arg(server));
+    case CurlTransfer::Failure::connectionLost:
+        return S3Error::transport(
+            QStringLiteral("The connection to the storage server at %1 broke off before it answered.").arg(server),
+            partial);
+    case CurlTransfer::Failure::aborted:
+        return S3Error::transport(QStringLiteral("Upload cancelled."), partial);
+    case CurlTransfer::Failure::none:
+    case CurlTransfer::Failure::other:
+        break;
+    }
+    return S3Error::transport(QStringLiteral("Couldn't reach the storage server at %1.").arg(server), partial);
+}
+
+CurlTransfer::Failure s3ClientFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return CurlTransfer::Failure::resolve;
+    case QNetworkReply::ConnectionRefusedError:
+        return CurlTransfer::Failure::connect;
+    // A transfer time-out aborts the reply as cancelled; nothing else here cancels one.
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return CurlTransfer::Failure::timedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+        return CurlTransfer::Failure::tls;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return CurlTransfer::Failure::connectionLost;
+    default:
+        return CurlTransfer::Failure::other;
+    }
+}
+
+// The outcome of an answer: its status when 2xx, else the error with the S3 error document's code and message.
+Result<int, S3Error> s3ClientCheck(int status, const QByteArray& body)
+{
+    if (status >= 200 && status <= 299) {
+        return status;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(body);
     if (decoder.hasError()) {
         text.clear();
     }
-    return S3Error::http(*status, S3Client::tag(QStringLiteral("Code"), text),
+    return S3Error::http(status, S3Client::tag(QStringLiteral("Code"), text),
                          S3Client::tag(QStringLiteral("Message"), text));
 }
 
-QCoro::Task<Result<int, S3Error>> s3ClientFinish(QNetworkReply* rawReply)
+QCoro::Task<Result<int, S3Error>> s3ClientFinish(QNetworkReply* rawReply, std::chrono::seconds timeout)
 {
     const S3ClientReplyPtr reply(rawReply);
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     }
-    // A transfer time-out aborts the reply as cancelled; nothing else here cancels one.
-    const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    co_return s3ClientCheck(status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, reply->readAll(),
-                            reply->errorString(), timedOut);
+    if (!status.isValid()) {
+        co_return s3ClientTransportError(s3ClientFailure(reply->error()), reply->url(), timeout, false);
+    }
+    co_return s3ClientCheck(status.toInt(), reply->readAll());
 }
 
 } // namespace
+
+QString S3Client::plainHttpRefusal()
+{
+    return QStringLiteral("Plain http is used only for a storage server on this computer. Enter an https:// "
+                          "endpoint URL.");
+}
 
 QNetworkAccessManager& S3Client::sharedNetwork()
 {
@@ -107,6 +176,10 @@ Result<std::unique_ptr<S3Client>, S3Error> S3Client::make(S3Config config, QNetw
     }
     if (config.accessKeyID.isEmpty() || config.secretAccessKey.isEmpty()) {
         return S3Error::invalidConfiguration(QStringLiteral("Enter the access key ID and secret access key."));
+    }
+    // The signature does not hide the body, and presigned links travel in the clear: only this computer.
+    if (endpoint->scheme() == QLatin1String("http") && !Loopback::isLoopbackURL(*endpoint)) {
+        return S3Error::invalidConfiguration(plainHttpRefusal());
     }
     return std::unique_ptr<S3Client>(new S3Client(std::move(config), network, *endpoint));
 }
@@ -146,7 +219,7 @@ QCoro::Task<Result<int, S3Error>> S3Client::headBucket()
 {
     S3Request request{url(QString()), "HEAD", {}};
     signer_.sign(request, QString::fromLatin1(S3Signer::emptyPayloadHash), QDateTime::currentDateTimeUtc());
-    co_return co_await s3ClientFinish(network_->head(s3ClientNetworkRequest(request, kHeadTimeout)));
+    co_return co_await s3ClientFinish(network_->head(s3ClientNetworkRequest(request, kHeadTimeout)), kHeadTimeout);
 }
 
 QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QByteArray data, QString contentType)
@@ -155,7 +228,7 @@ QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QByteArray d
     request.setHeader("Content-Type", contentType.toUtf8());
     signer_.sign(request, S3Signer::sha256Hex(data), QDateTime::currentDateTimeUtc());
     const Result<int, S3Error> sent =
-        co_await s3ClientFinish(network_->put(s3ClientNetworkRequest(request, kPutDataTimeout), data));
+        co_await s3ClientFinish(network_->put(s3ClientNetworkRequest(request, kPutDataTimeout), data), kPutDataTimeout);
     if (!sent) {
         co_return sent.error();
     }
@@ -163,33 +236,77 @@ QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QByteArray d
 }
 
 QCoro::Task<Result<void, S3Error>> S3Client::putObject(QString key, QString filePath,
-                                                       std::optional<QString> contentType)
+                                                       std::optional<QString> contentType, UploadControl control)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        co_return S3Error::transport(
-            QStringLiteral("Couldn't read %1: %2").arg(QFileInfo(filePath).fileName(), file.errorString()));
+    const QString fileName = QFileInfo(filePath).fileName();
+    const Result<S3FileUpload::Digest, QString> digest = co_await S3FileUpload::digest(filePath, control.abort);
+    if (control.abort && control.abort->isAborted()) {
+        co_return S3Error::transport(QStringLiteral("Upload cancelled."));
     }
-    const qint64 size = file.size();
-    file.close();
+    if (!digest) {
+        co_return S3Error::transport(QStringLiteral("Couldn't read %1: %2").arg(fileName, digest.error()));
+    }
     S3Request request{url(key), "PUT", {}};
     request.setHeader("Content-Type", contentType.value_or(S3Client::contentType(filePath)).toUtf8());
-    signer_.sign(request, QString::fromLatin1(S3Signer::unsignedPayload), QDateTime::currentDateTimeUtc());
-    // Streamed from disk on a thread of its own, never read whole into memory.
-    const S3FileUpload::Outcome sent = co_await S3FileUpload::put(std::move(request), filePath, size, kPutFileTimeout);
-    const Result<int, S3Error> checked = s3ClientCheck(sent.status, sent.body, sent.transportError, sent.timedOut);
-    if (!checked) {
-        co_return checked.error();
+    signer_.sign(request, digest->sha256, QDateTime::currentDateTimeUtc());
+
+    // Progress hops to the main thread at most every tenth of a second; calls still queued when the upload has
+    // ended are dropped.
+    const qint64 total = digest->size;
+    auto live = std::make_shared<std::atomic<bool>>(true);
+    S3FileUpload::Control transfer{control.stallLimit, {}, control.abort};
+    if (control.progress) {
+        struct Reported {
+            std::chrono::steady_clock::time_point at;
+            qint64 sent = 0;
+        };
+        auto reported = std::make_shared<Reported>();
+        transfer.sent = [progress = control.progress, total, live, reported](qint64 sent) {
+            const auto now = std::chrono::steady_clock::now();
+            if (sent == reported->sent || (sent < total && now - reported->at < std::chrono::milliseconds(100))) {
+                return;
+            }
+            *reported = Reported{now, sent};
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [progress, total, live, sent] {
+                    if (live->load()) {
+                        progress(sent, total);
+                    }
+                },
+                Qt::QueuedConnection);
+        };
     }
-    co_return {};
+    // Streamed from disk on a thread of its own, never read whole into memory.
+    const S3FileUpload::Outcome sent =
+        co_await S3FileUpload::put(std::move(request), filePath, *digest, std::move(transfer));
+    live->store(false);
+    if (sent.status) {
+        const Result<int, S3Error> checked = s3ClientCheck(*sent.status, sent.body);
+        if (!checked) {
+            co_return checked.error();
+        }
+        co_return {};
+    }
+    const bool partial = sent.sent > 0;
+    if (sent.changed) {
+        co_return S3Error::transport(
+            QStringLiteral("%1 changed while it was being uploaded, so the upload was stopped. Export it again.")
+                .arg(fileName),
+            partial);
+    }
+    if (sent.readFailed) {
+        co_return S3Error::transport(QStringLiteral("Couldn't read %1: %2").arg(fileName, sent.readError), partial);
+    }
+    co_return s3ClientTransportError(sent.failure, url(key), control.stallLimit, partial);
 }
 
 QCoro::Task<Result<void, S3Error>> S3Client::deleteObject(QString key)
 {
     S3Request request{url(key), "DELETE", {}};
     signer_.sign(request, QString::fromLatin1(S3Signer::emptyPayloadHash), QDateTime::currentDateTimeUtc());
-    const Result<int, S3Error> sent =
-        co_await s3ClientFinish(network_->deleteResource(s3ClientNetworkRequest(request, kDeleteTimeout)));
+    const Result<int, S3Error> sent = co_await s3ClientFinish(
+        network_->deleteResource(s3ClientNetworkRequest(request, kDeleteTimeout)), kDeleteTimeout);
     if (!sent) {
         co_return sent.error();
     }
@@ -220,10 +337,10 @@ QUrl S3Client::shareURL(const QString& key) const
     return presignedGetURL(key, config_.linkExpiry);
 }
 
-QCoro::Task<Result<QUrl, S3Error>> S3Client::upload(QString filePath, std::optional<QString> key)
+QCoro::Task<Result<QUrl, S3Error>> S3Client::upload(QString filePath, std::optional<QString> key, UploadControl control)
 {
     const QString objectKey = key.value_or(uploadKey(QFileInfo(filePath).fileName(), QDateTime::currentDateTime()));
-    const Result<void, S3Error> put = co_await putObject(objectKey, filePath, std::nullopt);
+    const Result<void, S3Error> put = co_await putObject(objectKey, filePath, std::nullopt, std::move(control));
     if (!put) {
         co_return put.error();
     }

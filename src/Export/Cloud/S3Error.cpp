@@ -14,9 +14,9 @@ S3Error S3Error::http(int status, std::optional<QString> code, std::optional<QSt
     return S3Error{Kind::http, status, std::move(code), std::move(message)};
 }
 
-S3Error S3Error::transport(QString message)
+S3Error S3Error::transport(QString message, bool partial)
 {
-    return S3Error{Kind::transport, 0, std::nullopt, std::move(message)};
+    return S3Error{Kind::transport, 0, std::nullopt, std::move(message), partial};
 }
 
 QString S3Error::errorDescription() const

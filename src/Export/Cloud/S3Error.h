@@ -15,8 +15,8 @@ struct S3Error {
         // The server answered outside 2xx (`status`, 0 for an answer that is not HTTP), with the S3 error
         // document's Code and Message when there was one.
         http,
-        // No answer: no network, a time-out, a refused connection, a name that does not resolve, or a file that
-        // cannot be read; `message` is the sentence.
+        // No answer: no network, a time-out, a refused connection, a name that does not resolve, a cancelled
+        // transfer, or a file that cannot be read or changed on the way; `message` is the sentence.
         transport,
     };
 
@@ -24,10 +24,12 @@ struct S3Error {
     int status = 0;
     std::optional<QString> code;
     std::optional<QString> message;
+    // A transfer that ended part-way, so the server may keep what it got of the body.
+    bool partial = false;
 
     static S3Error invalidConfiguration(QString message);
     static S3Error http(int status, std::optional<QString> code, std::optional<QString> message);
-    static S3Error transport(QString message);
+    static S3Error transport(QString message, bool partial = false);
 
     QString errorDescription() const;
 

@@ -1,9 +1,7 @@
 #include "Export/Cloud/S3FileUpload.h"
 
-#include "Platform/Network/CurlTransfer.h"
-
+#include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 
@@ -15,8 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <thread>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -24,24 +22,32 @@ namespace {
 // libcurl's own upload buffer: what one read of the file fills, and what one write to the socket sends.
 constexpr long kS3FileUploadBuffer = 1024 * 1024;
 
-struct S3FileUploadSource {
+struct S3FileUploadDescriptor {
     int fd = -1;
-    qint64 left = 0;
-    // Why reading stopped early: errno, or -1 for a file shorter than announced.
-    int failure = 0;
+    explicit S3FileUploadDescriptor(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~S3FileUploadDescriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    S3FileUploadDescriptor(const S3FileUploadDescriptor&) = delete;
+    S3FileUploadDescriptor& operator=(const S3FileUploadDescriptor&) = delete;
 };
 
-std::optional<size_t> s3FileUploadRead(S3FileUploadSource& source, char* buffer, size_t capacity)
+// Fills `buffer` with up to `want` bytes; fewer only at the end of the file. Nothing on a read error (errno set).
+std::optional<size_t> s3FileUploadReadFully(int fd, char* buffer, size_t want)
 {
-    const size_t want = std::min<size_t>(capacity, size_t(source.left));
     size_t got = 0;
     while (got < want) {
-        const ssize_t read = ::read(source.fd, buffer + got, want - got);
+        const ssize_t read = ::read(fd, buffer + got, want - got);
         if (read < 0 && errno == EINTR) {
             continue;
         }
         if (read < 0) {
-            source.failure = errno;
             return std::nullopt;
         }
         if (read == 0) {
@@ -49,29 +55,101 @@ std::optional<size_t> s3FileUploadRead(S3FileUploadSource& source, char* buffer,
         }
         got += size_t(read);
     }
-    // A file that shrank since its size was announced: the server would wait for the rest until the time-out.
-    if (got == 0 && want > 0) {
-        source.failure = -1;
+    return got;
+}
+
+struct S3FileUploadSource {
+    int fd = -1;
+    qint64 left = 0;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    QByteArray expected;
+    // errno of a failed read.
+    int readFailure = 0;
+    // The content differs from the signed digest (or ended early).
+    bool changed = false;
+};
+
+std::optional<size_t> s3FileUploadRead(S3FileUploadSource& source, char* buffer, size_t capacity)
+{
+    const size_t want = std::min<size_t>(capacity, size_t(source.left));
+    const std::optional<size_t> got = s3FileUploadReadFully(source.fd, buffer, want);
+    if (!got) {
+        source.readFailure = errno;
         return std::nullopt;
     }
-    source.left -= qint64(got);
+    // A file that shrank since it was hashed: the server would wait for the rest until the time-out.
+    if (*got < want) {
+        source.changed = true;
+        return std::nullopt;
+    }
+    source.hash.addData(QByteArrayView(buffer, qsizetype(*got)));
+    source.left -= qint64(*got);
+    // The last piece goes out only when everything sent hashes to what the request was signed with.
+    if (source.left == 0 && source.hash.result().toHex() != source.expected) {
+        source.changed = true;
+        return std::nullopt;
+    }
     return got;
 }
 
 } // namespace
 
-S3FileUpload::Outcome S3FileUpload::putBlocking(const S3Request& request, const QString& filePath, qint64 size,
-                                                std::chrono::seconds stallTimeout)
+Result<S3FileUpload::Digest, QString> S3FileUpload::digestBlocking(const QString& filePath,
+                                                                   const CurlTransfer::Abort* abort)
+{
+    const S3FileUploadDescriptor file(filePath);
+    if (file.fd < 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buffer(static_cast<size_t>(kS3FileUploadBuffer));
+    Digest digest;
+    for (;;) {
+        if (abort != nullptr && abort->isAborted()) {
+            return QStringLiteral("cancelled");
+        }
+        const std::optional<size_t> got = s3FileUploadReadFully(file.fd, buffer.data(), buffer.size());
+        if (!got) {
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+        if (*got == 0) {
+            break;
+        }
+        hash.addData(QByteArrayView(buffer.data(), qsizetype(*got)));
+        digest.size += qint64(*got);
+    }
+    digest.sha256 = QString::fromLatin1(hash.result().toHex());
+    return digest;
+}
+
+QCoro::Task<Result<S3FileUpload::Digest, QString>> S3FileUpload::digest(QString filePath,
+                                                                        std::shared_ptr<CurlTransfer::Abort> abort)
+{
+    auto promise = std::make_shared<QPromise<Result<Digest, QString>>>();
+    QFuture<Result<Digest, QString>> future = promise->future();
+    promise->start();
+    // Detached: reading ends by itself at the end of the file, on an error or on the abort.
+    std::thread([promise, filePath = std::move(filePath), abort = std::move(abort)] {
+        promise->addResult(digestBlocking(filePath, abort.get()));
+        promise->finish();
+    }).detach();
+    co_return co_await future;
+}
+
+S3FileUpload::Outcome S3FileUpload::putBlocking(const S3Request& request, const QString& filePath, const Digest& digest,
+                                                const Control& control)
 {
     Outcome outcome;
-    S3FileUploadSource source;
-    source.fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (source.fd < 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        outcome.transportError = QStringLiteral("Couldn't read %1: %2").arg(QFileInfo(filePath).fileName(), why);
+    const S3FileUploadDescriptor file(filePath);
+    if (file.fd < 0) {
+        outcome.readFailed = true;
+        outcome.readError = QString::fromLocal8Bit(std::strerror(errno));
         return outcome;
     }
-    source.left = size;
+    S3FileUploadSource source;
+    source.fd = file.fd;
+    source.left = digest.size;
+    source.expected = digest.sha256.toLatin1();
     CurlTransfer::Request transfer;
     transfer.url = request.url;
     transfer.method = request.method.isEmpty() ? QByteArrayLiteral("PUT") : request.method;
@@ -79,41 +157,48 @@ S3FileUpload::Outcome S3FileUpload::putBlocking(const S3Request& request, const 
         transfer.headers.emplace_back(name, value);
     }
     transfer.reader = [&source](char* buffer, size_t capacity) { return s3FileUploadRead(source, buffer, capacity); };
-    transfer.bodySize = size;
+    transfer.bodySize = digest.size;
     transfer.readBufferBytes = kS3FileUploadBuffer;
-    transfer.stallTimeout = stallTimeout;
+    transfer.stallTimeout = control.stallTimeout;
     // The signature covers the path exactly as written.
     transfer.pathAsIs = true;
     transfer.maxBody = kMaxBody;
-    CurlTransfer::Outcome sent = CurlTransfer::perform(transfer);
-    ::close(source.fd);
+    transfer.sent = [&outcome, &control](qint64 sent) {
+        outcome.sent = sent;
+        if (control.sent) {
+            control.sent(sent);
+        }
+    };
+    CurlTransfer::Outcome sent = CurlTransfer::perform(transfer, control.abort);
 
     // A server may answer (a refusal) before the whole body went out and close the connection: its answer counts.
-    if (sent.status && *sent.status >= 200 && (sent.completed || source.failure == 0)) {
+    const bool sourceFailed = source.readFailure != 0 || source.changed;
+    if (sent.status && *sent.status >= 200 && (sent.completed || !sourceFailed)) {
         outcome.status = sent.status;
         outcome.body = std::move(sent.body);
         return outcome;
     }
-    if (source.failure != 0) {
-        const QString why = source.failure > 0 ? QString::fromLocal8Bit(std::strerror(source.failure))
-                                               : QStringLiteral("the file became shorter while it was sent");
-        outcome.transportError = QStringLiteral("Couldn't read %1: %2").arg(QFileInfo(filePath).fileName(), why);
-    } else {
-        outcome.timedOut = sent.timedOut;
-        outcome.transportError = sent.error;
+    outcome.readFailed = source.readFailure != 0;
+    if (outcome.readFailed) {
+        outcome.readError = QString::fromLocal8Bit(std::strerror(source.readFailure));
     }
+    outcome.changed = source.changed;
+    outcome.failure = sent.failure;
+    outcome.timedOut = sent.timedOut;
+    outcome.transportError = sent.error;
     return outcome;
 }
 
-QCoro::Task<S3FileUpload::Outcome> S3FileUpload::put(S3Request request, QString filePath, qint64 size,
-                                                     std::chrono::seconds stallTimeout)
+QCoro::Task<S3FileUpload::Outcome> S3FileUpload::put(S3Request request, QString filePath, Digest digest,
+                                                     Control control)
 {
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    // Detached: the transfer ends by itself (answer, error or time-out) and only touches what it owns.
-    std::thread([promise, request = std::move(request), filePath = std::move(filePath), size, stallTimeout] {
-        promise->addResult(putBlocking(request, filePath, size, stallTimeout));
+    // Detached: the transfer ends by itself (answer, error, time-out or abort) and only touches what it owns.
+    std::thread([promise, request = std::move(request), filePath = std::move(filePath), digest = std::move(digest),
+                 control = std::move(control)] {
+        promise->addResult(putBlocking(request, filePath, digest, control));
         promise->finish();
     }).detach();
     co_return co_await future;

@@ -31,6 +31,57 @@ struct CurlTransferSource {
     bool failed = false;
 };
 
+struct CurlTransferMeter {
+    const std::function<void(qint64)>* sent = nullptr;
+};
+
+// libcurl calls this often while data moves and about once a second while nothing does; every call passes the
+// count on, so a caller that skips some still sees the last one.
+int curlTransferProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    const auto& meter = *static_cast<CurlTransferMeter*>(user);
+    if (uploaded > 0) {
+        (*meter.sent)(qint64(uploaded));
+    }
+    return 0;
+}
+
+CurlTransfer::Failure curlTransferFailure(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return CurlTransfer::Failure::none;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return CurlTransfer::Failure::resolve;
+    case CURLE_COULDNT_CONNECT:
+        return CurlTransfer::Failure::connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return CurlTransfer::Failure::timedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return CurlTransfer::Failure::tls;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return CurlTransfer::Failure::connectionLost;
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_READ_ERROR:
+        return CurlTransfer::Failure::aborted;
+    default:
+        return CurlTransfer::Failure::other;
+    }
+}
+
 size_t curlTransferKeepBody(char* data, size_t size, size_t count, void* user)
 {
     auto& sink = *static_cast<CurlTransferSink*>(user);
@@ -129,6 +180,7 @@ CurlTransfer::Outcome CurlTransfer::perform(const Request& request, const std::s
     const long stallSeconds = long((stallMs + 999) / 1000);
     CurlTransferSink sink{&outcome.body, request.maxBody};
     CurlTransferSource source{&request.reader};
+    CurlTransferMeter meter{&request.sent};
     CURL* handle = easy.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.constData());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -155,6 +207,11 @@ CurlTransfer::Outcome CurlTransfer::perform(const Request& request, const std::s
     }
     if (request.method != "POST" || request.reader) {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    }
+    if (request.sent) {
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &curlTransferProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &meter);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     }
     if (request.keepConnection) {
         curl_easy_setopt(handle, CURLOPT_SHARE, CurlTransferShare::handle());
@@ -208,12 +265,14 @@ CurlTransfer::Outcome CurlTransfer::perform(const Request& request, const std::s
     }
     if (!result) {
         outcome.aborted = true;
+        outcome.failure = Failure::aborted;
         outcome.error = QString::fromUtf8(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
         return outcome;
     }
     outcome.completed = *result == CURLE_OK;
     outcome.aborted = source.failed;
     outcome.timedOut = *result == CURLE_OPERATION_TIMEDOUT;
+    outcome.failure = source.failed ? Failure::aborted : curlTransferFailure(*result);
     if (outcome.timedOut) {
         outcome.error = QString::fromUtf8(curl_easy_strerror(*result));
     } else if (!outcome.completed) {

@@ -46,6 +46,21 @@ public:
         // Leaves the connection (and its TLS session) open for the next request to the same server. Only for
         // bodies held in memory: a reused connection the server has closed is retried by sending the body again.
         bool keepConnection = false;
+        // Told, on the transfer's thread, how many body bytes have gone out so far: often while they move, and
+        // about once a second while they do not.
+        std::function<void(qint64 sent)> sent;
+    };
+
+    // Why a transfer ended without a complete exchange, for callers that word it for a person.
+    enum class Failure {
+        none,
+        resolve,        // the host name did not resolve
+        connect,        // nothing accepted the connection
+        timedOut,       // nothing moved for the stall time-out
+        tls,            // the secure connection could not be made or its certificate was refused
+        connectionLost, // the connection broke or closed before the answer was complete
+        aborted,        // stopped through an Abort or by the reader
+        other,
     };
 
     struct Outcome {
@@ -57,6 +72,7 @@ public:
         bool completed = false; // the whole exchange finished without a transport error
         bool timedOut = false;
         bool aborted = false; // stopped through an Abort or by the reader
+        Failure failure = Failure::none;
     };
 
     // Stops a transfer in flight promptly, from any thread. Aborting twice, or before the transfer starts, is fine.

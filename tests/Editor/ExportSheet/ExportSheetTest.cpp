@@ -7,6 +7,7 @@
 #include "Editor/Window/EditorView.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/StandardEditorParts.h"
+#include "Export/Cloud/S3Client.h"
 #include "Export/Cloud/S3Config.h"
 #include "Export/Cloud/S3ServerFixture.h"
 #include "Platform/Secrets/MemorySecretStore.h"
@@ -28,6 +29,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,7 +111,8 @@ protected:
     {
         for (W* widget : sheet()->findChildren<W*>()) {
             const auto* button = qobject_cast<const QAbstractButton*>(widget);
-            const bool matches = widget->accessibleName() == name || (button != nullptr && button->text() == name);
+            const bool matches = widget->accessibleName() == name || widget->objectName() == name ||
+                                 (button != nullptr && button->text() == name);
             if (matches && widget->isVisible()) {
                 return widget;
             }
@@ -159,6 +163,19 @@ protected:
         } else {
             sheet()->grab().save(file);
         }
+    }
+
+    // What assistive technologies get from `widget`: `text` as its name or value, and the same through the text
+    // interface.
+    static void expectSpoken(QWidget* widget, QAccessible::Text kind, const QString& text)
+    {
+        ASSERT_NE(widget, nullptr);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(kind), text);
+        QAccessibleTextInterface* textInterface = accessible->textInterface();
+        ASSERT_NE(textInterface, nullptr);
+        EXPECT_EQ(textInterface->text(0, textInterface->characterCount()), text);
     }
 
     EditorHarness harness_;
@@ -265,7 +282,7 @@ TEST_F(ExportSheetTest, ExportsTheDemoThenCancelsASecondExportHalfWay)
     ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().progress().value_or(0) >= 0.4; }, 120000));
     click(named<QPushButton>(QStringLiteral("Cancel export")));
     ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() == ExportSheetState::Stage::form; }, 60000));
-    EXPECT_EQ(named<QLabel>(QStringLiteral("Export error"))->text(), QStringLiteral("Export cancelled"));
+    EXPECT_EQ(named<QLabel>(QStringLiteral("exportError"))->text(), QStringLiteral("Export cancelled"));
     shoot(QStringLiteral("cancelled"));
     EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Demo.mp4")});
@@ -329,8 +346,12 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     auto* shown = named<QLineEdit>(QStringLiteral("Share link"));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text(), link);
-    ASSERT_NE(named<QLabel>(QStringLiteral("Export title")), nullptr);
-    EXPECT_EQ(named<QLabel>(QStringLiteral("Export title"))->text(), QStringLiteral("Uploaded \u2014 link copied"));
+    ASSERT_NE(named<QLabel>(QStringLiteral("exportTitle")), nullptr);
+    EXPECT_EQ(named<QLabel>(QStringLiteral("exportTitle"))->text(), QStringLiteral("Uploaded \u2014 link copied"));
+    // A screen reader hears the title and the link themselves, and can read both as text.
+    expectSpoken(named<QLabel>(QStringLiteral("exportTitle")), QAccessible::Name,
+                 QStringLiteral("Uploaded \u2014 link copied"));
+    expectSpoken(shown, QAccessible::Value, link);
     shoot(QStringLiteral("upload-done"));
 
     QProcess curl;
@@ -345,20 +366,152 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     click(named<QPushButton>(QStringLiteral("Done")));
     ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
 
-    // A wrong secret: the export is kept, the form comes back with the storage's sentence and no link.
+    // A wrong secret is found before anything is exported: the form comes back with the storage's sentence, spoken
+    // as it reads, no link, no file and nothing to retry.
     config.secretAccessKey = QStringLiteral("wrong");
     ASSERT_TRUE(config.save().has_value());
     QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
     pick(named<QComboBox>(QStringLiteral("Export to")), QStringLiteral("Upload & Share (S3)"));
+    const QString wouldBe =
+        QDir(ExportSheetState::privateExportFolder().value()).filePath(sheet()->state().outputFileName());
+    QFile::remove(wouldBe);
     click(named<QPushButton>(QStringLiteral("Export & upload")));
-    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 60000));
     ASSERT_TRUE(sheet()->state().error().has_value());
+    EXPECT_EQ(*sheet()->state().error(),
+              QStringLiteral("Access denied \u2014 check the access key, secret and bucket permissions (HTTP 403). "));
+    EXPECT_FALSE(QFileInfo::exists(wouldBe));
     EXPECT_FALSE(sheet()->state().shareLink().has_value());
     EXPECT_EQ(sheet()->state().stage(), ExportSheetState::Stage::form);
-    EXPECT_EQ(named<QLabel>(QStringLiteral("Export error"))->text(), *sheet()->state().error());
-    EXPECT_FALSE(sheet()->state().error()->contains(QStringLiteral("wrong")));
+    EXPECT_EQ(named<QLabel>(QStringLiteral("exportError"))->text(), *sheet()->state().error());
+    expectSpoken(named<QLabel>(QStringLiteral("exportError")), QAccessible::Name, *sheet()->state().error());
+    EXPECT_EQ(named<QPushButton>(QStringLiteral("Retry upload")), nullptr);
     shoot(QStringLiteral("upload-failed"));
+}
+
+// A storage server of the test's own on loopback: it answers the bucket check and deletions, and takes uploads only
+// while `taking` is set; otherwise it reads a PUT's head and then nothing more, as a server that stopped reading.
+class ExportSheetStallingServer {
+public:
+    ExportSheetStallingServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket->setReadBufferSize(64 * 1024);
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket, buffer] { serve(socket, *buffer); });
+            }
+        });
+    }
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    // "METHOD path" of every request, in order.
+    const QStringList& requests() const { return requests_; }
+    bool taking = false;
+
+private:
+    void serve(QTcpSocket* socket, QByteArray& buffer)
+    {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            buffer += socket->read(64 * 1024);
+            if (buffer.indexOf("\r\n\r\n") < 0) {
+                return;
+            }
+            const QList<QByteArray> words = buffer.left(buffer.indexOf("\r\n")).split(' ');
+            requests_.append(QString::fromLatin1(words.value(0) + ' ' + words.value(1)));
+        }
+        const QByteArray head = buffer.left(buffer.indexOf("\r\n\r\n")).toLower();
+        if (head.startsWith("put")) {
+            if (!taking) {
+                return;
+            }
+            socket->setReadBufferSize(0);
+            buffer += socket->readAll();
+            const qsizetype at = head.indexOf("content-length: ");
+            const qint64 length = head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).toLongLong();
+            if (buffer.size() - buffer.indexOf("\r\n\r\n") - 4 < length) {
+                return;
+            }
+        }
+        socket->write(head.startsWith("delete") ? "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"
+                                                : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        buffer.clear();
+    }
+
+    QTcpServer server_;
+    QStringList requests_;
+};
+
+TEST_F(ExportSheetTest, AStalledUploadFailsWithItsBytesShownRemovesWhatItLeftAndCanBeRetried)
+{
+    VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
+    ExportSheetStallingServer server;
+    S3Config config;
+    config.provider = S3Provider::minio;
+    config.endpoint = server.endpoint();
+    config.bucket = QStringLiteral("clips");
+    config.accessKeyID = QStringLiteral("KEY");
+    config.secretAccessKey = QStringLiteral("SECRET");
+    ASSERT_TRUE(config.save().has_value());
+    ExportSheet::setUploadStallLimit(std::chrono::seconds(2));
+
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    pick(named<QComboBox>(QStringLiteral("Export to")), QStringLiteral("Upload & Share (S3)"));
+    click(named<QPushButton>(QStringLiteral("Export & upload")));
+    // The bucket is checked first, then the export runs, then the file goes up with its bytes counted.
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().uploadStatus().has_value(); }, 240000));
+    EXPECT_EQ(server.requests().value(0), QStringLiteral("HEAD /clips"));
+    const QString sent = *sheet()->state().uploadStatus();
+    EXPECT_TRUE(sent.endsWith(QStringLiteral(" sent"))) << sent.toStdString();
+    QLabel* status = nullptr;
+    ASSERT_TRUE(exportSheetWait(
+        [&] {
+            for (QLabel* label : sheet()->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text().endsWith(QStringLiteral(" sent"))) {
+                    status = label;
+                }
+            }
+            return status != nullptr;
+        },
+        10000));
+    shoot(QStringLiteral("upload-progress"));
+
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() == ExportSheetState::Stage::form; }, 30000));
+    ExportSheet::setUploadStallLimit(S3Client::kStallLimit);
+    const QString expected = QStringLiteral("The storage server at 127.0.0.1:%1 stopped responding: nothing moved for "
+                                            "2 seconds.")
+                                 .arg(QUrl(server.endpoint()).port());
+    EXPECT_EQ(sheet()->state().error().value_or(QString()), expected);
+    expectSpoken(named<QLabel>(QStringLiteral("exportError")), QAccessible::Name, expected);
+    // What the server may have kept of the object is deleted.
+    ASSERT_TRUE(exportSheetWait([&] { return server.requests().size() >= 3; }, 30000));
+    ASSERT_TRUE(server.requests().value(1).startsWith(QStringLiteral("PUT /clips/vorlen/")));
+    EXPECT_EQ(server.requests().value(2), QStringLiteral("DELETE ") + server.requests().value(1).mid(4));
+    shoot(QStringLiteral("upload-stalled"));
+
+    // Retry sends the same file again, without exporting again; Cancel stops it as it hangs.
+    QPushButton* retry = named<QPushButton>(QStringLiteral("Retry upload"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+    click(retry);
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().uploadStatus().has_value(); }, 10000));
+    ASSERT_TRUE(exportSheetWait([&] { return server.requests().size() >= 4; }, 10000));
+    click(named<QPushButton>(QStringLiteral("Cancel export")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() == ExportSheetState::Stage::form; }, 10000));
+    EXPECT_EQ(sheet()->state().error().value_or(QString()), QStringLiteral("Upload cancelled."));
+    server.taking = true;
+    click(named<QPushButton>(QStringLiteral("Retry upload")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() == ExportSheetState::Stage::done; }, 30000))
+        << sheet()->state().error().value_or(QString()).toStdString();
+    EXPECT_TRUE(sheet()->state().shareLink().has_value());
+    const QStringList puts = server.requests().filter(QStringLiteral("PUT "));
+    EXPECT_EQ(puts.size(), 3);
+    EXPECT_EQ(server.requests().filter(QStringLiteral("HEAD ")).size(), 1);
 }
 
 TEST_F(ExportSheetTest, WithoutStorageAnUploadRequestSavesAFileAndSaysWhy)

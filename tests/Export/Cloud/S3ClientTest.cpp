@@ -3,6 +3,8 @@
 #include "Export/Cloud/S3ServerFixture.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -119,6 +121,21 @@ TEST(S3ClientTest, RefusesIncompleteConfigurationsWithTheirSentences)
     config.secretAccessKey.clear();
     EXPECT_EQ(S3Client::make(config, network).error().errorDescription(),
               QStringLiteral("Enter the access key ID and secret access key."));
+
+    // Plain http only to this computer.
+    config.secretAccessKey = QStringLiteral("S3RVER");
+    config.provider = S3Provider::custom;
+    for (const char* endpoint : {"http://192.168.1.20:9000", "http://s3.example.com", "http://127.0.0.1.example.com"}) {
+        config.endpoint = QString::fromLatin1(endpoint);
+        const auto made = S3Client::make(config, network);
+        ASSERT_FALSE(made.has_value()) << endpoint;
+        EXPECT_EQ(made.error().errorDescription(), S3Client::plainHttpRefusal()) << endpoint;
+    }
+    for (const char* endpoint : {"http://localhost:9000", "http://127.0.0.1:9000", "http://[::1]:9000",
+                                 "https://s3.example.com", "s3.example.com"}) {
+        config.endpoint = QString::fromLatin1(endpoint);
+        EXPECT_TRUE(S3Client::make(config, network).has_value()) << endpoint;
+    }
 }
 
 TEST(S3ClientTest, ErrorSentences)
@@ -234,23 +251,196 @@ TEST(S3ClientTest, NoServerOrNoFileIsATransportError)
     const auto client = S3Client::make(
         s3ClientTestConfig(S3Provider::minio, QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("b")),
         network);
+    // Both network paths word it the same way, never in the network library's words.
+    const QString refused = QStringLiteral("Couldn't connect to the storage server at 127.0.0.1:%1. Check the "
+                                           "endpoint URL and that the server is running.")
+                                .arg(port);
     const Result<int, S3Error> status = s3ClientTestWait(client.value()->headBucket());
     ASSERT_FALSE(status.has_value());
     EXPECT_EQ(status.error().kind, S3Error::Kind::transport);
-    EXPECT_FALSE(status.error().errorDescription().isEmpty());
+    EXPECT_EQ(status.error().errorDescription(), refused);
 
     QTemporaryDir folder;
     const QString path = s3ClientTestFile(folder, QStringLiteral("take.mp4"), QByteArray(5000, 'z'));
     const Result<int, S3Error> put = s3ClientTestWait(s3ClientTestPutFile(*client.value(), path));
     ASSERT_FALSE(put.has_value());
     EXPECT_EQ(put.error().kind, S3Error::Kind::transport);
-    EXPECT_FALSE(put.error().errorDescription().isEmpty());
+    EXPECT_EQ(put.error().errorDescription(), refused);
+    EXPECT_FALSE(put.error().partial);
 
     const Result<int, S3Error> missing =
         s3ClientTestWait(s3ClientTestPutFile(*client.value(), folder.filePath(QStringLiteral("gone.mp4"))));
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().errorDescription().startsWith(QStringLiteral("Couldn't read gone.mp4: ")))
         << missing.error().errorDescription().toStdString();
+}
+
+// A server of the test's own that takes the request's head at once and its body only once released: until then it
+// reads nothing more, as a server that stopped reading. Released, it reads the whole body and answers 200.
+class S3ClientHeldServer {
+public:
+    S3ClientHeldServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            socket_ = server_.nextPendingConnection();
+            socket_->setReadBufferSize(64 * 1024);
+            QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { take(); });
+        });
+    }
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    // The request's head as it arrived, empty until it did.
+    const QByteArray& head() const { return head_; }
+    const QByteArray& body() const { return body_; }
+    void release()
+    {
+        released_ = true;
+        if (socket_ != nullptr) {
+            socket_->setReadBufferSize(0);
+            take();
+        }
+    }
+
+private:
+    void take()
+    {
+        if (head_.isEmpty()) {
+            pending_ += socket_->read(64 * 1024);
+            const qsizetype end = pending_.indexOf("\r\n\r\n");
+            if (end < 0) {
+                return;
+            }
+            head_ = pending_.left(end + 4);
+            body_ = pending_.mid(end + 4);
+        }
+        if (!released_) {
+            return;
+        }
+        body_ += socket_->readAll();
+        const QByteArray lower = head_.toLower();
+        const qsizetype at = lower.indexOf("content-length: ");
+        const qint64 length = at < 0 ? 0 : lower.mid(at + 16, lower.indexOf("\r\n", at) - at - 16).toLongLong();
+        if (body_.size() >= length && !answered_) {
+            answered_ = true;
+            socket_->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket_->disconnectFromHost();
+        }
+    }
+
+    QTcpServer server_;
+    QTcpSocket* socket_ = nullptr;
+    QByteArray pending_;
+    QByteArray head_;
+    QByteArray body_;
+    bool released_ = false;
+    bool answered_ = false;
+};
+
+// The value of the header `name` (lower case) in a request head.
+QByteArray s3ClientTestHeader(const QByteArray& head, const QByteArray& name)
+{
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name) {
+            return line.mid(colon + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+TEST(S3ClientTest, SignsTheBodyWithTheHashOfTheFile)
+{
+    QTemporaryDir folder;
+    const QByteArray content = QByteArray("frame ").repeated(50000);
+    const QString path = s3ClientTestFile(folder, QStringLiteral("take.mp4"), content);
+    S3ClientHeldServer server;
+    server.release();
+    QNetworkAccessManager network;
+    const auto client =
+        S3Client::make(s3ClientTestConfig(S3Provider::minio, server.endpoint(), QStringLiteral("clips")), network);
+    const Result<void, S3Error> put =
+        s3ClientTestWait(client.value()->putObject(QStringLiteral("k.mp4"), path, std::nullopt));
+    ASSERT_TRUE(put.has_value()) << put.error().errorDescription().toStdString();
+    EXPECT_EQ(server.body(), content);
+    const QByteArray hash = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(s3ClientTestHeader(server.head(), "x-amz-content-sha256"), hash);
+    EXPECT_TRUE(s3ClientTestHeader(server.head(), "authorization").contains("x-amz-content-sha256"));
+}
+
+// The file changes after it was hashed, while its start is on the way: the last piece is held back, the server
+// never gets a whole body signed with another hash, and the failure says why.
+TEST(S3ClientTest, AFileChangedDuringTheUploadIsNotSentWhole)
+{
+    QTemporaryDir folder;
+    constexpr qint64 kSize = 24 << 20;
+    const QString path = s3ClientTestFile(folder, QStringLiteral("take.mp4"), QByteArray(kSize, 'a'));
+    S3ClientHeldServer server;
+    QNetworkAccessManager network;
+    const auto client =
+        S3Client::make(s3ClientTestConfig(S3Provider::minio, server.endpoint(), QStringLiteral("clips")), network);
+    S3Client::UploadControl control;
+    bool changed = false;
+    control.progress = [&](qint64 sent, qint64) {
+        if (sent > 0 && !changed) {
+            changed = true;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.seek(kSize - 1);
+            file.write("b");
+            file.close();
+            server.release();
+        }
+    };
+    const Result<void, S3Error> put =
+        s3ClientTestWait(client.value()->putObject(QStringLiteral("k.mp4"), path, std::nullopt, control));
+    ASSERT_FALSE(put.has_value());
+    EXPECT_EQ(put.error().errorDescription(),
+              QStringLiteral("take.mp4 changed while it was being uploaded, so the upload was stopped. Export it "
+                             "again."));
+    EXPECT_TRUE(put.error().partial);
+    EXPECT_LT(server.body().size(), kSize);
+}
+
+// A server that stops reading: the upload fails once nothing has moved for the stall limit, with the bytes that
+// went out reported, and the failure marks the object as possibly left in part. Cancel stops one at once.
+TEST(S3ClientTest, AStalledUploadFailsAfterTheStallLimitAndCancelStopsOne)
+{
+    QTemporaryDir folder;
+    constexpr qint64 kSize = 48 << 20;
+    const QString path = s3ClientTestFile(folder, QStringLiteral("take.mp4"), QByteArray(kSize, 'a'));
+    for (const bool cancel : {false, true}) {
+        S3ClientHeldServer server;
+        QNetworkAccessManager network;
+        const auto client =
+            S3Client::make(s3ClientTestConfig(S3Provider::minio, server.endpoint(), QStringLiteral("clips")), network);
+        S3Client::UploadControl control;
+        // Longer than libcurl's one second of waiting for "100 Continue" before it sends the body anyway.
+        control.stallLimit = std::chrono::seconds(cancel ? 30 : 3);
+        control.abort = std::make_shared<CurlTransfer::Abort>();
+        qint64 reported = 0;
+        control.progress = [&](qint64 sent, qint64 total) {
+            EXPECT_EQ(total, kSize);
+            reported = sent;
+            if (cancel) {
+                control.abort->abort();
+            }
+        };
+        QElapsedTimer timer;
+        timer.start();
+        const Result<void, S3Error> put =
+            s3ClientTestWait(client.value()->putObject(QStringLiteral("k.mp4"), path, std::nullopt, control));
+        ASSERT_FALSE(put.has_value()) << cancel;
+        EXPECT_LT(timer.elapsed(), 15000) << cancel;
+        EXPECT_EQ(put.error().errorDescription(),
+                  cancel ? QStringLiteral("Upload cancelled.")
+                         : QStringLiteral("The storage server at 127.0.0.1:%1 stopped responding: nothing moved for 3 "
+                                          "seconds.")
+                               .arg(QUrl(server.endpoint()).port()))
+            << cancel;
+        EXPECT_TRUE(put.error().partial) << cancel;
+        EXPECT_GT(reported, 0) << cancel;
+        EXPECT_LT(reported, kSize) << cancel;
+    }
 }
 
 class S3ClientServerTest : public testing::Test {
@@ -286,9 +476,15 @@ TEST_F(S3ClientServerTest, UploadsAKeyWithSpacesAndPlusAndHandsOutLinksCurlCanFe
     presigning.linkExpiry = 600;
     const auto uploader = client(presigning);
     ASSERT_EQ(s3ClientTestWait(uploader->headBucket()).value(), 200);
+    std::vector<std::pair<qint64, qint64>> progress;
+    S3Client::UploadControl control;
+    control.progress = [&](qint64 sent, qint64 total) { progress.emplace_back(sent, total); };
     const Result<QUrl, S3Error> link =
-        s3ClientTestWait(uploader->upload(path, QStringLiteral("take one/Demo Take+1.mp4")));
+        s3ClientTestWait(uploader->upload(path, QStringLiteral("take one/Demo Take+1.mp4"), control));
     ASSERT_TRUE(link.has_value()) << link.error().errorDescription().toStdString();
+    // The bytes sent end at the whole file.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(qint64(content.size()), qint64(content.size())));
     EXPECT_TRUE(link.value().query().contains(QStringLiteral("X-Amz-Signature=")));
     const QString fetched = folder_.filePath(QStringLiteral("fetched"));
     ASSERT_EQ(s3ClientTestCurl(link.value(), fetched), 200);
