@@ -1,9 +1,14 @@
 #include "Settings/EnterprisePane.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Settings/SettingsFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -185,6 +190,9 @@ TEST_F(EnterprisePaneTest, ShowsWhyACheckFailedAndStoresNothing)
         {200, "[1, 2]", QStringLiteral("/.well-known/vorlen.json isn't a JSON object.")},
         {500, "{}", QStringLiteral("The server answered HTTP 500 for /.well-known/vorlen.json.")},
         {200, "{not json", QStringLiteral("Couldn't reach the server: ")},
+        // Valid JSON, but far more than any description: not read.
+        {200, QByteArray(200 * 1024, ' ') + "{}",
+         QStringLiteral("The server's answer for /.well-known/vorlen.json is larger than 64 KB")},
     };
     EnterprisePane& pane = this->pane();
     for (const Case& item : cases) {
@@ -210,6 +218,36 @@ TEST_F(EnterprisePaneTest, ShowsWhyACheckFailedAndStoresNothing)
     EXPECT_EQ(server.requests.size(), asked);
     field(pane).setText(QStringLiteral("   "));
     EXPECT_FALSE(button(pane, QStringLiteral("Validate & Connect"))->isEnabled());
+}
+
+// The address and the policy are one setting: after the write that stores them the preferences file breaks (a
+// folder takes its place), and the pane still reports the connection it stored, with both values in the file.
+TEST_F(EnterprisePaneTest, TheServerAndItsPolicyAreStoredInOneWrite)
+{
+    EnterpriseDiscoveryServer server;
+    server.body = R"({"name": "Acme Publishing", "storagePolicy": "managed-only"})";
+    EnterprisePane& pane = this->pane();
+    const QString path = PrefsStore::standard().filePath();
+    QByteArray firstWrite;
+    const QMetaObject::Connection watch = QObject::connect(&PrefsStore::standard(), &PrefsStore::changed, [&] {
+        if (!firstWrite.isEmpty()) {
+            return;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        firstWrite = file.readAll();
+        file.close();
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+    });
+    connectTo(pane, server.base());
+    QObject::disconnect(watch);
+    ASSERT_TRUE(QDir(path).removeRecursively());
+
+    const QJsonObject stored = QJsonDocument::fromJson(firstWrite).object();
+    EXPECT_EQ(stored.value(Prefs::enterpriseServer.key).toString(), server.base());
+    EXPECT_EQ(stored.value(Prefs::enterpriseStoragePolicy.key).toString(), QStringLiteral("managed-only"));
+    EXPECT_EQ(label(pane, QStringLiteral("Connection status")), QStringLiteral("Connected to Acme Publishing."));
 }
 
 } // namespace
