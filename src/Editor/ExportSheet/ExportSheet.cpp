@@ -8,6 +8,7 @@
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Export/Cloud/S3Client.h"
+#include "Export/PrivateExports.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Render/RenderContext.h"
 #include "Services/Shield/SecretScanTypes.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace vorlen {
 namespace {
@@ -1084,7 +1087,7 @@ void ExportSheet::exportClicked()
         }
         output = *chosen;
     } else {
-        const Result<QString> folder = ExportSheetState::privateExportFolder();
+        const Result<QString> folder = PrivateExports::folder();
         if (!folder) {
             if (dialogs) {
                 dialogs->alert(QStringLiteral("Couldn't export"), folder.error().message);
@@ -1117,10 +1120,8 @@ void ExportSheet::deliver()
         return;
     }
     if (s.destination() == QStringLiteral("s3") && s.shareLink()) {
+        // The uploaded file is gone from the private folder: the link is the export.
         QApplication::clipboard()->setText(*s.shareLink());
-        if (Prefs::value(Prefs::revealAfterExport)) {
-            reveal(path);
-        }
     } else if (s.destination() == QStringLiteral("clipboard")) {
         copyFileToClipboard(path);
     } else if (s.destination() == QStringLiteral("share")) {
@@ -1139,7 +1140,19 @@ void ExportSheet::copyFileToClipboard(const QString& path)
     data->setUrls({url});
     // File managers of GNOME and its relatives paste files from this form.
     data->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray("copy\n") + url.toEncoded());
-    QApplication::clipboard()->setMimeData(data);
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setMimeData(data);
+    // A file exported for the clipboard is needed until something else is copied (a leftover goes at the next
+    // start); the connection outlives the sheet.
+    const QPointer<const QMimeData> ours(clipboard->mimeData());
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(clipboard, &QClipboard::dataChanged, clipboard, [clipboard, ours, path, connection] {
+        if (ours && clipboard->mimeData() == ours.data()) {
+            return;
+        }
+        QObject::disconnect(*connection);
+        PrivateExports::release(path);
+    });
 }
 
 void ExportSheet::reveal(const QString& path)

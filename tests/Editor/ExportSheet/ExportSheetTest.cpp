@@ -9,6 +9,7 @@
 #include "Editor/Window/StandardEditorParts.h"
 #include "Export/Cloud/S3Config.h"
 #include "Export/Cloud/S3ServerFixture.h"
+#include "Export/PrivateExports.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 #include "Services/SampleProject.h"
@@ -24,10 +25,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -338,7 +341,9 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
                {QStringLiteral("-sf"), QStringLiteral("-o"), out_.filePath("fetched.mp4"), link});
     ASSERT_TRUE(curl.waitForFinished(60000));
     EXPECT_EQ(curl.exitCode(), 0);
-    EXPECT_EQ(QFileInfo(out_.filePath("fetched.mp4")).size(), QFileInfo(*sheet()->state().result()).size());
+    EXPECT_GT(QFileInfo(out_.filePath("fetched.mp4")).size(), 0);
+    // The file written for the upload does not stay behind in the cache.
+    EXPECT_FALSE(QFileInfo::exists(*sheet()->state().result()));
     QApplication::clipboard()->clear();
     click(named<QPushButton>(QStringLiteral("Copy Link")));
     EXPECT_EQ(QApplication::clipboard()->text(), link);
@@ -359,6 +364,33 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     EXPECT_EQ(named<QLabel>(QStringLiteral("Export error"))->text(), *sheet()->state().error());
     EXPECT_FALSE(sheet()->state().error()->contains(QStringLiteral("wrong")));
     shoot(QStringLiteral("upload-failed"));
+}
+
+// An export for the clipboard is written to the private folder in the cache on disk, offered as a file to paste,
+// and removed once something else is copied.
+TEST_F(ExportSheetTest, AClipboardExportLivesInTheCacheUntilSomethingElseIsCopied)
+{
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    pick(named<QComboBox>(QStringLiteral("Export to")), QStringLiteral("Clipboard"));
+    EXPECT_EQ(sheet()->state().destination(), QStringLiteral("clipboard"));
+    click(named<QPushButton>(QStringLiteral("Export to clipboard")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_FALSE(sheet()->state().error().has_value()) << sheet()->state().error()->toStdString();
+    const QString exported = sheet()->state().result().value_or(QString());
+    const Result<QString> folder = PrivateExports::folder();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(QFileInfo(exported).absolutePath(), *folder);
+    EXPECT_TRUE(folder->startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    EXPECT_TRUE(QFileInfo(exported).size() > 0);
+    ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(exported)});
+
+    click(named<QPushButton>(QStringLiteral("Done")));
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+    EXPECT_TRUE(QFileInfo::exists(exported)) << "still there to paste after the sheet has closed";
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(exported); }));
 }
 
 TEST_F(ExportSheetTest, WithoutStorageAnUploadRequestSavesAFileAndSaysWhy)
