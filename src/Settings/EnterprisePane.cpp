@@ -295,9 +295,9 @@ void EnterprisePane::refresh()
     if (shown) {
         static_cast<EnterpriseStatusGlyph*>(statusIcon_)->setState(shown->ok);
         statusText_->setText(shown->message);
-        QPalette palette = statusText_->palette();
-        palette.setColor(QPalette::WindowText, shown->ok ? VColor::success() : CaptionsAITab::orangeDot());
-        statusText_->setPalette(palette);
+        // The label's colour comes from its style sheet, which a palette would not override.
+        const QColor color = shown->ok ? VColor::success() : CaptionsAITab::orangeDot();
+        statusText_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
     }
     policy_->setText(QStringLiteral("Storage policy: ") + Prefs::value(Prefs::enterpriseStoragePolicy));
 }

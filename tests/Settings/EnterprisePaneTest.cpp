@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <utility>
 
 namespace vorlen::test {
 namespace {
@@ -95,6 +98,26 @@ protected:
             }
         }
         return QString();
+    }
+    // Pixels of the status text as drawn, counted by how much greener or redder than grey they are: a failure is
+    // written in orange, a connection in green.
+    static std::pair<int, int> statusGreenAndOrange(EnterprisePane& pane)
+    {
+        std::pair<int, int> counts{0, 0};
+        for (QLabel* candidate : pane.findChildren<QLabel*>()) {
+            if (candidate->accessibleDescription() != QStringLiteral("Connection status")) {
+                continue;
+            }
+            const QImage drawn = candidate->grab().toImage();
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    counts.first += pixel.green() - pixel.red() > 60 ? 1 : 0;
+                    counts.second += pixel.red() - pixel.green() > 40 && pixel.red() - pixel.blue() > 60 ? 1 : 0;
+                }
+            }
+        }
+        return counts;
     }
     // Types the address and presses Return, then waits for the check to end.
     static void connectTo(EnterprisePane& pane, const QString& address)
@@ -202,6 +225,9 @@ TEST_F(EnterprisePaneTest, ShowsWhyACheckFailedAndStoresNothing)
         connectTo(pane, server.base());
         EXPECT_TRUE(label(pane, QStringLiteral("Connection status")).startsWith(item.shown));
         EXPECT_EQ(Prefs::value(Prefs::enterpriseServer), QString());
+        const auto [green, orange] = statusGreenAndOrange(pane);
+        EXPECT_EQ(green, 0) << "a failure is not written in the colour of success";
+        EXPECT_GT(orange, 0);
     }
     // Numbers where texts belong fall back to the host and the open policy.
     server.status = 200;
@@ -209,6 +235,8 @@ TEST_F(EnterprisePaneTest, ShowsWhyACheckFailedAndStoresNothing)
     connectTo(pane, server.base());
     EXPECT_EQ(label(pane, QStringLiteral("Connection status")), QStringLiteral("Connected to 127.0.0.1."));
     EXPECT_EQ(label(pane, QStringLiteral("Storage policy")), QStringLiteral("Storage policy: any"));
+    EXPECT_GT(statusGreenAndOrange(pane).first, 0);
+    EXPECT_EQ(statusGreenAndOrange(pane).second, 0);
 
     // A refused address makes no request; a field of spaces cannot be sent.
     const qsizetype asked = server.requests.size();
