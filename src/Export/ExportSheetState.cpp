@@ -856,13 +856,13 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
 
 void ExportSheetState::uploadFinished(Result<QString> link, const QString& outputPath)
 {
-    // The file was only written to go up; the link (or the failure) is what the run gives.
-    PrivateExports::release(outputPath);
     progress_.reset();
     if (link) {
         shareLink_ = link.value();
         result_ = outputPath;
     } else {
+        // The file was only written to go up.
+        PrivateExports::release(outputPath);
         error_ = link.error().message;
     }
     runEnded();

@@ -195,8 +195,8 @@ public:
     // Starts the single-file export to `outputPath` with the sheet's options (captions as captionsInExport, the
     // preferences applied as the export verb applies them), on a thread of its own; the stage becomes progress.
     // To "s3" the finished file is then uploaded (setUpload) while the progress stays; the run ends when the
-    // upload does, with the link in shareLink() or the upload's failure in error(); a file in the private export
-    // folder (PrivateExports) is removed then.
+    // upload does, with the link in shareLink() or the upload's failure in error(); after a failure a file in the
+    // private export folder (PrivateExports) is removed.
     // Returns false (nothing starts) while a run is going or there is nothing to export.
     bool startFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges);
     // Starts the hand-off into `folder` (made when missing) with the sheet's hand-off options and range; the

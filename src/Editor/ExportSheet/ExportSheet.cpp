@@ -215,7 +215,15 @@ ExportSheet::ExportSheet(EditorModel& model, QWidget* parent) : QDialog(parent),
     resize(kSheetWidth, std::clamp(room, 360, 640));
 }
 
-ExportSheet::~ExportSheet() = default;
+ExportSheet::~ExportSheet()
+{
+    // An uploaded file stays for the finished sheet's buttons; once the sheet has gone the link is what remains
+    // (unless the file was copied, which keeps it until something else is).
+    if (state_ && state_->destination() == QStringLiteral("s3") && state_->shareLink() && state_->result() &&
+        !resultOnClipboard_) {
+        PrivateExports::release(*state_->result());
+    }
+}
 
 QSize ExportSheet::sizeHint() const
 {
@@ -1120,8 +1128,10 @@ void ExportSheet::deliver()
         return;
     }
     if (s.destination() == QStringLiteral("s3") && s.shareLink()) {
-        // The uploaded file is gone from the private folder: the link is the export.
         QApplication::clipboard()->setText(*s.shareLink());
+        if (Prefs::value(Prefs::revealAfterExport)) {
+            reveal(path);
+        }
     } else if (s.destination() == QStringLiteral("clipboard")) {
         copyFileToClipboard(path);
     } else if (s.destination() == QStringLiteral("share")) {
@@ -1142,6 +1152,7 @@ void ExportSheet::copyFileToClipboard(const QString& path)
     data->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray("copy\n") + url.toEncoded());
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->setMimeData(data);
+    resultOnClipboard_ = resultOnClipboard_ || path == state_->result().value_or(QString());
     // A file exported for the clipboard is needed until something else is copied (a leftover goes at the next
     // start); the connection outlives the sheet.
     const QPointer<const QMimeData> ours(clipboard->mimeData());

@@ -341,16 +341,17 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
                {QStringLiteral("-sf"), QStringLiteral("-o"), out_.filePath("fetched.mp4"), link});
     ASSERT_TRUE(curl.waitForFinished(60000));
     EXPECT_EQ(curl.exitCode(), 0);
-    EXPECT_GT(QFileInfo(out_.filePath("fetched.mp4")).size(), 0);
-    // The file written for the upload does not stay behind in the cache.
-    EXPECT_FALSE(QFileInfo::exists(*sheet()->state().result()));
+    EXPECT_EQ(QFileInfo(out_.filePath("fetched.mp4")).size(), QFileInfo(*sheet()->state().result()).size());
+    const QString uploaded = *sheet()->state().result();
     QApplication::clipboard()->clear();
     click(named<QPushButton>(QStringLiteral("Copy Link")));
     EXPECT_EQ(QApplication::clipboard()->text(), link);
     click(named<QPushButton>(QStringLiteral("Done")));
     ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+    // The file written for the upload does not stay behind in the cache once the sheet has gone.
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(uploaded); }));
 
-    // A wrong secret: the export is kept, the form comes back with the storage's sentence and no link.
+    // A wrong secret: the form comes back with the storage's sentence and no link, and no file stays behind.
     config.secretAccessKey = QStringLiteral("wrong");
     ASSERT_TRUE(config.save().has_value());
     QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
@@ -363,6 +364,7 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     EXPECT_EQ(sheet()->state().stage(), ExportSheetState::Stage::form);
     EXPECT_EQ(named<QLabel>(QStringLiteral("Export error"))->text(), *sheet()->state().error());
     EXPECT_FALSE(sheet()->state().error()->contains(QStringLiteral("wrong")));
+    EXPECT_FALSE(QFileInfo::exists(uploaded)) << "the second run wrote to the same name";
     shoot(QStringLiteral("upload-failed"));
 }
 
