@@ -2,6 +2,7 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/UserPresets.h"
+#include "Design/Editor/EditorButtons.h"
 #include "Editor/Model/EditorMenuActions.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Model/EditorUndoBridge.h"
