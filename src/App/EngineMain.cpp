@@ -3,6 +3,7 @@
 #include "App/LaunchRequest.h"
 #include "App/Verbs/CommandLine.h"
 #include "Editor/Window/StandardEditorParts.h"
+#include "Export/PrivateExports.h"
 #include "Platform/Desktop/DesktopSession.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
@@ -112,6 +113,8 @@ int startApplication(int& qtArgumentCount, char** argv, const QStringList& argum
     }
     QApplication application(qtArgumentCount, argv);
     nameApplication();
+    // One application runs per user: what an earlier run exported for the clipboard or to share is of no more use.
+    vorlen::PrivateExports::removeLeftovers();
     // The desktop entry data/applications installs, so the desktop groups the windows under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vorlen.Vorlen"));
     return vorlen::runApplication({launch.open, launch.isBackground}, arguments, vorlen::standardEditorParts(),

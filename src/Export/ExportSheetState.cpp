@@ -8,20 +8,15 @@
 #include "Export/ExportPreferences.h"
 #include "Export/ExportUsage.h"
 #include "Export/Exporter.h"
+#include "Export/PrivateExports.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace vorlen {
 namespace {
@@ -112,24 +107,6 @@ bool isBuiltInName(const QString& name)
     return false;
 }
 
-// Makes the last component of `path` as a folder of mode 0700 owned by us; an existing one must be ours and no link.
-Result<void> makePrivateFolder(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return Error::make(Error::Code::io, QStringLiteral("Couldn't make the folder %1.").arg(path),
-                           QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        return Error::make(Error::Code::io, QStringLiteral("The folder %1 isn't a private folder of yours.").arg(path));
-    }
-    if ((info.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0) {
-        return Error::make(Error::Code::io, QStringLiteral("Couldn't make the folder %1 private.").arg(path));
-    }
-    return {};
-}
-
 } // namespace
 
 ExportSheetState::ExportSheetState(ExportSheetSource source, bool startInNLE, std::optional<QString> startDestination,
@@ -157,6 +134,7 @@ ExportSheetState::ExportSheetState(ExportSheetSource source, bool startInNLE, st
 
 ExportSheetState::~ExportSheetState()
 {
+    dropRetry();
     measureTimer_.stop();
     if (measureCancel_) {
         measureCancel_->store(true);
@@ -176,10 +154,9 @@ ExportSheetState::~ExportSheetState()
     measurePool_.waitForDone();
 }
 
-void ExportSheetState::setMeasureForTesting(Measure measure, int delayMs, bool remembered)
+void ExportSheetState::setMeasureForTesting(Measure measure, int delayMs)
 {
     measure_ = std::move(measure);
-    remembersMeasurements_ = remembered;
     measureTimer_.setInterval(delayMs);
     if (measureTimer_.isActive()) {
         measureTimer_.start();
@@ -219,13 +196,15 @@ void ExportSheetState::setUp(const std::optional<QString>& startDestination)
 void ExportSheetState::setSource(ExportSheetSource source)
 {
     source_ = std::move(source);
+    measuredSizes_.clear();
+    ++sourceGeneration_;
     edited();
 }
 
 void ExportSheetState::edited()
 {
     // Different options make a different file: a retry would send the old one.
-    retryPath_.reset();
+    dropRetry();
     scheduleMeasure();
     emit changed();
 }
@@ -748,26 +727,6 @@ QString ExportSheetState::handOffFolderName() const
     return base + QStringLiteral(" (NLE)");
 }
 
-Result<QString> ExportSheetState::privateExportFolder()
-{
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QFileInfo(base).isDir()) {
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (!QDir().mkpath(base)) {
-            return Error::make(Error::Code::io, QStringLiteral("Couldn't make the folder %1.").arg(base));
-        }
-    }
-    const QString vorlen = QDir(base).filePath(QStringLiteral("vorlen"));
-    if (Result<void> made = makePrivateFolder(vorlen); !made) {
-        return made.error();
-    }
-    const QString exports = QDir(vorlen).filePath(QStringLiteral("exports"));
-    if (Result<void> made = makePrivateFolder(exports); !made) {
-        return made.error();
-    }
-    return exports;
-}
-
 void ExportSheetState::clearError()
 {
     if (error_) {
@@ -781,7 +740,7 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
     if (running_ || nothingToExport()) {
         return false;
     }
-    retryPath_.reset();
+    dropRetry();
     if (destination_ != QStringLiteral("s3") || !upload_.check) {
         beginFileRun(outputPath, std::move(speechRanges));
         return true;
@@ -972,10 +931,20 @@ void ExportSheetState::uploadFinished(Result<QString> link, const QString& outpu
         shareLink_ = link.value();
         result_ = outputPath;
     } else {
+        // The file stays for Retry; it goes with the sheet or its options (dropRetry).
         error_ = link.error().message;
         retryPath_ = outputPath;
     }
     runEnded();
+}
+
+void ExportSheetState::dropRetry()
+{
+    // A file in the private export folder was only written to go up.
+    if (retryPath_) {
+        PrivateExports::release(*retryPath_);
+        retryPath_.reset();
+    }
 }
 
 bool ExportSheetState::canRetryUpload() const
@@ -1055,35 +1024,6 @@ void ExportSheetState::cancelRun()
 
 // ---- the estimate
 
-namespace {
-
-// A size measured earlier in this process, with everything it was measured from.
-struct MeasuredSize {
-    QString key;
-    ExportOptions options;
-    QString bundle;
-    Project project;
-    RecordingEvents events;
-    double bytes = 0;
-};
-
-// A sheet opened again over an unchanged project finds its sizes here instead of encoding the samples again.
-// Main thread only; the most recent last.
-std::vector<MeasuredSize>& measuredSizes()
-{
-    static std::vector<MeasuredSize> sizes;
-    return sizes;
-}
-
-constexpr std::size_t kMeasuredSizesKept = 16;
-
-} // namespace
-
-void ExportSheetState::forgetMeasuredSizesForTesting()
-{
-    measuredSizes().clear();
-}
-
 ExportOptions ExportSheetState::measuredOptions() const
 {
     ExportOptions options = options_;
@@ -1093,16 +1033,14 @@ ExportOptions ExportSheetState::measuredOptions() const
 
 bool ExportSheetState::recallMeasured(const QString& key)
 {
-    if (!remembersMeasurements_ || nle_ || (measured_ && measured_->first == key)) {
+    if (nle_ || (measured_ && measured_->first == key)) {
         return false;
     }
     const ExportOptions options = measuredOptions();
-    const std::vector<MeasuredSize>& sizes = measuredSizes();
-    const auto found = std::find_if(sizes.rbegin(), sizes.rend(), [&](const MeasuredSize& size) {
-        return size.key == key && size.options == options && size.bundle == source_.bundle &&
-               size.project == source_.project && size.events == source_.events;
+    const auto found = std::find_if(measuredSizes_.rbegin(), measuredSizes_.rend(), [&](const MeasuredSize& size) {
+        return size.key == key && size.options == options;
     });
-    if (found == sizes.rend()) {
+    if (found == measuredSizes_.rend()) {
         return false;
     }
     measured_ = std::make_pair(key, found->bytes);
@@ -1147,19 +1085,19 @@ void ExportSheetState::measureNow(const QString& key)
     ++measurementsStarted_;
     emit changed();
     measurePool_.start([this, cancel, key, options, project = source_.project, bundle = source_.bundle,
-                        events = source_.events, measure = measure_] {
+                        events = source_.events, measure = measure_, generation = sourceGeneration_] {
         Result<std::optional<double>> bytes = measure(project, bundle, events, options, cancel.get());
         QMetaObject::invokeMethod(
             this,
-            [this, cancel, key, options, project, bundle, events, bytes = std::move(bytes)] {
+            [this, cancel, key, options, generation, bytes = std::move(bytes)] {
                 if (!cancel->load() && bytes && *bytes) {
                     measured_ = std::make_pair(key, **bytes);
-                    if (remembersMeasurements_) {
-                        std::vector<MeasuredSize>& sizes = measuredSizes();
-                        if (sizes.size() >= kMeasuredSizesKept) {
-                            sizes.erase(sizes.begin());
+                    // Measured from the source this sheet still shows: a newer source has dropped the older sizes.
+                    if (generation == sourceGeneration_) {
+                        if (measuredSizes_.size() >= kMeasuredSizesKept) {
+                            measuredSizes_.erase(measuredSizes_.begin());
                         }
-                        sizes.push_back(MeasuredSize{key, options, bundle, project, events, **bytes});
+                        measuredSizes_.push_back(MeasuredSize{key, options, **bytes});
                     }
                 }
                 // Only the pass still measuring for the current settings ends the "Measuring" state.

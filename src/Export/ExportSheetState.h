@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,11 +100,8 @@ public:
     // The user's own storage is set up far enough to offer it ("settings.s3.bucket" and the access key ID stored).
     static bool s3Configured();
 
-    // Replaces the measuring function (tests); call before the first measurement is due. Its results are kept
-    // for later openings only when `remembered`.
-    void setMeasureForTesting(Measure measure, int delayMs, bool remembered = false);
-    // Forgets the sizes measured by earlier openings (tests).
-    static void forgetMeasuredSizesForTesting();
+    // Replaces the measuring function (tests); call before the first measurement is due.
+    void setMeasureForTesting(Measure measure, int delayMs);
 
     // ---- source
     const ExportSheetSource& source() const { return source_; }
@@ -205,16 +203,13 @@ public:
     QString outputFileName() const;
     // "<sanitised name> (NLE)".
     QString handOffFolderName() const;
-    // The folder for exports that are not saved as a file (clipboard, share): private to this user,
-    // "$XDG_RUNTIME_DIR/vorlen/exports", else "<cache>/vorlen/exports", made with mode 0700. Fails when it cannot
-    // be made or belongs to another user.
-    [[nodiscard]] static Result<QString> privateExportFolder();
 
     // Starts the single-file export to `outputPath` with the sheet's options (captions as captionsInExport, the
     // preferences applied as the export verb applies them), on a thread of its own; the stage becomes progress.
     // To "s3" the storage is checked first (a failure ends the run before anything is exported), and the finished
     // file is then uploaded (setUpload) with its bytes in uploadStatus(); the run ends when the upload does, with
-    // the link in shareLink() or the upload's failure in error() and the file left in place for retryUpload().
+    // the link in shareLink() or the upload's failure in error() and the file left in place for retryUpload()
+    // (a file in the private export folder, PrivateExports, is removed once no retry can send it).
     // Returns false (nothing starts) while a run is going or there is nothing to export.
     bool startFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges);
     // Starts the hand-off into `folder` (made when missing) with the sheet's hand-off options and range; the
@@ -242,10 +237,10 @@ signals:
 private:
     void setUp(const std::optional<QString>& startDestination);
     void edited();
+    void dropRetry();
     void scheduleMeasure();
     void measureNow(const QString& key);
-    // Sets the measurement from an earlier one of the same settings and project, this opening's or an earlier
-    // one's; whether there was one.
+    // Sets the measurement from an earlier one of this sheet for the same settings and source; whether there was one.
     bool recallMeasured(const QString& key);
     // The options a measurement uses: the sheet's with the preferences applied.
     ExportOptions measuredOptions() const;
@@ -286,7 +281,16 @@ private:
 
     // The estimate.
     Measure measure_;
-    bool remembersMeasurements_ = true;
+    // Sizes measured in this sheet for its current source, the most recent last; a few numbers per setting, so
+    // nothing of the project is kept, and they go with the sheet.
+    struct MeasuredSize {
+        QString key;
+        ExportOptions options;
+        double bytes = 0;
+    };
+    static constexpr std::size_t kMeasuredSizesKept = 16;
+    std::vector<MeasuredSize> measuredSizes_;
+    int sourceGeneration_ = 0;
     QTimer measureTimer_;
     QString scheduledKey_;
     std::optional<std::pair<QString, double>> measured_;

@@ -292,9 +292,8 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     void showPill(PillModel& pill, const DisplayInfo& screen, const std::optional<QRectF>& avoiding) override
     {
         auto panel = std::make_unique<RecordingPillPanel>(pill);
-        // The X server's picture has the pill in it: an area take keeps it outside the area whatever the
-        // preference says, so that no frame shows it.
-        panel->showOn(screen, avoiding, true);
+        // The X server's picture has the pill in it: left over the area, frames show it, as the setting says.
+        panel->showOn(screen, avoiding, Prefs::value(Prefs::keepOverlaysOutside));
         pills[&pill] = std::move(panel);
         pillPlaces[&pill] = PillPlace{screen.id, avoiding};
     }
@@ -321,7 +320,8 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             const auto display = std::find_if(displays.begin(), displays.end(), [&](const DisplayInfo& candidate) {
                 return candidate.id == place.displayID;
             });
-            panel->showOn(display != displays.end() ? *display : desktop.screenUnderMouse(), place.avoiding, true);
+            panel->showOn(display != displays.end() ? *display : desktop.screenUnderMouse(), place.avoiding,
+                          Prefs::value(Prefs::keepOverlaysOutside));
         }
     }
     void showStatusItem(RecordingStatusItem& item) override { tray = std::make_unique<RecordingTrayItem>(item); }
@@ -667,6 +667,11 @@ RecordingToolbarController& DesktopRecorder::toolbar()
 RecordingPillPanel* DesktopRecorder::pillPanel() const
 {
     return parts_->pills.empty() ? nullptr : parts_->pills.begin()->second.get();
+}
+
+RecorderChrome& DesktopRecorder::chromeForTesting()
+{
+    return *parts_;
 }
 
 CountdownPanel* DesktopRecorder::countdownPanel() const

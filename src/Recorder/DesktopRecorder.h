@@ -59,6 +59,8 @@ public:
     RecordingToolbarController& toolbar();
     // The chrome of the current take; null without one.
     RecordingPillPanel* pillPanel() const;
+    // What the controller shows and hides around a take (tests place a pill without a take).
+    RecorderChrome& chromeForTesting();
     CountdownPanel* countdownPanel() const;
     RecordingTrayItem* trayItem() const;
     // The running picker; null without one.

@@ -1,6 +1,7 @@
 #include "Settings/EnterprisePane.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
 #include "Design/ActivitySpinner.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPage.h"
@@ -28,12 +29,27 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace vorlen {
 namespace {
 
 constexpr int kEnterpriseTimeoutMilliseconds = 12000;
+// A server description is a few short fields; an answer far larger is no description, and is not read into memory.
+constexpr qint64 kDiscoveryReplyLimit = 64 * 1024;
 const QString kDiscoveryPath = QStringLiteral("/.well-known/vorlen.json");
+
+// Stores the server and its policy in one write, so that a failure leaves both as they were; reports a failure.
+bool writeEnterprise(QWidget* parent, const QString& server, const QString& policy)
+{
+    const Result<void> written = PrefsStore::standard().apply(
+        {{Prefs::enterpriseServer.key, JSONValue(server)}, {Prefs::enterpriseStoragePolicy.key, JSONValue(policy)}});
+    if (!written) {
+        SettingsAlerts::writeFailed(parent, written.error());
+        return false;
+    }
+    return true;
+}
 
 // A filled circle with a check, or a filled triangle with an exclamation mark, in the status colour.
 class EnterpriseStatusGlyph : public QWidget {
@@ -198,8 +214,22 @@ void EnterprisePane::validate()
     request.setTransferTimeout(kEnterpriseTimeoutMilliseconds);
     request.setRawHeader("Accept", "application/json");
     QNetworkReply* reply = network_->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, found = *accepted] {
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (!*tooLarge && (received > kDiscoveryReplyLimit || total > kDiscoveryReplyLimit)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, found = *accepted] {
         reply->deleteLater();
+        if (*tooLarge || reply->bytesAvailable() > kDiscoveryReplyLimit) {
+            finish({false, QStringLiteral("The server's answer for %1 is larger than %2 KB; it isn't a server "
+                                          "description.")
+                               .arg(kDiscoveryPath)
+                               .arg(kDiscoveryReplyLimit / 1024)});
+            return;
+        }
         const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusCode.isValid()) {
             finish({false, QStringLiteral("Couldn't reach the server: %1").arg(reply->errorString())});
@@ -227,8 +257,7 @@ void EnterprisePane::validate()
         const QString policy = object.value(QStringLiteral("storagePolicy")).isString()
                                    ? object.value(QStringLiteral("storagePolicy")).toString()
                                    : QStringLiteral("any");
-        if (!writePref(this, Prefs::enterpriseServer, found.base) ||
-            !writePref(this, Prefs::enterpriseStoragePolicy, policy)) {
+        if (!writeEnterprise(this, found.base, policy)) {
             finish({false, QStringLiteral("Couldn't save the server's address.")});
             return;
         }
@@ -245,8 +274,7 @@ void EnterprisePane::finish(const Status& status)
 
 void EnterprisePane::disconnectServer()
 {
-    if (!writePref(this, Prefs::enterpriseServer, QString()) ||
-        !writePref(this, Prefs::enterpriseStoragePolicy, QStringLiteral("any"))) {
+    if (!writeEnterprise(this, QString(), QStringLiteral("any"))) {
         return;
     }
     status_.reset();
@@ -267,9 +295,9 @@ void EnterprisePane::refresh()
     if (shown) {
         static_cast<EnterpriseStatusGlyph*>(statusIcon_)->setState(shown->ok);
         statusText_->setText(shown->message);
-        QPalette palette = statusText_->palette();
-        palette.setColor(QPalette::WindowText, shown->ok ? VColor::success() : CaptionsAITab::orangeDot());
-        statusText_->setPalette(palette);
+        // The label's colour comes from its style sheet, which a palette would not override.
+        const QColor color = shown->ok ? VColor::success() : CaptionsAITab::orangeDot();
+        statusText_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
     }
     policy_->setText(QStringLiteral("Storage policy: ") + Prefs::value(Prefs::enterpriseStoragePolicy));
 }

@@ -4,6 +4,7 @@
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Settings/SettingsToggles.h"
+#include "Services/Recording/CaptureFilters.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
@@ -35,6 +36,11 @@ ExcludedWindowsModel::ExcludedWindowsModel() : excluded_(parse(Prefs::value(Pref
 
 QString ExcludedWindowsModel::key(const QString& title)
 {
+    return CaptureFilters::titleItem(title);
+}
+
+QString ExcludedWindowsModel::legacyKey(const QString& title)
+{
     QString key = title.trimmed();
     key.replace(QLatin1Char(','), QLatin1Char(' '));
     return trimHorizontal(key);
@@ -43,8 +49,8 @@ QString ExcludedWindowsModel::key(const QString& title)
 QSet<QString> ExcludedWindowsModel::parse(const QString& stored)
 {
     QSet<QString> keys;
-    for (const QString& piece : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        keys.insert(piece);
+    for (const CaptureFilters::ExclusionItem& item : CaptureFilters::exclusionItems(stored)) {
+        keys.insert(item.isTitle ? key(item.text) : item.text);
     }
     return keys;
 }
@@ -66,10 +72,11 @@ void ExcludedWindowsModel::refresh(const std::vector<OpenWindow>& windows)
             continue;
         }
         const QString windowKey = key(window.title);
-        if (windowKey.isEmpty() || seen.contains(windowKey)) {
+        if (seen.contains(windowKey)) {
             continue;
         }
         seen.insert(windowKey);
+        seen.insert(legacyKey(window.title));
         rows.push_back({windowKey, title, window.app == title ? QString() : window.app});
     }
     QStringList missing;
@@ -80,7 +87,8 @@ void ExcludedWindowsModel::refresh(const std::vector<OpenWindow>& windows)
     }
     std::ranges::sort(missing);
     for (const QString& stored : missing) {
-        rows.push_back({stored, stored, QStringLiteral("Not open")});
+        const std::vector<CaptureFilters::ExclusionItem> items = CaptureFilters::exclusionItems(stored);
+        rows.push_back({stored, items.size() == 1 ? items.front().text : stored, QStringLiteral("Not open")});
     }
     items_ = std::move(rows);
     state_ = State::ready;
@@ -92,11 +100,17 @@ void ExcludedWindowsModel::fail(const QString& why)
     state_ = State::failed;
 }
 
+bool ExcludedWindowsModel::isExcluded(const Item& item) const
+{
+    return excluded_.contains(item.key) || excluded_.contains(legacyKey(item.title));
+}
+
 bool ExcludedWindowsModel::toggle(const Item& item, QWidget* parent)
 {
     QSet<QString> next = excluded_;
-    if (next.contains(item.key)) {
+    if (isExcluded(item)) {
         next.remove(item.key);
+        next.remove(legacyKey(item.title));
     } else {
         next.insert(item.key);
     }
@@ -176,11 +190,11 @@ void ExcludedWindowsList::rebuildBody()
         }
         for (const ExcludedWindowsModel::Item& item : model_.items()) {
             const QString text = item.app.isEmpty() ? item.title : item.title + QLatin1Char('\n') + item.app;
-            auto* box = new VCheckbox(text, model_.excluded().contains(item.key), 8);
+            auto* box = new VCheckbox(text, model_.isExcluded(item), 8);
             box->setContentsMargins(0, 6, 0, 6);
             connect(box, &VCheckbox::toggled, this, [this, item, box] {
                 if (!model_.toggle(item, this)) {
-                    box->setOn(model_.excluded().contains(item.key));
+                    box->setOn(model_.isExcluded(item));
                 }
             });
             rows->addWidget(box);

@@ -13,7 +13,8 @@ class QVBoxLayout;
 namespace vorlen {
 
 // The windows offered for leaving out of recordings and the stored choice ("recording.excludedWindows": the keys,
-// sorted and joined with commas). A window is known by its title, so a choice outlives the window.
+// sorted and joined with commas). A window is known by its title, so a choice outlives the window. Keys written
+// before titles were quoted (commas made spaces) still count for the windows they were made from.
 // Thread: main thread only.
 class ExcludedWindowsModel {
 public:
@@ -28,9 +29,11 @@ public:
     // Reads the stored keys.
     ExcludedWindowsModel();
 
-    // The title trimmed, each comma made a space, trimmed of spaces and tabs again.
+    // The exclusion list item of the title as it is, quoted (commas and digits included).
     static QString key(const QString& title);
-    // The stored text's non-empty pieces, and the stored text of a set.
+    // The key stored for `title` before titles were quoted: trimmed, each comma made a space, trimmed again.
+    static QString legacyKey(const QString& title);
+    // The stored text's items (titles in their quoted form), and the stored text of a set.
     static QSet<QString> parse(const QString& stored);
     static QString format(const QSet<QString>& keys);
 
@@ -38,7 +41,10 @@ public:
     // skipped; stored keys of windows not open follow as "Not open" rows.
     void refresh(const std::vector<OpenWindow>& windows);
     void fail(const QString& why);
-    // Flips the item's key and stores the whole set; false (and nothing changed) when it cannot be stored.
+    // Whether the item's window is left out: its key, or its title's old key, is stored.
+    bool isExcluded(const Item& item) const;
+    // Flips the item (off removes an old key too) and stores the whole set; false (and nothing changed) when it
+    // cannot be stored.
     [[nodiscard]] bool toggle(const Item& item, QWidget* parent);
 
     const std::vector<Item>& items() const { return items_; }

@@ -417,7 +417,15 @@ void KeyboardPane::loadPresetFrom(const QString& path)
                                 QStringLiteral("%1 can't be read: %2").arg(path, file.errorString()));
         return;
     }
-    const QByteArray data = file.readAll();
+    // A preset names each command once; a file far larger is not one, and is not read into memory whole.
+    constexpr qint64 kPresetFileLimit = 1024 * 1024;
+    const QByteArray data = file.read(kPresetFileLimit + 1);
+    if (data.size() > kPresetFileLimit) {
+        SettingsAlerts::warning(
+            this, QStringLiteral("The preset file is too large"),
+            QStringLiteral("%1 is larger than 1 MB; a shortcut preset file is a few kilobytes.").arg(path));
+        return;
+    }
     if (Result<void> imported = ShortcutStore::importJSON(data); !imported) {
         if (imported.error().code == Error::Code::decoding) {
             SettingsAlerts::warning(this, QStringLiteral("Not a Vorlen shortcut file"),

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -331,10 +329,10 @@ TEST_F(ExportSheetStateTest, OpeningMeasuresAtOnceAndChangesWaitTheDelay)
     EXPECT_EQ(state->measurementsStarted(), 1);
 }
 
-TEST_F(ExportSheetStateTest, ALaterOpeningShowsSizesMeasuredForTheSameProjectAtOnce)
+// Settings measured earlier in the same sheet show their size at once when chosen again; a new source, or a new
+// opening, measures afresh: nothing of the project stays once the sheet has gone.
+TEST_F(ExportSheetStateTest, SizesMeasuredInASheetComeBackAtOnceAndGoWithIt)
 {
-    ExportSheetState::forgetMeasuredSizesForTesting();
-    // One project throughout: a project made anew has ids of its own.
     const Project project = sheetStateProject();
     int measured = 0;
     const auto open = [&](Project project) {
@@ -345,7 +343,7 @@ TEST_F(ExportSheetStateTest, ALaterOpeningShowsSizesMeasuredForTheSameProjectAtO
                 ++measured;
                 return std::optional<double>(5'000'000 + measured);
             },
-            40, true);
+            40);
         return state;
     };
     const auto settle = [] {
@@ -357,36 +355,34 @@ TEST_F(ExportSheetStateTest, ALaterOpeningShowsSizesMeasuredForTheSameProjectAtO
     {
         const auto first = open(project);
         ASSERT_TRUE(sheetStateWaitFor([&] { return first->measuredBytes().has_value(); }));
+        const ExportQuality initial = first->options().quality;
         first->setQuality(ExportQuality::web);
-        ASSERT_TRUE(sheetStateWaitFor([&] { return first->measuredBytes().has_value(); }));
+        ASSERT_TRUE(sheetStateWaitFor([&] { return first->measuredBytes() == std::optional<double>(5'000'002); }));
         ASSERT_EQ(measured, 2);
+
+        // Back to the first quality: its size at once, without a measurement.
+        first->setQuality(initial);
+        EXPECT_EQ(first->measuredBytes(), std::optional<double>(5'000'001));
+        settle();
+        EXPECT_EQ(measured, 2);
+
+        // A new source (an edit made while the sheet is open, here one that keeps the length) drops what was
+        // measured for the old one.
+        Project edited = project;
+        edited.zooms.push_back(ZoomSegment(1, 2, 2, FollowCursorFocus{}));
+        ASSERT_EQ(edited.duration(), project.duration());
+        first->setSource(sheetStateSource(edited));
+        first->setQuality(ExportQuality::web);
+        EXPECT_FALSE(first->measuredBytes().has_value());
+        ASSERT_TRUE(sheetStateWaitFor([&] { return first->measuredBytes().has_value(); }));
+        EXPECT_EQ(measured, 3);
     }
 
-    // Both settings come back without a measurement: on opening, and when the quality is chosen again.
+    // A later opening of the same project measures again.
     const auto second = open(project);
-    EXPECT_EQ(second->measuredBytes(), std::optional<double>(5'000'001));
-    EXPECT_TRUE(second->summary().startsWith(QStringLiteral("\u2248 "))) << second->summary().toStdString();
-    second->setQuality(ExportQuality::web);
-    EXPECT_EQ(second->measuredBytes(), std::optional<double>(5'000'002));
-    settle();
-    EXPECT_EQ(measured, 2);
-    EXPECT_EQ(second->measurementsStarted(), 0);
-
-    // An edited project, or a preference that changes the picture, is measured afresh.
-    Project edited = project;
-    edited.clips.front().speed = 2;
-    edited.clips.push_back(Clip(0, 30, RecordingSource{}));
-    const auto third = open(edited);
-    EXPECT_FALSE(third->measuredBytes().has_value());
-    ASSERT_TRUE(sheetStateWaitFor([&] { return third->measuredBytes().has_value(); }));
-    EXPECT_EQ(measured, 3);
-
-    ASSERT_TRUE(Prefs::set(Prefs::exportBrandWatermark, !Prefs::value(Prefs::exportBrandWatermark)));
-    const auto fourth = open(project);
-    EXPECT_FALSE(fourth->measuredBytes().has_value());
-    ASSERT_TRUE(sheetStateWaitFor([&] { return fourth->measuredBytes().has_value(); }));
+    EXPECT_FALSE(second->measuredBytes().has_value());
+    ASSERT_TRUE(sheetStateWaitFor([&] { return second->measuredBytes().has_value(); }));
     EXPECT_EQ(measured, 4);
-    ExportSheetState::forgetMeasuredSizesForTesting();
 }
 
 TEST_F(ExportSheetStateTest, ProResAndAFixedBitrateNeverSayUpTo)
@@ -661,26 +657,6 @@ TEST_F(ExportSheetStateTest, OutputNamesAreSanitisedWithFallbacks)
     EXPECT_EQ(state->handOffFolderName(), QStringLiteral("a-b-c (NLE)"));
     state->setFileName(QStringLiteral("   "));
     EXPECT_EQ(state->outputFileName(), QStringLiteral("Untitled.mp4"));
-}
-
-TEST_F(ExportSheetStateTest, ThePrivateExportFolderIsOursAndClosedToOthers)
-{
-    QTemporaryDir runtime;
-    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    const Result<QString> folder = ExportSheetState::privateExportFolder();
-    ASSERT_TRUE(folder.has_value()) << folder.error().message.toStdString();
-    EXPECT_EQ(*folder, QDir(runtime.path()).filePath(QStringLiteral("vorlen/exports")));
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(*folder).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700U);
-
-    // A link put in its place is refused, not followed.
-    QTemporaryDir other;
-    ASSERT_TRUE(QDir(*folder).removeRecursively());
-    ASSERT_TRUE(QFile::link(other.path(), *folder));
-    EXPECT_FALSE(ExportSheetState::privateExportFolder().has_value());
-    qputenv("XDG_RUNTIME_DIR", previous);
 }
 
 // ---- runs with the real exporter

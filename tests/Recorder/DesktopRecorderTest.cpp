@@ -1,12 +1,19 @@
 #include "Recorder/DesktopRecorder.h"
+#include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeButton.h"
+#include "Recorder/ChromeGeometry.h"
+#include "Recorder/RecordingPillPanel.h"
 #include "Recorder/RecordingToolbarController.h"
 #include "Recorder/RecordingToolbarView.h"
 #include "Recorder/TeleprompterController.h"
 #include "Recorder/TeleprompterPanel.h"
+#include "Services/Recorder/PillModel.h"
+#include "Services/Recorder/ToolbarRules.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +67,37 @@ TEST(DesktopRecorderTest, TeleprompterTogglesAndTheToolbarSaysItIsRecorded)
     EXPECT_TRUE(recorder.teleprompter().isShown());
     recorder.controller().perform(GlobalCommand::toggleTeleprompter);
     EXPECT_FALSE(recorder.teleprompter().isShown());
+}
+
+// "Keep recording overlays outside the capture area" decides where an area take's pill goes: over the area at the
+// top centre when off, clear of it when on.
+TEST(DesktopRecorderTest, ThePillKeepsClearOfTheAreaOnlyWhenTheSettingSaysSo)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PrefsStore::standard().setFilePathForTesting(folder.filePath(QStringLiteral("preferences.json")));
+    DesktopRecorder recorder(
+        DesktopRecorderHooks{},
+        DesktopRecorderAddresses{QStringLiteral(":nowhere"), QStringLiteral("unix:") + folder.filePath("none")});
+    const QRect geometry = QGuiApplication::primaryScreen()->geometry();
+    const DisplayInfo screen{1, QStringLiteral("Screen"), QRectF(geometry), QRectF(geometry), 1};
+    // An area along the top of the screen (y upward), under where the pill sits by default.
+    const QRectF area(geometry.x() + 40, geometry.y() + geometry.height() * 0.5, geometry.width() - 80,
+                      geometry.height() * 0.5);
+    const QPointF overArea = ToolbarRules::pillOrigin(screen.visibleFrame, area, false);
+    const QPointF clearOfArea = ToolbarRules::pillOrigin(screen.visibleFrame, area, true);
+    ASSERT_NE(overArea, clearOfArea) << "the area must lie where the pill would go";
+
+    for (const bool keepOutside : {false, true}) {
+        SCOPED_TRACE(keepOutside);
+        ASSERT_TRUE(Prefs::set(Prefs::keepOverlaysOutside, keepOutside).has_value());
+        PillModel pill;
+        recorder.chromeForTesting().showPill(pill, screen, area);
+        ASSERT_NE(recorder.pillPanel(), nullptr);
+        EXPECT_EQ(recorder.pillPanel()->pos(),
+                  ChromeGeometry::panelPosition(keepOutside ? clearOfArea : overArea, ToolbarRules::kPillHeight));
+        recorder.chromeForTesting().closePill(pill);
+    }
 }
 
 } // namespace

@@ -1,13 +1,21 @@
 #include "Settings/EnterprisePane.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Settings/SettingsFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <utility>
 
 namespace vorlen::test {
 namespace {
@@ -90,6 +98,26 @@ protected:
             }
         }
         return QString();
+    }
+    // Pixels of the status text as drawn, counted by how much greener or redder than grey they are: a failure is
+    // written in orange, a connection in green.
+    static std::pair<int, int> statusGreenAndOrange(EnterprisePane& pane)
+    {
+        std::pair<int, int> counts{0, 0};
+        for (QLabel* candidate : pane.findChildren<QLabel*>()) {
+            if (candidate->accessibleDescription() != QStringLiteral("Connection status")) {
+                continue;
+            }
+            const QImage drawn = candidate->grab().toImage();
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    counts.first += pixel.green() - pixel.red() > 60 ? 1 : 0;
+                    counts.second += pixel.red() - pixel.green() > 40 && pixel.red() - pixel.blue() > 60 ? 1 : 0;
+                }
+            }
+        }
+        return counts;
     }
     // Types the address and presses Return, then waits for the check to end.
     static void connectTo(EnterprisePane& pane, const QString& address)
@@ -185,6 +213,9 @@ TEST_F(EnterprisePaneTest, ShowsWhyACheckFailedAndStoresNothing)
         {200, "[1, 2]", QStringLiteral("/.well-known/vorlen.json isn't a JSON object.")},
         {500, "{}", QStringLiteral("The server answered HTTP 500 for /.well-known/vorlen.json.")},
         {200, "{not json", QStringLiteral("Couldn't reach the server: ")},
+        // Valid JSON, but far more than any description: not read.
+        {200, QByteArray(200 * 1024, ' ') + "{}",
+         QStringLiteral("The server's answer for /.well-known/vorlen.json is larger than 64 KB")},
     };
     EnterprisePane& pane = this->pane();
     for (const Case& item : cases) {
@@ -194,6 +225,9 @@ TEST_F(EnterprisePaneTest, ShowsWhyACheckFailedAndStoresNothing)
         connectTo(pane, server.base());
         EXPECT_TRUE(label(pane, QStringLiteral("Connection status")).startsWith(item.shown));
         EXPECT_EQ(Prefs::value(Prefs::enterpriseServer), QString());
+        const auto [green, orange] = statusGreenAndOrange(pane);
+        EXPECT_EQ(green, 0) << "a failure is not written in the colour of success";
+        EXPECT_GT(orange, 0);
     }
     // Numbers where texts belong fall back to the host and the open policy.
     server.status = 200;
@@ -201,6 +235,8 @@ TEST_F(EnterprisePaneTest, ShowsWhyACheckFailedAndStoresNothing)
     connectTo(pane, server.base());
     EXPECT_EQ(label(pane, QStringLiteral("Connection status")), QStringLiteral("Connected to 127.0.0.1."));
     EXPECT_EQ(label(pane, QStringLiteral("Storage policy")), QStringLiteral("Storage policy: any"));
+    EXPECT_GT(statusGreenAndOrange(pane).first, 0);
+    EXPECT_EQ(statusGreenAndOrange(pane).second, 0);
 
     // A refused address makes no request; a field of spaces cannot be sent.
     const qsizetype asked = server.requests.size();
@@ -210,6 +246,36 @@ TEST_F(EnterprisePaneTest, ShowsWhyACheckFailedAndStoresNothing)
     EXPECT_EQ(server.requests.size(), asked);
     field(pane).setText(QStringLiteral("   "));
     EXPECT_FALSE(button(pane, QStringLiteral("Validate & Connect"))->isEnabled());
+}
+
+// The address and the policy are one setting: after the write that stores them the preferences file breaks (a
+// folder takes its place), and the pane still reports the connection it stored, with both values in the file.
+TEST_F(EnterprisePaneTest, TheServerAndItsPolicyAreStoredInOneWrite)
+{
+    EnterpriseDiscoveryServer server;
+    server.body = R"({"name": "Acme Publishing", "storagePolicy": "managed-only"})";
+    EnterprisePane& pane = this->pane();
+    const QString path = PrefsStore::standard().filePath();
+    QByteArray firstWrite;
+    const QMetaObject::Connection watch = QObject::connect(&PrefsStore::standard(), &PrefsStore::changed, [&] {
+        if (!firstWrite.isEmpty()) {
+            return;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        firstWrite = file.readAll();
+        file.close();
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+    });
+    connectTo(pane, server.base());
+    QObject::disconnect(watch);
+    ASSERT_TRUE(QDir(path).removeRecursively());
+
+    const QJsonObject stored = QJsonDocument::fromJson(firstWrite).object();
+    EXPECT_EQ(stored.value(Prefs::enterpriseServer.key).toString(), server.base());
+    EXPECT_EQ(stored.value(Prefs::enterpriseStoragePolicy.key).toString(), QStringLiteral("managed-only"));
+    EXPECT_EQ(label(pane, QStringLiteral("Connection status")), QStringLiteral("Connected to Acme Publishing."));
 }
 
 } // namespace

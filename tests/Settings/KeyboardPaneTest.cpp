@@ -189,7 +189,7 @@ TEST_F(KeyboardPaneTest, ThePresetPopUpAppliesAtOnceAndResetRestoresIt)
 
 struct PresetFileCase {
     const char* name;
-    const char* contents;
+    QByteArray contents;
     const char* expectedAlert; // empty: loaded
 };
 
@@ -218,7 +218,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, KeyboardPresetFileTest,
                          testing::Values(PresetFileCase{"objectOfTexts", R"({"undo": "shift+cmd+u"})", ""},
                                          PresetFileCase{"array", R"(["undo"])", "Not a Vorlen shortcut file"},
                                          PresetFileCase{"numberValue", R"({"undo": 3})", "Not a Vorlen shortcut file"},
-                                         PresetFileCase{"notJSON", "undo=cmd+z", "Not a Vorlen shortcut file"}),
+                                         PresetFileCase{"notJSON", "undo=cmd+z", "Not a Vorlen shortcut file"},
+                                         // Valid, but far larger than any preset: not read.
+                                         PresetFileCase{"tooLarge",
+                                                        QByteArray(R"({"undo": "shift+cmd+u"})") +
+                                                            QByteArray(2 * 1024 * 1024, ' '),
+                                                        "The preset file is too large"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(KeyboardPaneTest, SavingWritesEveryCommandAndLoadingItBackRestoresThem)

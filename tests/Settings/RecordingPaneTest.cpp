@@ -3,6 +3,8 @@
 #include "Design/Settings/SettingsRows.h"
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/VPopup.h"
+#include "Services/Recording/CaptureFilters.h"
+#include "Services/Recording/CaptureSettings.h"
 #include "Settings/ExcludedWindowsList.h"
 #include "Settings/SettingsFixture.h"
 
@@ -108,22 +110,32 @@ struct WindowKeyCase {
 
 class ExcludedWindowKeyTest : public testing::TestWithParam<WindowKeyCase> {};
 
-TEST_P(ExcludedWindowKeyTest, CommasBecomeSpacesAndEndsAreTrimmed)
+// A key is the title as it is, quoted, and reads back as that title alone.
+TEST_P(ExcludedWindowKeyTest, IsTheTitleQuotedAndReadsBackAsIt)
 {
-    EXPECT_EQ(ExcludedWindowsModel::key(QString::fromUtf8(GetParam().title)), QString::fromUtf8(GetParam().key));
+    const QString title = QString::fromUtf8(GetParam().title);
+    const QString key = ExcludedWindowsModel::key(title);
+    EXPECT_EQ(key, QString::fromUtf8(GetParam().key));
+    const std::vector<CaptureFilters::ExclusionItem> items =
+        CaptureFilters::exclusionItems(ExcludedWindowsModel::format({key, QStringLiteral("Other")}));
+    EXPECT_EQ(items, (std::vector<CaptureFilters::ExclusionItem>{{title, true}, {QStringLiteral("Other"), false}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExcludedWindowKeyTest,
-                         testing::Values(WindowKeyCase{"comma", "Budget, Q3", "Budget  Q3"},
-                                         WindowKeyCase{"trailingComma", " Notes,\n", "Notes"},
-                                         WindowKeyCase{"plain", "Notes", "Notes"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExcludedWindowKeyTest,
+    testing::Values(WindowKeyCase{"comma", "Budget, Q3", "\"Budget, Q3\""}, WindowKeyCase{"digits", "2024", "\"2024\""},
+                    WindowKeyCase{"quotesAndBackslash", "say \"hi\" C:\\", "\"say \\\"hi\\\" C:\\\\\""},
+                    WindowKeyCase{"plain", "Notes", "\"Notes\""}),
+    [](const auto& row) { return std::string(row.param.name); });
 
+// Keys stored before titles were quoted ("Budget  Q3" for "Budget, Q3") still tick their window; unticking removes
+// them, ticking again stores the quoted title.
 TEST_F(SettingsFixture, ExcludedWindowsListOpenWindowsAndKeepsClosedChoices)
 {
-    ASSERT_TRUE(Prefs::set(Prefs::excludedWindows, QStringLiteral("Gone,,Budget  Q3,")).has_value());
+    ASSERT_TRUE(Prefs::set(Prefs::excludedWindows, QStringLiteral("Gone,,Budget  Q3,\"Old, closed\"")).has_value());
     ExcludedWindowsModel model;
-    EXPECT_EQ(model.excluded(), (QSet<QString>{QStringLiteral("Gone"), QStringLiteral("Budget  Q3")}));
+    EXPECT_EQ(model.excluded(),
+              (QSet<QString>{QStringLiteral("Gone"), QStringLiteral("Budget  Q3"), QStringLiteral("\"Old, closed\"")}));
     model.refresh({{QStringLiteral("Budget, Q3"), QStringLiteral("Sheets"), false, 800, 600},
                    {QStringLiteral("Budget, Q3"), QStringLiteral("Other"), false, 800, 600},
                    {QStringLiteral("Narrow"), QStringLiteral("Tool"), false, 40, 300},
@@ -131,16 +143,64 @@ TEST_F(SettingsFixture, ExcludedWindowsListOpenWindowsAndKeepsClosedChoices)
                    {QStringLiteral("Terminal"), QStringLiteral("Terminal"), false, 800, 600},
                    {QStringLiteral("  "), QStringLiteral("Blank"), false, 800, 600}});
     const std::vector<ExcludedWindowsModel::Item> expected{
-        {QStringLiteral("Budget  Q3"), QStringLiteral("Budget, Q3"), QStringLiteral("Sheets")},
-        {QStringLiteral("Terminal"), QStringLiteral("Terminal"), QString()},
+        {QStringLiteral("\"Budget, Q3\""), QStringLiteral("Budget, Q3"), QStringLiteral("Sheets")},
+        {QStringLiteral("\"Terminal\""), QStringLiteral("Terminal"), QString()},
+        {QStringLiteral("\"Old, closed\""), QStringLiteral("Old, closed"), QStringLiteral("Not open")},
         {QStringLiteral("Gone"), QStringLiteral("Gone"), QStringLiteral("Not open")}};
     EXPECT_EQ(model.items(), expected);
+    EXPECT_TRUE(model.isExcluded(model.items()[0]));
+    EXPECT_FALSE(model.isExcluded(model.items()[1]));
 
     ASSERT_TRUE(model.toggle(model.items()[1], nullptr));
     EXPECT_EQ(storedInFile(QStringLiteral("recording.excludedWindows"))->stringValue(),
-              QStringLiteral("Budget  Q3,Gone,Terminal"));
-    ASSERT_TRUE(model.toggle(model.items()[2], nullptr));
-    EXPECT_EQ(Prefs::value(Prefs::excludedWindows), QStringLiteral("Budget  Q3,Terminal"));
+              QStringLiteral("\"Old, closed\",\"Terminal\",Budget  Q3,Gone"));
+    ASSERT_TRUE(model.toggle(model.items()[3], nullptr));
+    ASSERT_TRUE(model.toggle(model.items()[0], nullptr));
+    EXPECT_EQ(Prefs::value(Prefs::excludedWindows), QStringLiteral("\"Old, closed\",\"Terminal\""));
+    ASSERT_TRUE(model.toggle(model.items()[0], nullptr));
+    EXPECT_EQ(Prefs::value(Prefs::excludedWindows), QStringLiteral("\"Budget, Q3\",\"Old, closed\",\"Terminal\""));
+}
+
+// Ticked in the pane, a window titled with a comma and one titled with digits are both left out of the next
+// display recording, which reads the stored list as a take does.
+TEST_F(RecordingPaneTest, TickedWindowsWithCommasOrDigitsInTheirTitlesAreLeftOutOfRecordings)
+{
+    SettingsHooks hooks;
+    hooks.listWindows = [](QString*) -> std::optional<std::vector<OpenWindow>> {
+        return std::vector<OpenWindow>{{QStringLiteral("Budget, Q3"), QStringLiteral("Sheets"), false, 800, 600},
+                                       {QStringLiteral("2024"), QStringLiteral("Calendar"), false, 800, 600},
+                                       {QStringLiteral("Notes"), QStringLiteral("Notes"), false, 800, 600}};
+    };
+    pane(std::move(hooks));
+    settle();
+    for (const char* title : {"Budget, Q3", "2024"}) {
+        VCheckbox* found = nullptr;
+        for (VCheckbox* box : controller().window()->findChildren<VCheckbox*>()) {
+            if (box->isVisible() && box->accessibleControlName().startsWith(QString::fromUtf8(title))) {
+                found = box;
+            }
+        }
+        ASSERT_NE(found, nullptr) << title;
+        QTest::mouseClick(found, Qt::LeftButton, Qt::NoModifier, QPoint(8, found->height() / 2));
+        EXPECT_TRUE(found->isOn()) << title;
+    }
+
+    ShareableContent content;
+    content.displays = {
+        DisplayInfo{1, QStringLiteral("HDMI-1"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), 1}};
+    content.applications = {{300, QStringLiteral("app.sheets"), QStringLiteral("Sheets")}};
+    for (const auto& [id, title] : std::vector<std::pair<std::uint32_t, const char*>>{
+             {7, "Budget, Q3"}, {2024, "Notes"}, {8, "2024"}, {9, "Budget  Q3"}}) {
+        WindowEntry window;
+        window.id = id;
+        window.ownerPID = 300;
+        window.title = QString::fromUtf8(title);
+        window.bounds = QRectF(100, 100, 800, 600);
+        content.windows.push_back(window);
+    }
+    const ContentFilter filter = CaptureFilters::displayFilter(content.displays[0], content, false, true,
+                                                               CaptureSettings::read().exclusions, 4242, {});
+    EXPECT_EQ(filter.excludedWindows, (std::vector<std::uint32_t>{8, 7}));
 }
 
 TEST_F(RecordingPaneTest, TheExcludedWindowsSectionSaysWhenWindowsCannotBeListed)

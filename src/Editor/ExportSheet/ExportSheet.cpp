@@ -9,6 +9,7 @@
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Export/Cloud/S3Client.h"
+#include "Export/PrivateExports.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Render/RenderContext.h"
 #include "Services/Shield/SecretScanTypes.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace vorlen {
 namespace {
@@ -255,7 +258,15 @@ ExportSheet::ExportSheet(EditorModel& model, QWidget* parent) : QDialog(parent),
     resize(kSheetWidth, std::clamp(room, 360, 640));
 }
 
-ExportSheet::~ExportSheet() = default;
+ExportSheet::~ExportSheet()
+{
+    // An uploaded file stays for the finished sheet's buttons; once the sheet has gone the link is what remains
+    // (unless the file was copied, which keeps it until something else is).
+    if (state_ && state_->destination() == QStringLiteral("s3") && state_->shareLink() && state_->result() &&
+        !resultOnClipboard_) {
+        PrivateExports::release(*state_->result());
+    }
+}
 
 QSize ExportSheet::sizeHint() const
 {
@@ -1149,7 +1160,7 @@ void ExportSheet::exportClicked()
         }
         output = *chosen;
     } else {
-        const Result<QString> folder = ExportSheetState::privateExportFolder();
+        const Result<QString> folder = PrivateExports::folder();
         if (!folder) {
             if (dialogs) {
                 dialogs->alert(QStringLiteral("Couldn't export"), folder.error().message);
@@ -1204,7 +1215,20 @@ void ExportSheet::copyFileToClipboard(const QString& path)
     data->setUrls({url});
     // File managers of GNOME and its relatives paste files from this form.
     data->setData(QStringLiteral("x-special/gnome-copied-files"), QByteArray("copy\n") + url.toEncoded());
-    QApplication::clipboard()->setMimeData(data);
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setMimeData(data);
+    resultOnClipboard_ = resultOnClipboard_ || path == state_->result().value_or(QString());
+    // A file exported for the clipboard is needed until something else is copied (a leftover goes at the next
+    // start); the connection outlives the sheet.
+    const QPointer<const QMimeData> ours(clipboard->mimeData());
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(clipboard, &QClipboard::dataChanged, clipboard, [clipboard, ours, path, connection] {
+        if (ours && clipboard->mimeData() == ours.data()) {
+            return;
+        }
+        QObject::disconnect(*connection);
+        PrivateExports::release(path);
+    });
 }
 
 void ExportSheet::reveal(const QString& path)

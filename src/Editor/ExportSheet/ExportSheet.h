@@ -92,6 +92,8 @@ private:
     QWidget* fileButtons_ = nullptr;
     QWidget* folderButtons_ = nullptr;
     QPushButton* shareButton_ = nullptr;
+    // The finished export was copied as a file: the clipboard decides when it goes.
+    bool resultOnClipboard_ = false;
     QWidget* shareLinkRow_ = nullptr;
     QLineEdit* shareLinkText_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMimeDatabase>
 
 #include <algorithm>
@@ -67,9 +68,24 @@ QString insertedFileName(const QString& source, const QString& mediaFolder)
     }
 }
 
-// The media item for `source`, copied into the bundle unless `reference`. Slow; any thread.
+// Refuses a picture no image reader opens: an overlay of it would only ever be left out.
+Result<void> checkInsertedPicture(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return Error::make(Error::Code::decoding,
+                           QStringLiteral("The file %1 can't be added: it isn't a picture that can be opened.")
+                               .arg(quotedForMessage(QFileInfo(path).fileName())),
+                           reader.errorString());
+    }
+    return {};
+}
+
+// The media item for `source`, copied into the bundle unless `reference`. Opens the file first, so that nothing
+// no decoder reads (or that lasts no time) reaches the media folder or the timeline. Slow; any thread.
 Result<MediaItem> storeInsertedMedia(const QString& source, const QString& bundle, bool reference,
-                                     const std::function<double(const QString&)>& measure)
+                                     const std::function<Result<double>(const QString&)>& measure)
 {
     Result<void> readable = checkCopySource(source);
     if (!readable) {
@@ -77,14 +93,32 @@ Result<MediaItem> storeInsertedMedia(const QString& source, const QString& bundl
     }
     const QFileInfo info(source);
     const MediaItem::Kind kind = insertedMediaKind(source);
+    double seconds = kInsertedPictureSeconds;
+    if (kind == MediaItem::Kind::image) {
+        Result<void> picture = checkInsertedPicture(source);
+        if (!picture) {
+            return picture.error();
+        }
+    } else {
+        const Result<double> measured = measure(source);
+        if (!measured) {
+            return measured.error();
+        }
+        if (!std::isfinite(*measured) || *measured <= 0) {
+            return Error::make(Error::Code::decoding,
+                               QStringLiteral("The file %1 can't be added: it has no length to place on the timeline.")
+                                   .arg(quotedForMessage(info.fileName())));
+        }
+        seconds = *measured;
+    }
     MediaItem item(info.completeBaseName(), info.absoluteFilePath(), kind);
     item.isReference = reference;
-    QString stored = info.absoluteFilePath();
+    item.duration = seconds;
     if (!reference) {
         const QString mediaFolder = ProjectBundle::mediaFolderPath(bundle);
         QDir().mkpath(mediaFolder);
         const QString name = insertedFileName(source, mediaFolder);
-        stored = QDir(mediaFolder).filePath(name);
+        const QString stored = QDir(mediaFolder).filePath(name);
         if (!QFileInfo::exists(stored)) {
             Result<void> copied = copyFileThroughTemporary(source, stored);
             if (!copied) {
@@ -93,14 +127,18 @@ Result<MediaItem> storeInsertedMedia(const QString& source, const QString& bundl
         }
         item.path = QStringLiteral("%1/%2").arg(QLatin1String(ProjectBundle::mediaFolder), name);
     }
-    item.duration = kind == MediaItem::Kind::image ? kInsertedPictureSeconds : measure(stored);
     return item;
 }
 
-double measuredMediaSeconds(const QString& path)
+// Only the containers a person adds as movies or sounds are opened: FFmpeg would read a long text file as a movie of
+// its characters.
+Result<double> measuredMediaSeconds(const QString& path)
 {
-    const Result<MediaInfo> info = probeMedia(path);
-    return info && std::isfinite(info->durationSeconds) && info->durationSeconds > 0 ? info->durationSeconds : 0.0;
+    const Result<MediaInfo> info = probeMedia(path, MediaFormats::imports);
+    if (!info) {
+        return info.error();
+    }
+    return info->durationSeconds;
 }
 
 } // namespace
@@ -145,7 +183,7 @@ void EditorModel::insertNextImport()
 void EditorModel::insertMedia(const QString& path, double at, std::function<void()> done)
 {
     const bool reference = Prefs::value(Prefs::newProjectMedia) == QLatin1String("reference");
-    std::function<double(const QString&)> measure = environment_.mediaDuration;
+    std::function<Result<double>(const QString&)> measure = environment_.mediaDuration;
     if (!measure) {
         measure = &measuredMediaSeconds;
     }

@@ -83,8 +83,8 @@ struct EditorEnvironment {
                                            const SecretScanOptions& options, const SecretScanner::Progress& progress,
                                            const std::atomic<bool>* cancel)>
         scanSecrets;
-    // Seconds of the movie or sound at `path`; 0 when it cannot be read.
-    std::function<double(const QString& path)> mediaDuration;
+    // Seconds of the movie or sound at `path`; fails, naming the file and why, when no decoder opens it.
+    std::function<Result<double>(const QString& path)> mediaDuration;
 
     static EditorEnvironment standard(std::shared_ptr<EditorPlayer> player, std::shared_ptr<EditorDialogs> dialogs);
 };

@@ -1,5 +1,6 @@
 #include "Editor/Timeline/TimelineToolbar.h"
 
+#include "Core/Input/ShortcutStore.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Painting.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace vorlen {
 
@@ -97,22 +99,28 @@ TimelineToolbar::TimelineToolbar(EditorModel& model, std::function<void()> fit, 
         row->addWidget(made);
         return made;
     };
-    undo_ = button(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo (Ctrl+Z)"), [this] { model_.undo(); });
-    redo_ =
-        button(QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo (Shift+Ctrl+Z)"), [this] { model_.redo(); });
+    const auto keyed = [this, &button](const QString& symbol, const QString& help, EditorCommand command, auto action) {
+        IconButton* made = button(symbol, help, action);
+        shortcutHelp_.push_back({made, help, command});
+        return made;
+    };
+    undo_ = keyed(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo"), EditorCommand::undo,
+                  [this] { model_.undo(); });
+    redo_ = keyed(QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo"), EditorCommand::redo,
+                  [this] { model_.redo(); });
     row->addWidget(toolbarDivider(this));
-    button(QStringLiteral("trash"), QStringLiteral("Delete selection (Backspace)"),
-           [this] { model_.perform(EditorCommand::deleteSelection); });
-    button(QStringLiteral("scissors"), QStringLiteral("Split at playhead (Ctrl+B)"),
-           [this] { model_.perform(EditorCommand::split); });
+    keyed(QStringLiteral("trash"), QStringLiteral("Delete selection"), EditorCommand::deleteSelection,
+          [this] { model_.perform(EditorCommand::deleteSelection); });
+    keyed(QStringLiteral("scissors"), QStringLiteral("Split at playhead"), EditorCommand::split,
+          [this] { model_.perform(EditorCommand::split); });
     row->addWidget(toolbarDivider(this));
-    select_ = button(QStringLiteral("cursorarrow"), QStringLiteral("Select tool (A)"),
-                     [this] { model_.setTool(TimelineTool::select); });
-    blade_ = button(QStringLiteral("scissors.circle"), QStringLiteral("Blade tool (B)"), [this] {
+    select_ = keyed(QStringLiteral("cursorarrow"), QStringLiteral("Select tool"), EditorCommand::arrowTool,
+                    [this] { model_.setTool(TimelineTool::select); });
+    blade_ = keyed(QStringLiteral("scissors.circle"), QStringLiteral("Blade tool"), EditorCommand::toggleBlade, [this] {
         model_.setTool(model_.tool() == TimelineTool::blade ? TimelineTool::select : TimelineTool::blade);
     });
-    button(QStringLiteral("rectangle.split.2x1"), QStringLiteral("Freeze frame (Alt+F)"),
-           [this] { model_.perform(EditorCommand::freezeFrame); });
+    keyed(QStringLiteral("rectangle.split.2x1"), QStringLiteral("Freeze frame"), EditorCommand::freezeFrame,
+          [this] { model_.perform(EditorCommand::freezeFrame); });
     row->addWidget(toolbarDivider(this));
     waveforms_ = button(QStringLiteral("waveform"), QStringLiteral("Show waveforms"),
                         [this] { model_.setShowWaveforms(!model_.showWaveforms()); });
@@ -122,8 +130,8 @@ TimelineToolbar::TimelineToolbar(EditorModel& model, std::function<void()> fit, 
     });
     filmstrips_ = button(QStringLiteral("film"), QStringLiteral("Show filmstrips"),
                          [this] { model_.setShowFilmstrip(!model_.showFilmstrip()); });
-    snapping_ = button(QStringLiteral("square.grid.3x3.fill"), QStringLiteral("Snapping (N)"),
-                       [this] { model_.perform(EditorCommand::toggleSnapping); });
+    snapping_ = keyed(QStringLiteral("square.grid.3x3.fill"), QStringLiteral("Snapping"), EditorCommand::toggleSnapping,
+                      [this] { model_.perform(EditorCommand::toggleSnapping); });
     grouped_ = button(QStringLiteral("link"),
                       QStringLiteral("Grouped editing — zooms, text, scenes and markers move with the clips you trim "
                                      "or delete"),
@@ -134,8 +142,8 @@ TimelineToolbar::TimelineToolbar(EditorModel& model, std::function<void()> fit, 
     row->addWidget(inOut_);
     button(QStringLiteral("rectangle.split.3x1"), QStringLiteral("Layout"),
            [this] { model_.applyLayout(model_.layoutPreset() == 2 ? 1 : 2); });
-    button(QStringLiteral("arrow.left.and.right.square"), QStringLiteral("Fit timeline (Shift+Z)"),
-           [fit = std::move(fit)] { fit(); });
+    keyed(QStringLiteral("arrow.left.and.right.square"), QStringLiteral("Fit timeline"), EditorCommand::fitToView,
+          [fit = std::move(fit)] { fit(); });
 
     auto* group = new ZoomGroup(this);
     group->setFixedHeight(28);
@@ -144,7 +152,8 @@ TimelineToolbar::TimelineToolbar(EditorModel& model, std::function<void()> fit, 
     zoomRow->setContentsMargins(8, 0, 8, 0);
     zoomRow->setSpacing(6);
     auto* zoomOut =
-        new IconButton(QStringLiteral("minus.magnifyingglass"), 20, QStringLiteral("Zoom timeline out (−)"), group);
+        new IconButton(QStringLiteral("minus.magnifyingglass"), 20, QStringLiteral("Zoom timeline out"), group);
+    shortcutHelp_.push_back({zoomOut, zoomOut->toolTip(), EditorCommand::zoomTimelineOut});
     connect(zoomOut, &IconButton::clicked, this, [zoomStep] { zoomStep(2.0 / 3.0); });
     zoomRow->addWidget(zoomOut);
     zoom_ = new ThinSlider(std::log2(model_.pixelsPerSecond()), 0, std::log2(TimelineScale::kMaxPixelsPerSecond),
@@ -160,7 +169,8 @@ TimelineToolbar::TimelineToolbar(EditorModel& model, std::function<void()> fit, 
     scale_->setObjectName(QStringLiteral("timelineScale"));
     zoomRow->addWidget(scale_);
     auto* zoomIn =
-        new IconButton(QStringLiteral("plus.magnifyingglass"), 20, QStringLiteral("Zoom timeline in (=)"), group);
+        new IconButton(QStringLiteral("plus.magnifyingglass"), 20, QStringLiteral("Zoom timeline in"), group);
+    shortcutHelp_.push_back({zoomIn, zoomIn->toolTip(), EditorCommand::zoomTimelineIn});
     connect(zoomIn, &IconButton::clicked, this, [zoomStep] { zoomStep(1.5); });
     zoomRow->addWidget(zoomIn);
     row->addWidget(group);
@@ -170,7 +180,17 @@ TimelineToolbar::TimelineToolbar(EditorModel& model, std::function<void()> fit, 
             refresh();
         }
     });
+    connect(&ShortcutStore::notifier(), &ShortcutNotifier::didChange, this, &TimelineToolbar::refreshShortcutHelp);
+    refreshShortcutHelp();
     refresh();
+}
+
+void TimelineToolbar::refreshShortcutHelp()
+{
+    for (const ShortcutHelp& help : shortcutHelp_) {
+        const std::optional<KeyCombo> combo = ShortcutStore::combo(help.command);
+        help.button->setToolTip(combo ? QStringLiteral("%1 (%2)").arg(help.text, combo->display()) : help.text);
+    }
 }
 
 QString TimelineToolbar::inOutText(const EditorModel& model)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Core/Input/EditorCommand.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 
@@ -29,8 +32,18 @@ public:
 
 private:
     void refresh();
+    // The buttons' help with the key the user has bound to each command now ("Undo (Ctrl+Z)"), or none.
+    void refreshShortcutHelp();
+
+    // A button whose help names its command's key.
+    struct ShortcutHelp {
+        IconButton* button;
+        QString text;
+        EditorCommand command;
+    };
 
     EditorModel& model_;
+    std::vector<ShortcutHelp> shortcutHelp_;
     IconButton* undo_ = nullptr;
     IconButton* redo_ = nullptr;
     IconButton* select_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/UserPresets.h"
+#include "Design/Editor/EditorButtons.h"
 #include "Editor/Model/EditorMenuActions.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Model/EditorUndoBridge.h"
@@ -313,16 +314,38 @@ void EditorWindowController::endTextEditing()
     setFocus(Qt::OtherFocusReason);
 }
 
+bool EditorWindowController::outsidePalette(const QWidget* widget) const
+{
+    const QWidget* palette = view_->commandPalette();
+    if (palette == nullptr || widget == nullptr || widget == palette || palette->isAncestorOf(widget)) {
+        return false;
+    }
+    const QWidget* toggle = view_->topBar() != nullptr ? view_->topBar()->paletteButton() : nullptr;
+    return toggle == nullptr || (widget != toggle && !toggle->isAncestorOf(widget));
+}
+
 bool EditorWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
         if (belongsHere(watched)) {
+            // The palette blocks every other key while it is open, so Escape must reach it wherever the focus went.
+            if (model_->showCommandPalette() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                if (event->type() == QEvent::KeyPress) {
+                    model_->setShowCommandPalette(false);
+                }
+                event->accept();
+                return true;
+            }
             return filterKey(*static_cast<QKeyEvent*>(event), event->type() == QEvent::ShortcutOverride);
         }
         break;
     case QEvent::MouseButtonPress:
+        if (belongsHere(watched) && model_->showCommandPalette() && outsidePalette(static_cast<QWidget*>(watched))) {
+            // The click still goes where it was aimed.
+            model_->setShowCommandPalette(false);
+        }
         if (belongsHere(watched)) {
             QWidget* focus = QApplication::focusWidget();
             if (focus != nullptr && focus->window() == this && isEditableTextWidget(focus) &&

@@ -103,6 +103,8 @@ private:
     bool belongsHere(QObject* watched) const;
     bool shortcutsBlocked() const;
     bool filterKey(QKeyEvent& event, bool isOverride);
+    // Whether a press on `widget` lands outside the open command palette (and outside the button that toggles it).
+    bool outsidePalette(const QWidget* widget) const;
     void endTextEditing();
     struct MenuCommand {
         std::function<void(const QVariant& data)> run;

@@ -31,6 +31,8 @@ const char* formatWhitelist(MediaFormats formats)
     switch (formats) {
     case MediaFormats::recordings:
         return "mov,mp4,matroska,webm";
+    case MediaFormats::imports:
+        return "mov,mp4,matroska,webm,avi,mpegts,mp3,aac,wav,flac,ogg,aiff,caf";
     case MediaFormats::any:
         break;
     }
@@ -158,7 +160,10 @@ Result<InputFormatPtr> openMediaInput(const QString& path, MediaFormats formats)
         // FFmpeg 5.1 refuses a probed format that is not on the whitelist with EINVAL.
         if (whitelist != nullptr && result == AVERROR(EINVAL)) {
             return openError(path, Error::Code::unsupported,
-                             QStringLiteral("it is not a MOV, MP4, Matroska or WebM movie."), ffmpegErrorText(result));
+                             formats == MediaFormats::recordings
+                                 ? QStringLiteral("it is not a MOV, MP4, Matroska or WebM movie.")
+                                 : QStringLiteral("it is not a movie or sound file of a kind that can be added."),
+                             ffmpegErrorText(result));
         }
         return openError(path, Error::Code::media, QStringLiteral("it is not a movie or audio file that can be read."),
                          ffmpegErrorText(result));

@@ -64,6 +64,9 @@ struct MediaInfo {
 enum class MediaFormats {
     any,
     recordings, // MOV, MP4 (and M4A), Matroska, WebM
+    // What a person adds to a project as a movie or a sound: the above, AVI, MPEG-TS, MP3, AAC, WAV, FLAC, Ogg,
+    // AIFF and CAF. Keeps a text file from passing as a movie of its characters.
+    imports,
 };
 
 // Measures a movie or audio file. Blocks while it reads the file's headers and a few packets.

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace vorlen {
 
@@ -37,7 +39,16 @@ double topEdge(const DisplayInfo& display, const ShareableContent& content)
 void excludeUserItems(const ShareableContent& content, const QString& list, std::vector<std::int32_t>& applications,
                       std::vector<std::uint32_t>& windows)
 {
-    for (const QString& item : CaptureFilters::exclusionItems(list)) {
+    for (const CaptureFilters::ExclusionItem& entry : CaptureFilters::exclusionItems(list)) {
+        const QString& item = entry.text;
+        if (entry.isTitle) {
+            for (const WindowEntry& window : content.windows) {
+                if (window.title == item) {
+                    windows.push_back(window.id);
+                }
+            }
+            continue;
+        }
         bool isNumber = false;
         const uint number = item.toUInt(&isNumber, 10);
         if (isNumber) {
@@ -60,16 +71,73 @@ void excludeUserItems(const ShareableContent& content, const QString& list, std:
 
 } // namespace
 
-std::vector<QString> CaptureFilters::exclusionItems(const QString& list)
+namespace {
+
+// The title quoted at `open` in `list` and the index just past its closing quote; none when the quote is not closed
+// or anything but blanks follows it before the next comma.
+std::optional<std::pair<QString, qsizetype>> quotedTitle(const QString& list, qsizetype open)
 {
-    std::vector<QString> items;
-    for (const QString& entry : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString item = entry.trimmed();
-        if (!item.isEmpty()) {
-            items.push_back(item);
+    QString title;
+    qsizetype at = open + 1;
+    while (at < list.size() && list[at] != QLatin1Char('"')) {
+        if (list[at] == QLatin1Char('\\') && at + 1 < list.size()) {
+            ++at;
         }
+        title += list[at];
+        ++at;
+    }
+    if (at >= list.size()) {
+        return std::nullopt;
+    }
+    qsizetype end = at + 1;
+    while (end < list.size() && list[end].isSpace()) {
+        ++end;
+    }
+    if (end < list.size() && list[end] != QLatin1Char(',')) {
+        return std::nullopt;
+    }
+    return std::pair{title, end};
+}
+
+} // namespace
+
+std::vector<CaptureFilters::ExclusionItem> CaptureFilters::exclusionItems(const QString& list)
+{
+    std::vector<ExclusionItem> items;
+    qsizetype start = 0;
+    while (start < list.size()) {
+        qsizetype first = start;
+        while (first < list.size() && list[first].isSpace()) {
+            ++first;
+        }
+        if (first < list.size() && list[first] == QLatin1Char('"')) {
+            if (const auto quoted = quotedTitle(list, first)) {
+                if (!quoted->first.isEmpty()) {
+                    items.push_back({quoted->first, true});
+                }
+                start = quoted->second + 1;
+                continue;
+            }
+        }
+        qsizetype comma = list.indexOf(QLatin1Char(','), start);
+        if (comma < 0) {
+            comma = list.size();
+        }
+        const QString item = list.mid(start, comma - start).trimmed();
+        if (!item.isEmpty()) {
+            items.push_back({item, false});
+        }
+        start = comma + 1;
     }
     return items;
+}
+
+QString CaptureFilters::titleItem(const QString& title)
+{
+    QString escaped = title;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
 ContentFilter CaptureFilters::displayFilter(const DisplayInfo& display, const ShareableContent& content, bool hideSelf,

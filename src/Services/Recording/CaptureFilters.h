@@ -43,7 +43,7 @@ namespace CaptureFilters {
 // The preferences a display filter reads.
 struct ExclusionSettings {
     // "recording.excludedWindows": comma-separated window numbers, application IDs, window titles or application
-    // names.
+    // names (see exclusionItems).
     QString excludedWindows;
     // Leave the desktop and its icons out.
     bool hideDesktopFiles = false;
@@ -53,8 +53,22 @@ struct ExclusionSettings {
     bool operator==(const ExclusionSettings&) const = default;
 };
 
-// The items of an exclusion list: split at commas, trimmed, empty ones dropped, in order.
-std::vector<QString> exclusionItems(const QString& list);
+// One item of an exclusion list. A plain item is a window number, an application ID, a window title or an
+// application name, whichever matches first; a title item matches window titles only, exactly.
+struct ExclusionItem {
+    QString text;
+    bool isTitle = false;
+
+    bool operator==(const ExclusionItem&) const = default;
+};
+
+// The items of an exclusion list, in order: split at commas, trimmed, empty ones dropped. An item in double quotes
+// (what titleItem writes) is a title and may hold commas; anything else before the next comma is a plain item, as
+// lists written before titles were quoted have them.
+std::vector<ExclusionItem> exclusionItems(const QString& list);
+// The list item for windows titled exactly `title`: the title in double quotes, with a backslash before each quote
+// and backslash in it, so that commas and titles of digits keep their meaning.
+QString titleItem(const QString& title);
 
 // The filter of a display or area take: the display less this program (process `ownPID`: the whole application
 // with `hideSelf`, else only its chrome windows in `chromeWindows`), and with `applyExclusions` less what the

@@ -10,6 +10,7 @@
 #include "Export/Cloud/S3Client.h"
 #include "Export/Cloud/S3Config.h"
 #include "Export/Cloud/S3ServerFixture.h"
+#include "Export/PrivateExports.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 #include "Services/SampleProject.h"
@@ -25,10 +26,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -360,11 +363,14 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     ASSERT_TRUE(curl.waitForFinished(60000));
     EXPECT_EQ(curl.exitCode(), 0);
     EXPECT_EQ(QFileInfo(out_.filePath("fetched.mp4")).size(), QFileInfo(*sheet()->state().result()).size());
+    const QString uploaded = *sheet()->state().result();
     QApplication::clipboard()->clear();
     click(named<QPushButton>(QStringLiteral("Copy Link")));
     EXPECT_EQ(QApplication::clipboard()->text(), link);
     click(named<QPushButton>(QStringLiteral("Done")));
     ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+    // The file written for the upload does not stay behind in the cache once the sheet has gone.
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(uploaded); }));
 
     // A wrong secret is found before anything is exported: the form comes back with the storage's sentence, spoken
     // as it reads, no link, no file and nothing to retry.
@@ -374,7 +380,7 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
     pick(named<QComboBox>(QStringLiteral("Export to")), QStringLiteral("Upload & Share (S3)"));
     const QString wouldBe =
-        QDir(ExportSheetState::privateExportFolder().value()).filePath(sheet()->state().outputFileName());
+        QDir(PrivateExports::folder().value()).filePath(sheet()->state().outputFileName());
     QFile::remove(wouldBe);
     click(named<QPushButton>(QStringLiteral("Export & upload")));
     ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 60000));
@@ -387,6 +393,8 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     EXPECT_EQ(named<QLabel>(QStringLiteral("exportError"))->text(), *sheet()->state().error());
     expectSpoken(named<QLabel>(QStringLiteral("exportError")), QAccessible::Name, *sheet()->state().error());
     EXPECT_EQ(named<QPushButton>(QStringLiteral("Retry upload")), nullptr);
+    EXPECT_FALSE(sheet()->state().error()->contains(QStringLiteral("wrong")));
+    EXPECT_FALSE(QFileInfo::exists(uploaded)) << "the second run wrote to the same name";
     shoot(QStringLiteral("upload-failed"));
 }
 
@@ -512,6 +520,33 @@ TEST_F(ExportSheetTest, AStalledUploadFailsWithItsBytesShownRemovesWhatItLeftAnd
     const QStringList puts = server.requests().filter(QStringLiteral("PUT "));
     EXPECT_EQ(puts.size(), 3);
     EXPECT_EQ(server.requests().filter(QStringLiteral("HEAD ")).size(), 1);
+}
+
+// An export for the clipboard is written to the private folder in the cache on disk, offered as a file to paste,
+// and removed once something else is copied.
+TEST_F(ExportSheetTest, AClipboardExportLivesInTheCacheUntilSomethingElseIsCopied)
+{
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    pick(named<QComboBox>(QStringLiteral("Export to")), QStringLiteral("Clipboard"));
+    EXPECT_EQ(sheet()->state().destination(), QStringLiteral("clipboard"));
+    click(named<QPushButton>(QStringLiteral("Export to clipboard")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_FALSE(sheet()->state().error().has_value()) << sheet()->state().error()->toStdString();
+    const QString exported = sheet()->state().result().value_or(QString());
+    const Result<QString> folder = PrivateExports::folder();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(QFileInfo(exported).absolutePath(), *folder);
+    EXPECT_TRUE(folder->startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    EXPECT_TRUE(QFileInfo(exported).size() > 0);
+    ASSERT_NE(QApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(exported)});
+
+    click(named<QPushButton>(QStringLiteral("Done")));
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+    EXPECT_TRUE(QFileInfo::exists(exported)) << "still there to paste after the sheet has closed";
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(exported); }));
 }
 
 TEST_F(ExportSheetTest, WithoutStorageAnUploadRequestSavesAFileAndSaysWhy)

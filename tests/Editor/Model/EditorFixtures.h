@@ -413,7 +413,7 @@ public:
     std::optional<Waveform> waveform;
     std::atomic<int> shieldLoads{0};
     // Unset: the real measuring and no scanner.
-    std::function<double(const QString&)> mediaDuration;
+    std::function<Result<double>(const QString&)> mediaDuration;
     std::function<Result<SecretScanResult>(const Project&, const QString&, const SecretScanOptions&,
                                            const SecretScanner::Progress&, const std::atomic<bool>*)>
         scanSecrets;

@@ -1,9 +1,13 @@
+#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
+#include "Core/SourceMovies.h"
 #include "Editor/Model/EditorFixtures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,18 @@ QString insertionSource(EditorHarness& harness, const QString& name, const QByte
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return path;
+}
+
+// A small PNG file's bytes in `color`.
+QByteArray pictureBytes(const QColor& color)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
 }
 
 // Movies and sounds measure as the number in their name ("Talk 10.mp4" lasts 10 s).
@@ -121,7 +137,7 @@ TEST(EditorInsertMediaTest, APictureBecomesAnOverlayAndASoundATrack)
     EditorHarness harness(recordedProject(20));
     measureByName(harness);
     EditorModel& model = harness.open();
-    insertAndWait(harness, insertionSource(harness, QStringLiteral("Chart.png")), 18);
+    insertAndWait(harness, insertionSource(harness, QStringLiteral("Chart.png"), pictureBytes(Qt::red)), 18);
     insertAndWait(harness, insertionSource(harness, QStringLiteral("Music 30.ogg")), 3);
 
     ASSERT_EQ(model.project().overlays.size(), 1u);
@@ -151,7 +167,7 @@ TEST(EditorInsertMediaTest, AnotherFileOfTheSameNameIsNotMistakenForTheFirst)
     EditorHarness harness(recordedProject(20));
     measureByName(harness);
     EditorModel& model = harness.open();
-    const QString first = insertionSource(harness, QStringLiteral("Logo.png"), "first");
+    const QString first = insertionSource(harness, QStringLiteral("Logo.png"), pictureBytes(Qt::red));
     insertAndWait(harness, first, 1);
     // The same bytes again reuse the copy; different bytes under the name get a name of their own.
     insertAndWait(harness, first, 2);
@@ -159,7 +175,7 @@ TEST(EditorInsertMediaTest, AnotherFileOfTheSameNameIsNotMistakenForTheFirst)
     const QString other = harness.folder.filePath(QStringLiteral("other/Logo.png"));
     QFile file(other);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("second");
+    file.write(pictureBytes(Qt::blue));
     file.close();
     insertAndWait(harness, other, 3);
 
@@ -169,7 +185,7 @@ TEST(EditorInsertMediaTest, AnotherFileOfTheSameNameIsNotMistakenForTheFirst)
     EXPECT_EQ(model.project().media[2].path, QStringLiteral("media/Logo 2.png"));
     QFile copy(QDir(harness.bundle).filePath(QStringLiteral("media/Logo 2.png")));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), QByteArray("second"));
+    EXPECT_EQ(copy.readAll(), pictureBytes(Qt::blue));
 }
 
 TEST(EditorInsertMediaTest, ReferencedMediaStayWhereTheyAre)
@@ -197,6 +213,76 @@ TEST(EditorInsertMediaTest, AFileThatCannotBeReadIsNamedAndNotAdded)
     ASSERT_EQ(harness.dialogs->alerts.size(), 1u);
     EXPECT_TRUE(harness.dialogs->alerts[0].startsWith(QStringLiteral("Couldn't add the media | ")));
     EXPECT_TRUE(harness.dialogs->alerts[0].contains(QStringLiteral("Gone 5.mp4")));
+}
+
+struct RefusedMediaCase {
+    const char* name;
+    const char* fileName;
+    QByteArray bytes;
+    bool measuredByName; // the length comes from the name ("Still 0.mp4" lasts nothing), not from the decoders
+    const char* why;
+};
+
+class EditorRefusedMediaTest : public testing::TestWithParam<RefusedMediaCase> {};
+
+// What the "+" button offers goes through the decoders before it is copied: a file none of them opens, or one that
+// lasts no time, is named in the alert with the reason, and neither the project nor its media folder changes.
+TEST_P(EditorRefusedMediaTest, IsNamedWithTheReasonAndChangesNothing)
+{
+    const RefusedMediaCase& row = GetParam();
+    EditorHarness harness(recordedProject(20));
+    if (row.measuredByName) {
+        measureByName(harness);
+    }
+    EditorModel& model = harness.open();
+    model.seek(5, true);
+    harness.dialogs->files = QStringList{insertionSource(harness, QString::fromUtf8(row.fileName), row.bytes)};
+    model.importMediaToTimeline();
+    ASSERT_TRUE(editor_fixtures::waitUntil([&] { return !harness.dialogs->alerts.empty(); }));
+    harness.settle();
+
+    EXPECT_EQ(model.project(), *model.projectWhenOpened());
+    EXPECT_EQ(model.history().undoCount(), 0u);
+    EXPECT_FALSE(QFileInfo::exists(ProjectBundle::mediaFolderPath(harness.bundle)));
+    ASSERT_EQ(harness.dialogs->alerts.size(), 1u);
+    const QString alert = harness.dialogs->alerts[0];
+    EXPECT_TRUE(alert.startsWith(QStringLiteral("Couldn't add the media | "))) << alert.toStdString();
+    EXPECT_TRUE(alert.contains(QStringLiteral("“%1”").arg(QString::fromUtf8(row.fileName)))) << alert.toStdString();
+    EXPECT_TRUE(alert.contains(QString::fromUtf8(row.why))) << alert.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EditorRefusedMediaTest,
+    testing::Values(
+        RefusedMediaCase{"textFile", "notes.txt", "Shopping list\n", false, "could not be opened"},
+        RefusedMediaCase{"textNamedAsMovie", "Talk.mp4", "not really a movie", false, "could not be opened"},
+        RefusedMediaCase{"textNamedAsSound", "Theme.ogg", "not really a sound", false, "could not be opened"},
+        // Long enough for FFmpeg to take it for a movie of its characters.
+        RefusedMediaCase{"longTextFile", "Minutes.txt",
+                         QByteArray("A line of the minutes of the meeting\n").repeated(300), false,
+                         "could not be opened"},
+        RefusedMediaCase{"subtitles", "Words.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n", false,
+                         "could not be opened"},
+        RefusedMediaCase{"textNamedAsPicture", "Chart.png", "not really a picture", false,
+                         "isn't a picture that can be opened"},
+        RefusedMediaCase{"noLength", "Still 0.mp4", "media", true, "has no length"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(EditorInsertMediaTest, ARealMovieIsMeasuredByTheDecoders)
+{
+    EditorHarness harness(recordedProject(20));
+    EditorModel& model = harness.open();
+    const QString folder = harness.folder.filePath(QStringLiteral("outside"));
+    QDir().mkpath(folder);
+    fixtures::MovieSpec spec;
+    spec.video->frameCount = 15; // half a second at 30 frames a second
+    insertAndWait(harness, writeMovie(folder, QStringLiteral("Clip.mp4"), spec), 5);
+
+    ASSERT_EQ(model.project().media.size(), 1u);
+    EXPECT_NEAR(model.project().media[0].duration, 0.5, 0.05);
+    EXPECT_TRUE(harness.dialogs->alerts.empty());
+    ASSERT_EQ(model.project().placedClips().size(), 3u);
+    EXPECT_NEAR(model.duration(), 20.5, 0.05);
 }
 
 // A 30 s recording in two clips (0–8, 8–30) with a zoom at the boundary and one later, and a library of a 10 s

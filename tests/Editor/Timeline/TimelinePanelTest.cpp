@@ -1,5 +1,7 @@
 #include "Editor/Timeline/TimelinePanel.h"
 
+#include "Core/Input/ShortcutStore.h"
+#include "Design/Editor/EditorButtons.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Timeline/ItemLanes.h"
 #include "Editor/Timeline/MusicLane.h"
@@ -198,6 +200,40 @@ TEST_F(TimelinePanelTest, TheToolbarRunsTheCommandsAndShowsTheRange)
     EXPECT_NEAR(model().pixelsPerSecond(), 150, 1e-9);
     QTest::mouseClick(buttonNamed(QStringLiteral("Fit timeline (Shift+Z)")), Qt::LeftButton);
     EXPECT_NEAR(model().pixelsPerSecond(), (panel_->visibleWidth() - 60) / 20, 1e-9);
+}
+
+// The help on the toolbar's buttons names the keys the user has bound, and follows a change made while it is shown:
+// a rebound key, a removed one.
+TEST_F(TimelinePanelTest, TheToolbarsHelpNamesTheKeysAsTheUserBoundThem)
+{
+    auto* toolbar = panel_->findChild<TimelineToolbar*>();
+    ASSERT_NE(toolbar, nullptr);
+    const auto helpStartingWith = [toolbar](const QString& start) {
+        QStringList found;
+        for (IconButton* button : toolbar->findChildren<IconButton*>()) {
+            if (button->toolTip().startsWith(start)) {
+                found << button->toolTip();
+                EXPECT_EQ(button->accessibleControlName(), button->toolTip());
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(helpStartingWith(QStringLiteral("Undo")), QStringList{QStringLiteral("Undo (Ctrl+Z)")});
+    EXPECT_EQ(helpStartingWith(QStringLiteral("Split")), QStringList{QStringLiteral("Split at playhead (Ctrl+B)")});
+
+    ASSERT_TRUE(ShortcutStore::set(KeyCombo::fromStorage(QStringLiteral("cmd+u")), EditorCommand::undo).has_value());
+    ASSERT_TRUE(ShortcutStore::set(std::nullopt, EditorCommand::split).has_value());
+    ASSERT_TRUE(
+        ShortcutStore::set(KeyCombo::fromStorage(QStringLiteral("opt+b")), EditorCommand::toggleBlade).has_value());
+    EXPECT_EQ(helpStartingWith(QStringLiteral("Undo")), QStringList{QStringLiteral("Undo (Ctrl+U)")});
+    EXPECT_EQ(helpStartingWith(QStringLiteral("Split")), QStringList{QStringLiteral("Split at playhead")});
+    EXPECT_EQ(helpStartingWith(QStringLiteral("Blade")), QStringList{QStringLiteral("Blade tool (Alt+B)")});
+
+    // A toolbar made afterwards reads the same.
+    TimelinePanel other(model(), nullptr);
+    for (IconButton* button : other.findChildren<IconButton*>()) {
+        EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Undo (Ctrl+Z"))) << button->toolTip().toStdString();
+    }
 }
 
 TEST_F(TimelinePanelTest, AFileDroppedFromAFileManagerLandsWhereItFalls)

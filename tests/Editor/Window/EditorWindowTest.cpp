@@ -188,6 +188,52 @@ TEST_F(EditorWindowTest, TheCommandPaletteTakesTheKeysAndEscapeClosesIt)
     EXPECT_FALSE(model().showCommandPalette());
 }
 
+// The palette holds every editor key while it is open: a click elsewhere in the window closes it (and still lands),
+// Escape closes it wherever the focus is, and its own button closes it without opening it again.
+TEST_F(EditorWindowTest, TheCommandPaletteClosesOnAClickOutsideAndOnEscapeFromAnywhere)
+{
+    openWindow();
+    renameProject(QStringLiteral("Renamed"));
+    model().setShowCommandPalette(true);
+    QPointer<QWidget> palette = window_->view()->commandPalette();
+    ASSERT_TRUE(palette);
+    ASSERT_TRUE(waitUntil([&] { return palette->isVisible(); }));
+
+    // A click on the field keeps it open.
+    auto* field = palette->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    EXPECT_TRUE(model().showCommandPalette());
+
+    // A click low in the window, well below the palette.
+    const QPoint below(window_->view()->width() / 2, window_->view()->height() - 30);
+    QWidget* target = window_->view()->childAt(below);
+    ASSERT_NE(target, nullptr);
+    ASSERT_FALSE(palette->isAncestorOf(target));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(window_->view(), below));
+    EXPECT_FALSE(model().showCommandPalette());
+    press(Qt::Key_Space, Qt::NoModifier, QApplication::focusWidget());
+    EXPECT_EQ(plays(), 1U);
+    press(Qt::Key_Space, Qt::NoModifier, QApplication::focusWidget());
+    press(Qt::Key_Z, Qt::ControlModifier, QApplication::focusWidget());
+    EXPECT_EQ(model().project().name, model().projectWhenOpened()->name);
+
+    // Open again with the focus left outside it: Escape still closes it.
+    model().setShowCommandPalette(true);
+    ASSERT_TRUE(window_->view()->commandPalette());
+    window_->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Escape, Qt::NoModifier, QApplication::focusWidget());
+    EXPECT_FALSE(model().showCommandPalette());
+    press(Qt::Key_Space, Qt::NoModifier, QApplication::focusWidget());
+    EXPECT_EQ(plays(), 2U);
+
+    // Its button in the top bar closes it for good.
+    model().setShowCommandPalette(true);
+    BarButton* button = window_->view()->topBar()->paletteButton();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_FALSE(model().showCommandPalette());
+}
+
 // ---- Delete and the layout keys
 
 struct DeleteKeyCase {

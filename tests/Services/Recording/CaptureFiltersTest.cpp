@@ -98,15 +98,43 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         FilterCase{"statusBarAtTheTopOnly", false, true, {QString(), false, true}, {}, {1, 6}},
         FilterCase{"desktopIcons", false, true, {QString(), true, false}, {}, {1, 9}},
+        // A quoted title is a title even when it is a window number, and its commas stay.
+        FilterCase{"quotedTitlesOnly",
+                   false,
+                   true,
+                   {QStringLiteral("\"3\",\"notes.txt\",\"Chat, Text Editor\""), false, false},
+                   {},
+                   {1, 3}},
         FilterCase{"exclusionsSwitchedOff", false, false, {QStringLiteral("3,chat.app"), true, true}, {}, {1}}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(CaptureFiltersTest, SplitsTheExclusionList)
+struct ExclusionListCase {
+    const char* name;
+    const char* list;
+    std::vector<CaptureFilters::ExclusionItem> expected;
+};
+
+class ExclusionListTest : public testing::TestWithParam<ExclusionListCase> {};
+
+TEST_P(ExclusionListTest, SplitsIntoPlainItemsAndQuotedTitles)
 {
-    EXPECT_EQ(CaptureFilters::exclusionItems(QStringLiteral("3, , Text Editor ,chat.app\n,")),
-              (std::vector<QString>{"3", "Text Editor", "chat.app"}));
-    EXPECT_TRUE(CaptureFilters::exclusionItems(QStringLiteral(" , ,")).empty());
+    EXPECT_EQ(CaptureFilters::exclusionItems(QString::fromUtf8(GetParam().list)), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExclusionListTest,
+    testing::Values(
+        ExclusionListCase{
+            "plainItems", "3, , Text Editor ,chat.app\n,", {{"3", false}, {"Text Editor", false}, {"chat.app", false}}},
+        ExclusionListCase{"blanksOnly", " , ,", {}},
+        ExclusionListCase{"quotedTitles",
+                          "\"Budget, Q3\", \"2024\" ,chat.app,\"say \\\"hi\\\" C:\\\\\"",
+                          {{"Budget, Q3", true}, {"2024", true}, {"chat.app", false}, {"say \"hi\" C:\\", true}}},
+        // Written before titles were quoted: a quote that does not close the item is part of a plain item.
+        ExclusionListCase{
+            "oldTitleWithQuotes", "\"Draft\" notes,\"open", {{"\"Draft\" notes", false}, {"\"open", false}}},
+        ExclusionListCase{"emptyTitle", "\"\",3", {{"3", false}}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct FilterAudioCase {
     const char* name;
