@@ -2,13 +2,13 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
-#include "Core/Settings/PrefsStore.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Design/Theme.h"
 #include "Editor/ExportSheet/ShieldExportNotice.h"
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Export/Cloud/S3Client.h"
+#include "Export/ExportPreferences.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Render/RenderContext.h"
 #include "Services/Shield/SecretScanTypes.h"
@@ -42,15 +42,6 @@
 
 namespace vorlen {
 namespace {
-
-// The person's choice, else on only where a file manager answers: elsewhere every reveal would fail.
-bool revealsAfterExport()
-{
-    if (PrefsStore::standard().object(Prefs::revealAfterExport.key)) {
-        return Prefs::value(Prefs::revealAfterExport);
-    }
-    return fileManagerAnswers();
-}
 
 constexpr int kSheetWidth = 640;
 constexpr int kLabelWidth = 110;
@@ -709,7 +700,7 @@ void ExportSheet::buildForm(QWidget* page)
         more->setText(more->isChecked() ? QStringLiteral("\u25BE  More options")
                                         : QStringLiteral("\u25B8  More options"));
         moreBox->setVisible(more->isChecked());
-        revealToggle->setChecked(revealsAfterExport());
+        revealToggle->setChecked(ExportPreferences::revealsAfterExport());
         const ExportKind kind = s.options().kind;
         captions->setVisible(s.nle() || kind == ExportKind::video || kind == ExportKind::gif);
         captions->setText(s.nle() ? QStringLiteral("Captions visible (titles stay in the timeline either way)")
@@ -1127,7 +1118,7 @@ void ExportSheet::deliver()
     const ExportSheetState& s = *state_;
     const QString path = *s.result();
     if (s.nle()) {
-        if (revealsAfterExport()) {
+        if (ExportPreferences::revealsAfterExport()) {
             const auto fcpxml = s.nleResult() ? s.nleResult()->timelines.find(NLEFormat::fcpxml)
                                               : std::map<NLEFormat, QString>::const_iterator{};
             reveal(s.nleResult() && fcpxml != s.nleResult()->timelines.end() ? fcpxml->second : path);
@@ -1136,7 +1127,7 @@ void ExportSheet::deliver()
     }
     if (s.destination() == QStringLiteral("s3") && s.shareLink()) {
         QApplication::clipboard()->setText(*s.shareLink());
-        if (revealsAfterExport()) {
+        if (ExportPreferences::revealsAfterExport()) {
             reveal(path);
         }
     } else if (s.destination() == QStringLiteral("clipboard")) {
@@ -1145,7 +1136,7 @@ void ExportSheet::deliver()
         if (!model_.isHeadless()) {
             QTimer::singleShot(300, this, &ExportSheet::showShareMenu);
         }
-    } else if (revealsAfterExport()) {
+    } else if (ExportPreferences::revealsAfterExport()) {
         reveal(path);
     }
 }

@@ -16,6 +16,7 @@
 #include "Shell/Menus/ApplicationMenus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -413,6 +414,39 @@ TEST_F(ExportSheetTest, AFailedRevealIsANoteInTheSheetNotAnAlert)
     }
     EXPECT_TRUE(harness_.dialogs->alerts.empty()) << harness_.dialogs->alerts.front().toStdString();
     EXPECT_NE(named<QPushButton>(QStringLiteral("Done")), nullptr) << "the sheet stays usable";
+    qputenv("PATH", path);
+}
+
+// Where nothing can show a file (no file manager on the session bus, no program for folders), a person who never
+// chose otherwise gets no reveal after an export: the sheet's option starts off and the done page has no note.
+TEST_F(ExportSheetTest, WithoutAFileManagerRevealIsOffUnlessChosen)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    for (const char* tool : {"xdg-mime", "xdg-open"}) {
+        QFile script(tools.filePath(QString::fromLatin1(tool)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 3\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    ASSERT_TRUE(Prefs::remove(Prefs::revealAfterExport.key).has_value());
+
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    click(named<QPushButton>(QStringLiteral("\u25B8  More options")));
+    QCheckBox* reveal = named<QCheckBox>(QStringLiteral("Show exported file in the file manager"));
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_FALSE(reveal->isChecked());
+    harness_.dialogs->saveFile = out_.filePath(QStringLiteral("Demo.mp4"));
+    click(named<QPushButton>(QStringLiteral("Export to file")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_EQ(sheet()->state().stage(), ExportSheetState::Stage::done);
+    QTest::qWait(300);
+    EXPECT_EQ(named<QLabel>(QStringLiteral("File manager note")), nullptr) << "a reveal was tried";
+    EXPECT_TRUE(harness_.dialogs->alerts.empty());
     qputenv("PATH", path);
 }
 
