@@ -171,8 +171,15 @@ void AppRouter::importMovie(const QString& movie)
 void AppRouter::openPanel()
 {
     const QString start = Prefs::projectsFolder();
-    const std::optional<QString> chosen =
-        parts_.chooseToOpen ? parts_.chooseToOpen(start) : OpenPanel::choose(nullptr, start);
+    std::optional<QString> chosen;
+    if (parts_.chooseToOpen) {
+        chosen = parts_.chooseToOpen(start);
+    } else if (dynamic_cast<QtEditorDialogs*>(&dialogs()) != nullptr) {
+        chosen = OpenPanel::choose(nullptr, start);
+    } else {
+        // Dialogs of another kind (a script) answer as for any file.
+        chosen = dialogs().chooseFile(QStringLiteral("Open"), OpenPanel::filters(), QStringLiteral("Open"));
+    }
     if (!chosen || chosen->isEmpty()) {
         return;
     }

@@ -47,7 +47,7 @@ public:
         // project importer (a copy of the movie, the new-project defaults of new recordings) unless set.
         std::function<Result<QString>(const QString& movie, const QString& folder)> importMovie;
         // The open dialog, starting in `startFolder`: a bundle folder, a look file or a movie, or none when
-        // cancelled. OpenPanel::choose() unless set.
+        // cancelled. Unset: OpenPanel::choose() over the desktop's dialogs, else the dialogs' chooseFile().
         std::function<std::optional<QString>(const QString& startFolder)> chooseToOpen;
     };
 

@@ -9,6 +9,7 @@
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Platform/MediaFixtures.h"
+#include "Shell/OpenPanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -262,6 +263,7 @@ void answerOpenDialog(const QString& path, QStringList* filters)
 // with the reason.
 TEST_F(AppRouterTest, TheOpenDialogTakesBundlesLooksAndMoviesAndRefusesOtherFolders)
 {
+    router_->parts().chooseToOpen = [](const QString& start) { return OpenPanel::choose(nullptr, start); };
     const QString bundle = makeNamedBundle(folder_.path(), QStringLiteral("Tour.vorlen"));
     QStringList filters;
     answerOpenDialog(bundle, &filters);
@@ -301,12 +303,10 @@ TEST_F(AppRouterTest, TheOpenDialogTakesBundlesLooksAndMoviesAndRefusesOtherFold
     ASSERT_TRUE(waitForEditors(2)) << "the movie chosen in the dialog made no project";
 }
 
-// A folder the dialog hands back that is no bundle is refused with the reason.
+// A folder the dialogs hand back that is no bundle is refused with the reason.
 TEST_F(AppRouterTest, AFolderThatIsNoBundleIsRefusedWithWhy)
 {
-    router_->parts().chooseToOpen = [this](const QString&) {
-        return std::optional<QString>(folder_.filePath(QStringLiteral("Music")));
-    };
+    dialogs_->files = QStringList{folder_.filePath(QStringLiteral("Music"))};
     ASSERT_TRUE(QDir().mkpath(folder_.filePath(QStringLiteral("Music"))));
     router_->openPanel();
     ASSERT_EQ(dialogs_->alerts.size(), 1u);
