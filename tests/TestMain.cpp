@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
-// libx265 3.5 leaks its copied parameters once per encoder it opens; nothing of ours can free them. Qt 6.4's D-Bus
-// connection thread still holds libdbus's read buffer when the process ends.
+// libx265 3.5 leaks its copied parameters once per encoder it opens; nothing of ours can free them.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libx265.so\nleak:libdbus-1.so\n";
+    return "leak:libx265.so\n";
 }
 
 // Without this every program that opened an HEVC encoder ends with a table of the suppressions it used.

@@ -6,8 +6,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include <functional>
-
 namespace vorlen {
 
 namespace {
