@@ -108,10 +108,10 @@ TEST(PostRecordingPanelTest, DeleteAsksAndSaysWhenTheProjectCouldNotGo)
     EXPECT_TRUE(alerts.warnings[0].startsWith(QStringLiteral("Couldn't move \u201CDemo\u201D to the trash|")))
         << alerts.warnings[0].toStdString();
     EXPECT_TRUE(alerts.warnings[0].contains(bundle)) << alerts.warnings[0].toStdString();
-    EXPECT_EQ(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                   QStringLiteral("/Trash/files"))
-                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("Demo.vorlen")});
+    EXPECT_EQ(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("Demo.vorlen")});
     qputenv("HOME", previousHome);
 }
 
