@@ -1,6 +1,8 @@
 #include "Export/ExportPreferences.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
+#include "Platform/Files/FileManagerReveal.h"
 
 #include <QtGlobal>
 
@@ -22,6 +24,14 @@ void ExportPreferences::apply(ExportOptions& options)
 QString ExportPreferences::namingTemplate()
 {
     return Prefs::value(Prefs::namingTemplate);
+}
+
+bool ExportPreferences::revealsAfterExport()
+{
+    if (PrefsStore::standard().object(Prefs::revealAfterExport.key)) {
+        return Prefs::value(Prefs::revealAfterExport);
+    }
+    return fileManagerAnswers();
 }
 
 } // namespace vorlen

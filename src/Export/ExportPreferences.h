@@ -21,6 +21,10 @@ public:
     static void apply(ExportOptions& options);
     // The preference "export.naming", for ExportNaming::name.
     static QString namingTemplate();
+    // Whether a finished export is shown in the file manager: "export.reveal" when the person set it, else whether
+    // a file manager answers on this desktop (elsewhere every reveal would fail). Main thread: the first call may
+    // wait a few seconds for the desktop's answer.
+    static bool revealsAfterExport();
 };
 
 } // namespace vorlen

@@ -1,5 +1,6 @@
 #include "Recorder/CameraPreviewBubble.h"
 
+#include "Core/Settings/Prefs.h"
 #include "Platform/Capture/CameraDevices.h"
 #include "Platform/Capture/FFmpegCameraCapture.h"
 #include "Recorder/CapturePanel.h"
@@ -8,9 +9,12 @@
 #include "Recorder/ChromeStyle.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QThreadPool>
 
 namespace vorlen {
@@ -18,6 +22,9 @@ namespace vorlen {
 namespace {
 
 constexpr int kBubbleSide = 184;
+
+// Where the bubble was left: its bottom-left corner in global points as "{x, y}"; empty for the default corner.
+const Prefs::Key<QString> kCameraPreviewOrigin{QStringLiteral("recording.cameraPreviewOrigin"), QString()};
 
 // The bubble's face: the picture filling the rounded square, or the camera symbol while there is none.
 class CameraBubbleFace final : public QWidget {
@@ -57,6 +64,16 @@ protected:
 private:
     std::function<QImage()> picture_;
 };
+
+// The screens' visible frames in global points.
+std::vector<QRectF> visibleScreenFrames()
+{
+    std::vector<QRectF> frames;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        frames.push_back(ChromeGeometry::fromScreen(QRectF(screen->availableGeometry())));
+    }
+    return frames;
+}
 
 std::unique_ptr<CameraCapture> cameraBubbleV4L2(const QString& deviceID)
 {
@@ -121,6 +138,30 @@ void CameraPreviewBubble::makePanel()
     close_->setToolTip(QStringLiteral("Turn camera off"));
     close_->setGeometry(8, 8, 22, 22);
     connect(close_, &QAbstractButton::clicked, this, [this] { onClose(); });
+    // Only the person's drags are kept; the bubble's own placing is not.
+    panel_->onDragged = [this] {
+        const QPointF origin = ChromeGeometry::fromScreen(QPointF(panel_->pos())) - QPointF(0, kBubbleSide);
+        (void)Prefs::set(kCameraPreviewOrigin,
+                         QStringLiteral("{%1, %2}").arg(QString::number(origin.x()), QString::number(origin.y())));
+    };
+}
+
+QPointF CameraPreviewBubble::origin(const QString& saved, const std::vector<QRectF>& screens,
+                                    const QRectF& visibleFrame)
+{
+    static const QRegularExpression point(QStringLiteral(R"(^\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}$)"));
+    if (const QRegularExpressionMatch match = point.match(saved.trimmed()); match.hasMatch()) {
+        bool isX = false;
+        bool isY = false;
+        const QPointF at(match.captured(1).toDouble(&isX), match.captured(2).toDouble(&isY));
+        const QRectF bubble(at, QSizeF(kBubbleSide, kBubbleSide));
+        for (const QRectF& screen : screens) {
+            if (isX && isY && screen.adjusted(-1, -1, 1, 1).contains(bubble)) {
+                return at;
+            }
+        }
+    }
+    return QPointF(visibleFrame.right() - kBubbleSide - 20, visibleFrame.top() + 20);
 }
 
 void CameraPreviewBubble::show(const QString& deviceID, const QRectF& visibleFrame)
@@ -181,8 +222,8 @@ void CameraPreviewBubble::placeAgain(const QRectF& visibleFrame)
     if (panel_ == nullptr) {
         return;
     }
-    const QPointF origin(visibleFrame.right() - kBubbleSide - 20, visibleFrame.top() + 20);
-    panel_->move(ChromeGeometry::panelPosition(origin, kBubbleSide));
+    const QPointF at = origin(Prefs::value(kCameraPreviewOrigin), visibleScreenFrames(), visibleFrame);
+    panel_->move(ChromeGeometry::panelPosition(at, kBubbleSide));
 }
 
 void CameraPreviewBubble::repaint()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QThreadPool;
 
@@ -32,12 +33,16 @@ public:
     explicit CameraPreviewBubble(CameraOpener opener = {});
     ~CameraPreviewBubble() override;
 
-    // Shows the bubble with that camera's picture, placed 20 points from the right and bottom of `visibleFrame`
-    // (global points) when it is not on screen yet; hides it when there is no such camera. The same camera keeps
+    // Shows the bubble with that camera's picture when it is not on screen yet: where the person last dragged it
+    // ("recording.cameraPreviewOrigin") while that place is still wholly on a screen, else 20 points from the right
+    // and bottom of `visibleFrame` (global points). Hides it when there is no such camera. The same camera keeps
     // its capture.
     void show(const QString& deviceID, const QRectF& visibleFrame);
-    // Moves a shown bubble to its first place in `visibleFrame`: the screens changed under it.
+    // Moves a shown bubble to its place for `visibleFrame` (as show() places it): the screens changed under it.
     void placeAgain(const QRectF& visibleFrame);
+    // The bottom-left corner for a bubble shown on `visibleFrame`: `saved` ("{x, y}") when the bubble there lies
+    // within one of `screens` grown by a point, else the default corner. All in global points.
+    static QPointF origin(const QString& saved, const std::vector<QRectF>& screens, const QRectF& visibleFrame);
     // Orders the bubble out and stops the camera. Safe at any time.
     void hide();
 

@@ -170,6 +170,7 @@ void CapturePanel::mousePressEvent(QMouseEvent* event)
     if (isMovable_ && event->button() == Qt::LeftButton) {
         isDragging_ = true;
         dragOffset_ = event->globalPosition().toPoint() - pos();
+        dragStart_ = pos();
         return;
     }
     QWidget::mousePressEvent(event);
@@ -188,6 +189,9 @@ void CapturePanel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (isDragging_) {
         isDragging_ = false;
+        if (pos() != dragStart_ && onDragged) {
+            onDragged();
+        }
         return;
     }
     QWidget::mouseReleaseEvent(event);

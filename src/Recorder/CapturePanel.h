@@ -40,6 +40,8 @@ public:
 
     // Presses on parts of the panel no control claims drag the panel.
     void setMovableByBackground(bool movable) { isMovable_ = movable; }
+    // After a drag moved the panel, once the button is let go.
+    std::function<void()> onDragged;
     // The part of the panel that shows when no compositing manager draws transparency (the card, not its shadow).
     void setOpaqueShape(const QPainterPath& shape);
 
@@ -64,6 +66,7 @@ private:
     bool isMovable_ = false;
     bool isDragging_ = false;
     QPoint dragOffset_;
+    QPoint dragStart_;
 };
 
 } // namespace vorlen

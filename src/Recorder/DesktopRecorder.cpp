@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -220,7 +221,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
           sounds(addresses.soundServer), soundServer(addresses.soundServer), display(addresses.display),
-          postRecording([this](const QString& bundle) { openEditor(bundle); }), magnifier(addresses.display),
+          postRecording([this](const QString& bundle) { openEditor(bundle); }, alerts), magnifier(addresses.display),
           screenshots(*this, recognizers)
     {
         toast.editImage = [this] { return screenshots.lastRawImage(); };
@@ -269,11 +270,16 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     void showSystemAudioMenu() override { toolbar->showSystemAudioMenu(); }
     void showMicrophoneMenu() override { toolbar->showMicrophoneMenu(); }
     void showFolderMenu() override { toolbar->showFolderMenu(); }
-    void showDeviceMenu(std::function<void(const CaptureTarget&)>) override { toolbar->showDeviceMenu(); }
+    void showDeviceMenu(std::function<void(const CaptureTarget&)> onPick) override
+    {
+        toolbar->showDeviceMenu(std::move(onPick), desktop.otherApplicationWindows(), desktop.displays(),
+                                desktop.mainDisplayID());
+    }
+    // The settings window comes forward on the pane it last showed.
     void showSettings() override
     {
         if (hooks.showSettings) {
-            hooks.showSettings(QStringLiteral("recording"));
+            hooks.showSettings(QString());
         }
     }
     void showCountdown(CountdownController& countdown, const QPointF& center, const QString& caption) override
@@ -724,6 +730,29 @@ MagnifierController& DesktopRecorder::magnifier()
 void DesktopRecorder::showTeleprompter()
 {
     parts_->teleprompter.show();
+}
+
+bool DesktopRecorder::hasLastScreenshot() const
+{
+    const ScreenshotService& shots = parts_->screenshots;
+    return !shots.lastRawImage().isNull() || !shots.lastImage().isNull() ||
+           QFileInfo(Prefs::value(Prefs::lastScreenshotPath)).isFile();
+}
+
+void DesktopRecorder::editLastScreenshot()
+{
+    const ScreenshotService& shots = parts_->screenshots;
+    QImage image = shots.lastRawImage().isNull() ? shots.lastImage() : shots.lastRawImage();
+    std::optional<QString> path = shots.lastURL();
+    if (image.isNull()) {
+        // Taken by an earlier run: its file is all that is left.
+        const QString lastPath = Prefs::value(Prefs::lastScreenshotPath);
+        image = QImage(lastPath);
+        path = lastPath;
+    }
+    if (!image.isNull() && parts_->toast.onEdit) {
+        parts_->toast.onEdit(image, path);
+    }
 }
 
 QString DesktopRecorder::toolsNote(bool teleprompter, bool magnifier)

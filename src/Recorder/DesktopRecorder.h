@@ -74,6 +74,10 @@ public:
     MagnifierController& magnifier();
     // The menu's "Teleprompter": shows it (the hot key toggles it).
     void showTeleprompter();
+    // Whether a screenshot was taken in this run, or the file of the last one (of any run) is still there.
+    bool hasLastScreenshot() const;
+    // Opens that screenshot as its toast's click does, long after the toast has gone; nothing without one.
+    void editLastScreenshot();
 
     // The sentence under the toolbar: what a take on this desktop shows that the person may not expect.
     static QString chromeNote();

@@ -7,6 +7,7 @@
 #include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/ChromeStyle.h"
+#include "Services/Recorder/RecorderAlerts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,8 +33,8 @@ struct PostRecordingTile {
 
 } // namespace
 
-PostRecordingPanel::PostRecordingPanel(std::function<void(const QString& bundle)> openEditor)
-    : openEditor_(std::move(openEditor))
+PostRecordingPanel::PostRecordingPanel(std::function<void(const QString& bundle)> openEditor, RecorderAlerts& alerts)
+    : openEditor_(std::move(openEditor)), alerts_(alerts)
 {
 }
 
@@ -190,10 +191,34 @@ void PostRecordingPanel::perform(Action action)
         break;
     }
     case Action::remove:
-        QFile::moveToTrash(bundle);
+        moveToTrash(bundle);
         break;
     case Action::close:
         break;
+    }
+}
+
+void PostRecordingPanel::moveToTrash(const QString& bundle)
+{
+    const QString name = displayName(bundle);
+    RecorderQuestion question;
+    question.message = QStringLiteral("Move \u201C%1\u201D to the trash?").arg(name);
+    question.informativeText = QStringLiteral("The recording and its edits go with it.");
+    question.goButton = QStringLiteral("Move to Trash");
+    question.keepButton = QStringLiteral("Cancel");
+    question.isDestructive = true;
+    if (!alerts_.confirm(question)) {
+        return;
+    }
+    if (!QFileInfo::exists(bundle)) {
+        alerts_.warn(QStringLiteral("Couldn't move \u201C%1\u201D to the trash").arg(name),
+                     QStringLiteral("The project is no longer at %1.").arg(QDir::toNativeSeparators(bundle)));
+        return;
+    }
+    if (!QFile::moveToTrash(bundle)) {
+        alerts_.warn(QStringLiteral("Couldn't move \u201C%1\u201D to the trash").arg(name),
+                     QStringLiteral("The desktop's trash did not take it. The project stays in %1.")
+                         .arg(QDir::toNativeSeparators(QFileInfo(bundle).absolutePath())));
     }
 }
 

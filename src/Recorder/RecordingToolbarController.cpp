@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vorlen {
 
 // The devices the toolbar's labels and menus name: the sound server's microphones and the V4L2 cameras. No
@@ -370,12 +372,21 @@ void RecordingToolbarController::showFolderMenu()
     });
 }
 
-void RecordingToolbarController::showDeviceMenu()
+void RecordingToolbarController::showDeviceMenu(std::function<void(const CaptureTarget& target)> onPick,
+                                                const std::vector<WindowInfo>& windows,
+                                                const std::vector<DisplayInfo>& displays, std::uint32_t mainDisplayID)
 {
-    // No phone, tablet or simulator screen can be recorded here: the menu says so in its notes.
-    const auto entries = ToolbarMenus::deviceMenu({}, {});
+    // No phone or tablet can be recorded here: only Simulator windows among `windows` are offered.
+    const auto entries = ToolbarMenus::deviceMenu({}, windows);
     popUp(entries, view_ != nullptr ? view_->modeButton(ToolbarModel::Mode::device) : nullptr,
-          [](const ToolbarMenus::Entry&) {});
+          [onPick = std::move(onPick), windows, displays, mainDisplayID](const ToolbarMenus::Entry& chosen) {
+              const auto window = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& each) {
+                  return QString::number(each.id) == chosen.value;
+              });
+              if (window != windows.end() && onPick) {
+                  onPick(ToolbarMenus::simulatorTarget(*window, displays, mainDisplayID));
+              }
+          });
 }
 
 } // namespace vorlen

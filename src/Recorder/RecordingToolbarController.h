@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vorlen {
 
@@ -69,7 +71,10 @@ public:
     void showMicrophoneMenu();
     void showSystemAudioMenu();
     void showFolderMenu();
-    void showDeviceMenu();
+    // The devices that can be recorded here (the Simulator windows among `windows`); a chosen one goes to
+    // `onPick` as its capture target, once the menu has closed.
+    void showDeviceMenu(std::function<void(const CaptureTarget& target)> onPick, const std::vector<WindowInfo>& windows,
+                        const std::vector<DisplayInfo>& displays, std::uint32_t mainDisplayID);
 
     RecordingToolbarView* view() const { return view_; }
     CapturePanel* panel() const { return panel_.get(); }

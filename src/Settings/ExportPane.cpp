@@ -9,6 +9,7 @@
 #include "Design/Settings/VPopup.h"
 #include "Design/Settings/VSlider.h"
 #include "Export/ExportFileNaming.h"
+#include "Export/ExportPreferences.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
@@ -85,7 +86,10 @@ ExportPane::ExportPane(QWidget* parent) : VForm(19.5, parent)
     });
     video->addRow(format_);
     video->addRow(encoder_);
-    video->addRow(boundToggle(QStringLiteral("Show exported file in the file manager"), Prefs::revealAfterExport));
+    VToggle* reveal = boundToggle(QStringLiteral("Show exported file in the file manager"), Prefs::revealAfterExport);
+    // Unset, it follows whether this desktop has a file manager to show the export in.
+    reveal->settingSwitch()->setOn(ExportPreferences::revealsAfterExport());
+    video->addRow(reveal);
     addItem(video);
 
     auto* save = new VSection(QStringLiteral("Save"), std::nullopt);

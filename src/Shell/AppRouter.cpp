@@ -6,6 +6,7 @@
 #include "Editor/Looks/LookActions.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
+#include "Shell/OpenPanel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -169,16 +170,28 @@ void AppRouter::importMovie(const QString& movie)
 
 void AppRouter::openPanel()
 {
-    const std::optional<QString> chosen =
-        dialogs().chooseFolder(QStringLiteral("Open Project"), QStringLiteral("Open"), Prefs::projectsFolder());
-    if (chosen && !chosen->isEmpty()) {
-        // A folder is picked as the project it is, whatever its name.
-        if (QFileInfo(*chosen).isDir()) {
-            openEditor(*chosen);
-        } else {
-            open(*chosen);
-        }
+    const QString start = Prefs::projectsFolder();
+    std::optional<QString> chosen;
+    if (parts_.chooseToOpen) {
+        chosen = parts_.chooseToOpen(start);
+    } else if (dynamic_cast<QtEditorDialogs*>(&dialogs()) != nullptr) {
+        chosen = OpenPanel::choose(nullptr, start);
+    } else {
+        // Dialogs of another kind (a script) answer as for any file.
+        chosen = dialogs().chooseFile(QStringLiteral("Open"), OpenPanel::filters(), QStringLiteral("Open"));
     }
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    if (QFileInfo(*chosen).isDir()) {
+        if (const QString why = OpenPanel::whyNoBundle(*chosen); !why.isEmpty()) {
+            dialogs().alert(QStringLiteral("Couldn't open \u201C%1\u201D").arg(QFileInfo(*chosen).fileName()), why);
+            return;
+        }
+        openEditor(*chosen);
+        return;
+    }
+    open(*chosen);
 }
 
 void AppRouter::showRecorder()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
         // Makes a project bundle in `folder` from a movie and returns its path. Runs on a worker thread. The
         // project importer (a copy of the movie, the new-project defaults of new recordings) unless set.
         std::function<Result<QString>(const QString& movie, const QString& folder)> importMovie;
+        // The open dialog, starting in `startFolder`: a bundle folder, a look file or a movie, or none when
+        // cancelled. Unset: OpenPanel::choose() over the desktop's dialogs, else the dialogs' chooseFile().
+        std::function<std::optional<QString>(const QString& startFolder)> chooseToOpen;
     };
 
     // Opens editor windows with the installed editor parts (installEditorApplicationParts()).
@@ -63,7 +67,8 @@ public:
     // Brings the bundle's editor window to the front, or opens one. A person gets an alert when it cannot open;
     // an agent's call is answered with the reason instead (EditorApplicationParts::openFailed).
     void openEditor(const QString& bundle, EditorOpenedBy by = EditorOpenedBy::person);
-    // Asks for a project folder, starting in the projects folder, and opens it; cancel does nothing.
+    // The open dialog on the projects folder: a bundle opens in its editor, a look file or a movie goes through
+    // open(); a folder that is no bundle is refused with an alert that says why. Cancel does nothing.
     void openPanel();
     void showRecorder();
     void showSettings(const QString& pane = {});

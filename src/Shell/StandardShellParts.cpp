@@ -178,9 +178,13 @@ AppShellParts standardShellParts(AppRouter& router)
             break;
         }
     };
-    targets.stopRecording = [recorder] { recorder->controller().stopRecording(true); };
+    // The pill's stop is the only one that may ask first.
+    targets.stopRecording = [recorder] { recorder->controller().stopRecording(false); };
     targets.pauseResumeRecording = [recorder] { recorder->controller().togglePause(); };
+    targets.takeScreenshot = [recorder] { recorder->controller().captureScreenshot(ScreenshotMode::area); };
     targets.showTeleprompter = [recorder] { recorder->showTeleprompter(); };
+    targets.editLastScreenshot = [recorder] { recorder->editLastScreenshot(); };
+    targets.hasLastScreenshot = [recorder] { return recorder->hasLastScreenshot(); };
     targets.showLibrary = showLibrary;
     targets.showSettings = showSettings;
     targets.open = [&router](const QString& path) { router.open(path); };

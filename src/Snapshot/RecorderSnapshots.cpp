@@ -12,6 +12,7 @@
 #include "Recorder/TeleprompterPanel.h"
 #include "Services/Recorder/CountdownController.h"
 #include "Services/Recorder/PillModel.h"
+#include "Services/Recorder/RecorderAlerts.h"
 #include "Services/Recorder/RecorderClock.h"
 #include "Services/Recorder/TeleprompterModel.h"
 #include "Services/Recorder/ToolbarModel.h"
@@ -104,7 +105,14 @@ ChromeScene* countdownScene()
 
 ChromeScene* postRecordingScene()
 {
-    auto card = std::make_shared<PostRecordingPanel>([](const QString&) {});
+    // A picture of the card asks nobody anything.
+    class SilentAlerts final : public RecorderAlerts {
+    public:
+        bool confirm(const RecorderQuestion&) override { return false; }
+        void warn(const QString&, const QString&) override {}
+    };
+    static SilentAlerts alerts;
+    auto card = std::make_shared<PostRecordingPanel>([](const QString&) {}, alerts);
     card->show(QDir::temp().filePath(QStringLiteral("Screen - 2026-10-18 21.30.12.vorlen")));
     auto* scene = new ChromeScene(ChromeScene::color("#3A3D44"), 0);
     scene->addWindow(card->panel(), card);

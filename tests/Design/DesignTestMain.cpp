@@ -6,10 +6,11 @@
 #include <memory>
 
 // libx265 3.5 leaks its copied parameters once per encoder it opens (the demo projects some window tests make
-// encode HEVC); nothing of ours can free them.
+// encode HEVC); nothing of ours can free them. Qt 6.4's D-Bus connection thread (a take asks the session bus)
+// still holds libdbus's read buffer when the process ends.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libx265.so\n";
+    return "leak:libx265.so\nleak:libdbus-1.so\n";
 }
 
 extern "C" const char* __lsan_default_options()

@@ -1,8 +1,15 @@
 #include "Recorder/CameraPreviewBubble.h"
+#include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/PrefsStore.h"
 #include "Platform/Capture/FFmpegCameraCapture.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeButton.h"
+#include "Recorder/ChromeGeometry.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,6 +46,71 @@ TEST(CameraPreviewBubbleTest, ShowsTheLivePictureClosesAndHidesForAMissingCamera
     EXPECT_TRUE(bubble.deviceID().isEmpty());
     EXPECT_TRUE(bubble.picture().isNull());
 }
+
+// Dragged somewhere else, the bubble reopens there after it was put away, and the place is kept for the next run.
+TEST(CameraPreviewBubbleTest, ReopensWhereItWasDragged)
+{
+    const ScopedPrefsFile prefs;
+    const QRectF screen = ChromeGeometry::fromScreen(QRectF(QGuiApplication::primaryScreen()->availableGeometry()));
+    CameraPreviewBubble bubble(cameraBubbleTestCamera);
+    bubble.show(QStringLiteral("test"), screen);
+    ASSERT_TRUE(bubble.isShown());
+    CapturePanel* panel = bubble.panel();
+    const QPoint first = panel->pos();
+
+    const auto send = [panel](QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
+        const QPoint local = global - panel->pos();
+        QMouseEvent event(type, QPointF(local), QPointF(global),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(panel, &event);
+    };
+    const QPoint grab = first + QPoint(120, 120);
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    send(QEvent::MouseMove, grab - QPoint(150, 100), Qt::LeftButton);
+    send(QEvent::MouseMove, grab - QPoint(300, 200), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grab - QPoint(300, 200), Qt::NoButton);
+    const QPoint dragged = first - QPoint(300, 200);
+    ASSERT_EQ(panel->pos(), dragged);
+    EXPECT_TRUE(PrefsStore::standard().object(QStringLiteral("recording.cameraPreviewOrigin")).has_value());
+
+    bubble.hide();
+    bubble.show(QStringLiteral("test"), screen);
+    EXPECT_EQ(bubble.panel()->pos(), dragged) << "the bubble went back to its corner";
+
+    // A later run: a new bubble reads the kept place.
+    bubble.hide();
+    CameraPreviewBubble later(cameraBubbleTestCamera);
+    later.show(QStringLiteral("test"), screen);
+    EXPECT_EQ(later.panel()->pos(), dragged);
+}
+
+struct SavedOriginCase {
+    const char* name;
+    QString saved;
+    QPointF expected;
+};
+
+class CameraBubbleOriginTest : public testing::TestWithParam<SavedOriginCase> {};
+
+// One screen of 1000 x 800 points; the bubble is 184 points square, its default corner 20 points in from the right
+// and bottom.
+TEST_P(CameraBubbleOriginTest, AKeptPlaceCountsWhileTheBubbleStaysOnAScreen)
+{
+    const QRectF screen(0, 0, 1000, 800);
+    EXPECT_EQ(CameraPreviewBubble::origin(GetParam().saved, {screen}, screen), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CameraBubbleOriginTest,
+    testing::Values(SavedOriginCase{"none", QString(), QPointF(796, 20)},
+                    SavedOriginCase{"inside", QStringLiteral("{120, 340}"), QPointF(120, 340)},
+                    SavedOriginCase{"fractions", QStringLiteral("{120.5, 3.25}"), QPointF(120.5, 3.25)},
+                    SavedOriginCase{"onePointOutside", QStringLiteral("{-1, 617}"), QPointF(-1, 617)},
+                    SavedOriginCase{"twoPointsOutside", QStringLiteral("{-2, 300}"), QPointF(796, 20)},
+                    SavedOriginCase{"beyondTheTop", QStringLiteral("{300, 618}"), QPointF(796, 20)},
+                    SavedOriginCase{"notAPoint", QStringLiteral("120, 340"), QPointF(796, 20)},
+                    SavedOriginCase{"garbage", QStringLiteral("{x, y}"), QPointF(796, 20)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorlen

@@ -13,6 +13,7 @@
 #include "Services/Recorder/ToolbarRules.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +99,49 @@ TEST(DesktopRecorderTest, ThePillKeepsClearOfTheAreaOnlyWhenTheSettingSaysSo)
                   ChromeGeometry::panelPosition(keepOutside ? clearOfArea : overArea, ToolbarRules::kPillHeight));
         recorder.chromeForTesting().closePill(pill);
     }
+}
+
+// The toolbar's device mode opens the device menu, and a device chosen there is what the recorder is handed to
+// record (this desktop offers only Simulator windows, so one stands in).
+TEST(DesktopRecorderTest, TheDeviceModesPickReachesTheRecorder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PrefsStore::standard().setFilePathForTesting(folder.filePath(QStringLiteral("preferences.json")));
+    DesktopRecorder recorder(
+        DesktopRecorderHooks{},
+        DesktopRecorderAddresses{QStringLiteral(":nowhere"), QStringLiteral("unix:") + folder.filePath("none")});
+    recorder.controller().showToolbar();
+    recorder.controller().selectMode(ToolbarModel::Mode::device);
+    ASSERT_NE(recorder.toolbar().openMenu(), nullptr) << "the device mode opened no menu";
+    recorder.toolbar().openMenu()->close();
+
+    WindowInfo simulator;
+    simulator.id = 4242;
+    simulator.frame = QRectF(100, 100, 400, 800);
+    simulator.ownerName = QStringLiteral("Simulator");
+    simulator.title = QStringLiteral("Pocket 15");
+    DisplayInfo screen;
+    screen.id = 7;
+    screen.frame = QRectF(0, 0, 1280, 1024);
+    screen.visibleFrame = screen.frame;
+    std::vector<CaptureTarget> picked;
+    recorder.toolbar().showDeviceMenu([&](const CaptureTarget& target) { picked.push_back(target); }, {simulator},
+                                      {screen}, screen.id);
+    QMenu* menu = recorder.toolbar().openMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* device = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Pocket 15")) {
+            device = action;
+        }
+    }
+    ASSERT_NE(device, nullptr);
+    device->trigger();
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].kind, CaptureTarget::Kind::window);
+    EXPECT_EQ(picked[0].windowID, 4242u);
+    EXPECT_EQ(picked[0].name, QStringLiteral("Pocket 15"));
 }
 
 } // namespace

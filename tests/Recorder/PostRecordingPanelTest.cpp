@@ -1,11 +1,14 @@
 #include "Recorder/PostRecordingPanel.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeButton.h"
+#include "Services/Recorder/RecorderAlerts.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +16,21 @@
 
 namespace vorlen {
 namespace {
+
+// Answers every question with `answer` and writes down what was asked and told.
+class NotedAlerts final : public RecorderAlerts {
+public:
+    bool confirm(const RecorderQuestion& question) override
+    {
+        questions.push_back(question);
+        return answer;
+    }
+    void warn(const QString& title, const QString& text) override { warnings.push_back(title + "|" + text); }
+
+    bool answer = false;
+    std::vector<RecorderQuestion> questions;
+    std::vector<QString> warnings;
+};
 
 TEST(PostRecordingPanelTest, ChoicesCloseTheCardFirstAndActOnTheBundle)
 {
@@ -25,7 +43,8 @@ TEST(PostRecordingPanelTest, ChoicesCloseTheCardFirstAndActOnTheBundle)
     EXPECT_EQ(PostRecordingPanel::screenFile(bundle), QStringLiteral("screen.mov"));
 
     std::vector<QString> opened;
-    PostRecordingPanel card([&](const QString& path) { opened.push_back(path); });
+    NotedAlerts alerts;
+    PostRecordingPanel card([&](const QString& path) { opened.push_back(path); }, alerts);
     card.show(bundle);
     ASSERT_NE(card.panel(), nullptr);
     EXPECT_TRUE(card.panel()->isVisible());
@@ -50,6 +69,50 @@ TEST(PostRecordingPanelTest, ChoicesCloseTheCardFirstAndActOnTheBundle)
     EXPECT_EQ(card.panel(), nullptr);
     EXPECT_TRUE(QDir(bundle).exists()) << "Escape leaves the project where it is";
     EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(alerts.questions.empty());
+}
+
+// Delete asks first: "Cancel" keeps the project, "Move to Trash" moves it; a project that could not be moved (here
+// gone from its place meanwhile) is named in a warning instead of vanishing without a word.
+TEST(PostRecordingPanelTest, DeleteAsksAndSaysWhenTheProjectCouldNotGo)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // The trash of this test, not the person's: the home of Qt's test mode is the environment's.
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    const QString bundle = home.filePath(QStringLiteral("projects/Demo.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    NotedAlerts alerts;
+    PostRecordingPanel card([](const QString&) {}, alerts);
+
+    card.show(bundle);
+    QTest::mouseClick(card.button(PostRecordingPanel::Action::remove), Qt::LeftButton);
+    EXPECT_EQ(card.panel(), nullptr) << "the card closes first";
+    ASSERT_EQ(alerts.questions.size(), 1u);
+    EXPECT_EQ(alerts.questions[0].message, QStringLiteral("Move \u201CDemo\u201D to the trash?"));
+    EXPECT_EQ(alerts.questions[0].goButton, QStringLiteral("Move to Trash"));
+    EXPECT_TRUE(alerts.questions[0].isDestructive);
+    EXPECT_TRUE(QDir(bundle).exists()) << "declined: the project stays";
+
+    alerts.answer = true;
+    card.show(bundle);
+    QTest::mouseClick(card.button(PostRecordingPanel::Action::remove), Qt::LeftButton);
+    EXPECT_FALSE(QDir(bundle).exists()) << "confirmed: the project goes to the trash";
+    EXPECT_TRUE(alerts.warnings.empty());
+
+    card.show(bundle);
+    QTest::mouseClick(card.button(PostRecordingPanel::Action::remove), Qt::LeftButton);
+    ASSERT_EQ(alerts.warnings.size(), 1u);
+    EXPECT_TRUE(alerts.warnings[0].startsWith(QStringLiteral("Couldn't move \u201CDemo\u201D to the trash|")))
+        << alerts.warnings[0].toStdString();
+    EXPECT_TRUE(alerts.warnings[0].contains(bundle)) << alerts.warnings[0].toStdString();
+    EXPECT_EQ(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("Demo.vorlen")});
+    qputenv("HOME", previousHome);
 }
 
 } // namespace

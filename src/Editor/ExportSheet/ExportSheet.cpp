@@ -9,6 +9,7 @@
 #include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Export/Cloud/S3Client.h"
+#include "Export/ExportPreferences.h"
 #include "Export/PrivateExports.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Render/RenderContext.h"
@@ -757,7 +758,7 @@ void ExportSheet::buildForm(QWidget* page)
         more->setText(more->isChecked() ? QStringLiteral("\u25BE  More options")
                                         : QStringLiteral("\u25B8  More options"));
         moreBox->setVisible(more->isChecked());
-        revealToggle->setChecked(Prefs::value(Prefs::revealAfterExport));
+        revealToggle->setChecked(ExportPreferences::revealsAfterExport());
         const ExportKind kind = s.options().kind;
         captions->setVisible(s.nle() || kind == ExportKind::video || kind == ExportKind::gif);
         captions->setText(s.nle() ? QStringLiteral("Captions visible (titles stay in the timeline either way)")
@@ -1010,6 +1011,13 @@ QWidget* ExportSheet::donePage()
     layout->addWidget(doneTitle_);
     layout->addWidget(doneName_);
     layout->addWidget(doneSummary_);
+    auto* revealNote = textLabel(QString(), 11.5, Theme::textSecondary());
+    revealNote->setObjectName(QStringLiteral("revealNote"));
+    revealNote->setAccessibleName(QStringLiteral("File manager note"));
+    revealNote->setAlignment(Qt::AlignHCenter);
+    revealNote->setWordWrap(true);
+    revealNote->hide();
+    layout->addWidget(revealNote);
 
     shareLinkRow_ = new QWidget;
     shareLinkRow_->setFixedWidth(520);
@@ -1185,7 +1193,7 @@ void ExportSheet::deliver()
     const ExportSheetState& s = *state_;
     const QString path = *s.result();
     if (s.nle()) {
-        if (Prefs::value(Prefs::revealAfterExport)) {
+        if (ExportPreferences::revealsAfterExport()) {
             const auto fcpxml = s.nleResult() ? s.nleResult()->timelines.find(NLEFormat::fcpxml)
                                               : std::map<NLEFormat, QString>::const_iterator{};
             reveal(s.nleResult() && fcpxml != s.nleResult()->timelines.end() ? fcpxml->second : path);
@@ -1194,7 +1202,7 @@ void ExportSheet::deliver()
     }
     if (s.destination() == QStringLiteral("s3") && s.shareLink()) {
         QApplication::clipboard()->setText(*s.shareLink());
-        if (Prefs::value(Prefs::revealAfterExport)) {
+        if (ExportPreferences::revealsAfterExport()) {
             reveal(path);
         }
     } else if (s.destination() == QStringLiteral("clipboard")) {
@@ -1203,7 +1211,7 @@ void ExportSheet::deliver()
         if (!model_.isHeadless()) {
             QTimer::singleShot(300, this, &ExportSheet::showShareMenu);
         }
-    } else if (Prefs::value(Prefs::revealAfterExport)) {
+    } else if (ExportPreferences::revealsAfterExport()) {
         reveal(path);
     }
 }
@@ -1236,10 +1244,15 @@ void ExportSheet::reveal(const QString& path)
     if (path.isEmpty()) {
         return;
     }
-    const std::shared_ptr<EditorDialogs> dialogs = model_.dialogs();
-    revealInFileManager(path, this, [dialogs](const QString& reason) {
-        if (dialogs) {
-            dialogs->alert(QStringLiteral("Couldn't show the export in the file manager"), reason);
+    // A desktop without a file manager is no fault of the export: the sheet says so and stops nobody.
+    const QPointer<QLabel> note = donePage()->findChild<QLabel*>(QStringLiteral("revealNote"));
+    if (note != nullptr) {
+        note->hide();
+    }
+    revealInFileManager(path, this, [note](const QString& reason) {
+        if (note != nullptr) {
+            note->setText(QStringLiteral("Couldn't show the export in the file manager. ") + reason);
+            note->show();
         }
     });
 }

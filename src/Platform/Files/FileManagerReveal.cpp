@@ -1,7 +1,9 @@
 #include "Platform/Files/FileManagerReveal.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -59,6 +61,35 @@ void revealInFileManager(const QString& path, QObject* context, std::function<vo
         return;
     }
     openWithXdgOpen(info.absolutePath(), context, std::move(failed));
+}
+
+bool fileManagerAnswers()
+{
+    static const bool answers = [] {
+        const QString name = QStringLiteral("org.freedesktop.FileManager1");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected() && bus.interface() != nullptr) {
+            if (bus.interface()->isServiceRegistered(name).value()) {
+                return true;
+            }
+            const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+            if (activatable.isValid() && activatable.value().contains(name)) {
+                return true;
+            }
+        }
+        QProcess query;
+        query.setStandardErrorFile(QProcess::nullDevice());
+        query.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
+        if (!query.waitForFinished(3000)) {
+            query.kill();
+            query.waitForFinished();
+            return false;
+        }
+        return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+               !query.readAllStandardOutput().trimmed().isEmpty();
+    }();
+    return answers;
 }
 
 void openFolderInFileManager(const QString& folder, QObject* context, std::function<void(const QString& reason)> failed)

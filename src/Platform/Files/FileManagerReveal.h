@@ -16,6 +16,11 @@ namespace vorlen {
 // Thread: main thread; may wait up to a second for the session bus.
 void revealInFileManager(const QString& path, QObject* context, std::function<void(const QString& reason)> failed);
 
+// Whether showing a file can work on this desktop: a file manager owns, or can be started for, FileManager1 on the
+// session bus, or xdg-mime names a program for folders. Asked on the first call, then remembered for the process.
+// Thread: main thread; the first call may wait a few seconds.
+bool fileManagerAnswers();
+
 // Opens the folder `folder` itself in the desktop's file manager (FileManager1's ShowFolders, else xdg-open of the
 // folder). Failures as revealInFileManager().
 // Thread: main thread; may wait up to a second for the session bus.

@@ -164,7 +164,16 @@ void UpdateChecker::finish(QNetworkReply* reply, int redirects, const QString& r
 void UpdateChecker::presentFeed(const UpdateFeed& feed, const QString& runningVersion)
 {
     const QUrl download(feed.url, QUrl::StrictMode);
-    if (compare(feed.version, runningVersion) == 1 && isHttps(download)) {
+    const bool isNewer = compare(feed.version, runningVersion) == 1;
+    if (isNewer && !isHttps(download)) {
+        // The update exists; only its link is not trusted, so nothing is opened.
+        dialogs_.alert(QStringLiteral("Vorlen ") + feed.version + QStringLiteral(" is available"),
+                       QStringLiteral("Its download link (%1) was refused: updates are downloaded only over https. "
+                                      "You have %2.")
+                           .arg(feed.url, runningVersion));
+        return;
+    }
+    if (isNewer) {
         const QString informative = (feed.notes ? *feed.notes + QStringLiteral("\n\n") : QString()) +
                                     QStringLiteral("You have ") + runningVersion + QLatin1Char('.');
         if (dialogs_.offer(QStringLiteral("Vorlen ") + feed.version + QStringLiteral(" is available"), informative,

@@ -21,7 +21,7 @@ enum class RecordMode { display, window, area };
 // disables the menu items that need it.
 struct AppCommandTargets {
     // The recorder: shows the recording toolbar (unless a take is running or starting), picks its capture mode
-    // (which opens the matching picker), stops the take (asking when the recorder's preference says so), pauses
+    // (which opens the matching picker), stops the take at once (only the pill asks first), pauses
     // or resumes, starts an area screenshot, shows the teleprompter.
     std::function<void()> showRecorder;
     std::function<void(RecordMode mode)> selectRecordMode;
@@ -29,6 +29,10 @@ struct AppCommandTargets {
     std::function<void()> pauseResumeRecording;
     std::function<void()> takeScreenshot;
     std::function<void()> showTeleprompter;
+    // The last screenshot in the screenshot editor, long after its toast has gone; `hasLastScreenshot` says
+    // whether there is one (unset: there is).
+    std::function<void()> editLastScreenshot;
+    std::function<bool()> hasLastScreenshot;
     // Opens a file the way the desktop would hand it over: a bundle in its editor, a look file among the looks,
     // anything else imported as a movie into a new project.
     std::function<void(const QString& path)> open;

@@ -387,6 +387,8 @@ QMenu* recordMenu(CommandRouter& router, QWidget& owner, QWidget* parent)
     menu->addSeparator();
     add(router, *menu,
         {QStringLiteral("Teleprompter"), QStringLiteral("showTeleprompter:"), QStringLiteral("text.alignleft")});
+    add(router, *menu,
+        {QStringLiteral("Edit Last Screenshot"), QStringLiteral("editLastScreenshot:"), QStringLiteral("photo")});
     return menu;
 }
 
@@ -502,6 +504,8 @@ QMenu* statusMenu(CommandRouter& router, std::function<RecorderController::State
         {QStringLiteral("New Recording\u2026"), QStringLiteral("newRecording:"), QStringLiteral("record.circle")});
     add(router, *menu,
         {QStringLiteral("Take Screenshot"), QStringLiteral("takeScreenshot:"), QStringLiteral("camera.viewfinder")});
+    add(router, *menu,
+        {QStringLiteral("Edit Last Screenshot"), QStringLiteral("editLastScreenshot:"), QStringLiteral("photo")});
     menu->addSeparator();
     add(router, *menu, {QStringLiteral("Library"), QStringLiteral("showLibrary:"), QStringLiteral("square.grid.2x2")});
     add(router, *menu,

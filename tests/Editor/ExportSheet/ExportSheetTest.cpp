@@ -18,9 +18,11 @@
 #include "Shell/Menus/ApplicationMenus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -568,6 +570,72 @@ TEST_F(ExportSheetTest, WithoutStorageAnUploadRequestSavesAFileAndSaysWhy)
     ExportSheet::setSettingsOpener({});
     EXPECT_EQ(pane, QStringLiteral("storage"));
     EXPECT_TRUE(sheet()->isVisible());
+}
+
+// On a desktop where no file manager answers (xdg-open finds no program for folders and says so with status 3), a
+// finished export that was to be shown in the file manager stays on its done page with a quiet note: no alert
+// stops the person.
+TEST_F(ExportSheetTest, AFailedRevealIsANoteInTheSheetNotAnAlert)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    QFile opener(tools.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    ASSERT_TRUE(Prefs::set(Prefs::revealAfterExport, true).has_value());
+
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    harness_.dialogs->saveFile = out_.filePath(QStringLiteral("Demo.mp4"));
+    click(named<QPushButton>(QStringLiteral("Export to file")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_EQ(sheet()->state().stage(), ExportSheetState::Stage::done);
+    EXPECT_TRUE(exportSheetWait([&] { return named<QLabel>(QStringLiteral("File manager note")) != nullptr; }, 10000))
+        << "the sheet does not say that the file manager did not show the export";
+    shoot(QStringLiteral("done-without-file-manager"));
+    if (QLabel* note = named<QLabel>(QStringLiteral("File manager note"))) {
+        EXPECT_TRUE(note->text().contains(QStringLiteral("status 3"))) << note->text().toStdString();
+    }
+    EXPECT_TRUE(harness_.dialogs->alerts.empty()) << harness_.dialogs->alerts.front().toStdString();
+    EXPECT_NE(named<QPushButton>(QStringLiteral("Done")), nullptr) << "the sheet stays usable";
+    qputenv("PATH", path);
+}
+
+// Where nothing can show a file (no file manager on the session bus, no program for folders), a person who never
+// chose otherwise gets no reveal after an export: the sheet's option starts off and the done page has no note.
+TEST_F(ExportSheetTest, WithoutAFileManagerRevealIsOffUnlessChosen)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    for (const char* tool : {"xdg-mime", "xdg-open"}) {
+        QFile script(tools.filePath(QString::fromLatin1(tool)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 3\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    ASSERT_TRUE(Prefs::remove(Prefs::revealAfterExport.key).has_value());
+
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    click(named<QPushButton>(QStringLiteral("\u25B8  More options")));
+    QCheckBox* reveal = named<QCheckBox>(QStringLiteral("Show exported file in the file manager"));
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_FALSE(reveal->isChecked());
+    harness_.dialogs->saveFile = out_.filePath(QStringLiteral("Demo.mp4"));
+    click(named<QPushButton>(QStringLiteral("Export to file")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_EQ(sheet()->state().stage(), ExportSheetState::Stage::done);
+    QTest::qWait(300);
+    EXPECT_EQ(named<QLabel>(QStringLiteral("File manager note")), nullptr) << "a reveal was tried";
+    EXPECT_TRUE(harness_.dialogs->alerts.empty());
+    qputenv("PATH", path);
 }
 
 } // namespace

@@ -380,11 +380,16 @@ TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
 
     fakes_.parts.showLibrary = nullptr;
     AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
+    std::vector<QString> openStarts;
+    router.parts().chooseToOpen = [&openStarts](const QString& start) {
+        openStarts.push_back(start);
+        return std::optional<QString>();
+    };
     AppDelegate delegate(router, fakes_.parts);
     delegate.willFinishLaunching({});
     delegate.didFinishLaunching({});
-    ASSERT_TRUE(waitUntil([&] { return fakes_.dialogs->folderStarts.size() == 1; }));
-    EXPECT_EQ(fakes_.dialogs->folderStarts[0], Prefs::projectsFolder());
+    ASSERT_TRUE(waitUntil([&] { return openStarts.size() == 1; }));
+    EXPECT_EQ(openStarts[0], Prefs::projectsFolder());
     // Nothing was chosen, so the application ended. Until the application's loop runs once more, every later
     // event loop of this process would return at once.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -393,11 +398,12 @@ TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
     // With a tray nothing is put up: the application lives in the tray.
     fakes_.trayAvailable = true;
     AppRouter trayRouter(quietRouterParts(fakes_.dialogs, &imported_));
+    trayRouter.parts().chooseToOpen = router.parts().chooseToOpen;
     AppDelegate inTray(trayRouter, fakes_.parts);
     inTray.willFinishLaunching({});
     inTray.didFinishLaunching({});
     QTest::qWait(100);
-    EXPECT_EQ(fakes_.dialogs->folderStarts.size(), 1u);
+    EXPECT_EQ(openStarts.size(), 1u);
 }
 
 // Without a tray, closing the last window of the person's own ends the application; dismissing an alert never

@@ -9,11 +9,16 @@
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Platform/MediaFixtures.h"
+#include "Shell/OpenPanel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +229,91 @@ TEST_F(AppRouterTest, OtherFilesAreImportedAsMoviesIntoTheProjectsFolder)
     EXPECT_EQ(QFileInfo(opened).dir().canonicalPath(), QDir(projects_.path()).canonicalPath());
     EXPECT_TRUE(opened.endsWith(QStringLiteral(".vorlen")));
     EXPECT_TRUE(QFile::exists(movie)) << "the movie is copied, not moved";
+}
+
+// What a person does in the open dialog once it shows: types `path` into its name field and presses Return, then
+// Escape if the dialog is still up (a plain folder typed there is entered, not chosen). The dialog's file types are
+// kept in `filters`.
+void answerOpenDialog(const QString& path, QStringList* filters)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, filters] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        *filters = dialog->nameFilters();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name != nullptr) {
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    poll->start();
+}
+
+// File > Open… offers bundles, looks and movies: a bundle is chosen as it is typed, a movie becomes a project, a
+// plain folder is entered rather than opened, and a folder named like a bundle that holds no project is refused
+// with the reason.
+TEST_F(AppRouterTest, TheOpenDialogTakesBundlesLooksAndMoviesAndRefusesOtherFolders)
+{
+    router_->parts().chooseToOpen = [](const QString& start) { return OpenPanel::choose(nullptr, start); };
+    const QString bundle = makeNamedBundle(folder_.path(), QStringLiteral("Tour.vorlen"));
+    QStringList filters;
+    answerOpenDialog(bundle, &filters);
+    router_->openPanel();
+    ASSERT_TRUE(waitForEditors(1)) << "the bundle typed in the dialog did not open";
+    EXPECT_EQ(AppRouter::keyFor(router_->editors().front()->projectURL()), AppRouter::keyFor(bundle));
+    ASSERT_FALSE(filters.isEmpty());
+    for (const QString& pattern : {QStringLiteral("*.vorlen"), QStringLiteral("*.") + LookFile::kExtension,
+                                   QStringLiteral("*.mp4"), QStringLiteral("*.mov")}) {
+        EXPECT_TRUE(filters.front().contains(pattern)) << filters.front().toStdString();
+    }
+
+    const QString plain = folder_.filePath(QStringLiteral("Holiday photos"));
+    ASSERT_TRUE(QDir().mkpath(plain));
+    answerOpenDialog(plain, &filters);
+    router_->openPanel();
+    QTest::qWait(100);
+    EXPECT_EQ(router_->editors().size(), 1u) << "a plain folder was opened as a project";
+    EXPECT_TRUE(dialogs_->alerts.empty());
+
+    const QString hollow = folder_.filePath(QStringLiteral("Hollow.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(hollow));
+    answerOpenDialog(hollow, &filters);
+    router_->openPanel();
+    ASSERT_EQ(dialogs_->alerts.size(), 1u);
+    EXPECT_EQ(dialogs_->alerts[0], QStringLiteral("Couldn't open \u201CHollow.vorlen\u201D | \u201CHollow.vorlen\u201D "
+                                                  "holds no project.json, so it is no Vorlen project (or it is "
+                                                  "damaged)."));
+    EXPECT_EQ(router_->editors().size(), 1u);
+
+    const QString movie = folder_.filePath(QStringLiteral("Screen take.mp4"));
+    MovieSpec spec;
+    spec.video->frameCount = 20;
+    ASSERT_TRUE(writeTestMovie(movie, spec).has_value());
+    answerOpenDialog(movie, &filters);
+    router_->openPanel();
+    ASSERT_TRUE(waitForEditors(2)) << "the movie chosen in the dialog made no project";
+}
+
+// A folder the dialogs hand back that is no bundle is refused with the reason.
+TEST_F(AppRouterTest, AFolderThatIsNoBundleIsRefusedWithWhy)
+{
+    dialogs_->files = QStringList{folder_.filePath(QStringLiteral("Music"))};
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath(QStringLiteral("Music"))));
+    router_->openPanel();
+    ASSERT_EQ(dialogs_->alerts.size(), 1u);
+    EXPECT_TRUE(dialogs_->alerts[0].startsWith(QStringLiteral("Couldn't open \u201CMusic\u201D | \u201CMusic\u201D is "
+                                                              "a folder, not a Vorlen project")))
+        << dialogs_->alerts[0].toStdString();
+    EXPECT_EQ(router_->editors().size(), 0u);
 }
 
 } // namespace

@@ -126,6 +126,9 @@ TEST_P(UpdateCheckerAnswerTest, ShowsTheAlertForTheAnswer)
     const std::vector<QString> shown = check(options(QStringLiteral("/updates.json")));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front().toStdString(), GetParam().shown.toStdString());
+    if (!GetParam().shown.contains(QStringLiteral("[Download]"))) {
+        EXPECT_TRUE(opened_.empty()) << "a link was opened without an offer";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,8 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("(i) Vorlen is up to date | You have the latest version (1.4.2).")},
         FeedCase{"olderVersion", json(R"({"version": "1.4.1.9", "url": "https://vorlen.app/d"})"),
                  QStringLiteral("(i) Vorlen is up to date | You have the latest version (1.4.2).")},
-        // Only an https download is offered.
+        // Only an https download is offered; a newer version with another link is still named, with the refusal.
         FeedCase{"newerButPlainHttp", json(R"({"version": "9.0", "url": "http://vorlen.app/d"})"),
+                 QStringLiteral("Vorlen 9.0 is available | Its download link (http://vorlen.app/d) was refused: "
+                                "updates are downloaded only over https. You have 1.4.2.")},
+        FeedCase{"newerWithoutAHost", json(R"({"version": "9.0", "url": "https:///d"})"),
+                 QStringLiteral("Vorlen 9.0 is available | Its download link (https:///d) was refused: updates are "
+                                "downloaded only over https. You have 1.4.2.")},
+        FeedCase{"olderAndPlainHttp", json(R"({"version": "1.0", "url": "http://vorlen.app/d"})"),
                  QStringLiteral("(i) Vorlen is up to date | You have the latest version (1.4.2).")},
         // An error page that happens to hold a feed is still an error.
         FeedCase{"notFoundWithAFeedBody", json(newerFeed(), 404, "Not Found"),

@@ -51,22 +51,22 @@ TEST_P(ForwardTest, EachSelectorReachesItsTarget)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ForwardTest,
-    testing::Values(ForwardCase{"newRecording:", {"showRecorder"}},
-                    ForwardCase{"recordDisplay:", {"showRecorder", "selectRecordMode(display)"}},
-                    ForwardCase{"recordWindow:", {"showRecorder", "selectRecordMode(window)"}},
-                    ForwardCase{"recordArea:", {"showRecorder", "selectRecordMode(area)"}},
-                    ForwardCase{"stopRecording:", {"stopRecording"}},
-                    ForwardCase{"pauseResumeRecording:", {"pauseResumeRecording"}},
-                    ForwardCase{"takeScreenshot:", {"takeScreenshot"}},
-                    ForwardCase{"showTeleprompter:", {"showTeleprompter"}}, ForwardCase{"openProject:", {"openPanel"}},
-                    ForwardCase{"showLibrary:", {"showLibrary"}}, ForwardCase{"showSettings:", {"showSettings()"}},
-                    ForwardCase{"showKeyboardShortcuts:", {"showSettings(keyboard)"}},
-                    ForwardCase{"checkForUpdates:", {"checkForUpdates"}},
-                    ForwardCase{"sendFeedback:", {"sendFeedback"}}, ForwardCase{"contactSupport:", {"contactSupport"}},
-                    ForwardCase{"openRoadmap:", {"openRoadmap"}}, ForwardCase{"followOnX:", {"followOnX"}},
-                    ForwardCase{"followOnThreads:", {"followOnThreads"}},
-                    ForwardCase{"showConnectAgent:", {"showConnectAgent"}},
-                    ForwardCase{"orderFrontStandardAboutPanel:", {"showAbout"}}, ForwardCase{"terminate:", {"quit"}}),
+    testing::Values(
+        ForwardCase{"newRecording:", {"showRecorder"}},
+        ForwardCase{"recordDisplay:", {"showRecorder", "selectRecordMode(display)"}},
+        ForwardCase{"recordWindow:", {"showRecorder", "selectRecordMode(window)"}},
+        ForwardCase{"recordArea:", {"showRecorder", "selectRecordMode(area)"}},
+        ForwardCase{"stopRecording:", {"stopRecording"}},
+        ForwardCase{"pauseResumeRecording:", {"pauseResumeRecording"}},
+        ForwardCase{"takeScreenshot:", {"takeScreenshot"}}, ForwardCase{"showTeleprompter:", {"showTeleprompter"}},
+        ForwardCase{"editLastScreenshot:", {"editLastScreenshot"}}, ForwardCase{"openProject:", {"openPanel"}},
+        ForwardCase{"showLibrary:", {"showLibrary"}}, ForwardCase{"showSettings:", {"showSettings()"}},
+        ForwardCase{"showKeyboardShortcuts:", {"showSettings(keyboard)"}},
+        ForwardCase{"checkForUpdates:", {"checkForUpdates"}}, ForwardCase{"sendFeedback:", {"sendFeedback"}},
+        ForwardCase{"contactSupport:", {"contactSupport"}}, ForwardCase{"openRoadmap:", {"openRoadmap"}},
+        ForwardCase{"followOnX:", {"followOnX"}}, ForwardCase{"followOnThreads:", {"followOnThreads"}},
+        ForwardCase{"showConnectAgent:", {"showConnectAgent"}},
+        ForwardCase{"orderFrontStandardAboutPanel:", {"showAbout"}}, ForwardCase{"terminate:", {"quit"}}),
     [](const auto& row) { return QString::fromLatin1(row.param.selector).chopped(1).toStdString(); });
 
 TEST_F(AppCommandsTest, AnUnsetTargetDisablesOnlyTheItemsThatNeedIt)
@@ -95,7 +95,16 @@ TEST_F(AppCommandsTest, AnUnsetTargetDisablesOnlyTheItemsThatNeedIt)
             selector == QLatin1String("orderFrontStandardAboutPanel:") || selector == QLatin1String("terminate:");
         EXPECT_EQ(none.canPerform(selector), needsNothing) << selector.toStdString();
     }
-    EXPECT_EQ(AppCommands::selectors().size(), 27); // the 25 actions, About and Quit
+    EXPECT_EQ(AppCommands::selectors().size(), 28); // the 26 actions, About and Quit
+
+    // The last screenshot's item is there only while there is a last screenshot.
+    AppCommandTargets lastShot = recordingTargets(calls_);
+    bool hasShot = false;
+    lastShot.hasLastScreenshot = [&hasShot] { return hasShot; };
+    AppCommands withShot = make(std::move(lastShot));
+    EXPECT_FALSE(withShot.canPerform(QStringLiteral("editLastScreenshot:")));
+    hasShot = true;
+    EXPECT_TRUE(withShot.canPerform(QStringLiteral("editLastScreenshot:")));
 }
 
 TEST_F(AppCommandsTest, OpenRecentOpensTheItemsBundleAndNothingWithoutOne)

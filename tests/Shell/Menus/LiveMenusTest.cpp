@@ -72,8 +72,15 @@ TEST_P(StatusMenuTest, TheRecordingRowsFollowTheRecorder)
     state = GetParam().state;
     ASSERT_FALSE(menu->actions().front()->isVisible());
     const QStringList shown = menuLines(*menu);
-    const QStringList rest{"New Recording\u2026", "Take Screenshot",   "---", "Library",
-                           "Open Project\u2026",  "Recent Projects >", "---", "Settings\u2026  Ctrl+,",
+    const QStringList rest{"New Recording\u2026",
+                           "Take Screenshot",
+                           "Edit Last Screenshot",
+                           "---",
+                           "Library",
+                           "Open Project\u2026",
+                           "Recent Projects >",
+                           "---",
+                           "Settings\u2026  Ctrl+,",
                            "Quit Vorlen  Ctrl+Q"};
     EXPECT_EQ(shown, GetParam().head + rest);
     int tagged = 0;

@@ -123,7 +123,7 @@ TEST_F(PlainWindowMenuTest, TheFullBarOfAWindowThatIsNoEditor)
                            "Maximize Focused Panel  ` [off]", "---", "Layout >", "---",
                            "Command Palette  Ctrl+Shift+P [off]", "Enter Full Screen  F11"}));
     EXPECT_EQ(lines("Record"), (QStringList{"Show Recording Toolbar", "---", "Record Display", "Record Window",
-                                            "Record Area", "---", "Teleprompter"}));
+                                            "Record Area", "---", "Teleprompter", "Edit Last Screenshot"}));
     // The open windows follow the fixed rows, this one checked.
     EXPECT_EQ(lines("Window"), (QStringList{"Minimize  Ctrl+M", "Zoom", "---", "Library  Ctrl+L", "Recording Toolbar",
                                             "---", "Library [x]"}));
@@ -145,8 +145,9 @@ TEST_F(PlainWindowMenuTest, ItemsWhosePartIsNotRunningAreDisabledNotDead)
     AppCommandTargets targets;
     targets.showRecorder = [this] { calls_->push_back(QStringLiteral("showRecorder")); };
     open({}, std::move(targets));
-    EXPECT_EQ(lines("Record"), (QStringList{"Show Recording Toolbar", "---", "Record Display [off]",
-                                            "Record Window [off]", "Record Area [off]", "---", "Teleprompter [off]"}));
+    EXPECT_EQ(lines("Record"),
+              (QStringList{"Show Recording Toolbar", "---", "Record Display [off]", "Record Window [off]",
+                           "Record Area [off]", "---", "Teleprompter [off]", "Edit Last Screenshot [off]"}));
     EXPECT_EQ(lines("Help"),
               (QStringList{"Keyboard Shortcuts\u2026  Ctrl+/ [off]", "Connect an AI Agent (MCP)\u2026 [off]"}));
     // A disabled item's shortcut does not reach the application either.

@@ -79,6 +79,7 @@ inline AppCommandTargets recordingTargets(std::shared_ptr<std::vector<QString>> 
     targets.pauseResumeRecording = note("pauseResumeRecording");
     targets.takeScreenshot = note("takeScreenshot");
     targets.showTeleprompter = note("showTeleprompter");
+    targets.editLastScreenshot = note("editLastScreenshot");
     targets.open = [calls](const QString& path) { calls->push_back(QStringLiteral("open(%1)").arg(path)); };
     targets.openPanel = note("openPanel");
     targets.openEditor = [calls](const QString& path) { calls->push_back(QStringLiteral("openEditor(%1)").arg(path)); };
