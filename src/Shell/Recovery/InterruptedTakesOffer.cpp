@@ -2,14 +2,17 @@
 
 #include "Core/Document/TimeText.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,7 +25,8 @@ InterruptedTakesOffer::InterruptedTakesOffer(std::vector<InterruptedTake> takes,
       openEditor_(std::move(openEditor))
 {
     setWindowTitle(QStringLiteral("Unsaved Recordings"));
-    setMinimumWidth(420);
+    // Wide enough for a take's whole line: name, start, length and what it holds.
+    setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(takes_.size() == 1
                                  ? QStringLiteral("A recording was not saved. Recover it?")
@@ -38,6 +42,9 @@ InterruptedTakesOffer::InterruptedTakesOffer(std::vector<InterruptedTake> takes,
         item->setCheckState(Qt::Checked);
     }
     layout->addWidget(list_);
+    status_ = new QLabel(this);
+    status_->hide();
+    layout->addWidget(status_);
     auto* buttons = new QDialogButtonBox(this);
     recover_ = buttons->addButton(QStringLiteral("Recover"), QDialogButtonBox::AcceptRole);
     delete_ = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::DestructiveRole);
@@ -123,25 +130,73 @@ std::vector<std::size_t> InterruptedTakesOffer::tickedTakes() const
 
 void InterruptedTakesOffer::recoverTicked()
 {
-    QStringList failures;
-    TakeSaver::Settings settings;
-    settings.projectsFolder = projectsFolder_;
+    struct Job {
+        QString workFolder;
+        QString line; // in the failures' warning
+        QString name; // in the status while it is recovered
+    };
+    std::vector<Job> jobs;
     for (const std::size_t index : tickedTakes()) {
-        const InterruptedTake& take = takes_[index];
-        if (!take.hasScreenMovie) {
-            continue;
-        }
-        const Result<RecordingOutput> recovered = TakeRecovery::recover(take.workFolder, settings);
-        if (!recovered) {
-            failures.append(QStringLiteral("%1: %2").arg(describe(take), recovered.error().message));
-            continue;
-        }
-        if (openEditor_) {
-            openEditor_(recovered->url);
+        if (takes_[index].hasScreenMovie) {
+            const QString name = takes_[index].manifest.options.target.name;
+            jobs.push_back(Job{takes_[index].workFolder, describe(takes_[index]),
+                               name.isEmpty() ? QStringLiteral("Recording") : name});
         }
     }
-    accept();
-    warn(failures);
+    if (jobs.empty()) {
+        accept();
+        return;
+    }
+    isRecovering_ = true;
+    list_->setEnabled(false);
+    recover_->setEnabled(false);
+    delete_->setEnabled(false);
+    later_->setEnabled(false);
+    status_->show();
+    TakeSaver::Settings settings;
+    settings.projectsFolder = projectsFolder_;
+    const QPointer<InterruptedTakesOffer> self(this);
+    const auto showStatus = [self, count = jobs.size()](std::size_t at, const QString& line) {
+        if (self) {
+            self->status_->setText(QStringLiteral("Recovering %1 of %2: %3\u2026").arg(at + 1).arg(count).arg(line));
+        }
+    };
+    showStatus(0, jobs.front().name);
+    // A cut file is repaired and the take saved, which for a long take is seconds of work.
+    QThreadPool::globalInstance()->start([self, jobs = std::move(jobs), settings, showStatus] {
+        QStringList bundles;
+        QStringList failures;
+        for (std::size_t at = 0; at < jobs.size(); ++at) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                      [showStatus, at, name = jobs[at].name] { showStatus(at, name); });
+            const Result<RecordingOutput> recovered = TakeRecovery::recover(jobs[at].workFolder, settings);
+            if (recovered) {
+                bundles.append(recovered->url);
+            } else {
+                failures.append(QStringLiteral("%1: %2").arg(jobs[at].line, recovered.error().message));
+            }
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, bundles, failures] {
+            if (!self) {
+                return;
+            }
+            self->isRecovering_ = false;
+            if (self->openEditor_) {
+                for (const QString& bundle : bundles) {
+                    self->openEditor_(bundle);
+                }
+            }
+            self->accept();
+            self->warn(failures);
+        });
+    });
+}
+
+void InterruptedTakesOffer::reject()
+{
+    if (!isRecovering_) {
+        QDialog::reject();
+    }
 }
 
 void InterruptedTakesOffer::deleteTicked()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -17,7 +18,8 @@ namespace vorlen {
 // save that failed): one dialog lists every one of them, ticked, with its start and length; "Recover" saves the
 // ticked ones as projects and opens each in the editor, "Delete" throws the ticked ones away after a confirmation,
 // "Later" keeps them all for the next offer. A take without a screen movie can only be deleted. Takes that could not
-// be recovered stay, and a warning names them with the reason.
+// be recovered stay, and a warning names them with the reason. Recovering (a cut file repaired, the project saved)
+// runs on a worker thread while the dialog says which take it is at, so a long take never freezes the application.
 // Thread: main thread only.
 class InterruptedTakesOffer : public QDialog {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
     QPushButton* recoverButton() const { return recover_; }
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* laterButton() const { return later_; }
+    // What the dialog is doing while it recovers ("Recovering 1 of 2: …"); hidden otherwise.
+    QLabel* statusLabel() const { return status_; }
 
     // Answers the deletion's confirmation in place of a question box (tests); true deletes.
     std::function<bool()> confirmDeleteForTesting;
@@ -51,6 +55,10 @@ public:
     // The line a take is listed with: its target's name, its start date, its length when known and what it holds,
     // e.g. "Notes, started 3/3/25 2:05 PM, 0:42 long: screen, microphone and input events".
     static QString describe(const InterruptedTake& take);
+
+    // Escape and the window's close button wait while takes are being recovered, so their editors and any failure
+    // still reach the person.
+    void reject() override;
 
 private:
     std::vector<std::size_t> tickedTakes() const;
@@ -65,6 +73,8 @@ private:
     QPushButton* recover_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* later_ = nullptr;
+    QLabel* status_ = nullptr;
+    bool isRecovering_ = false;
 };
 
 } // namespace vorlen

@@ -4,6 +4,7 @@
 #include "Services/Recording/TakeFixtures.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
@@ -66,7 +67,16 @@ TEST_F(InterruptedTakesOfferTest, RecoverOpensEachTickedTakeAndLeavesTheRestAske
     }
     QPointer<InterruptedTakesOffer> alive(dialog);
     QTest::mouseClick(dialog->recoverButton(), Qt::LeftButton);
-    QTRY_VERIFY(alive.isNull());
+    // The takes are recovered off the main thread: the dialog says which one it is at and waits, Escape included.
+    EXPECT_TRUE(dialog->statusLabel()->isVisible());
+    EXPECT_TRUE(dialog->statusLabel()->text().startsWith(QStringLiteral("Recovering 1 of 2: Notes\u2026")) ||
+                dialog->statusLabel()->text().startsWith(QStringLiteral("Recovering 1 of 2: Slides\u2026")))
+        << dialog->statusLabel()->text().toStdString();
+    EXPECT_FALSE(dialog->recoverButton()->isEnabled());
+    EXPECT_FALSE(dialog->laterButton()->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(alive.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 60000);
 
     ASSERT_EQ(opened_.size(), 2);
     for (const QString& bundle : opened_) {
