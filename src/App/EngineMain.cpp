@@ -14,8 +14,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QStyleHints>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -122,7 +124,10 @@ int startApplication(int& qtArgumentCount, char** argv, const QStringList& argum
 }
 
 // A "--snapshot" launch: the application's windows drawn off screen into files. It runs on preferences of its own
-// (the defaults), so the pictures are the same on every machine and no setting of the person running it changes.
+// (the defaults) in a home folder of its own, with an empty projects folder, so the pictures are the same on every
+// machine and no setting or project of the person running it changes or shows. It always draws on the offscreen
+// platform with one fixed screen, whatever display or platform the person's session has: scenes that place panels by
+// the screen's geometry, read the pointer or grab the screen then come out alike everywhere.
 bool isSnapshotLaunch(const QStringList& arguments)
 {
     return !arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')) &&
@@ -138,9 +143,17 @@ int startSnapshots(int& qtArgumentCount, char** argv, const QStringList& argumen
         return 1;
     }
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString screens = QDir(settings.path()).filePath(QStringLiteral("screens.json"));
+    QFile screensFile(screens);
+    if (!screensFile.open(QIODevice::WriteOnly) ||
+        screensFile.write(R"({"screens": [{"name": "Snapshot", "x": 0, "y": 0, "width": 800, "height": 600,
+                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+        std::fprintf(stderr, "error: cannot write the snapshot's screen settings: %s\n",
+                     qPrintable(screensFile.errorString()));
+        return 1;
     }
+    screensFile.close();
+    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screens).toLocal8Bit());
     // One scale and one font family, whatever the machine's, for pictures that compare.
     qputenv("QT_SCALE_FACTOR", "1");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
@@ -148,6 +161,8 @@ int startSnapshots(int& qtArgumentCount, char** argv, const QStringList& argumen
     vorlen::quietMediaLogging();
     QApplication application(qtArgumentCount, argv);
     nameApplication();
+    // A text cursor that blinks would be caught on or off by chance.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     // Only the runner: no recorder, tray, hot keys or agent bridge come up for a snapshot.
     return vorlen::runApplication({}, arguments, vorlen::standardEditorParts(), [](vorlen::AppRouter&) {
         vorlen::AppShellParts parts;

@@ -1,6 +1,7 @@
 #include "Export/ExportNaming.h"
 
 #include "Core/Document/Project.h"
+#include "Platform/Process/SnapshotMode.h"
 
 #include <QLocale>
 
@@ -8,7 +9,7 @@ namespace vorlen::ExportNaming {
 
 QString name(const Project& project, const QString& namingTemplate)
 {
-    return name(project, namingTemplate, QDateTime::currentDateTime());
+    return name(project, namingTemplate, SnapshotMode::now());
 }
 
 QString name(const Project& project, const QString& namingTemplate, const QDateTime& now)

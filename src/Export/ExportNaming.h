@@ -18,7 +18,7 @@ struct Project;
 // Thread: any thread; reads nothing but its arguments and the clock.
 namespace ExportNaming {
 
-// The name for now.
+// The name for now (SnapshotMode::now(): a fixed moment in a snapshot run).
 QString name(const Project& project, const QString& namingTemplate);
 // The name as it would be at `now` (converted to local time for the stamp).
 QString name(const Project& project, const QString& namingTemplate, const QDateTime& now);

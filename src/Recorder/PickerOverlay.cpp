@@ -1,5 +1,6 @@
 #include "Recorder/PickerOverlay.h"
 
+#include "Platform/Process/SnapshotMode.h"
 #include "Recorder/ChromeGeometry.h"
 
 #include <QGuiApplication>
@@ -20,7 +21,8 @@ PickerOverlay::PickerOverlay(const DisplayInfo& display, Hooks hooks)
     setCursor(Qt::CrossCursor);
     const QRect geometry = ChromeGeometry::toScreen(display.frame).toAlignedRect();
     setGeometry(geometry);
-    if (QScreen* screen = QGuiApplication::screenAt(geometry.center())) {
+    // A snapshot scene gives the overlay a stand-in desktop; the screen of the machine it runs on must not show.
+    if (QScreen* screen = SnapshotMode::isOn() ? nullptr : QGuiApplication::screenAt(geometry.center())) {
         const QRect screenGeometry = screen->geometry();
         background_ = screen
                           ->grabWindow(0, geometry.x() - screenGeometry.x(), geometry.y() - screenGeometry.y(),

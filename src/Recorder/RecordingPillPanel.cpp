@@ -1,6 +1,7 @@
 #include "Recorder/RecordingPillPanel.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/ChromeStyle.h"
@@ -227,7 +228,8 @@ void RecordingPillPanel::modelChanged()
     if (paused) {
         pulse_->stop();
         dotOpacity_ = 1;
-    } else if (pulse_->state() != QAbstractAnimation::Running) {
+    } else if (pulse_->state() != QAbstractAnimation::Running && !SnapshotMode::isOn()) {
+        // A snapshot draws the dot still, so that its picture does not depend on when it was taken.
         pulse_->start();
     }
     const QStringList& warnings = model_->warnings();

@@ -276,18 +276,26 @@ std::optional<QImage> CameraBubble::personMask(const QImage& camera, bool isExpo
     return personMaskAt(camera, isExport, std::nullopt);
 }
 
-std::optional<QImage> CameraBubble::personMaskAt(const QImage& camera, bool isExport, std::optional<double> time) const
+PersonMaskFrame::Segment CameraBubble::segmentation(bool isExport) const
+{
+    return [segmenter = segmenter_, isExport](const QImage& camera) {
+        return segmenter->personMask(camera, isExport ? SegmentationQuality::balanced : SegmentationQuality::fast);
+    };
+}
+
+std::optional<QImage> CameraBubble::personMaskAt(const QImage& camera, bool isExport, std::optional<double> time,
+                                                 PersonMaskFrame* linked) const
 {
     if (camera.isNull()) {
         return std::nullopt;
     }
-    const Result<QImage> found =
-        segmenter_->personMask(camera, isExport ? SegmentationQuality::balanced : SegmentationQuality::fast);
+    const Result<QImage> found = linked != nullptr ? linked->mask() : segmentation(isExport)(camera);
     if (!found || found->isNull()) {
         return std::nullopt;
     }
     // Smoothed at the segmenter's own small size, before stretching, where it costs little.
-    QImage mask = stretchedMask(time ? maskSmoother_->smooth(*found, *time) : *found, camera.size());
+    QImage mask =
+        stretchedMask(linked == nullptr && time ? maskSmoother_->smooth(*found, *time) : *found, camera.size());
     if (mask.isNull()) {
         return std::nullopt;
     }
@@ -299,7 +307,7 @@ std::optional<QImage> CameraBubble::personMaskAt(const QImage& camera, bool isEx
 }
 
 void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const RenderState& state, const QRectF& rect,
-                                double radius, double unit, double time)
+                                double radius, double unit, double time, PersonMaskFrame* personMask)
 {
     if (frame.isNull() || frame.format() != QImage::Format_ARGB32_Premultiplied || camera.isNull() || !hasArea(rect)) {
         return;
@@ -309,7 +317,7 @@ void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const Rende
 
     QImage picture = asFrame(camera);
     if (settings.removeBackground) {
-        if (std::optional<QImage> person = personMaskAt(camera, state.isExport, time)) {
+        if (std::optional<QImage> person = personMaskAt(camera, state.isExport, time, personMask)) {
             picture = std::move(*person);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Document/CameraSettings.h"
+#include "Render/PersonMaskChain.h"
 #include "Render/RenderState.h"
 
 #include <QImage>
@@ -47,10 +48,15 @@ public:
     // left out. Never fails: a rectangle without a positive finite size, a null camera picture or a null frame
     // draws nothing. Slow parts: face detection (at most every 0.5 s of source time once a face is known),
     // person segmentation (every frame with background removal on), the first drawing of each shadow shape.
-    // With background removal on, each mask is smoothed with the one of the frame before (see MaskSmoother), so
-    // frames drawn in order give steady outlines; this history is shared like the face centre.
+    // With background removal on, the person mask is `personMask`'s when given (worked out once per camera frame
+    // from that frame and those before it, whatever order frames are drawn in); otherwise each mask is smoothed
+    // with the one drawn just before (see MaskSmoother), a history shared like the face centre, which gives steady
+    // outlines only to frames drawn in order.
     void styledCamera(QImage& frame, const QImage& camera, const RenderState& state, const QRectF& rect, double radius,
-                      double unit, double time);
+                      double unit, double time, PersonMaskFrame* personMask = nullptr);
+
+    // The bubble's segmenter at the quality of an export (`isExport`) or of the preview, for PersonMaskChain.
+    PersonMaskFrame::Segment segmentation(bool isExport) const;
 
     // Corner radius in pixels of a bubble of `size` pixels: half the shorter side for a circle, otherwise
     // unit × roundness, at most half the shorter side (never negative).
@@ -72,8 +78,9 @@ public:
     std::optional<QImage> personMask(const QImage& camera, bool isExport) const;
 
 private:
-    // personMask(), its mask smoothed over time when `time` is given.
-    std::optional<QImage> personMaskAt(const QImage& camera, bool isExport, std::optional<double> time) const;
+    // personMask(), its mask smoothed over time when `time` is given, or `linked`'s mask when given.
+    std::optional<QImage> personMaskAt(const QImage& camera, bool isExport, std::optional<double> time,
+                                       PersonMaskFrame* linked = nullptr) const;
 
     ShadowCache& shadowCache_;
     std::shared_ptr<const FaceDetector> faceDetector_;

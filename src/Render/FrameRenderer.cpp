@@ -146,7 +146,7 @@ void FrameRenderer::warmUp(const RenderState& state, double time, QSize outputSi
 
 QImage FrameRenderer::render(const RenderState& state, const QImage* screen, const QImage* camera, double time,
                              QSize outputSize, std::optional<qint64> screenID, RenderWarnings* warnings,
-                             bool isScreenOpaque)
+                             bool isScreenOpaque, PersonMaskFrame* cameraMask)
 {
     const QSize size = clampedOutputSize(outputSize);
     const double t = finiteTime(time);
@@ -210,7 +210,7 @@ QImage FrameRenderer::render(const RenderState& state, const QImage* screen, con
     }
     if (project.camera.show && camera != nullptr && !camera->isNull() && frame.isRecordingFrame) {
         if (const std::optional<BubblePlacement> bubble = bubblePlacement(project, scene, zoomCamera, size, unit)) {
-            bubble_.styledCamera(picture, *camera, state, bubble->rect, bubble->radius, unit, frame.src);
+            bubble_.styledCamera(picture, *camera, state, bubble->rect, bubble->radius, unit, frame.src, cameraMask);
         }
     }
     if (project.keystrokes.show && frame.isRecordingFrame) {

@@ -64,10 +64,11 @@ public:
     // Never fails: always a Format_ARGB32_Premultiplied picture of exactly outputSize, its sides clamped to
     // 1…kMaxFrameSide and its pixel count to kMaxFramePixels (both sides shrunk by one factor). A time that is not
     // finite, or before 0, is taken as 0. What was left out or replaced (a missing wallpaper, background or
-    // overlay picture) is added to `warnings` when given. Blocks; splits across the image threads.
+    // overlay picture) is added to `warnings` when given. `cameraMask`, when given, is the camera picture's person
+    // mask (see CameraBubble::styledCamera). Blocks; splits across the image threads.
     QImage render(const RenderState& state, const QImage* screen, const QImage* camera, double time, QSize outputSize,
                   std::optional<qint64> screenID = std::nullopt, RenderWarnings* warnings = nullptr,
-                  bool isScreenOpaque = false);
+                  bool isScreenOpaque = false, PersonMaskFrame* cameraMask = nullptr);
 
     // Paints and keeps what the frame at timeline second `time` paints first and the frames after it reuse: the
     // background and, when `withScreen` (a screen picture will show), the screen's shadow on it. An export calls

@@ -1,15 +1,21 @@
 #include "Render/RenderWarnings.h"
 
+#include "Platform/Vision/PersonSegmenter.h"
+
 #include <algorithm>
 
 namespace vorlen {
 
 RenderWarning RenderWarning::backgroundNotRemoved(const QString& cameraFile)
 {
+    QString reason = PersonSegmenter::unavailableReason();
+    if (reason.isEmpty()) {
+        reason = QStringLiteral("the person segmentation model cannot run.");
+    }
     return RenderWarning{Kind::backgroundNotRemoved, cameraFile,
-                         QStringLiteral("Camera background removal is not available (the person segmentation model "
-                                        "is not installed; run scripts/setup or reinstall): the camera is shown "
-                                        "with its background.")};
+                         QStringLiteral("Camera background removal is not available, so the camera is shown with "
+                                        "its background: ") +
+                             reason};
 }
 
 void RenderWarnings::add(RenderWarning warning)

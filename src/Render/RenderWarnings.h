@@ -27,7 +27,8 @@ struct RenderWarning {
 
     bool operator==(const RenderWarning&) const = default;
 
-    // The camera's background removal is on but no segmentation model can run.
+    // The camera's background removal is on but no segmentation model can run; the message says why (the model's
+    // file missing, damaged or not the expected one).
     static RenderWarning backgroundNotRemoved(const QString& cameraFile);
 };
 

@@ -10,6 +10,7 @@
 #include "Design/Settings/VSlider.h"
 #include "Export/ExportFileNaming.h"
 #include "Export/ExportPreferences.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
@@ -121,14 +122,14 @@ ExportPane::ExportPane(QWidget* parent) : VForm(19.5, parent)
     auto* names = new VSection(QStringLiteral("File Naming"), ExportFileNaming::pattern(naming));
     auto* sample = new VValueRow(
         QStringLiteral("Sample Output Name"),
-        ExportFileNaming::name(naming, sampleTarget(), QStringLiteral("My Project"), QDateTime::currentDateTime()));
+        ExportFileNaming::name(naming, sampleTarget(), QStringLiteral("My Project"), SnapshotMode::now()));
     auto* sampleText = sample->findChild<VValueText*>();
     auto* namingFooter = names->findChild<VFooter*>();
     const auto refreshSample = [sampleText, namingFooter] {
         const QString current = Prefs::value(Prefs::namingTemplate);
         if (sampleText != nullptr) {
-            sampleText->setText(ExportFileNaming::name(current, sampleTarget(), QStringLiteral("My Project"),
-                                                       QDateTime::currentDateTime()));
+            sampleText->setText(
+                ExportFileNaming::name(current, sampleTarget(), QStringLiteral("My Project"), SnapshotMode::now()));
         }
         if (namingFooter != nullptr) {
             namingFooter->setText(ExportFileNaming::pattern(current));

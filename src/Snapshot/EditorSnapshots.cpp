@@ -1,6 +1,5 @@
 #include "Snapshot/EditorSnapshots.h"
 
-#include "Core/Settings/Prefs.h"
 #include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Inspectors/AudioInspector.h"
 #include "Editor/Model/EditorModel.h"
@@ -21,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,6 +38,14 @@ const QSize kEditorSize(1760, 1120);
 constexpr int kPinningPasses = 25;
 constexpr int kPinningMilliseconds = 100;
 
+// The projects folder of a snapshot run without a project: an empty one of the run's own, never the person's, whose
+// projects would make the picture differ from machine to machine.
+QString emptyProjectsFolder()
+{
+    static const QTemporaryDir folder;
+    return folder.path();
+}
+
 // A window that shows one sentence, for an editor scene without a project.
 QWidget* hint()
 {
@@ -50,46 +58,65 @@ QWidget* hint()
 
 // Puts the playhead at `seconds` once the composition is built (a seek before lands at 0) and, when `holds`, keeps
 // it there for 25 passes of 100 ms after the build. The window stays pending for the runner until the poster of
-// that moment is drawn.
+// that moment is drawn and the timeline's filmstrip and waveform are in, however long the machine takes for them.
 void placePlayhead(QWidget* window, const std::shared_ptr<EditorModel>& model, double seconds, bool holds)
 {
     window->setProperty(SnapshotRunner::kPendingProperty, true);
     const QPointer<QWidget> guard(window);
+    struct Arrived {
+        bool poster = false;
+        bool thumbnails = false;
+        bool waveform = false;
+    };
+    auto arrived = std::make_shared<Arrived>();
+    const std::optional<RecordingInfo>& recording = model->project().recording;
+    arrived->thumbnails = !recording || !model->thumbnails().empty();
+    arrived->waveform =
+        !recording || (!recording->microphoneFile && !recording->systemAudioFile) || model->waveform().has_value();
+    auto settleWhenArrived = [guard, arrived] {
+        if (guard && arrived->poster && arrived->thumbnails && arrived->waveform) {
+            guard->setProperty(SnapshotRunner::kPendingProperty, false);
+        }
+    };
     auto target = [model, seconds] { return std::clamp(seconds, 0.0, std::max(model->duration() - 0.001, 0.0)); };
     auto seekNow = [model, seconds, target] {
         if (model->built() && std::abs(model->currentTime() - seconds) > 0.01) {
             model->seek(target(), true);
         }
     };
-    QObject::connect(
-        model.get(), &EditorModel::changed, window, [guard, model, seekNow, target, holds](EditorModel::Field field) {
-            if (field == EditorModel::Field::duration) {
-                seekNow();
-            }
-            // The player's first report of its time, after the build, would take the playhead back to 0.
-            if (field == EditorModel::Field::currentTime && guard &&
-                guard->property(SnapshotRunner::kPendingProperty).toBool() && model->built() &&
-                std::abs(model->currentTime() - target()) > 0.01) {
-                model->seek(target(), true);
-            }
-            if (field == EditorModel::Field::built && model->built()) {
-                seekNow();
-                if (holds) {
-                    auto passes = std::make_shared<int>(0);
-                    auto* timer = new QTimer(guard);
-                    QObject::connect(timer, &QTimer::timeout, timer, [timer, passes, seekNow] {
-                        seekNow();
-                        if (++*passes >= kPinningPasses) {
-                            timer->stop();
-                        }
-                    });
-                    timer->start(kPinningMilliseconds);
-                }
-            }
-            if (field == EditorModel::Field::posterFrame && guard && std::abs(model->currentTime() - target()) < 0.01) {
-                guard->setProperty(SnapshotRunner::kPendingProperty, false);
-            }
-        });
+    QObject::connect(model.get(), &EditorModel::changed, window,
+                     [guard, model, seekNow, target, holds, arrived, settleWhenArrived](EditorModel::Field field) {
+                         if (field == EditorModel::Field::duration) {
+                             seekNow();
+                         }
+                         // The player's first report of its time, after the build, would take the playhead back to 0.
+                         if (field == EditorModel::Field::currentTime && guard &&
+                             guard->property(SnapshotRunner::kPendingProperty).toBool() && model->built() &&
+                             std::abs(model->currentTime() - target()) > 0.01) {
+                             model->seek(target(), true);
+                         }
+                         if (field == EditorModel::Field::built && model->built()) {
+                             seekNow();
+                             if (holds) {
+                                 auto passes = std::make_shared<int>(0);
+                                 auto* timer = new QTimer(guard);
+                                 QObject::connect(timer, &QTimer::timeout, timer, [timer, passes, seekNow] {
+                                     seekNow();
+                                     if (++*passes >= kPinningPasses) {
+                                         timer->stop();
+                                     }
+                                 });
+                                 timer->start(kPinningMilliseconds);
+                             }
+                         }
+                         if (field == EditorModel::Field::posterFrame &&
+                             std::abs(model->currentTime() - target()) < 0.01) {
+                             arrived->poster = true;
+                         }
+                         arrived->thumbnails = arrived->thumbnails || field == EditorModel::Field::thumbnails;
+                         arrived->waveform = arrived->waveform || field == EditorModel::Field::waveform;
+                         settleWhenArrived();
+                     });
     seekNow();
 }
 
@@ -245,7 +272,7 @@ void add()
     });
     SnapshotRunner::add(QStringLiteral("library"), QSize(1100, 720), [](const std::optional<QString>& project) {
         LibraryModel& library = LibraryModel::shared();
-        library.reload(project ? QFileInfo(*project).absolutePath() : Prefs::projectsFolder());
+        library.reload(project ? QFileInfo(*project).absolutePath() : emptyProjectsFolder());
         return new LibraryView(library);
     });
     SnapshotRunner::add(QStringLiteral("editor.connect"), QSize(740, 1000),

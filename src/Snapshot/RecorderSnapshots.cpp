@@ -1,8 +1,12 @@
 #include "Snapshot/RecorderSnapshots.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Platform/Capture/CameraCapture.h"
 #include "Recorder/AreaPicker.h"
+#include "Recorder/CameraPreviewBubble.h"
+#include "Recorder/CapturePanel.h"
 #include "Recorder/CaptureToast.h"
+#include "Recorder/ChromeButton.h"
 #include "Recorder/CountdownPanel.h"
 #include "Recorder/PickerOverlay.h"
 #include "Recorder/PostRecordingPanel.h"
@@ -22,6 +26,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -67,6 +72,33 @@ ChromeScene* toolbarScene()
     scene->addWindow(view, std::shared_ptr<void>(model, nullptr));
     view->setParent(scene);
     view->hide();
+    return scene;
+}
+
+// A camera that opens and never delivers a picture: the bubble shows its placeholder.
+class SilentCamera final : public CameraCapture {
+public:
+    Result<void> start(CameraCaptureCallbacks) override { return {}; }
+    void stop() override {}
+    bool isDelivering() const override { return false; }
+    QSize frameSize() const override { return {}; }
+    double frameRate() const override { return 0; }
+    QString description() const override { return QStringLiteral("Snapshot camera"); }
+};
+
+// The camera preview bubble with no picture yet, its close button shown as under the pointer.
+ChromeScene* cameraPreviewScene()
+{
+    auto bubble = std::make_shared<CameraPreviewBubble>(
+        [](const QString&) -> std::unique_ptr<CameraCapture> { return std::make_unique<SilentCamera>(); });
+    bubble->show(QStringLiteral("snapshot"), QRectF(0, 0, 240, 240));
+    if (bubble->closeButton() != nullptr) {
+        const QPointF inside(11, 11);
+        QEnterEvent enter(inside, inside, inside);
+        QCoreApplication::sendEvent(bubble->closeButton(), &enter);
+    }
+    auto* scene = new ChromeScene(ChromeScene::color("#3B3D45"), 0);
+    scene->addWindow(bubble->panel(), bubble);
     return scene;
 }
 
@@ -283,6 +315,8 @@ void add()
 {
     SnapshotRunner::add(QStringLiteral("recorder.toolbar"), QSize(1032, 120),
                         [](const std::optional<QString>&) { return toolbarScene(); });
+    SnapshotRunner::add(QStringLiteral("recorder.cameraPreview"), QSize(240, 240),
+                        [](const std::optional<QString>&) { return cameraPreviewScene(); });
     SnapshotRunner::add(QStringLiteral("recorder.pill"), QSize(400, 200),
                         [](const std::optional<QString>&) { return pillScene(); });
     SnapshotRunner::add(QStringLiteral("recorder.countdown"), QSize(420, 320),

@@ -1,9 +1,12 @@
 #include "Agent/Tools/DemoBundle.h"
 #include "App/AgentFrontEnds.h"
 #include "App/VorlenProcess.h"
+#include "Platform/Vision/ModelPersonSegmenter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,58 @@ TEST(OutputToolsFrontEndTest, RelativeFolderPathKeepsItsSlash)
     const QStringList written = QDir(work.filePath(QStringLiteral("clips"))).entryList(QDir::Files);
     ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(written.front().endsWith(QStringLiteral(".gif")));
+}
+
+// Writes to `path` the installed segmentation model with one weight byte changed, a model that still reads and
+// runs but is not the one this build knows (without an installed model, bytes that are no model at all).
+bool writeChangedModel(const QString& path)
+{
+    QByteArray bytes(4096, '\x5a');
+    for (const QString& installed : ModelPersonSegmenter::modelSearchPaths()) {
+        QFile model(installed);
+        if (model.open(QIODevice::ReadOnly)) {
+            bytes = model.readAll();
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+            break;
+        }
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A segmentation model file that is not the model (damaged, another network) is refused; the camera then keeps its
+// background, and the answers of set_camera and render_frame say so and why, naming the file.
+TEST(OutputToolsFrontEndTest, RenderFrameSaysWhyTheCameraBackgroundStays)
+{
+    VorlenProcess sealed;
+    const ProcessRun made = sealed.run({QStringLiteral("make-sample"), sealed.workFolder()});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    const QString bundle = QDir(sealed.workFolder()).filePath(QStringLiteral("Demo Recording.vorlen"));
+    const QString damaged = sealed.path(QStringLiteral("tmp/model.tflite"));
+    ASSERT_TRUE(writeChangedModel(damaged));
+    const auto agent = [&](const QString& tool, JSONValue::Object arguments) {
+        arguments[QStringLiteral("project")] = bundle;
+        QProcess process;
+        sealed.configure(process);
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(QStringLiteral("VORLEN_SEGMENTATION_MODEL"), damaged);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VORLEN_BINARY),
+                      {QStringLiteral("agent"), tool, QString::fromUtf8(JSONValue(arguments).compact())});
+        EXPECT_TRUE(process.waitForFinished(300000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const Result<JSONValue> answer = JSONValue::parse(process.readAllStandardOutput());
+        EXPECT_TRUE(answer.has_value());
+        const JSONValue* warning = answer ? (*answer)["warning"] : nullptr;
+        return warning && warning->stringValue() ? *warning->stringValue() : QString();
+    };
+    for (const QString& warning :
+         {agent(QStringLiteral("set_camera"), {{QStringLiteral("removeBackground"), true}}),
+          agent(QStringLiteral("render_frame"), {{QStringLiteral("time"), 1}, {QStringLiteral("width"), 160}})}) {
+        EXPECT_TRUE(warning.contains(QStringLiteral("shown with its background"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QStringLiteral("is not the expected file"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(damaged)) << warning.toStdString();
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "Render/FramePipeline.h"
 
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/Vision/PersonSegmenter.h"
 #include "Render/Composition/VideoCompositor.h"
 #include "Render/CompositionFixtures.h"
 #include "Render/RenderContext.h"
+
+#include "PersonFigure.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -71,6 +74,90 @@ INSTANTIATE_TEST_SUITE_P(
                     // A contact sheet's times may jump back and forth.
                     OrderCase{"jumping", 3, {1.5, 0.2, 1.9, 0.0, 0.7, 0.7}}, OrderCase{"single", 2, {1.0}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A presenter walking across a 256 × 144 camera picture for 1 s at 30 fps, so that each frame's person mask differs
+// from the one before; written once into the shared bundle.
+QString walkingPresenter()
+{
+    const QString name = QStringLiteral("presenter.mov");
+    const QString path = CompositionBundle::shared().path() + QLatin1Char('/') + name;
+    if (!QFile::exists(path)) {
+        MovieWriterSettings settings;
+        settings.container = MovieWriterSettings::Container::mov;
+        settings.width = 256;
+        settings.height = 144;
+        settings.frameRate = 30;
+        settings.preset = MovieWriterSettings::Preset::veryfast;
+        settings.threads = 1;
+        settings.allowsHardwareEncoder = false;
+        MovieWriter writer;
+        EXPECT_TRUE(writer.open(path, settings));
+        for (int k = 0; k < 30; ++k) {
+            EXPECT_TRUE(writer.appendVideo(test::personFrame(QSize(256, 144), 0.25 + 0.017 * k)
+                                               .convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+        }
+        EXPECT_TRUE(writer.finish());
+    }
+    return name;
+}
+
+// With the camera's background removed, a camera frame's mask follows only from that frame and the ones before it:
+// frames drawn three at a time match frames drawn one by one, and two exports of one project draw the same frames.
+TEST(FramePipelineTest, RemovesTheCameraBackgroundAlikeWhateverTheDrawingOrder)
+{
+    if (!PersonSegmenter::isModelAvailable()) {
+        GTEST_SKIP() << "no person segmentation model installed (run scripts/setup)";
+    }
+    Project project = CompositionBundle::project({CompositionBundle::clip(0, 1.0)});
+    project.recording->cameraFile = walkingPresenter();
+    project.camera.size = 0.5;
+    const auto composed = [&](bool removeBackground) {
+        project.camera.removeBackground = removeBackground;
+        auto built = CompositionBundle::shared().build(project, QSizeF(640, 360), 30, true);
+        EXPECT_TRUE(built) << fixtures::describe(built.error());
+        return std::make_shared<const Composition>(std::move(built).value());
+    };
+    const auto exported = [&](bool removeBackground, int drawers) {
+        const auto composition = composed(removeBackground);
+        std::vector<QImage> frames;
+        FramePipeline pipeline(composition, nullptr, drawers);
+        const Result<void> run = pipeline.run(
+            30, [&](std::int64_t index) { return composition->frameTime(index); },
+            [&](std::int64_t, QImage frame) -> Result<void> {
+                frames.push_back(std::move(frame));
+                return {};
+            });
+        EXPECT_TRUE(run) << run.error().message.toStdString();
+        return frames;
+    };
+    const std::vector<QImage> oneByOne = exported(true, 1);
+    const std::vector<QImage> first = exported(true, 3);
+    const std::vector<QImage> second = exported(true, 3);
+    const std::vector<QImage> kept = exported(false, 3);
+    ASSERT_EQ(oneByOne.size(), 30u);
+    ASSERT_EQ(first.size(), 30u);
+    ASSERT_EQ(second.size(), 30u);
+    ASSERT_EQ(kept.size(), 30u);
+    int removed = 0;
+    for (std::size_t k = 0; k < 30; ++k) {
+        EXPECT_EQ(first[k], oneByOne[k]) << "frame " << k;
+        EXPECT_EQ(second[k], first[k]) << "frame " << k;
+        removed += first[k] != kept[k] ? 1 : 0;
+    }
+    // The masks took part: every frame lost some of the camera's background.
+    EXPECT_EQ(removed, 30);
+
+    // Frames fetched in order may be finished in any order by the drawing threads, here last to first.
+    const auto composition = composed(true);
+    VideoCompositor compositor(composition, VideoCompositor::Reading::inOrder);
+    std::vector<VideoCompositor::PreparedFrame> prepared;
+    for (std::int64_t k = 0; k < 30; ++k) {
+        prepared.push_back(compositor.prepare(composition->frameTime(k)));
+    }
+    for (std::size_t k = 30; k-- > 0;) {
+        EXPECT_EQ(VideoCompositor::draw(*composition, prepared[k], nullptr), oneByOne[k]) << "frame " << k;
+    }
+}
 
 // With a conversion the frames are converted on the drawing threads, never on the taking one, and reach the
 // caller in order as pictures that make the same movie as the drawn frames appended one by one.

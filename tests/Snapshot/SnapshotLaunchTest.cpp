@@ -1,5 +1,9 @@
 #include "Snapshot/EditorMovie.h"
+#include "Snapshot/SnapshotComparison.h"
 
+#include "Platform/Capture/XServer.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -8,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vorlen {
 namespace {
@@ -22,10 +30,15 @@ struct SnapshotRun {
     QString error;
 };
 
-SnapshotRun runVorlen(const QStringList& arguments, const QString& configHome = {})
+// `variables` are set in the program's environment over this process's own.
+SnapshotRun runVorlen(const QStringList& arguments, const QString& configHome = {},
+                      const std::vector<std::pair<QString, QString>>& variables = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : variables) {
+        environment.insert(name, value);
+    }
     environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
@@ -47,6 +60,10 @@ protected:
         const SnapshotRun made = runVorlen({QStringLiteral("make-sample"), folder_->path()});
         ASSERT_EQ(made.status, 0) << made.error.toStdString();
         project_ = QDir(folder_->path()).filePath(QStringLiteral("Demo Recording.vorlen"));
+        // The library card shows when the bundle last changed; one fixed moment keeps its picture comparable.
+        const timespec moment{QDateTime(QDate(2026, 10, 18), QTime(21, 30, 12)).toSecsSinceEpoch(), 0};
+        const timespec times[2] = {moment, moment};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(project_).constData(), times, 0), 0);
     }
     static void TearDownTestSuite()
     {
@@ -144,26 +161,8 @@ TEST_F(SnapshotLaunchTest, ListsEveryScenceSortedAndMakesTheFolder)
     }
 }
 
-// Mean difference per channel (0–255) of two pictures brought to the reference's size.
-double difference(const QImage& picture, const QImage& reference)
-{
-    const QImage a = picture.scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_RGB32);
-    const QImage b = reference.convertToFormat(QImage::Format_RGB32);
-    double total = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            total += std::abs(qRed(rowA[x]) - qRed(rowB[x])) + std::abs(qGreen(rowA[x]) - qGreen(rowB[x])) +
-                     std::abs(qBlue(rowA[x]) - qBlue(rowB[x]));
-        }
-    }
-    return total / (3.0 * a.width() * a.height());
-}
-
-// Every scene of a full run against its committed picture (a quarter of its size). VORLEN_UPDATE_SNAPSHOTS=1
-// writes the pictures anew.
+// Every scene of a full run against its committed picture (a quarter of its size), tile by tile (see
+// SnapshotDifference). VORLEN_UPDATE_SNAPSHOTS=1 writes the pictures anew.
 TEST_F(SnapshotLaunchTest, AllDrawsEveryScenceLikeItsReference)
 {
     const SnapshotRun listed =
@@ -193,7 +192,57 @@ TEST_F(SnapshotLaunchTest, AllDrawsEveryScenceLikeItsReference)
         const QImage reference(referencePath);
         ASSERT_FALSE(reference.isNull()) << "no reference for " << name.toStdString();
         EXPECT_EQ(picture.size() / 4, reference.size()) << name.toStdString();
-        EXPECT_LT(difference(picture, reference), 6.0) << name.toStdString();
+        const snapshot_tests::SnapshotDifference difference =
+            snapshot_tests::SnapshotDifference::between(picture, reference);
+        EXPECT_LT(difference.score, snapshot_tests::SnapshotDifference::kFailingScore)
+            << name.toStdString() << ": the tile at (" << difference.worstTile.x() << ", " << difference.worstTile.y()
+            << ") of the reference differs most";
+    }
+}
+
+// The pictures depend on the build alone: drawn while an X display of another size is there to be used, with the
+// person's projects folder holding a project, the scenes that read the screen, the pointer or the projects folder
+// come out exactly as on the offscreen platform of a bare environment.
+TEST_F(SnapshotLaunchTest, DrawsTheSameWhateverTheDisplayAndThePersonsProjects)
+{
+    QString why;
+    test::XServer::Options options;
+    options.width = 1920;
+    options.height = 1200;
+    const std::unique_ptr<test::XServer> server = test::XServer::start(options, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("VorlenProjects")));
+    const SnapshotRun made =
+        runVorlen({QStringLiteral("make-sample"), QDir(home.path()).filePath(QStringLiteral("VorlenProjects"))});
+    ASSERT_EQ(made.status, 0) << made.error.toStdString();
+
+    const QStringList scenes{QStringLiteral("library"),
+                             QStringLiteral("recorder.displayPicker"),
+                             QStringLiteral("recorder.windowPicker"),
+                             QStringLiteral("recorder.area"),
+                             QStringLiteral("recorder.arrange"),
+                             QStringLiteral("recorder.cameraPreview"),
+                             QStringLiteral("recorder.countdown"),
+                             QStringLiteral("recorder.pill"),
+                             QStringLiteral("recorder.toolbar")};
+    const SnapshotRun bare =
+        runVorlen({QStringLiteral("--snapshot"), scenes.join(QLatin1Char(',')), out(QStringLiteral("bare"))}, {},
+                  {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    ASSERT_EQ(bare.status, 0) << bare.error.toStdString();
+    const SnapshotRun onDisplay =
+        runVorlen({QStringLiteral("--snapshot"), scenes.join(QLatin1Char(',')), out(QStringLiteral("display"))}, {},
+                  {{QStringLiteral("DISPLAY"), server->display()},
+                   {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                   {QStringLiteral("HOME"), home.path()}});
+    ASSERT_EQ(onDisplay.status, 0) << onDisplay.error.toStdString();
+    for (const QString& scene : scenes) {
+        QFile a(QDir(out(QStringLiteral("bare"))).filePath(scene + QStringLiteral(".png")));
+        QFile b(QDir(out(QStringLiteral("display"))).filePath(scene + QStringLiteral(".png")));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << scene.toStdString();
+        EXPECT_TRUE(a.readAll() == b.readAll()) << scene.toStdString();
     }
 }
 

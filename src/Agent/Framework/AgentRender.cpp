@@ -81,7 +81,7 @@ AgentResult<void> checkFrameSize(QSize size, const QString& argument, std::int64
 
 AgentResult<std::vector<QImage>> renderFrames(const Project& project, const QString& bundle,
                                               const RecordingEvents& events, const std::vector<double>& times,
-                                              int width, const std::atomic<bool>* cancel)
+                                              int width, const std::atomic<bool>* cancel, RenderWarnings* warnings)
 {
     if (!project.recording) {
         return AgentError::failed(QStringLiteral("Project has no recording to render"));
@@ -97,6 +97,9 @@ AgentResult<std::vector<QImage>> renderFrames(const Project& project, const QStr
         return AgentError::fromError(built.error());
     }
     const auto composition = std::make_shared<const Composition>(std::move(built).value());
+    if (warnings != nullptr) {
+        warnings->merge(composition->warnings);
+    }
     const double lastFrameTime = std::max(0.0, composition->durationSeconds() - 1.0 / kFrameRate);
     std::vector<MediaTicks> ticks;
     ticks.reserve(times.size());
@@ -115,6 +118,9 @@ AgentResult<std::vector<QImage>> renderFrames(const Project& project, const QStr
             images.push_back(std::move(image));
             return {};
         });
+    if (warnings != nullptr) {
+        warnings->merge(pipeline.warnings());
+    }
     if (!drawn) {
         return AgentError::failed(drawn.error().code == Error::Code::cancelled
                                       ? QStringLiteral("Rendering was cancelled")
@@ -124,14 +130,17 @@ AgentResult<std::vector<QImage>> renderFrames(const Project& project, const QStr
 }
 
 QCoro::Task<AgentResult<std::vector<QImage>>> frames(Project project, QString bundle, RecordingEvents events,
-                                                     std::vector<double> times, int width)
+                                                     std::vector<double> times, int width,
+                                                     std::shared_ptr<RenderWarnings> warnings)
 {
     const CancelRenderOnDrop guard{std::make_shared<std::atomic<bool>>(false)};
     std::shared_ptr<std::atomic<bool>> cancel = guard.flag;
     // The future is a named local: g++ 12 destroys the captures of a lambda temporary inside a co_await twice.
-    QFuture<AgentResult<std::vector<QImage>>> running = QtConcurrent::run(
-        [project = std::move(project), bundle = std::move(bundle), events = std::move(events), times = std::move(times),
-         width, cancel] { return renderFrames(project, bundle, events, times, width, cancel.get()); });
+    QFuture<AgentResult<std::vector<QImage>>> running =
+        QtConcurrent::run([project = std::move(project), bundle = std::move(bundle), events = std::move(events),
+                           times = std::move(times), width, cancel, warnings] {
+            return renderFrames(project, bundle, events, times, width, cancel.get(), warnings.get());
+        });
     co_return co_await std::move(running);
 }
 

@@ -3,6 +3,7 @@
 #include "Agent/Framework/AgentError.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Project.h"
+#include "Render/RenderWarnings.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,17 +48,21 @@ AgentResult<void> checkFrameSize(QSize size, const QString& argument, std::int64
 // 0 … max(0, duration − 1/30) and taken to 1/600 s. An empty `times` gives nothing (the composition is still
 // built). Fails with failed "Project has no recording to render" without a recording, checkFrameSize()'s error for
 // a frame too large, and the composition builder's error as a failed error with its message. Stops with failed
-// "Rendering was cancelled" when `cancel` becomes true between frames.
+// "Rendering was cancelled" when `cancel` becomes true between frames. What the frames leave out or replace (a
+// camera background kept for want of a usable segmentation model, a missing picture) is added to `warnings` when
+// given, also for a failed run.
 // Slow: builds a composition (reads file headers), decodes source frames and draws them on the frame pipeline's
 // threads (FramePipeline); blocks. Never on the main thread.
 AgentResult<std::vector<QImage>> renderFrames(const Project& project, const QString& bundle,
                                               const RecordingEvents& events, const std::vector<double>& times,
-                                              int width, const std::atomic<bool>* cancel = nullptr);
+                                              int width, const std::atomic<bool>* cancel = nullptr,
+                                              RenderWarnings* warnings = nullptr);
 
 // renderFrames() on a worker thread; the task resumes on the main thread. Dropping the task stops the worker at
-// its next frame.
+// its next frame. `warnings` as for renderFrames(); read it only once the task is done.
 QCoro::Task<AgentResult<std::vector<QImage>>> frames(Project project, QString bundle, RecordingEvents events,
-                                                     std::vector<double> times, int width);
+                                                     std::vector<double> times, int width,
+                                                     std::shared_ptr<RenderWarnings> warnings = nullptr);
 
 // `image` as PNG bytes; failed "PNG encoding failed" for a null image or when the encoder fails.
 AgentResult<QByteArray> png(const QImage& image);

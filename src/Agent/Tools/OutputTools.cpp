@@ -16,6 +16,7 @@
 #include "Export/Exporter.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Render/Composition/CompositionBuilder.h"
+#include "Render/RenderWarnings.h"
 #include "Services/Captions/SubtitleFiles.h"
 #include "Services/Waveform.h"
 
@@ -96,8 +97,9 @@ QCoro::Task<AgentResult<ToolOutput>> renderFrame(ToolCall& call)
     if (!events) {
         co_return events.error();
     }
-    QCoro::Task<AgentResult<std::vector<QImage>>> rendering =
-        AgentRender::frames(project, context->bundleURL(), events.value(), std::vector<double>{time}, int(width));
+    auto warnings = std::make_shared<RenderWarnings>();
+    QCoro::Task<AgentResult<std::vector<QImage>>> rendering = AgentRender::frames(
+        project, context->bundleURL(), events.value(), std::vector<double>{time}, int(width), warnings);
     const AgentResult<std::vector<QImage>> images = co_await std::move(rendering);
     if (!images) {
         co_return images.error();
@@ -117,6 +119,14 @@ QCoro::Task<AgentResult<ToolOutput>> renderFrame(ToolCall& call)
                              {QStringLiteral("bytes"), std::int64_t(png.value().size())}};
     if (const std::optional<PlacedClip> clip = project.placedClip(time)) {
         result[QStringLiteral("clipIndex")] = clip->index;
+    }
+    // The frame may not show what the project asks for (a camera background kept); the caller must hear why.
+    if (!warnings->isEmpty()) {
+        QStringList messages;
+        for (const RenderWarning& warning : warnings->items()) {
+            messages.append(warning.message);
+        }
+        result[QStringLiteral("warning")] = messages.join(QLatin1Char(' '));
     }
     if (path) {
         const AgentResult<QString> written = AgentRender::writePNG(png.value(), *path, overwrite);

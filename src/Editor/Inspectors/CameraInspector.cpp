@@ -8,6 +8,8 @@
 #include "Design/Theme.h"
 #include "Editor/Model/EditorEdits.h"
 #include "Editor/Preview/GridPositionPicker.h"
+#include "Platform/Vision/PersonSegmenter.h"
+#include "Render/RenderWarnings.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -214,6 +216,8 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
         effects, QStringLiteral("Remove Background"),
         QStringLiteral("Softly isolate the subject from the camera background"),
         QStringLiteral("camera.removeBackground"), [](auto& p) -> auto& { return p.camera.removeBackground; });
+    QLabel* backgroundKept = addNote(effects, QString(), 11, Theme::danger());
+    backgroundKept->setObjectName(QStringLiteral("backgroundKeptNote"));
     addToggle(
         effects, QStringLiteral("Center on face"),
         QStringLiteral("Keeps your face centered in square and circle camera crops. Runs on device."),
@@ -307,7 +311,7 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
     connect(menuButton, &QAbstractButton::clicked, this,
             [menuButton, sceneMenu] { sceneMenu->exec(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
 
-    onRefresh([this, owner, noCamera, grid, anchorHint, borderCells, width] {
+    onRefresh([this, owner, noCamera, backgroundKept, grid, anchorHint, borderCells, width] {
         if (!owner) {
             return;
         }
@@ -315,6 +319,12 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
         noCamera->setVisible(!project.recording || !project.recording->cameraFile);
         grid->setSelection(project.camera.position);
         anchorHint->setVisible(project.camera.anchor.has_value());
+        // Asked only once removal is on: the first answer loads the model.
+        const bool isKept = project.camera.removeBackground && !PersonSegmenter::isModelAvailable();
+        if (isKept) {
+            backgroundKept->setText(RenderWarning::backgroundNotRemoved(QString()).message);
+        }
+        backgroundKept->setVisible(isKept);
         for (CameraBorderCell* cell : borderCells) {
             cell->setSelected(cell->value() == project.camera.borderHex);
         }

@@ -23,6 +23,11 @@ void turnOn()
     snapshotModeFlag().store(true, std::memory_order_release);
 }
 
+QDateTime now()
+{
+    return isOn() ? QDateTime(QDate(2026, 10, 18), QTime(21, 30, 12)) : QDateTime::currentDateTime();
+}
+
 void setForTesting(bool isOn)
 {
     snapshotModeFlag().store(isOn, std::memory_order_release);

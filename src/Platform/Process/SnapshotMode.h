@@ -6,11 +6,16 @@
 // stays on for the life of the process. The engine hands Qt none of its arguments, so this flag, not the argument
 // list, is what every part asks.
 // Thread: any thread.
+#include <QDateTime>
+
 namespace vorlen::SnapshotMode {
 
 bool isOn();
 // Called by the snapshot runner once, before anything is drawn.
 void turnOn();
+// The current time, or in a snapshot run one fixed moment, for views that show a time of their own making (a sample
+// file name), so that their pictures do not depend on when they were taken.
+QDateTime now();
 // Sets the flag either way; for tests.
 void setForTesting(bool isOn);
 

@@ -23,20 +23,30 @@ QImage MaskSmoother::smooth(const QImage& mask, double timeSeconds)
         previousTime_ = timeSeconds;
         return previous_;
     }
+    QImage blended = blend(mask, previous_);
+    previous_ = blended;
+    previousTime_ = timeSeconds;
+    return blended;
+}
+
+QImage MaskSmoother::blend(const QImage& fresh, const QImage& previous)
+{
+    const bool isMask = fresh.format() == QImage::Format_Grayscale8 || fresh.format() == QImage::Format_Alpha8;
+    if (!isMask || previous.size() != fresh.size() || previous.format() != fresh.format()) {
+        return fresh;
+    }
     // Fixed-point blend: new × w + old × (1 − w), rounded.
     constexpr int kScale = 256;
     const int newWeight = static_cast<int>(std::lround(kNewWeight * kScale));
-    QImage blended(mask.size(), mask.format());
-    for (int y = 0; y < mask.height(); ++y) {
-        const uchar* fresh = mask.constScanLine(y);
-        const uchar* old = previous_.constScanLine(y);
+    QImage blended(fresh.size(), fresh.format());
+    for (int y = 0; y < fresh.height(); ++y) {
+        const uchar* in = fresh.constScanLine(y);
+        const uchar* old = previous.constScanLine(y);
         uchar* out = blended.scanLine(y);
-        for (int x = 0; x < mask.width(); ++x) {
-            out[x] = static_cast<uchar>((fresh[x] * newWeight + old[x] * (kScale - newWeight) + kScale / 2) / kScale);
+        for (int x = 0; x < fresh.width(); ++x) {
+            out[x] = static_cast<uchar>((in[x] * newWeight + old[x] * (kScale - newWeight) + kScale / 2) / kScale);
         }
     }
-    previous_ = blended;
-    previousTime_ = timeSeconds;
     return blended;
 }
 

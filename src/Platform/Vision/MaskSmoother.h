@@ -21,6 +21,10 @@ public:
     // reset the history) for the frame at `timeSeconds`. The same time again gives the same smoothed mask.
     QImage smooth(const QImage& mask, double timeSeconds);
 
+    // `fresh` blended with `previous`, the smoothed mask of the frame before it (new × kNewWeight + old × the
+    // rest, rounded); `fresh` itself when the two differ in size or format or either is not a coverage mask.
+    static QImage blend(const QImage& fresh, const QImage& previous);
+
 private:
     std::mutex mutex_;
     QImage previous_;

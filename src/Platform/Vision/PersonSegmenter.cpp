@@ -23,6 +23,7 @@ Q_LOGGING_CATEGORY(segmentationLog, "vorlen.segmentation")
 struct Standard {
     std::shared_ptr<const PersonSegmenter> segmenter;
     bool hasModel = false;
+    QString problem;
 };
 
 const Standard& standardSegmenter()
@@ -39,15 +40,19 @@ const Standard& standardSegmenter()
         if (path.isEmpty()) {
             path = paths.isEmpty() ? QStringLiteral("selfie_segmentation_landscape.tflite") : paths.last();
         }
-        // A file named by the environment is taken as it is; the installed one must be the file this build knows.
-        const bool chosen = !qEnvironmentVariableIsEmpty("VORLEN_SEGMENTATION_MODEL") && path == paths.first();
-        auto opened =
-            ModelPersonSegmenter::open(path, chosen ? QString() : ModelPersonSegmenter::expectedModelSha256());
+        // A file named by the environment must be the very model this build knows, like the installed one: a
+        // network of another kind would still run and cut the picture wrongly.
+        auto opened = ModelPersonSegmenter::open(path, ModelPersonSegmenter::expectedModelSha256());
         if (!opened) {
-            qCWarning(segmentationLog).noquote() << opened.error().message << opened.error().detail;
-            return Standard{NoModelPersonSegmenter::shared(), false};
+            QString problem = opened.error().message;
+            const bool chosen = !qEnvironmentVariableIsEmpty("VORLEN_SEGMENTATION_MODEL") && path == paths.first();
+            if (chosen) {
+                problem += QStringLiteral(" It was named by VORLEN_SEGMENTATION_MODEL.");
+            }
+            qCWarning(segmentationLog).noquote() << problem << opened.error().detail;
+            return Standard{NoModelPersonSegmenter::shared(), false, problem};
         }
-        return Standard{std::move(*opened), true};
+        return Standard{std::move(*opened), true, {}};
     }();
     return standard;
 }
@@ -57,6 +62,11 @@ const Standard& standardSegmenter()
 bool PersonSegmenter::isModelAvailable()
 {
     return standardSegmenter().hasModel;
+}
+
+QString PersonSegmenter::unavailableReason()
+{
+    return standardSegmenter().problem;
 }
 
 std::shared_ptr<const PersonSegmenter> PersonSegmenter::standard()

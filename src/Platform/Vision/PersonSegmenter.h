@@ -24,6 +24,10 @@ public:
     // Whether the segmenter frames are drawn with by default has a model to run; while not, removing the camera
     // background changes nothing. Slow the first time: loads the model.
     static bool isModelAvailable();
+    // Why the segmenter frames are drawn with has no model to run: one or two sentences for people naming the
+    // file and what is wrong with it (missing, damaged, not the expected model); empty when it has one. Slow the
+    // first time, like isModelAvailable().
+    static QString unavailableReason();
 
     // The segmenter frames are drawn with by default: the installed segmentation model (loaded once, on first
     // use, from the first of ModelPersonSegmenter::modelSearchPaths() that exists), or, when it is missing or

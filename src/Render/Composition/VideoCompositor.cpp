@@ -45,7 +45,7 @@ VideoCompositor::PreparedFrame VideoCompositor::prepare(MediaTicks time)
     PreparedFrame frame;
     frame.time = time;
     frame.state = composition_->context->state();
-    frame.pictures = picturesFor(time, *frame.state.project);
+    frame.pictures = picturesFor(time, frame.state);
     if (frame.state.isExport) {
         frame.screenID = number(frame.pictures.screen ? &*frame.pictures.screen : nullptr);
     }
@@ -58,7 +58,7 @@ QImage VideoCompositor::draw(const Composition& composition, const PreparedFrame
     const QImage* camera = frame.pictures.camera ? &*frame.pictures.camera : nullptr;
     return composition.context->renderer().render(frame.state, screen, camera, secondsFromTicks(frame.time),
                                                   composition.renderSize, frame.screenID, warnings,
-                                                  frame.pictures.isScreenOpaque);
+                                                  frame.pictures.isScreenOpaque, frame.pictures.cameraMask.get());
 }
 
 void VideoCompositor::warmUp(const Composition& composition, MediaTicks time)
@@ -77,11 +77,12 @@ QImage VideoCompositor::renderFrame(std::int64_t frameIndex)
 VideoCompositor::SourcePictures VideoCompositor::sourcePictures(MediaTicks time)
 {
     const RenderState state = composition_->context->state();
-    return picturesFor(time, *state.project);
+    return picturesFor(time, state);
 }
 
-VideoCompositor::SourcePictures VideoCompositor::picturesFor(MediaTicks time, const Project& project)
+VideoCompositor::SourcePictures VideoCompositor::picturesFor(MediaTicks time, const RenderState& state)
 {
+    const Project& project = *state.project;
     SourcePictures pictures;
     const double t = secondsFromTicks(time);
     const ClipSpan* span = composition_->clipSpanAt(time);
@@ -114,11 +115,21 @@ VideoCompositor::SourcePictures VideoCompositor::picturesFor(MediaTicks time, co
     if (const auto cameraTrackID = composition_->instruction.cameraTrackID) {
         if (const VideoTrack* track = composition_->videoTrack(*cameraTrackID)) {
             double sourceSeconds = 0;
-            if (auto picture = fetch(*track, time, &sourceSeconds)) {
-                lastCamera_ = LastPicture{t, *picture, sourceSeconds, clipIndex};
+            double frameSeconds = 0;
+            if (auto picture = fetch(*track, time, &sourceSeconds, nullptr, &frameSeconds)) {
+                std::shared_ptr<PersonMaskFrame> mask;
+                if (project.camera.show && project.camera.removeBackground) {
+                    const VideoSegment* segment = track->segmentAt(time);
+                    mask = cameraMasks_.link(
+                        *picture, segment != nullptr ? segment->file : QString(), frameSeconds,
+                        composition_->context->renderer().cameraBubble().segmentation(state.isExport));
+                }
+                lastCamera_ = LastPicture{t, *picture, sourceSeconds, clipIndex, false, mask};
                 pictures.camera = std::move(picture);
+                pictures.cameraMask = std::move(mask);
             } else if (lastCamera_ && std::abs(lastCamera_->time - t) < kCameraStandInSeconds) {
                 pictures.camera = lastCamera_->image;
+                pictures.cameraMask = lastCamera_->mask;
             }
         }
     }
@@ -126,7 +137,7 @@ VideoCompositor::SourcePictures VideoCompositor::picturesFor(MediaTicks time, co
 }
 
 std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds,
-                                             bool* isOpaque)
+                                             bool* isOpaque, double* frameSeconds)
 {
     const VideoSegment* segment = track.segmentAt(time);
     if (!segment) {
@@ -161,6 +172,9 @@ std::optional<QImage> VideoCompositor::fetch(const VideoTrack& track, MediaTicks
     *sourceSeconds = source;
     if (isOpaque != nullptr) {
         *isOpaque = frame.value()->isOpaque;
+    }
+    if (frameSeconds != nullptr) {
+        *frameSeconds = frame.value()->timeSeconds;
     }
     return frame.value()->image;
 }

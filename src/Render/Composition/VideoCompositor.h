@@ -3,6 +3,7 @@
 #include "Core/Document/Project.h"
 #include "Platform/Media/VideoReader.h"
 #include "Render/Composition/Composition.h"
+#include "Render/PersonMaskChain.h"
 #include "Render/RenderState.h"
 #include "Render/RenderWarnings.h"
 
@@ -39,6 +40,9 @@ public:
         bool isScreenReused = false;
         // Every pixel of the screen picture is opaque (decoded without alpha).
         bool isScreenOpaque = false;
+        // The camera picture's person mask, when the camera shows with its background removed: one per camera
+        // frame, linked to the frame before it, so that frames drawn in any order get the same masks.
+        std::shared_ptr<PersonMaskFrame> cameraMask;
     };
 
     // How the frames will be asked for. In order (a run of frames played or exported), a decoder keeps up with
@@ -112,11 +116,13 @@ private:
         double sourceSeconds = 0;
         std::int64_t clipIndex = -1;
         bool isOpaque = false;
+        std::shared_ptr<PersonMaskFrame> mask;
     };
 
-    SourcePictures picturesFor(MediaTicks time, const Project& project);
+    SourcePictures picturesFor(MediaTicks time, const RenderState& state);
+    // `frameSeconds`, when given, gets the time the decoded frame comes on screen in its file.
     std::optional<QImage> fetch(const VideoTrack& track, MediaTicks time, double* sourceSeconds,
-                                bool* isOpaque = nullptr);
+                                bool* isOpaque = nullptr, double* frameSeconds = nullptr);
     VideoReader* readerFor(const QString& file);
     // Keeps `opened` as the reader of `file` (null after a failure, noted in the warnings); returns it.
     VideoReader* keepReader(const QString& file, Result<VideoReader> opened);
@@ -131,6 +137,7 @@ private:
     std::map<QString, std::unique_ptr<VideoReader>> readers_;
     std::optional<LastPicture> lastScreen_;
     std::optional<LastPicture> lastCamera_;
+    PersonMaskChain cameraMasks_;
     std::int64_t screenNumber_ = 0;
     std::optional<QImage> numberedScreen_;
     RenderWarnings warnings_;
