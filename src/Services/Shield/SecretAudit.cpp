@@ -257,25 +257,6 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             const QImage& picture = output.value()[i];
             const QSizeF size(picture.width(), picture.height());
             bool unread = false;
-            // Every secret recognition reads in the output leaks, masked or not.
-            std::vector<QRectF> readBoxes;
-            const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), picture, options);
-            if (seen) {
-                for (const SecretSighting& sighting : seen.value()) {
-                    if (allowed.contains(sighting.fingerprint)) {
-                        continue;
-                    }
-                    Leak leak{time, sighting.kind, SecretDetector::mask(sighting.text, sighting.kind),
-                              sighting.fingerprint, std::nullopt};
-                    if (const auto mask = masks.constFind(sighting.fingerprint); mask != masks.constEnd()) {
-                        leak.overlayID = *mask;
-                    }
-                    report.leaks.push_back(std::move(leak));
-                    readBoxes.push_back(textBox(sighting.rect, size));
-                }
-            } else {
-                unread = true;
-            }
             // Every mask shown here must cover all of its secret. Blurred text may not read in the output even
             // where a mask leaves part of it open, so the secrets are read where they are, in the unmasked frame.
             std::vector<std::pair<QRectF, const Overlay*>> shown;
@@ -292,6 +273,34 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 if (placed && placed->intersects(QRectF(QPointF(0, 0), size))) {
                     shown.emplace_back(*placed, overlay);
                 }
+            }
+            // Every secret recognition reads in the output leaks, masked or not.
+            std::vector<QRectF> readBoxes;
+            const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), picture, options);
+            if (seen) {
+                for (const SecretSighting& sighting : seen.value()) {
+                    if (allowed.contains(sighting.fingerprint)) {
+                        continue;
+                    }
+                    Leak leak{time, sighting.kind, SecretDetector::mask(sighting.text, sighting.kind),
+                              sighting.fingerprint, std::nullopt};
+                    const QRectF text = textBox(sighting.rect, size);
+                    if (const auto mask = masks.constFind(sighting.fingerprint); mask != masks.constEnd()) {
+                        leak.overlayID = *mask;
+                    } else {
+                        // Read a little differently from the scan: the mask meant for it is the one placed over it.
+                        for (const auto& [box, overlay] : shown) {
+                            if (box.intersects(text)) {
+                                leak.overlayID = overlay->id;
+                                break;
+                            }
+                        }
+                    }
+                    report.leaks.push_back(std::move(leak));
+                    readBoxes.push_back(text);
+                }
+            } else {
+                unread = true;
             }
             if (!shown.empty()) {
                 if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {

@@ -411,7 +411,9 @@ Result<std::vector<double>> changeTimes(const QString& movie, const SecretScanOp
     std::optional<std::vector<float>> lastChosen;
     std::optional<std::vector<float>> previous;
     double lastChosenTime = -std::numeric_limits<double>::infinity();
-    std::optional<double> held;
+    // The latest changed frame not chosen yet (a plain flag and time: g++ cannot follow an optional here).
+    bool holding = false;
+    double held = 0;
     while (true) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             return Error::make(Error::Code::cancelled, QStringLiteral("The check was cancelled."));
@@ -429,12 +431,12 @@ Result<std::vector<double>> changeTimes(const QString& movie, const SecretScanOp
             times.push_back(t);
             lastChosen = current;
             lastChosenTime = t;
-            held.reset();
+            holding = false;
         };
         if (!lastChosen) {
             choose();
         } else if (const int d = changedCells(current, *lastChosen); d == 0) {
-            held.reset();
+            holding = false;
         } else {
             const double since = t - lastChosenTime;
             const double cells = std::max<double>(static_cast<double>(current.size()), 1.0);
@@ -445,13 +447,14 @@ Result<std::vector<double>> changeTimes(const QString& movie, const SecretScanOp
             if (now) {
                 choose();
             } else {
+                holding = true;
                 held = t;
             }
         }
         previous = std::move(current);
     }
-    if (held) {
-        times.push_back(*held);
+    if (holding) {
+        times.push_back(held);
     }
     return times;
 }
