@@ -64,7 +64,8 @@ struct AssembledLine {
 // The secrets in recognised pieces of a picture of `size` pixels.
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
                                       const SecretScanOptions& options);
-// Pieces side by side on one row joined into lines; `aspect` is the picture's width over its height.
+// Pieces side by side on one row joined into lines, one space between two pieces unless their boxes overlap (one
+// word cut in two); `aspect` is the picture's width over its height.
 std::vector<AssembledLine> assembleLines(const std::vector<RecognizedText>& pieces, double aspect);
 // The box of characters [from, to) of `piece`; nothing when the piece has no character boxes.
 std::optional<QRectF> matchBox(const RecognizedText& piece, qsizetype from, qsizetype to);

@@ -377,8 +377,12 @@ std::vector<AssembledLine> assembleLines(const std::vector<RecognizedText>& piec
     }
     for (AssembledLine& line : lines) {
         qsizetype characters = 0;
+        const RecognizedText* previous = nullptr;
         for (TextPiece& entry : line.pieces) {
-            if (!line.text.isEmpty()) {
+            // Pieces whose boxes overlap have no blank between them: one word cut in two ("…Hg5J" "f0Cu").
+            const bool touching = previous && entry.piece.box.left() < previous->box.right();
+            previous = &entry.piece;
+            if (!line.text.isEmpty() && !touching) {
                 line.text += u' ';
                 ++characters;
             }
