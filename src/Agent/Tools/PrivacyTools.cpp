@@ -224,7 +224,6 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
     const bool verify = args.boolValue(QStringLiteral("verify")).value_or(true);
     const std::optional<QString> file = args.string(QStringLiteral("file"));
     if (verify && project.recording) {
-        std::vector<double> times = SecretShield::checkTimes(project, args.doubleValue(QStringLiteral("every")));
         const QString bundle = ctx->bundleURL();
         const AgentResult<RecordingEvents> loaded = ctx->events();
         if (!loaded) {
@@ -247,6 +246,8 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
             };
         };
         SecretShield::AuditFrames frames;
+        std::vector<double> times;
+        const std::optional<double> every = args.doubleValue(QStringLiteral("every"));
         if (file) {
             const QString path = ProjectResolver::absolute(*file);
             if (!QFileInfo(path).isFile()) {
@@ -256,6 +257,14 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
             if (!info || info.value().videoTracks.empty()) {
                 co_return AgentError::invalidArgument(QStringLiteral("'%1' is not a movie that can be read").arg(path));
             }
+            QFuture<Result<std::vector<double>>> choosing = QtConcurrent::run([project, bundle, every, path] {
+                return SecretShield::readTimes(project, bundle, every, path, SecretScanOptions());
+            });
+            Result<std::vector<double>> chosen = co_await std::move(choosing);
+            if (!chosen) {
+                co_return AgentError::fromError(chosen.error());
+            }
+            times = std::move(chosen.value());
             // The render compared with the movie must show the instant of the movie's own frame (a zoom or the
             // cursor moves within a frame's time).
             const double rate = info.value().videoTracks.front().nominalFrameRate;
@@ -267,6 +276,14 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
             }
             frames.output = SecretShield::movieFrames(path);
         } else {
+            QFuture<Result<std::vector<double>>> choosing = QtConcurrent::run([project, bundle, every] {
+                return SecretShield::readTimes(project, bundle, every, std::nullopt, SecretScanOptions());
+            });
+            Result<std::vector<double>> chosen = co_await std::move(choosing);
+            if (!chosen) {
+                co_return AgentError::fromError(chosen.error());
+            }
+            times = std::move(chosen.value());
             frames.output = renderer(project);
         }
         frames.unmasked = renderer(SecretShield::unmaskedReference(project));
@@ -283,7 +300,7 @@ QCoro::Task<AgentResult<ToolOutput>> auditRedactions(ToolCall& call)
         for (const SecretShield::Leak& leak : report.value().leaks) {
             QString reason;
             if (leak.evidence == SecretShield::Leak::Evidence::uncovered) {
-                reason = QStringLiteral("the mask's box shows the unmasked text in the export");
+                reason = QStringLiteral("the mask covers only part of the text");
             } else if (leak.overlayID) {
                 reason = QStringLiteral("mask does not cover the text");
             } else {
@@ -383,11 +400,11 @@ std::vector<AgentTool> makePrivacyTools()
         QStringLiteral(
             "Secret Shield audit: lists every redaction (kind, masked preview, status pending/accepted/rejected, "
             "timeline ranges, style) and — with verify (default) — renders the final export frames inside each "
-            "masked range and where each secret was seen (plus every `every` seconds if given), reads them again with "
-            "text "
-            "recognition and compares every mask's box with the same frame rendered without masks. `leaks` lists "
-            "anything still legible: a mask that misses its text (even text recognition cannot read), or a secret "
-            "no scan found. `file` checks an exported movie instead of the render. Times that could not be checked "
+            "masked range, where each secret was seen and wherever the picture changed (the frames a scan reads; "
+            "plus every `every` seconds if given), and reads them again with text recognition: every secret read in "
+            "the output is a leak, masked or not, and so is a secret read around a mask in the same frame rendered "
+            "without masks that the mask covers only in part. Each leak comes with the time and the masked text "
+            "that was read. `file` checks an exported movie instead of the render. Times that could not be checked "
             "are listed in `unreadTimes`. `clean` is true only when the output was read, nothing leaks, no time "
             "went unchecked and nothing is left unreviewed. Never returns the secrets themselves."));
     audit.timeout = 3600;

@@ -19,16 +19,6 @@ namespace SecretShield {
 namespace {
 
 constexpr size_t kBatch = 8;
-// A box is cut into square tiles, each compared on its own, so a mask that misses part of its secret shows.
-constexpr int kMinTileSide = 8;
-// A tile of the unmasked picture whose grey levels vary less than this holds nothing legible.
-constexpr double kMinDetail = 6.0;
-// Correlation of a tile with the unmasked picture at or above which its text is still there.
-constexpr double kLegibleCorrelation = 0.8;
-// Mean absolute difference from the unmasked tile, as a share of that tile's spread, below which the tile shows
-// the same picture (the encoder's noise aside).
-constexpr double kMostDifference = 0.35;
-
 std::vector<double> thinned(std::vector<double> times, double duration)
 {
     const double E = std::max(duration - 0.02, 0.0);
@@ -45,72 +35,40 @@ std::vector<double> thinned(std::vector<double> times, double duration)
     return kept;
 }
 
-// How a tile of the output compares with the same tile unmasked.
-struct TileMatch {
-    double correlation = 0; // Pearson correlation; 0 when either tile is flat
-    double spread = 0;      // standard deviation of the unmasked tile's grey levels
-    double difference = 0;  // mean absolute difference of the two tiles
-};
-
-TileMatch compare(const QImage& unmasked, const QImage& shown)
+// Where the text of a sighting stands, in pixels of `size`: its rectangle without the margin added for masking.
+QRectF textBox(const QRectF& sighting, QSizeF size)
 {
-    const int w = unmasked.width();
-    const int h = unmasked.height();
-    double sumA = 0;
-    double sumB = 0;
-    double sumAA = 0;
-    double sumBB = 0;
-    double sumAB = 0;
-    double sumDifference = 0;
-    for (int y = 0; y < h; ++y) {
-        const uchar* rowA = unmasked.constScanLine(y);
-        const uchar* rowB = shown.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const double va = rowA[x];
-            const double vb = rowB[x];
-            sumA += va;
-            sumB += vb;
-            sumAA += va * va;
-            sumBB += vb * vb;
-            sumAB += va * vb;
-            sumDifference += std::abs(va - vb);
-        }
-    }
-    const double n = static_cast<double>(w) * h;
-    const double varA = std::max(sumAA / n - (sumA / n) * (sumA / n), 0.0);
-    const double varB = std::max(sumBB / n - (sumB / n) * (sumB / n), 0.0);
-    TileMatch match;
-    match.spread = std::sqrt(varA);
-    match.difference = sumDifference / n;
-    if (varA >= 1e-6 && varB >= 1e-6) {
-        match.correlation = (sumAB / n - (sumA / n) * (sumB / n)) / std::sqrt(varA * varB);
-    }
-    return match;
+    const QRectF pixels(sighting.x() * size.width(), sighting.y() * size.height(), sighting.width() * size.width(),
+                        sighting.height() * size.height());
+    // Undo SecretScanner::padded: height h + 2·max(0.1 h, 2), width + 2·max(0.18 h, 3).
+    const double h = pixels.height() >= 24 ? pixels.height() / 1.2 : std::max(pixels.height() - 4, 1.0);
+    const double px = std::min(std::max(0.18 * h, 3.0), pixels.width() / 4);
+    const double py = (pixels.height() - h) / 2;
+    return pixels.adjusted(px, py, -px, -py);
 }
 
-// Whether any tile of `box` in `output` still shows what `unmasked` shows there.
-bool showsSecret(const QImage& output, const QImage& unmasked, const QRect& box)
+// How much of `text` (pixels) no mask covers, along the line: masks that cover most of its height count.
+double uncoveredWidth(const QRectF& text, const std::vector<QRectF>& masks)
 {
-    const QImage shown = output.copy(box).convertToFormat(QImage::Format_Grayscale8);
-    const QImage source = unmasked.copy(box).convertToFormat(QImage::Format_Grayscale8);
-    const int side = std::max(box.height(), kMinTileSide);
-    for (int x = 0; x < box.width(); x += side) {
-        int width = std::min(side, box.width() - x);
-        if (width < side / 2 && x > 0) {
-            // A sliver at the end is checked with the tile before it.
-            x -= side - width;
-            width = side;
-        }
-        const QRect tile(x, 0, width, box.height());
-        const TileMatch match = compare(source.copy(tile), shown.copy(tile));
-        // Both conditions: a zoom's motion blur smears the same streaks over a masked and an unmasked tile, which
-        // then correlate, but the mask still leaves them far apart.
-        if (match.spread >= kMinDetail && match.correlation >= kLegibleCorrelation &&
-            match.difference < kMostDifference * match.spread) {
-            return true;
+    std::vector<std::pair<double, double>> covered;
+    for (const QRectF& mask : masks) {
+        const double height = std::min(mask.bottom(), text.bottom()) - std::max(mask.top(), text.top());
+        const double from = std::max(mask.left(), text.left());
+        const double to = std::min(mask.right(), text.right());
+        if (height >= 0.8 * text.height() && from < to) {
+            covered.emplace_back(from, to);
         }
     }
-    return false;
+    std::sort(covered.begin(), covered.end());
+    double total = 0;
+    double reach = text.left();
+    for (const auto& [from, to] : covered) {
+        if (to > reach) {
+            total += to - std::max(from, reach);
+            reach = to;
+        }
+    }
+    return std::max(text.width() - total, 0.0);
 }
 
 } // namespace
@@ -153,6 +111,30 @@ std::vector<double> checkTimes(const Project& project, std::optional<double> eve
         for (const RedactionKey& key : redaction.track) {
             const double seen =
                 std::clamp(key.t, redaction.sourceStart, std::max(redaction.sourceStart, redaction.sourceEnd));
+            for (const double time : project.timelineTimes(seen, RecordingSource{})) {
+                times.push_back(time);
+            }
+        }
+    }
+    return thinned(std::move(times), project.duration());
+}
+
+Result<std::vector<double>> readTimes(const Project& project, const QString& bundle, std::optional<double> every,
+                                      const std::optional<QString>& exported, const SecretScanOptions& options)
+{
+    std::vector<double> times = checkTimes(project, every);
+    if (exported) {
+        Result<std::vector<double>> changes = SecretScanner::changeTimes(*exported, options);
+        if (!changes) {
+            return changes.error();
+        }
+        times.insert(times.end(), changes.value().begin(), changes.value().end());
+    } else if (const std::optional<QString> movie = screenPath(project, bundle)) {
+        Result<std::vector<double>> changes = SecretScanner::changeTimes(*movie, options);
+        if (!changes) {
+            return changes.error();
+        }
+        for (const double seen : changes.value()) {
             for (const double time : project.timelineTimes(seen, RecordingSource{})) {
                 times.push_back(time);
             }
@@ -268,13 +250,32 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
         }
         for (size_t i = 0; i < batch.size(); ++i) {
             const double time = batch[i];
-            const size_t before = report.leaks.size();
-            bool unread = false;
             if (i >= output.value().size() || output.value()[i].isNull()) {
                 report.unread.push_back(time);
                 continue;
             }
             const QImage& picture = output.value()[i];
+            const QSizeF size(picture.width(), picture.height());
+            bool unread = false;
+            // Every mask shown here must cover all of its secret. Blurred text may not read in the output even
+            // where a mask leaves part of it open, so the secrets are read where they are, in the unmasked frame.
+            std::vector<std::pair<QRectF, const Overlay*>> shown;
+            for (const Overlay* overlay : masking) {
+                if (!compares) {
+                    // Without the unmasked frame nothing shows whether this mask hides its secret.
+                    const std::vector<TimeRange> ranges = project.timelineRanges(*overlay->redaction);
+                    unread = unread || std::any_of(ranges.begin(), ranges.end(), [&](const TimeRange& range) {
+                                 return range.lower <= time && time <= range.upper;
+                             });
+                    continue;
+                }
+                const std::optional<QRectF> placed = frames.place(time, picture.size(), *overlay->redaction);
+                if (placed && placed->intersects(QRectF(QPointF(0, 0), size))) {
+                    shown.emplace_back(*placed, overlay);
+                }
+            }
+            // Every secret recognition reads in the output leaks, masked or not.
+            std::vector<QRectF> readBoxes;
             const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), picture, options);
             if (seen) {
                 for (const SecretSighting& sighting : seen.value()) {
@@ -283,46 +284,82 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                     }
                     Leak leak{time, sighting.kind, SecretDetector::mask(sighting.text, sighting.kind),
                               sighting.fingerprint, std::nullopt};
+                    const QRectF text = textBox(sighting.rect, size);
                     if (const auto mask = masks.constFind(sighting.fingerprint); mask != masks.constEnd()) {
                         leak.overlayID = *mask;
+                    } else {
+                        // Read a little differently from the scan: the mask meant for it is the one placed over it.
+                        for (const auto& [box, overlay] : shown) {
+                            if (box.intersects(text)) {
+                                leak.overlayID = overlay->id;
+                                break;
+                            }
+                        }
                     }
                     report.leaks.push_back(std::move(leak));
+                    readBoxes.push_back(text);
                 }
             } else {
                 unread = true;
             }
-            const QRect frameRect = picture.rect();
-            for (const Overlay* overlay : masking) {
-                const Redaction& redaction = *overlay->redaction;
-                if (!compares) {
-                    // Without the unmasked frame nothing shows whether this mask hides its secret.
-                    const std::vector<TimeRange> ranges = project.timelineRanges(redaction);
-                    unread = unread || std::any_of(ranges.begin(), ranges.end(), [&](const TimeRange& range) {
-                                 return range.lower <= time && time <= range.upper;
-                             });
-                    continue;
-                }
-                const std::optional<QRectF> placed = frames.place(time, picture.size(), redaction);
-                if (!placed) {
-                    continue;
-                }
-                const QRect box = placed->toAlignedRect().intersected(frameRect);
-                if (box.width() < 2 || box.height() < 2) {
-                    continue;
-                }
+            if (!shown.empty()) {
                 if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
                     unread = true;
-                    continue;
-                }
-                if (!showsSecret(picture, unmasked[i], box)) {
-                    continue;
-                }
-                const bool alreadyRead =
-                    std::any_of(report.leaks.begin() + static_cast<std::ptrdiff_t>(before), report.leaks.end(),
-                                [&](const Leak& leak) { return leak.fingerprint == redaction.fingerprint; });
-                if (!alreadyRead) {
-                    report.leaks.push_back(Leak{time, redaction.kind, redaction.preview, redaction.fingerprint,
-                                                overlay->id, Leak::Evidence::uncovered});
+                } else {
+                    // Only the rows around the masks are read: a secret a mask misses in part lies on them.
+                    double top = size.height();
+                    double bottom = 0;
+                    for (const auto& [box, overlay] : shown) {
+                        top = std::min(top, box.top() - box.height());
+                        bottom = std::max(bottom, box.bottom() + box.height());
+                    }
+                    const QRect band =
+                        QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
+                    const QImage rows = unmasked[i].copy(band);
+                    const Result<std::vector<SecretSighting>> under =
+                        SecretScanner::read(*recognizer.value(), rows, options);
+                    if (!under) {
+                        unread = true;
+                    } else {
+                        std::vector<QRectF> boxes;
+                        for (const auto& [box, overlay] : shown) {
+                            boxes.push_back(box);
+                        }
+                        for (const SecretSighting& sighting : under.value()) {
+                            if (allowed.contains(sighting.fingerprint)) {
+                                continue;
+                            }
+                            QRectF text = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
+                            text.translate(band.left(), band.top());
+                            const double slack = std::max(0.35 * text.height(), 3.0);
+                            if (text.isEmpty() || uncoveredWidth(text, boxes) <= slack) {
+                                continue;
+                            }
+                            const bool alreadyRead =
+                                std::any_of(readBoxes.begin(), readBoxes.end(),
+                                            [&](const QRectF& box) { return box.intersects(text); });
+                            if (alreadyRead) {
+                                continue;
+                            }
+                            // The mask over part of it, else the one that carries its fingerprint.
+                            std::optional<QUuid> overlayID;
+                            for (const auto& [box, overlay] : shown) {
+                                if (box.intersects(text)) {
+                                    overlayID = overlay->id;
+                                    break;
+                                }
+                            }
+                            if (!overlayID) {
+                                if (const auto mask = masks.constFind(sighting.fingerprint); mask != masks.constEnd()) {
+                                    overlayID = *mask;
+                                }
+                            }
+                            report.leaks.push_back(Leak{time, sighting.kind,
+                                                        SecretDetector::mask(sighting.text, sighting.kind),
+                                                        sighting.fingerprint, overlayID, Leak::Evidence::uncovered});
+                            readBoxes.push_back(text);
+                        }
+                    }
                 }
             }
             if (unread) {

@@ -185,6 +185,26 @@ std::vector<SecretMatch> envValues(const GraphemeText& text)
         if (valueRange->second - valueRange->first < 4) {
             continue;
         }
+        // Recognition cuts a value in two at a space now and then ("Zq8xLm2Wv9Rt 4Kp7").
+        *valueRange = extendTokenRun(text, *valueRange);
+        // A quoted value runs to its closing quote, spaces and all ("export PASS='correct horse'").
+        const qsizetype valueStart = valueRange->first;
+        qsizetype opening = valueStart - 1;
+        while (opening > 0 && text.at(opening) == QLatin1String(" ")) {
+            --opening;
+        }
+        if (opening >= 0) {
+            const QString quote = text.at(opening);
+            if (quote == QLatin1String("\"") || quote == QLatin1String("'") || quote == QLatin1String("`")) {
+                qsizetype close = valueStart;
+                while (close < text.size() && text.at(close) != quote) {
+                    ++close;
+                }
+                if (close < text.size() && close > valueRange->second) {
+                    valueRange->second = close;
+                }
+            }
+        }
         const QString value = text.mid(valueRange->first, valueRange->second);
         if (isBenign(value)) {
             continue;
@@ -202,7 +222,9 @@ std::vector<SecretMatch> envValues(const GraphemeText& text)
             found.push_back(finding(text, SecretKind::envValue, *valueRange, 0.93, name));
             continue;
         }
-        if (hasScheme || GraphemeText(value).size() < 16 || !isHighEntropy(value)) {
+        // A checksum under its own name ("sha256=", "integrity:") is content, not a secret.
+        if (hasScheme || GraphemeText(value).size() < 16 || SecretPatterns::digestName().find(name) ||
+            !isHighEntropy(value)) {
             continue;
         }
         found.push_back(finding(text, SecretKind::envValue, *valueRange, 0.85, name));
@@ -217,6 +239,12 @@ std::vector<SecretMatch> emails(const GraphemeText& text)
     for (const Range& range : matchRanges(SecretPatterns::email(), text)) {
         const QString lowered = text.mid(range.first, range.second).toLower();
         if (lowered.startsWith(QLatin1String("git@")) || fileSuffixes.contains(lowered.section(u'.', -1))) {
+            continue;
+        }
+        // "scheme://user:password@host": the host of a URL, whose credentials the URL row covers.
+        const QString before = text.mid(0, range.first);
+        const qsizetype scheme = before.lastIndexOf(QLatin1String("://"));
+        if (scheme >= 0 && !before.mid(scheme).contains(u' ')) {
             continue;
         }
         found.push_back(finding(text, SecretKind::email, range, 0.85, std::nullopt));
@@ -313,18 +341,19 @@ std::vector<SecretMatch> highEntropy(const GraphemeText& text)
     std::vector<SecretMatch> found;
     for (const Range& range : matchRanges(SecretPatterns::candidate(), text)) {
         const QString candidate = text.mid(range.first, range.second);
-        if (candidate.count(u'/') < 2 && isHighEntropy(candidate)) {
+        // The digest after its algorithm tag ("sha256:…", "sha512-…" of subresource integrity) is content.
+        const bool tagged =
+            SecretPatterns::digestTag().find(text.mid(std::max<qsizetype>(range.first - 8, 0), range.first)) ||
+            SecretPatterns::digestTag().find(candidate.left(7));
+        if (!tagged && candidate.count(u'/') < 2 && isHighEntropy(candidate)) {
             found.push_back(finding(text, SecretKind::highEntropy, range, 0.62, std::nullopt));
         }
     }
     return found;
 }
 
-std::vector<SecretMatch> detectFolded(const GraphemeText& text, const std::set<SecretKind>& kinds)
+std::vector<SecretMatch> runFamilies(const GraphemeText& text, const std::set<SecretKind>& kinds)
 {
-    if (text.size() < 5) {
-        return {};
-    }
     using Family = std::vector<SecretMatch> (*)(const GraphemeText&);
     static const std::pair<SecretKind, Family> families[] = {
         {SecretKind::privateKey, privateKeys},
@@ -344,6 +373,34 @@ std::vector<SecretMatch> detectFolded(const GraphemeText& text, const std::set<S
             all.insert(all.end(), found.begin(), found.end());
         }
     }
+    return all;
+}
+
+std::vector<SecretMatch> detectFolded(const GraphemeText& text, const std::set<SecretKind>& kinds)
+{
+    if (text.size() < 5) {
+        return {};
+    }
+    // Recognition cuts tokens into words at punctuation ("SG." "abc…", "river!" "4668…"). The rules also run on
+    // the line with those pieces joined; a finding there is mapped back over the spaces and goes first, so that of
+    // two equal findings the one covering the whole token is kept.
+    std::vector<SecretMatch> all;
+    if (const std::optional<CollapsedText> joined = joinedAtPunctuation(text)) {
+        for (SecretMatch match : runFamilies(GraphemeText(joined->text), kinds)) {
+            if (match.rangeStart >= match.rangeEnd ||
+                match.rangeEnd > static_cast<qsizetype>(joined->positions.size())) {
+                continue;
+            }
+            const Range range{joined->positions[static_cast<size_t>(match.rangeStart)],
+                              joined->positions[static_cast<size_t>(match.rangeEnd - 1)] + 1};
+            match.rangeStart = range.first;
+            match.rangeEnd = range.second;
+            match.text = text.mid(range.first, range.second);
+            all.push_back(std::move(match));
+        }
+    }
+    std::vector<SecretMatch> found = runFamilies(text, kinds);
+    all.insert(all.end(), found.begin(), found.end());
     return resolve(std::move(all));
 }
 

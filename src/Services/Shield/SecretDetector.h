@@ -53,6 +53,9 @@ std::optional<int> ibanLength(const QString& country);
 double shannonEntropy(const QString& text); // bits per character
 bool isHighEntropy(const QString& text);
 bool looksRandom(const QString& text);
+// A checksum in hexadecimal (MD5 to SHA-512 lengths, one letter case), also when recognition read a few of its
+// digits as look-alike letters. Content digests are not secrets.
+bool looksLikeDigest(const QString& text);
 bool isWordLike(const QString& text);
 std::vector<QString> splitCamel(const QString& text);
 bool isTokenChar(const QString& character);
@@ -64,6 +67,10 @@ struct CollapsedText {
     std::vector<qsizetype> positions;
 };
 std::optional<CollapsedText> collapsedTokenSpaces(const GraphemeText& text);
+// The text with the single spaces that recognition puts around a full stop, slash, underscore, hyphen or
+// exclamation mark inside a token ("SG. abc", "river! 4668") removed, and for each character of the result its
+// position in the input; nothing when there is no such space.
+std::optional<CollapsedText> joinedAtPunctuation(const GraphemeText& text);
 // `matches` (as character ranges of `text`) of a pattern, plus matches that span single spaces between
 // random-looking pieces (found in the collapsed text and mapped back).
 using CharacterRange = std::pair<qsizetype, qsizetype>;

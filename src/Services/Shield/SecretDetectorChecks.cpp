@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace vorlen {
 
@@ -257,7 +258,7 @@ bool isHighEntropy(const QString& text)
     for (qsizetype i = 0; i < n && allHex; ++i) {
         allHex = characters.isSingleScalar(i) && isHexDigit(characters.firstScalar(i));
     }
-    if (allHex) {
+    if (allHex || looksLikeDigest(text)) {
         return false;
     }
     const ClassCounts counts = countClasses(characters);
@@ -277,6 +278,57 @@ bool isHighEntropy(const QString& text)
     }
     const double threshold = n > 31 ? 3.9 : (n >= 24 ? 3.7 : 3.5);
     return shannonEntropy(text) >= threshold;
+}
+
+bool looksLikeDigest(const QString& text)
+{
+    // MD5, SHA-1, SHA-224, SHA-256, SHA-384 and SHA-512 in hexadecimal.
+    static const std::set<qsizetype> lengths{32, 40, 56, 64, 96, 128};
+    if (!lengths.contains(text.size())) {
+        return false;
+    }
+    qsizetype misread = 0;
+    bool lower = false;
+    bool upper = false;
+    for (const QChar c : text) {
+        if (c >= u'a' && c <= u'f') {
+            lower = true;
+        } else if (c >= u'A' && c <= u'F') {
+            upper = true;
+        } else if (!(c >= u'0' && c <= u'9')) {
+            // Recognition reads a digit here and there as a letter of the same shape ("l" for 1, "O" for 0).
+            static const QString lookAlikes = QStringLiteral("lIioOSsZzBgqG|");
+            if (!lookAlikes.contains(c)) {
+                return false;
+            }
+            ++misread;
+        }
+    }
+    // A digest is written in one letter case; a mix of both is a random token.
+    return misread <= text.size() / 16 && !(lower && upper);
+}
+
+std::optional<CollapsedText> joinedAtPunctuation(const GraphemeText& text)
+{
+    static const QString joiners = QStringLiteral("./_-!");
+    const auto joiner = [&](qsizetype i) { return text.isSingleScalar(i) && joiners.contains(text.at(i)); };
+    const auto solid = [&](qsizetype i) { return !UnicodeChars::isWhiteSpace(text.firstScalar(i)); };
+    CollapsedText result;
+    bool dropped = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool between = i > 0 && i + 1 < text.size() && text.at(i) == QLatin1String(" ") && solid(i - 1) &&
+                             solid(i + 1) && (joiner(i - 1) || joiner(i + 1));
+        if (between) {
+            dropped = true;
+            continue;
+        }
+        result.text += text.at(i);
+        result.positions.push_back(i);
+    }
+    if (!dropped) {
+        return std::nullopt;
+    }
+    return result;
 }
 
 bool looksRandom(const QString& text)

@@ -76,10 +76,16 @@ KeyLineRole keyLineRole(const QString& text)
     compact.remove(u' ');
     // Recognition misreads a letter here and there ("]" for "j"): one stray sign in every 16 is allowed.
     const auto stray = std::count_if(compact.begin(), compact.end(), [](QChar c) { return !isBase64(c); });
-    if (compact.size() < 4 || stray > compact.size() / 16 || !looksRandom(compact)) {
+    // Key material is one unbroken run per line; recognition cuts it in a place or two, where prose has a space
+    // every few letters.
+    const auto spaces = line.count(u' ');
+    if (compact.size() < 4 || stray > compact.size() / 16 || spaces > compact.size() / 16 || !looksRandom(compact) ||
+        looksLikeDigest(compact)) {
         return {};
     }
-    return {KeyLine::body, 0, compact.size() >= 40};
+    // Base64 of random bytes uses most of its 64 signs; identifiers, hex digests and words do not.
+    constexpr double kKeyEntropy = 4.3;
+    return {KeyLine::body, 0, compact.size() >= 40 && shannonEntropy(compact) >= kKeyEntropy};
 }
 
 } // namespace SecretDetector

@@ -48,7 +48,8 @@ const std::vector<TokenPattern>& tokenPatterns()
             {"DigitalOcean", R"((?<![A-Za-z0-9])do[por]_v1_[0-9a-f]{64})", 0.97},
             {"Doppler", R"((?<![A-Za-z0-9])dp\.(?:pt|st|sa|ct)\.[A-Za-z0-9]{40,})", 0.97},
             {"Bearer token", R"((?i)(?<=bearer )[A-Za-z0-9_\-.=+/]{20,})", 0.97},
-            {"Credentials in URL", R"((?<=://)[^\s:/@]{1,64}:[^\s:/@]{3,128}(?=@))", 0.97},
+            // Any scheme; the user name may be empty ("redis://:password@host"), the password may hold colons.
+            {"Credentials in URL", R"((?<=://)[^\s:/@]{0,64}:[^\s/@]{3,128}(?=@))", 0.97},
         };
         static std::vector<std::unique_ptr<TextPattern>> owned;
         std::vector<TokenPattern> built;
@@ -79,8 +80,10 @@ const TextPattern& jwt()
 
 const TextPattern& env()
 {
+    // Shell, env files, YAML, TOML and ini ("name = value", "name: value"), JSON ("\"name\": \"value\""), and keys
+    // written after a colon or a brace (npm's "//registry/:_authToken=…", inline objects).
     static const TextPattern pattern(text(
-        R"((?:^|[\s;])(?:export\s+|set\s+|\$env:)?([A-Za-z_][A-Za-z0-9_.\-]{1,63})\s*(?:=|:\s|:=|=>)\s*["'`]?([^\s"'`]{4,}))"));
+        R"((?:^|[\s;:,{(\[])(?:export\s+|set\s+|\$env:)?["'`]?([A-Za-z_][A-Za-z0-9_.\-]{1,63})["'`]?\s*(?:=|:\s|:=|=>|:(?=["'`]))\s*["'`]{0,2}\s*([^\s"'`]{4,}))"));
     return pattern;
 }
 
@@ -93,7 +96,7 @@ const TextPattern& secretName()
 
 const TextPattern& urlUserInfo()
 {
-    static const TextPattern pattern(text(R"(://[^/\s:@]+:[^/\s@]+@)"));
+    static const TextPattern pattern(text(R"(://[^/\s:@]*:[^/\s@]+@)"));
     return pattern;
 }
 
@@ -137,6 +140,20 @@ const TextPattern& datePrefix()
 const TextPattern& candidate()
 {
     static const TextPattern pattern(text(R"([A-Za-z0-9+/_\-]{20,}={0,2})"));
+    return pattern;
+}
+
+const TextPattern& digestName()
+{
+    static const TextPattern pattern(
+        text(R"((?i)(sha\d*|md5|hash|digest|checksum|integrity|etag|commit|revision|^rev$))"));
+    return pattern;
+}
+
+const TextPattern& digestTag()
+{
+    // "sha256:<hex>" (container images), "sha512-<base64>" (subresource integrity), "sha1=<hex>" (signatures).
+    static const TextPattern pattern(text(R"((?i)(?<![A-Za-z0-9])(?:sha(?:1|224|256|384|512)|md5)[:=_\-]$)"));
     return pattern;
 }
 

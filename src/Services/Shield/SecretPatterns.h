@@ -31,6 +31,10 @@ const TextPattern& iban();
 const std::vector<const TextPattern*>& phones();
 const TextPattern& datePrefix();
 const TextPattern& candidate();
+// Names of configuration keys whose values are checksums of content, not secrets.
+const TextPattern& digestName();
+// Anchored at the end: the algorithm tag written right before a digest ("sha256:").
+const TextPattern& digestTag();
 const TextPattern& uuid();
 // The 8-4-4-4-12 grouping of a UUID, with any letters or digits.
 const TextPattern& uuidShape();

@@ -397,6 +397,68 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
     return result;
 }
 
+Result<std::vector<double>> changeTimes(const QString& movie, const SecretScanOptions& options,
+                                        const std::atomic<bool>* cancel)
+{
+    Result<VideoReader> opened = VideoReader::open(movie, 0, 4);
+    if (!opened) {
+        return opened.error();
+    }
+    VideoReader reader = std::move(opened.value());
+    // The scan's own choice of frames, without reading them: the first, then each changed picture at most every
+    // `interval` (at once on a scene change, within half a second for a one-cell change), and the last one held.
+    std::vector<double> times;
+    std::optional<std::vector<float>> lastChosen;
+    std::optional<std::vector<float>> previous;
+    double lastChosenTime = -std::numeric_limits<double>::infinity();
+    // The latest changed frame not chosen yet (a plain flag and time: g++ cannot follow an optional here).
+    bool holding = false;
+    double held = 0;
+    while (true) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            return Error::make(Error::Code::cancelled, QStringLiteral("The check was cancelled."));
+        }
+        Result<std::optional<DecodedPicture>> next = reader.nextPicture();
+        if (!next) {
+            return next.error();
+        }
+        if (!next.value()) {
+            break;
+        }
+        const double t = next.value()->timeSeconds();
+        std::vector<float> current = next.value()->brightnessGrid(kColumns, kRows);
+        const auto choose = [&] {
+            times.push_back(t);
+            lastChosen = current;
+            lastChosenTime = t;
+            holding = false;
+        };
+        if (!lastChosen) {
+            choose();
+        } else if (const int d = changedCells(current, *lastChosen); d == 0) {
+            holding = false;
+        } else {
+            const double since = t - lastChosenTime;
+            const double cells = std::max<double>(static_cast<double>(current.size()), 1.0);
+            const double sceneFraction =
+                previous && previous->size() == current.size() ? changedCells(current, *previous) / cells : 1.0;
+            const bool now = (sceneFraction >= options.sceneChange && since >= 0.1) ||
+                             (d >= 2 ? since >= options.interval - 0.000001 : since >= kSingleCellWait);
+            if (now) {
+                choose();
+            } else {
+                holding = true;
+                held = t;
+            }
+        }
+        previous = std::move(current);
+    }
+    if (holding) {
+        times.push_back(held);
+    }
+    return times;
+}
+
 } // namespace SecretScanner
 
 } // namespace vorlen

@@ -37,6 +37,12 @@ using Progress = std::function<void(double fraction)>;
                                             const Progress& progress, const TextRecognizerFactory& recognizers,
                                             const std::atomic<bool>* cancel = nullptr);
 
+// The times (seconds of `movie`) of the frames a scan with `options` reads: the first, and every picture that
+// changed, as often as the scan reads it. Nothing is recognised. Fails when the movie cannot be decoded; stops with
+// Error::Code::cancelled when `cancel` becomes true. Slow: decodes every frame.
+[[nodiscard]] Result<std::vector<double>> changeTimes(const QString& movie, const SecretScanOptions& options,
+                                                      const std::atomic<bool>* cancel = nullptr);
+
 // Brightness of a 64 × 40 grid of cells laid over `frame` (row by row from the top), each the mean of
 // (54 R + 183 G + 19 B) >> 8 over about 8 × 8 sampled pixels; empty for a null frame.
 std::vector<float> signature(const QImage& frame);
@@ -58,7 +64,8 @@ struct AssembledLine {
 // The secrets in recognised pieces of a picture of `size` pixels.
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
                                       const SecretScanOptions& options);
-// Pieces side by side on one row joined into lines; `aspect` is the picture's width over its height.
+// Pieces side by side on one row joined into lines, one space between two pieces unless their boxes overlap (one
+// word cut in two); `aspect` is the picture's width over its height.
 std::vector<AssembledLine> assembleLines(const std::vector<RecognizedText>& pieces, double aspect);
 // The box of characters [from, to) of `piece`; nothing when the piece has no character boxes.
 std::optional<QRectF> matchBox(const RecognizedText& piece, qsizetype from, qsizetype to);

@@ -70,8 +70,8 @@ Overlay manual(const Project& project, double sourceStart, double sourceEnd, con
 
 // A secret still readable in rendered output.
 struct Leak {
-    // How the audit knows: text recognition read the secret, or a mask's box shows the same pixels as the
-    // unmasked picture (the mask is missing from the output or misses its secret), whether or not it reads.
+    // How the audit knows: text recognition read the secret in the output, or read it in the unmasked frame where
+    // the masks shown cover only part of it.
     enum class Evidence { recognised, uncovered };
 
     double time = 0; // timeline seconds of the frame
@@ -103,6 +103,13 @@ std::vector<double> auditTimes(const Project& project, std::optional<double> eve
 // frames where its secret was seen), clamped, sorted and thinned alike.
 std::vector<double> checkTimes(const Project& project, std::optional<double> every);
 
+// checkTimes() and every frame a scan reads of the output (SecretScanner::changeTimes): of the exported movie
+// when given (its times are timeline times), else of the screen recording, at each timeline time that shows it.
+// What no mask covers is checked too, wherever the picture changed. Fails when the movie cannot be decoded.
+[[nodiscard]] Result<std::vector<double>> readTimes(const Project& project, const QString& bundle,
+                                                    std::optional<double> every, const std::optional<QString>& exported,
+                                                    const SecretScanOptions& options);
+
 // Renders output frames at the given timeline times, one picture per time (may return fewer; must not return
 // more than asked for).
 using FrameRenderer = std::function<Result<std::vector<QImage>>(const std::vector<double>& times, int width)>;
@@ -129,10 +136,11 @@ Project unmaskedReference(Project project);
 // opened; a time past its end gives no picture (and the frames after it none either).
 FrameRenderer movieFrames(const QString& path);
 
-// Renders `times` in batches of 8 and checks each frame twice. Every secret recognition reads is a leak unless a
-// mask with its fingerprint was allowed (rejected); and every not-rejected mask active at that time must hide its
-// secret: where its box shows what the unmasked frame shows there, that is a leak (evidence uncovered), even
-// when the text does not read. A time that could not be checked in full goes into `unread`, never counted clean.
+// Renders `times` in batches of 8 and checks each frame twice. Every secret recognition reads in the output is a
+// leak unless a mask with its fingerprint was allowed (rejected), masked or not; and every not-rejected mask shown
+// at that time must cover all of its secret: the rows around the masks are read in the unmasked frame, and a
+// secret read there that the masks cover only in part is a leak (evidence uncovered). A leak always comes from
+// text that was read. A time that could not be checked in full goes into `unread`, never counted clean.
 // Fails with the renderer's error and with the recognizer's error when recognition cannot start. `width` absent:
 // the canvas width, at most 3840.
 [[nodiscard]] Result<AuditReport> audit(const Project& project, const std::vector<double>& times,

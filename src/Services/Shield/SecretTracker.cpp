@@ -40,8 +40,8 @@ constexpr double kSamePixels = 0.9;
 // A patch whose grey levels vary less than this is too plain to be found again.
 constexpr double kMinPatchSpread = 4.0;
 // Pictures of earlier frames, at least kRecentSpacing seconds apart, kept to find where a newly read secret first
-// showed: recognition may have missed it on the reads before.
-constexpr size_t kRecentPictures = 12;
+// showed: recognition may have missed it on the reads before, or it was typed and did not read as a secret yet.
+constexpr size_t kRecentPictures = 16;
 constexpr double kRecentSpacing = 0.5;
 
 struct Candidate {
@@ -185,6 +185,29 @@ bool findInPlace(const Track& track, const cv::Mat& picture)
     }
     cv::Mat score;
     cv::matchTemplate(picture(cvRect(track.patchBox)), track.patch, score, cv::TM_CCOEFF_NORMED);
+    return score.at<float>(0, 0) >= kSamePixels;
+}
+
+// Whether the start of the track's secret (its first few characters) is on `picture` where it is now: while a
+// secret is typed, its first characters stand there before the whole of it can be recognised.
+bool startInPlace(const Track& track, const cv::Mat& picture)
+{
+    if (track.patch.empty() || picture.empty() || picture.cols <= track.patchBox.right() ||
+        picture.rows <= track.patchBox.bottom()) {
+        return false;
+    }
+    // About three characters of monospaced text (a character is some 0.6 of the text height).
+    const int width = std::min(track.patch.cols, std::max(track.patch.rows * 3 / 2, 4));
+    const cv::Mat start = track.patch(cv::Rect(0, 0, width, track.patch.rows));
+    cv::Scalar mean;
+    cv::Scalar spread;
+    cv::meanStdDev(start, mean, spread);
+    if (spread[0] < kMinPatchSpread) {
+        return false;
+    }
+    const QRect box(track.patchBox.x(), track.patchBox.y(), width, track.patchBox.height());
+    cv::Mat score;
+    cv::matchTemplate(picture(cvRect(box)), start, score, cv::TM_CCOEFF_NORMED);
     return score.at<float>(0, 0) >= kSamePixels;
 }
 
@@ -395,10 +418,12 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture)
         opened.keys = {RedactionKey{begin, CGRectCodable(sighting.rect)}};
         opened.lastRect = sighting.rect;
         remember(opened, grey);
-        // A secret recognition missed on the frames before may have been there all along.
+        // A secret recognition missed on the frames before may have been there all along; one being typed was
+        // readable in part from its first characters on. The mask starts with the earliest of them.
         if (!opened.patch.empty()) {
             std::optional<size_t> earliest;
-            for (auto before = st.recent.rbegin(); before != st.recent.rend(); ++before) {
+            auto before = st.recent.rbegin();
+            for (; before != st.recent.rend(); ++before) {
                 if (!findInPlace(opened, matOf(before->second))) {
                     break;
                 }
@@ -407,8 +432,23 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture)
             if (earliest) {
                 opened.start =
                     std::max((*earliest == 0 ? st.start : st.frames[*earliest].second) - st.frameDuration, st.start);
-                opened.keys.front().t = opened.start;
             }
+            std::optional<size_t> typedFrom;
+            for (; before != st.recent.rend(); ++before) {
+                if (!startInPlace(opened, matOf(before->second))) {
+                    break;
+                }
+                typedFrom = before->first;
+            }
+            if (typedFrom) {
+                // The pictures kept are spaced out: the typing began after the last one without its first
+                // characters, which may be well before the frame read next.
+                const double absent = before != st.recent.rend()
+                                          ? st.frames[before->first].first
+                                          : (*typedFrom == 0 ? st.start : st.frames[*typedFrom].second);
+                opened.start = std::max(absent - st.frameDuration, st.start);
+            }
+            opened.keys.front().t = opened.start;
         }
         open.push_back(std::move(opened));
     }

@@ -30,9 +30,26 @@ std::optional<QRectF> boxOfCharacters(const RecognizedText& piece, qsizetype fro
         to > static_cast<qsizetype>(piece.characterBoxes.size())) {
         return std::nullopt;
     }
+    // Recognition sometimes gives a word's first or last character a box that reaches over the blank or the next
+    // word beside it; such a box is cut to a usual character's width on its own side.
+    std::vector<double> widths;
+    for (const QRectF& character : piece.characterBoxes) {
+        widths.push_back(character.width());
+    }
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    const double usual = widths[widths.size() / 2];
+    constexpr double kWidest = 2.5;
     QRectF box;
     for (qsizetype i = from; i < to; ++i) {
-        box = unite(box, piece.characterBoxes[static_cast<size_t>(i)]);
+        QRectF character = piece.characterBoxes[static_cast<size_t>(i)];
+        if (usual > 0 && character.width() > kWidest * usual) {
+            if (i == 0) {
+                character.setLeft(character.right() - usual);
+            } else {
+                character.setWidth(usual);
+            }
+        }
+        box = unite(box, character);
     }
     return box;
 }
@@ -203,11 +220,18 @@ std::vector<KeyBlock> keyBlocks(const std::vector<AssembledLine>& lines, double 
         }
         KeyBlock block;
         int longLines = 0;
+        qsizetype material = 0;
         for (size_t j = i; j != kNone && !taken[j] && roles[j].role == KeyLine::body; j = next[j]) {
             block.lines.push_back(j);
-            longLines += roles[j].longBody ? 1 : 0;
+            if (roles[j].longBody) {
+                ++longLines;
+                material += lines[j].text.size() - lines[j].text.count(u' ');
+            }
         }
-        if (longLines < 2) {
+        // Without its markers, a key shows as a block of key length: the shortest keys take three or more lines of
+        // base64 (an EC key's 160-odd characters, an ed25519 key in OpenSSH's form over 300).
+        constexpr qsizetype kShortestKey = 150;
+        if (longLines < 3 || material < kShortestKey) {
             continue;
         }
         for (const size_t j : block.lines) {
@@ -339,7 +363,10 @@ std::vector<AssembledLine> assembleLines(const std::vector<RecognizedText>& piec
             const double maxH = std::max(p.height(), q.height());
             const double overlap = std::min(p.bottom(), q.bottom()) - std::max(p.top(), q.top());
             const double gap = aspect * (p.left() - q.right());
-            return overlap > 0.6 * minH && maxH < 1.6 * minH && gap > -minH && gap < 1.8 * minH;
+            // Recognition's box of a word may reach over the next word of the row (a token cut in two, the value
+            // after "NAME='"); a piece that starts inside the last one, right of its start, continues the row.
+            const bool inside = p.left() > q.left() && p.left() < q.right();
+            return overlap > 0.6 * minH && maxH < 1.6 * minH && (gap > -minH || inside) && gap < 1.8 * minH;
         };
         const auto line = std::find_if(lines.begin(), lines.end(), joins);
         if (line == lines.end()) {
@@ -350,8 +377,12 @@ std::vector<AssembledLine> assembleLines(const std::vector<RecognizedText>& piec
     }
     for (AssembledLine& line : lines) {
         qsizetype characters = 0;
+        const RecognizedText* previous = nullptr;
         for (TextPiece& entry : line.pieces) {
-            if (!line.text.isEmpty()) {
+            // Pieces whose boxes overlap have no blank between them: one word cut in two ("…Hg5J" "f0Cu").
+            const bool touching = previous && entry.piece.box.left() < previous->box.right();
+            previous = &entry.piece;
+            if (!line.text.isEmpty() && !touching) {
                 line.text += u' ';
                 ++characters;
             }
@@ -380,7 +411,9 @@ std::optional<QRectF> matchBox(const RecognizedText& piece, qsizetype from, qsiz
     }
     if (tokenStart < from || tokenEnd > to) {
         const std::optional<QRectF> tokenBox = boxOfCharacters(piece, tokenStart, tokenEnd);
-        if (tokenBox && tokenBox->width() > 0) {
+        // Only where the characters' own boxes say nothing (each as wide as the token) is the place estimated
+        // from the count of characters; in a proportional font that count misplaces the range.
+        if (tokenBox && tokenBox->width() > 0 && box0->width() >= 0.95 * tokenBox->width()) {
             const double n = static_cast<double>(tokenEnd - tokenStart);
             const double a = static_cast<double>(from - tokenStart);
             const double b = static_cast<double>(to - tokenStart);
@@ -399,9 +432,11 @@ QRectF padded(const QRectF& match, const QRectF& lineBox, QSizeF size)
 {
     const double W = size.width();
     const double H = size.height();
-    const double h = H * std::max(match.height(), lineBox.height());
+    // The box of a recognised word is its text line's (ascenders to descenders), so a small margin covers the
+    // glyphs' anti-aliasing without reaching into the lines above and below.
+    const double h = H * (match.height() > 0 ? match.height() : lineBox.height());
     const double px = std::max(0.18 * h, 3.0);
-    const double py = std::max(0.35 * h, 3.0);
+    const double py = std::max(0.1 * h, 2.0);
     const QRectF pixels(W * match.left() - px, H * match.top() - py, W * match.width() + 2 * px,
                         H * match.height() + 2 * py);
     const QRectF clipped = pixels.intersected(QRectF(0, 0, W, H));

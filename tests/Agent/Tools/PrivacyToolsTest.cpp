@@ -89,9 +89,8 @@ protected:
     RecordingEvents events_;
 };
 
-// The audit reads an exported movie and holds every mask's box against the unmasked render: with every mask the
-// export is clean; with one taken out, that mask's secret is reported, named by its overlay, though the preview
-// never shows the secret.
+// The audit reads an exported movie: with every mask the export is clean; with one taken out, that mask's secret
+// reads and is reported, named by its overlay, though the preview never shows the secret.
 TEST_F(PrivacyToolsTest, TheAuditOfAnExportReportsTheMaskItLacks)
 {
     ASSERT_EQ(project_.overlays.size(), 4u);
@@ -105,17 +104,17 @@ TEST_F(PrivacyToolsTest, TheAuditOfAnExportReportsTheMaskItLacks)
     const JSONValue::Array* leaks = memberAt(leaky, "leaks").arrayValue();
     ASSERT_NE(leaks, nullptr);
     ASSERT_FALSE(leaks->empty()) << leaky.compact().constData();
-    // Recognition may read the secret too, or part of it, as a secret no mask names; every leak that names a mask
-    // names the one left out, and it is reported at every time checked, read or not.
+    // Every leak that names a mask names the one left out, and every leak is a secret that was read.
     const QString missing = project_.overlays[2].id.toString(QUuid::WithoutBraces).toLower();
     std::set<double> times;
     for (const JSONValue& leak : *leaks) {
+        EXPECT_FALSE(fixtures::stringAt(leak, "preview").isEmpty()) << leak.compact().constData();
         if (leak["overlayId"]) {
             EXPECT_EQ(fixtures::stringAt(leak, "overlayId").toLower(), missing) << leak.compact().constData();
             times.insert(numberAt(leak, "time"));
         }
     }
-    EXPECT_EQ(times.size(), static_cast<size_t>(numberAt(leaky, "checkedTimes"))) << leaky.compact().constData();
+    EXPECT_FALSE(times.empty()) << leaky.compact().constData();
     EXPECT_FALSE(leaky.compact().contains("sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5Jf0Cu"));
 
     const AgentResult<ToolOutput> nowhere = fixtures::runTool(

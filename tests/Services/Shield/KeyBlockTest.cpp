@@ -145,16 +145,50 @@ TEST(KeyBlockTest, RolesOfLines)
     EXPECT_EQ(role("thequickbrownfox").role, KeyLine::other); // one class of letters: not random
 }
 
-// Long base64 rows alone are key material only in twos: one such row is left to the other rules.
-TEST(KeyBlockTest, OneBase64RowAloneIsNoBlock)
+// Without markers, only a block of key length is a private key; rows that merely look random together are not.
+TEST(KeyBlockTest, WithoutMarkersOnlyABlockOfKeyLengthIsAKey)
+{
+    const std::vector<std::pair<const char*, std::vector<QString>>> decoys{
+        {"oneBase64Row", {kBody[0]}},
+        {"twoBase64Rows", {kBody[0], kBody[1]}},
+        {"checksums",
+         {QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  notes.txt"),
+          QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08  todo.md"),
+          QStringLiteral("2c26b46b68ffc68ff99b453c1d30413413422d706483bfa0f98a5e886266e7ae  main.cpp"),
+          QStringLiteral("fcde2b2edba56bf408601fb721fe9b5c338d10ee429ea04fae5511b68fbf8fb9  build.sh")}},
+        // Two panes side by side read as one row each: prose with digits and capitals on both sides.
+        {"splitScreenProse",
+         {QStringLiteral("Step 2: Run the Build4 target     2026-12-16 Updated README for v3 release"),
+          QStringLiteral("Open Settings > Accounts > API2  Fixed 14 tests in CI; see PR 4821 for more"),
+          QStringLiteral("Version 12.4 of Vorlen ships Q3  Merged branch wip/shield into main at 05:12"),
+          QStringLiteral("Press Ctrl+K then F2 to rename   Commit 9fceb02 by Jane Doe, 3 files changed")}},
+    };
+    for (const auto& [name, rows] : decoys) {
+        std::vector<RecognizedText> pieces;
+        addRow(pieces, 0, QStringLiteral("$ echo ok"));
+        for (size_t r = 0; r < rows.size(); ++r) {
+            addRow(pieces, static_cast<int>(r + 1), rows[r]);
+        }
+        addRow(pieces, static_cast<int>(rows.size() + 1), QStringLiteral("$ exit"));
+        for (const SecretSighting& sighting : SecretScanner::sightings(pieces, kPicture, SecretScanOptions())) {
+            EXPECT_NE(sighting.kind, SecretKind::privateKey) << name;
+        }
+    }
+}
+
+// A mask covers its line with a small margin: never into the middle of the rows above and below.
+TEST(KeyBlockTest, AMaskStaysOnItsLine)
 {
     std::vector<RecognizedText> pieces;
     addRow(pieces, 0, QStringLiteral("$ echo ok"));
-    addRow(pieces, 1, kBody[0]);
+    addRow(pieces, 1, QStringLiteral("GITHUB_TOKEN=ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u"));
     addRow(pieces, 2, QStringLiteral("$ exit"));
-    for (const SecretSighting& sighting : SecretScanner::sightings(pieces, kPicture, SecretScanOptions())) {
-        EXPECT_NE(sighting.kind, SecretKind::privateKey);
-    }
+    const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, SecretScanOptions());
+    ASSERT_EQ(seen.size(), 1u);
+    const QRectF line = rowBox(1, QStringLiteral("x"));
+    EXPECT_LE(seen[0].rect.height(), 1.3 * kHeight);
+    EXPECT_GE(seen[0].rect.top(), line.top() - 0.5 * (kPitch - kHeight));
+    EXPECT_LE(seen[0].rect.bottom(), line.bottom() + 0.5 * (kPitch - kHeight));
 }
 
 } // namespace

@@ -20,9 +20,9 @@ QColor ink(ScreenTheme theme)
 
 // Draws `lines` from (left, top) on `fixture.image` and records their secrets and clean lines.
 void drawLines(ScreenFixture& fixture, const std::vector<ScreenLine>& lines, int pixelSize, ScreenTheme theme,
-               double left, double top)
+               double left, double top, const QString& family = QStringLiteral("DejaVu Sans Mono"), double pitch = 1.6)
 {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    QFont font(family);
     font.setPixelSize(pixelSize);
     font.setHintingPreference(QFont::PreferFullHinting);
     const QFontMetricsF metrics(font);
@@ -35,12 +35,15 @@ void drawLines(ScreenFixture& fixture, const std::vector<ScreenLine>& lines, int
                       pixels.height() / size.height());
     };
     double baseline = top + metrics.ascent();
-    const double lineHeight = metrics.height() * 1.6;
+    const QRectF ink = metrics.tightBoundingRect(QStringLiteral("bdfhklgjpqyABDEHKLT0123456789"));
+    const double lineHeight = metrics.height() * pitch;
     for (const ScreenLine& line : lines) {
         const QString whole = line.before + line.secret + line.after;
         painter.drawText(QPointF(left, baseline), whole);
-        const double textTop = baseline - metrics.ascent();
-        const double textHeight = metrics.ascent() + metrics.descent();
+        // From the top of the tallest letters to the bottom of the deepest: the font's ascent and descent reach
+        // further, over blank space.
+        const double textTop = baseline + ink.top();
+        const double textHeight = ink.height();
         if (line.secret.isEmpty()) {
             fixture.cleanLines.push_back(
                 fractions(QRectF(left, textTop, metrics.horizontalAdvance(whole), textHeight)));
@@ -63,12 +66,12 @@ void drawLines(ScreenFixture& fixture, const std::vector<ScreenLine>& lines, int
 } // namespace
 
 ScreenFixture drawScreen(const std::vector<ScreenLine>& lines, int pixelSize, ScreenTheme theme, QSize size,
-                         int topOffset)
+                         int topOffset, const QString& family, double pitch)
 {
     ScreenFixture fixture;
     fixture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     fixture.image.fill(background(theme));
-    drawLines(fixture, lines, pixelSize, theme, 40, topOffset);
+    drawLines(fixture, lines, pixelSize, theme, 40, topOffset, family, pitch);
     return fixture;
 }
 
@@ -125,6 +128,28 @@ std::vector<ScreenLine> formScreen()
         {QStringLiteral("IBAN:   "), QStringLiteral("DE89 3704 0044 0532 0130 00"), {}},
         {QStringLiteral("Phone:  "), QStringLiteral("+1 415 555 2671"), {}},
         {QStringLiteral("[ Continue ]"), {}, {}},
+    };
+}
+
+std::vector<ScreenLine> punctuatedScreen()
+{
+    return {
+        {QStringLiteral("$ export DB_PASSWORD='"), QStringLiteral("river!4668Kq"), QStringLiteral("'")},
+        {QStringLiteral("SENDGRID_API_KEY="),
+         QStringLiteral("SG.ngeVfQFYQlKU0ufo8x5d1A.TwL2iGABf9DHoTf09kqeF8tAmbihYzrnopKc1s5cr"),
+         {}},
+        {QStringLiteral("OPENAI_API_KEY="), QStringLiteral("sk-proj-Tq7Xw2Rz9Lk4Mv8Np3Bs6Yd1Hf5Jc0Ga"), {}},
+        {QStringLiteral("aws_secret_access_key = "), QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"), {}},
+        {QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  notes.txt"), {}, {}},
+        {QStringLiteral("Authorization: Bearer "),
+         QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq3vN8kT2pL7wR5yB1mZ4c"),
+         {}},
+        {QStringLiteral("DATABASE_URL=mysql://"), QStringLiteral("app:Xk29fPq7"),
+         QStringLiteral("@db.internal:3306/prod")},
+        {QStringLiteral("[2026-12-16 04:24:08 +0100] GET /index.html 200"), {}, {}},
+        {QStringLiteral("//registry.npmjs.org/:_authToken="), QStringLiteral("Zq8xLm2Wv9Rt4Kp7"), {}},
+        {QStringLiteral("  \"password\": \""), QStringLiteral("river!4668Kq"), QStringLiteral("\",")},
+        {QStringLiteral("$ "), {}, {}},
     };
 }
 

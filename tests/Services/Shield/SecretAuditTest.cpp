@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace vorlen {
 namespace {
 
 constexpr double kSeconds = 1.5;
+constexpr int kAuditWidth = 1280;
 const QSize kScreen(960, 540);
 
 // Reads nothing on any picture (text that does not read, as on some backgrounds), or fails.
@@ -55,7 +58,7 @@ class SecretAuditExportTest : public testing::TestWithParam<Look> {
 protected:
     void SetUp() override
     {
-        const ScreenFixture screen = drawScreen(terminalScreen(), 16, ScreenTheme::dark, kScreen);
+        const ScreenFixture screen = drawScreen(terminalScreen(), 20, ScreenTheme::dark, kScreen);
         secrets_ = screen.secrets;
         ASSERT_TRUE(writeScreenMovie(QDir(bundle_.path()).filePath(QStringLiteral("screen.mp4")),
                                      static_cast<int>(kSeconds * 10), 10, [&](int) { return screen.image; }));
@@ -95,14 +98,17 @@ protected:
         return path;
     }
 
-    // Audits project_ against the movie at `path`. Times sit mid-frame, as an export at 30 fps shows them.
-    SecretShield::AuditReport audit(const QString& path, const TextRecognizerFactory& recognizers) const
+    // Audits `project` (project_ unless given) against the movie at `path`. Times sit mid-frame, as an export at
+    // 30 fps shows them.
+    SecretShield::AuditReport audit(const QString& path, const TextRecognizerFactory& recognizers,
+                                    std::vector<double> times = {0.05, 0.75, 1.35},
+                                    const Project* project = nullptr) const
     {
+        const Project& audited = project ? *project : project_;
         const SecretShield::AuditFrames frames{SecretShield::movieFrames(path), SecretShield::movieFrames(unmasked_),
-                                               SecretShield::placer(project_, RecordingEvents{})};
-        const std::vector<double> times{0.05, 0.75, 1.35};
+                                               SecretShield::placer(audited, RecordingEvents{})};
         const Result<SecretShield::AuditReport> report =
-            SecretShield::audit(project_, times, 480, {}, frames, recognizers);
+            SecretShield::audit(audited, times, kAuditWidth, {}, frames, recognizers);
         EXPECT_TRUE(report) << report.error().message.toStdString();
         return report ? report.value() : SecretShield::AuditReport{};
     }
@@ -113,40 +119,94 @@ protected:
     QString unmasked_;
 };
 
-TEST_P(SecretAuditExportTest, EveryMaskInPlaceIsCleanAndAMissingMaskIsALeak)
+// Each leak is a secret read in the output, or read beside a mask that covers only part of it; the preview is the
+// text read, masked.
+void expectReadLeaks(const SecretShield::AuditReport& report, const std::vector<PlantedSecret>& secrets)
+{
+    for (const SecretShield::Leak& leak : report.leaks) {
+        EXPECT_FALSE(leak.preview.isEmpty());
+        EXPECT_FALSE(leak.fingerprint.isEmpty());
+        for (const PlantedSecret& secret : secrets) {
+            EXPECT_FALSE(leak.preview.contains(secret.text)) << leak.preview.toStdString();
+        }
+    }
+}
+
+// At every time asked for, at least one leak.
+void expectLeaksAtEveryTime(const SecretShield::AuditReport& report)
+{
+    for (const double time : report.times) {
+        EXPECT_TRUE(std::any_of(report.leaks.begin(), report.leaks.end(),
+                                [&](const SecretShield::Leak& leak) { return leak.time == time; }))
+            << "nothing leaks at " << time;
+    }
+}
+
+TEST_P(SecretAuditExportTest, EveryMaskInPlaceIsCleanAndWhatAMaskMissesLeaks)
 {
     ASSERT_GE(secrets_.size(), 4u);
-    const SecretShield::AuditReport clean = audit(exported(project_, QStringLiteral("masked.mp4")), BlindRecognizers());
+    const TesseractRecognizerFactory recognizers;
+    const SecretShield::AuditReport clean = audit(exported(project_, QStringLiteral("masked.mp4")), recognizers);
     EXPECT_TRUE(clean.leaks.empty()) << clean.leaks.front().time << " " << clean.leaks.front().preview.toStdString();
     EXPECT_TRUE(clean.unread.empty());
     EXPECT_TRUE(clean.clean());
 
-    // The export lacks one mask (taken out on purpose); the audited project still has it. Nothing reads the
-    // text, yet the box shows it.
+    // The export lacks one mask (taken out on purpose); the audited project still has it. Its secret reads.
     Project missingOne = project_;
-    const Overlay removed = missingOne.overlays[1];
     missingOne.overlays.erase(missingOne.overlays.begin() + 1);
-    const SecretShield::AuditReport leaking =
-        audit(exported(missingOne, QStringLiteral("missing.mp4")), BlindRecognizers());
+    const SecretShield::AuditReport leaking = audit(exported(missingOne, QStringLiteral("missing.mp4")), recognizers);
     EXPECT_FALSE(leaking.clean());
-    ASSERT_EQ(leaking.leaks.size(), 3u); // at each of the three times, that mask and no other
-    for (const SecretShield::Leak& leak : leaking.leaks) {
-        EXPECT_EQ(leak.overlayID, removed.id);
-        EXPECT_EQ(leak.fingerprint, removed.redaction->fingerprint);
-        EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered);
-        EXPECT_FALSE(leak.preview.contains(secrets_[1].text));
-    }
+    expectLeaksAtEveryTime(leaking);
+    expectReadLeaks(leaking, secrets_);
 
-    // A mask as wide as only the first half of its secret leaves the rest legible.
+    // A mask as wide as only the first half of its secret leaves the rest legible (under the zoom, that rest lies
+    // outside the frame).
+    if (GetParam().zoomed) {
+        return;
+    }
     Project halfCovered = project_;
     for (RedactionKey& key : halfCovered.overlays[2].redaction->track) {
         QRectF box = key.rect.rect();
         box.setWidth(box.width() / 2);
         key.rect = CGRectCodable(box);
     }
-    const SecretShield::AuditReport half = audit(exported(halfCovered, QStringLiteral("half.mp4")), BlindRecognizers());
-    ASSERT_FALSE(half.leaks.empty());
-    EXPECT_EQ(half.leaks.front().overlayID, project_.overlays[2].id);
+    const SecretShield::AuditReport half =
+        audit(exported(halfCovered, QStringLiteral("half.mp4")), recognizers, {0.05, 0.75, 1.35}, &halfCovered);
+    EXPECT_FALSE(half.clean());
+    expectLeaksAtEveryTime(half);
+    expectReadLeaks(half, secrets_);
+}
+
+// Without a single mask, the frames where the picture changed are still read, and every secret on them leaks.
+TEST_P(SecretAuditExportTest, WhatNoMaskCoversIsReadToo)
+{
+    Project bare = project_;
+    bare.overlays.clear();
+    const QString path = exported(bare, QStringLiteral("bare.mp4"));
+    EXPECT_TRUE(SecretShield::checkTimes(bare, std::nullopt).empty());
+    const Result<std::vector<double>> times = SecretShield::readTimes(bare, bundle_.path(), std::nullopt, path, {});
+    ASSERT_TRUE(times) << times.error().message.toStdString();
+    ASSERT_FALSE(times.value().empty());
+    EXPECT_EQ(times.value().front(), 0);
+    const SecretShield::AuditReport report = audit(path, TesseractRecognizerFactory(), times.value(), &bare);
+    EXPECT_FALSE(report.clean());
+    expectLeaksAtEveryTime(report);
+    expectReadLeaks(report, secrets_);
+    // The same from the render: the screen recording's changes, at the timeline times that show them.
+    const Result<std::vector<double>> rendered =
+        SecretShield::readTimes(bare, bundle_.path(), std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered.value(), times.value());
+}
+
+// A leak is only ever what was read: with nothing legible to recognition, a missing mask reports nothing.
+TEST_P(SecretAuditExportTest, NothingReadIsNoLeak)
+{
+    Project missingOne = project_;
+    missingOne.overlays.erase(missingOne.overlays.begin() + 1);
+    const SecretShield::AuditReport blind =
+        audit(exported(missingOne, QStringLiteral("missing.mp4")), BlindRecognizers());
+    EXPECT_TRUE(blind.leaks.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backgrounds, SecretAuditExportTest,

@@ -119,6 +119,134 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"randomPathWithTwoSlashes", QStringLiteral("Zq8vR2xLm4/Tp9Ks7Wb3N/d6Hg1Jf5Cy0Azz"), {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Recognition cuts a token into words at its punctuation, on either side of the sign; the finding spans every
+// piece of it.
+INSTANTIATE_TEST_SUITE_P(
+    SplitTokens, DetectTest,
+    testing::Values(
+        DetectCase{"sendGridAfterDots",
+                   QStringLiteral("key SG. ngeVfQFYQlKU0ufo8x5d1A. TwL2iGABf9DHoTf09kqeF8tAmbihYzrnopKc1s5cr"),
+                   {{SecretKind::apiKey,
+                     QStringLiteral("SG. ngeVfQFYQlKU0ufo8x5d1A. TwL2iGABf9DHoTf09kqeF8tAmbihYzrnopKc1s5cr"),
+                     QStringLiteral("SendGrid")}}},
+        DetectCase{"sendGridBeforeDots",
+                   QStringLiteral("key SG .ngeVfQFYQlKU0ufo8x5d1A .TwL2iGABf9DHoTf09kqeF8tAmbihYzrnopKc1s5cr"),
+                   {{SecretKind::apiKey,
+                     QStringLiteral("SG .ngeVfQFYQlKU0ufo8x5d1A .TwL2iGABf9DHoTf09kqeF8tAmbihYzrnopKc1s5cr"),
+                     QStringLiteral("SendGrid")}}},
+        DetectCase{
+            "bearerTail",
+            QStringLiteral("Authorization: Bearer eyJhbGciOiJIUzI1NiJ9. eyJzdWIiOiIxMjM0NTY3ODkwIn0. "
+                           "dozjgNryP4J3jVmNHl0w5N_XgL0n3I9P"),
+            {{SecretKind::apiKey,
+              QStringLiteral("eyJhbGciOiJIUzI1NiJ9. eyJzdWIiOiIxMjM0NTY3ODkwIn0. dozjgNryP4J3jVmNHl0w5N_XgL0n3I9P"),
+              QStringLiteral("Bearer token")}}},
+        DetectCase{"awsSecretAtSlashes",
+                   QStringLiteral("aws_secret_access_key = wJalrXUtnFEMI/ K7MDENG/ bPxRfiCYEXAMPLEKEY"),
+                   {{SecretKind::envValue, QStringLiteral("wJalrXUtnFEMI/ K7MDENG/ bPxRfiCYEXAMPLEKEY"),
+                     QStringLiteral("aws_secret_access_key")}}},
+        DetectCase{"openAiProjectPrefix",
+                   QStringLiteral("OPENAI_API_KEY=sk-proj- Tq7Xw2Rz9Lk4Mv8Np3Bs6Yd1Hf5Jc0Ga"),
+                   {{SecretKind::apiKey, QStringLiteral("sk-proj- Tq7Xw2Rz9Lk4Mv8Np3Bs6Yd1Hf5Jc0Ga"),
+                     QStringLiteral("OpenAI")}}},
+        DetectCase{
+            "stripeAtUnderscore",
+            QStringLiteral("charge sk_live_ 4eC39HqLyjWDarjtT1zdp7dc"),
+            {{SecretKind::apiKey, QStringLiteral("sk_live_ 4eC39HqLyjWDarjtT1zdp7dc"), QStringLiteral("Stripe")}}},
+        DetectCase{"passwordAtExclamationMark",
+                   QStringLiteral("password: river! 4668zq"),
+                   {{SecretKind::envValue, QStringLiteral("river! 4668zq"), QStringLiteral("password")}}},
+        // Words around a dash in prose stay apart as they are: nothing there is a secret.
+        DetectCase{"proseAroundADash", QStringLiteral("build - test - ship. Done / next"), {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Assignments in the forms of shell, env files, YAML, JSON, TOML and ini files, and credentials in URLs of any
+// scheme.
+INSTANTIATE_TEST_SUITE_P(
+    Assignments, DetectTest,
+    testing::Values(
+        DetectCase{"shellSingleQuoted",
+                   QStringLiteral("$ export DB_PASSWORD='hunter2x'"),
+                   {{SecretKind::envValue, QStringLiteral("hunter2x"), QStringLiteral("DB_PASSWORD")}}},
+        // Recognition puts a space after the opening quote now and then.
+        DetectCase{"shellQuoteReadApart",
+                   QStringLiteral("$ export DB_PASSWORD=' river! 4668Kq'"),
+                   {{SecretKind::envValue, QStringLiteral("river! 4668Kq"), QStringLiteral("DB_PASSWORD")}}},
+        DetectCase{"quoteReadTwice",
+                   QStringLiteral("$ export DB_PASSWORD=\"'river!4668Kq'"),
+                   {{SecretKind::envValue, QStringLiteral("river!4668Kq"), QStringLiteral("DB_PASSWORD")}}},
+        DetectCase{"valueCutAtASpace",
+                   QStringLiteral("//registry.npmjs.org/:_authToken=Zq8xLm2Wv9Rt 4Kp7"),
+                   {{SecretKind::envValue, QStringLiteral("Zq8xLm2Wv9Rt 4Kp7"), QStringLiteral("_authToken")}}},
+        DetectCase{"shellQuotedWithSpaces",
+                   QStringLiteral("export DB_PASSWORD='correct horse battery'"),
+                   {{SecretKind::envValue, QStringLiteral("correct horse battery"), QStringLiteral("DB_PASSWORD")}}},
+        DetectCase{"powerShell",
+                   QStringLiteral("$env:API_KEY=\"Zq8xLm2Wv9\""),
+                   {{SecretKind::envValue, QStringLiteral("Zq8xLm2Wv9"), QStringLiteral("API_KEY")}}},
+        DetectCase{"yaml",
+                   QStringLiteral("  password: river!4668"),
+                   {{SecretKind::envValue, QStringLiteral("river!4668"), QStringLiteral("password")}}},
+        DetectCase{"json",
+                   QStringLiteral("  \"password\": \"river!4668\","),
+                   {{SecretKind::envValue, QStringLiteral("river!4668"), QStringLiteral("password")}}},
+        DetectCase{"jsonMinified",
+                   QStringLiteral("{\"user\":\"jane\",\"password\":\"river!4668\"}"),
+                   {{SecretKind::envValue, QStringLiteral("river!4668"), QStringLiteral("password")}}},
+        DetectCase{"toml",
+                   QStringLiteral("password = \"river!4668\""),
+                   {{SecretKind::envValue, QStringLiteral("river!4668"), QStringLiteral("password")}}},
+        DetectCase{"ini",
+                   QStringLiteral("password=river!4668"),
+                   {{SecretKind::envValue, QStringLiteral("river!4668"), QStringLiteral("password")}}},
+        DetectCase{"npmrc",
+                   QStringLiteral("//registry.npmjs.org/:_authToken=Zq8xLm2Wv9Rt4Kp7"),
+                   {{SecretKind::envValue, QStringLiteral("Zq8xLm2Wv9Rt4Kp7"), QStringLiteral("_authToken")}}},
+        DetectCase{"mysqlUrl",
+                   QStringLiteral("mysql -h db --url mysql://app:Xk29fPq@db.internal:3306/prod"),
+                   {{SecretKind::apiKey, QStringLiteral("app:Xk29fPq"), QStringLiteral("Credentials in URL")}}},
+        // The host after the credentials is no e-mail address.
+        DetectCase{"urlHostIsNoEmail",
+                   QStringLiteral("DATABASE_URL=mysql://app:Xk29fPq7@db.internal:3306/prod"),
+                   {{SecretKind::apiKey, QStringLiteral("app:Xk29fPq7"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"urlWithoutUserName",
+                   QStringLiteral("REDIS_URL=redis://:s3cretPass@cache:6379"),
+                   {{SecretKind::apiKey, QStringLiteral(":s3cretPass"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"jsonBenignValue", QStringLiteral("\"password\": \"required\","), {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Look-alikes of secrets that must stay readable: checksums (also misread), digests after their algorithm tag,
+// integrity hashes and timestamps.
+INSTANTIATE_TEST_SUITE_P(
+    Decoys, DetectTest,
+    testing::Values(
+        DetectCase{"sha256Sum",
+                   QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  notes.txt"),
+                   {}},
+        DetectCase{"sha256SumMisread",
+                   QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae4le4649b934ca495991b7852b855  notes.txt"),
+                   {}},
+        DetectCase{"upperCaseDigest", QStringLiteral("SHA1: 9FCEB02D0AE598E95DC970B74767F19372D61AF8"), {}},
+        DetectCase{"imageDigest",
+                   QStringLiteral("image@sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
+                   {}},
+        DetectCase{"integrity",
+                   QStringLiteral(
+                       "\"integrity\": \"sha512-z4PhNX7vuL3xVChQ1m2AB9Yg5AULVxXcg/SpIdNs6c5H0NE8XYXysP+DGNKHfuwvY7kx"
+                       "vUdBeoGlODJ6+SfaPg==\","),
+                   {}},
+        DetectCase{"checksumAssignment", QStringLiteral("checksum = e3b0c44298fc1c149afbf4c8996fb924"), {}},
+        DetectCase{"isoTimestamp", QStringLiteral("at 2026-12-16T04:24:08.123Z done"), {}},
+        DetectCase{"logTimestamp", QStringLiteral("[2026-12-16 04:24:08 +0100] GET /"), {}},
+        DetectCase{"epochMilliseconds", QStringLiteral("ts=1734322448123 ok"), {}},
+        DetectCase{"epochSeconds", QStringLiteral("created 1734322448"), {}},
+        // A checksum under a secret's name is that secret.
+        DetectCase{"hexUnderSecretName",
+                   QStringLiteral("API_SECRET=e3b0c44298fc1c149afbf4c8996fb924"),
+                   {{SecretKind::envValue, QStringLiteral("e3b0c44298fc1c149afbf4c8996fb924"),
+                     QStringLiteral("API_SECRET")}}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(SecretDetectorTest, RangesCountCharactersOfTheInputText)
 {
     // "é" written as e + combining acute is one character; the range counts it once.

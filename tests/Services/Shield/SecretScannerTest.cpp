@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cmath>
 
 namespace vorlen {
 namespace {
@@ -330,6 +331,40 @@ TEST(SecretScannerTest, AChangeInOneBandIsReadThereAndMappedBack)
     }
     EXPECT_TRUE(aws);
     EXPECT_TRUE(slack);
+}
+
+// A token typed a few characters a frame reads as a secret only once most of it is there; its mask starts where
+// its first characters appeared and covers the whole token at once.
+TEST(SecretScannerTest, ATypedSecretIsMaskedFromItsFirstCharacters)
+{
+    QTemporaryDir folder;
+    const QString movie = QDir(folder.path()).filePath(QStringLiteral("typing.mp4"));
+    const QString token = QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u");
+    constexpr int kFirstTyped = 6; // frame of the first characters, at 10 frames a second
+    const auto screenAt = [&](int i) {
+        std::vector<ScreenLine> lines = terminalScreen();
+        lines.back() = ScreenLine{QStringLiteral("$ echo "), token.left(std::max(0, (i - kFirstTyped + 1) * 3)), {}};
+        return drawScreen(lines, 16, ScreenTheme::dark, QSize(960, 540));
+    };
+    ASSERT_TRUE(writeScreenMovie(movie, 40, 10, [&](int i) { return screenAt(i).image; }));
+    const Result<SecretScanResult> result = SecretScanner::scan(movie, {}, {}, TesseractRecognizerFactory());
+    ASSERT_TRUE(result) << result.error().message.toStdString();
+    const QRectF whole = screenAt(39).secrets.back().box;
+    std::optional<double> start;
+    for (const Redaction& redaction : result.value().redactions) {
+        const std::optional<QRectF> last = redaction.rect(3.9);
+        if (last && last->intersects(whole)) {
+            start = std::min(start.value_or(redaction.sourceStart), redaction.sourceStart);
+            // From its first frame on, the mask covers what was typed by then.
+            const double first = std::max(redaction.sourceStart, kFirstTyped / 10.0);
+            const std::optional<QRectF> early = redaction.rect(first + 0.05);
+            ASSERT_TRUE(early.has_value());
+            const QRectF typed = screenAt(static_cast<int>(std::lround(first * 10))).secrets.back().box;
+            EXPECT_TRUE(early->contains(typed.adjusted(0.002, 0.002, -0.002, -0.002))) << first;
+        }
+    }
+    ASSERT_TRUE(start.has_value());
+    EXPECT_LE(*start, kFirstTyped / 10.0);
 }
 
 } // namespace

@@ -50,7 +50,8 @@ struct ScreenCase {
     ScreenTheme theme;
 };
 
-class ScreenTest : public testing::TestWithParam<ScreenCase> {
+// One recognizer for a suite's tests.
+class RecognizerTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -62,7 +63,9 @@ protected:
     static std::unique_ptr<TextRecognizer> recognizer_;
 };
 
-std::unique_ptr<TextRecognizer> ScreenTest::recognizer_;
+std::unique_ptr<TextRecognizer> RecognizerTest::recognizer_;
+
+class ScreenTest : public RecognizerTest, public testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(ScreenTest, EveryPlantedSecretIsMasked)
 {
@@ -86,6 +89,60 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest,
                                          ScreenCase{"code12light", codeScreen, 12, ScreenTheme::light},
                                          ScreenCase{"terminal12dark", terminalScreen, 12, ScreenTheme::dark}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The punctuated terminal in the fonts and sizes people use, lines as close as a terminal sets them: every planted
+// secret is masked whole, each mask stays on its line, and the look-alikes (a checksum line, a timestamp) and the
+// other lines stay clear.
+struct FontCase {
+    const char* name;
+    const char* family;
+    int pixelSize;
+    ScreenTheme theme;
+    QSize size;
+};
+
+class PunctuatedScreenTest : public RecognizerTest, public testing::WithParamInterface<FontCase> {};
+
+TEST_P(PunctuatedScreenTest, EveryTokenIsMaskedWholeAndNothingElse)
+{
+    const FontCase& row = GetParam();
+    const ScreenFixture screen =
+        drawScreen(punctuatedScreen(), row.pixelSize, row.theme, row.size, 40, QString::fromLatin1(row.family), 1.15);
+    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, screen.image, {});
+    ASSERT_TRUE(seen) << seen.error().message.toStdString();
+    for (const PlantedSecret& secret : screen.secrets) {
+        const Cover covered = cover(secret.box, seen.value());
+        EXPECT_GE(covered.covered, 0.98) << secret.text.toStdString();
+        // The masks on this secret's row, no more than a margin around it.
+        double onRow = 0;
+        for (const SecretSighting& sighting : seen.value()) {
+            if (sighting.rect.intersects(secret.box) && secret.box.top() <= sighting.rect.center().y() &&
+                sighting.rect.center().y() <= secret.box.bottom()) {
+                onRow += boxArea(sighting.rect);
+            }
+        }
+        EXPECT_LE(onRow, 2 * boxArea(secret.box)) << secret.text.toStdString();
+    }
+    for (const SecretSighting& sighting : seen.value()) {
+        for (const QRectF& line : screen.cleanLines) {
+            // The margin of a mask may touch the next line's box, never its letters' middle.
+            const QRectF middle = line.adjusted(0, 0.3 * line.height(), 0, -0.3 * line.height());
+            EXPECT_FALSE(sighting.rect.intersects(middle))
+                << "a mask over a clean line: " << sighting.text.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, PunctuatedScreenTest,
+    testing::Values(FontCase{"dejaVu14dark", "DejaVu Sans Mono", 14, ScreenTheme::dark, QSize(1280, 720)},
+                    FontCase{"dejaVu16light", "DejaVu Sans Mono", 16, ScreenTheme::light, QSize(1280, 720)},
+                    FontCase{"dejaVu20dark", "DejaVu Sans Mono", 20, ScreenTheme::dark, QSize(1920, 1080)},
+                    FontCase{"nimbusMono16dark", "Nimbus Mono PS", 16, ScreenTheme::dark, QSize(1280, 720)},
+                    FontCase{"nimbusMono20light", "Nimbus Mono PS", 20, ScreenTheme::light, QSize(1920, 1080)},
+                    FontCase{"dejaVuSans16light", "DejaVu Sans", 16, ScreenTheme::light, QSize(1280, 720)},
+                    FontCase{"dejaVu32uhdDark", "DejaVu Sans Mono", 32, ScreenTheme::dark, QSize(3840, 2160)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Only random-looking findings may come from identifiers (alone or as the value of "name: value"): base64 of
 // plain words is random-looking by the rules, and a commit id read with one letter wrong is no longer all
