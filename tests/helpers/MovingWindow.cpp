@@ -1,7 +1,12 @@
 // A full-screen window whose picture keeps changing, for screen capture tests on compositors that send frames only
 // when the screen changes: green (#108020) with a red top-left quarter and a white square crossing the bottom half,
-// one step every N milliseconds (the first argument; 16 unless given).
+// one step every N milliseconds (the first argument; 16 unless given), and a clock of the steps since it started
+// along the bottom edge (MovingWindowClock.h). The step is the time's, not a count of paints: a paint that comes
+// late skips steps, which a capture then sees as a gap of the window's own.
 
+#include "MovingWindowClock.h"
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -14,13 +19,15 @@ namespace {
 
 class MovingWindow final : public QRasterWindow {
 public:
-    explicit MovingWindow(int stepMilliseconds)
+    explicit MovingWindow(int stepMilliseconds) : stepMilliseconds_(stepMilliseconds)
     {
+        timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(stepMilliseconds);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            ++step_;
+            step_ = int(clock_.elapsed() / stepMilliseconds_);
             update();
         });
+        clock_.start();
         timer_.start();
     }
 
@@ -33,9 +40,12 @@ protected:
         const int side = std::max(8, height() / 10);
         const int x = (step_ * 8) % std::max(1, width() - side);
         painter.fillRect(QRect(x, height() * 3 / 4, side, side), Qt::white);
+        vorlen::test::movingclock::paint(painter, size(), step_);
     }
 
 private:
+    int stepMilliseconds_;
+    QElapsedTimer clock_;
     QTimer timer_;
     int step_ = 0;
 };

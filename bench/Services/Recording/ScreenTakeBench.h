@@ -11,9 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -40,14 +43,23 @@ inline void screenTakeApplication()
     }
 }
 
+// A clock the screen shows (`read` from a picture), advancing every `stepMs`, on an output of `outputRate` Hz.
+struct ScreenClock {
+    std::function<std::optional<int>(const QImage& picture)> read;
+    int stepMs = 16;
+    int outputRate = 60;
+};
+
 // A take of `source` (pictures of `pictureSize`) for `seconds` through the recording engine's capture session into the
 // take's writer with its default codec and no audio, as a take hands its frames on. Reports: droppedPercent (slots
 // lost: grabs too late plus frames the encoder could not take at once), the CPU of this process in cores (and of the
 // display server when `serverCPUSeconds` reads it), the time from the start request to the first frame written, the
-// mean time to take one new picture, and how the cursor reached the picture.
+// mean time to take one new picture, and how the cursor reached the picture. With a `clock` on the screen also the
+// share of its output's new pictures the movie kept (keptPercent) and its longest freeze in milliseconds
+// (longestGapMs).
 inline void screenTake(benchmark::State& state, std::unique_ptr<ScreenSource> source,
                        const ScreenSourceRequest& request, QSize pictureSize, double seconds,
-                       const std::function<double()>& serverCPUSeconds = {})
+                       const std::function<double()>& serverCPUSeconds = {}, const ScreenClock& clock = {})
 {
     QTemporaryDir folder;
     CaptureFileWriter::Options writerOptions;
@@ -58,9 +70,15 @@ inline void screenTake(benchmark::State& state, std::unique_ptr<ScreenSource> so
     CaptureFileWriter writer(writerOptions);
     std::atomic<double> firstFrameHost{0};
     // Noted on the writing thread: onFirstFrame would wait for an event loop that the sleeping benchmark never runs.
-    writer.frameTap = [&firstFrameHost](std::int64_t, const QImage&) {
+    std::vector<int> clockSteps;
+    writer.frameTap = [&firstFrameHost, &clock, &clockSteps](std::int64_t, const QImage& image) {
         double none = 0;
         firstFrameHost.compare_exchange_strong(none, hostTimeNow());
+        if (clock.read) {
+            if (const std::optional<int> step = clock.read(image)) {
+                clockSteps.push_back(*step);
+            }
+        }
     };
     ScreenCaptureSession session(writer);
     // As the recording engine does once the take's size is planned: the encoder opens while the source starts.
@@ -95,6 +113,17 @@ inline void screenTake(benchmark::State& state, std::unique_ptr<ScreenSource> so
     }
     state.counters["startToFirstFrameMs"] = (firstFrameHost.load() - startHost) * 1000.0;
     state.counters["grabMs"] = counters.complete > 0 ? counters.grabSeconds * 1000.0 / double(counters.complete) : 0;
+    if (clock.read && !clockSteps.empty()) {
+        int longestGap = 0;
+        for (std::size_t i = 1; i < clockSteps.size(); ++i) {
+            longestGap = std::max(longestGap, clockSteps[i] - clockSteps[i - 1]);
+        }
+        const double spanSeconds = double(clockSteps.back() - clockSteps.front()) * clock.stepMs / 1000.0;
+        const double outputPictures = spanSeconds * clock.outputRate + 1;
+        clockSteps.erase(std::unique(clockSteps.begin(), clockSteps.end()), clockSteps.end());
+        state.counters["keptPercent"] = 100.0 * std::min(1.0, double(clockSteps.size()) / outputPictures);
+        state.counters["longestGapMs"] = double(longestGap * clock.stepMs);
+    }
     state.SetLabel("cursor " + counters.cursor.toStdString());
 }
 

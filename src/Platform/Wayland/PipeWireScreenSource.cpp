@@ -17,8 +17,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // spa's builder and hook macros are C: statement expressions, compound literals, mixed-sign comparisons.
 #pragma GCC diagnostic push
@@ -30,6 +32,13 @@ namespace vorlen {
 namespace {
 
 constexpr double kPipeWireFirstFrameTimeout = 5.0;
+// The back end's default of two buffers runs dry whenever one is held a little late; with more of them a busy
+// moment costs no picture.
+constexpr int kPipeWireBuffers = 8;
+constexpr int kPipeWireMinBuffers = 2;
+constexpr int kPipeWireMaxBuffers = 16;
+// Handed-out pictures kept for reuse: as many as the writer usually holds at once.
+constexpr std::size_t kLentPictures = 6;
 
 QString cursorModeName(PortalCursorMode mode)
 {
@@ -78,8 +87,17 @@ struct PipeWireScreenSource::Stream {
 
     std::mutex frameMutex;
     std::condition_variable frameArrived;
+    // The newest picture, copied out of its buffer as it was (the pixel format not yet fixed): the buffer goes
+    // back to PipeWire at once, the conversion happens on the slot thread and only for pictures delivered.
     QImage latest;
+    bool latestIsRGB = false;
+    // The cursor to draw onto it (metadata cursors only): where its image's corner falls inside the picture.
+    std::optional<std::pair<QPoint, QImage>> latestCursor;
     bool fresh = false;
+    // Pictures ready to be filled again, and those handed out, taken back once nobody else holds them: at the
+    // frame rate a new allocation per picture costs a page fault per page on the PipeWire thread.
+    std::vector<QImage> spare;
+    std::deque<QImage> lent;
     bool outsideArea = false;
     std::optional<Error> ended;
 
@@ -97,9 +115,11 @@ struct PipeWireScreenSource::Stream {
     void onStateChanged(pw_stream_state state, const char* message);
     void end(const QString& reason);
     void run();
-    std::optional<QImage> convert(const spa_buffer* buffer);
+    std::optional<QRect> cropOf(int width, int height);
+    bool copy(const spa_buffer* buffer);
+    QImage takeSpare(QSize size);
+    void finish(QImage& picture, bool isRGB);
     void readCursor(const spa_buffer* buffer);
-    void drawCursor(QImage& picture, const QRect& crop) const;
 };
 
 Result<void> PipeWireScreenSource::Stream::connect(FileDescriptor remote, std::uint32_t nodeID)
@@ -221,8 +241,9 @@ void PipeWireScreenSource::Stream::onParamChanged(std::uint32_t id, const spa_po
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     const spa_pod* params[3];
     params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
-        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+        SPA_POD_CHOICE_RANGE_Int(kPipeWireBuffers, kPipeWireMinBuffers, kPipeWireMaxBuffers),
+        SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
     params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
         SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
@@ -256,20 +277,64 @@ void PipeWireScreenSource::Stream::end(const QString& reason)
     frameArrived.notify_all();
 }
 
-std::optional<QImage> PipeWireScreenSource::Stream::convert(const spa_buffer* buffer)
+std::optional<QRect> PipeWireScreenSource::Stream::cropOf(int width, int height)
+{
+    QRect crop(0, 0, width, height);
+    if (!request.area || request.windowFromDialog) {
+        return crop;
+    }
+    const QRect wanted = request.area->translated(-streamOrigin);
+    if (request.followedDisplay) {
+        if (!followedMargins) {
+            followedMargins =
+                QMargins(std::max(0, wanted.left()), std::max(0, wanted.top()),
+                         std::max(0, crop.right() - wanted.right()), std::max(0, crop.bottom() - wanted.bottom()));
+        }
+        crop = crop.marginsRemoved(*followedMargins);
+    } else {
+        crop = wanted.intersected(crop);
+    }
+    if (crop.isEmpty()) {
+        return std::nullopt;
+    }
+    return crop;
+}
+
+QImage PipeWireScreenSource::Stream::takeSpare(QSize size)
+{
+    // Under frameMutex. A picture comes back once the writer and the slot thread let go of it.
+    for (auto it = lent.begin(); it != lent.end();) {
+        if (it->isDetached()) {
+            spare.push_back(std::move(*it));
+            it = lent.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Pictures of an old size (a followed screen was resized) are of no further use.
+    std::erase_if(spare, [&](const QImage& image) { return image.size() != size; });
+    if (spare.empty()) {
+        return QImage();
+    }
+    QImage picture = std::move(spare.back());
+    spare.pop_back();
+    return picture;
+}
+
+bool PipeWireScreenSource::Stream::copy(const spa_buffer* buffer)
 {
     if (buffer->n_datas < 1 || buffer->datas[0].data == nullptr || buffer->datas[0].chunk == nullptr) {
-        return std::nullopt;
+        return false;
     }
     const spa_data& data = buffer->datas[0];
     if (data.chunk->size == 0 || (data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0) {
-        return std::nullopt;
+        return false;
     }
     spa_video_info_raw info;
     {
         const std::scoped_lock lock(frameMutex);
         if (!hasFormat) {
-            return std::nullopt;
+            return false;
         }
         info = format;
     }
@@ -278,40 +343,58 @@ std::optional<QImage> PipeWireScreenSource::Stream::convert(const spa_buffer* bu
     const int stride = data.chunk->stride > 0 ? data.chunk->stride : width * 4;
     if (std::int64_t(stride) * height > std::int64_t(data.maxsize) - std::int64_t(data.chunk->offset) ||
         stride < width * 4) {
-        return std::nullopt;
+        return false;
     }
-    QRect crop(0, 0, width, height);
-    if (request.area && !request.windowFromDialog) {
-        const QRect wanted = request.area->translated(-streamOrigin);
-        if (request.followedDisplay) {
-            if (!followedMargins) {
-                followedMargins =
-                    QMargins(std::max(0, wanted.left()), std::max(0, wanted.top()),
-                             std::max(0, crop.right() - wanted.right()), std::max(0, crop.bottom() - wanted.bottom()));
-            }
-            crop = crop.marginsRemoved(*followedMargins);
-        } else {
-            crop = wanted.intersected(crop);
-        }
-        if (crop.isEmpty()) {
-            const std::scoped_lock lock(frameMutex);
-            outsideArea = true;
-            frameArrived.notify_all();
-            return std::nullopt;
+    const std::optional<QRect> crop = cropOf(width, height);
+    if (!crop) {
+        const std::scoped_lock lock(frameMutex);
+        outsideArea = true;
+        frameArrived.notify_all();
+        return false;
+    }
+    QImage picture;
+    {
+        const std::scoped_lock lock(frameMutex);
+        picture = takeSpare(crop->size());
+    }
+    if (picture.isNull()) {
+        picture = QImage(crop->size(), QImage::Format_RGB32);
+        if (picture.isNull()) {
+            return false;
         }
     }
-    // One copy straight into the writer's format by Qt's own converters: 0xffRRGGBB, the X or alpha byte forced
-    // opaque (compositors leave it zero or undefined).
-    const bool isRGB = info.format == SPA_VIDEO_FORMAT_RGBx || info.format == SPA_VIDEO_FORMAT_RGBA;
+    // Rows as they are: the format is fixed on the slot thread, so the buffer goes back to PipeWire at once.
     const auto* base = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
-    const QImage view(base + std::size_t(crop.y()) * stride + std::size_t(crop.x()) * 4, crop.width(), crop.height(),
-                      stride, isRGB ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
-    QImage picture = view.convertToFormat(QImage::Format_RGB32);
+    const auto rowBytes = std::size_t(crop->width()) * 4;
+    for (int y = 0; y < crop->height(); ++y) {
+        std::memcpy(picture.scanLine(y), base + std::size_t(crop->y() + y) * stride + std::size_t(crop->x()) * 4,
+                    rowBytes);
+    }
     if (cursorMode == PortalCursorMode::metadata) {
         readCursor(buffer);
-        drawCursor(picture, crop);
     }
-    return picture;
+    const bool isRGB = info.format == SPA_VIDEO_FORMAT_RGBx || info.format == SPA_VIDEO_FORMAT_RGBA;
+    const std::scoped_lock lock(frameMutex);
+    if (!latest.isNull()) {
+        spare.push_back(std::move(latest));
+    }
+    latest = std::move(picture);
+    latestIsRGB = isRGB;
+    latestCursor.reset();
+    if (cursorPosition && !cursorImage.isNull()) {
+        latestCursor.emplace(*cursorPosition - cursorHotspot - crop->topLeft(), cursorImage);
+    }
+    fresh = true;
+    frameArrived.notify_all();
+    return true;
+}
+
+void PipeWireScreenSource::Stream::finish(QImage& picture, bool isRGB)
+{
+    // 0xffRRGGBB, the X or alpha byte forced opaque (compositors leave it zero or undefined), in place by Qt's own
+    // converters.
+    picture.reinterpretAsFormat(isRGB ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    picture.convertTo(QImage::Format_RGB32);
 }
 
 void PipeWireScreenSource::Stream::readCursor(const spa_buffer* buffer)
@@ -351,18 +434,9 @@ void PipeWireScreenSource::Stream::readCursor(const spa_buffer* buffer)
     cursorHotspot = QPoint(cursor->hotspot.x, cursor->hotspot.y);
 }
 
-void PipeWireScreenSource::Stream::drawCursor(QImage& picture, const QRect& crop) const
-{
-    if (!cursorPosition || cursorImage.isNull()) {
-        return;
-    }
-    QPainter painter(&picture);
-    painter.drawImage(*cursorPosition - cursorHotspot - crop.topLeft(), cursorImage);
-}
-
 void PipeWireScreenSource::Stream::onProcess()
 {
-    // Only the newest picture matters: older queued ones go straight back.
+    // Only the newest picture matters: older queued ones go straight back, and the newest as soon as it is copied.
     pw_buffer* newest = nullptr;
     while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream)) {
         if (newest != nullptr) {
@@ -377,19 +451,12 @@ void PipeWireScreenSource::Stream::onProcess()
     const auto* header = static_cast<const spa_meta_header*>(
         spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
     const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
-    std::optional<QImage> image = corrupted ? std::nullopt : convert(newest->buffer);
+    const bool copied = !corrupted && copy(newest->buffer);
     pw_stream_queue_buffer(stream, newest);
-    if (!image) {
-        return;
-    }
-    {
+    if (copied) {
         const std::scoped_lock lock(countersMutex);
         counters.grabSeconds += hostTimeNow() - arrival;
     }
-    const std::scoped_lock lock(frameMutex);
-    latest = std::move(*image);
-    fresh = true;
-    frameArrived.notify_all();
 }
 
 void PipeWireScreenSource::Stream::run()
@@ -406,6 +473,8 @@ void PipeWireScreenSource::Stream::run()
         }
         const double now = hostTimeNow();
         QImage image;
+        bool isRGB = false;
+        std::optional<std::pair<QPoint, QImage>> cursor;
         {
             const std::scoped_lock lock(frameMutex);
             if (ended) {
@@ -415,14 +484,31 @@ void PipeWireScreenSource::Stream::run()
             if (fresh) {
                 image = std::move(latest);
                 latest = QImage();
+                isRGB = latestIsRGB;
+                cursor = std::move(latestCursor);
+                latestCursor.reset();
                 fresh = false;
             }
         }
         // Stamped with the slot's time, as the writer's grid expects; the picture is at most one slot old.
         if (!image.isNull()) {
-            onFrame(ScreenFrame{ScreenFrame::Status::complete, std::move(image), now});
-            const std::scoped_lock lock(countersMutex);
-            ++counters.complete;
+            const double converting = hostTimeNow();
+            finish(image, isRGB);
+            if (cursor) {
+                QPainter painter(&image);
+                painter.drawImage(cursor->first, cursor->second);
+            }
+            {
+                const std::scoped_lock lock(countersMutex);
+                counters.grabSeconds += hostTimeNow() - converting;
+                ++counters.complete;
+            }
+            onFrame(ScreenFrame{ScreenFrame::Status::complete, image, now});
+            const std::scoped_lock lock(frameMutex);
+            lent.push_back(std::move(image));
+            if (lent.size() > kLentPictures) {
+                lent.pop_front();
+            }
         } else {
             onFrame(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
             const std::scoped_lock lock(countersMutex);

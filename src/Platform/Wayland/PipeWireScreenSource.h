@@ -23,9 +23,10 @@ struct PipeWireScreenSourceOptions {
 };
 
 // Captures a Wayland screen, or part of it, through the desktop's screen cast portal: the portal grants a PipeWire
-// stream (its dialog chooses the screen, unless an earlier choice is restored by its token), whose shared-memory
-// frames are converted once into the delivered picture, an area being cut out of the screen's picture as they are
-// (a followed screen's pictures take its new size when it changes).
+// stream (its dialog chooses the screen, unless an earlier choice is restored by its token). It asks for more
+// buffers than the back end's default and gives each back as soon as the newest picture (or the area cut out of it;
+// a followed screen's pictures take its new size when it changes) is copied into a reused picture; the slot thread
+// turns only the pictures it delivers into the writer's format.
 // The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, the
 // newest picture received since the last slot going out as a complete frame, otherwise an idle one.
 // No window can be named on Wayland: a request naming one fails; a request for a window from the desktop's dialog

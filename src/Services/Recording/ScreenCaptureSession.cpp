@@ -80,6 +80,7 @@ Result<void> ScreenCaptureSession::startScreen(std::unique_ptr<ScreenSource> sou
     const Result<void> started = source->start(
         request, [this](const ScreenFrame& frame) { handleFrame(frame); },
         [this](const Error& error) {
+            screenEnded_ = true;
             if (onStop) {
                 onStop(error);
             }
@@ -116,7 +117,7 @@ Result<void> ScreenCaptureSession::startAudio(std::unique_ptr<AudioCapture> capt
         };
     }
     callbacks.onWarning = [this](const QString& sentence) {
-        if (onWarning) {
+        if (onWarning && !screenEnded_) {
             onWarning(sentence);
         }
     };

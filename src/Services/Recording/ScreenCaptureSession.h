@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,7 +64,8 @@ public:
     // Set before the sources start. onStop: the screen source ended by itself (the window closed, the server went
     // away), once, on the source's thread. onMicLevel: the microphone's meter level 0…1, on its thread. onWarning:
     // an audio device went away mid-take (the take goes on with silence), or the recorded display changed size (the
-    // take keeps its size, later pictures fitted into it), on the source's thread.
+    // take keeps its size, later pictures fitted into it), on the source's thread; an audio device lost after the
+    // screen ended (PipeWire stopping takes both) is not news: the take is over, onStop said why.
     std::function<void(const Error& error)> onStop;
     std::function<void(float level)> onMicLevel;
     std::function<void(const QString& sentence)> onWarning;
@@ -98,6 +100,7 @@ private:
     ScreenSourceCounters lastScreenCounters_;
     // Set before the picture starts, then read on the source's thread only.
     bool isWindowTake_ = false;
+    std::atomic<bool> screenEnded_{false};
     QSize lastPictureSize_;
 
     mutable std::mutex countersMutex_;

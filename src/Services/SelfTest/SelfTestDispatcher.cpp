@@ -95,11 +95,15 @@ SimpleReport permissionsReport(const DispatchHooks& hooks)
     const QString desktopFile = QGuiApplication::desktopFileName();
     report.values[QStringLiteral("bundle")] = desktopFile.isEmpty() ? QStringLiteral("(none)") : desktopFile;
     report.values[QStringLiteral("capture available")] = hooks.unavailableReason().value_or(QStringLiteral("yes"));
-    report.values[QStringLiteral("screen capture (X11)")] = probeDetail(probe);
+    report.values[hooks.probesPortal ? QStringLiteral("screen capture (Wayland portal)")
+                                     : QStringLiteral("screen capture (X11)")] = probeDetail(probe);
     // The answers above are of different kinds: only the screen was asked of the system.
     report.values[QStringLiteral("measured")] =
-        QStringLiteral("screen recording and accessibility: a capture connection to the X server was opened; "
-                       "microphone and camera: not measured, the session gives them to every program");
+        (hooks.probesPortal ? QStringLiteral("screen recording and accessibility: the desktop's screen cast portal and "
+                                             "the Wayland compositor were asked; ")
+                            : QStringLiteral("screen recording and accessibility: a capture connection to the X "
+                                             "server was opened; ")) +
+        QStringLiteral("microphone and camera: not measured, the session gives them to every program");
     return report;
 }
 

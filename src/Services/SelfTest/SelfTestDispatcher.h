@@ -19,6 +19,8 @@ namespace vorlen::CaptureSelfTest {
 struct DispatchHooks {
     // Whether this process can record the screen: the number of displays, or why not.
     std::function<Result<int>()> probeCapture;
+    // What probeCapture asked: the X server, or the desktop's screen cast portal on Wayland.
+    bool probesPortal = false;
     // Why capture cannot work now ("the display is asleep", "the screen is locked"), or nothing.
     std::function<std::optional<QString>()> unavailableReason;
     // The tests; each returns its report as JSON with "passed" (and "skipped" for the camera test).

@@ -69,6 +69,7 @@ DispatchHooks platformHooks()
         }
         return std::max(1, int((*desktop)->screens().size()));
     };
+    hooks.probesPortal = DesktopSession::current() == DesktopSession::Kind::wayland;
     hooks.unavailableReason = platformUnavailableReason;
     hooks.capture = [](const Config& config) { return runCapture(config).toJSON(); };
     hooks.screenshot = [] { return screenshotReport({}).toJSON(); };

@@ -5,6 +5,7 @@
 #include "Platform/Wayland/WaylandDesktop.h"
 #include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Services/Recording/CapturePlatform.h"
+#include "helpers/MovingWindowClock.h"
 
 #include <QProcess>
 
@@ -20,11 +21,13 @@ namespace {
 constexpr QRgb kMovingGreen = qRgb(0x10, 0x80, 0x20);
 constexpr QRgb kMovingRed = qRgb(0xff, 0, 0);
 
-// What a source delivered: every delivery's kind and time, and the first and last pictures.
+// What a source delivered: every delivery's kind and time, the first and last pictures, and the moving window's
+// clock as each new picture showed it.
 struct PipeWireDeliveries {
     std::mutex mutex;
     std::vector<ScreenFrame::Status> statuses;
     std::vector<double> times;
+    std::vector<int> clockSteps;
     QImage first;
     QImage last;
 
@@ -55,6 +58,9 @@ struct PipeWireDeliveries {
                     first = frame.image;
                 }
                 last = frame.image;
+                if (const std::optional<int> step = test::movingclock::read(frame.image)) {
+                    clockSteps.push_back(*step);
+                }
             }
         };
     }
@@ -112,9 +118,24 @@ TEST_F(PipeWireScreenSourceTest, TheScreenArrivesOnEverySlotAndShowsTheWindow)
     // One delivery per slot while it ran, new pictures among them as the window moves (the compositor sends a
     // picture only when the screen changed, as often as it manages).
     const auto slotCount = std::int64_t(deliveries.statuses.size()) + counters.missedSlots;
-    EXPECT_NEAR(double(slotCount), (stopped - started) * 30, 6.0);
+    EXPECT_NEAR(double(slotCount), (stopped - started) * request.frameRate, 6.0);
     EXPECT_EQ(counters.complete + counters.idle, std::int64_t(deliveries.statuses.size()));
-    EXPECT_GE(counters.complete, 10);
+    // The window's clock advances every 16 ms, so each slot has a newer picture to take: nearly every slot brings
+    // one, from the first second on, and no freeze holds the take on an old picture for long. (Two buffers held
+    // while converting kept 4-11 pictures of the first 3 s, and froze for up to 2 s.)
+    ASSERT_FALSE(deliveries.clockSteps.empty());
+    EXPECT_EQ(deliveries.clockSteps.size(), std::size_t(counters.complete)) << "a picture without the clock";
+    EXPECT_TRUE(std::is_sorted(deliveries.clockSteps.begin(), deliveries.clockSteps.end()));
+    int longestGap = 0;
+    for (std::size_t i = 1; i < deliveries.clockSteps.size(); ++i) {
+        longestGap = std::max(longestGap, deliveries.clockSteps[i] - deliveries.clockSteps[i - 1]);
+    }
+    std::vector<int> steps = deliveries.clockSteps;
+    const auto distinct = std::int64_t(std::unique(steps.begin(), steps.end()) - steps.begin());
+    std::printf("%lld distinct pictures in %lld slots, longest gap %d ms\n", static_cast<long long>(distinct),
+                static_cast<long long>(slotCount), longestGap * 16);
+    EXPECT_GE(double(distinct), 0.8 * double(slotCount));
+    EXPECT_LE(longestGap * 16, 400);
     // The slot thread only hands over the newest picture, so converting (well over a slot in a sanitized build on a
     // busy machine) never holds it up; a few late wake-ups under load are the scheduler's, not the source's.
     EXPECT_LE(counters.missedSlots, slotCount / 4);
@@ -163,10 +184,16 @@ TEST_F(PipeWireScreenSourceTest, AnAreaIsCutFromTheScreen)
     ScreenSourceRequest request;
     // Across the corner of the red quarter.
     request.area = QRect(620, 340, 40, 40);
+    request.frameRate = 30;
     ASSERT_TRUE(source.start(request, deliveries.handler(), {}));
     EXPECT_TRUE(deliveries.waitForFirst());
+    sleepUntilHostTime(hostTimeNow() + 2);
     source.stop();
+    const ScreenSourceCounters counters = source.counters();
     const std::scoped_lock lock(deliveries.mutex);
+    // The screen changes in every slot: an area keeps its pictures as a whole screen does (cutting each into a
+    // new allocation kept half of them).
+    EXPECT_GE(double(counters.complete), 0.8 * double(deliveries.statuses.size() + counters.missedSlots));
     ASSERT_EQ(deliveries.first.size(), QSize(40, 40));
     EXPECT_EQ(deliveries.first.pixel(5, 5), kMovingRed);
     EXPECT_EQ(deliveries.first.pixel(35, 5), kMovingGreen);

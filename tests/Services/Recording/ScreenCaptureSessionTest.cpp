@@ -81,9 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, DeviceLatencyTest,
 // A screen source the test drives: it hands each picture on at once.
 class ScriptedScreen final : public ScreenSource {
 public:
-    Result<void> start(const ScreenSourceRequest&, FrameHandler onFrame, StopHandler) override
+    Result<void> start(const ScreenSourceRequest&, FrameHandler onFrame, StopHandler onStop) override
     {
         onFrame_ = std::move(onFrame);
+        onStop_ = std::move(onStop);
         return {};
     }
     void stop() override {}
@@ -96,8 +97,12 @@ public:
         onFrame_(ScreenFrame{ScreenFrame::Status::complete, picture, hostTime});
     }
 
+    // The screen ends by itself, as when PipeWire goes away.
+    void end(const QString& reason) { onStop_(Error::make(Error::Code::io, reason)); }
+
 private:
     FrameHandler onFrame_;
+    StopHandler onStop_;
 };
 
 struct SizeChangeCase {
@@ -163,6 +168,38 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "display whole in it, its proportions kept.")}},
                     SizeChangeCase{"resizedWindow", windowRequest(), {{64, 36}, {80, 60}, {32, 18}}, {}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// PipeWire stopping ends the screen and takes the sound with it: the sound's "goes on with silence" is news only
+// while the take goes on.
+TEST(ScreenCaptureSessionTest, ASoundLostAfterTheScreenEndedIsNoWarning)
+{
+    const QTemporaryDir folder;
+    CaptureFileWriter::Options options;
+    options.folder = folder.path();
+    options.frameRate = 30;
+    options.realTimePacer = false;
+    options.waitsForEncoder = true;
+    CaptureFileWriter writer(options);
+    ScreenCaptureSession session(writer);
+    std::vector<QString> warnings;
+    std::vector<QString> stops;
+    session.onWarning = [&](const QString& sentence) { warnings.push_back(sentence); };
+    session.onStop = [&](const Error& error) { stops.push_back(error.message); };
+    auto source = std::make_unique<ScriptedScreen>();
+    ScriptedScreen& screen = *source;
+    ASSERT_TRUE(session.startScreen(std::move(source), displayRequest()));
+    auto sound = std::make_shared<test::FakeAudioCapture::State>();
+    ASSERT_TRUE(session.startSystemAudio(std::make_unique<test::FakeAudioCapture>(sound, 2)));
+    const QString lost = QStringLiteral("The sound of “Fake” can no longer be recorded; the recording goes on with "
+                                        "silence.");
+    screen.deliver({64, 36}, kSessionStart);
+    sound->callbacks.onWarning(lost);
+    screen.end(QStringLiteral("The screen cast ended."));
+    sound->callbacks.onWarning(lost);
+    session.stop();
+    EXPECT_EQ(warnings, std::vector<QString>{lost});
+    EXPECT_EQ(stops, std::vector<QString>{QStringLiteral("The screen cast ended.")});
+}
 
 } // namespace
 } // namespace vorlen

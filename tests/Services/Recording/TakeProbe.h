@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads back a take's files straight through libavformat: packet times of the first stream, decoded audio
-// samples, and the brightness of each decoded video frame.
+// samples, and the brightness of each decoded video frame (and each frame itself to a caller that asks).
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +14,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,9 +52,10 @@ inline float sampleAt(const AVFrame* frame, int index)
     }
 }
 
-// The first stream of the file at `path`, decoded to the end (a cut-off tail is read as far as it goes);
-// std::nullopt when the file cannot be opened.
-inline std::optional<ProbedStream> probeStream(const QString& path)
+// The first stream of the file at `path`, decoded to the end (a cut-off tail is read as far as it goes), each
+// decoded video frame also handed to `eachVideoFrame` where given; std::nullopt when the file cannot be opened.
+inline std::optional<ProbedStream> probeStream(const QString& path,
+                                               const std::function<void(const AVFrame& frame)>& eachVideoFrame = {})
 {
     AVFormatContext* format = nullptr;
     const QByteArray url = "file:" + QFile::encodeName(path);
@@ -93,6 +95,9 @@ inline std::optional<ProbedStream> probeStream(const QString& path)
                     }
                 }
                 probed.frameBrightness.push_back(sum / (double(frame->width) * frame->height));
+                if (eachVideoFrame) {
+                    eachVideoFrame(*frame);
+                }
             } else {
                 for (int i = 0; i < frame->nb_samples && probed.samples.size() < 60 * 48000u; ++i) {
                     probed.samples.push_back(sampleAt(frame, i));

@@ -176,5 +176,19 @@ TEST(SelfTestDispatcherTest, PermissionsListWhatTheProcessMayUse)
               QStringLiteral("error: No X server answers at :99."));
 }
 
+// On Wayland the probe asks the screen cast portal: the report names that, not an X11 check.
+TEST(SelfTestDispatcherTest, PermissionsOnWaylandNameThePortal)
+{
+    FakeMachine machine;
+    DispatchHooks hooks = machine.hooks();
+    hooks.probesPortal = true;
+    const SimpleReport report = permissionsReport(hooks);
+    EXPECT_EQ(report.values.size(), 8u);
+    EXPECT_EQ(report.values.count(QStringLiteral("screen capture (X11)")), 0u);
+    EXPECT_EQ(report.values.at(QStringLiteral("screen capture (Wayland portal)")), QStringLiteral("ok (1 display(s))"));
+    EXPECT_TRUE(report.values.at(QStringLiteral("measured")).contains(QStringLiteral("screen cast portal")));
+    EXPECT_FALSE(report.values.at(QStringLiteral("measured")).contains(QStringLiteral("X server")));
+}
+
 } // namespace
 } // namespace vorlen::CaptureSelfTest

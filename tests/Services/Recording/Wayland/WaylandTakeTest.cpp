@@ -8,12 +8,14 @@
 #include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Services/Recording/RecordingSources.h"
 #include "Services/Recording/TakeProbe.h"
+#include "helpers/MovingWindowClock.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,8 +24,8 @@ namespace {
 
 constexpr int kWaylandTakeRate = 30;
 constexpr double kWaylandTakeSeconds = 10;
-// The window moves four times a second, each move a new picture.
-constexpr int kWaylandTakeStepMs = 250;
+// The window's clock advances every 16 ms: every slot has a newer picture to take.
+constexpr int kWaylandTakeStepMs = 16;
 
 // A real take on the headless Wayland desktop: the screen through the portal and PipeWire while a window moves on
 // it, the system audio from a private PulseAudio daemon, checked as the X11 take is.
@@ -104,18 +106,41 @@ TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
                 static_cast<long long>(counters.complete), static_cast<long long>(counters.idle),
                 static_cast<long long>(counters.missedSlots), output->writer.stats.compact().constData());
     const QDir bundle(output->url);
+    // The window's clock in each frame of the movie (its luma plane shows the blocks white and black).
+    std::vector<int> clockSteps;
+    int unreadable = 0;
     const std::optional<takeprobe::ProbedStream> screen =
-        takeprobe::probeStream(bundle.filePath(QStringLiteral("screen.mov")));
+        takeprobe::probeStream(bundle.filePath(QStringLiteral("screen.mov")), [&](const AVFrame& frame) {
+            const QImage luma(frame.data[0], frame.width, frame.height, frame.linesize[0], QImage::Format_Grayscale8);
+            if (const std::optional<int> step = test::movingclock::read(luma)) {
+                clockSteps.push_back(*step);
+            } else {
+                ++unreadable;
+            }
+        });
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->width, test::WaylandDesktop::kScreenSize.width());
     EXPECT_EQ(screen->height, test::WaylandDesktop::kScreenSize.height());
-    // Frame count: one per slot of the ten seconds at most. A sanitized encoder on a busy machine misses some slots
-    // (bench/ holds the share lost to its goal); pictures stamped off the writer's slot grid lose most of them,
-    // which this floor catches.
+    // Frame count: one per slot of the ten seconds at most, nearly every one a new picture of the clock. A sanitized
+    // encoder on a busy machine misses a few slots (bench/ holds the share lost to its goal); a source that runs out
+    // of buffers or stamps pictures off the writer's grid loses many, and freezes for a second or more.
     const auto slotCount = double(kWaylandTakeSeconds * kWaylandTakeRate);
     const auto frames = double(screen->packetTimes.size());
     EXPECT_LE(frames, slotCount + 1);
-    EXPECT_GE(frames, 0.6 * slotCount);
+    EXPECT_GE(frames, 0.8 * slotCount);
+    EXPECT_EQ(unreadable, 0);
+    ASSERT_FALSE(clockSteps.empty());
+    EXPECT_TRUE(std::is_sorted(clockSteps.begin(), clockSteps.end()));
+    int longestGap = 0;
+    for (std::size_t i = 1; i < clockSteps.size(); ++i) {
+        longestGap = std::max(longestGap, clockSteps[i] - clockSteps[i - 1]);
+    }
+    std::vector<int> distinctSteps = clockSteps;
+    distinctSteps.erase(std::unique(distinctSteps.begin(), distinctSteps.end()), distinctSteps.end());
+    std::printf("movie: %zu frames, %zu distinct pictures, longest gap %d ms\n", clockSteps.size(),
+                distinctSteps.size(), longestGap * kWaylandTakeStepMs);
+    EXPECT_GE(double(distinctSteps.size()), 0.8 * slotCount);
+    EXPECT_LE(longestGap * kWaylandTakeStepMs, 400);
     EXPECT_NEAR(screen->duration, kWaylandTakeSeconds, 1.0 / kWaylandTakeRate + 1e-6);
     // Pacing: every frame on the slot grid, none closer than one slot to the one before.
     std::vector<double> times = screen->packetTimes;
@@ -126,9 +151,8 @@ TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
         offGrid += slotSpan < 0.999 || std::abs(slotSpan - std::round(slotSpan)) > 0.03 ? 1 : 0;
     }
     EXPECT_EQ(offGrid, 0);
-    // The compositor sent a new picture for every move of the window, and idle slots in between.
-    EXPECT_GE(counters.complete, std::int64_t(kWaylandTakeSeconds * 1000 / kWaylandTakeStepMs * 0.8));
-    EXPECT_GT(counters.idle, 0);
+    // The source had a new picture for nearly every slot.
+    EXPECT_GE(double(counters.complete), 0.8 * slotCount);
 
     // A/V offset: the system audio spans the same time as the picture, within one frame.
     const std::optional<takeprobe::ProbedStream> audio =
