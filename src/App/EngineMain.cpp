@@ -4,6 +4,7 @@
 #include "App/Verbs/CommandLine.h"
 #include "Editor/Window/StandardEditorParts.h"
 #include "Export/PrivateExports.h"
+#include "Platform/Process/AtomicFile.h"
 #include "Platform/Desktop/DesktopSession.h"
 #include "Platform/Media/MediaLog.h"
 #include "Platform/Process/ConsoleStream.h"
@@ -144,15 +145,14 @@ int startSnapshots(int& qtArgumentCount, char** argv, const QStringList& argumen
     }
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
     const QString screens = QDir(settings.path()).filePath(QStringLiteral("screens.json"));
-    QFile screensFile(screens);
-    if (!screensFile.open(QIODevice::WriteOnly) ||
-        screensFile.write(R"({"screens": [{"name": "Snapshot", "x": 0, "y": 0, "width": 800, "height": 600,
-                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+    if (const vorlen::Result<void> written = vorlen::AtomicFile::write(
+            screens, R"({"screens": [{"name": "Snapshot", "x": 0, "y": 0, "width": 800, "height": 600,
+                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        !written) {
         std::fprintf(stderr, "error: cannot write the snapshot's screen settings: %s\n",
-                     qPrintable(screensFile.errorString()));
+                     qPrintable(written.error().message));
         return 1;
     }
-    screensFile.close();
     qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + screens).toLocal8Bit());
     // One scale and one font family, whatever the machine's, for pictures that compare.
     qputenv("QT_SCALE_FACTOR", "1");

@@ -523,6 +523,7 @@ Result<RecordingOutput> RecordingEngine::stop(double hostTime)
             folder_.remove();
         } else {
             TakeRecovery::keepForLater(folder_, std::move(manifest), events);
+            folder_.release();
         }
         state_ = State::finished;
         return result.error().toError();
@@ -530,12 +531,17 @@ Result<RecordingOutput> RecordingEngine::stop(double hostTime)
     if (!recorded) {
         // The journal stays with the media: a later recovery may read what this one could not.
         TakeRecovery::keepForLater(folder_, std::move(manifest), std::nullopt);
+        folder_.release();
         state_ = State::finished;
         return recorded.error();
     }
 
     const FinishedTake files = finishedTake(*result, camera);
     Result<RecordingOutput> output = TakeRecovery::saveAndRemove(folder_, manifest, events, files, settings_.saving);
+    if (!output) {
+        // Kept for recovery, which may be offered at once by this program.
+        folder_.release();
+    }
     state_ = State::finished;
     return output;
 }

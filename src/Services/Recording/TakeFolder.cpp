@@ -97,6 +97,14 @@ Result<void> TakeFolder::write(const TakeManifest& manifest) const
     return manifest.save(manifestPath());
 }
 
+void TakeFolder::release()
+{
+    if (lock_) {
+        lock_->unlock();
+        lock_.reset();
+    }
+}
+
 void TakeFolder::remove()
 {
     if (path_.isEmpty()) {

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] Result<void> write(const TakeManifest& manifest) const;
     // Deletes the folder and all it holds; failures are ignored. Call it only once the media is safe elsewhere.
     void remove();
+    // Gives the folder up as a stopped program would: its files stay and anyone may claim it (the offer to recover
+    // a take kept after a failed save, in this same program). Nothing more is written through this object.
+    void release();
 
 private:
     TakeFolder(QString path, std::unique_ptr<QLockFile> lock);

@@ -542,9 +542,10 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     QThread::msleep(200);
     xdotool({"key", "Return"});
     ASSERT_TRUE(test::waitUntil([&] { return !messageBox(); })) << "the alert stayed";
-    // A take that was saved after all opens in the editor instead.
+    // A take that was saved after all opens in the editor instead; a kept one is offered for recovery at once.
     if (ProjectBundle::list(projectsFolder()).empty()) {
         EXPECT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar after the failed take";
+        EXPECT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the kept take was not offered";
     }
     EXPECT_EQ(app_.state(), QProcess::Running) << "dismissing the alert ended the program";
 }
