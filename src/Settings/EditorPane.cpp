@@ -9,20 +9,21 @@
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/SettingsUtil.h"
 #include "Design/Theme.h"
+#include "Platform/Files/FileManagerReveal.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsHooks.h"
 #include "Settings/SettingsWidgets.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 namespace vorlen {
 
@@ -140,9 +141,19 @@ EditorPane::EditorPane(SettingsContext& context, QString copiedCommand, QWidget*
     actionsLine->setSpacing(8);
     auto* reveal = new VButton(QStringLiteral("Show in Files"));
     connect(reveal, &QAbstractButton::clicked, this, [this, workspace] {
-        QDir().mkpath(workspace);
-        if (!SettingsAlerts::isHeadless()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(workspace));
+        if (!QDir().mkpath(workspace)) {
+            SettingsAlerts::warning(this, QStringLiteral("Couldn't create the workspace folder"),
+                                    QStringLiteral("The folder %1 could not be created.").arg(workspace));
+            return;
+        }
+        // A snapshot run opens no file manager.
+        if (!SnapshotMode::isOn()) {
+            // The window, not this pane: the rebuild below replaces the pane before the file manager answers.
+            QWidget* host = window();
+            const QPointer<QWidget> shown(host);
+            openFolderInFileManager(workspace, host, [shown](const QString& reason) {
+                SettingsAlerts::warning(shown.data(), QStringLiteral("Couldn't show the workspace folder"), reason);
+            });
         }
         Q_EMIT rebuildRequested({});
     });

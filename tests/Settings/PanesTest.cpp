@@ -1,3 +1,5 @@
+#include "Core/Settings/Prefs.h"
+#include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsRows.h"
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/VPopup.h"
@@ -5,9 +7,13 @@
 #include "Settings/EditorPane.h"
 #include "Settings/ExportPane.h"
 #include "Settings/GeneralPane.h"
+#include "Settings/SettingsBindings.h"
 #include "Settings/SettingsFixture.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -211,6 +217,40 @@ TEST_F(PanesTest, NoPaneNamesTheOtherPlatform)
             }
         }
     }
+}
+
+// "Show in Files" where nothing can show a folder (no file manager on the bus, xdg-open fails) says so.
+TEST_F(PanesTest, ShowInFilesWhereNothingCanShowTheWorkspaceSaysSo)
+{
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const QString workspace = place.filePath(QStringLiteral("Workspace"));
+    ASSERT_TRUE(Prefs::set(Prefs::workspacePath, workspace).has_value());
+    QFile opener(place.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(place.path()) + ':' + path);
+
+    pane(QStringLiteral("editor"));
+    VButton* reveal = nullptr;
+    for (VButton* button : controller().window()->paneView()->findChildren<VButton*>()) {
+        if (button->text() == QStringLiteral("Show in Files")) {
+            reveal = button;
+        }
+    }
+    ASSERT_NE(reveal, nullptr);
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    QDeadlineTimer deadline(10000);
+    while (SettingsAlerts::lastForTesting().message != QStringLiteral("Couldn't show the workspace folder") &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    qputenv("PATH", path);
+    EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Couldn't show the workspace folder"));
+    EXPECT_TRUE(QFileInfo(workspace).isDir());
 }
 
 } // namespace
