@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -158,6 +159,7 @@ EditorPane::EditorPane(SettingsContext& context, QString copiedCommand, QWidget*
         Q_EMIT rebuildRequested({});
     });
     auto* install = new VButton(QStringLiteral("Install Command\u2026"));
+    install_ = install;
     install->setEnabled(bool(hooks.installCommandLine));
     connect(install, &QAbstractButton::clicked, this, &EditorPane::installCommand);
     auto* change = new VButton(QStringLiteral("Change\u2026"));
@@ -214,13 +216,26 @@ EditorPane::EditorPane(SettingsContext& context, QString copiedCommand, QWidget*
 
 void EditorPane::installCommand()
 {
-    const CommandLineReport report = context_.hooks().installCommandLine();
-    if (report.isInstalled) {
-        SettingsAlerts::information(this, report.message, report.informative);
-    } else {
-        SettingsAlerts::warning(this, report.message, report.informative);
-    }
-    Q_EMIT rebuildRequested({});
+    install_->setEnabled(false);
+    install_->setText(QStringLiteral("Installing\u2026"));
+    // The window waits for the answer: a rebuild may replace this pane meanwhile.
+    QWidget* host = window();
+    auto* watcher = new QFutureWatcher<CommandLineReport>(host);
+    const QPointer<EditorPane> self(this);
+    const QPointer<QWidget> shown(host);
+    connect(watcher, &QFutureWatcherBase::finished, host, [watcher, self, shown] {
+        watcher->deleteLater();
+        const CommandLineReport report = watcher->result();
+        if (report.isInstalled) {
+            SettingsAlerts::information(shown.data(), report.message, report.informative);
+        } else {
+            SettingsAlerts::warning(shown.data(), report.message, report.informative);
+        }
+        if (self) {
+            Q_EMIT self->rebuildRequested({});
+        }
+    });
+    watcher->setFuture(context_.hooks().installCommandLine());
 }
 
 } // namespace vorlen

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -251,6 +252,54 @@ TEST_F(PanesTest, ShowInFilesWhereNothingCanShowTheWorkspaceSaysSo)
     qputenv("PATH", path);
     EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Couldn't show the workspace folder"));
     EXPECT_TRUE(QFileInfo(workspace).isDir());
+}
+
+// Installing the command waits for an administrator prompt: the pane shows the work while the window stays
+// usable, then says how it went.
+TEST_F(PanesTest, InstallingTheCommandShowsProgressWithoutHoldingTheWindow)
+{
+    QPromise<CommandLineReport> answer;
+    int started = 0;
+    SettingsHooks hooks;
+    hooks.executablePath = QStringLiteral("/usr/bin/vorlen");
+    hooks.installCommandLine = [&] {
+        ++started;
+        return answer.future();
+    };
+    pane(QStringLiteral("editor"), hooks);
+    const auto button = [this](const QString& text) -> VButton* {
+        for (VButton* candidate : controller().window()->paneView()->findChildren<VButton*>()) {
+            if (candidate->text() == text) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    VButton* install = button(QStringLiteral("Install Command\u2026"));
+    ASSERT_NE(install, nullptr);
+    answer.start();
+    QTest::mouseClick(install, Qt::LeftButton);
+    settle();
+    // Back from the click before the answer, showing the work; a second click cannot start another.
+    EXPECT_EQ(started, 1);
+    VButton* working = button(QStringLiteral("Installing\u2026"));
+    ASSERT_NE(working, nullptr);
+    EXPECT_FALSE(working->isEnabled());
+    QTest::mouseClick(working, Qt::LeftButton);
+    EXPECT_EQ(started, 1);
+
+    answer.addResult(CommandLineReport{true, QStringLiteral("Command line tool installed"), QStringLiteral("Try")});
+    answer.finish();
+    QDeadlineTimer deadline(5000);
+    while (SettingsAlerts::lastForTesting().message != QStringLiteral("Command line tool installed") &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Command line tool installed"));
+    settle();
+    VButton* again = button(QStringLiteral("Install Command\u2026"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isEnabled());
 }
 
 } // namespace
