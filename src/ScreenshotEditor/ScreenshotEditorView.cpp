@@ -35,11 +35,25 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 namespace vorlen {
 
 namespace {
 
 using ScreenshotBeautifier::Style;
+
+// Set by tests: rendering fails, as it does when the styled picture's memory cannot be had.
+std::atomic<bool> screenshotEditorRenderFails = false;
+
+std::optional<QImage> screenshotEditorRender(const QImage& image, const Style& style)
+{
+    if (screenshotEditorRenderFails.load())
+        return std::nullopt;
+    return ScreenshotBeautifier::render(image, style);
+}
+
+const QString kScreenshotEditorUndrawn = QStringLiteral("The styled screenshot could not be drawn.");
 
 QByteArray screenshotEditorEncode(const QImage& image, const char* format)
 {
@@ -445,14 +459,14 @@ void ScreenshotEditorView::startRender()
             startRender();
     });
     watcher->setFuture(
-        QtConcurrent::run([image = working_, style = style_] { return ScreenshotBeautifier::render(image, style); }));
+        QtConcurrent::run([image = working_, style = style_] { return screenshotEditorRender(image, style); }));
 }
 
 QImage ScreenshotEditorView::waitForRender()
 {
     if (const std::optional<QImage> current = rendered())
         return *current;
-    const std::optional<QImage> result = ScreenshotBeautifier::render(working_, style_);
+    const std::optional<QImage> result = screenshotEditorRender(working_, style_);
     if (!result)
         return {};
     rendered_ = RenderResult{*result, generation_};
@@ -478,14 +492,32 @@ void ScreenshotEditorView::flash(const QString& text)
     });
 }
 
+void ScreenshotEditorView::setRenderFailsForTesting(bool fails)
+{
+    screenshotEditorRenderFails = fails;
+}
+
+void ScreenshotEditorView::alert(const QString& title, const QString& message, const QString& reason)
+{
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
 void ScreenshotEditorView::copy()
 {
     const QImage image = waitForRender();
-    if (image.isNull())
+    if (image.isNull()) {
+        alert(QStringLiteral("Copy Screenshot"), QStringLiteral("Could not copy the screenshot"),
+              kScreenshotEditorUndrawn);
         return;
+    }
     const QByteArray png = screenshotEditorEncode(image, "png");
-    if (png.isEmpty())
+    if (png.isEmpty()) {
+        alert(QStringLiteral("Copy Screenshot"), QStringLiteral("Could not copy the screenshot"),
+              QStringLiteral("The image could not be encoded."));
         return;
+    }
     auto* data = new QMimeData;
     data->setImageData(image);
     data->setData(QStringLiteral("image/png"), png);
@@ -496,8 +528,11 @@ void ScreenshotEditorView::copy()
 void ScreenshotEditorView::save()
 {
     const QImage image = waitForRender();
-    if (image.isNull())
+    if (image.isNull()) {
+        alert(QStringLiteral("Save Screenshot"), QStringLiteral("Could not save the screenshot"),
+              kScreenshotEditorUndrawn);
         return;
+    }
     const QFileInfo source(filePath_);
     const QString stem = filePath_.isEmpty() ? QStringLiteral("Screenshot") : source.completeBaseName();
     const QString folder = filePath_.isEmpty() ? Prefs::projectsFolder() : source.absolutePath();
@@ -514,18 +549,13 @@ void ScreenshotEditorView::save()
     const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
     const QByteArray bytes = screenshotEditorEncode(image, jpeg ? "jpeg" : "png");
     const QString name = QFileInfo(path).fileName();
-    const auto alert = [this, &name](const QString& reason) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Screenshot"),
-                        QStringLiteral("Could not save %1").arg(name), QMessageBox::Ok, this);
-        box.setInformativeText(reason);
-        box.exec();
-    };
+    const QString failed = QStringLiteral("Could not save %1").arg(name);
     if (bytes.isEmpty()) {
-        alert(QStringLiteral("The image could not be encoded."));
+        alert(QStringLiteral("Save Screenshot"), failed, QStringLiteral("The image could not be encoded."));
         return;
     }
     if (const Result<void> written = AtomicFile::write(path, bytes); !written) {
-        alert(written.error().message);
+        alert(QStringLiteral("Save Screenshot"), failed, written.error().message);
         return;
     }
     flash(QStringLiteral("Saved"));

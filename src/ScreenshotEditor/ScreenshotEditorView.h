@@ -39,6 +39,8 @@ public:
 
     ScreenshotEditorView(QImage image, QString filePath, std::function<void()> close, QWidget* parent = nullptr);
     ~ScreenshotEditorView() override;
+    // Makes every rendering fail from now on (false: work again).
+    static void setRenderFailsForTesting(bool fails);
 
     const QImage& image() const { return image_; }
     // The image with the marks and crop applied, before styling.
@@ -52,10 +54,12 @@ public:
     Tool tool() const { return tool_; }
     void setTool(Tool tool);
 
-    // Puts the styled image on the clipboard as an image and as PNG data, then shows "Copied".
+    // Puts the styled image on the clipboard as an image and as PNG data, then shows "Copied". An image that cannot
+    // be drawn or encoded is shown in an alert.
     void copy();
     // Asks for a file (PNG or JPEG by its extension; the dialog asks before replacing a file) and writes the styled
-    // image there in one piece. A failed write leaves any earlier file as it was and is shown in an alert.
+    // image there in one piece. A failed write leaves any earlier file as it was and is shown in an alert, as is an
+    // image that cannot be drawn.
     void save();
     // Steps back the last mark or crop.
     void undo();
@@ -69,6 +73,8 @@ signals:
     void renderedChanged();
 
 private:
+    // A warning box titled `title`: `message`, with `reason` under it.
+    void alert(const QString& title, const QString& message, const QString& reason);
     void buildControls(QWidget* column);
     QWidget* buildBackgroundSection();
     QWidget* buildFrameSection();

@@ -9,20 +9,22 @@
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/SettingsUtil.h"
 #include "Design/Theme.h"
+#include "Platform/Files/FileManagerReveal.h"
+#include "Platform/Process/SnapshotMode.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsHooks.h"
 #include "Settings/SettingsWidgets.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 namespace vorlen {
 
@@ -140,13 +142,24 @@ EditorPane::EditorPane(SettingsContext& context, QString copiedCommand, QWidget*
     actionsLine->setSpacing(8);
     auto* reveal = new VButton(QStringLiteral("Show in Files"));
     connect(reveal, &QAbstractButton::clicked, this, [this, workspace] {
-        QDir().mkpath(workspace);
-        if (!SettingsAlerts::isHeadless()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(workspace));
+        if (!QDir().mkpath(workspace)) {
+            SettingsAlerts::warning(this, QStringLiteral("Couldn't create the workspace folder"),
+                                    QStringLiteral("The folder %1 could not be created.").arg(workspace));
+            return;
+        }
+        // A snapshot run opens no file manager.
+        if (!SnapshotMode::isOn()) {
+            // The window, not this pane: the rebuild below replaces the pane before the file manager answers.
+            QWidget* host = window();
+            const QPointer<QWidget> shown(host);
+            openFolderInFileManager(workspace, host, [shown](const QString& reason) {
+                SettingsAlerts::warning(shown.data(), QStringLiteral("Couldn't show the workspace folder"), reason);
+            });
         }
         Q_EMIT rebuildRequested({});
     });
     auto* install = new VButton(QStringLiteral("Install Command\u2026"));
+    install_ = install;
     install->setEnabled(bool(hooks.installCommandLine));
     connect(install, &QAbstractButton::clicked, this, &EditorPane::installCommand);
     auto* change = new VButton(QStringLiteral("Change\u2026"));
@@ -203,13 +216,26 @@ EditorPane::EditorPane(SettingsContext& context, QString copiedCommand, QWidget*
 
 void EditorPane::installCommand()
 {
-    const CommandLineReport report = context_.hooks().installCommandLine();
-    if (report.isInstalled) {
-        SettingsAlerts::information(this, report.message, report.informative);
-    } else {
-        SettingsAlerts::warning(this, report.message, report.informative);
-    }
-    Q_EMIT rebuildRequested({});
+    install_->setEnabled(false);
+    install_->setText(QStringLiteral("Installing\u2026"));
+    // The window waits for the answer: a rebuild may replace this pane meanwhile.
+    QWidget* host = window();
+    auto* watcher = new QFutureWatcher<CommandLineReport>(host);
+    const QPointer<EditorPane> self(this);
+    const QPointer<QWidget> shown(host);
+    connect(watcher, &QFutureWatcherBase::finished, host, [watcher, self, shown] {
+        watcher->deleteLater();
+        const CommandLineReport report = watcher->result();
+        if (report.isInstalled) {
+            SettingsAlerts::information(shown.data(), report.message, report.informative);
+        } else {
+            SettingsAlerts::warning(shown.data(), report.message, report.informative);
+        }
+        if (self) {
+            Q_EMIT self->rebuildRequested({});
+        }
+    });
+    watcher->setFuture(context_.hooks().installCommandLine());
 }
 
 } // namespace vorlen

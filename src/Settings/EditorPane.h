@@ -8,6 +8,8 @@
 
 namespace vorlen {
 
+class VButton;
+
 class SettingsContext;
 
 // The Editor pane: how new recordings start, timeline aids, the agents' workspace folder with the command-line
@@ -29,9 +31,12 @@ Q_SIGNALS:
     void templateToolsRequested();
 
 private:
+    // Starts linking the command; the button shows the work until the answer arrives, the window staying usable
+    // while the person answers the administrator prompt.
     void installCommand();
 
     SettingsContext& context_;
+    VButton* install_ = nullptr;
 };
 
 } // namespace vorlen

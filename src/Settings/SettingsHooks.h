@@ -3,6 +3,7 @@
 #include "Core/Input/GlobalCommand.h"
 #include "Services/Templates/HyperFramesModel.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -56,8 +57,8 @@ struct SettingsHooks {
     QString privacyURL;
     QString updateFeedURL;
     std::function<CommandLineStatus()> commandLineStatus;
-    // Links `vorlen` onto the PATH; may ask for administrator rights.
-    std::function<CommandLineReport()> installCommandLine;
+    // Links `vorlen` onto the PATH, off the main thread: asking for administrator rights waits for the person.
+    std::function<QFuture<CommandLineReport>()> installCommandLine;
     // The program the command-line examples and the autostart entry run.
     QString executablePath;
     // Where the autostart entry goes; the user's configuration folder when empty.

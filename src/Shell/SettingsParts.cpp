@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QtConcurrent>
 
 namespace vorlen {
 
@@ -47,13 +48,16 @@ SettingsHooks shellSettingsHooks(std::shared_ptr<GlobalHotKeys> hotKeys, std::sh
         return CommandLineStatus{false, user};
     };
     hooks.installCommandLine = [] {
-        const std::optional<CommandLineLink::Report> report = CommandLineLink::standard().install();
-        if (!report) {
-            return CommandLineReport{false, QStringLiteral("Couldn't install the command"),
-                                     QStringLiteral("Vorlen can't tell where its own program is.")};
-        }
-        return CommandLineReport{report->outcome == CommandLineLink::Outcome::installed, report->message,
-                                 report->informative};
+        // Made here: standard() reads the application's path, which only the main thread may.
+        return QtConcurrent::run([link = CommandLineLink::standard()] {
+            const std::optional<CommandLineLink::Report> report = link.install();
+            if (!report) {
+                return CommandLineReport{false, QStringLiteral("Couldn't install the command"),
+                                         QStringLiteral("Vorlen can't tell where its own program is.")};
+            }
+            return CommandLineReport{report->outcome == CommandLineLink::Outcome::installed, report->message,
+                                     report->informative};
+        });
     };
     hooks.listWindows = [](QString* why) -> std::optional<std::vector<OpenWindow>> {
         Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open();

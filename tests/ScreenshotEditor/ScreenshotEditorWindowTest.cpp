@@ -305,5 +305,33 @@ TEST_F(ScreenshotEditorWindowTest, WindowAtItsSmallestKeepsTheControlsOnScreen)
     EXPECT_GE(editor->view()->canvas()->width(), 200);
 }
 
+// A styled picture that cannot be drawn is not copied or saved in silence.
+TEST_F(ScreenshotEditorWindowTest, CopyAndSaveSayWhenThePictureCannotBeDrawn)
+{
+    ScreenshotEditorWindow* editor = openShot(folder_.filePath(QStringLiteral("Shot.png")));
+    ScreenshotEditorView* view = editor->view();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    ScreenshotEditorView::setRenderFailsForTesting(true);
+    Style wide;
+    wide.aspect = AspectPreset::youtube;
+    view->setStyle(wide);
+    for (const QString& button : {QStringLiteral("Copy"), QStringLiteral("Save…")}) {
+        QString text;
+        QString informative;
+        screenshotEditorWhenModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            informative = box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(screenshotEditorButton(view, button), Qt::LeftButton);
+        EXPECT_EQ(text, button == QStringLiteral("Copy") ? QStringLiteral("Could not copy the screenshot")
+                                                         : QStringLiteral("Could not save the screenshot"));
+        EXPECT_EQ(informative, QStringLiteral("The styled screenshot could not be drawn."));
+    }
+    ScreenshotEditorView::setRenderFailsForTesting(false);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(view->message().isEmpty());
+}
+
 } // namespace
 } // namespace vorlen

@@ -1,3 +1,5 @@
+#include "Core/Settings/Prefs.h"
+#include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsRows.h"
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/VPopup.h"
@@ -5,10 +7,15 @@
 #include "Settings/EditorPane.h"
 #include "Settings/ExportPane.h"
 #include "Settings/GeneralPane.h"
+#include "Settings/SettingsBindings.h"
 #include "Settings/SettingsFixture.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -211,6 +218,88 @@ TEST_F(PanesTest, NoPaneNamesTheOtherPlatform)
             }
         }
     }
+}
+
+// "Show in Files" where nothing can show a folder (no file manager on the bus, xdg-open fails) says so.
+TEST_F(PanesTest, ShowInFilesWhereNothingCanShowTheWorkspaceSaysSo)
+{
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const QString workspace = place.filePath(QStringLiteral("Workspace"));
+    ASSERT_TRUE(Prefs::set(Prefs::workspacePath, workspace).has_value());
+    QFile opener(place.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(place.path()) + ':' + path);
+
+    pane(QStringLiteral("editor"));
+    VButton* reveal = nullptr;
+    for (VButton* button : controller().window()->paneView()->findChildren<VButton*>()) {
+        if (button->text() == QStringLiteral("Show in Files")) {
+            reveal = button;
+        }
+    }
+    ASSERT_NE(reveal, nullptr);
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    QDeadlineTimer deadline(10000);
+    while (SettingsAlerts::lastForTesting().message != QStringLiteral("Couldn't show the workspace folder") &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    qputenv("PATH", path);
+    EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Couldn't show the workspace folder"));
+    EXPECT_TRUE(QFileInfo(workspace).isDir());
+}
+
+// Installing the command waits for an administrator prompt: the pane shows the work while the window stays
+// usable, then says how it went.
+TEST_F(PanesTest, InstallingTheCommandShowsProgressWithoutHoldingTheWindow)
+{
+    QPromise<CommandLineReport> answer;
+    int started = 0;
+    SettingsHooks hooks;
+    hooks.executablePath = QStringLiteral("/usr/bin/vorlen");
+    hooks.installCommandLine = [&] {
+        ++started;
+        return answer.future();
+    };
+    pane(QStringLiteral("editor"), hooks);
+    const auto button = [this](const QString& text) -> VButton* {
+        for (VButton* candidate : controller().window()->paneView()->findChildren<VButton*>()) {
+            if (candidate->text() == text) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    VButton* install = button(QStringLiteral("Install Command\u2026"));
+    ASSERT_NE(install, nullptr);
+    answer.start();
+    QTest::mouseClick(install, Qt::LeftButton);
+    settle();
+    // Back from the click before the answer, showing the work; a second click cannot start another.
+    EXPECT_EQ(started, 1);
+    VButton* working = button(QStringLiteral("Installing\u2026"));
+    ASSERT_NE(working, nullptr);
+    EXPECT_FALSE(working->isEnabled());
+    QTest::mouseClick(working, Qt::LeftButton);
+    EXPECT_EQ(started, 1);
+
+    answer.addResult(CommandLineReport{true, QStringLiteral("Command line tool installed"), QStringLiteral("Try")});
+    answer.finish();
+    QDeadlineTimer deadline(5000);
+    while (SettingsAlerts::lastForTesting().message != QStringLiteral("Command line tool installed") &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Command line tool installed"));
+    settle();
+    VButton* again = button(QStringLiteral("Install Command\u2026"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isEnabled());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Design/Theme.h"
 #include "Editor/Inspectors/ColorSwatchCell.h"
 #include "Editor/Looks/LookActions.h"
+#include "Editor/Model/EditorDialogs.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Model/OverlayOperations.h"
 #include "Platform/Files/FileManagerReveal.h"
@@ -179,8 +180,13 @@ AssetsPanel::AssetsPanel(EditorModel& model, QWidget* parent, WallpaperLibrary* 
     more_ = new IconButton(QStringLiteral("ellipsis"), 24, QStringLiteral("More"), this);
     moreMenu_ = new QMenu(this);
     darkenAssetsMenu(*moreMenu_);
-    moreMenu_->addAction(QStringLiteral("Reveal Project in File Manager"), this,
-                         [this] { revealInFileManager(model_.bundleURL(), this, [](const QString&) {}); });
+    moreMenu_->addAction(QStringLiteral("Reveal Project in File Manager"), this, [this] {
+        revealInFileManager(model_.bundleURL(), this, [this](const QString& reason) {
+            if (model_.dialogs()) {
+                model_.dialogs()->alert(QStringLiteral("Couldn't show the project in the file manager"), reason);
+            }
+        });
+    });
     connect(more_, &QAbstractButton::clicked, this,
             [this] { moreMenu_->popup(more_->mapToGlobal(QPoint(0, more_->height()))); });
     actions->addWidget(more_);
@@ -229,7 +235,16 @@ AssetsPanel::AssetsPanel(EditorModel& model, QWidget* parent, WallpaperLibrary* 
     libraryRows_ = new QVBoxLayout(libraryPage_);
     libraryRows_->setContentsMargins(0, 0, 0, 0);
     libraryRows_->setSpacing(2);
-    pages_->addWidget(libraryPage_);
+    // A long library scrolls rather than squashing its rows into the panel.
+    libraryScroll_ = new QScrollArea;
+    libraryScroll_->setAccessibleName(QStringLiteral("Library list"));
+    libraryScroll_->setFrameShape(QFrame::NoFrame);
+    libraryScroll_->setWidgetResizable(true);
+    libraryScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    libraryScroll_->viewport()->setAutoFillBackground(false);
+    libraryScroll_->setWidget(libraryPage_);
+    libraryPage_->setAutoFillBackground(false);
+    pages_->addWidget(libraryScroll_);
     wallpaperScroll_ = new QScrollArea;
     wallpaperScroll_->setAccessibleName(QStringLiteral("Wallpapers"));
     wallpaperScroll_->setFrameShape(QFrame::NoFrame);

@@ -49,6 +49,7 @@ public:
     IconButton* filterButton() const { return filter_; }
     QMenu* filterMenu() const { return filterMenu_; }
     QMenu* moreMenu() const { return moreMenu_; }
+    QScrollArea* libraryScroll() const { return libraryScroll_; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -78,6 +79,7 @@ private:
     IconButton* filter_ = nullptr;
     QMenu* filterMenu_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QScrollArea* libraryScroll_ = nullptr;
     QWidget* libraryPage_ = nullptr;
     QVBoxLayout* libraryRows_ = nullptr;
     QScrollArea* wallpaperScroll_ = nullptr;

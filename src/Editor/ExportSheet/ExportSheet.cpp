@@ -622,11 +622,13 @@ void ExportSheet::buildForm(QWidget* page)
                                                 {QStringLiteral("Bottom left"), QStringLiteral("bottomLeft")},
                                                 {QStringLiteral("Bottom right"), QStringLiteral("bottomRight")}});
     connect(badge, &QCheckBox::clicked, this, [this](bool on) {
-        static_cast<void>(Prefs::set(Prefs::exportBrandWatermark, on));
+        preferenceWritten(Prefs::set(Prefs::exportBrandWatermark, on));
         refresh();
     });
-    connect(corner, &QComboBox::activated, this, [corner](int index) {
-        static_cast<void>(Prefs::set(Prefs::exportWatermarkCorner, corner->itemData(index).toString()));
+    connect(corner, &QComboBox::activated, this, [this, corner](int index) {
+        if (!preferenceWritten(Prefs::set(Prefs::exportWatermarkCorner, corner->itemData(index).toString()))) {
+            corner->setCurrentIndex(std::max(0, corner->findData(Prefs::value(Prefs::exportWatermarkCorner))));
+        }
     });
     badgeLine->addWidget(badge);
     badgeLine->addWidget(corner);
@@ -733,8 +735,11 @@ void ExportSheet::buildForm(QWidget* page)
     moreColumn->setContentsMargins(14, 0, 0, 10);
     moreColumn->setSpacing(8);
     auto* revealToggle = new QCheckBox(QStringLiteral("Show exported file in the file manager"));
-    connect(revealToggle, &QCheckBox::clicked, this,
-            [](bool on) { static_cast<void>(Prefs::set(Prefs::revealAfterExport, on)); });
+    connect(revealToggle, &QCheckBox::clicked, this, [this, revealToggle](bool on) {
+        if (!preferenceWritten(Prefs::set(Prefs::revealAfterExport, on))) {
+            revealToggle->setChecked(ExportPreferences::revealsAfterExport());
+        }
+    });
     auto* captions = new QCheckBox;
     connect(captions, &QCheckBox::clicked, this, [&s](bool on) { s.setCaptionsInExport(on); });
     auto* bitrateBox = new QWidget;
@@ -1257,6 +1262,14 @@ void ExportSheet::reveal(const QString& path)
     });
 }
 
+bool ExportSheet::preferenceWritten(const Result<void>& written)
+{
+    if (!written && model_.dialogs()) {
+        model_.dialogs()->alert(QStringLiteral("Couldn't save the setting"), written.error().message);
+    }
+    return written.has_value();
+}
+
 void ExportSheet::showShareMenu()
 {
     const QString path = state_->result().value_or(QString());
@@ -1265,8 +1278,13 @@ void ExportSheet::showShareMenu()
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Email\u2026"), this, [path] {
-        QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), path});
+    menu->addAction(QStringLiteral("Email\u2026"), this, [this, path] {
+        if (!QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), path}) &&
+            model_.dialogs()) {
+            model_.dialogs()->alert(QStringLiteral("Couldn't start an email"),
+                                    QStringLiteral("xdg-email could not be started, so no message was made for ") +
+                                        QFileInfo(path).fileName() + QStringLiteral("."));
+        }
     });
     menu->addAction(QStringLiteral("Copy File"), this, [this, path] { copyFileToClipboard(path); });
     menu->addAction(QStringLiteral("Show in File Manager"), this, [this, path] { reveal(path); });

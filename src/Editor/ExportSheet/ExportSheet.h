@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Export/ExportSheetState.h"
 
 #include <QDialog>
@@ -68,6 +69,8 @@ private:
     void copyFileToClipboard(const QString& path);
     void reveal(const QString& path);
     void showShareMenu();
+    // Tells the person when a preference of the sheet could not be written; true when it was.
+    bool preferenceWritten(const Result<void>& written);
 
     EditorModel& model_;
     std::unique_ptr<ExportSheetState> state_;

@@ -15,11 +15,35 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 namespace vorlen {
 
 namespace {
 
 const SpeechEngines* captionJobsEngines = nullptr;
+
+// Lays a rewrite over `lines`: each line it was given takes the new wording only while it is still exactly as it
+// was sent; lines edited, added or removed since are left as the person made them.
+void applyRewrite(CaptionSegmentList& lines, const std::vector<CaptionSegment>& sent,
+                  const std::vector<CaptionSegment>& rewritten)
+{
+    for (const CaptionSegment& line : rewritten) {
+        const auto before =
+            std::find_if(sent.begin(), sent.end(), [&line](const CaptionSegment& s) { return s.id == line.id; });
+        if (before == sent.end()) {
+            continue;
+        }
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            if (lines[index].id == line.id) {
+                if (lines[index] == *before) {
+                    lines.replace(index, line);
+                }
+                break;
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -151,23 +175,27 @@ void CaptionJobs::aiRewrite(const QString& instruction)
     rewriteCancel_ = std::make_shared<TurnCancel>();
     Q_EMIT changed();
     const QPointer<CaptionJobs> self(this);
-    QCoro::connect(
-        CaptionAI::rewrite(model_->project().captions.segments.toVector(), instruction, *client, rewriteCancel_), this,
-        [self, generation](const Result<std::vector<CaptionSegment>, LLMClient::Failure>& rewritten) {
-            if (!self || self->generation_ != generation || !self->working_) {
-                return;
-            }
-            self->working_.reset();
-            self->rewriteCancel_.reset();
-            if (!rewritten) {
-                self->error_ = rewritten.error().description();
-            } else if (self->model_) {
-                std::vector<CaptionSegment> lines = rewritten.value();
-                self->model_->edit(std::nullopt, [&lines](Project& p) { p.captions.segments = std::move(lines); });
-                self->model_->flash(QStringLiteral("Captions updated by AI"));
-            }
-            Q_EMIT self->changed();
-        });
+    // The lines as sent: edits made while the request runs must survive its answer.
+    std::vector<CaptionSegment> sent = model_->project().captions.segments.toVector();
+    auto request = CaptionAI::rewrite(sent, instruction, *client, rewriteCancel_);
+    QCoro::connect(std::move(request), this,
+                   [self, generation,
+                    sent = std::move(sent)](const Result<std::vector<CaptionSegment>, LLMClient::Failure>& rewritten) {
+                       if (!self || self->generation_ != generation || !self->working_) {
+                           return;
+                       }
+                       self->working_.reset();
+                       self->rewriteCancel_.reset();
+                       if (!rewritten) {
+                           self->error_ = rewritten.error().description();
+                       } else if (self->model_) {
+                           self->model_->edit(std::nullopt, [&sent, &rewritten](Project& p) {
+                               applyRewrite(p.captions.segments, sent, rewritten.value());
+                           });
+                           self->model_->flash(QStringLiteral("Captions updated by AI"));
+                       }
+                       Q_EMIT self->changed();
+                   });
 }
 
 void CaptionJobs::cancel()

@@ -49,7 +49,8 @@ public:
     // Rewrites the caption lines' wording with the language model of the settings (LLMClient::fromSettings) under
     // `instruction`, keeping their number and timing; the result is one edit and "Captions updated by AI" is
     // flashed. Without a configured model only error() is set (the not-configured sentence); a failed request
-    // sets error() and leaves the project as it was. Does nothing while a job runs.
+    // sets error() and leaves the project as it was. Lines changed, added or removed while the request runs stay as
+    // the person left them. Does nothing while a job runs.
     void aiRewrite(const QString& instruction);
     // The instruction of "Clean Up Punctuation & Fillers".
     static QString cleanUpInstruction();

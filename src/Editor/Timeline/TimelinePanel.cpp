@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,13 +51,16 @@ TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(pare
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    headers_ = new LaneHeaders(model_, this);
-    row->addWidget(headers_, 0, Qt::AlignTop);
+    // The headers sit in a clipping column that moves them with the lanes' vertical scrolling.
+    headerColumn_ = new QWidget(this);
+    headerColumn_->setFixedWidth(TimelineRows::kHeaderWidth);
+    headers_ = new LaneHeaders(model_, headerColumn_);
+    row->addWidget(headerColumn_);
     scroll_ = new QScrollArea(this);
     scroll_->setAccessibleName(QStringLiteral("Lanes"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(false);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     content_ = new QWidget;
@@ -71,6 +75,8 @@ TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(pare
     overlay_ = new TimelineOverlay(model_, content_);
     new TimelineRubberBand(model_, *content_);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { offsetX_ = value; });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { headers_->move(0, -value); });
 
     shownScale_ = model_.pixelsPerSecond();
     QUuid fitToken = model_.fitTimelineToken();
@@ -169,6 +175,7 @@ void TimelinePanel::rebuildRows()
                 made = new KeysLane(model_, content_);
                 break;
             }
+            made->installEventFilter(this);
             made->show();
             lanes_.emplace_back(row, made);
         }
@@ -189,6 +196,7 @@ void TimelinePanel::relayoutContent()
         y += row.height;
     }
     headers_->setFixedHeight(std::max(y, 1));
+    headers_->move(0, -scroll_->verticalScrollBar()->value());
     overlay_->setGeometry(0, 0, width, height);
     overlay_->raise();
 }
@@ -263,8 +271,46 @@ void TimelinePanel::wheelZoom(double factor, double anchor)
     }
 }
 
+void TimelinePanel::pinch(const QNativeGestureEvent& gesture, QWidget& over)
+{
+    switch (gesture.gestureType()) {
+    case Qt::BeginNativeGesture:
+    case Qt::EndNativeGesture:
+        pinchBase_.reset();
+        break;
+    case Qt::ZoomNativeGesture: {
+        if (!pinchBase_) {
+            pinchBase_ = model_.pixelsPerSecond();
+            pinchMagnification_ = 1;
+            pinchStartX_ = over.mapTo(scroll_->viewport(), gesture.position()).x();
+        }
+        // Each event carries the change since the last one.
+        pinchMagnification_ += gesture.value();
+        zoomAnchor_ = pinchStartX_;
+        const double before = model_.pixelsPerSecond();
+        model_.setPixelsPerSecond(TimelineScale::clamped(*pinchBase_ * pinchMagnification_));
+        if (model_.pixelsPerSecond() == before) {
+            zoomAnchor_.reset();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 bool TimelinePanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::NativeGesture && watched->isWidgetType()) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture || gesture->gestureType() == Qt::BeginNativeGesture ||
+            gesture->gestureType() == Qt::EndNativeGesture) {
+            pinch(*gesture, *static_cast<QWidget*>(watched));
+            // Accepted, or it travels on to the parents, which are watched too.
+            gesture->accept();
+            return true;
+        }
+    }
     if (watched == scroll_->viewport()) {
         if (event->type() == QEvent::Resize) {
             visibleWidth_ = scroll_->viewport()->width();
@@ -299,8 +345,9 @@ bool TimelinePanel::eventFilter(QObject* watched, QEvent* event)
                 }
                 return true;
             }
-            // Plain scrolling moves along the timeline.
-            QScrollBar* bar = scroll_->horizontalScrollBar();
+            // Plain scrolling moves through the lanes; Shift or a sideways wheel moves along the timeline.
+            const bool sideways = (wheel->modifiers() & Qt::ShiftModifier) || (raw.y() == 0 && raw.x() != 0);
+            QScrollBar* bar = sideways ? scroll_->horizontalScrollBar() : scroll_->verticalScrollBar();
             const int step = precise ? -static_cast<int>(raw.y() != 0 ? raw.y() : raw.x())
                                      : -static_cast<int>(delta * bar->singleStep() * 3);
             bar->setValue(bar->value() + step);

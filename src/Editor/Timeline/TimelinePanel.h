@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class QNativeGestureEvent;
 class QScrollArea;
 
 namespace vorlen {
@@ -22,8 +23,9 @@ class TimelineToolbar;
 // marker flags and the playhead over it. It owns the scrolling rules: fitting the project into view, keeping the
 // playhead (or the point under the pointer, or the middle) still while the scale changes, and following the
 // playhead while playing. Files dropped on the lanes (text/uri-list) are inserted where they fall. The scale itself is
-// the model's pixelsPerSecond, which every lane reads. Ctrl- or Alt-scrolling over the lanes zooms around the pointer;
-// plain scrolling moves along the timeline. Thread: main thread only.
+// the model's pixelsPerSecond, which every lane reads. Ctrl- or Alt-scrolling over the lanes zooms around the pointer
+// and so does a touchpad pinch where the desktop delivers one; plain scrolling moves through the lanes (the headers
+// move with them), Shift-scrolling or a sideways wheel along the timeline. Thread: main thread only.
 class TimelinePanel final : public QWidget {
     Q_OBJECT
 public:
@@ -56,9 +58,13 @@ private:
     void rebuildRows();
     void relayoutContent();
     void scrollTo(double x);
+    // A touchpad pinch over the lanes (`over` is the widget it arrived at): scales from the value it started with,
+    // around the point where it started.
+    void pinch(const QNativeGestureEvent& gesture, QWidget& over);
 
     EditorModel& model_;
     TimelineToolbar* toolbar_ = nullptr;
+    QWidget* headerColumn_ = nullptr;
     LaneHeaders* headers_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
@@ -70,6 +76,9 @@ private:
     bool scrubbing_ = false;
     double offsetX_ = 0;
     std::optional<double> zoomAnchor_;
+    std::optional<double> pinchBase_;
+    double pinchMagnification_ = 1;
+    double pinchStartX_ = 0;
     bool fitting_ = false;
     double shownScale_ = 0;
     bool fittedOnce_ = false;

@@ -8,7 +8,9 @@
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Timeline/TimelineScale.h"
+#include "Platform/Capture/X11Gestures.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -147,7 +149,10 @@ TimelineToolbar::TimelineToolbar(EditorModel& model, std::function<void()> fit, 
 
     auto* group = new ZoomGroup(this);
     group->setFixedHeight(28);
-    group->setToolTip(QStringLiteral("Zoom the timeline — or pinch, or Ctrl-scroll over it"));
+    // Asked once: the server's XInput version does not change while we run.
+    static const QString help =
+        zoomHelp(QGuiApplication::platformName(), [] { return X11Gestures::serverDeliversPinch(); });
+    group->setToolTip(help);
     auto* zoomRow = new QHBoxLayout(group);
     zoomRow->setContentsMargins(8, 0, 8, 0);
     zoomRow->setSpacing(6);
@@ -222,6 +227,14 @@ void TimelineToolbar::refresh()
     inOut_->setVisible(!inOut.isEmpty());
     zoom_->setValue(std::log2(model_.pixelsPerSecond()));
     scale_->setText(QString::asprintf("%.1f%%", model_.pixelsPerSecond()));
+}
+
+QString TimelineToolbar::zoomHelp(const QString& platformName, const std::function<bool()>& x11Pinch)
+{
+    const bool pinch =
+        platformName.startsWith(QLatin1String("wayland")) || (platformName == QLatin1String("xcb") && x11Pinch());
+    return pinch ? QStringLiteral("Zoom the timeline — or pinch, or Ctrl-scroll over it")
+                 : QStringLiteral("Zoom the timeline — or Ctrl-scroll over it");
 }
 
 } // namespace vorlen

@@ -29,6 +29,9 @@ public:
 
     // "In/Out m:ss–m:ss" while the project has an In or Out point; empty otherwise.
     static QString inOutText(const EditorModel& model);
+    // The zoom control's help: it offers pinching only where the desktop delivers touchpad pinches to us (Wayland,
+    // or X11 whose server speaks XInput 2.4), as `platformName` and `x11Pinch` (asked only on X11) tell.
+    static QString zoomHelp(const QString& platformName, const std::function<bool()>& x11Pinch);
 
 private:
     void refresh();

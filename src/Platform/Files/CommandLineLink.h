@@ -15,7 +15,8 @@ namespace vorlen {
 // running `ln` with an argument list (no shell). Only a symbolic link is ever replaced: a file or folder already
 // at the link's place is left alone and named in the report. Every shell command shown to the user quotes paths
 // with POSIX single quotes.
-// Thread: main thread (the privileged step blocks until the authorisation dialog is answered).
+// Thread: any thread; install() blocks until the authorisation dialog is answered, so the windows run it off the
+// main thread.
 class CommandLineLink {
 public:
     static inline const QString kName = QStringLiteral("vorlen");

@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QImageReader>
+#include <QtConcurrent>
 
 #include <vector>
 
@@ -235,10 +237,17 @@ void AppCommands::pasteImageToEdit()
 
 void AppCommands::installCommandLineTool()
 {
-    const std::optional<CommandLineLink::Report> report = link_.install();
-    if (report) {
-        dialogs_->alert(report->message, report->informative);
-    }
+    // Off the main thread: the privileged step waits for the person to answer the administrator prompt, and the
+    // windows must keep drawing meanwhile.
+    using Answer = std::optional<CommandLineLink::Report>;
+    auto* watcher = new QFutureWatcher<Answer>(QCoreApplication::instance());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, dialogs = dialogs_] {
+        watcher->deleteLater();
+        if (const Answer report = watcher->result()) {
+            dialogs->alert(report->message, report->informative);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([link = link_] { return link.install(); }));
 }
 
 void AppCommands::about()

@@ -7,6 +7,7 @@
 #include "Editor/Model/EditorFixtures.h"
 #include "Render/WallpaperLibrary.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -15,9 +16,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vorlen {
 namespace {
@@ -315,6 +322,87 @@ TEST_F(AssetsPanelTest, FilesDroppedOnThePanelGoInOneAfterAnotherAtThePlayhead)
     EXPECT_EQ(model().history().undoCount(), 3u);
     // The new files show in the library under "Imported".
     EXPECT_NE(named<DesignButton>(QStringLiteral("Song")), nullptr);
+}
+
+TEST_F(AssetsPanelTest, ALongLibraryScrollsWithNoRowSquashedOrCutOff)
+{
+    // Thirty pictures imported into a panel no taller than the editor window at its smallest leaves it.
+    Project project = model().project();
+    for (int index = 1; index <= 30; ++index) {
+        project.media.push_back(
+            assetsItem(QStringLiteral("Picture %1").arg(index, 2, 10, QLatin1Char('0')), MediaItem::Kind::image));
+    }
+    panel_.reset();
+    harness_ = std::make_unique<EditorHarness>(project);
+    harness_->open();
+    panel_ = std::make_unique<AssetsPanel>(model(), nullptr, wallpapers_.get());
+    panel_->resize(270, 420);
+    panel_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+    QTest::qWait(20);
+
+    QScrollArea* scroll = panel_->libraryScroll();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(bar->isVisible());
+    // Every row at its full height, one under the other; the folder header keeps the room its text needs.
+    QList<QWidget*> rows;
+    for (QWidget* child : scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden()) {
+            rows << child;
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    ASSERT_GT(rows.size(), 30);
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        EXPECT_GE(rows[index]->height(), rows[index]->minimumSizeHint().height()) << index;
+        if (index > 0) {
+            EXPECT_GE(rows[index]->y(), rows[index - 1]->geometry().bottom()) << index;
+        }
+    }
+    // Wheeling down reaches the last picture whole.
+    auto* last = named<DesignButton>(QStringLiteral("Picture 30"));
+    ASSERT_NE(last, nullptr);
+    const auto whole = [scroll, last] {
+        return scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size()));
+    };
+    EXPECT_FALSE(whole());
+    for (int turn = 0; turn < 40 && bar->value() < bar->maximum(); ++turn) {
+        const QPointF at(100, 100);
+        QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(whole());
+}
+
+// A desktop where nothing can show the project (no file manager on the bus, xdg-open fails) says so.
+TEST_F(AssetsPanelTest, RevealingTheProjectWhereNothingCanShowItSaysSo)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    QFile opener(tools.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    QAction* reveal = nullptr;
+    for (QAction* action : panel_->moreMenu()->actions()) {
+        if (action->text() == QStringLiteral("Reveal Project in File Manager")) {
+            reveal = action;
+        }
+    }
+    ASSERT_NE(reveal, nullptr);
+    reveal->trigger();
+    const bool said = editor_fixtures::waitUntil([&] { return !harness_->dialogs->alerts.empty(); });
+    qputenv("PATH", path);
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(harness_->dialogs->alerts.front().startsWith(
+        QStringLiteral("Couldn't show the project in the file manager | ")))
+        << harness_->dialogs->alerts.front().toStdString();
 }
 
 } // namespace

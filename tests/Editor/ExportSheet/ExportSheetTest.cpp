@@ -1,6 +1,7 @@
 #include "Editor/ExportSheet/ExportSheet.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Core/Settings/PrefsStore.h"
 #include "Design/AccessibleControl.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Editor/Model/EditorFixtures.h"
@@ -635,6 +636,71 @@ TEST_F(ExportSheetTest, WithoutAFileManagerRevealIsOffUnlessChosen)
     EXPECT_EQ(named<QLabel>(QStringLiteral("File manager note")), nullptr) << "a reveal was tried";
     EXPECT_TRUE(harness_.dialogs->alerts.empty());
     qputenv("PATH", path);
+}
+
+// A preference the sheet cannot write (its folder cannot be made) is named in an alert and the control shows the
+// stored value again; an email that cannot be started says so instead of doing nothing.
+TEST_F(ExportSheetTest, PreferenceWritesAndAnEmailThatFailSaySo)
+{
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    QFile blocker(place.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    click(named<QPushButton>(QStringLiteral("\u25B8  More options")));
+    QCheckBox* reveal = named<QCheckBox>(QStringLiteral("Show exported file in the file manager"));
+    QCheckBox* badge = named<QCheckBox>(QStringLiteral("Vorlen badge"));
+    ASSERT_NE(reveal, nullptr);
+    ASSERT_NE(badge, nullptr);
+    ASSERT_FALSE(reveal->isChecked());
+    const bool badgeBefore = badge->isChecked();
+
+    const QString preferences = PrefsStore::standard().filePath();
+    PrefsStore::standard().setFilePathForTesting(place.filePath(QStringLiteral("blocker/preferences.json")));
+    // On the box itself: a check box stretched over its row takes clicks on its box and words only.
+    for (QCheckBox* box : {reveal, badge}) {
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    }
+    PrefsStore::standard().setFilePathForTesting(preferences);
+    ASSERT_EQ(harness_.dialogs->alerts.size(), 2U);
+    for (const QString& alert : harness_.dialogs->alerts) {
+        EXPECT_TRUE(alert.startsWith(QStringLiteral("Couldn't save the setting | "))) << alert.toStdString();
+    }
+    EXPECT_FALSE(reveal->isChecked()) << "the toggle shows a setting that was not stored";
+    EXPECT_EQ(Prefs::value(Prefs::exportBrandWatermark), badgeBefore);
+    harness_.dialogs->alerts.clear();
+
+    // No xdg-email on the PATH: Email… cannot start one.
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QByteArray path = qgetenv("PATH");
+    harness_.dialogs->saveFile = out_.filePath(QStringLiteral("Demo.mp4"));
+    click(named<QPushButton>(QStringLiteral("Export to file")));
+    ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
+    ASSERT_EQ(sheet()->state().stage(), ExportSheetState::Stage::done);
+    qputenv("PATH", QFile::encodeName(tools.path()));
+    click(named<QPushButton>(QStringLiteral("Share\u2026")));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = sheet()->findChild<QMenu*>();
+        return menu != nullptr && menu->isVisible();
+    }));
+    QAction* email = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Email\u2026")) {
+            email = action;
+        }
+    }
+    ASSERT_NE(email, nullptr);
+    email->trigger();
+    qputenv("PATH", path);
+    menu->close();
+    ASSERT_EQ(harness_.dialogs->alerts.size(), 1U);
+    EXPECT_TRUE(harness_.dialogs->alerts.front().startsWith(QStringLiteral("Couldn't start an email | ")))
+        << harness_.dialogs->alerts.front().toStdString();
 }
 
 } // namespace

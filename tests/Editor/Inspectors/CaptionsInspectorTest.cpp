@@ -669,5 +669,45 @@ TEST(CaptionsInspectorTest, TheLanguageModelRewritesTheLinesAsOneUndoStep)
     EXPECT_EQ(harness.model().project().captions.segments[0].text, QStringLiteral("um so this is it"));
 }
 
+TEST(CaptionsInspectorTest, LinesEditedWhileTheLanguageModelWorksKeepTheEdit)
+{
+    ScopedPrefsFile prefs;
+    VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
+    fixtures::LoopbackChatServer server;
+    InspectorHarness harness(captionsProject({captionsLine(1.0, 2.0, QStringLiteral("um first")),
+                                              captionsLine(3.0, 4.0, QStringLiteral("uh second")),
+                                              captionsLine(5.0, 6.0, QStringLiteral("er third"))}));
+    ASSERT_TRUE(Prefs::set(Prefs::aiBaseURL, server.baseURL()).has_value());
+    const std::vector<CaptionSegment> before = harness.model().project().captions.segments.toVector();
+    // The answer takes a while, time enough for the person to retype the second line.
+    fixtures::LoopbackChatServer::Reply reply =
+        fixtures::LoopbackChatServer::words(QStringLiteral("1\tFirst.\n2\tSecond.\n3\tThird."));
+    reply.delayMs = 1500;
+    server.enqueue(reply);
+    harness.clickTab(InspectorTab::captions);
+    auto* form = qobject_cast<CaptionsInspector*>(harness.panel->form());
+    ASSERT_NE(form, nullptr);
+    CaptionJobs& jobs = CaptionJobs::of(harness.model());
+    jobs.aiRewrite(CaptionJobs::cleanUpInstruction());
+    ASSERT_EQ(jobs.working(), CaptionJobs::Work::rewriting) << jobs.error().value_or(QString()).toStdString();
+    captionsRetype(form->row(before[1].id), QStringLiteral("my own words"));
+    harness.settle();
+    ASSERT_EQ(harness.model().project().captions.segments[1].text, QStringLiteral("my own words"));
+    ASSERT_TRUE(jobs.working());
+
+    QDeadlineTimer deadline(20000);
+    while (jobs.working() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(jobs.working());
+    EXPECT_FALSE(jobs.error());
+    const CaptionSegmentList& lines = harness.model().project().captions.segments;
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0].text, QStringLiteral("First."));
+    EXPECT_EQ(lines[1].text, QStringLiteral("my own words"));
+    EXPECT_EQ(lines[2].text, QStringLiteral("Third."));
+    EXPECT_EQ(harness.saved().captions.segments[1].text, QStringLiteral("my own words"));
+}
+
 } // namespace
 } // namespace vorlen::inspector_tests

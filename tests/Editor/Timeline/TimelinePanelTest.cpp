@@ -4,6 +4,7 @@
 #include "Design/Editor/EditorButtons.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Editor/Timeline/ItemLanes.h"
+#include "Editor/Timeline/LaneHeaders.h"
 #include "Editor/Timeline/MusicLane.h"
 #include "Editor/Timeline/RecordLane.h"
 #include "Editor/Timeline/RulerLane.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -169,10 +172,136 @@ TEST_F(TimelinePanelTest, CtrlWheelZoomsAroundThePointerAndPlainWheelScrolls)
     EXPECT_NEAR(timeUnder * model().pixelsPerSecond() - panel_->offsetX(), at.x(), 1.0);
 
     const double offset = panel_->offsetX();
-    QWheelEvent scroll(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent scroll(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
                        Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &scroll);
     EXPECT_GT(panel_->offsetX(), offset);
+}
+
+// Sends a wheel turn of `delta` (angle units) with `modifiers` to the lanes at `at`.
+void turnWheel(QWidget* viewport, QPoint delta, Qt::KeyboardModifiers modifiers, QPointF at = QPointF(400, 60))
+{
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+TEST_F(TimelinePanelTest, TheWheelScrollsThroughTheLanesWithTheirHeadersAndShiftAlongTheTimeline)
+{
+    // A recording with microphone, system audio and camera: opening the record lane adds three sub-lanes.
+    Project project = model().project();
+    project.recording->microphoneFile = QStringLiteral("mic.m4a");
+    project.recording->systemAudioFile = QStringLiteral("system.m4a");
+    project.recording->cameraFile = QStringLiteral("camera.mp4");
+    panel_.reset();
+    harness_ = std::make_unique<EditorHarness>(project);
+    harness_->open();
+    panel_ = std::make_unique<TimelinePanel>(model(), nullptr);
+    panel_->resize(1400, 330);
+    panel_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+    model().setVisibleLanes(model().visibleLanes() + QSet<QString>{QStringLiteral("camera"), QStringLiteral("keys")});
+    auto* headers = panel_->findChild<LaneHeaders*>();
+    ASSERT_NE(headers, nullptr);
+    QTest::mouseClick(headers->recordButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    ASSERT_TRUE(model().recordLaneExpanded());
+
+    QScrollArea* area = panel_->scrollArea();
+    QWidget* viewport = area->viewport();
+    QScrollBar* vertical = area->verticalScrollBar();
+    QScrollBar* horizontal = area->horizontalScrollBar();
+    ASSERT_TRUE(vertical->isVisible());
+    ASSERT_GT(vertical->maximum(), 0);
+    const auto shown = [viewport](QWidget* lane) {
+        const QRect onScreen(lane->mapTo(viewport, QPoint(0, 0)), lane->size());
+        return viewport->rect().contains(QRect(0, onScreen.top(), 1, onScreen.height()));
+    };
+    TimelineLane* keys = panel_->lane(TimelineRow::Kind::keys);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(shown(keys));
+
+    // A plain turn down moves through the lanes, not along the timeline; turned far enough, the keys lane shows.
+    const int along = horizontal->value();
+    for (int turn = 0; turn < 20; ++turn) {
+        turnWheel(viewport, QPoint(0, -120), Qt::NoModifier);
+    }
+    EXPECT_EQ(vertical->value(), vertical->maximum());
+    EXPECT_EQ(horizontal->value(), along);
+    EXPECT_TRUE(shown(keys));
+    EXPECT_TRUE(shown(panel_->lane(TimelineRow::Kind::camera)));
+    // The headers went with the lanes: the record header still sits beside the record lane.
+    EXPECT_EQ(headers->recordButton()->mapToGlobal(QPoint(0, 0)).y(),
+              panel_->lane(TimelineRow::Kind::record)->mapToGlobal(QPoint(0, 0)).y());
+
+    // Shift or a sideways wheel moves along the timeline and leaves the lanes where they are.
+    const int down = vertical->value();
+    turnWheel(viewport, QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_GT(horizontal->value(), along);
+    const int shifted = horizontal->value();
+    turnWheel(viewport, QPoint(-120, 0), Qt::NoModifier);
+    EXPECT_GT(horizontal->value(), shifted);
+    EXPECT_EQ(vertical->value(), down);
+
+    // Closed again, the lanes fit once more and nothing stays scrolled out of reach.
+    QTest::mouseClick(headers->recordButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(shown(panel_->lane(TimelineRow::Kind::keys)));
+    EXPECT_EQ(headers->recordButton()->mapToGlobal(QPoint(0, 0)).y(),
+              panel_->lane(TimelineRow::Kind::record)->mapToGlobal(QPoint(0, 0)).y());
+}
+
+// Sends a touchpad pinch event of `type` and `value` to `lane` at `at`.
+void pinchOn(QWidget* lane, Qt::NativeGestureType type, double value, QPointF at)
+{
+    QNativeGestureEvent gesture(type, QPointingDevice::primaryPointingDevice(), 2, at, at, lane->mapToGlobal(at), value,
+                                QPointF());
+    QApplication::sendEvent(lane, &gesture);
+}
+
+TEST_F(TimelinePanelTest, APinchScalesFromItsStartAroundTheFingers)
+{
+    TimelineLane* zoom = panel_->lane(TimelineRow::Kind::zoom);
+    ASSERT_NE(zoom, nullptr);
+    const QPointF at(500, 10);
+    // Where the fingers start, in the visible area, and the time under them.
+    const double x = zoom->mapTo(panel_->scrollArea()->viewport(), at).x();
+    const double timeUnder = (x + panel_->offsetX()) / model().pixelsPerSecond();
+    pinchOn(zoom, Qt::BeginNativeGesture, 0, at);
+    pinchOn(zoom, Qt::ZoomNativeGesture, 0.5, at);
+    pinchOn(zoom, Qt::ZoomNativeGesture, 0.5, at);
+    QTest::qWait(20);
+    EXPECT_NEAR(model().pixelsPerSecond(), 200, 1e-6);
+    EXPECT_NEAR(timeUnder * model().pixelsPerSecond() - panel_->offsetX(), x, 1.0);
+    // Back to a magnification of 1: the scale it started with.
+    pinchOn(zoom, Qt::ZoomNativeGesture, -1, at);
+    EXPECT_NEAR(model().pixelsPerSecond(), 100, 1e-6);
+    // Far past the limits it stays within 1 … 800.
+    pinchOn(zoom, Qt::ZoomNativeGesture, 20, at);
+    EXPECT_NEAR(model().pixelsPerSecond(), 800, 1e-6);
+    pinchOn(zoom, Qt::EndNativeGesture, 0, at);
+    // The next pinch starts from the scale the last one left.
+    pinchOn(zoom, Qt::BeginNativeGesture, 0, at);
+    pinchOn(zoom, Qt::ZoomNativeGesture, -0.5, at);
+    EXPECT_NEAR(model().pixelsPerSecond(), 400, 1e-6);
+    pinchOn(zoom, Qt::EndNativeGesture, 0, at);
+}
+
+TEST(TimelineToolbarZoomHelpTest, OffersPinchingOnlyWhereTheDesktopDeliversIt)
+{
+    const QString pinch = QStringLiteral("Zoom the timeline — or pinch, or Ctrl-scroll over it");
+    const QString wheelOnly = QStringLiteral("Zoom the timeline — or Ctrl-scroll over it");
+    struct Case {
+        const char* platform;
+        bool serverPinches;
+        QString expected;
+    };
+    for (const Case& test : {Case{"wayland", false, pinch}, Case{"wayland-egl", false, pinch}, Case{"xcb", true, pinch},
+                             Case{"xcb", false, wheelOnly}, Case{"offscreen", true, wheelOnly}}) {
+        EXPECT_EQ(TimelineToolbar::zoomHelp(QString::fromLatin1(test.platform), [&test] { return test.serverPinches; }),
+                  test.expected)
+            << test.platform << " " << test.serverPinches;
+    }
 }
 
 TEST_F(TimelinePanelTest, TheToolbarRunsTheCommandsAndShowsTheRange)

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -188,6 +190,11 @@ TEST_F(AppCommandsTest, InstallingTheCommandLineToolEndsInItsAlert)
                                          {root.filePath(QStringLiteral("bin")), root.filePath(QStringLiteral("sys"))},
                                          nullptr));
     commands.perform(QStringLiteral("installCommandLineTool:"));
+    // The link is made off the main thread; its alert follows.
+    QDeadlineTimer deadline(10000);
+    while (dialogs_->alerts.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     ASSERT_EQ(dialogs_->alerts.size(), 1U);
     EXPECT_TRUE(
         dialogs_->alerts.front().startsWith(QStringLiteral("Command line tool installed | Try in a terminal:")));
