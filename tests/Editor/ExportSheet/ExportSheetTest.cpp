@@ -381,8 +381,7 @@ TEST_F(ExportSheetTest, UploadsToTheUsersStorageAndCopiesTheLink)
     QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
     pick(named<QComboBox>(QStringLiteral("Export to")), QStringLiteral("Upload & Share (S3)"));
-    const QString wouldBe =
-        QDir(PrivateExports::folder().value()).filePath(sheet()->state().outputFileName());
+    const QString wouldBe = QDir(PrivateExports::folder().value()).filePath(sheet()->state().outputFileName());
     QFile::remove(wouldBe);
     click(named<QPushButton>(QStringLiteral("Export & upload")));
     ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 60000));
