@@ -41,6 +41,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -337,6 +338,13 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             tray->detach();
             tray.release()->deleteLater();
         }
+    }
+    bool canStopWithoutControls() const override
+    {
+        if (hooks.isSystemTrayAvailable ? hooks.isSystemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable()) {
+            return true;
+        }
+        return hooks.hasStopHotKey && hooks.hasStopHotKey();
     }
     void reloadHotKeys() override
     {

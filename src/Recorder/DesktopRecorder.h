@@ -29,6 +29,10 @@ struct DesktopRecorderHooks {
     std::function<void(const QString& bundle)> openEditor;
     std::function<void(const QString& pane)> showSettings;
     std::function<void()> reloadHotKeys;
+    // Whether the Stop Recording hot key is registered; none without it.
+    std::function<bool()> hasStopHotKey;
+    // Whether the desktop shows tray icons; QSystemTrayIcon's answer unless set.
+    std::function<bool()> isSystemTrayAvailable;
     std::function<void()> openPanel;
     std::function<void()> openProjectsFolder;
     std::function<void(const QString& event, const JSONValue& properties)> recordUsage;

@@ -121,6 +121,7 @@ void RecordingToolbarController::show()
         view_ = new RecordingToolbarView(model_, panel_.get());
         view_->move(0, 0);
         view_->setNote(note_);
+        panel_->setFixedSize(view_->size());
         panel_->setOpaqueShape(view_->opaqueShape());
     }
     if (place) {
@@ -191,6 +192,7 @@ void RecordingToolbarController::setNote(const QString& note)
     note_ = note;
     if (view_ != nullptr) {
         view_->setNote(note);
+        panel_->setFixedSize(view_->size());
         panel_->setOpaqueShape(view_->opaqueShape());
     }
 }
@@ -376,7 +378,7 @@ void RecordingToolbarController::showDeviceMenu(std::function<void(const Capture
                                                 const std::vector<WindowInfo>& windows,
                                                 const std::vector<DisplayInfo>& displays, std::uint32_t mainDisplayID)
 {
-    // No phone or tablet can be recorded here: only Simulator windows among `windows` are offered.
+    // No phone or tablet is listed as a device here: the mirror and emulator windows among `windows` are offered.
     const auto entries = ToolbarMenus::deviceMenu({}, windows);
     popUp(entries, view_ != nullptr ? view_->modeButton(ToolbarModel::Mode::device) : nullptr,
           [onPick = std::move(onPick), windows, displays, mainDisplayID](const ToolbarMenus::Entry& chosen) {

@@ -71,8 +71,8 @@ public:
     void showMicrophoneMenu();
     void showSystemAudioMenu();
     void showFolderMenu();
-    // The devices that can be recorded here (the Simulator windows among `windows`); a chosen one goes to
-    // `onPick` as its capture target, once the menu has closed.
+    // The devices that can be recorded here (the phone mirror and emulator windows among `windows`); a chosen one goes
+    // to `onPick` as its capture target, once the menu has closed.
     void showDeviceMenu(std::function<void(const CaptureTarget& target)> onPick, const std::vector<WindowInfo>& windows,
                         const std::vector<DisplayInfo>& displays, std::uint32_t mainDisplayID);
 

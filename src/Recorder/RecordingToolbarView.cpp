@@ -4,10 +4,12 @@
 #include "Recorder/ChromeStyle.h"
 #include "Recorder/ToolbarGlyphs.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorlen {
 
@@ -27,7 +29,7 @@ QString toolbarModeLabel(ToolbarModel::Mode mode)
     case ToolbarModel::Mode::screenshot:
         return QStringLiteral("Screenshot");
     case ToolbarModel::Mode::device:
-        return QStringLiteral("Device / Sim");
+        return QStringLiteral("Device");
     }
     return {};
 }
@@ -191,6 +193,27 @@ QRectF RecordingToolbarView::barRect()
     return QRectF(27.75, 27.75, 976.5, 64.5);
 }
 
+QFont RecordingToolbarView::modeLabelFont(bool isSelected)
+{
+    // The largest whole pixel size at which the longest label, set bold as when selected, leaves room between
+    // neighbouring buttons 60 points apart.
+    static const double pixels = [] {
+        double size = 10;
+        for (; size > 7; size -= 1) {
+            const QFontMetricsF metrics(ChromeStyle::font(size, QFont::Bold));
+            double widest = 0;
+            for (const ToolbarModel::Mode mode : ToolbarModel::allModes()) {
+                widest = std::max(widest, metrics.horizontalAdvance(toolbarModeLabel(mode)));
+            }
+            if (widest <= 54) {
+                break;
+            }
+        }
+        return size;
+    }();
+    return ChromeStyle::font(pixels, isSelected ? QFont::Bold : QFont::DemiBold);
+}
+
 double RecordingToolbarView::meterFill(double level, double width)
 {
     if (!(level > 0.005)) {
@@ -204,6 +227,9 @@ void RecordingToolbarView::setNote(const QString& note)
     note_ = note;
     setToolTip(note);
     setAccessibleDescription(note);
+    const QRectF shown = noteRect();
+    // A one-line note fits the usual 120; each further line adds its height.
+    setFixedSize(1032, std::max(120, shown.isEmpty() ? 0 : int(std::ceil(shown.bottom())) + 3));
     update();
 }
 
@@ -212,9 +238,13 @@ QRectF RecordingToolbarView::noteRect() const
     if (note_.isEmpty()) {
         return {};
     }
+    // A note wider than the bar wraps under it; the view grows to hold it (setNote()).
     const QFont font = ChromeStyle::font(11, QFont::Medium);
-    const double width = std::min(barRect().width(), QFontMetricsF(font).horizontalAdvance(note_) + 20);
-    return QRectF(barRect().center().x() - width / 2, barRect().bottom() + 4, width, 20);
+    const QRectF text = QFontMetricsF(font).boundingRect(QRectF(0, 0, barRect().width() - 16, 1000),
+                                                         Qt::AlignCenter | Qt::TextWordWrap, note_);
+    const double width = std::min(barRect().width(), std::ceil(text.width()) + 20);
+    const double height = std::max(20.0, std::ceil(text.height()) + 4);
+    return QRectF(barRect().center().x() - width / 2, barRect().bottom() + 4, width, height);
 }
 
 QPainterPath RecordingToolbarView::opaqueShape() const
@@ -263,14 +293,7 @@ void RecordingToolbarView::paintEvent(QPaintEvent*)
     }
     for (const auto& [mode, button] : modes_) {
         const bool isSelected = model_.mode() == mode;
-        QFont font = ChromeStyle::font(mode == ToolbarModel::Mode::device ? 9.2 : 9.85,
-                                       isSelected ? QFont::Bold : QFont::DemiBold);
-        // The system face here sets wider than the labels were drawn for: narrowed to the button, never cut.
-        const double width = QFontMetricsF(font).horizontalAdvance(toolbarModeLabel(mode));
-        if (width > 58) {
-            font.setStretch(std::max(70, int(100 * 58 / width)));
-        }
-        painter.setFont(font);
+        painter.setFont(modeLabelFont(isSelected));
         painter.setPen(isSelected ? QColor(Qt::white) : ChromeStyle::label());
         const QPointF centre = QPointF(button->geometry().topLeft()) + QPointF(30, 46.7);
         painter.drawText(QRectF(centre.x() - 40, centre.y() - 8, 80, 16), Qt::AlignCenter, toolbarModeLabel(mode));
@@ -286,8 +309,7 @@ void RecordingToolbarView::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(note, 10, 10);
         painter.setFont(ChromeStyle::font(11, QFont::Medium));
         painter.setPen(ChromeStyle::label());
-        painter.drawText(note, Qt::AlignCenter,
-                         QFontMetricsF(painter.font()).elidedText(note_, Qt::ElideRight, note.width() - 16));
+        painter.drawText(note.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap, note_);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Services/Recorder/ToolbarModel.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <map>
@@ -13,7 +14,8 @@ class ChromeButton;
 // The recording toolbar's bar, 1032 x 120 with the 976.5 x 64.5 bar centred on its shadow: close, the five
 // capture modes, camera, system audio and microphone with their live levels, projects, text capture and settings.
 // Every button calls one of the model's callbacks; the view redraws on every change of the model. Below the bar a
-// note says what this desktop records that the person may not expect (empty: none).
+// note says what this desktop records that the person may not expect (empty: none); a note wider than the bar
+// wraps, and the view grows taller to hold it.
 // Thread: main thread only. The model outlives the view.
 class RecordingToolbarView final : public QWidget {
     Q_OBJECT
@@ -23,6 +25,10 @@ public:
 
     // The bar in the view's coordinates.
     static QRectF barRect();
+    // The font of the mode buttons' labels: one size, at which the longest label fits its button.
+    static QFont modeLabelFont(bool isSelected);
+    // The note's capsule under the bar; empty without a note.
+    QRectF noteRect() const;
     // The rounded bar, and the note's capsule when a note shows: what must show without a compositor.
     QPainterPath opaqueShape() const;
 
@@ -46,7 +52,6 @@ protected:
 
 private:
     void modelChanged();
-    QRectF noteRect() const;
 
     ToolbarModel& model_;
     ChromeButton* close_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Recorder/ScreenPickers.h"
 
+#include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/ChromeStyle.h"
 #include "Recorder/PickerOverlay.h"
@@ -87,10 +88,22 @@ void DisplayPicker::start()
             return false;
         };
         overlays_.push_back(std::make_unique<PickerOverlay>(display, std::move(hooks)));
+        const auto noFace = [](QPainter&, const QRectF&, const ChromeButton::Face&) {};
+        auto* start = new ChromeButton(startTitle(purpose_), noFace, overlays_.back().get());
+        start->setObjectName(QStringLiteral("start"));
+        // The pointer keeps reaching the overlay (a press anywhere on the display picks it); these answer a
+        // screen reader's press.
+        start->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(start, &QAbstractButton::clicked, this, [this, display] { pick(display); });
+        auto* cancelButton = new ChromeButton(QStringLiteral("Cancel"), noFace, overlays_.back().get());
+        cancelButton->setObjectName(QStringLiteral("cancel"));
+        cancelButton->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(cancelButton, &QAbstractButton::clicked, this, [this] { cancel(); });
     }
     for (const auto& overlay : overlays_) {
         overlay->showPanel();
     }
+    placeButtons();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { followPointer(); });
     timer_->start(50);
@@ -109,6 +122,7 @@ void DisplayPicker::followPointer()
     }
     if (active != activeID_) {
         activeID_ = active;
+        placeButtons();
         for (const auto& overlay : overlays_) {
             overlay->update();
         }
@@ -147,6 +161,61 @@ void DisplayPicker::finish()
     pickerRetire(overlays_);
 }
 
+namespace {
+
+const QString kDisplayPickerHint = QStringLiteral("Return to start \u00B7 Esc to cancel");
+
+QFont displayNameFont()
+{
+    return ChromeStyle::font(18, QFont::DemiBold);
+}
+QFont displayButtonFont()
+{
+    return ChromeStyle::font(15, QFont::DemiBold);
+}
+QFont displayHintFont()
+{
+    return ChromeStyle::font(11, QFont::Medium);
+}
+
+// The card of the display under the pointer, and its start button and hint line, in overlay coordinates.
+struct DisplayCard {
+    QRectF card;
+    QRectF button;
+    QRectF hint;
+};
+
+DisplayCard displayCard(const QRectF& bounds, const DisplayInfo& display, PickPurpose purpose)
+{
+    const double buttonWidth =
+        QFontMetricsF(displayButtonFont()).horizontalAdvance(DisplayPicker::startTitle(purpose)) + 44 + 24;
+    const double contentWidth = std::max({QFontMetricsF(displayNameFont()).horizontalAdvance(display.name), buttonWidth,
+                                          QFontMetricsF(displayHintFont()).horizontalAdvance(kDisplayPickerHint)});
+    const double contentHeight = 42 + 10 + 22 + 10 + 16 + 10 + 6 + 40 + 10 + 14;
+    const QRectF card(bounds.center().x() - contentWidth / 2 - 34, bounds.center().y() - contentHeight / 2 - 26,
+                      contentWidth + 68, contentHeight + 52);
+    const double buttonTop = card.top() + 26 + 42 + 10 + 22 + 10 + 16 + 10 + 6;
+    const QRectF button(card.center().x() - buttonWidth / 2, buttonTop, buttonWidth, 40);
+    return {card, button, QRectF(card.left(), buttonTop + 40 + 10, card.width(), 14)};
+}
+
+} // namespace
+
+void DisplayPicker::placeButtons()
+{
+    // The card's button and the hint's cancel are drawn by the overlay; these real buttons over them are what a
+    // screen reader finds and presses.
+    for (const auto& overlay : overlays_) {
+        const bool isActive = activeID_ == overlay->display().id;
+        const DisplayCard card = displayCard(QRectF(overlay->rect()), overlay->display(), purpose_);
+        for (auto* button : overlay->findChildren<ChromeButton*>(Qt::FindDirectChildrenOnly)) {
+            const bool isStart = button->objectName() == QLatin1String("start");
+            button->setGeometry((isStart ? card.button : card.hint).toAlignedRect());
+            button->setVisible(isActive);
+        }
+    }
+}
+
 void DisplayPicker::paint(QPainter& painter, PickerOverlay& overlay)
 {
     const QRectF bounds(overlay.rect());
@@ -166,18 +235,15 @@ void DisplayPicker::paint(QPainter& painter, PickerOverlay& overlay)
     const QString size = QStringLiteral("%1 \u00D7 %2")
                              .arg(std::lround(display.frame.width() * display.scale))
                              .arg(std::lround(display.frame.height() * display.scale));
-    const QString hint = QStringLiteral("Return to start \u00B7 Esc to cancel");
+    const QString hint = kDisplayPickerHint;
     const QString title = startTitle(purpose_);
-    const QFont nameFont = ChromeStyle::font(18, QFont::DemiBold);
+    const QFont nameFont = displayNameFont();
     const QFont sizeFont = ChromeStyle::font(12, QFont::Medium, true);
-    const QFont buttonFont = ChromeStyle::font(15, QFont::DemiBold);
-    const QFont hintFont = ChromeStyle::font(11, QFont::Medium);
-    const double buttonWidth = QFontMetricsF(buttonFont).horizontalAdvance(title) + 44 + 24;
-    const double contentWidth = std::max({QFontMetricsF(nameFont).horizontalAdvance(name), buttonWidth,
-                                          QFontMetricsF(hintFont).horizontalAdvance(hint)});
-    const double contentHeight = 42 + 10 + 22 + 10 + 16 + 10 + 6 + 40 + 10 + 14;
-    const QRectF card(bounds.center().x() - contentWidth / 2 - 34, bounds.center().y() - contentHeight / 2 - 26,
-                      contentWidth + 68, contentHeight + 52);
+    const QFont buttonFont = displayButtonFont();
+    const QFont hintFont = displayHintFont();
+    const DisplayCard layout = displayCard(bounds, display, purpose_);
+    const QRectF card = layout.card;
+    const double buttonWidth = layout.button.width();
     ChromeStyle::drawCard(painter, card, 22, false, ChromeStyle::surface());
     double y = card.top() + 26;
     ChromeStyle::drawSymbol(painter, QStringLiteral("display"), QRectF(card.center().x() - 21, y, 42, 42), 42,

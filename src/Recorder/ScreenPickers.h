@@ -38,6 +38,8 @@ private:
     void finish();
     void paint(QPainter& painter, PickerOverlay& overlay);
     void followPointer();
+    // Puts the start and cancel buttons over the card of the display under the pointer; hidden on the others.
+    void placeButtons();
 
     const PickPurpose purpose_;
     PickerCallbacks callbacks_;

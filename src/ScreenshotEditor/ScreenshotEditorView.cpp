@@ -234,6 +234,15 @@ QWidget* ScreenshotEditorView::buildBackgroundSection()
                                   {int(BackgroundKind::none), QStringLiteral("square.dashed")}},
                                  int(style_.background.kind));
     kindPicker_->setAccessibleName(QStringLiteral("Background kind"));
+    // The buttons show only symbols: their names are what a screen reader says and what the tooltip shows.
+    const QStringList kindNames{QStringLiteral("Wallpaper"), QStringLiteral("Gradient"), QStringLiteral("Color"),
+                                QStringLiteral("None")};
+    for (qsizetype index = 0; index < kindNames.size(); ++index) {
+        if (DesignButton* button = kindPicker_->optionButton(index)) {
+            button->setAccessibleName(kindNames[index]);
+            button->setToolTip(kindNames[index]);
+        }
+    }
     connect(kindPicker_, &OptionRow::selectionEdited, this, [this](const QVariant& value) {
         editStyle([&value](Style& style) { style.background.kind = BackgroundKind(value.toInt()); });
     });

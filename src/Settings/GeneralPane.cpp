@@ -31,8 +31,7 @@ GeneralPane::GeneralPane(SettingsContext& context, QWidget* parent) : VForm(19.5
     auto* tray = new VSection(QStringLiteral("System tray & taskbar"),
                               QStringLiteral("The tray icon needs a desktop that shows tray icons; without one, Vorlen "
                                              "keeps a window open instead."));
-    tray->addRow(platformNote(QStringLiteral("Linux desktops have no Dock: Vorlen's windows always show in the "
-                                             "taskbar.")));
+    tray->addRow(platformNote(QStringLiteral("Vorlen's windows always show in the taskbar.")));
     if (context.isSystemTrayAvailable()) {
         tray->addRow(boundToggle(QStringLiteral("Show in system tray"), Prefs::showInMenuBar));
     } else {

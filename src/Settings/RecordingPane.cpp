@@ -123,6 +123,11 @@ RecordingPane::RecordingPane(SettingsContext& context, QWidget* parent) : VForm(
     capture->addRow(boundToggle(QStringLiteral("Hide Vorlen from recording"), Prefs::hideAppFromRecording));
     capture->addRow(
         boundToggle(QStringLiteral("Hide recording controls while recording"), Prefs::hideControlsWhileRecording));
+    if (!context.canStopWithoutControls()) {
+        capture->addRow(platformNote(QStringLiteral(
+            "The recording controls stay shown: this desktop shows no tray icons and Stop Recording has no hot "
+            "key, so nothing else could stop a recording. Set one under Keyboard to hide them.")));
+    }
     capture->addRow(boundToggle(QStringLiteral("Include Top Panel"), Prefs::includeMenuBar));
     capture->addRow(boundToggle(QStringLiteral("Hide System Icons"), Prefs::hideSystemIcons));
     capture->addRow(boundToggle(QStringLiteral("Hide Desktop Files"), Prefs::hideDesktopFiles));

@@ -9,4 +9,9 @@ bool SettingsContext::isSystemTrayAvailable() const
     return hooks_.isSystemTrayAvailable ? hooks_.isSystemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool SettingsContext::canStopWithoutControls() const
+{
+    return isSystemTrayAvailable() || (hooks_.hasStopHotKey && hooks_.hasStopHotKey());
+}
+
 } // namespace vorlen

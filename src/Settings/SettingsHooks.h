@@ -67,6 +67,8 @@ struct SettingsHooks {
     std::function<std::optional<std::vector<OpenWindow>>(QString* why)> listWindows;
     // Whether the desktop shows tray icons; Qt's answer when empty.
     std::function<bool()> isSystemTrayAvailable;
+    // Whether the Stop Recording hot key is registered; none when empty.
+    std::function<bool()> hasStopHotKey;
     // Where the template renderer's tool checks look; this process's PATH and the system folders when empty.
     std::optional<HFEnvironment> templateTools;
     // Makes the Account pane over the application's account; a note that accounts are off when empty.
@@ -85,6 +87,9 @@ public:
     const SettingsHooks& hooks() const { return hooks_; }
     // Whether the desktop shows tray icons now.
     bool isSystemTrayAvailable() const;
+    // Whether a take can be stopped without its pill (a tray or the Stop Recording hot key): the recording
+    // controls are hidden only then.
+    bool canStopWithoutControls() const;
 
 Q_SIGNALS:
     // The registered global hot keys or their problems changed.

@@ -22,6 +22,8 @@
 #include "Settings/SettingsWidgets.h"
 #include "Settings/ShortcutRecorderField.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -48,11 +50,25 @@ QWidget* laterPane(const QString& text)
     return form;
 }
 
+// A plain top-level widget reads as a filler to a screen reader; the settings window is a window like any other.
+QAccessibleInterface* settingsWindowAccessible(const QString&, QObject* object)
+{
+    if (auto* window = qobject_cast<SettingsWindow*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 SettingsWindow::SettingsWindow(SettingsNavigation& navigation, SettingsContext& context, QWidget* parent)
     : QWidget(parent), navigation_(navigation), context_(context)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(settingsWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setWindowTitle(QStringLiteral("Settings"));
     setObjectName(QStringLiteral("SettingsWindow"));
     setMinimumSize(760, 560);

@@ -31,6 +31,7 @@ SettingsHooks shellSettingsHooks(std::shared_ptr<GlobalHotKeys> hotKeys, std::sh
     hooks.hotKeyProblems = [hotKeys] { return hotKeyProblems(*hotKeys); };
     hooks.hotKeysUnavailable = [hotKeys] { return hotKeys->unavailableReason(); };
     hooks.suspendHotKeys = [hotKeys](bool isSuspended) { hotKeys->setSuspended(isSuspended); };
+    hooks.hasStopHotKey = [hotKeys] { return hotKeys->hasCommand(GlobalCommand::stopRecording); };
     hooks.checkForUpdates = std::move(checkForUpdates);
     hooks.privacyURL = links->settings().privacyURL;
     hooks.updateFeedURL = links->settings().updateFeedURL;

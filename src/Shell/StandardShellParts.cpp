@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,20 @@
 namespace vorlen {
 
 namespace {
+
+// A picker chosen in a menu opens once the menu has left the screen and the windows under it have drawn again:
+// opened at once, its picture of the display would hold the closing menu.
+constexpr int kAfterMenuMilliseconds = 250;
+
+void afterMenuCloses(const std::shared_ptr<DesktopRecorder>& recorder, std::function<void(DesktopRecorder&)> work)
+{
+    QTimer::singleShot(kAfterMenuMilliseconds, recorder.get(),
+                       [weak = std::weak_ptr<DesktopRecorder>(recorder), work = std::move(work)] {
+                           if (const std::shared_ptr<DesktopRecorder> alive = weak.lock()) {
+                               work(*alive);
+                           }
+                       });
+}
 
 MenuLinks menuLinks(const AppLinks& links)
 {
@@ -82,6 +97,10 @@ AppShellParts standardShellParts(AppRouter& router)
         if (const std::shared_ptr<GlobalHotKeys> hotKeys = hotKeySlot->lock()) {
             hotKeys->reload();
         }
+    };
+    recorderHooks.hasStopHotKey = [hotKeySlot] {
+        const std::shared_ptr<GlobalHotKeys> hotKeys = hotKeySlot->lock();
+        return hotKeys != nullptr && hotKeys->hasCommand(GlobalCommand::stopRecording);
     };
     recorderHooks.recordUsage = [](const QString& kind, const JSONValue& properties) {
         if (const JSONValue::Object* values = properties.objectValue()) {
@@ -166,22 +185,19 @@ AppShellParts standardShellParts(AppRouter& router)
     AppCommandTargets targets;
     targets.showRecorder = [recorder] { recorder->controller().showToolbar(); };
     targets.selectRecordMode = [recorder](RecordMode mode) {
-        switch (mode) {
-        case RecordMode::display:
-            recorder->controller().selectMode(ToolbarModel::Mode::display);
-            break;
-        case RecordMode::window:
-            recorder->controller().selectMode(ToolbarModel::Mode::window);
-            break;
-        case RecordMode::area:
-            recorder->controller().selectMode(ToolbarModel::Mode::area);
-            break;
-        }
+        const ToolbarModel::Mode toolbarMode = mode == RecordMode::display  ? ToolbarModel::Mode::display
+                                               : mode == RecordMode::window ? ToolbarModel::Mode::window
+                                                                            : ToolbarModel::Mode::area;
+        afterMenuCloses(recorder,
+                        [toolbarMode](DesktopRecorder& alive) { alive.controller().selectMode(toolbarMode); });
     };
     // The pill's stop is the only one that may ask first.
     targets.stopRecording = [recorder] { recorder->controller().stopRecording(false); };
     targets.pauseResumeRecording = [recorder] { recorder->controller().togglePause(); };
-    targets.takeScreenshot = [recorder] { recorder->controller().captureScreenshot(ScreenshotMode::area); };
+    targets.takeScreenshot = [recorder] {
+        afterMenuCloses(recorder,
+                        [](DesktopRecorder& alive) { alive.controller().captureScreenshot(ScreenshotMode::area); });
+    };
     targets.showTeleprompter = [recorder] { recorder->showTeleprompter(); };
     targets.editLastScreenshot = [recorder] { recorder->editLastScreenshot(); };
     targets.hasLastScreenshot = [recorder] { return recorder->hasLastScreenshot(); };

@@ -6,6 +6,8 @@
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/PickerOverlay.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -14,6 +16,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace vorlen {
 namespace {
@@ -132,6 +136,32 @@ TEST_F(AreaPickerDragTest, DragShowsTheBarAndRecordReportsTheAreaOnce)
     ASSERT_TRUE(next->rect());
     EXPECT_EQ(*next->rect(), picked_.front());
     EXPECT_TRUE(next->controlBar() != nullptr && next->controlBar()->isVisible());
+}
+
+// A screen reader finds the control bar's controls as named buttons and presses them as a click would.
+TEST_F(AreaPickerDragTest, TheBarsControlsAreButtonsAScreenReaderCanPress)
+{
+    const auto picker = start(true);
+    dragOn(picker->overlays().front().get(), QPoint(100, 50), QPoint(300, 200));
+    ASSERT_NE(picker->controlBar(), nullptr);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(picker->controlBar());
+    ASSERT_NE(bar, nullptr);
+    std::map<QString, QAccessibleInterface*> buttons;
+    for (int index = 0; index < bar->childCount(); ++index) {
+        QAccessibleInterface* child = bar->child(index);
+        if (child != nullptr && child->role() == QAccessible::Button) {
+            buttons[child->text(QAccessible::Name)] = child;
+        }
+    }
+    for (const char* name : {"Free", "16:9", "4:3", "1:1", "Record", "Cancel", "Arrange Windows (A)"}) {
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(name))) << name;
+    }
+    ASSERT_TRUE(buttons.contains(QStringLiteral("1:1")) && buttons.contains(QStringLiteral("Record")));
+    // A button pressed this way shows itself pressed for a moment before it acts.
+    buttons[QStringLiteral("1:1")]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->aspect() == QStringLiteral("1:1"); }, 3000));
+    buttons[QStringLiteral("Record")]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picked_.size() == 1u; }, 3000));
 }
 
 TEST_F(AreaPickerDragTest, TinyDragsClicksAspectsAndEscape)

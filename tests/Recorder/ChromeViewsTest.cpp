@@ -6,6 +6,7 @@
 #include "Services/Recorder/CountdownController.h"
 #include "Services/Recorder/PillModel.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 
@@ -184,6 +185,37 @@ TEST(RecordingToolbarViewTest, EveryButtonCallsItsCallbackAndLevelsFollowTheDevi
     model.setMode(ToolbarModel::Mode::area);
     EXPECT_EQ(view.modeButton(ToolbarModel::Mode::area)->accessibleDescription(), QStringLiteral("selected"));
     EXPECT_TRUE(view.modeButton(ToolbarModel::Mode::display)->accessibleDescription().isEmpty());
+}
+
+// The mode labels stand 60 points apart: each, bold as when selected, keeps clear of its neighbours. A note
+// longer than the bar wraps under it, whole, and the toolbar grows to hold it.
+TEST(RecordingToolbarViewTest, LabelsAndTheNoteAreLaidOutForTheLongestText)
+{
+    ToolbarModel model;
+    RecordingToolbarView view(model);
+    const QFontMetricsF bold(RecordingToolbarView::modeLabelFont(true));
+    for (const ToolbarModel::Mode mode : ToolbarModel::allModes()) {
+        const QString label = view.modeButton(mode)->accessibleName();
+        EXPECT_LE(bold.horizontalAdvance(label), 56) << label.toStdString();
+    }
+    EXPECT_EQ(view.modeButton(ToolbarModel::Mode::device)->accessibleName(), QStringLiteral("Device"));
+
+    view.setNote(QStringLiteral("One line."));
+    EXPECT_EQ(view.size(), QSize(1032, 120));
+    const double oneLine = view.noteRect().height();
+
+    const QString longNote = QStringLiteral(
+        "Display and window recordings show the recording pill here; area recordings keep it outside the area. The "
+        "teleprompter and the magnifier show in display and area recordings: X11 cannot leave them out.");
+    view.setNote(longNote);
+    const QRectF note = view.noteRect();
+    EXPECT_GE(note.height(), oneLine + 8) << "the note is not wrapped";
+    EXPECT_LE(note.width(), RecordingToolbarView::barRect().width());
+    EXPECT_TRUE(QRectF(view.rect()).contains(note)) << "the note is cut off";
+    EXPECT_EQ(view.width(), 1032);
+
+    view.setNote(QString());
+    EXPECT_EQ(view.size(), QSize(1032, 120));
 }
 
 // A clock whose timers tick when the test says.

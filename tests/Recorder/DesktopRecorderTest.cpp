@@ -102,7 +102,7 @@ TEST(DesktopRecorderTest, ThePillKeepsClearOfTheAreaOnlyWhenTheSettingSaysSo)
 }
 
 // The toolbar's device mode opens the device menu, and a device chosen there is what the recorder is handed to
-// record (this desktop offers only Simulator windows, so one stands in).
+// record (this desktop offers phone mirror windows, so one stands in).
 TEST(DesktopRecorderTest, TheDeviceModesPickReachesTheRecorder)
 {
     QTemporaryDir folder;
@@ -119,7 +119,7 @@ TEST(DesktopRecorderTest, TheDeviceModesPickReachesTheRecorder)
     WindowInfo simulator;
     simulator.id = 4242;
     simulator.frame = QRectF(100, 100, 400, 800);
-    simulator.ownerName = QStringLiteral("Simulator");
+    simulator.ownerName = QStringLiteral("scrcpy");
     simulator.title = QStringLiteral("Pocket 15");
     DisplayInfo screen;
     screen.id = 7;

@@ -4,12 +4,17 @@
 #include "Recorder/PickerOverlay.h"
 #include "Services/Recording/CapturePlatform.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace vorlen {
 namespace {
@@ -89,6 +94,46 @@ TEST_F(WindowPickerNoticeTest, ADialogPickReportsAWindowWithoutANumberOnTheNextT
     QTest::qWait(20);
     EXPECT_EQ(picked_.size(), 1u);
     EXPECT_EQ(cancels_, 1);
+}
+
+// A screen reader finds the display picker's Start Recording and Cancel as buttons of the overlay under the
+// pointer, and pressing them picks or cancels as the drawn card and Escape do.
+TEST(DisplayPickerAccessibilityTest, StartAndCancelAreButtonsAScreenReaderCanPress)
+{
+    DisplayInfo display;
+    display.id = 5;
+    display.name = QStringLiteral("Test");
+    display.frame = ChromeGeometry::fromScreen(QRectF(QGuiApplication::primaryScreen()->geometry()));
+    display.visibleFrame = display.frame;
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+    for (const bool starts : {true, false}) {
+        std::vector<std::uint32_t> picked;
+        int cancels = 0;
+        PickerCallbacks callbacks;
+        callbacks.onDisplay = [&](const DisplayInfo& chosen) { picked.push_back(chosen.id); };
+        callbacks.onCancel = [&] { ++cancels; };
+        DisplayPicker picker(PickPurpose::record, std::move(callbacks), {display});
+        picker.start();
+        ASSERT_EQ(picker.overlays().size(), 1u);
+        QAccessibleInterface* overlay = QAccessible::queryAccessibleInterface(picker.overlays().front().get());
+        ASSERT_NE(overlay, nullptr);
+        std::map<QString, QAccessibleInterface*> buttons;
+        for (int index = 0; index < overlay->childCount(); ++index) {
+            QAccessibleInterface* child = overlay->child(index);
+            if (child != nullptr && child->role() == QAccessible::Button && !child->state().invisible) {
+                buttons[child->text(QAccessible::Name)] = child;
+            }
+        }
+        ASSERT_TRUE(buttons.contains(QStringLiteral("Start Recording")) && buttons.contains(QStringLiteral("Cancel")))
+            << "the overlay offers " << buttons.size() << " buttons";
+        QAccessibleInterface* pressed = buttons[starts ? QStringLiteral("Start Recording") : QStringLiteral("Cancel")];
+        EXPECT_FALSE(pressed->rect().isEmpty());
+        pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // A button pressed this way shows itself pressed for a moment before it acts.
+        QTest::qWaitFor([&] { return !picked.empty() || cancels > 0; }, 3000);
+        EXPECT_EQ(picked, starts ? std::vector<std::uint32_t>{5} : std::vector<std::uint32_t>{});
+        EXPECT_EQ(cancels, starts ? 0 : 1);
+    }
 }
 
 } // namespace

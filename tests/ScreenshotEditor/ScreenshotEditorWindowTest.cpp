@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -164,6 +165,14 @@ TEST_F(ScreenshotEditorWindowTest, ArrowCropStyleAndSaveAsAPersonDoes)
 
     // A colour background with no padding change: the styled image is the crop grown by 8 % a side.
     auto* kinds = view->findChildren<IconPicker*>().front();
+    // The symbol-only buttons are named for a screen reader, not by their symbols.
+    QStringList kindNames;
+    for (qsizetype index = 0; index < kinds->options().size(); ++index) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(kinds->optionButton(index));
+        ASSERT_NE(button, nullptr);
+        kindNames << button->text(QAccessible::Name);
+    }
+    EXPECT_EQ(kindNames, (QStringList{"Wallpaper", "Gradient", "Color", "None"}));
     QTest::mouseClick(kinds->optionButton(2), Qt::LeftButton);
     EXPECT_EQ(view->style().background.kind, BackgroundKind::color);
     QTest::mouseClick(tools->optionButton(0), Qt::LeftButton);

@@ -190,11 +190,38 @@ INSTANTIATE_TEST_SUITE_P(
                                  "This desktop shows no tray icons, so Vorlen has no tray icon to show or hide here."}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Every pane, drawn with every group open, in words of this desktop: no menu bar, Dock switch, Finder or Mac.
+// Hidden recording controls need a tray or a Stop Recording hot key; without either the pane says why they stay.
+TEST_F(PanesTest, HidingTheControlsSaysWhyTheyStayWhenNothingElseStopsATake)
+{
+    const QString note = QStringLiteral(
+        "The recording controls stay shown: this desktop shows no tray icons and Stop Recording has no hot key, so "
+        "nothing else could stop a recording. Set one under Keyboard to hide them.");
+    struct Case {
+        bool hasTray;
+        bool hasStopHotKey;
+        bool showsNote;
+    };
+    for (const Case& item : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "tray " << item.hasTray << ", hot key " << item.hasStopHotKey);
+        controller_.reset();
+        SettingsHooks hooks;
+        hooks.isSystemTrayAvailable = [item] { return item.hasTray; };
+        hooks.hasStopHotKey = [item] { return item.hasStopHotKey; };
+        QWidget& shown = pane(QStringLiteral("recording"), hooks);
+        EXPECT_NE(row<VToggle>(QStringLiteral("Hide recording controls while recording")), nullptr);
+        bool hasNote = false;
+        for (QLabel* label : shown.findChildren<QLabel*>()) {
+            hasNote = hasNote || label->text() == note;
+        }
+        EXPECT_EQ(hasNote, item.showsNote);
+    }
+}
+
+// Every pane, drawn with every group open, in words of this desktop: no menu bar, Dock, Finder or Mac.
 TEST_F(PanesTest, NoPaneNamesTheOtherPlatform)
 {
     const QRegularExpression foreign(QStringLiteral(
-        R"(\b(Mac|macOS|Finder|Menu Bar|menu bar|Homebrew|brew|System Settings|System Preferences|Terminal|Low Power Mode|Applications folder)\b)"));
+        R"(\b(Mac|macOS|Dock|Finder|Menu Bar|menu bar|Homebrew|brew|System Settings|System Preferences|Terminal|Low Power Mode|Applications folder)\b)"));
     SettingsHooks hooks;
     hooks.isSystemTrayAvailable = [] { return true; };
     SettingsWindow& window = open(QString(), hooks);
@@ -212,10 +239,6 @@ TEST_F(PanesTest, NoPaneNamesTheOtherPlatform)
         for (const QString& text : texts) {
             EXPECT_FALSE(foreign.match(text).hasMatch())
                 << SettingsPanes::rawValue(pane).toStdString() << ": " << text.toStdString();
-            // The Dock is named only to say Linux has none.
-            if (text.contains(QStringLiteral("Dock"))) {
-                EXPECT_TRUE(text.startsWith(QStringLiteral("Linux desktops have no Dock"))) << text.toStdString();
-            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "Settings/SettingsFixture.h"
 #include "Settings/SettingsSidebar.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 
@@ -53,6 +54,11 @@ TEST_F(SettingsFixture, OneWindowRaisedAgainWithItsSizeLimits)
 {
     SettingsWindow& window = open(QString());
     EXPECT_EQ(window.minimumSize(), QSize(760, 560));
+    // A screen reader meets a window (a frame), not a filler.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Settings"));
     window.close();
     EXPECT_FALSE(window.isVisible());
     controller().show(QStringLiteral("recording"));

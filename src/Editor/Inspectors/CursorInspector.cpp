@@ -34,7 +34,7 @@ CursorInspector::CursorInspector(EditorModel& model, QWidget* parent)
         [](auto& p) -> auto& { return p.cursor.smoothing; });
     addEnumPicker<CursorKind>(
         shownColumn, QStringLiteral("Style"),
-        new ChipPicker({{int(CursorKind::macOS), QStringLiteral("macOS")},
+        new ChipPicker({{int(CursorKind::macOS), QStringLiteral("Arrow")},
                         {int(CursorKind::touch), QStringLiteral("Touch")},
                         {int(CursorKind::dot), QStringLiteral("Dot")}},
                        {}),

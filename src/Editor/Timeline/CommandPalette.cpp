@@ -12,9 +12,13 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace vorlen {
 
@@ -30,7 +34,8 @@ public:
     {
     }
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {560, kPaletteRowHeight}; }
+    // As wide as the list leaves room for: the row spans the viewport, so its key cap keeps clear of the scroll bar.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, kPaletteRowHeight}; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -100,6 +105,7 @@ CommandPalette::CommandPalette(EditorModel& model, QWidget* parent) : QWidget(pa
     list_->setItemDelegate(new PaletteRowDelegate(*this, list_));
     list_->setUniformItemSizes(true);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->viewport()->setAutoFillBackground(false);
     list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     column->addWidget(list_);
@@ -116,15 +122,38 @@ CommandPalette::CommandPalette(EditorModel& model, QWidget* parent) : QWidget(pa
 
 std::vector<EditorCommand> CommandPalette::results(const QString& query)
 {
-    std::vector<EditorCommand> found;
+    // Best first: the query as a whole word of the title, then as the start of one of its words, anywhere in the
+    // title, and last in the description only; within each, the command table's order.
+    const QString pattern = QRegularExpression::escape(query);
+    const QRegularExpression wholeWord(QStringLiteral("(^|\\W)") + pattern + QStringLiteral("($|\\W)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression wordStart(QStringLiteral("(^|\\W)") + pattern, QRegularExpression::CaseInsensitiveOption);
+    std::vector<std::pair<int, EditorCommand>> ranked;
     for (const EditorCommand& command : EditorCommand::allCases()) {
         if (command == EditorCommand::commandPalette) {
             continue;
         }
-        if (query.isEmpty() || command.title().contains(query, Qt::CaseInsensitive) ||
-            command.subtitle().contains(query, Qt::CaseInsensitive)) {
-            found.push_back(command);
+        const QString title = command.title();
+        int rank = -1;
+        if (query.isEmpty() || wholeWord.match(title).hasMatch()) {
+            rank = 0;
+        } else if (wordStart.match(title).hasMatch()) {
+            rank = 1;
+        } else if (title.contains(query, Qt::CaseInsensitive)) {
+            rank = 2;
+        } else if (command.subtitle().contains(query, Qt::CaseInsensitive)) {
+            rank = 3;
         }
+        if (rank >= 0) {
+            ranked.emplace_back(rank, command);
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<EditorCommand> found;
+    found.reserve(ranked.size());
+    for (const auto& [rank, command] : ranked) {
+        found.push_back(command);
     }
     return found;
 }

@@ -15,16 +15,17 @@ namespace vorlen {
 class EditorModel;
 
 // The floating search box over the editor that lists the editor's commands (every one but itself) with their
-// descriptions and shortcuts, keeps those whose title or description contains the typed text, and runs the
-// chosen one after closing. Up and Down move the highlight, Return runs it (the first result when none is
-// highlighted), Escape closes; a click runs the clicked row.
-// Thread: main thread only.
+// descriptions and shortcuts, keeps those whose title or description contains the typed text (best matches
+// first), and runs the chosen one after closing. Up and Down move the highlight, Return runs it (the first result when
+// none is highlighted), Escape closes; a click runs the clicked row. Thread: main thread only.
 class CommandPalette final : public QWidget {
     Q_OBJECT
 public:
     CommandPalette(EditorModel& model, QWidget* parent);
 
-    // The commands shown for `query`, in the command table's order.
+    // The commands shown for `query`: those whose title or description contains it, best first (the query as a
+    // whole word of the title, then as a word's start, then anywhere in the title, then in the description only),
+    // in the command table's order within each.
     static std::vector<EditorCommand> results(const QString& query);
     // The highlighted row; may lie outside the results (no row highlighted).
     int index() const { return index_; }

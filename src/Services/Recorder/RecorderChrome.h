@@ -52,6 +52,9 @@ public:
     // The status item follows its model's isShown; these attach and detach the view.
     virtual void showStatusItem(RecordingStatusItem& item) = 0;
     virtual void removeStatusItem(RecordingStatusItem& item) = 0;
+    // Whether a take can be stopped without its pill: the desktop shows the status item, or the Stop Recording hot
+    // key is registered. Without either, hiding the controls would leave a take nobody can stop.
+    virtual bool canStopWithoutControls() const = 0;
 
     // Registers the global hot keys again (the flag key only while a take records).
     virtual void reloadHotKeys() = 0;

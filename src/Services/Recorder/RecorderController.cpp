@@ -127,7 +127,21 @@ void RecorderController::showToolbar()
 {
     if (!session_ && !isStarting_) {
         services_.chrome.showToolbar();
+        return;
     }
+    if (session_ && !isHeadless_ && !session_->isStopping && !session_->isPillShown) {
+        // The controls were hidden; asking for the recorder brings them back rather than showing nothing.
+        const CaptureTarget& target = session_->engine->options().target;
+        const std::optional<QRectF> avoiding =
+            target.kind == CaptureTarget::Kind::area ? std::optional<QRectF>(target.rect) : std::nullopt;
+        services_.chrome.showPill(session_->pill, screenFor(target), avoiding);
+        session_->isPillShown = true;
+    }
+}
+
+bool RecorderController::hidesControls() const
+{
+    return Prefs::value(Prefs::hideControlsWhileRecording) && services_.chrome.canStopWithoutControls();
 }
 
 void RecorderController::hideToolbar()
@@ -563,7 +577,7 @@ void RecorderController::createTake(const RecordingOptions& options)
     take->pill.onDiscard = weakly([this] { discardRecording(true); });
     take->pill.onFlag = weakly([this] { flagMistake(); });
 
-    if (!isHeadless_ && !Prefs::value(Prefs::hideControlsWhileRecording)) {
+    if (!isHeadless_ && !hidesControls()) {
         const CaptureTarget& target = options.target;
         const std::optional<QRectF> avoiding =
             target.kind == CaptureTarget::Kind::area ? std::optional<QRectF>(target.rect) : std::nullopt;

@@ -98,8 +98,12 @@ public:
     RecordingStatusItem* statusItem();
     bool hasActivePicker() const { return picker_ != nullptr; }
 
-    // Shows the toolbar when there is no take and none is being prepared.
+    // Shows the toolbar when there is no take and none is being prepared; during a take whose controls are hidden,
+    // shows its pill instead, so a later launch or the tray menu always leads to Stop.
     void showToolbar();
+    // Whether the take about to start goes without a pill: "Hide recording controls" is on and something else can
+    // stop it.
+    bool hidesControls() const;
     // Cancels the active picker and puts the toolbar away.
     void hideToolbar();
     // Switches the toolbar mode, remembers it in "recording.toolbarMode" and starts the matching picker or menu.

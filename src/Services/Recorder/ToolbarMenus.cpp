@@ -95,32 +95,41 @@ std::vector<Entry> systemAudioMenu(const QString& source, const std::vector<Runn
     return entries;
 }
 
+bool isMirrorWindow(const WindowInfo& window)
+{
+    const QString owner = window.ownerName.toLower();
+    return owner == QStringLiteral("scrcpy") || owner == QStringLiteral("emulator") ||
+           owner.startsWith(QStringLiteral("qemu-system")) ||
+           window.title.startsWith(QStringLiteral("Android Emulator"));
+}
+
 std::vector<Entry> deviceMenu(const std::vector<Device>& devices, const std::vector<WindowInfo>& windows)
 {
-    std::vector<Entry> entries{menuHeader(QStringLiteral("iPhone & iPad"))};
-    for (const Device& device : devices) {
-        Entry entry = menuItem(device.name, false, device.uniqueID);
-        entry.symbol = QStringLiteral("iphone");
-        entries.push_back(entry);
+    std::vector<Entry> entries;
+    if (!devices.empty()) {
+        entries.push_back(menuHeader(QStringLiteral("Devices")));
+        for (const Device& device : devices) {
+            Entry entry = menuItem(device.name, false, device.uniqueID);
+            entry.symbol = QStringLiteral("iphone");
+            entries.push_back(entry);
+        }
+        entries.push_back(menuSeparator());
     }
-    if (devices.empty()) {
-        entries.push_back(menuNote(QStringLiteral("Connect an iPhone with a cable and unlock it")));
-    }
-    entries.push_back(menuSeparator());
-    entries.push_back(menuHeader(QStringLiteral("Simulator")));
-    bool anySimulator = false;
+    // A phone's screen reaches this desktop as a window: a mirror over USB or an emulator.
+    entries.push_back(menuHeader(QStringLiteral("Phone mirrors & emulators")));
+    bool anyMirror = false;
     for (const WindowInfo& window : windows) {
-        if (window.ownerName != QStringLiteral("Simulator")) {
+        if (!isMirrorWindow(window)) {
             continue;
         }
-        anySimulator = true;
-        Entry entry = menuItem(window.title.isEmpty() ? QStringLiteral("Simulator") : window.title, false,
+        anyMirror = true;
+        Entry entry = menuItem(window.title.isEmpty() ? QStringLiteral("Phone") : window.title, false,
                                QString::number(window.id));
         entry.symbol = QStringLiteral("iphone.gen3");
         entries.push_back(entry);
     }
-    if (!anySimulator) {
-        entries.push_back(menuNote(QStringLiteral("No Simulator windows open")));
+    if (!anyMirror) {
+        entries.push_back(menuNote(QStringLiteral("Mirror a phone with scrcpy or start an Android emulator")));
     }
     return entries;
 }
@@ -141,7 +150,7 @@ CaptureTarget simulatorTarget(const WindowInfo& window, const std::vector<Displa
                               std::uint32_t mainDisplayID)
 {
     CaptureTarget target = CaptureTarget::window(window, displays, mainDisplayID);
-    target.name = window.title.isEmpty() ? QStringLiteral("Simulator") : window.title;
+    target.name = window.title.isEmpty() ? QStringLiteral("Phone") : window.title;
     return target;
 }
 

@@ -57,13 +57,16 @@ std::vector<RunningApplication> systemAudioCandidates(const std::vector<RunningA
 // and one item per candidate titled with its name (its identifier when it has none).
 std::vector<Entry> systemAudioMenu(const QString& source, const std::vector<RunningApplication>& candidates);
 
-// The header "iPhone & iPad", one item per connected device (value its unique ID) or a note, a separator, the
-// header "Simulator" and one item per Simulator window among `windows` (value its window ID) or a note.
+// With devices, the header "Devices", one item per device (value its unique ID) and a separator; then the header
+// "Phone mirrors & emulators" and one item per such window among `windows` (value its window ID), or a note on
+// how to get one.
 std::vector<Entry> deviceMenu(const std::vector<Device>& devices, const std::vector<WindowInfo>& windows);
+// A window that shows a phone's screen: a scrcpy mirror or an Android emulator.
+bool isMirrorWindow(const WindowInfo& window);
 
 // The capture target of a device the device menu offers.
 CaptureTarget deviceTarget(const Device& device, std::uint32_t mainDisplayID);
-// The capture target of a Simulator window: the window's target renamed after its title, or "Simulator".
+// The capture target of a mirror window: the window's target renamed after its title, or "Phone".
 CaptureTarget simulatorTarget(const WindowInfo& window, const std::vector<DisplayInfo>& displays,
                               std::uint32_t mainDisplayID);
 

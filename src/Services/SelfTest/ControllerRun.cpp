@@ -91,6 +91,7 @@ public:
     void closePill(PillModel&) override {}
     void showStatusItem(RecordingStatusItem&) override {}
     void removeStatusItem(RecordingStatusItem&) override {}
+    bool canStopWithoutControls() const override { return true; }
     void reloadHotKeys() override {}
     void openEditor(const QString&) override {}
     void showPostRecordingPanel(const QString&) override {}

@@ -108,6 +108,8 @@ public:
     std::optional<QString> unavailableReason() const;
     // id -> command of every registered hot key.
     const std::map<std::uint32_t, GlobalCommand>& commands() const { return commands_; }
+    // Whether `command` has a registered hot key.
+    bool hasCommand(GlobalCommand command) const { return commands_.count(hotKeyID(command)) > 0; }
     // The commands with a combination but no hot key, in command order.
     const std::vector<GlobalHotKeyFailure>& failures() const { return failures_; }
 

@@ -233,6 +233,17 @@ void LibraryModel::applyScan(std::uint64_t generation, std::vector<LibraryItem> 
     }
     scanning_ = false;
     if (items != items_) {
+        // A bundle that changed since the last scan (restyled, re-covered) gets its picture made again; the old one
+        // shows until the new one arrives.
+        QHash<QString, const LibraryItem*> before;
+        for (const LibraryItem& item : items_) {
+            before.insert(item.url, &item);
+        }
+        for (const LibraryItem& item : items) {
+            if (const auto old = before.constFind(item.url); old != before.constEnd() && **old != item) {
+                thumbsStale_.insert(item.url);
+            }
+        }
         items_ = std::move(items);
         updateVisible();
     }
@@ -245,9 +256,10 @@ void LibraryModel::startThumbnailLoads()
     QPointer<LibraryModel> self(this);
     const QSize size = thumbnailPixelSize_;
     for (const LibraryItem& item : items_) {
-        if (thumbs_.contains(item.url) || thumbsLoading_.contains(item.url)) {
+        if ((thumbs_.contains(item.url) && !thumbsStale_.contains(item.url)) || thumbsLoading_.contains(item.url)) {
             continue;
         }
+        thumbsStale_.remove(item.url);
         thumbsLoading_.insert(item.url, true);
         thumbnailPool_.start([self, url = item.url, size] {
             QImage image = loadThumbnail(url, size);
@@ -259,6 +271,14 @@ void LibraryModel::startThumbnailLoads()
                     }
                     self->thumbsLoading_.remove(url);
                     if (image.isNull()) {
+                        // The bundle has no picture any more: its card shows the placeholder.
+                        if (self->thumbs_.remove(url) > 0) {
+                            if (const auto row = self->visibleRows_.constFind(url);
+                                row != self->visibleRows_.constEnd()) {
+                                const QModelIndex index = self->index(*row);
+                                emit self->dataChanged(index, index, {Qt::DecorationRole});
+                            }
+                        }
                         return;
                     }
                     self->thumbs_.insert(url, image);

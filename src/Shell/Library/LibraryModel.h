@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QThreadPool>
 #include <QTimer>
@@ -135,6 +136,8 @@ private:
     std::uint64_t scanGeneration_ = 0;
     QHash<QString, QImage> thumbs_;
     QHash<QString, bool> thumbsLoading_;
+    // Loaded pictures of bundles that changed since: made again at the next load.
+    QSet<QString> thumbsStale_;
     QSize thumbnailPixelSize_;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer watchDelay_;

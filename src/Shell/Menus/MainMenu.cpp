@@ -108,8 +108,11 @@ void rebuildWindowList(QMenu& menu, int fixedCount, QWidget& owner)
     }
     bool separated = false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
+        // Frameless panels (the recording toolbar, the pill, pinned screenshots) are the recorder's chrome, reached
+        // through the fixed items above, not windows to switch to.
         if (!window->isVisible() || window->windowTitle().isEmpty() || qobject_cast<QMenu*>(window) != nullptr ||
-            window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) {
+            window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip ||
+            window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
             continue;
         }
         if (!separated) {
@@ -379,6 +382,9 @@ QMenu* recordMenu(CommandRouter& router, QWidget& owner, QWidget* parent)
     QMenu* menu = router.newMenu(QStringLiteral("Record"), &owner, parent);
     add(router, *menu,
         {QStringLiteral("Show Recording Toolbar"), QStringLiteral("newRecording:"), QStringLiteral("record.circle")});
+    // Reachable from any window's menu bar, even while the recording controls are hidden.
+    add(router, *menu,
+        {QStringLiteral("Stop Recording"), QStringLiteral("stopRecording:"), QStringLiteral("stop.circle")});
     menu->addSeparator();
     add(router, *menu, {QStringLiteral("Record Display"), QStringLiteral("recordDisplay:"), QStringLiteral("display")});
     add(router, *menu, {QStringLiteral("Record Window"), QStringLiteral("recordWindow:"), QStringLiteral("macwindow")});

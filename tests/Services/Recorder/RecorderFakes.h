@@ -474,6 +474,7 @@ public:
         log_.append(QStringLiteral("status.remove"));
         status = nullptr;
     }
+    bool canStopWithoutControls() const override { return stopsWithoutControls; }
     void reloadHotKeys() override { log_.append(QStringLiteral("hotkeys.reload")); }
     void openEditor(const QString& projectURL) override { log_.append(QStringLiteral("editor ") + projectURL); }
     void showPostRecordingPanel(const QString& projectURL) override
@@ -489,6 +490,8 @@ public:
     void toggleTeleprompter() override { log_.append(QStringLiteral("teleprompter.toggle")); }
 
     bool hasPanel = true;
+    // A tray or a Stop Recording hot key.
+    bool stopsWithoutControls = true;
     bool isToolbarAbovePickers = false;
     CountdownController* countdown = nullptr;
     PillModel* pill = nullptr;

@@ -430,17 +430,20 @@ TEST(ToolbarMenusTest, SystemAudioCandidatesAreRegularOtherAppsSortedByCodePoint
               (QStringList{"All apps", "✓ No system audio"}));
 }
 
-TEST(ToolbarMenusTest, DeviceMenuListsDevicesAndSimulatorWindows)
+TEST(ToolbarMenusTest, DeviceMenuListsDevicesAndPhoneMirrorWindows)
 {
-    EXPECT_EQ(menuTitles(ToolbarMenus::deviceMenu({}, {})),
-              (QStringList{"[iPhone & iPad]", "[Connect an iPhone with a cable and unlock it]", "---", "[Simulator]",
-                           "[No Simulator windows open]"}));
+    EXPECT_EQ(
+        menuTitles(ToolbarMenus::deviceMenu({}, {})),
+        (QStringList{"[Phone mirrors & emulators]", "[Mirror a phone with scrcpy or start an Android emulator]"}));
     const std::vector<WindowInfo> windows{
-        WindowInfo{5, QRectF(0, 0, 300, 600), QStringLiteral("Simulator"), 9, QString()},
-        WindowInfo{6, QRectF(0, 0, 300, 600), QStringLiteral("Terminal"), 10, QStringLiteral("sh")}};
+        WindowInfo{5, QRectF(0, 0, 300, 600), QStringLiteral("scrcpy"), 9, QString()},
+        WindowInfo{6, QRectF(0, 0, 300, 600), QStringLiteral("Terminal"), 10, QStringLiteral("sh")},
+        WindowInfo{7, QRectF(0, 0, 300, 600), QStringLiteral("qemu-system-x86_64"), 11,
+                   QStringLiteral("Android Emulator - Pixel_8:5554")}};
     const std::vector<Entry> menu =
         ToolbarMenus::deviceMenu({{QStringLiteral("u1"), QStringLiteral("Pat's Phone")}}, windows);
-    EXPECT_EQ(menuTitles(menu), (QStringList{"[iPhone & iPad]", "Pat's Phone", "---", "[Simulator]", "Simulator"}));
+    EXPECT_EQ(menuTitles(menu), (QStringList{"[Devices]", "Pat's Phone", "---", "[Phone mirrors & emulators]", "Phone",
+                                             "Android Emulator - Pixel_8:5554"}));
     EXPECT_EQ(menu.at(1).symbol, QStringLiteral("iphone"));
     EXPECT_EQ(menu.at(4).value, QStringLiteral("5"));
 
@@ -448,10 +451,10 @@ TEST(ToolbarMenusTest, DeviceMenuListsDevicesAndSimulatorWindows)
     EXPECT_EQ(device.kind, CaptureTarget::Kind::device);
     EXPECT_EQ(device.displayID, 3u);
     EXPECT_EQ(device.deviceID, QStringLiteral("u1"));
-    const CaptureTarget simulator =
+    const CaptureTarget mirror =
         ToolbarMenus::simulatorTarget(windows.front(), {recorderfakes::fakeDisplay(1, QRectF(0, 0, 1920, 1080))}, 1);
-    EXPECT_EQ(simulator.name, QStringLiteral("Simulator"));
-    EXPECT_EQ(simulator.windowID, 5u);
+    EXPECT_EQ(mirror.name, QStringLiteral("Phone"));
+    EXPECT_EQ(mirror.windowID, 5u);
 }
 
 TEST(ToolbarMenusTest, FolderMenuListsTheTenNewestProjects)

@@ -276,6 +276,34 @@ TEST_F(RecorderTest, HiddenControlsShowTheStatusItemWhoseClickStopsWithoutAsking
     EXPECT_EQ(takeLog(), (QStringList{"engine.markStop", "status.remove", "engine.stop"}));
 }
 
+TEST_F(RecorderTest, HiddenControlsStayWhenNothingElseCouldStopTheTake)
+{
+    setPref(Prefs::hideControlsWhileRecording, true);
+    make();
+    chrome.stopsWithoutControls = false;
+    EXPECT_FALSE(controller->hidesControls());
+    startTake();
+    EXPECT_NE(chrome.pill, nullptr) << "a take nobody could stop";
+}
+
+TEST_F(RecorderTest, AskingForTheRecorderDuringAHiddenTakeShowsItsPillOnce)
+{
+    setPref(Prefs::hideControlsWhileRecording, true);
+    make();
+    startTake();
+    ASSERT_EQ(chrome.pill, nullptr);
+    takeLog();
+    controller->showToolbar();
+    controller->showToolbar();
+    EXPECT_EQ(takeLog(), (QStringList{"pill.show on 1"}));
+    EXPECT_EQ(chrome.pill, controller->pill());
+
+    // The shown pill goes with the take.
+    controller->stopRecording(false);
+    clock.settle();
+    EXPECT_TRUE(takeLog().contains(QStringLiteral("pill.close")));
+}
+
 TEST_F(RecorderTest, DeviceAccessIsAskedWhenTheOptionsCarryNone)
 {
     make();

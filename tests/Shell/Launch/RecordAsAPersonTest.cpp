@@ -131,15 +131,42 @@ protected:
         const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"));
         EXPECT_TRUE(toolbar) << "no toolbar";
         if (toolbar) {
-            EXPECT_EQ(toolbar->size(), QSize(1032, 120));
+            // Taller than 120 only by the lines its note wraps onto under the bar.
+            EXPECT_EQ(toolbar->width(), 1032);
+            EXPECT_GE(toolbar->height(), 120);
             EXPECT_NEAR(toolbar->center().x(), 640, 1);
         }
         return toolbar;
     }
 
+    // The preferences the program starts with: `json` is the body of a JSON object.
+    void writePreferences(const QString& json) const
+    {
+        QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
+        QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(("{" + json + "}").toUtf8());
+    }
+
     // Picks Area on the toolbar, drags an area of 400 x 300 at (200, 150) and starts the take with the control
     // bar's Record button. Returns the pill.
     std::optional<QRect> startAreaTake(const QRect& toolbar)
+    {
+        if (!pickAreaAndRecord(toolbar)) {
+            return std::nullopt;
+        }
+        // The pill, outside the area, shows while the take starts.
+        const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
+        EXPECT_TRUE(pill) << "no pill";
+        if (pill) {
+            EXPECT_FALSE(QRect(200, 150, 400, 300).intersects(pill->adjusted(28, 28, -28, -28)));
+            EXPECT_FALSE(windowNamed(QStringLiteral("Recording toolbar"))) << "the toolbar stays up during the take";
+        }
+        return pill;
+    }
+
+    // The clicks and the drag of startAreaTake(), up to the Record button; false when the control bar never came.
+    bool pickAreaAndRecord(const QRect& toolbar)
     {
         // Area is the third mode button.
         click(toolbar.topLeft() + QPoint(28 + 204, 28 + 32));
@@ -160,20 +187,12 @@ protected:
         const std::optional<QRect> bar = waitForWindow(QStringLiteral("Area controls"));
         EXPECT_TRUE(bar) << "no control bar";
         if (!bar) {
-            return std::nullopt;
+            return false;
         }
         // Its card (24 points into the panel) starts under the area.
         EXPECT_GT(bar->top() + 24, 450);
         click(bar->topLeft() + QPoint(24 + 256 + 20, 48));
-
-        // The pill, outside the area, shows while the take starts.
-        const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
-        EXPECT_TRUE(pill) << "no pill";
-        if (pill) {
-            EXPECT_FALSE(QRect(200, 150, 400, 300).intersects(pill->adjusted(28, 28, -28, -28)));
-            EXPECT_FALSE(windowNamed(QStringLiteral("Recording toolbar"))) << "the toolbar stays up during the take";
-        }
-        return pill;
+        return true;
     }
 
     // What a person does during a take inside the area of startAreaTake(): moves the pointer over it, clicks in its
@@ -350,6 +369,54 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
         hasAudio = hasAudio || (info.suffix() == QStringLiteral("m4a") && info.size() > 1000);
     }
     EXPECT_TRUE(hasAudio) << "the take has no audio";
+}
+
+// A person who hides the recording controls on a desktop without a tray and has given Stop Recording no hot key
+// would have nothing to stop the take with: the pill shows all the same.
+TEST_F(RecordAsAPersonTest, HiddenControlsStayWhenNothingElseCouldStopTheTake)
+{
+    writePreferences(QStringLiteral(R"("recording.hideControls": true)"));
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    const std::optional<QRect> pill = startAreaTake(*toolbar);
+    ASSERT_TRUE(pill) << "the take runs with no way to stop it";
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return !ProjectBundle::list(projectsFolder()).empty(); }, std::chrono::seconds(60)))
+        << "the pill's Stop saved nothing";
+}
+
+// With the controls hidden and a Stop Recording hot key, the take runs without its pill. A second launch of the
+// program brings the pill back, and the hot key stops and saves the take.
+TEST_F(RecordAsAPersonTest, HiddenControlsComeBackForASecondLaunchAndTheStopHotKeyStops)
+{
+    writePreferences(QStringLiteral(R"("recording.hideControls": true, "shortcut.global.stopRecording": "opt+cmd+s")"));
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(pickAreaAndRecord(*toolbar));
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    EXPECT_FALSE(windowNamed(QStringLiteral("Recording controls"))) << "the controls were not hidden";
+    EXPECT_FALSE(windowNamed(QStringLiteral("Recording toolbar")));
+
+    QProcess second;
+    second.setProcessEnvironment(environment_);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QStringLiteral(VORLEN_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second launch did not hand over and end";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitForWindow(QStringLiteral("Recording controls"))) << "a second launch showed nothing";
+
+    xdotool({"key", "ctrl+alt+s"});
+    std::vector<QString> bundles;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            bundles = ProjectBundle::list(projectsFolder());
+            return !bundles.empty() && !windowNamed(QStringLiteral("Recording controls"));
+        },
+        std::chrono::seconds(60)))
+        << "the Stop Recording hot key did not end the take";
+    EXPECT_TRUE(takeMovies().empty()) << "the take was left unsaved";
 }
 
 // The program dies mid-take (kill -9: no clean-up of its own runs). At the next start it offers the take, and

@@ -467,5 +467,28 @@ TEST_F(LibraryModelTest, ThumbnailsComeFromTheCoverElseAFrameOfTheRecording)
     EXPECT_TRUE(arrived.isEmpty());
 }
 
+// A project restyled after its card was drawn shows its new look at the next scan, not the first one.
+TEST_F(LibraryModelTest, AChangedProjectGetsItsPictureMadeAgain)
+{
+    const QString bundle =
+        makeBundle(folder_, QStringLiteral("Styled"),
+                   {.title = QStringLiteral("Styled"), .modifiedSeconds = 1700000000, .cover = QColor(200, 30, 30)});
+    const QString other =
+        makeBundle(folder_, QStringLiteral("Other"), {.title = QStringLiteral("Other"), .cover = QColor(30, 30, 200)});
+    reloadAndWait(model_, folder_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model_.thumbnailsLoading() == 0 && model_.thumbnail(bundle); }, 60000));
+    EXPECT_EQ(centre(*model_.thumbnail(bundle)).rgb(), QColor(200, 30, 30).rgb());
+
+    makeBundle(folder_, QStringLiteral("Styled"),
+               {.title = QStringLiteral("Styled"), .modifiedSeconds = 1700000100, .cover = QColor(30, 160, 60)});
+    QSignalSpy arrived(&model_, &LibraryModel::thumbnailArrived);
+    reloadAndWait(model_, folder_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model_.thumbnailsLoading() == 0; }, 60000));
+    EXPECT_EQ(centre(*model_.thumbnail(bundle)).rgb(), QColor(30, 160, 60).rgb()) << "the card keeps its first look";
+    ASSERT_EQ(arrived.count(), 1) << "only the changed project is drawn again";
+    EXPECT_EQ(arrived.front().at(0).toString(), bundle);
+    EXPECT_TRUE(model_.thumbnail(other).has_value());
+}
+
 } // namespace
 } // namespace vorlen

@@ -122,8 +122,9 @@ TEST_F(PlainWindowMenuTest, TheFullBarOfAWindowThatIsNoEditor)
               (QStringList{"Show Assets [off]", "Show AI Agent [off]", "Show Inspector  Ctrl+Alt+0 [off]", "---",
                            "Maximize Focused Panel  ` [off]", "---", "Layout >", "---",
                            "Command Palette  Ctrl+Shift+P [off]", "Enter Full Screen  F11"}));
-    EXPECT_EQ(lines("Record"), (QStringList{"Show Recording Toolbar", "---", "Record Display", "Record Window",
-                                            "Record Area", "---", "Teleprompter", "Edit Last Screenshot"}));
+    EXPECT_EQ(lines("Record"),
+              (QStringList{"Show Recording Toolbar", "Stop Recording", "---", "Record Display", "Record Window",
+                           "Record Area", "---", "Teleprompter", "Edit Last Screenshot"}));
     // The open windows follow the fixed rows, this one checked.
     EXPECT_EQ(lines("Window"), (QStringList{"Minimize  Ctrl+M", "Zoom", "---", "Library  Ctrl+L", "Recording Toolbar",
                                             "---", "Library [x]"}));
@@ -140,14 +141,29 @@ TEST_F(PlainWindowMenuTest, TheFullBarOfAWindowThatIsNoEditor)
     EXPECT_EQ(MainMenu::symbolOf(*item(*file, QStringLiteral("New Recording\u2026"))), QString());
 }
 
+// The recording toolbar is a frameless panel with a title of its own: the Window menu names it once, by its item.
+TEST_F(PlainWindowMenuTest, TheWindowListLeavesOutTheRecordersPanels)
+{
+    open({}, {});
+    QWidget panel(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.setWindowTitle(QStringLiteral("Recording toolbar"));
+    panel.show();
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Settings"));
+    settings.show();
+    const QStringList window = lines("Window");
+    EXPECT_FALSE(window.contains(QStringLiteral("Recording toolbar"))) << window.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(window.contains(QStringLiteral("Settings"))) << window.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(PlainWindowMenuTest, ItemsWhosePartIsNotRunningAreDisabledNotDead)
 {
     AppCommandTargets targets;
     targets.showRecorder = [this] { calls_->push_back(QStringLiteral("showRecorder")); };
     open({}, std::move(targets));
-    EXPECT_EQ(lines("Record"),
-              (QStringList{"Show Recording Toolbar", "---", "Record Display [off]", "Record Window [off]",
-                           "Record Area [off]", "---", "Teleprompter [off]", "Edit Last Screenshot [off]"}));
+    EXPECT_EQ(lines("Record"), (QStringList{"Show Recording Toolbar", "Stop Recording [off]", "---",
+                                            "Record Display [off]", "Record Window [off]", "Record Area [off]", "---",
+                                            "Teleprompter [off]", "Edit Last Screenshot [off]"}));
     EXPECT_EQ(lines("Help"),
               (QStringList{"Keyboard Shortcuts\u2026  Ctrl+/ [off]", "Connect an AI Agent (MCP)\u2026 [off]"}));
     // A disabled item's shortcut does not reach the application either.
