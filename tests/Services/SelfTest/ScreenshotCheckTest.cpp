@@ -1,5 +1,6 @@
 #include "Services/SelfTest/ScreenshotCheck.h"
 
+#include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Capture/XServer.h"
 
 #include <QDir>
@@ -7,9 +8,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vorlen::CaptureSelfTest {
 namespace {
@@ -138,12 +140,33 @@ TEST(ScreenshotCheckTest, ReadsATerminalListingRowByRowOnARealScreen)
                            QStringLiteral("#DCDCDC"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                            QStringLiteral("cat listing.txt; exec sleep 600")});
     ASSERT_TRUE(terminal.waitForStarted());
+    QString found;
     ASSERT_TRUE(test::waitUntil([&] {
-        return server->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                       QStringLiteral("--class"), QStringLiteral("xterm")});
+        return server->run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                            QStringLiteral("xterm")},
+                           &found);
     }));
-    // The listing is drawn once the shell has run.
-    QThread::msleep(1500);
+    ScreenSourceRequest window;
+    window.windowID = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toUInt();
+    ASSERT_NE(window.windowID, 0U) << found.toStdString();
+    // The listing is on screen once its last row (row 9 of the terminal's 14) has light text.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Result<QImage> still = X11StillGrab::grab(window, false, server->display());
+        if (!still) {
+            return false;
+        }
+        const int rowHeight = still->height() / 14;
+        const QImage lastRow =
+            still->copy(0, 8 * rowHeight, still->width(), rowHeight).convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < lastRow.height(); ++y) {
+            const uchar* row = lastRow.constScanLine(y);
+            if (std::any_of(row, row + lastRow.width(), [](uchar grey) { return grey > 160; })) {
+                return true;
+            }
+        }
+        return false;
+    }));
 
     const SimpleReport report = screenshotReport(server->display());
     terminal.kill();
