@@ -501,11 +501,14 @@ void ScreenshotService::recognize(QImage image)
     const TextRecognizerFactory* factory = &recognizers_;
     QPointer<QCoreApplication> application(QCoreApplication::instance());
     QThreadPool::globalInstance()->start([this, weakWorker, alive, factory, application, image = std::move(image)] {
-        Result<QStringList> lines = QStringList();
-        if (const std::shared_ptr<Worker> worker = weakWorker.lock()) {
-            const std::scoped_lock lock(worker->mutex);
-            lines = recognizeInBands(worker->recognizers, *factory, image);
-        }
+        // Made in place: g++ 12 takes a move-assigned Result for possibly uninitialised.
+        Result<QStringList> lines = [&]() -> Result<QStringList> {
+            if (const std::shared_ptr<Worker> worker = weakWorker.lock()) {
+                const std::scoped_lock lock(worker->mutex);
+                return recognizeInBands(worker->recognizers, *factory, image);
+            }
+            return QStringList();
+        }();
         if (application.isNull()) {
             return;
         }
