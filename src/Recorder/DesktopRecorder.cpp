@@ -223,7 +223,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
           sounds(addresses.soundServer), soundServer(addresses.soundServer), display(addresses.display),
           postRecording([this](const QString& bundle) { openEditor(bundle); }, alerts), magnifier(addresses.display),
-          screenshots(*this, recognizers)
+          screenshots(*this, ScreenshotService::textRecognizers())
     {
         toast.editImage = [this] { return screenshots.lastRawImage(); };
         toast.onEdit = [this](const QImage& image, const std::optional<QString>& path) {
@@ -493,32 +493,8 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     }
     Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor)
     {
-        const double scale = qApp->devicePixelRatio();
-        ScreenSourceRequest request;
-        if (target.kind == CaptureTarget::Kind::window) {
-            request.windowID = target.windowID;
-        } else {
-            const std::vector<DisplayInfo> screens = desktop.displays();
-            const auto screen = std::find_if(screens.begin(), screens.end(),
-                                             [&](const DisplayInfo& each) { return each.id == target.displayID; });
-            if (screen == screens.end()) {
-                // Another display would show something else than was asked for: nothing is captured.
-                return Error::make(Error::Code::notFound, QStringLiteral("The display is no longer available."));
-            }
-            const QRectF global = target.kind == CaptureTarget::Kind::area ? target.rect : screen->frame;
-            const QRectF points = ChromeGeometry::toScreen(global);
-            QRect pixels(QPoint(int(std::floor(points.left() * scale)), int(std::floor(points.top() * scale))),
-                         QSize(std::max(2, int(points.width() * scale)), std::max(2, int(points.height() * scale))));
-            request.area = pixels;
-        }
-        Result<QImage> image = X11StillGrab::grab(request, includeCursor, display);
-        if (!image) {
-            if (target.kind == CaptureTarget::Kind::window) {
-                return Error::make(Error::Code::notFound, QStringLiteral("The window is no longer available."));
-            }
-            return image.error();
-        }
-        return CapturedImage{std::move(*image), scale};
+        return ScreenshotService::grabStill(target, desktop.displays(), ChromeGeometry::primaryBottom(),
+                                            qApp->devicePixelRatio(), includeCursor, display);
     }
     void playShutter() override
     {
@@ -616,7 +592,6 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     std::map<PillModel*, PillPlace> pillPlaces;
     std::unique_ptr<RecordingTrayItem> tray;
     QPointer<QObject> activePicker;
-    TesseractRecognizerFactory recognizers;
     CaptureToast toast;
     std::vector<std::unique_ptr<PinnedScreenshotPanel>> pins;
     std::unique_ptr<CountdownController> selfTimer;

@@ -1,22 +1,28 @@
 #include "Settings/CaptionsPane.h"
 
+#include "Agent/Assistant/AIProvider.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Design/Painting.h"
+#include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPage.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Settings/SettingsRows.h"
 #include "Design/Settings/SettingsUtil.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
+#include "Platform/Process/SnapshotMode.h"
+#include "Platform/Secrets/VorlenKeychain.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Services/Captions/SpeechStatusModel.h"
+#include "Settings/AIConnectSheet.h"
 #include "Settings/CaptionsFormattingTab.h"
 #include "Settings/CaptionsTextModelTab.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWidgets.h"
 
 #include <QDir>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -59,6 +65,20 @@ QWidget* captionCardRow(const QString& symbol, const QString& title, QLabel* sub
     line->addSpacing(12);
     line->addWidget(control, 0, Qt::AlignTop);
     return row;
+}
+
+// The 0.5-pixel hairline between two rows of a caption card, with 15 pixels above and below it.
+QWidget* captionCardSeparator()
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 15, 0, 15);
+    column->setSpacing(0);
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 20); border: none;"));
+    column->addWidget(line);
+    return holder;
 }
 
 QString captionsModelFolder()
@@ -180,7 +200,7 @@ QString CaptionsAITab::transcriptionSubtitle(const QString& language, bool onDev
 }
 
 CaptionsAITab::CaptionsAITab(QWidget* parent)
-    : QWidget(parent), speech_(new SpeechStatusModel(systemSpeechEngines(), this))
+    : QWidget(parent), speech_(new SpeechStatusModel(systemSpeechEngines(), this)), isSnapshot_(SnapshotMode::isOn())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -191,6 +211,21 @@ CaptionsAITab::CaptionsAITab(QWidget* parent)
     status_ = new StatusDot(orangeDot(), QString());
     status_->setMinimumHeight(18);
     card->addRow(captionCardRow(QStringLiteral("waveform"), QStringLiteral("Transcription"), subtitle_, status_));
+    card->addRow(captionCardSeparator());
+
+    // The assistant: one of two buttons shows, both open the connection sheet.
+    assistantSubtitle_ = settingsLabel({}, 13, VColor::secondary(), true);
+    auto* controls = new QWidget;
+    auto* buttons = new QHBoxLayout(controls);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
+    edit_ = new VButton(QStringLiteral("Edit\u2026"), 13, 28, 14);
+    connect_ = new BlueButton(QStringLiteral("Connect\u2026"), 13, 29, 24);
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(edit_), static_cast<QAbstractButton*>(connect_)}) {
+        buttons->addWidget(button);
+        connect(button, &QAbstractButton::clicked, this, [this] { openConnectSheet(); });
+    }
+    card->addRow(captionCardRow(QStringLiteral("sparkles"), QStringLiteral("Assistant"), assistantSubtitle_, controls));
     column->addWidget(card);
     column->addSpacing(28);
 
@@ -228,13 +263,63 @@ CaptionsAITab::CaptionsAITab(QWidget* parent)
     column->addStretch(1);
 
     connect(speech_, &SpeechStatusModel::changed, this, [this] { refreshStatus(); });
-    // The language may change here or in another window (the editor's Captions tab).
+    // The language may change here or in another window (the editor's Captions tab); so may the assistant's
+    // provider and model (the sheet, the "AI Text Model" tab).
     connect(&PrefsStore::standard(), &PrefsStore::changed, this, [this](const QStringList& keys) {
         if (keys.contains(Prefs::captionLanguage.key)) {
             speech_->refresh(Prefs::value(Prefs::captionLanguage));
         }
+        if (keys.contains(Prefs::aiProvider.key) || keys.contains(Prefs::aiModel.key)) {
+            showAssistant();
+        }
     });
     speech_->refresh(stored);
+    refreshKey();
+}
+
+bool CaptionsAITab::isAssistantConnected() const
+{
+    const std::optional<AIProvider> provider = AIProviders::fromRawValue(Prefs::value(Prefs::aiProvider));
+    return hasKey_ || (provider && AIProviders::isLocal(*provider));
+}
+
+AIConnectSheet* CaptionsAITab::connectSheet() const
+{
+    return sheet_;
+}
+
+AIConnectSheet* CaptionsAITab::openConnectSheet()
+{
+    if (sheet_) {
+        return sheet_;
+    }
+    sheet_ = new AIConnectSheet(window());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->setWindowModality(Qt::WindowModal);
+    connect(sheet_, &QDialog::finished, this, [this] {
+        sheet_ = nullptr;
+        refreshKey();
+    });
+    sheet_->open();
+    return sheet_;
+}
+
+void CaptionsAITab::refreshKey()
+{
+    // A keyring that cannot be read counts as no key.
+    hasKey_ = !isSnapshot_ && VorlenKeychain::string(VorlenKeychain::aiService, QStringLiteral("apiKey")).has_value();
+    showAssistant();
+}
+
+void CaptionsAITab::showAssistant()
+{
+    const bool connected = isAssistantConnected();
+    assistantSubtitle_->setText(connected ? QStringLiteral("Connected \u00B7 %1. Powers Chat, caption cleanup and "
+                                                           "translate.")
+                                                .arg(Prefs::value(Prefs::aiModel))
+                                          : QStringLiteral("Optional. Powers Chat, caption cleanup and translate."));
+    edit_->setVisible(connected);
+    connect_->setVisible(!connected);
 }
 
 void CaptionsAITab::refreshStatus()

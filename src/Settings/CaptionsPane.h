@@ -4,6 +4,7 @@
 #include "Settings/SettingsPane.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -11,8 +12,11 @@ class QScrollArea;
 
 namespace vorlen {
 
+class AIConnectSheet;
+class BlueButton;
 class SpeechStatusModel;
 class SymbolView;
+class VButton;
 
 // A tab button of the Captions pane: symbol and title on a rounded fill, ringed blue while selected.
 // Thread: main thread only.
@@ -63,9 +67,11 @@ private:
     QLabel* text_;
 };
 
-// The first tab of the Captions pane: the state of speech recognition for the caption language, the installed
-// speech models and how to add one, and (under Advanced) the caption language. The status follows the language
-// preference while shown, whoever changes it. Writes only "captions.language". Thread: main thread only.
+// The first tab of the Captions pane: the state of speech recognition for the caption language, the assistant's
+// connection (which opens the connection sheet), the installed speech models and how to add one, and (under
+// Advanced) the caption language. The status follows the language preference while shown, whoever changes it; the
+// assistant counts as connected with a key in the keyring (never read in a "--snapshot" run) or a local-server
+// provider. Writes only "captions.language". Thread: main thread only.
 class CaptionsAITab : public QWidget {
     Q_OBJECT
 public:
@@ -79,12 +85,31 @@ public:
     QLabel* subtitle() const { return subtitle_; }
     StatusDot* status() const { return status_; }
 
+    // Whether the assistant row shows the connected state.
+    bool isAssistantConnected() const;
+    QLabel* assistantSubtitle() const { return assistantSubtitle_; }
+    // "Connect…" while not connected, "Edit…" once connected; only one of them shows.
+    BlueButton* connectButton() const { return connect_; }
+    VButton* editButton() const { return edit_; }
+    // Shows the connection sheet window-modal over the tab's window; its closing reads the keyring again.
+    AIConnectSheet* openConnectSheet();
+    // The sheet while it is shown.
+    AIConnectSheet* connectSheet() const;
+
 private:
     void refreshStatus();
+    void refreshKey();
+    void showAssistant();
 
     SpeechStatusModel* speech_;
     QLabel* subtitle_;
     StatusDot* status_;
+    bool isSnapshot_;
+    bool hasKey_ = false;
+    QLabel* assistantSubtitle_ = nullptr;
+    BlueButton* connect_ = nullptr;
+    VButton* edit_ = nullptr;
+    QPointer<AIConnectSheet> sheet_;
 };
 
 // The Captions pane of the settings window: a bar of three tabs ("AI", "AI Text Model", "Formatting & Export")

@@ -1,6 +1,7 @@
 #include "Settings/CaptionsTextModelTab.h"
 
 #include "Agent/Assistant/AIProvider.h"
+#include "Agent/Assistant/OnDeviceAgent.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Design/Settings/SettingsButtons.h"
@@ -17,7 +18,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 namespace vorlen {
 
@@ -87,12 +91,43 @@ CaptionsTextModelTab::CaptionsTextModelTab(QWidget* parent) : QWidget(parent), i
     keyLine->addWidget(keyButton_);
     section->addRow(new VRow(QStringLiteral("API key"), false, kRowHeight, keyControls));
     column->addWidget(section);
+    column->addSpacing(28);
+
+    // The offline assistant's server, which only answers on this computer.
+    auto* local =
+        new VSection(QStringLiteral("Local model server"),
+                     QStringLiteral("The offline assistant talks to a Chat Completions server running on this "
+                                    "computer, such as llama-server or Ollama. Only local addresses "
+                                    "(localhost, 127.0.0.1, [::1]) are used; with no model set, the first "
+                                    "one the server lists is used."));
+    localURL_ = textModelField(QStringLiteral("http://127.0.0.1:8080/v1"), QStringLiteral("Server address"));
+    connect(localURL_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { writePref(this, Prefs::agentLocalBaseURL, text); });
+    local->addRow(new VRow(QStringLiteral("Server address"), false, kRowHeight, localURL_));
+    localModel_ = textModelField(QStringLiteral("First model the server lists"), QStringLiteral("Local model"));
+    connect(localModel_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { writePref(this, Prefs::agentLocalModel, text); });
+    local->addRow(new VRow(QStringLiteral("Model"), false, kRowHeight, localModel_));
+    localTest_ = new VButton(QStringLiteral("Test"), 13, 24, 11);
+    localTest_->setAccessibleName(QStringLiteral("Test the local server"));
+    connect(localTest_, &QAbstractButton::clicked, this, [this] { testLocalServer(); });
+    local->addRow(new VRow(QStringLiteral("Models on the server"), false, kRowHeight, localTest_));
+    column->addWidget(local);
+    // The outcome under the card, as wide as the card: a server may list many models.
+    localResult_ = settingsLabel(QString(), 13, VColor::secondary(), true);
+    localResult_->setObjectName(QStringLiteral("localResult"));
+    localResult_->setAccessibleName(QStringLiteral("Server models"));
+    localResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    localResult_->setContentsMargins(2, 10, 2, 0);
+    localResult_->hide();
+    column->addWidget(localResult_);
 
     showPreferences();
     // The sheet, another window or a command-line run may write the same preferences.
     connect(&PrefsStore::standard(), &PrefsStore::changed, this, [this](const QStringList& keys) {
         if (keys.contains(Prefs::aiProvider.key) || keys.contains(Prefs::aiBaseURL.key) ||
-            keys.contains(Prefs::aiModel.key)) {
+            keys.contains(Prefs::aiModel.key) || keys.contains(Prefs::agentLocalBaseURL.key) ||
+            keys.contains(Prefs::agentLocalModel.key)) {
             showPreferences();
             showKeyState();
         }
@@ -121,6 +156,36 @@ AIConnectSheet* CaptionsTextModelTab::openConnectSheet()
     return sheet_;
 }
 
+void CaptionsTextModelTab::testLocalServer()
+{
+    if (testingLocal_) {
+        return;
+    }
+    testingLocal_ = true;
+    localTest_->setEnabled(false);
+    localResult_->setText(QStringLiteral("Asking the server\u2026"));
+    localResult_->show();
+    const QPointer<CaptionsTextModelTab> self(this);
+    QCoro::connect(OnDeviceAgent::serverModels(), this, [self](const Result<QStringList, QString>& models) {
+        if (!self) {
+            return;
+        }
+        self->testingLocal_ = false;
+        self->localTest_->setEnabled(true);
+        if (!models) {
+            self->localResult_->setText(models.error());
+        } else if (models->isEmpty()) {
+            self->localResult_->setText(QStringLiteral("The server answers but lists no models."));
+        } else {
+            self->localResult_->setText(QStringLiteral("%1 model%2: %3")
+                                            .arg(models->size())
+                                            .arg(models->size() == 1 ? "" : "s")
+                                            .arg(models->join(QStringLiteral(", "))));
+        }
+        emit self->localTestFinished();
+    });
+}
+
 void CaptionsTextModelTab::refreshKey()
 {
     hasKey_ = !isSnapshot_ && VorlenKeychain::string(VorlenKeychain::aiService, QStringLiteral("apiKey")).has_value();
@@ -130,7 +195,9 @@ void CaptionsTextModelTab::refreshKey()
 void CaptionsTextModelTab::showPreferences()
 {
     provider_->setSelection(Prefs::value(Prefs::aiProvider));
-    for (const auto& [field, key] : {std::pair{baseURL_, &Prefs::aiBaseURL}, std::pair{model_, &Prefs::aiModel}}) {
+    for (const auto& [field, key] :
+         {std::pair{baseURL_, &Prefs::aiBaseURL}, std::pair{model_, &Prefs::aiModel},
+          std::pair{localURL_, &Prefs::agentLocalBaseURL}, std::pair{localModel_, &Prefs::agentLocalModel}}) {
         const QString stored = Prefs::value(*key);
         // Only a different text is set, so typing keeps its cursor.
         if (field->text() != stored) {

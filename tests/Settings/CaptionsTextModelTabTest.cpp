@@ -250,6 +250,69 @@ TEST_F(CaptionsTextModelTabTest, CancelDropsTheTypedKeyButKeepsThePresetChosenIn
     EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Not needed for local servers"));
 }
 
+// The offline assistant's server is set beside the cloud service; Test lists what the server offers, and an
+// address off this computer is refused before anything is sent.
+TEST_F(CaptionsTextModelTabTest, TheLocalServerIsSetAndTestedBesideTheCloudService)
+{
+    LoopbackChatServer server;
+    server.setModels({QStringLiteral("llama3.2"), QStringLiteral("qwen2.5-coder")});
+    CaptionsTextModelTab& shown = tab();
+    EXPECT_EQ(shown.localURLField()->text(), QStringLiteral("http://127.0.0.1:8080/v1"));
+    EXPECT_EQ(shown.localModelField()->text(), QString());
+    const auto runLocalTest = [&shown] {
+        QSignalSpy finished(&shown, &CaptionsTextModelTab::localTestFinished);
+        QTest::mouseClick(shown.localTestButton(), Qt::LeftButton);
+        EXPECT_TRUE(finished.count() == 1 || finished.wait(20000));
+        EXPECT_FALSE(shown.isTestingLocal());
+        EXPECT_TRUE(shown.localTestButton()->isEnabled());
+    };
+
+    type(shown.localURLField(), server.baseURL());
+    type(shown.localModelField(), QStringLiteral("llama3.2"));
+    EXPECT_EQ(storedInFile(QStringLiteral("agent.local.baseURL")), JSONValue(server.baseURL()));
+    EXPECT_EQ(storedInFile(QStringLiteral("agent.local.model")), JSONValue(QStringLiteral("llama3.2")));
+    runLocalTest();
+    EXPECT_EQ(shown.localResult()->text(), QStringLiteral("2 models: llama3.2, qwen2.5-coder"));
+    textModelShot(*shown.window(), QStringLiteral("settings-ai-local-server"));
+    const std::vector<LoopbackChatServer::Request> asked = server.modelRequests();
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0].path, "/v1/models");
+    // No key goes to the local server.
+    EXPECT_FALSE(asked[0].hasHeader("authorization"));
+
+    struct Case {
+        QString address;
+        QString shows;
+    };
+    const quint16 closedPort = [] {
+        LoopbackChatServer gone;
+        return gone.port();
+    }();
+    for (const Case& row :
+         {Case{QStringLiteral("https://api.example.com/v1"),
+               QStringLiteral("The offline model must run on this computer: its address has to be localhost, "
+                              "127.0.0.1 or [::1], so nothing leaves your computer.")},
+          Case{QStringLiteral("127.0.0.1 8080"),
+               QStringLiteral("Set the address of a model server on this computer (llama-server, Ollama\u2026) to "
+                              "use the offline model.")},
+          Case{QStringLiteral("http://127.0.0.1:%1/v1").arg(closedPort),
+               QStringLiteral("The model server at http://127.0.0.1:%1/v1 is not answering.").arg(closedPort)}}) {
+        type(shown.localURLField(), row.address);
+        runLocalTest();
+        EXPECT_EQ(shown.localResult()->text(), row.shows) << row.address.toStdString();
+    }
+    EXPECT_EQ(server.modelRequests().size(), 1U);
+
+    // Written elsewhere (the command line, another window), the rows follow.
+    ASSERT_TRUE(Prefs::set(Prefs::agentLocalModel, QString()).has_value());
+    settle();
+    EXPECT_EQ(shown.localModelField()->text(), QString());
+    server.setModels({});
+    type(shown.localURLField(), server.baseURL());
+    runLocalTest();
+    EXPECT_EQ(shown.localResult()->text(), QStringLiteral("The server answers but lists no models."));
+}
+
 const QString kRefusedKey = QStringLiteral("sk-typed-while-locked-7391");
 
 // The helpers of the test below, each run on the test's private keyring.

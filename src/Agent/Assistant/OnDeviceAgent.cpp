@@ -116,11 +116,11 @@ Availability availability()
     return {false, QStringLiteral("The offline model has not been checked yet.")};
 }
 
-QCoro::Task<Availability> probe()
+QCoro::Task<Result<QStringList, QString>> serverModels()
 {
     const Result<QUrl, QString> url = onDeviceConfiguredURL();
     if (!url) {
-        co_return Availability{false, url.error()};
+        co_return url.error();
     }
     QUrl models = url.value();
     QString path = models.path();
@@ -128,43 +128,56 @@ QCoro::Task<Availability> probe()
         path.chop(1);
     }
     models.setPath(path + QStringLiteral("/models"));
-    // A manager of the probe's own: its connection thread ends with the probe. A manager kept until the process
-    // ends closes its https connections after Qt's TLS layer is gone, which warns (Qt 6.4).
+    // A manager of the listing's own: its connection thread ends with it. A manager kept until the process ends
+    // closes its https connections after Qt's TLS layer is gone, which warns (Qt 6.4).
     QNetworkAccessManager network;
     const OnDeviceAnswer answer = co_await onDeviceGet(network, models);
     const QString shown = url->toString(QUrl::RemoveUserInfo);
-    Availability result{false, QStringLiteral("The model server at %1 is not answering.").arg(shown)};
-    if (!answer.status && models.scheme() == QLatin1String("https")) {
-        // A server that speaks plain http cannot answer the encrypted greeting; over loopback, asking it in plain
-        // http leaks nothing and tells the user what to write instead.
-        QUrl plain = models;
-        plain.setScheme(QStringLiteral("http"));
-        if ((co_await onDeviceGet(network, plain)).status) {
-            result.detail =
-                QStringLiteral("The model server at %1 speaks plain http, not https: start its address with http://.")
+    if (!answer.status || *answer.status < 200 || *answer.status > 299) {
+        if (!answer.status && models.scheme() == QLatin1String("https")) {
+            // A server that speaks plain http cannot answer the encrypted greeting; over loopback, asking it in
+            // plain http leaks nothing and tells the user what to write instead.
+            QUrl plain = models;
+            plain.setScheme(QStringLiteral("http"));
+            if ((co_await onDeviceGet(network, plain)).status) {
+                co_return QStringLiteral(
+                    "The model server at %1 speaks plain http, not https: start its address with http://.")
                     .arg(shown);
-        }
-    }
-    if (answer.status && *answer.status >= 200 && *answer.status <= 299) {
-        QStringList ids;
-        if (Result<JSONValue> parsed = JSONValue::parse(answer.body)) {
-            const JSONValue* data = (*parsed)[QStringLiteral("data")];
-            // Ollama's own listing says "models"; the compatible one says "data".
-            if (data == nullptr || data->arrayValue() == nullptr) {
-                data = (*parsed)[QStringLiteral("models")];
             }
-            if (data != nullptr && data->arrayValue() != nullptr) {
-                for (const JSONValue& entry : *data->arrayValue()) {
-                    const JSONValue* id = entry[QStringLiteral("id")];
-                    if (id != nullptr && id->stringValue()) {
-                        ids.append(*id->stringValue());
-                    }
+        }
+        co_return QStringLiteral("The model server at %1 is not answering.").arg(shown);
+    }
+    QStringList ids;
+    if (Result<JSONValue> parsed = JSONValue::parse(answer.body)) {
+        const JSONValue* data = (*parsed)[QStringLiteral("data")];
+        // Ollama's own listing says "models"; the compatible one says "data".
+        if (data == nullptr || data->arrayValue() == nullptr) {
+            data = (*parsed)[QStringLiteral("models")];
+        }
+        if (data != nullptr && data->arrayValue() != nullptr) {
+            for (const JSONValue& entry : *data->arrayValue()) {
+                const JSONValue* id = entry[QStringLiteral("id")];
+                if (id != nullptr && id->stringValue()) {
+                    ids.append(*id->stringValue());
                 }
             }
         }
+    }
+    co_return ids;
+}
+
+QCoro::Task<Availability> probe()
+{
+    const Result<QStringList, QString> ids = co_await serverModels();
+    if (!onDeviceConfiguredURL()) {
+        // Not kept: the address alone says it, and availability() reads it from the settings.
+        co_return Availability{false, ids ? QString() : ids.error()};
+    }
+    Availability result{false, ids ? QString() : ids.error()};
+    if (ids) {
         const QString wanted = Prefs::value(Prefs::agentLocalModel);
-        onDeviceProbeState().probedModel = ids.isEmpty() ? QString() : ids.first();
-        if (!wanted.isEmpty() && !ids.isEmpty() && !ids.contains(wanted)) {
+        onDeviceProbeState().probedModel = ids->isEmpty() ? QString() : ids->first();
+        if (!wanted.isEmpty() && !ids->isEmpty() && !ids->contains(wanted)) {
             result.detail = QStringLiteral("The model server has no model named %1.").arg(wanted);
         } else {
             result = {true, kAvailableDetail};

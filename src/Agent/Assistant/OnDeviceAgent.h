@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Agent/Assistant/LLMClient.h"
+#include "Base/Result.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ struct CompactTool {
 // The result of the last probe(); before any probe, what the settings alone say (a refused address, or "not
 // checked yet" as unavailable). Never blocks.
 Availability availability();
+// The models the configured server lists (GET <base>/models, at most 3 s), in its order; else the sentence that
+// says why not (the address unusable or not loopback, no answer, plain http behind an https address). Keeps
+// nothing.
+QCoro::Task<Result<QStringList, QString>> serverModels();
 // Asks the configured server for its models (GET <base>/models, at most 3 s) and keeps the answer for
 // availability(). Unavailable when the address is not loopback, the server does not answer, or it lacks the
 // configured model.

@@ -296,7 +296,7 @@ Result<std::unique_ptr<TextRecognizer>> TesseractRecognizerFactory::make() const
         return unavailable(QStringLiteral("the English language data (package tesseract-ocr-eng) could not be "
                                           "loaded."));
     }
-    api->SetPageSegMode(tesseract::PSM_AUTO);
+    api->SetPageSegMode(layout_ == Layout::rows ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
     api->SetVariable("debug_file", "/dev/null");
     return std::unique_ptr<TextRecognizer>(std::make_unique<TesseractRecognizer>(std::move(api)));
 }

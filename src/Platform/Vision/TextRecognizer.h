@@ -53,7 +53,21 @@ public:
 // underscore or full stop of a monospaced font are joined again, and every word is as tall as its text line.
 class TesseractRecognizerFactory final : public TextRecognizerFactory {
 public:
+    // How the engine lays out what it reads.
+    enum class Layout {
+        // Blocks and columns found on the page, each read to its end before the next: words come in blocks, so
+        // callers that need rows put them together themselves (the shield's line assembly).
+        page,
+        // The picture read as one block of lines, top to bottom, each row left to right across any gap: a table
+        // or a terminal listing keeps its rows.
+        rows,
+    };
+
+    explicit TesseractRecognizerFactory(Layout layout = Layout::page) : layout_(layout) {}
     [[nodiscard]] Result<std::unique_ptr<TextRecognizer>> make() const override;
+
+private:
+    Layout layout_;
 };
 
 } // namespace vorlen

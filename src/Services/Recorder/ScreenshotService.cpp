@@ -1,6 +1,7 @@
 #include "Services/Recorder/ScreenshotService.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Services/Recorder/ScreenshotStyler.h"
 #include "Services/Screenshots/ScreenshotBeautifier.h"
@@ -500,11 +501,14 @@ void ScreenshotService::recognize(QImage image)
     const TextRecognizerFactory* factory = &recognizers_;
     QPointer<QCoreApplication> application(QCoreApplication::instance());
     QThreadPool::globalInstance()->start([this, weakWorker, alive, factory, application, image = std::move(image)] {
-        Result<QStringList> lines = QStringList();
-        if (const std::shared_ptr<Worker> worker = weakWorker.lock()) {
-            const std::scoped_lock lock(worker->mutex);
-            lines = recognizeInBands(worker->recognizers, *factory, image);
-        }
+        // Made in place: g++ 12 takes a move-assigned Result for possibly uninitialised.
+        Result<QStringList> lines = [&]() -> Result<QStringList> {
+            if (const std::shared_ptr<Worker> worker = weakWorker.lock()) {
+                const std::scoped_lock lock(worker->mutex);
+                return recognizeInBands(worker->recognizers, *factory, image);
+            }
+            return QStringList();
+        }();
         if (application.isNull()) {
             return;
         }
@@ -538,6 +542,48 @@ void ScreenshotService::textRecognized(const Result<QStringList>& lines)
     if (onTextCaptured) {
         onTextCaptured();
     }
+}
+
+Result<QStringList> ScreenshotService::recognizeLines(const TextRecognizerFactory& factory, const QImage& image)
+{
+    std::vector<std::unique_ptr<TextRecognizer>> recognizers;
+    return recognizeInBands(recognizers, factory, image);
+}
+
+const TextRecognizerFactory& ScreenshotService::textRecognizers()
+{
+    static const TesseractRecognizerFactory rows(TesseractRecognizerFactory::Layout::rows);
+    return rows;
+}
+
+Result<CapturedImage> ScreenshotService::grabStill(const CaptureTarget& target,
+                                                   const std::vector<DisplayInfo>& displays, double primaryBottom,
+                                                   double scale, bool includeCursor, const QString& display)
+{
+    ScreenSourceRequest request;
+    if (target.kind == CaptureTarget::Kind::window) {
+        request.windowID = target.windowID;
+    } else {
+        const auto screen = std::find_if(displays.begin(), displays.end(),
+                                         [&](const DisplayInfo& each) { return each.id == target.displayID; });
+        if (screen == displays.end()) {
+            // Another display would show something else than was asked for: nothing is captured.
+            return Error::make(Error::Code::notFound, QStringLiteral("The display is no longer available."));
+        }
+        const QRectF global = target.kind == CaptureTarget::Kind::area ? target.rect : screen->frame;
+        const QRectF points(global.x(), primaryBottom - global.y() - global.height(), global.width(), global.height());
+        request.area =
+            QRect(QPoint(int(std::floor(points.left() * scale)), int(std::floor(points.top() * scale))),
+                  QSize(std::max(2, int(points.width() * scale)), std::max(2, int(points.height() * scale))));
+    }
+    Result<QImage> image = X11StillGrab::grab(request, includeCursor, display);
+    if (!image) {
+        if (target.kind == CaptureTarget::Kind::window) {
+            return Error::make(Error::Code::notFound, QStringLiteral("The window is no longer available."));
+        }
+        return image.error();
+    }
+    return CapturedImage{std::move(*image), scale};
 }
 
 Result<QStringList> ScreenshotService::recognizeText(TextRecognizer& recognizer, const QImage& image)

@@ -4,6 +4,7 @@
 #include "Base/Result.h"
 #include "Platform/Image/StillImageEncoder.h"
 #include "Platform/Vision/TextRecognizer.h"
+#include "Services/Recording/CaptureContent.h"
 #include "Services/Recording/CaptureTarget.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorlen {
 
@@ -117,6 +119,19 @@ public:
 
     // The pixels of `image` as the platform recognizer reads them, lines in reading order. Slow; any thread.
     [[nodiscard]] static Result<QStringList> recognizeText(TextRecognizer& recognizer, const QImage& image);
+    // What text capture reads: `image` in horizontal bands side by side (one recognizer each, made from `factory`
+    // for this call), lines top to bottom, each word once. Slow; any thread.
+    [[nodiscard]] static Result<QStringList> recognizeLines(const TextRecognizerFactory& factory, const QImage& image);
+    // The recognizers text capture reads with: Tesseract reading rows, so that the columns of a table or a
+    // terminal listing stay on their rows instead of coming one column after another.
+    static const TextRecognizerFactory& textRecognizers();
+    // One still of `target` from the X server `display` (empty: $DISPLAY), without the program's own chrome being
+    // dealt with (the desk's business): an area or display target is taken in pixels of `scale` per point from
+    // its global points (origin bottom left of the primary screen, whose bottom edge in the X screen's
+    // coordinates is `primaryBottom`). Fails when the display is not among `displays` or the window is gone.
+    [[nodiscard]] static Result<CapturedImage> grabStill(const CaptureTarget& target,
+                                                         const std::vector<DisplayInfo>& displays, double primaryBottom,
+                                                         double scale, bool includeCursor, const QString& display);
 
 private:
     void captureNow(const CaptureTarget& target);

@@ -1,11 +1,11 @@
 #include "Services/SelfTest/ScreenshotCheck.h"
 
 #include "Platform/Capture/X11DesktopInfo.h"
-#include "Platform/Capture/X11StillGrab.h"
-#include "Platform/Vision/TextRecognizer.h"
 #include "Services/Recorder/ScreenshotService.h"
 #include "Services/SelfTest/VideoAnalysis.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
@@ -157,38 +157,32 @@ SimpleReport runScreenshots(const ScreenshotCheckDesk& desk)
 SimpleReport screenshotReport(const QString& display)
 {
     ScreenshotCheckDesk desk;
+    std::vector<DisplayInfo> displays;
     Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display);
     if (info) {
         const ShareableContent content = shareableContent((*info)->screens(), (*info)->windows());
-        if (!content.displays.empty()) {
-            desk.screen = content.displays.front();
+        displays = content.displays;
+        if (!displays.empty()) {
+            desk.screen = displays.front();
         }
         desk.windows = WindowInfo::onScreen(content.windows, desk.screen.frame.height(), std::int32_t(getpid()), false);
     }
-    // Global points (origin bottom left of the primary screen) to the X screen's pixels, one pixel a point.
-    const double primaryTop = desk.screen.frame.bottom();
-    desk.captureImage = [display, primaryTop](const CaptureTarget& target) -> Result<std::pair<QImage, double>> {
-        ScreenSourceRequest request;
-        if (target.kind == CaptureTarget::Kind::window) {
-            request.windowID = target.windowID;
-        } else {
-            const QRectF& rect = target.rect;
-            request.area = QRect(int(std::floor(rect.left())), int(std::floor(primaryTop - rect.bottom())),
-                                 std::max(2, int(rect.width())), std::max(2, int(rect.height())));
+    // The screenshot tools' own still and text path: the same grab (the program's pixels per point, global
+    // points to the X screen's pixels) and the same banded, row-keeping recognition.
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const double scale = gui != nullptr ? gui->devicePixelRatio() : 1.0;
+    const double primaryBottom = desk.screen.frame.bottom();
+    desk.captureImage = [display, displays, primaryBottom,
+                         scale](const CaptureTarget& target) -> Result<std::pair<QImage, double>> {
+        Result<CapturedImage> still =
+            ScreenshotService::grabStill(target, displays, primaryBottom, scale, false, display);
+        if (!still) {
+            return still.error();
         }
-        Result<QImage> image = X11StillGrab::grab(request, false, display);
-        if (!image) {
-            return image.error();
-        }
-        return std::pair<QImage, double>(*image, 1.0);
+        return std::pair<QImage, double>(std::move(still->image), still->scale);
     };
-    desk.recognizeText = [](const QImage& image) -> Result<QStringList> {
-        TesseractRecognizerFactory factory;
-        Result<std::unique_ptr<TextRecognizer>> recognizer = factory.make();
-        if (!recognizer) {
-            return recognizer.error();
-        }
-        return ScreenshotService::recognizeText(**recognizer, image);
+    desk.recognizeText = [](const QImage& image) {
+        return ScreenshotService::recognizeLines(ScreenshotService::textRecognizers(), image);
     };
     return runScreenshots(desk);
 }

@@ -454,8 +454,7 @@ TEST_F(ScreenshotServiceTest, TallAreasKeepEveryLineOnceAcrossBands)
                 expected << text;
             }
         }
-        TesseractRecognizerFactory tesseract;
-        ScreenshotService banded(desk_, tesseract);
+        ScreenshotService banded(desk_, ScreenshotService::textRecognizers());
         bool done = false;
         banded.onTextCaptured = [&done] { done = true; };
         desk_.captured = CapturedImage{page, 1.0};
@@ -469,6 +468,61 @@ TEST_F(ScreenshotServiceTest, TallAreasKeepEveryLineOnceAcrossBands)
         ASSERT_TRUE(done);
         ASSERT_NE(desk_.clipboard, nullptr) << desk_.events.join(" / ").toStdString();
         EXPECT_EQ(desk_.clipboard->text().split(QLatin1Char('\n')), expected);
+    }
+}
+
+// A terminal listing is a table: its columns stand apart, the sizes right-aligned. Text capture copies it as the
+// rows it shows, each row whole (read by columns, `ls -la` used to come back as every permission string, then every
+// owner, one cell a line).
+TEST_F(ScreenshotServiceTest, TextCaptureCopiesATableRowByRow)
+{
+    const QStringList rows = {
+        QStringLiteral("total 48"),
+        QStringLiteral("drwxr-xr-x  4 mara staff  4096 Dec 14 09:12 ."),
+        QStringLiteral("drwxr-xr-x 18 mara staff  4096 Dec 11 17:40 .."),
+        QStringLiteral("-rw-r--r--  1 mara staff   220 Dec  2 08:03 budget.csv"),
+        QStringLiteral("-rw-r--r--  1 root wheel 18734 Nov 28 21:55 draft-notes.txt"),
+        QStringLiteral("drwx------  2 mara staff  4096 Dec 14 09:12 keys"),
+        QStringLiteral("-rwxr-xr-x  1 mara staff   913 Oct 30 11:20 launch.sh"),
+        QStringLiteral("-rw-------  1 mara staff    64 Dec  9 13:47 token.json"),
+        QStringLiteral("-rw-r--r--  1 mara staff  1180 Dec 13 18:02 notes.md"),
+    };
+    QImage terminal(1000, 420, QImage::Format_RGB32);
+    terminal.fill(QColor(24, 24, 24));
+    {
+        QPainter painter(&terminal);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(QColor(220, 220, 220));
+        for (int row = 0; row < rows.size(); ++row) {
+            painter.drawText(16, 40 + row * 40, rows[row]);
+        }
+    }
+    ScreenshotService service(desk_, ScreenshotService::textRecognizers());
+    bool done = false;
+    service.onTextCaptured = [&done] { done = true; };
+    desk_.captured = CapturedImage{terminal, 1.0};
+    service.captureText(areaTarget());
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(done);
+    ASSERT_NE(desk_.clipboard, nullptr) << desk_.events.join(" / ").toStdString();
+    const QStringList copied = desk_.clipboard->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copied.size(), rows.size()) << desk_.clipboard->text().toStdString();
+    EXPECT_TRUE(desk_.events.contains(QStringLiteral("message Copied 9 lines|total 48|doc.on.clipboard")))
+        << desk_.events.join(" / ").toStdString();
+    // Each row holds its own cells in order: permissions first, the name last, the owner and size between.
+    for (int row = 1; row < rows.size(); ++row) {
+        const QStringList shown = rows[row].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList read = copied[row].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(read.size(), 3) << copied[row].toStdString();
+        EXPECT_EQ(read.front(), shown.front()) << copied[row].toStdString();
+        EXPECT_EQ(read.back(), shown.back()) << copied[row].toStdString();
+        EXPECT_TRUE(copied[row].contains(shown[3] + QLatin1Char(' ') + shown[4])) << copied[row].toStdString();
     }
 }
 
