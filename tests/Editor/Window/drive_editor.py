@@ -395,6 +395,30 @@ def at_still_frame(app, Atspi):
     return state is not None and not state[0] and abs(state[1] - STILL_SECONDS) < 0.005
 
 
+def step_to_still_frame(session, app, Atspi):
+    """Frame by frame with the arrow keys to the still frame. A key that reaches a busy window after the focus moved
+    is lost to it, so a short count is made up from where the playhead stands rather than failing."""
+    def arrows(count, name):
+        subprocess.run(["xdotool", "key", "--repeat", str(count), "--delay", "10", name], env=session.env,
+                       check=True, timeout=60)
+    arrows(STILL_FRAMES, "Right")
+    for _ in range(3):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if at_still_frame(app, Atspi):
+                return
+            time.sleep(0.2)
+        state = transport(app, Atspi)
+        if state is None or state[0]:
+            break
+        missing = round((STILL_SECONDS - state[1]) * STILL_FRAMES / STILL_SECONDS)
+        if missing == 0:
+            continue
+        arrows(abs(missing), "Right" if missing > 0 else "Left")
+    wait_for("the playhead at %.2f s" % STILL_SECONDS, lambda: at_still_frame(app, Atspi),
+             seen=lambda: repr(transport(app, Atspi)))
+
+
 def no_status_message(app, Atspi):
     """Status messages fade out after a while; the screens are taken without one."""
     return find(app, lambda node: node.get_role() == Atspi.Role.LABEL and showing(node, Atspi) and
@@ -611,9 +635,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     focus_window(session, Atspi, frame, folder_name)
     key(session, "Home")
     wait_for("the playhead at the start", lambda: transport(app, Atspi) == (False, 0.0))
-    subprocess.run(["xdotool", "key", "--repeat", str(STILL_FRAMES), "--delay", "10", "Right"], env=session.env,
-                   check=True, timeout=60)
-    wait_for("the playhead at %.2f s" % STILL_SECONDS, lambda: at_still_frame(app, Atspi))
+    step_to_still_frame(session, app, Atspi)
     screens.check("paused", answering)
 
     # Split there from the Timeline menu; Edit > Undo joins the clip again. Each edit is saved at once.
