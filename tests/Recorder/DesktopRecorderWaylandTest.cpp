@@ -125,9 +125,9 @@ TEST_F(DesktopRecorderWaylandTest, TheAreaPickerOffersNoArrangingOnWayland)
     QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(200, 200));
     QTest::mouseMove(&overlay, QPoint(500, 400));
     QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(500, 400));
-    if (picker->arrangeButton() != nullptr) {
-        EXPECT_FALSE(picker->arrangeButton()->isVisible());
-    }
+    ASSERT_NE(picker->arrangeButton(), nullptr) << "no control bar after drawing an area";
+    EXPECT_FALSE(picker->arrangeButton()->isVisible());
+    EXPECT_TRUE(picker->primaryButton()->isVisible());
 }
 
 } // namespace
