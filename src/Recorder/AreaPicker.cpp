@@ -224,7 +224,7 @@ void AreaPicker::start()
                 }
                 return true;
             }
-            if (event.key() == Qt::Key_A && !config_.allowsWindowPick) {
+            if (event.key() == Qt::Key_A && !config_.allowsWindowPick && canArrange_) {
                 toggleArrange();
                 return true;
             }
@@ -430,7 +430,7 @@ void AreaPicker::release(const QPointF& point)
 
 void AreaPicker::toggleArrange()
 {
-    if (isClosed_) {
+    if (isClosed_ || !canArrange_) {
         return;
     }
     isArranging_ = !isArranging_;
@@ -630,6 +630,7 @@ void AreaPicker::buildBar()
     arrange_->setToolTip(arrange_->accessibleName());
     arrange_->setGeometry(QRectF(card.left() + 206, card.center().y() - 15, 30, 30).toRect());
     connect(arrange_, &QAbstractButton::clicked, this, [this] { toggleArrange(); });
+    arrange_->setVisible(canArrange_);
 
     const bool isRecord = config_.purpose == PickPurpose::record;
     const QString primaryTitle = isRecord                                 ? QStringLiteral("Record")
@@ -785,8 +786,9 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
         const QString hint = config_.allowsWindowPick
                                  ? QStringLiteral("Drag to capture an area  \u00B7  Click a window  \u00B7  Return "
                                                   "for the full screen  \u00B7  Esc to cancel")
-                                 : QStringLiteral("Drag to select an area  \u00B7  A to arrange windows  \u00B7  Esc "
-                                                  "to cancel");
+                             : canArrange_ ? QStringLiteral("Drag to select an area  \u00B7  A to arrange windows  "
+                                                            "\u00B7  Esc to cancel")
+                                           : QStringLiteral("Drag to select an area  \u00B7  Esc to cancel");
         areaTextPill(painter, QPointF(bounds.center().x(), 90), hint, 13);
     }
 }

@@ -63,6 +63,10 @@ public:
     // Switches arrange mode; windows are listed again when it ends.
     void toggleArrange();
     void setArrangeHooks(ArrangeHooks hooks) { arrangeHooks_ = std::move(hooks); }
+    // Before start(): whether other programs' windows can be moved on this desktop (not on Wayland). Without it the
+    // picker neither offers arranging (no button, no "A" in its hint) nor arranges on the key.
+    void setCanArrange(bool canArrange) { canArrange_ = canArrange; }
+    bool canArrange() const { return canArrange_; }
 
     // The pointer, as the overlays hand it on (global points).
     void press(const DisplayInfo& display, const QPointF& point);
@@ -126,6 +130,7 @@ private:
     bool isClosed_ = false;
 
     ArrangeHooks arrangeHooks_;
+    bool canArrange_ = true;
     bool isArranging_ = false;
     std::vector<WindowArranger::Guide> guides_;
     std::optional<std::uint32_t> arrangedWindowID_;

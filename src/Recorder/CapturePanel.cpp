@@ -1,5 +1,6 @@
 #include "Recorder/CapturePanel.h"
 
+#include "Platform/Desktop/DesktopSession.h"
 #include "Services/Recording/CaptureExclusions.h"
 
 #include <QApplication>
@@ -117,6 +118,11 @@ void CapturePanel::setOpaqueShape(const QPainterPath& shape)
 bool CapturePanel::hasCompositor()
 {
     static const bool composited = [] {
+        // Every Wayland compositor composites, the windows of its XWayland too.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+            DesktopSession::current() == DesktopSession::Kind::wayland) {
+            return true;
+        }
         const auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (x11 == nullptr || x11->connection() == nullptr) {
             return false;

@@ -2,11 +2,14 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Platform/Capture/PulseClickPlayer.h"
+#include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/X11CompositeGrab.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Capture/X11WindowMover.h"
+#include "Platform/Desktop/DesktopSession.h"
 #include "Platform/Process/HostClock.h"
+#include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Recorder/AreaPicker.h"
 #include "Recorder/CameraPreviewBubble.h"
 #include "Recorder/CapturePanel.h"
@@ -14,6 +17,7 @@
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/CountdownPanel.h"
 #include "Recorder/MagnifierController.h"
+#include "Recorder/PickerOverlay.h"
 #include "Recorder/PinnedScreenshotPanel.h"
 #include "Recorder/PostRecordingPanel.h"
 #include "Recorder/RecordingPillPanel.h"
@@ -31,6 +35,7 @@
 #include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/RecordingSources.h"
 #include "Services/Recording/ScreenPlan.h"
+#include "Services/Recording/ScreenStill.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,6 +47,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,15 +61,24 @@ namespace {
 
 constexpr int kScreenSettleMilliseconds = 200;
 
-// The X server's screens and windows, every device access granted (the desktop asks nobody on X11).
+// The desktop's screens and windows, every device access granted (the desktop asks nobody on X11): the X server's,
+// or on Wayland the compositor's outputs under their own names (XWayland's stand-ins are not what the portal shares),
+// with no window of another program listed.
 class DesktopRecorderX11 final : public RecorderDesktop {
 public:
     explicit DesktopRecorderX11(const QString& display)
+        : isWayland_(DesktopSession::current() == DesktopSession::Kind::wayland)
     {
-        if (Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display)) {
+        if (isWayland_) {
+            if (Result<std::unique_ptr<WaylandDesktopInfo>> info = WaylandDesktopInfo::open()) {
+                info_ = std::move(*info);
+            }
+        } else if (Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display)) {
             info_ = std::move(*info);
         }
     }
+
+    bool isWayland() const { return isWayland_; }
 
     std::vector<DisplayInfo> displays() const override { return content(false).displays; }
     DisplayInfo screenUnderMouse() const override
@@ -135,7 +150,8 @@ private:
         return shareableContent(info_->screens(), withWindows ? info_->windows() : std::vector<DesktopWindow>{});
     }
 
-    std::unique_ptr<X11DesktopInfo> info_;
+    const bool isWayland_;
+    std::unique_ptr<DesktopInfo> info_;
     mutable std::optional<CapturePlatform> platform_;
 };
 
@@ -222,8 +238,8 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
           sounds(addresses.soundServer), soundServer(addresses.soundServer), display(addresses.display),
-          postRecording([this](const QString& bundle) { openEditor(bundle); }, alerts), magnifier(addresses.display),
-          screenshots(*this, ScreenshotService::textRecognizers())
+          portalBus(addresses.sessionBus), postRecording([this](const QString& bundle) { openEditor(bundle); }, alerts),
+          magnifier(addresses.display), screenshots(*this, ScreenshotService::textRecognizers())
     {
         toast.editImage = [this] { return screenshots.lastRawImage(); };
         toast.onEdit = [this](const QImage& image, const std::optional<QString>& path) {
@@ -378,6 +394,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     {
         auto picker = std::make_unique<DisplayPicker>(purpose, std::move(callbacks), desktop.displays());
         picker->start();
+        showScreenStill(picker->overlays());
         activePicker = picker.get();
         return picker;
     }
@@ -396,6 +413,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             picker->setNotice(*why);
         }
         picker->start();
+        showScreenStill(picker->overlays());
         activePicker = picker.get();
         return picker;
     }
@@ -403,8 +421,13 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     {
         auto picker = std::make_unique<AreaPicker>(config, std::move(callbacks), desktop.displays(),
                                                    desktop.otherApplicationWindows());
-        picker->setArrangeHooks(arrangeHooks());
+        // Windows are moved through the X window manager: on Wayland no program may move another's.
+        picker->setCanArrange(!desktop.isWayland());
+        if (!desktop.isWayland()) {
+            picker->setArrangeHooks(arrangeHooks());
+        }
         picker->start();
+        showScreenStill(picker->overlays());
         activePicker = picker.get();
         return picker;
     }
@@ -535,6 +558,50 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         opened->show();
     }
 
+    // On Wayland the pickers' overlays show the screen from one frame of the screen cast portal, where a kept choice
+    // lets it come without the portal's dialog; the overlays dim the live screen until then, or for good. The frame
+    // goes to the overlay of the display of its size (the portal shares one). It is read on a pool thread: the
+    // portal and the first frame may take a moment.
+    void showScreenStill(const std::vector<std::unique_ptr<PickerOverlay>>& overlays)
+    {
+        if (!desktop.isWayland() || Prefs::value(Prefs::screenCastRestoreToken).isEmpty()) {
+            return;
+        }
+        std::vector<QPointer<PickerOverlay>> targets;
+        for (const auto& overlay : overlays) {
+            targets.emplace_back(overlay.get());
+        }
+        QThreadPool::globalInstance()->start([targets, bus = portalBus] {
+            const Result<QImage> grabbed = ScreenStill::grab(*RecordingSources::waylandScreen(bus));
+            if (!grabbed) {
+                qInfo("Vorlen: no still of the screen for the picker: %s", qPrintable(grabbed.error().message));
+                return;
+            }
+            const QImage still = *grabbed;
+            QMetaObject::invokeMethod(
+                qApp,
+                [targets, still] {
+                    PickerOverlay* match = nullptr;
+                    for (const QPointer<PickerOverlay>& overlay : targets) {
+                        if (overlay == nullptr) {
+                            continue;
+                        }
+                        const QSize pixels = (QSizeF(overlay->size()) * overlay->devicePixelRatioF()).toSize();
+                        if (pixels == still.size()) {
+                            if (match != nullptr) {
+                                return;
+                            }
+                            match = overlay;
+                        }
+                    }
+                    if (match != nullptr) {
+                        match->setBackground(still);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
     // Arranging moves the real windows through the window manager and shows the display as it is now.
     AreaPicker::ArrangeHooks arrangeHooks()
     {
@@ -577,6 +644,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     DesktopRecorderSounds sounds;
     QString soundServer;
     QString display;
+    QString portalBus;
     PostRecordingPanel postRecording;
     TeleprompterController teleprompter;
     MagnifierController magnifier;

@@ -46,10 +46,14 @@ struct DesktopRecorderHooks {
 struct DesktopRecorderAddresses {
     QString display;
     QString soundServer;
+    // The session bus the desktop portal is asked on (Wayland); empty: the session's.
+    QString sessionBus;
 };
 
 // The recorder as a person meets it on this desktop: the recorder controller over the X11 and PulseAudio
-// recording engine, with the toolbar, the pickers (the area picker arranging other windows), the countdown, the
+// recording engine (on Wayland the compositor's screens and the screen cast portal), with the toolbar, the pickers
+// (the area picker arranging other windows on X11; on Wayland their overlays show the screen from one frame of the
+// portal where a kept choice allows, else dim it), the countdown, the
 // pill, the tray item, the alerts, the teleprompter and the magnifier as its chrome, and the screenshot service with
 // its toast and pinned screenshots. A saved take opens in the editor
 // through the hooks. Thread: main thread only; needs a QApplication.

@@ -11,7 +11,8 @@ namespace vorlen {
 
 // One picker's overlay over one display: covers the display at the pickers' level, shows the display as it was
 // when the picker opened (no compositor needs to draw a translucent dim) and hands paint, pointer and keys to its
-// picker. Positions reach the picker in global points.
+// picker. Positions reach the picker in global points. On Wayland no client may read the screen (XWayland's is
+// black): until a picture of it is set the overlay dims the live screen behind it and says so.
 // Thread: main thread only.
 class PickerOverlay final : public CapturePanel {
     Q_OBJECT
@@ -34,6 +35,10 @@ public:
     QPointF toGlobal(const QPointF& local) const;
     // Replaces the picture of the display under the overlay (the windows moved meanwhile).
     void setBackground(const QImage& background);
+    // Whether a picture of the display stands behind the picker's drawing; false while it dims the live screen.
+    bool showsScreenPicture() const { return !background_.isNull(); }
+    // The sentence an overlay without a picture of its display shows.
+    QString dimmedNote() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +48,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void drawDimmedNote(QPainter& painter);
+
     DisplayInfo display_;
     Hooks hooks_;
     QImage background_;

@@ -1,5 +1,6 @@
 #include "Recorder/PillWarningPanel.h"
 
+#include "Recorder/ChromeButton.h"
 #include "Recorder/ChromeStyle.h"
 #include "Services/Recorder/ToolbarRules.h"
 
@@ -28,9 +29,13 @@ QFont warningFont()
     return ChromeStyle::font(11, QFont::Normal);
 }
 
-double textWidth()
+constexpr double kCancelWidth = 64;
+constexpr double kCancelHeight = 24;
+
+// A waiting card has the Cancel button where a warning has its glyph.
+double textWidth(bool isWaiting)
 {
-    return ToolbarRules::kPillWidth - 2 * kInset - 2 * kPadding - kGlyph - 8;
+    return ToolbarRules::kPillWidth - 2 * kInset - 2 * kPadding - (isWaiting ? kCancelWidth : kGlyph) - 8;
 }
 
 } // namespace
@@ -48,11 +53,54 @@ QRectF PillWarningPanel::cardRect() const
 
 void PillWarningPanel::showWarning(const QString& warning, const QRect& pill, const std::optional<QRect>& avoided)
 {
+    isWaiting_ = false;
+    onCancel_ = nullptr;
+    if (cancel_ != nullptr) {
+        cancel_->hide();
+    }
+    showCard(warning, pill, avoided);
+}
+
+void PillWarningPanel::showWaiting(const QString& note, const QRect& pill, const std::optional<QRect>& avoided,
+                                   std::function<void()> onCancel)
+{
+    isWaiting_ = true;
+    onCancel_ = std::move(onCancel);
+    if (cancel_ == nullptr) {
+        cancel_ = new ChromeButton(
+            QStringLiteral("Cancel"),
+            [this](QPainter& painter, const QRectF& box, const ChromeButton::Face& face) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(255, 255, 255, face.down ? 70 : face.hover ? 52 : 36));
+                painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+                painter.setPen(QColor(Qt::white));
+                painter.setFont(ChromeStyle::font(11, QFont::Medium));
+                painter.drawText(box, Qt::AlignCenter, cancel_->accessibleName());
+            },
+            this);
+        connect(cancel_, &QAbstractButton::clicked, this, [this] {
+            if (onCancel_) {
+                onCancel_();
+            }
+        });
+    }
+    showCard(note, pill, avoided);
+    const QRectF card = cardRect();
+    cancel_->setGeometry(QRectF(card.right() - kPadding - kCancelWidth, card.center().y() - kCancelHeight / 2,
+                                kCancelWidth, kCancelHeight)
+                             .toRect());
+    cancel_->show();
+}
+
+void PillWarningPanel::showCard(const QString& warning, const QRect& pill, const std::optional<QRect>& avoided)
+{
     warning_ = warning;
     setAccessibleDescription(warning);
     setToolTip(warning);
-    const QRectF text = QFontMetricsF(warningFont())
-                            .boundingRect(QRectF(0, 0, textWidth(), 1000), Qt::TextWordWrap | Qt::AlignLeft, warning);
+    const QRectF text =
+        QFontMetricsF(warningFont())
+            .boundingRect(QRectF(0, 0, textWidth(isWaiting_), 1000), Qt::TextWordWrap | Qt::AlignLeft, warning);
     const double cardHeight = std::ceil(std::max(text.height(), kGlyph) + 2 * kPadding);
     setFixedSize(int(ToolbarRules::kPillWidth), int(cardHeight + 2 * kInset));
     QPainterPath shape;
@@ -100,18 +148,25 @@ void PillWarningPanel::paintEvent(QPaintEvent*)
     const QRectF card = cardRect();
     ChromeStyle::drawCard(painter, card, 12, false, ChromeStyle::surface());
     const QRectF content = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    painter.setPen(QColor(Qt::white));
+    painter.setFont(warningFont());
+    if (isWaiting_) {
+        painter.drawText(QRectF(content.left(), content.top(), textWidth(true), content.height()),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, warning_);
+        return;
+    }
     ChromeStyle::drawSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"),
                             QRectF(content.left(), content.top(), kGlyph, kGlyph), 14, QFont::DemiBold,
                             ChromeStyle::orange());
     painter.setPen(QColor(Qt::white));
     painter.setFont(warningFont());
-    painter.drawText(QRectF(content.left() + kGlyph + 8, content.top(), textWidth(), content.height()),
+    painter.drawText(QRectF(content.left() + kGlyph + 8, content.top(), textWidth(false), content.height()),
                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, warning_);
 }
 
 void PillWarningPanel::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && cardRect().contains(event->position())) {
+    if (!isWaiting_ && event->button() == Qt::LeftButton && cardRect().contains(event->position())) {
         hidePanel();
     }
     event->accept();

@@ -198,6 +198,9 @@ void RecordingPillPanel::detach()
     if (warningPanel_) {
         warningPanel_->hidePanel();
     }
+    if (waitingPanel_) {
+        waitingPanel_->hidePanel();
+    }
 }
 
 void RecordingPillPanel::moveEvent(QMoveEvent* event)
@@ -206,12 +209,18 @@ void RecordingPillPanel::moveEvent(QMoveEvent* event)
     if (warningPanel_ && warningPanel_->isVisible()) {
         warningPanel_->follow(geometry(), avoided_);
     }
+    if (waitingPanel_ && waitingPanel_->isVisible()) {
+        waitingPanel_->follow(geometry(), avoided_);
+    }
 }
 
 void RecordingPillPanel::hideEvent(QHideEvent* event)
 {
     if (warningPanel_) {
         warningPanel_->hidePanel();
+    }
+    if (waitingPanel_) {
+        waitingPanel_->hidePanel();
     }
     CapturePanel::hideEvent(event);
 }
@@ -242,6 +251,7 @@ void RecordingPillPanel::modelChanged()
             warningPanel_->showWarning(warnings.back(), geometry(), avoided_);
         }
     }
+    showWaiting();
     if (model_->flags() != shownFlags_) {
         shownFlags_ = model_->flags();
         isFlagPulsing_ = true;
@@ -257,6 +267,30 @@ void RecordingPillPanel::modelChanged()
     update();
     pause_->update();
     flag_->update();
+}
+
+void RecordingPillPanel::showWaiting()
+{
+    const QString note = model_->isStarting() ? model_->startNote() : QString();
+    if (note.isEmpty()) {
+        if (waitingPanel_) {
+            waitingPanel_->hidePanel();
+        }
+        return;
+    }
+    if (!isVisible() || (waitingPanel_ && waitingPanel_->isVisible() && waitingPanel_->warning() == note)) {
+        return;
+    }
+    if (!waitingPanel_) {
+        waitingPanel_ = std::make_unique<PillWarningPanel>();
+        waitingPanel_->setAccessibleName(QStringLiteral("Recording start"));
+        waitingPanel_->setWindowTitle(waitingPanel_->accessibleName());
+    }
+    waitingPanel_->showWaiting(note, geometry(), avoided_, [this] {
+        if (model_ != nullptr) {
+            model_->onCancelStart();
+        }
+    });
 }
 
 bool RecordingPillPanel::showsWarning() const

@@ -20,7 +20,8 @@ class PillWarningPanel;
 // The floating pill of a take: the pulsing dot, the elapsed time, and pause or resume, stop, flag, restart and
 // discard. It draws its model and calls the model's callbacks; it never acts on the take itself. Dragging the
 // card's background moves it. Each new warning of the model shows on a card beside the pill (PillWarningPanel)
-// while the pill is shown; all of them are the pill's tooltip.
+// while the pill is shown; all of them are the pill's tooltip. While the take starts, what it waits for shows on
+// such a card with a Cancel button.
 // Thread: main thread only. The model outlives the panel's use of it (until detach()).
 class RecordingPillPanel final : public CapturePanel {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     bool showsWarning() const;
     // The card showing the latest warning; null before the first.
     PillWarningPanel* warningPanel() const { return warningPanel_.get(); }
+    // The card telling what the starting take waits for, with its Cancel; null before the first such wait.
+    PillWarningPanel* waitingPanel() const { return waitingPanel_.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +59,8 @@ protected:
 
 private:
     void modelChanged();
+    // Shows or hides the card of what the start waits for.
+    void showWaiting();
 
     PillModel* model_;
     ChromeButton* pause_ = nullptr;
@@ -69,6 +74,7 @@ private:
     bool isFlagPulsing_ = false;
     qsizetype shownWarnings_ = 0;
     std::unique_ptr<PillWarningPanel> warningPanel_;
+    std::unique_ptr<PillWarningPanel> waitingPanel_;
     // The recorded area the pill keeps clear of, in Qt's screen coordinates.
     std::optional<QRect> avoided_;
 };

@@ -124,6 +124,45 @@ TEST(RecordingPillPanelTest, EachNewWarningShowsBesideThePill)
     EXPECT_FALSE(card->isVisible());
 }
 
+// While the desktop is asked to share the screen, a card beside the starting pill says so and its Cancel gives the
+// start up; the card goes when the wait ends or the first frame comes.
+TEST(RecordingPillPanelTest, AStartWaitingOnTheDesktopSaysSoWithACancel)
+{
+    PillModel model;
+    int cancels = 0;
+    model.onCancelStart = [&] { ++cancels; };
+    RecordingPillPanel panel(model);
+    panel.move(400, 600);
+    panel.show();
+    EXPECT_EQ(panel.waitingPanel(), nullptr);
+
+    const QString note = QStringLiteral("Asking the desktop to share the screen\u2026");
+    model.setStartNote(note);
+    PillWarningPanel* card = panel.waitingPanel();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->warning(), note);
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("Recording start"));
+    EXPECT_EQ(panel.warningPanel(), nullptr) << "the wait is no warning";
+    ASSERT_NE(card->cancelButton(), nullptr);
+    EXPECT_TRUE(card->cancelButton()->isVisible());
+    EXPECT_TRUE(card->cardRect().contains(QRectF(card->cancelButton()->geometry())));
+    // A click beside the button keeps the card: only Cancel acts.
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().topLeft().toPoint() + QPoint(12, 12));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(cancels, 0);
+    QTest::mouseClick(card->cancelButton(), Qt::LeftButton, {}, card->cancelButton()->rect().center());
+    EXPECT_EQ(cancels, 1);
+
+    model.setStartNote(QString());
+    EXPECT_FALSE(card->isVisible());
+    model.setStartNote(note);
+    EXPECT_TRUE(card->isVisible());
+    model.setStarting(false);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(model.startNote().isEmpty());
+}
+
 // An area take keeps its chrome out of the recorded area: the card goes to the side of the pill the area leaves
 // clear, and stays hidden when neither is.
 TEST(RecordingPillPanelTest, TheWarningCardKeepsOutOfTheRecordedArea)

@@ -39,6 +39,11 @@ struct ScreenSourceRequest {
     // margins inside it kept (a left-out panel), so later pictures come at the display's new size. Absent: `area`
     // stays as asked.
     std::optional<std::uint32_t> followedDisplay;
+    // Where start() waits on the desktop (its screen sharing portal): polled during the wait, true gives up at once
+    // with Error::Code::cancelled; and told, on the thread calling start(), what the wait is for as a person reads
+    // it, then an empty note when it ends. Either may be empty.
+    std::function<bool()> isCancelled;
+    std::function<void(const QString& note)> onWaiting;
 };
 
 struct ScreenSourceCounters {

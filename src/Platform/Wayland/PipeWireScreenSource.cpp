@@ -32,6 +32,9 @@ namespace vorlen {
 namespace {
 
 constexpr double kPipeWireFirstFrameTimeout = 5.0;
+// How long the portal may take to start a cast: restoring a kept choice, or with its dialog in front of a person.
+constexpr double kPortalRestoreTimeoutSeconds = 15.0;
+constexpr double kPortalDialogTimeoutSeconds = 90.0;
 // The back end's default of two buffers runs dry whenever one is held a little late; with more of them a busy
 // moment costs no picture.
 constexpr int kPipeWireBuffers = 8;
@@ -553,9 +556,23 @@ Result<void> PipeWireScreenSource::start(const ScreenSourceRequest& request, Fra
     castRequest.embedCursor = options_.embedCursor;
     const bool keepsToken = !request.windowFromDialog;
     castRequest.restoreToken = keepsToken && options_.loadRestoreToken ? options_.loadRestoreToken() : QString();
+    // A restored choice needs no dialog, so the portal answers at once; a person choosing in one takes longer.
+    castRequest.startTimeoutSeconds =
+        castRequest.restoreToken.isEmpty() ? kPortalDialogTimeoutSeconds : kPortalRestoreTimeoutSeconds;
+    castRequest.isCancelled = request.isCancelled;
+    castRequest.onWaiting = request.onWaiting;
     Result<std::unique_ptr<PortalScreenCast>> cast = PortalScreenCast::open(castRequest, options_.busAddress);
     if (!cast) {
-        return cast.error();
+        const bool isCancelledHere = request.isCancelled && request.isCancelled();
+        if (!castRequest.restoreToken.isEmpty() && !isCancelledHere && options_.saveRestoreToken) {
+            // The portal's session behind the token may be gone (PipeWire restarted): the next take starts afresh.
+            options_.saveRestoreToken(QString());
+        }
+        Error error = cast.error();
+        if (error.code == Error::Code::io) {
+            error.message += QStringLiteral(" Try again: the next recording asks the desktop afresh.");
+        }
+        return error;
     }
     stream->cast = std::move(*cast);
     if (keepsToken && options_.saveRestoreToken && !stream->cast->restoreToken().isEmpty()) {

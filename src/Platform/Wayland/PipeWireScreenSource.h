@@ -42,8 +42,10 @@ public:
     explicit PipeWireScreenSource(Options options = {});
     ~PipeWireScreenSource() override;
 
-    // Fails when the portal refuses or is cancelled, no stream delivers a picture within five seconds, or the area
-    // lies outside the granted screen; the message says which.
+    // Fails when the portal refuses or is cancelled (its dialog, or request.isCancelled), does not start the cast
+    // within 15 seconds when a kept choice is restored (90 with its dialog), no stream delivers a picture within
+    // five seconds, or the area lies outside the granted screen; the message says which. A failure while a kept
+    // choice was restored, unless cancelled here, forgets its token, so the next start opens a fresh session.
     [[nodiscard]] Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame,
                                      StopHandler onStop) override;
     void stop() override;

@@ -6,12 +6,16 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <fcntl.h>
+
+#include <cmath>
 
 namespace vorlen {
 
@@ -81,10 +85,16 @@ std::vector<PortalStream> portalStreams(const QVariant& value)
     return streams;
 }
 
-Error portalError(Error::Code code, const QString& step, const QString& detail)
-{
-    return Error::make(code, QStringLiteral("The screen cast portal %1: %2").arg(step, detail));
-}
+// One step of the portal, as messages name it, and how long it may take.
+struct PortalStep {
+    QString action;
+    double timeoutSeconds = 10;
+};
+
+// A wait shorter than this shows no note: a portal that restores a choice answers within tens of milliseconds.
+constexpr int kWaitingNoteAfterMilliseconds = 700;
+constexpr int kWaitPollMilliseconds = 50;
+const QString kWaitingNote = QStringLiteral("Asking the desktop to share the screen\u2026");
 
 } // namespace
 
@@ -93,9 +103,10 @@ struct PortalScreenCast::Connection : PortalBus {
 
     std::optional<QVariant> property(const QString& name) { return PortalBus::property(kScreenCast, name); }
 
-    // Calls a portal method that answers through a Request object and waits for its Response.
-    Result<QVariantMap> request(const QString& step, const QString& method, QVariantList arguments, QVariantMap options,
-                                double timeoutSeconds)
+    // Calls a portal method that answers through a Request object and waits for its Response, the call's own reply
+    // and the Response together within the step's time.
+    Result<QVariantMap> request(const PortalStep& step, const QString& method, QVariantList arguments,
+                                QVariantMap options, const PortalCastRequest& asked)
     {
         const QString token = PortalBus::newToken();
         options.insert(QStringLiteral("handle_token"), token);
@@ -106,37 +117,84 @@ struct PortalScreenCast::Connection : PortalBus {
         bus.connect(kService, path, kRequest, QStringLiteral("Response"), &waiter, SLOT(onResponse(uint, QVariantMap)));
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenCast, method);
         call.setArguments(arguments);
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
-                           SLOT(onResponse(uint, QVariantMap)));
-            return portalError(Error::Code::unsupported, step, reply.errorMessage());
-        }
-        const QString returned =
-            reply.arguments().isEmpty() ? QString() : reply.arguments().front().value<QDBusObjectPath>().path();
-        if (!returned.isEmpty() && returned != path && !waiter.code) {
-            bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
-                           SLOT(onResponse(uint, QVariantMap)));
-            path = returned;
-            bus.connect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
-                        SLOT(onResponse(uint, QVariantMap)));
-        }
-        if (!waiter.code) {
-            QTimer::singleShot(int(timeoutSeconds * 1000), &waiter.loop, &QEventLoop::quit);
+        const int timeoutMilliseconds = int(step.timeoutSeconds * 1000);
+        // The bus's own time-out comes later than ours, so a silent portal ends in our sentence.
+        QDBusPendingCallWatcher watcher(bus.asyncCall(call, timeoutMilliseconds + 5000));
+        std::optional<QDBusMessage> failedCall;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &waiter, [&] {
+            const QDBusMessage reply = watcher.reply();
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                failedCall = reply;
+                waiter.loop.quit();
+                return;
+            }
+            const QString returned =
+                reply.arguments().isEmpty() ? QString() : reply.arguments().front().value<QDBusObjectPath>().path();
+            if (!returned.isEmpty() && returned != path && !waiter.code) {
+                bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
+                               SLOT(onResponse(uint, QVariantMap)));
+                path = returned;
+                bus.connect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
+                            SLOT(onResponse(uint, QVariantMap)));
+            }
+        });
+        QElapsedTimer waited;
+        waited.start();
+        bool isCancelled = false;
+        bool isNoted = false;
+        QTimer poll;
+        poll.setInterval(kWaitPollMilliseconds);
+        QObject::connect(&poll, &QTimer::timeout, &waiter, [&] {
+            if (asked.isCancelled && asked.isCancelled()) {
+                isCancelled = true;
+                waiter.loop.quit();
+                return;
+            }
+            // Noted before the time-out is checked: a wait that long was seen, however late this tick came.
+            const qint64 elapsed = waited.elapsed();
+            if (!isNoted && elapsed >= kWaitingNoteAfterMilliseconds && asked.onWaiting) {
+                isNoted = true;
+                asked.onWaiting(kWaitingNote);
+            }
+            if (elapsed >= timeoutMilliseconds) {
+                waiter.loop.quit();
+            }
+        });
+        poll.start();
+        if (!waiter.code && !failedCall) {
             waiter.loop.exec();
+        }
+        poll.stop();
+        if (isNoted) {
+            asked.onWaiting(QString());
         }
         bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &waiter,
                        SLOT(onResponse(uint, QVariantMap)));
-        if (!waiter.code) {
-            return portalError(Error::Code::io, step, QStringLiteral("no answer"));
+        if (waiter.code) {
+            if (*waiter.code == 0) {
+                return waiter.results;
+            }
+            if (*waiter.code == 1) {
+                return Error::make(Error::Code::cancelled,
+                                   QStringLiteral("Screen sharing was cancelled in the desktop's dialog."));
+            }
+            return Error::make(Error::Code::cancelled, QStringLiteral("The desktop refused to %1.").arg(step.action));
         }
-        if (*waiter.code == 1) {
-            return portalError(Error::Code::cancelled, step, QStringLiteral("the user cancelled"));
+        if (failedCall) {
+            return Error::make(Error::Code::unsupported, QStringLiteral("The desktop could not %1.").arg(step.action),
+                               QStringLiteral("%1: %2").arg(failedCall->errorName(), failedCall->errorMessage()));
         }
-        if (*waiter.code != 0) {
-            return portalError(Error::Code::cancelled, step, QStringLiteral("refused"));
+        // Whatever the portal still shows for this request goes.
+        bus.send(QDBusMessage::createMethodCall(kService, path, kRequest, QStringLiteral("Close")));
+        if (isCancelled) {
+            return Error::make(Error::Code::cancelled,
+                               QStringLiteral("Screen sharing was cancelled before the desktop answered."));
         }
-        return waiter.results;
+        return Error::make(Error::Code::io,
+                           QStringLiteral("The desktop did not %1 within %2 seconds.")
+                               .arg(step.action)
+                               .arg(std::lround(step.timeoutSeconds)),
+                           QStringLiteral("%1 got no answer").arg(method));
     }
 };
 
@@ -145,7 +203,8 @@ PortalScreenCast::~PortalScreenCast()
     if (connection_ && !sessionHandle_.isEmpty()) {
         const QDBusMessage close = QDBusMessage::createMethodCall(PortalBus::kService, sessionHandle_,
                                                                   PortalBus::kSession, QStringLiteral("Close"));
-        connection_->bus.call(close, QDBus::Block, 2000);
+        // A portal that left the opening unanswered is likely not to answer this either.
+        connection_->bus.call(close, QDBus::Block, isOpen_ ? 2000 : 250);
     }
 }
 
@@ -192,6 +251,9 @@ Result<std::unique_ptr<PortalScreenCast>> PortalScreenCast::open(const PortalCas
         return Error::make(Error::Code::unsupported,
                            QStringLiteral("The desktop portal offers no screen casting on this desktop."));
     }
+    const PortalStep creating{QStringLiteral("open a screen sharing session")};
+    const PortalStep selecting{QStringLiteral("take the screen sharing choices")};
+    const PortalStep starting{QStringLiteral("start sharing the screen"), request.startTimeoutSeconds};
     const std::uint32_t wantedType = request.window ? kPortalSourceWindow : kPortalSourceMonitor;
     if ((types->toUInt() & wantedType) == 0) {
         return Error::make(Error::Code::unsupported,
@@ -203,14 +265,14 @@ Result<std::unique_ptr<PortalScreenCast>> PortalScreenCast::open(const PortalCas
 
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), PortalBus::newToken());
-    Result<QVariantMap> created = connection.request(QStringLiteral("refused a session"),
-                                                     QStringLiteral("CreateSession"), {}, sessionOptions, 10);
+    Result<QVariantMap> created =
+        connection.request(creating, QStringLiteral("CreateSession"), {}, sessionOptions, request);
     if (!created) {
         return created.error();
     }
     cast->sessionHandle_ = created->value(QStringLiteral("session_handle")).toString();
     if (cast->sessionHandle_.isEmpty()) {
-        return portalError(Error::Code::unsupported, QStringLiteral("refused a session"),
+        return Error::make(Error::Code::unsupported, QStringLiteral("The desktop could not %1.").arg(creating.action),
                            QStringLiteral("no session handle"));
     }
     const QVariant session = QVariant::fromValue(QDBusObjectPath(cast->sessionHandle_));
@@ -239,21 +301,21 @@ Result<std::unique_ptr<PortalScreenCast>> PortalScreenCast::open(const PortalCas
     if (!request.restoreToken.isEmpty()) {
         sources.insert(QStringLiteral("restore_token"), request.restoreToken);
     }
-    if (Result<QVariantMap> selected = connection.request(QStringLiteral("refused the sources"),
-                                                          QStringLiteral("SelectSources"), {session}, sources, 10);
+    if (Result<QVariantMap> selected =
+            connection.request(selecting, QStringLiteral("SelectSources"), {session}, sources, request);
         !selected) {
         return selected.error();
     }
 
-    Result<QVariantMap> started = connection.request(QStringLiteral("did not start the cast"), QStringLiteral("Start"),
-                                                     {session, QString()}, {}, request.timeoutSeconds);
+    Result<QVariantMap> started =
+        connection.request(starting, QStringLiteral("Start"), {session, QString()}, {}, request);
     if (!started) {
         return started.error();
     }
     cast->streams_ = portalStreams(started->value(QStringLiteral("streams")));
     cast->restoreToken_ = started->value(QStringLiteral("restore_token")).toString();
     if (cast->streams_.empty()) {
-        return portalError(Error::Code::unsupported, QStringLiteral("did not start the cast"),
+        return Error::make(Error::Code::unsupported, QStringLiteral("The desktop could not %1.").arg(starting.action),
                            QStringLiteral("no stream was granted"));
     }
 
@@ -262,15 +324,19 @@ Result<std::unique_ptr<PortalScreenCast>> PortalScreenCast::open(const PortalCas
     remote << session << QVariantMap();
     const QDBusMessage reply = connection.bus.call(remote, QDBus::Block, 10000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return portalError(Error::Code::unsupported, QStringLiteral("gave no PipeWire remote"), reply.errorMessage());
+        return Error::make(Error::Code::unsupported,
+                           QStringLiteral("The desktop shared the screen but gave no way to read it."),
+                           reply.errorMessage());
     }
     const auto descriptor = reply.arguments().front().value<QDBusUnixFileDescriptor>();
     const int fd = descriptor.isValid() ? fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 3) : -1;
     if (fd < 0) {
-        return portalError(Error::Code::unsupported, QStringLiteral("gave no PipeWire remote"),
+        return Error::make(Error::Code::unsupported,
+                           QStringLiteral("The desktop shared the screen but gave no way to read it."),
                            QStringLiteral("no file descriptor"));
     }
     cast->remote_.reset(fd);
+    cast->isOpen_ = true;
     return cast;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,8 +25,13 @@ struct PortalCastRequest {
     bool embedCursor = true;
     // The token an earlier session handed back, so the portal may skip its dialog; empty for none.
     QString restoreToken;
-    // How long the portal may take to answer each step, the dialog's time included.
-    double timeoutSeconds = 120;
+    // How long the portal may take to start the cast, its dialog's time included; the other steps get 10 s.
+    double startTimeoutSeconds = 120;
+    // Polled while a step waits: true gives up at once.
+    std::function<bool()> isCancelled;
+    // Called on the calling thread with what the wait is for, as a person reads it, once a step has taken longer
+    // than a moment, and with an empty note when that wait ends.
+    std::function<void(const QString& note)> onWaiting;
 };
 
 // How the portal delivers the cursor: left out of the request (the portal chooses), hidden, drawn into the picture,
@@ -62,8 +68,10 @@ public:
     // answers or it has no screen casting.
     [[nodiscard]] static Result<Offer> offer(const QString& busAddress = {});
     // Runs the portal's steps (CreateSession, SelectSources, Start, OpenPipeWireRemote). Fails with cancelled
-    // when the user cancels the dialog or the portal refuses, unsupported when it cannot cast what is asked,
-    // io when a step goes unanswered; the message names the step.
+    // when the person cancels (the dialog, or through request.isCancelled) or the portal refuses, unsupported when
+    // it cannot cast what is asked or a step fails on the bus, io when a step goes unanswered in its time; the
+    // message is a sentence for people, the bus's own text goes to the detail. A session made before the failure
+    // is closed.
     [[nodiscard]] static Result<std::unique_ptr<PortalScreenCast>> open(const PortalCastRequest& request,
                                                                         const QString& busAddress = {});
 
@@ -85,6 +93,7 @@ private:
     FileDescriptor remote_;
     QString restoreToken_;
     PortalCursorMode cursorMode_ = PortalCursorMode::unspecified;
+    bool isOpen_ = false;
 };
 
 } // namespace vorlen

@@ -19,9 +19,18 @@ void PillModel::setPaused(bool paused)
     changed();
 }
 
+void PillModel::setStartNote(const QString& note)
+{
+    startNote_ = note;
+    changed();
+}
+
 void PillModel::setStarting(bool starting)
 {
     isStarting_ = starting;
+    if (!starting) {
+        startNote_.clear();
+    }
     changed();
 }
 

@@ -12,9 +12,8 @@
 namespace vorlen {
 
 // What the recording pill shows and what its buttons do: the elapsed time, the paused state, whether the take is
-// still starting, the flag count, and the five button actions the recorder controller sets. The pill's view
-// observes it through onChange and reads its texts and symbols from here.
-// Thread: main thread only.
+// still starting and what that waits for, the flag count, and the button actions the recorder controller sets. The
+// pill's view observes it through onChange and reads its texts and symbols from here. Thread: main thread only.
 class PillModel {
 public:
     // Recorded seconds so far, pauses left out.
@@ -22,6 +21,9 @@ public:
     bool isPaused() const { return isPaused_; }
     // Cleared when the first screen frame was written.
     bool isStarting() const { return isStarting_; }
+    // What the start waits for (the desktop asked to share the screen), as the user reads it; empty when it waits
+    // for nothing outside the program.
+    const QString& startNote() const { return startNote_; }
     std::int64_t flags() const { return flags_; }
     // What the take goes on without (a microphone lost, clicks and keys not recorded), as the user reads it, oldest
     // first.
@@ -31,6 +33,7 @@ public:
     void setElapsed(double seconds);
     void setPaused(bool paused);
     void setStarting(bool starting);
+    void setStartNote(const QString& note);
     void setFlags(std::int64_t count);
     void addWarning(const QString& warning);
 
@@ -42,6 +45,8 @@ public:
     std::function<void()> onRestart = [] {};
     std::function<void()> onDiscard = [] {};
     std::function<void()> onFlag = [] {};
+    // The Cancel beside the start note: gives the starting take up.
+    std::function<void()> onCancelStart = [] {};
 
     // "mm:ss" below an hour, "h:mm:ss" from an hour on; the seconds cut toward zero, negatives as 0. Finite input.
     static QString format(double seconds);
@@ -62,6 +67,7 @@ private:
     double elapsed_ = 0;
     bool isPaused_ = false;
     bool isStarting_ = true;
+    QString startNote_;
     std::int64_t flags_ = 0;
     QStringList warnings_;
 };

@@ -560,6 +560,11 @@ void RecorderController::createTake(const RecordingOptions& options)
             current->pill.addWarning(warning);
         }
     };
+    take->engine->onStartNote = [weakTake](const QString& note) {
+        if (const SessionPtr current = weakTake.lock()) {
+            current->pill.setStartNote(note);
+        }
+    };
     take->engine->onStreamStopped = weakly([this, weakTake](const std::optional<Error>& reason) {
         const SessionPtr current = weakTake.lock();
         if (!current || current != session_) {
@@ -576,6 +581,8 @@ void RecorderController::createTake(const RecordingOptions& options)
     take->pill.onRestart = weakly([this] { restartRecording(); });
     take->pill.onDiscard = weakly([this] { discardRecording(true); });
     take->pill.onFlag = weakly([this] { flagMistake(); });
+    // Nothing is recorded yet: giving the start up needs no question.
+    take->pill.onCancelStart = weakly([this] { discardRecording(false); });
 
     if (!isHeadless_ && !hidesControls()) {
         const CaptureTarget& target = options.target;

@@ -32,7 +32,10 @@ RecordingEngineTake::RecordingEngineTake(RecordingOptions options, RecordingEngi
 {
 }
 
-RecordingEngineTake::~RecordingEngineTake() = default;
+RecordingEngineTake::~RecordingEngineTake()
+{
+    startCancelled_->store(true);
+}
 
 void RecordingEngineTake::onMainThread(const std::weak_ptr<int>& alive, std::function<void()> work)
 {
@@ -51,7 +54,7 @@ void RecordingEngineTake::start(std::function<void(Result<void>)> done)
     // Devices open on a pool thread (a camera takes a second or two): the main thread keeps drawing meanwhile.
     QThreadPool::globalInstance()->start([this, alive = std::weak_ptr<int>(alive_), options = options_,
                                           tuning = tuning_, settings = settings_, startSources = startSources,
-                                          done = std::move(done)]() mutable {
+                                          cancelled = startCancelled_, done = std::move(done)]() mutable {
         Result<void> outcome;
         std::shared_ptr<RecordingEngine> engine;
         Result<std::unique_ptr<RecordingEngine>> created =
@@ -61,6 +64,7 @@ void RecordingEngineTake::start(std::function<void(Result<void>)> done)
         } else {
             engine = std::shared_ptr<RecordingEngine>(std::move(*created));
             wire(this, *engine, alive);
+            engine->isStartCancelled = [cancelled] { return cancelled->load(); };
             if (startSources) {
                 if (const Result<void> sources = startSources(*engine); !sources) {
                     engine->abort();
@@ -113,6 +117,13 @@ void RecordingEngineTake::wire(RecordingEngineTake* self, RecordingEngine& engin
         onMainThread(alive, [self, error = problem.toError()] {
             if (self->isRunning() && self->onStreamStopped) {
                 self->onStreamStopped(error);
+            }
+        });
+    };
+    engine.onStartNote = [self, alive](const QString& note) {
+        onMainThread(alive, [self, note] {
+            if (self->onStartNote) {
+                self->onStartNote(note);
             }
         });
     };
@@ -196,6 +207,7 @@ void RecordingEngineTake::stop(double hostTime, std::function<void(Result<TakeOu
 void RecordingEngineTake::abort()
 {
     isAborted_ = true;
+    startCancelled_->store(true);
     if (engine_) {
         engine_->abort();
     }

@@ -3,6 +3,7 @@
 #include "Services/Recorder/TakeEngine.h"
 #include "Services/Recording/RecordingEngine.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@ namespace vorlen {
 // and then runs `startSources`, which attaches the capture sources that feed it, both on a pool thread so the main
 // thread never waits for a device; the take counts as running once that answered, without waiting for a first
 // frame. stop() saves on a pool thread and answers on the main thread.
+// abort() while the engine starts gives up its wait on the desktop at once.
 // A failure of the screen movie while recording (the disk full, the encoder broken) ends the take as a stream
 // that stopped, so the user gets the error while the work folder is kept.
 // Thread: main thread only; needs a Qt application for the answers.
@@ -59,6 +61,8 @@ private:
     bool isAborted_ = false;
     std::optional<QString> keptFolder_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Set by abort() while the engine starts on its pool thread, which gives up a wait on the desktop at once.
+    std::shared_ptr<std::atomic<bool>> startCancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Makes a RecordingEngineTake per take, handing each the same source wiring.

@@ -43,7 +43,8 @@ public:
 
     virtual const RecordingOptions& options() const = 0;
     // Starts capturing. `done` is called once, after this call has returned: with success once capture runs, or
-    // with an error whose message the user can read (nothing kept then). Not called after abort().
+    // with an error whose message the user can read (nothing kept then). After abort() it still comes once the start
+    // has ended (abort() cuts a wait on the desktop short), and the take stays thrown away.
     virtual void start(std::function<void(Result<void>)> done) = 0;
     // True from a successful start until stop() or abort().
     virtual bool isRunning() const = 0;
@@ -76,6 +77,9 @@ public:
     // Set before start(): a problem the take goes on with (a microphone or camera lost, input not recorded), as the
     // user reads it; the saved take's warnings repeat it.
     std::function<void(const QString& warning)> onWarning;
+    // Set before start(): what the start waits for while the desktop is asked (to share the screen), as the user
+    // reads it; an empty note once it no longer waits.
+    std::function<void(const QString& note)> onStartNote;
 };
 
 // Makes the engine of each take.

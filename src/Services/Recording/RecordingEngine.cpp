@@ -706,6 +706,8 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
             }
         }
     }
+    request.isCancelled = isStartCancelled;
+    request.onWaiting = onStartNote;
     session_ = std::make_unique<ScreenCaptureSession>(*writer_);
     session_->onStop = [this](const Error& error) {
         if (!isRunning()) {

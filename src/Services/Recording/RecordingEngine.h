@@ -158,6 +158,11 @@ public:
     // must be quick. Nothing after that moment is recorded (the writer's stop is marked there) and the reason joins
     // the take's problems, so the saved take tells it; stopping is the caller's. Fed takes hear of the disk too.
     std::function<void(const Error& error)> onStreamStopped;
+    // Set before start(): while start() waits on the desktop (its screen sharing portal), called on start()'s thread
+    // with what it waits for as a person reads it, then with an empty note; and polled, true giving the start up
+    // at once (it fails with Error::Code::cancelled).
+    std::function<void(const QString& note)> onStartNote;
+    std::function<bool()> isStartCancelled;
 
     // Samples, in host seconds (CLOCK_MONOTONIC). As CaptureFileWriter's appends: true when written.
     bool appendVideo(const CaptureVideoFrame& frame);

@@ -90,16 +90,7 @@ RecordingSources RecordingSources::wayland(const Addresses& addresses)
         }
         return std::unique_ptr<DesktopInfo>(std::move(*info));
     };
-    sources.screen = [bus = addresses.buses.session] {
-        PipeWireScreenSource::Options options;
-        options.busAddress = bus;
-        options.loadRestoreToken = [] { return Prefs::value(Prefs::screenCastRestoreToken); };
-        options.saveRestoreToken = [](const QString& token) {
-            // A token that cannot be kept only brings the dialog back next time.
-            (void)Prefs::set(Prefs::screenCastRestoreToken, token);
-        };
-        return std::make_unique<PipeWireScreenSource>(std::move(options));
-    };
+    sources.screen = [bus = addresses.buses.session] { return waylandScreen(bus); };
     // X programs run through XWayland, where the pointer over them can still be followed; without it nothing is.
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         sources.input = nullptr;
@@ -107,6 +98,18 @@ RecordingSources RecordingSources::wayland(const Addresses& addresses)
     // Display modes belong to the compositor.
     sources.displayModes = nullptr;
     return sources;
+}
+
+std::unique_ptr<ScreenSource> RecordingSources::waylandScreen(const QString& sessionBus)
+{
+    PipeWireScreenSource::Options options;
+    options.busAddress = sessionBus;
+    options.loadRestoreToken = [] { return Prefs::value(Prefs::screenCastRestoreToken); };
+    options.saveRestoreToken = [](const QString& token) {
+        // A token that cannot be kept only brings the dialog back next time.
+        (void)Prefs::set(Prefs::screenCastRestoreToken, token);
+    };
+    return std::make_unique<PipeWireScreenSource>(std::move(options));
 }
 
 RecordingSources RecordingSources::current(const Addresses& addresses)

@@ -65,6 +65,9 @@ struct RecordingSources {
     // portal's restore token kept in the preferences), the pointer and keys over X programs where XWayland runs;
     // the rest as on X11. `addresses.display` names the Wayland display here ("" for $WAYLAND_DISPLAY).
     static RecordingSources wayland(const Addresses& addresses = {});
+    // A Wayland screen source through the portal on the session bus at `sessionBus` ("" for the session's), its
+    // restore token kept in the preferences: the screen source of wayland().
+    static std::unique_ptr<ScreenSource> waylandScreen(const QString& sessionBus = {});
     // The sources of this process's desktop session (DesktopSession::current()).
     static RecordingSources current(const Addresses& addresses = {});
 };

@@ -142,6 +142,7 @@ struct FakeEngineState {
     // Filled by the engine while it lives.
     std::function<void()>* onFirstFrame = nullptr;
     std::function<void(const std::optional<Error>&)>* onStreamStopped = nullptr;
+    std::function<void(const QString&)>* onStartNote = nullptr;
 
     void completeStart(Result<void> result = {})
     {
@@ -191,11 +192,13 @@ public:
     {
         state_->onFirstFrame = &onFirstFrame;
         state_->onStreamStopped = &onStreamStopped;
+        state_->onStartNote = &onStartNote;
     }
     ~FakeTakeEngine() override
     {
         state_->onFirstFrame = nullptr;
         state_->onStreamStopped = nullptr;
+        state_->onStartNote = nullptr;
     }
     FakeTakeEngine(const FakeTakeEngine&) = delete;
     FakeTakeEngine& operator=(const FakeTakeEngine&) = delete;

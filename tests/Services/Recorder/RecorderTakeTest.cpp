@@ -255,6 +255,34 @@ TEST_F(RecorderTest, FirstFrameEndsThePillsStartingLook)
     EXPECT_FALSE(controller->pill()->isStarting());
 }
 
+// While the desktop is asked to share the screen the pill says so; its Cancel gives the take up without a question,
+// and the engine's late answer changes nothing.
+TEST_F(RecorderTest, CancelWhileTheDesktopIsAskedGivesTheStartUpWithoutAQuestion)
+{
+    engines.autoStart = false;
+    make();
+    controller->startRecording(recorderDisplayTarget());
+    clock.settle();
+    ASSERT_NE(chrome.pill, nullptr);
+    (*engines.last().onStartNote)(QStringLiteral("Asking the desktop to share the screen\u2026"));
+    EXPECT_EQ(controller->pill()->startNote(), QStringLiteral("Asking the desktop to share the screen\u2026"));
+
+    chrome.pill->onCancelStart();
+    clock.settle();
+    EXPECT_TRUE(alerts.questions.empty());
+    EXPECT_TRUE(engines.last().isAborted);
+    EXPECT_EQ(chrome.pill, nullptr);
+    engines.last().completeStart(Error::make(Error::Code::cancelled, QStringLiteral("cancelled")));
+    clock.settle();
+    EXPECT_EQ(controller->state(), RecorderController::State::idle);
+    EXPECT_FALSE(takeLog().join(QLatin1Char('\n')).contains(QStringLiteral("warn ")))
+        << "a cancelled start was reported";
+
+    // The next take starts as usual.
+    engines.autoStart = true;
+    startTake();
+}
+
 TEST_F(RecorderTest, HiddenControlsShowTheStatusItemWhoseClickStopsWithoutAsking)
 {
     setPref(Prefs::hideControlsWhileRecording, true);

@@ -3,17 +3,23 @@
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Platform/Capture/PulseServerFixture.h"
+#include "Platform/Capture/SessionBusFixture.h"
 #include "Platform/Process/HostClock.h"
+#include "Platform/Wayland/FakeScreenCastPortal.h"
 #include "Platform/Wayland/WaylandDesktop.h"
 #include "Platform/Wayland/WaylandDesktopInfo.h"
+#include "Services/Recorder/RecordingEngineTake.h"
 #include "Services/Recording/RecordingSources.h"
 #include "Services/Recording/TakeProbe.h"
 #include "helpers/MovingWindowClock.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +66,31 @@ protected:
             shareableContent(desktop ? (*desktop)->screens() : std::vector<DesktopScreen>{}, {});
         EXPECT_FALSE(content.displays.empty());
         return CaptureTarget::display(content.displays.front(), content.displays.size());
+    }
+
+    RecordingSourceAddresses addresses(const QString& sessionBus = {}) const
+    {
+        RecordingSourceAddresses addresses;
+        addresses.soundServer = pulse_->address();
+        addresses.buses.session = sessionBus;
+        addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
+        return addresses;
+    }
+
+    RecordingOptions displayOptions() const
+    {
+        RecordingOptions options(displayTarget(), projects());
+        options.projectsFolder = projects();
+        options.frameRate = kWaylandTakeRate;
+        options.codec = QStringLiteral("h264");
+        return options;
+    }
+
+    CaptureSettings captureSettings() const
+    {
+        CaptureSettings settings;
+        settings.saving.projectsFolder = projects();
+        return settings;
     }
 
     QTemporaryDir root_;
@@ -162,6 +193,112 @@ TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
     EXPECT_NEAR(audio->duration, screen->duration, 1.0 / kWaylandTakeRate + 1e-3);
     // The next take may skip the portal's dialog.
     EXPECT_FALSE(Prefs::value(Prefs::screenCastRestoreToken).isEmpty());
+}
+
+// After PipeWire restarted, the portal accepts Start and never answers it. The take fails within the short wait
+// of a restored choice with a sentence a person reads, forgets the choice, and the next take asks the portal
+// afresh and records.
+TEST_F(WaylandTakeTest, ATakeTheDesktopLeavesUnansweredFailsInTimeAndTheNextTakeStartsAfresh)
+{
+    QString failure;
+    const std::unique_ptr<test::SessionBus> bus = test::SessionBus::start(&failure);
+    ASSERT_TRUE(bus) << failure.toStdString();
+    const std::unique_ptr<test::FakeScreenCastPortal> hung =
+        test::FakeScreenCastPortal::start(bus->address(), test::FakeScreenCastPortal::Hang::response, &failure);
+    ASSERT_TRUE(hung) << failure.toStdString();
+    ASSERT_TRUE(Prefs::set(Prefs::screenCastRestoreToken, QStringLiteral("choice-before-the-restart")));
+
+    {
+        Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(displayOptions(), captureSettings());
+        ASSERT_TRUE(made) << made.error().message.toStdString();
+        RecordingEngine& engine = **made;
+        QStringList notes;
+        engine.onStartNote = [&](const QString& note) { notes.push_back(note); };
+        RecordingSources sources = RecordingSources::wayland(addresses(bus->address()));
+        sources.secureFields = nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        const Result<void> started = engine.start(std::move(sources));
+        const double seconds = double(clock.elapsed()) / 1000;
+        ASSERT_FALSE(started);
+        EXPECT_EQ(engine.failedStartStep(), RecordingStartStep::screen);
+        EXPECT_TRUE(started.error().message.contains(
+            QStringLiteral("The desktop did not start sharing the screen within 15 seconds. Try again: the next "
+                           "recording asks the desktop afresh.")))
+            << started.error().message.toStdString();
+        EXPECT_LT(seconds, 20.0);
+        EXPECT_EQ(notes, (QStringList{QStringLiteral("Asking the desktop to share the screen\u2026"), QString()}));
+        EXPECT_EQ(hung->calls().restoreTokens, QStringList{QStringLiteral("choice-before-the-restart")});
+        EXPECT_TRUE(Prefs::value(Prefs::screenCastRestoreToken).isEmpty());
+    }
+
+    // The working portal of the desktop: a fresh session, no stale token, and a take that records.
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(displayOptions(), captureSettings());
+    ASSERT_TRUE(made) << made.error().message.toStdString();
+    RecordingEngine& engine = **made;
+    RecordingSources sources = RecordingSources::wayland(addresses());
+    sources.secureFields = nullptr;
+    const Result<void> started = engine.start(std::move(sources));
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    std::optional<double> first;
+    const double deadline = hostTimeNow() + 5;
+    while (!(first = engine.writer().currentTimeline().start) && hostTimeNow() < deadline) {
+        sleepUntilHostTime(hostTimeNow() + 0.005);
+    }
+    ASSERT_TRUE(first) << "no frame within 5 s";
+    sleepUntilHostTime(*first + 1);
+    engine.writer().markStop(*first + 1);
+    const Result<RecordingOutput> output = engine.stop(*first + 1);
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+    const std::optional<takeprobe::ProbedStream> screen =
+        takeprobe::probeStream(QDir(output->url).filePath(QStringLiteral("screen.mov")));
+    ASSERT_TRUE(screen);
+    EXPECT_GE(screen->packetTimes.size(), std::size_t(kWaylandTakeRate / 2));
+    EXPECT_FALSE(Prefs::value(Prefs::screenCastRestoreToken).isEmpty());
+}
+
+// Cancel while the take waits on the desktop: the recorder's take gives up the wait at once, not when it times out,
+// and says nothing more.
+TEST_F(WaylandTakeTest, CancellingATakeWaitingOnTheDesktopEndsTheWaitAtOnce)
+{
+    QString failure;
+    const std::unique_ptr<test::SessionBus> bus = test::SessionBus::start(&failure);
+    ASSERT_TRUE(bus) << failure.toStdString();
+    const std::unique_ptr<test::FakeScreenCastPortal> hung =
+        test::FakeScreenCastPortal::start(bus->address(), test::FakeScreenCastPortal::Hang::call, &failure);
+    ASSERT_TRUE(hung) << failure.toStdString();
+
+    RecordingEngineTake take(displayOptions(), {}, captureSettings());
+    take.startSources = [sources = addresses(bus->address())](RecordingEngine& engine) {
+        RecordingSources wayland = RecordingSources::wayland(sources);
+        wayland.secureFields = nullptr;
+        return engine.start(std::move(wayland));
+    };
+    QString note;
+    take.onStartNote = [&](const QString& said) { note = said; };
+    std::optional<Result<void>> answer;
+    take.start([&](const Result<void>& started) { answer = started; });
+    QElapsedTimer clock;
+    clock.start();
+    while (note.isEmpty() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(note, QStringLiteral("Asking the desktop to share the screen\u2026"));
+
+    clock.restart();
+    take.abort();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the start went on waiting for the desktop";
+    EXPECT_LT(clock.elapsed(), 5000);
+    // The recorder hears the start end (it frees its start for the next take) as cancelled, which it shows nobody.
+    clock.restart();
+    while (!answer && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(answer);
+    ASSERT_FALSE(*answer);
+    EXPECT_EQ(answer->error().code, Error::Code::cancelled);
+    EXPECT_FALSE(take.isRunning());
+    EXPECT_EQ(hung->calls().closedSessions, hung->calls().sessions);
 }
 
 } // namespace

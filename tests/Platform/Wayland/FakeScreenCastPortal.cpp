@@ -1,0 +1,188 @@
+#include "Platform/Wayland/FakeScreenCastPortal.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QUuid>
+
+namespace vorlen::test {
+
+namespace {
+
+const QString kFakeCastPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kFakeCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
+
+// ":1.42" -> "1_42", as the portal names the caller in its object paths.
+QString fakeCastSender(const QString& sender)
+{
+    QString part = sender;
+    part.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    return part;
+}
+
+QVariantMap fakeCastOptions(const QVariant& value)
+{
+    if (value.canConvert<QDBusArgument>()) {
+        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    }
+    return value.toMap();
+}
+
+QString fakeCastRequest(const QDBusMessage& message, const QVariantMap& options)
+{
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+        .arg(fakeCastSender(message.service()), options.value(QStringLiteral("handle_token")).toString());
+}
+
+} // namespace
+
+class FakeScreenCastObject : public QDBusVirtualObject {
+public:
+    explicit FakeScreenCastObject(FakeScreenCastPortal& portal) : portal_(portal) {}
+
+    QString introspect(const QString& path) const override
+    {
+        if (path != kFakeCastPath) {
+            return {};
+        }
+        return QStringLiteral("<interface name=\"org.freedesktop.portal.ScreenCast\">"
+                              "<property name=\"AvailableSourceTypes\" type=\"u\" access=\"read\"/>"
+                              "<property name=\"AvailableCursorModes\" type=\"u\" access=\"read\"/></interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QString interface = message.interface();
+        const QString member = message.member();
+        const QVariantList arguments = message.arguments();
+        if (interface == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {
+            const QString property = arguments.value(1).toString();
+            if (arguments.value(0).toString() == kFakeCastInterface &&
+                (property == QLatin1String("AvailableSourceTypes") ||
+                 property == QLatin1String("AvailableCursorModes"))) {
+                // Monitors only; cursor hidden or embedded, as the wlr back end.
+                const uint value = property == QLatin1String("AvailableSourceTypes") ? 1 : 3;
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+            } else {
+                connection.send(
+                    message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("No such property")));
+            }
+            return true;
+        }
+        if (member == QLatin1String("Close") && (interface == QLatin1String("org.freedesktop.portal.Session") ||
+                                                 interface == QLatin1String("org.freedesktop.portal.Request"))) {
+            const std::scoped_lock lock(portal_.mutex_);
+            (interface.endsWith(QLatin1String("Session")) ? portal_.calls_.closedSessions
+                                                          : portal_.calls_.closedRequests)
+                .push_back(message.path());
+            connection.send(message.createReply());
+            return true;
+        }
+        if (interface != kFakeCastInterface) {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method")));
+            return true;
+        }
+        if (member == QLatin1String("CreateSession")) {
+            const QVariantMap options = fakeCastOptions(arguments.value(0));
+            const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                                        .arg(fakeCastSender(message.service()),
+                                             options.value(QStringLiteral("session_handle_token")).toString());
+            {
+                const std::scoped_lock lock(portal_.mutex_);
+                portal_.calls_.sessions.push_back(session);
+            }
+            answer(message, connection, fakeCastRequest(message, options),
+                   {{QStringLiteral("session_handle"), session}});
+        } else if (member == QLatin1String("SelectSources")) {
+            const QVariantMap options = fakeCastOptions(arguments.value(1));
+            {
+                const std::scoped_lock lock(portal_.mutex_);
+                portal_.calls_.restoreTokens.push_back(options.value(QStringLiteral("restore_token")).toString());
+            }
+            answer(message, connection, fakeCastRequest(message, options), {});
+        } else if (member == QLatin1String("Start")) {
+            const QVariantMap options = fakeCastOptions(arguments.value(2));
+            FakeScreenCastPortal::Hang hang = FakeScreenCastPortal::Hang::response;
+            {
+                const std::scoped_lock lock(portal_.mutex_);
+                ++portal_.calls_.starts;
+                hang = portal_.hang_;
+            }
+            if (hang == FakeScreenCastPortal::Hang::response) {
+                connection.send(
+                    message.createReply(QVariant::fromValue(QDBusObjectPath(fakeCastRequest(message, options)))));
+            } else {
+                // Kept unanswered: the caller's own time-out is all that ends its wait.
+                message.setDelayedReply(true);
+            }
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method")));
+        }
+        return true;
+    }
+
+private:
+    static void answer(const QDBusMessage& message, const QDBusConnection& connection, const QString& request,
+                       const QVariantMap& results)
+    {
+        QDBusConnection sender = connection;
+        sender.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        QDBusMessage response = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                           QStringLiteral("Response"));
+        response << uint(0) << results;
+        sender.send(response);
+    }
+
+    FakeScreenCastPortal& portal_;
+};
+
+std::unique_ptr<FakeScreenCastPortal> FakeScreenCastPortal::start(const QString& address, Hang hang, QString* failure)
+{
+    std::unique_ptr<FakeScreenCastPortal> portal(new FakeScreenCastPortal());
+    portal->hang_ = hang;
+    portal->connectionName_ = QStringLiteral("fake-cast-portal-%1").arg(QUuid::createUuid().toString());
+    QDBusConnection connection = QDBusConnection::connectToBus(address, portal->connectionName_);
+    portal->object_ = std::make_unique<FakeScreenCastObject>(*portal);
+    portal->thread_.start();
+    portal->object_->moveToThread(&portal->thread_);
+    // Registered on its own thread, where the connection makes its helpers for it.
+    bool registered = false;
+    QMetaObject::invokeMethod(
+        portal->object_.get(),
+        [&] {
+            registered =
+                connection.isConnected() &&
+                connection.registerVirtualObject(kFakeCastPath, portal->object_.get(), QDBusConnection::SubPath) &&
+                connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        },
+        Qt::BlockingQueuedConnection);
+    if (!registered) {
+        *failure = QStringLiteral("the fake portal could not register: %1").arg(connection.lastError().message());
+        return nullptr;
+    }
+    return portal;
+}
+
+FakeScreenCastPortal::~FakeScreenCastPortal()
+{
+    if (thread_.isRunning()) {
+        QMetaObject::invokeMethod(
+            object_.get(), [this] { QDBusConnection(connectionName_).unregisterObject(kFakeCastPath); },
+            Qt::BlockingQueuedConnection);
+    }
+    QDBusConnection::disconnectFromBus(connectionName_);
+    thread_.quit();
+    thread_.wait();
+}
+
+FakeScreenCastPortal::Calls FakeScreenCastPortal::calls() const
+{
+    const std::scoped_lock lock(mutex_);
+    return calls_;
+}
+
+} // namespace vorlen::test
