@@ -32,7 +32,7 @@ void ItemLane::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect exposed = event->rect();
+    const QRect exposed = paintInContent(painter, event->rect());
     for (const Item& item : items()) {
         if (item.rect.right() < exposed.left() || item.rect.left() > exposed.right() + 1) {
             continue;
@@ -50,7 +50,7 @@ void ItemLane::mouseReleaseEvent(QMouseEvent* event)
     }
     const std::vector<Item> all = items();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if (it->rect.contains(event->position())) {
+        if (it->rect.contains(toContent(event->position()))) {
             clickItem(*it);
             return;
         }

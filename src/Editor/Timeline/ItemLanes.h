@@ -17,7 +17,7 @@ public:
     struct Item {
         QUuid id;         // the caption or overlay; none for a keystroke
         double start = 0; // timeline seconds where the item is drawn
-        QRectF rect;      // lane coordinates
+        QRectF rect;      // content coordinates
         QString text;
     };
     // The items as drawn now, in drawing order.

@@ -60,7 +60,7 @@ public:
         if (lane_.isNull() || index_ >= static_cast<int>(items.size())) {
             return {};
         }
-        const QRect local = items[static_cast<std::size_t>(index_)].rect.toAlignedRect();
+        const QRect local = lane_->toLocal(items[static_cast<std::size_t>(index_)].rect).toAlignedRect();
         return QRect(lane_->mapToGlobal(local.topLeft()), local.size());
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
@@ -82,7 +82,7 @@ public:
         if (name != pressAction() || lane_.isNull() || index_ >= static_cast<int>(items.size())) {
             return;
         }
-        const QPointF at = items[static_cast<std::size_t>(index_)].rect.center();
+        const QPointF at = lane_->toLocal(items[static_cast<std::size_t>(index_)].rect).center();
         const QPointF global = lane_->mapToGlobal(at);
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(lane_, &press);
@@ -135,10 +135,10 @@ int LaneAccessible::indexOfChild(const QAccessibleInterface* child) const
 
 QAccessibleInterface* LaneAccessible::childAt(int x, int y) const
 {
-    const QPointF local = lane()->mapFromGlobal(QPointF(x, y));
+    const QPointF at = lane()->toContent(lane()->mapFromGlobal(QPointF(x, y)));
     const auto all = items();
     for (int i = static_cast<int>(all.size()) - 1; i >= 0; --i) {
-        if (all[static_cast<std::size_t>(i)].rect.contains(local)) {
+        if (all[static_cast<std::size_t>(i)].rect.contains(at)) {
             return child(i);
         }
     }

@@ -82,6 +82,7 @@ void MusicLane::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRect exposed = paintInContent(painter, event->rect());
     const Project& project = model().project();
     if (project.audio.extraTracks.empty()) {
         const QRectF button = addButtonRect();
@@ -93,7 +94,6 @@ void MusicLane::paintEvent(QPaintEvent* event)
     }
     static const QColor fill = colorFromHex(QStringLiteral("#0F6E5A"));
     static const QColor border = withOpacity(colorFromHex(QStringLiteral("#2BB673")), 0.8);
-    const QRect exposed = event->rect();
     for (const ExtraAudioTrack& track : project.audio.extraTracks) {
         const std::optional<QRectF> rect = blockRect(track.id);
         if (!rect || rect->right() < exposed.left() || rect->left() > exposed.right() + 1) {
@@ -142,11 +142,11 @@ void MusicLane::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (model().project().audio.extraTracks.empty()) {
-        pressedAdd_ = addButtonRect().contains(event->position());
+        pressedAdd_ = addButtonRect().contains(toContent(event->position()));
         return;
     }
-    if (const std::optional<QUuid> id = trackAt(event->position())) {
-        press_ = Press{*id, event->position(), false};
+    if (const std::optional<QUuid> id = trackAt(toContent(event->position()))) {
+        press_ = Press{*id, toContent(event->position()), false};
     }
 }
 
@@ -155,7 +155,7 @@ void MusicLane::mouseMoveEvent(QMouseEvent* event)
     if (!press_) {
         return;
     }
-    const double travel = event->position().x() - press_->at.x();
+    const double travel = toContent(event->position()).x() - press_->at.x();
     if (!press_->dragging && std::abs(travel) < kMusicDragStart) {
         return;
     }
@@ -168,7 +168,7 @@ void MusicLane::mouseReleaseEvent(QMouseEvent* event)
 {
     if (pressedAdd_) {
         pressedAdd_ = false;
-        if (addButtonRect().contains(event->position())) {
+        if (addButtonRect().contains(toContent(event->position()))) {
             model().importMediaToTimeline();
         }
         return;
@@ -183,12 +183,12 @@ void MusicLane::mouseReleaseEvent(QMouseEvent* event)
     }
     drag_.reset();
     update();
-    model().audio().moveTrack(press.id, (event->position().x() - press.at.x()) / pixelsPerSecond());
+    model().audio().moveTrack(press.id, (toContent(event->position()).x() - press.at.x()) / pixelsPerSecond());
 }
 
 void MusicLane::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::optional<QUuid> id = trackAt(event->pos());
+    const std::optional<QUuid> id = trackAt(toContent(event->pos()));
     if (!id) {
         return;
     }

@@ -168,7 +168,7 @@ void RecordLane::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect exposed = event->rect();
+    const QRect exposed = paintInContent(painter, event->rect());
     for (const PlacedClip& placed : model().project().placedClips()) {
         const QRectF block = shownBlock(placed);
         if (block.right() < exposed.left() || block.left() > exposed.right() + 1) {
@@ -188,7 +188,7 @@ void RecordLane::paintBlock(QPainter& painter, const PlacedClip& placed, const Q
     const QPainterPath shape = Painting::rounded(block, 6);
     // What lies outside the exposed part is not drawn: tiles and envelope start at the visible edge.
     const QRectF visible =
-        block.intersected(QRectF(painter.clipBoundingRect().isEmpty() ? QRectF(rect()) : painter.clipBoundingRect()));
+        block.intersected(painter.clipBoundingRect().isEmpty() ? shownContent() : painter.clipBoundingRect());
     // The body, its clip and what fills it are drawn without antialiasing (the border drawn last smooths the
     // corners): an antialiased shape this tall makes Qt 6.4's raster engine split each fill over its thread pool,
     // which costs more than the fill on a busy machine.
@@ -296,22 +296,22 @@ void RecordLane::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    if (const std::optional<Hit> hit = hitAt(event->position())) {
-        press_ = Press{*hit, event->position(), false};
+    if (const std::optional<Hit> hit = hitAt(toContent(event->position()))) {
+        press_ = Press{*hit, toContent(event->position()), false};
     }
 }
 
 void RecordLane::mouseMoveEvent(QMouseEvent* event)
 {
     if (!press_) {
-        const std::optional<Hit> hit = hitAt(event->position());
+        const std::optional<Hit> hit = hitAt(toContent(event->position()));
         setCursor(hit && hit->part != Part::body ? Qt::SizeHorCursor : Qt::ArrowCursor);
         return;
     }
     if (press_->hit.part == Part::body) {
         return;
     }
-    const double travel = event->position().x() - press_->at.x();
+    const double travel = toContent(event->position()).x() - press_->at.x();
     if (!press_->dragging && std::abs(travel) < kTrimDragStart) {
         return;
     }
@@ -329,7 +329,7 @@ void RecordLane::mouseReleaseEvent(QMouseEvent* event)
     press_.reset();
     const PlacedClip& placed = press.hit.placed;
     if (press.dragging) {
-        const double delta = (event->position().x() - press.at.x()) / pixelsPerSecond();
+        const double delta = (toContent(event->position()).x() - press.at.x()) / pixelsPerSecond();
         trim_.reset();
         update();
         model().clips().commitTrim(placed.clip.id, press.hit.part == Part::leadingHandle, delta);
@@ -347,7 +347,7 @@ void RecordLane::mouseReleaseEvent(QMouseEvent* event)
 
 void RecordLane::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::optional<Hit> hit = hitAt(event->pos());
+    const std::optional<Hit> hit = hitAt(toContent(event->pos()));
     if (!hit) {
         return;
     }
@@ -368,7 +368,7 @@ bool RecordLane::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (model().tool() == TimelineTool::blade && hitAt(help->pos())) {
+        if (model().tool() == TimelineTool::blade && hitAt(toContent(help->pos()))) {
             QToolTip::showText(help->globalPos(), QStringLiteral("Click to cut"), this);
         } else {
             QToolTip::hideText();

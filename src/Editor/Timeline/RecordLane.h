@@ -31,7 +31,7 @@ public:
     // Width of each trim handle of a block `width` wide: 8, or a fifth-ish of a narrow block; 0 below 12.
     static double handleWidth(double width);
 
-    // The block of the clip `id` as it is drawn now (trim preview included), in lane coordinates.
+    // The block of the clip `id` as it is drawn now (trim preview included), in content coordinates.
     std::optional<QRectF> blockRect(const QUuid& id) const;
     std::vector<AccessibleItem> accessibleItems() const override;
 

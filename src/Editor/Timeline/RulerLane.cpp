@@ -99,7 +99,7 @@ void RulerLane::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect exposed = event->rect();
+    const QRect exposed = paintInContent(painter, event->rect());
     const double pps = pixelsPerSecond();
     const double h = height();
     const Project& project = model().project();
@@ -119,7 +119,7 @@ void RulerLane::paintEvent(QPaintEvent* event)
     for (long long i = first;; ++i) {
         const double t = minor * static_cast<double>(i);
         const double x = pps * t;
-        if (x >= width() || x > exposed.right() + 1) {
+        if (x >= origin() + width() || x > exposed.right() + 1) {
             break;
         }
         if (i % 5 == 0) {
@@ -207,21 +207,21 @@ void RulerLane::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    if (const std::optional<MarkerHit> hit = markerAt(event->position())) {
+    if (const std::optional<MarkerHit> hit = markerAt(toContent(event->position()))) {
         clickMarker(*hit);
         return;
     }
     scrubbing_ = true;
     setScrubbing_(true);
     model().pause();
-    model().seek(timeAt(event->position().x()), false);
+    model().seek(timeAt(toContent(event->position()).x()), false);
 }
 
 void RulerLane::mouseMoveEvent(QMouseEvent* event)
 {
     if (scrubbing_) {
         model().pause();
-        model().seek(timeAt(event->position().x()), false);
+        model().seek(timeAt(toContent(event->position()).x()), false);
     }
 }
 
@@ -230,14 +230,14 @@ void RulerLane::mouseReleaseEvent(QMouseEvent* event)
     if (!scrubbing_ || event->button() != Qt::LeftButton) {
         return;
     }
-    model().seek(timeAt(event->position().x()), true);
+    model().seek(timeAt(toContent(event->position()).x()), true);
     scrubbing_ = false;
     setScrubbing_(false);
 }
 
 void RulerLane::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::optional<MarkerHit> hit = markerAt(event->pos());
+    const std::optional<MarkerHit> hit = markerAt(toContent(event->pos()));
     if (!hit) {
         return;
     }
@@ -264,7 +264,7 @@ bool RulerLane::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const std::optional<MarkerHit> hit = markerAt(help->pos());
+        const std::optional<MarkerHit> hit = markerAt(toContent(help->pos()));
         const auto& markers = model().project().markers;
         const auto found = hit ? std::find_if(markers.begin(), markers.end(),
                                               [&hit](const Marker& marker) { return marker.id == hit->id; })

@@ -22,7 +22,7 @@ public:
     // `setScrubbing` tells the panel when a press on the ruler starts and ends.
     RulerLane(EditorModel& model, std::function<void(bool)> setScrubbing, QWidget* parent);
 
-    // The marker whose pin or flag lies under `point`, and which of the two it is.
+    // The marker whose pin or flag lies under the content point `point`, and which of the two it is.
     struct MarkerHit {
         QUuid id;
         bool isFlag = false;

@@ -140,7 +140,7 @@ bool ShieldLane::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (const std::optional<Item> item = itemAt(help->pos())) {
+        if (const std::optional<Item> item = itemAt(toContent(help->pos()))) {
             QToolTip::showText(help->globalPos(), tooltip(*item->overlay.redaction), this);
         } else {
             QToolTip::hideText();
@@ -153,7 +153,7 @@ bool ShieldLane::event(QEvent* event)
 
 void ShieldLane::mousePressEvent(QMouseEvent* event)
 {
-    const std::optional<Item> item = itemAt(event->position());
+    const std::optional<Item> item = itemAt(toContent(event->position()));
     if (!item || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -165,10 +165,10 @@ void ShieldLane::mousePressEvent(QMouseEvent* event)
 
 void ShieldLane::paintEvent(QPaintEvent* event)
 {
-    const QRect exposed = event->rect();
     const double scale = pixelsPerSecond();
     const auto* selected = std::get_if<OverlaySelection>(&model().selection());
     QPainter painter(this);
+    const QRect exposed = paintInContent(painter, event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = Theme::font(kLabelPixels, QFont::Medium);
     painter.setFont(font);

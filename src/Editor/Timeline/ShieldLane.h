@@ -40,7 +40,7 @@ public:
     static std::vector<Item> layout(const Project& project);
     // Rows used × 13 + 8 pixels; 21 when there is nothing to lay out.
     static int height(const Project& project);
-    // The bar's rectangle at `pixelsPerSecond`, in lane coordinates.
+    // The bar's rectangle at `pixelsPerSecond`, in content coordinates.
     static QRectF barRect(const Item& item, double pixelsPerSecond);
     // "API key / token — pending".
     static QString tooltip(const Redaction& redaction);

@@ -23,7 +23,7 @@ void SourceSubLane::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect exposed = event->rect();
+    const QRect exposed = paintInContent(painter, event->rect());
     const EditorModel& editor = model();
     const Project& project = editor.project();
     const double pps = pixelsPerSecond();

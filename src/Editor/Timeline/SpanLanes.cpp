@@ -86,7 +86,7 @@ void SpanLane::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect exposed = event->rect();
+    const QRect exposed = paintInContent(painter, event->rect());
     const QRectF track(0, kSpanTrackTop, std::max(0.0, pixelsPerSecond() * model().duration()), trackHeight_);
     painter.save();
     paintTrack(painter, track);
@@ -133,21 +133,21 @@ void SpanLane::mousePressEvent(QMouseEvent* event)
 {
     press_.reset();
     if (event->button() == Qt::LeftButton) {
-        press_ = pressAt(event->position());
+        press_ = pressAt(toContent(event->position()));
     }
 }
 
 void SpanLane::mouseMoveEvent(QMouseEvent* event)
 {
     if (!press_) {
-        const std::optional<Press> hover = pressAt(event->position());
+        const std::optional<Press> hover = pressAt(toContent(event->position()));
         setCursor(hover && !hover->onTrack && hover->mode != LaneDrag::move ? Qt::SizeHorCursor : Qt::ArrowCursor);
         return;
     }
     if (press_->onTrack) {
         return;
     }
-    const double travel = event->position().x() - press_->at.x();
+    const double travel = toContent(event->position()).x() - press_->at.x();
     const double threshold = press_->mode == LaneDrag::move ? kSpanMoveStart : kSpanResizeStart;
     if (!press_->dragging && std::abs(travel) < threshold) {
         return;
@@ -171,7 +171,7 @@ void SpanLane::mouseReleaseEvent(QMouseEvent* event)
     if (press.dragging) {
         drag_.reset();
         update();
-        commit(press.id, press.mode, (event->position().x() - press.at.x()) / pixelsPerSecond());
+        commit(press.id, press.mode, (toContent(event->position()).x() - press.at.x()) / pixelsPerSecond());
         return;
     }
     clickBlock(press.id);

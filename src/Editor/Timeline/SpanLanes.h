@@ -23,7 +23,7 @@ public:
         double end = 0;
     };
 
-    // The block of `id` as drawn now (a drag included), in lane coordinates.
+    // The block of `id` as drawn now (a drag included), in content coordinates.
     std::optional<QRectF> blockRect(const QUuid& id) const;
     std::vector<AccessibleItem> accessibleItems() const override;
 

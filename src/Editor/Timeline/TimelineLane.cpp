@@ -3,6 +3,8 @@
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Timeline/LaneAccessibility.h"
 
+#include <QPainter>
+
 #include <algorithm>
 
 namespace vorlen {
@@ -29,6 +31,20 @@ TimelineLane::TimelineLane(EditorModel& model, const QString& accessibleName, QW
             update();
         }
     });
+}
+
+void TimelineLane::setOrigin(double x)
+{
+    if (x != origin_) {
+        origin_ = x;
+        update();
+    }
+}
+
+QRect TimelineLane::paintInContent(QPainter& painter, const QRect& local) const
+{
+    painter.translate(-origin_, 0);
+    return local.translated(static_cast<int>(origin_), 0);
 }
 
 double TimelineLane::pixelsPerSecond() const

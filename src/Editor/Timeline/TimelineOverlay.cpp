@@ -28,16 +28,25 @@ TimelineOverlay::TimelineOverlay(EditorModel& model, QWidget* parent) : QWidget(
     });
 }
 
+void TimelineOverlay::setOrigin(double x)
+{
+    if (x != origin_) {
+        origin_ = x;
+        update();
+    }
+}
+
 QRect TimelineOverlay::playheadRect(double seconds) const
 {
-    const double x = seconds * model_.pixelsPerSecond();
+    const double x = seconds * model_.pixelsPerSecond() - origin_;
     return QRect(static_cast<int>(std::floor(x - 8)), 0, 17, height());
 }
 
 void TimelineOverlay::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect exposed = event->rect();
+    painter.translate(-origin_, 0);
+    const QRect exposed = event->rect().translated(static_cast<int>(origin_), 0);
     const double pps = model_.pixelsPerSecond();
     const double h = height();
     static const QColor flagColor = colorFromHex(QStringLiteral("#E5484D"));

@@ -13,6 +13,7 @@
 #include "Editor/Timeline/TimelineOverlay.h"
 #include "Editor/Timeline/TimelineRubberBand.h"
 #include "Editor/Timeline/TimelineScale.h"
+#include "Editor/Timeline/TimelineScrollArea.h"
 #include "Editor/Timeline/TimelineToolbar.h"
 
 #include <QDropEvent>
@@ -20,13 +21,14 @@
 #include <QMimeData>
 #include <QNativeGestureEvent>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorlen {
 
@@ -56,25 +58,26 @@ TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(pare
     headerColumn_->setFixedWidth(TimelineRows::kHeaderWidth);
     headers_ = new LaneHeaders(model_, headerColumn_);
     row->addWidget(headerColumn_);
-    scroll_ = new QScrollArea(this);
+    scroll_ = new TimelineScrollArea(this);
     scroll_->setAccessibleName(QStringLiteral("Lanes"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setWidgetResizable(false);
-    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("timelineContent"));
     content_->setAccessibleName(QStringLiteral("Timeline lanes"));
-    scroll_->setWidget(content_);
+    scroll_->setContent(content_);
     scroll_->viewport()->installEventFilter(this);
     scroll_->viewport()->setAcceptDrops(true);
     row->addWidget(scroll_, 1);
     column->addLayout(row, 1);
 
     overlay_ = new TimelineOverlay(model_, content_);
-    new TimelineRubberBand(model_, *content_);
-    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { offsetX_ = value; });
+    band_ = new TimelineRubberBand(model_, *content_);
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        offsetX_ = value;
+        showOrigin();
+    });
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { headers_->move(0, -value); });
 
@@ -84,8 +87,12 @@ TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(pare
         switch (field) {
         case EditorModel::Field::pixelsPerSecond: {
             const double old = shownScale_;
+            const double offset = offsetX_;
             shownScale_ = model_.pixelsPerSecond();
             relayoutContent();
+            // A narrower content pulls the scroll bar in before the zoom is anchored; the anchor needs the offset
+            // the old scale was shown at.
+            offsetX_ = offset;
             keepInPlace(old, shownScale_);
             break;
         }
@@ -187,9 +194,9 @@ void TimelinePanel::rebuildRows()
 
 void TimelinePanel::relayoutContent()
 {
-    const int width = static_cast<int>(std::ceil(contentWidth()));
-    const int height = std::max(TimelineRows::totalHeight(rows_), scroll_->viewport()->height());
-    content_->resize(width, height);
+    const int width = scroll_->viewport()->width();
+    scroll_->setContentSize(contentWidth(), TimelineRows::totalHeight(rows_));
+    const int height = content_->height();
     int y = 0;
     for (const auto& [row, lane] : lanes_) {
         lane->setGeometry(0, y, width, row.height);
@@ -199,11 +206,23 @@ void TimelinePanel::relayoutContent()
     headers_->move(0, -scroll_->verticalScrollBar()->value());
     overlay_->setGeometry(0, 0, width, height);
     overlay_->raise();
+    showOrigin();
+}
+
+void TimelinePanel::showOrigin()
+{
+    const double origin = scroll_->horizontalScrollBar()->value();
+    for (const auto& entry : lanes_) {
+        entry.second->setOrigin(origin);
+    }
+    overlay_->setOrigin(origin);
+    band_->setOrigin(origin);
 }
 
 void TimelinePanel::scrollTo(double x)
 {
-    scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(x)));
+    const double widest = std::numeric_limits<int>::max();
+    scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(std::clamp(x, 0.0, widest))));
     offsetX_ = scroll_->horizontalScrollBar()->value();
 }
 

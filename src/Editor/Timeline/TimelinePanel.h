@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Editor/Timeline/TimelineRows.h"
+#include "Editor/Timeline/TimelineScrollArea.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -9,7 +10,6 @@
 #include <vector>
 
 class QNativeGestureEvent;
-class QScrollArea;
 
 namespace vorlen {
 
@@ -17,6 +17,7 @@ class EditorModel;
 class LaneHeaders;
 class TimelineLane;
 class TimelineOverlay;
+class TimelineRubberBand;
 class TimelineToolbar;
 
 // The editor's timeline: the toolbar, the fixed lane headers and the horizontally scrolled lane stack with the
@@ -25,7 +26,9 @@ class TimelineToolbar;
 // playhead while playing. Files dropped on the lanes (text/uri-list) are inserted where they fall. The scale itself is
 // the model's pixelsPerSecond, which every lane reads. Ctrl- or Alt-scrolling over the lanes zooms around the pointer
 // and so does a touchpad pinch where the desktop delivers one; plain scrolling moves through the lanes (the headers
-// move with them), Shift-scrolling or a sideways wheel along the timeline. Thread: main thread only.
+// move with them), Shift-scrolling or a sideways wheel along the timeline. The lanes are as wide as the visible area
+// and draw the stretch at the scroll offset, so a timeline of any length and scale scrolls to its end.
+// Thread: main thread only.
 class TimelinePanel final : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +48,10 @@ public:
     double offsetX() const { return offsetX_; }
     double visibleWidth() const { return visibleWidth_; }
     bool isScrubbing() const { return scrubbing_; }
-    QScrollArea* scrollArea() const { return scroll_; }
+    TimelineScrollArea* scrollArea() const { return scroll_; }
     // The lane of `kind` shown now, if any (the first sub-lane for sourceSubLane).
     TimelineLane* lane(TimelineRow::Kind kind) const;
+    // The lane stack: as wide as the visible area, its lanes showing content x from offsetX() on.
     QWidget* content() const { return content_; }
 
 protected:
@@ -58,6 +62,8 @@ private:
     void rebuildRows();
     void relayoutContent();
     void scrollTo(double x);
+    // Hands the horizontal scroll position to the lanes and the layers over them.
+    void showOrigin();
     // A touchpad pinch over the lanes (`over` is the widget it arrived at): scales from the value it started with,
     // around the point where it started.
     void pinch(const QNativeGestureEvent& gesture, QWidget& over);
@@ -66,9 +72,10 @@ private:
     TimelineToolbar* toolbar_ = nullptr;
     QWidget* headerColumn_ = nullptr;
     LaneHeaders* headers_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
+    TimelineScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     TimelineOverlay* overlay_ = nullptr;
+    TimelineRubberBand* band_ = nullptr;
     std::vector<TimelineRow> rows_;
     std::vector<std::pair<TimelineRow, TimelineLane*>> lanes_;
 

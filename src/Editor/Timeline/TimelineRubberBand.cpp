@@ -32,6 +32,22 @@ std::optional<QRect> TimelineRubberBand::band() const
     return QRect(*origin_, current_).normalized();
 }
 
+void TimelineRubberBand::setOrigin(double x)
+{
+    const int origin = static_cast<int>(x);
+    if (origin != originX_) {
+        originX_ = origin;
+        if (isVisible()) {
+            update();
+        }
+    }
+}
+
+QPoint TimelineRubberBand::contentPoint(QObject* watched, QPointF at) const
+{
+    return static_cast<QWidget*>(watched)->mapTo(&content_, at.toPoint()) + QPoint(originX_, 0);
+}
+
 bool TimelineRubberBand::startsBand(QObject* watched, QPointF at) const
 {
     if (watched == &content_) {
@@ -42,6 +58,7 @@ bool TimelineRubberBand::startsBand(QObject* watched, QPointF at) const
         return false;
     }
     // Anywhere over a block (its handles too, which may stand out of it) belongs to the clip.
+    at = lane->toContent(at);
     for (const PlacedClip& placed : model_.project().placedClips()) {
         if (const std::optional<QRectF> block = lane->blockRect(placed.clip.id)) {
             if (at.x() >= block->left() - 1 && at.x() <= block->right() + 1) {
@@ -80,8 +97,7 @@ bool TimelineRubberBand::eventFilter(QObject* watched, QEvent* event)
             !startsBand(watched, press->position())) {
             break;
         }
-        auto* widget = static_cast<QWidget*>(watched);
-        origin_ = widget->mapTo(&content_, press->position().toPoint());
+        origin_ = contentPoint(watched, press->position());
         current_ = *origin_;
         dragging_ = false;
         return true;
@@ -91,7 +107,7 @@ bool TimelineRubberBand::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         auto* move = static_cast<QMouseEvent*>(event);
-        current_ = static_cast<QWidget*>(watched)->mapTo(&content_, move->position().toPoint());
+        current_ = contentPoint(watched, move->position());
         if (!dragging_ && (current_ - *origin_).manhattanLength() < kDragStart) {
             return true;
         }
@@ -110,7 +126,7 @@ bool TimelineRubberBand::eventFilter(QObject* watched, QEvent* event)
         if (release->button() != Qt::LeftButton) {
             return true;
         }
-        current_ = static_cast<QWidget*>(watched)->mapTo(&content_, release->position().toPoint());
+        current_ = contentPoint(watched, release->position());
         const std::optional<QRect> drawn = band();
         origin_.reset();
         dragging_ = false;
@@ -163,6 +179,7 @@ void TimelineRubberBand::paintEvent(QPaintEvent*)
         return;
     }
     QPainter painter(this);
+    painter.translate(-originX_, 0);
     painter.fillRect(*drawn, withOpacity(Theme::accent(), 0.15));
     painter.setPen(QPen(withOpacity(Theme::accent(), 0.8), 1));
     painter.drawRect(QRectF(*drawn).adjusted(0.5, 0.5, -0.5, -0.5));

@@ -24,6 +24,8 @@ public:
 
     // The band being drawn, in content coordinates; none outside a drag.
     std::optional<QRect> band() const;
+    // The content x at the stack's left edge, in whole pixels (the panel's scroll offset).
+    void setOrigin(double x);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +37,9 @@ private:
 
     EditorModel& model_;
     QWidget& content_;
+    QPoint contentPoint(QObject* watched, QPointF at) const;
+
+    int originX_ = 0;
     std::optional<QPoint> origin_;
     QPoint current_;
     bool dragging_ = false;

@@ -9,6 +9,7 @@
 #include "Editor/Timeline/RecordLane.h"
 #include "Editor/Timeline/RulerLane.h"
 #include "Editor/Timeline/SpanLanes.h"
+#include "Editor/Timeline/TimelineScale.h"
 #include "Editor/Timeline/TimelineToolbar.h"
 
 #include <QAccessible>
@@ -25,6 +26,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace vorlen {
 namespace {
@@ -207,7 +210,7 @@ TEST_F(TimelinePanelTest, TheWheelScrollsThroughTheLanesWithTheirHeadersAndShift
     QTest::qWait(20);
     ASSERT_TRUE(model().recordLaneExpanded());
 
-    QScrollArea* area = panel_->scrollArea();
+    QAbstractScrollArea* area = panel_->scrollArea();
     QWidget* viewport = area->viewport();
     QScrollBar* vertical = area->verticalScrollBar();
     QScrollBar* horizontal = area->horizontalScrollBar();
@@ -415,6 +418,163 @@ TEST_F(TimelinePanelTest, LanesAreNamedForAssistiveTechnologies)
     // Switching lanes on brings their rows, headers included.
     model().setVisibleLanes(model().visibleLanes() + QSet<QString>{QStringLiteral("audio")});
     EXPECT_NE(dynamic_cast<MusicLane*>(panel_->lane(TimelineRow::Kind::audio)), nullptr);
+}
+
+// Ten hours at the widest zoom: 28.8 million pixels, more than any widget may be wide.
+class LongTimelineTest : public testing::Test {
+protected:
+    static constexpr double kHours = 10;
+    static constexpr double kDuration = kHours * 3600;
+    static constexpr double kLastClipStart = kDuration - 4;
+
+    void SetUp() override
+    {
+        Project project = recordedProject(kDuration);
+        project.clips = {Clip(0, kLastClipStart, RecordingSource{}),
+                         Clip(kLastClipStart, kDuration, RecordingSource{})};
+        harness_ = std::make_unique<EditorHarness>(project);
+        harness_->open();
+        panel_ = std::make_unique<TimelinePanel>(model(), nullptr);
+        panel_->resize(1400, 330);
+        panel_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+        editor_fixtures::waitUntil([this] { return model().pixelsPerSecond() == TimelineScale::kMinPixelsPerSecond; });
+        model().setPixelsPerSecond(TimelineScale::kMaxPixelsPerSecond);
+        model().setSnapping(false);
+        QTest::qWait(20);
+    }
+    void TearDown() override { panel_.reset(); }
+
+    EditorModel& model() { return *harness_->model; }
+    QScrollBar* bar() const { return panel_->scrollArea()->horizontalScrollBar(); }
+    // Where timeline `seconds` lies on the lanes now, in their own pixels.
+    double laneX(double seconds) const { return seconds * TimelineScale::kMaxPixelsPerSecond - panel_->offsetX(); }
+    // Scrolls to the end with the keyboard on the scroll bar, as a person does.
+    void scrollToEnd()
+    {
+        bar()->setFocus();
+        QTest::keyClick(bar(), Qt::Key_End);
+        QTest::qWait(20);
+    }
+    TimelineLane& lane(TimelineRow::Kind kind) const
+    {
+        TimelineLane* found = panel_->lane(kind);
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+
+    std::unique_ptr<EditorHarness> harness_;
+    std::unique_ptr<TimelinePanel> panel_;
+};
+
+TEST_F(LongTimelineTest, TheScrollBarReachesTheEndAndTheLanesStayAsWideAsTheView)
+{
+    const int visible = panel_->scrollArea()->viewport()->width();
+    EXPECT_EQ(bar()->maximum(), static_cast<int>(std::ceil(kDuration * TimelineScale::kMaxPixelsPerSecond +
+                                                           TimelineScale::kTrailingRoom)) -
+                                    visible);
+    EXPECT_GT(bar()->maximum(), QWIDGETSIZE_MAX);
+    scrollToEnd();
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+    EXPECT_DOUBLE_EQ(panel_->offsetX(), bar()->maximum());
+    // The end of the timeline sits the trailing room short of the right edge.
+    EXPECT_DOUBLE_EQ(laneX(kDuration), visible - TimelineScale::kTrailingRoom);
+    for (TimelineLane* each : panel_->content()->findChildren<TimelineLane*>()) {
+        EXPECT_LE(each->width(), visible);
+        EXPECT_DOUBLE_EQ(each->origin(), panel_->offsetX());
+    }
+    EXPECT_LE(panel_->content()->width(), visible);
+}
+
+TEST_F(LongTimelineTest, TheLastSecondIsPaintedWhereItLies)
+{
+    scrollToEnd();
+    model().seek(kDuration - 0.5, true);
+    QTest::qWait(20);
+    const QImage picture = panel_->grab().toImage();
+    auto& record = lane(TimelineRow::Kind::record);
+    // The colour at `laneX` on the lanes, `y` pixels below the top of `row`.
+    const auto at = [&](double laneX, const QWidget& row, int y) {
+        const QPoint point = row.mapTo(panel_.get(), QPoint(static_cast<int>(std::lround(laneX)), y));
+        return picture.pixelColor(point);
+    };
+    const int middle = record.height() / 2;
+    EXPECT_NE(at(laneX(kDuration) - 20, record, middle), at(laneX(kDuration) + 20, record, middle));
+    // The playhead half a second before the end: its disc at the top, its line down the lanes, nothing white aside.
+    EXPECT_EQ(at(laneX(kDuration - 0.5), *panel_->content(), 8), QColor(Qt::white));
+    EXPECT_GT(at(laneX(kDuration - 0.5), record, middle).lightness(),
+              at(laneX(kDuration - 0.5) + 6, record, middle).lightness() + 40);
+    // The last clip's block as assistive technologies see it on screen: its right edge at the end of the timeline.
+    QAccessibleInterface* blocks = QAccessible::queryAccessibleInterface(&record);
+    ASSERT_EQ(blocks->childCount(), 2);
+    const QRect last = blocks->child(1)->rect();
+    EXPECT_NEAR(last.right() + 1, record.mapToGlobal(QPoint(static_cast<int>(laneX(kDuration)), 0)).x(), 1);
+    EXPECT_EQ(blocks->childAt(last.center().x(), last.center().y()), blocks->child(1));
+}
+
+TEST_F(LongTimelineTest, ClicksAtTheEndMapToTheirExactTime)
+{
+    scrollToEnd();
+    // The ruler: a press 400 pixels before the end lands half a second before it, to the sample.
+    auto& ruler = lane(TimelineRow::Kind::ruler);
+    const QPoint onRuler(static_cast<int>(laneX(kDuration)) - 400, 10);
+    QTest::mouseClick(&ruler, Qt::LeftButton, Qt::NoModifier, onRuler);
+    EXPECT_NEAR(model().currentTime(), kDuration - 0.5, 1e-9);
+
+    // The record lane: a click on the last clip selects it where it was clicked, and the blade cuts there.
+    auto& record = lane(TimelineRow::Kind::record);
+    const QUuid last = model().project().clips[1].id;
+    const int y = record.height() / 2;
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(laneX(kDuration - 1)), y));
+    EXPECT_EQ(model().selection(), EditorSelection(ClipsSelection{{last}}));
+    EXPECT_NEAR(model().currentTime(), kDuration - 1, 0.02);
+    model().setTool(TimelineTool::blade);
+    QTest::mouseClick(&record, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(laneX(kDuration - 2)), y));
+    ASSERT_EQ(model().project().clips.size(), 3u);
+    EXPECT_NEAR(model().project().placedClips()[2].start, kDuration - 2, 0.02);
+    model().setTool(TimelineTool::select);
+
+    // A band drawn from the empty lane past the end back into the last clip selects it alone.
+    model().setSelection(std::monostate{});
+    QTest::mousePress(&record, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(laneX(kDuration)) + 60, y));
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(&record, QPoint(static_cast<int>(laneX(kDuration)) + 60 - 25 * step, y));
+    }
+    QTest::mouseRelease(&record, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(laneX(kDuration)) - 40, y));
+    EXPECT_EQ(model().selection(), EditorSelection(ClipsSelection{{model().project().clips[2].id}}));
+}
+
+TEST_F(LongTimelineTest, ZoomingNearTheEndKeepsThePlayheadStillAndPlaybackFollowsIt)
+{
+    // Ten minutes before the end, 300 pixels from the left edge. Zooming out narrows the content past where the view
+    // was; the playhead still stays where it is on screen.
+    const double playhead = kDuration - 600;
+    model().seek(playhead, true);
+    bar()->setValue(static_cast<int>(playhead * TimelineScale::kMaxPixelsPerSecond) - 300);
+    ASSERT_DOUBLE_EQ(laneX(playhead), 300);
+    panel_->zoomStep(2.0 / 3);
+    QTest::qWait(20);
+    EXPECT_NEAR(model().pixelsPerSecond(), TimelineScale::kMaxPixelsPerSecond * 2 / 3, 1e-9);
+    EXPECT_NEAR(playhead * model().pixelsPerSecond() - panel_->offsetX(), 300, 1);
+    model().setPixelsPerSecond(TimelineScale::kMaxPixelsPerSecond);
+    QTest::qWait(20);
+    EXPECT_NEAR(laneX(playhead), 300, 1);
+    // At the very end the content ends first: zooming out leaves the end of the timeline in view.
+    scrollToEnd();
+    panel_->zoomStep(2.0 / 3);
+    QTest::qWait(20);
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+    EXPECT_NEAR(kDuration * model().pixelsPerSecond() - panel_->offsetX(),
+                panel_->visibleWidth() - TimelineScale::kTrailingRoom, 1);
+    model().setPixelsPerSecond(TimelineScale::kMaxPixelsPerSecond);
+    QTest::qWait(20);
+
+    // Playing from behind the view jumps it back to put the playhead 80 pixels from the left edge.
+    model().seek(kDuration / 2, true);
+    model().togglePlay();
+    model().seek(kDuration / 2 + 0.1, false);
+    EXPECT_NEAR(laneX(kDuration / 2 + 0.1), TimelineScale::kFollowLead, 1);
+    model().pause();
 }
 
 } // namespace
