@@ -680,6 +680,8 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
     parts.toolbar = std::make_unique<RecordingToolbarController>(controller_->toolbarModel(), std::move(folder),
                                                                  addresses.soundServer);
     parts.teleprompter.onShownChanged = [&parts] { parts.refreshToolbarNote(); };
+    // What the note says about system audio depends on whose sound is recorded.
+    parts.toolbar->onSystemAudioChange = [&parts] { parts.refreshToolbarNote(); };
 
     // One change of mode sends several signals per screen; the chrome is placed once they have settled.
     auto* settle = new QTimer(this);

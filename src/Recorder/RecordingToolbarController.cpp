@@ -14,16 +14,18 @@
 #include "Recorder/RecordingToolbarView.h"
 #include "Services/Recorder/ToolbarRules.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 
 #include <algorithm>
 
 namespace vorlen {
 
-// The devices the toolbar's labels and menus name: the sound server's microphones and the V4L2 cameras. No
-// application plays its sound apart here, so the system-audio menu lists none.
+// The devices the toolbar's labels and menus name: the sound server's microphones and the programs playing sound
+// on it, and the V4L2 cameras.
 class ToolbarDesktopDevices final : public ToolbarDevices {
 public:
     explicit ToolbarDesktopDevices(AudioDevices& audio) : audio_(audio) {}
@@ -45,7 +47,24 @@ public:
         const std::optional<AudioDevice> microphone = devices->microphone(id);
         return microphone ? std::optional<QString>(microphone->description) : std::nullopt;
     }
-    std::vector<RunningApplication> runningApplications() const override { return {}; }
+    // The programs playing sound now but this one: only their sound can be recorded apart.
+    std::vector<RunningApplication> runningApplications() const override
+    {
+        std::vector<RunningApplication> applications;
+        const Result<AudioDeviceList> devices = audio_.list();
+        if (!devices) {
+            return applications;
+        }
+        const std::int32_t ownPID = std::int32_t(QCoreApplication::applicationPid());
+        for (const AudioApplication& application : devices->applications) {
+            if (application.pid != ownPID) {
+                applications.push_back(RunningApplication{
+                    application.id, application.name, true,
+                    application.iconName.isEmpty() ? std::nullopt : std::optional<QString>(application.iconName)});
+            }
+        }
+        return applications;
+    }
 
     std::vector<ToolbarMenus::Device> cameras() const
     {
@@ -240,13 +259,14 @@ void RecordingToolbarController::stopMeter()
 void RecordingToolbarController::startSystemMeter()
 {
     stopSystemMeter();
-    if (!ToolbarRules::systemMeterSource(Prefs::value(Prefs::systemAudioSource), true)) {
+    const std::optional<QString> source = ToolbarRules::systemMeterSource(Prefs::value(Prefs::systemAudioSource), true);
+    if (!source) {
         return;
     }
     auto meter = std::make_unique<SystemAudioMeter>(*audio_);
     QPointer<RecordingToolbarController> self(this);
     SystemAudioMeter* raw = meter.get();
-    const Result<void> started = meter->start([self, raw](float level) {
+    const Result<void> started = meter->start(*source, [self, raw](float level) {
         QMetaObject::invokeMethod(
             qApp,
             [self, raw, level] {
@@ -304,6 +324,10 @@ void RecordingToolbarController::popUp(const std::vector<ToolbarMenus::Entry>& e
             action->setEnabled(entry.enabled);
             if (!entry.symbol.isEmpty()) {
                 action->setIcon(Symbols::icon(entry.symbol, 16, QFont::Normal, QColor(0xD8, 0xD8, 0xD8)));
+            } else if (!entry.iconName.isEmpty()) {
+                if (const QIcon icon = QIcon::fromTheme(entry.iconName); !icon.isNull()) {
+                    action->setIcon(QIcon(icon.pixmap(16, 16)));
+                }
             }
             connect(action, &QAction::triggered, this, [choose, entry] { choose(entry); });
             break;
@@ -345,12 +369,17 @@ void RecordingToolbarController::showMicrophoneMenu()
 
 void RecordingToolbarController::showSystemAudioMenu()
 {
-    const auto entries = ToolbarMenus::systemAudioMenu(Prefs::value(Prefs::systemAudioSource), {});
+    const auto entries =
+        ToolbarMenus::systemAudioMenu(Prefs::value(Prefs::systemAudioSource),
+                                      ToolbarMenus::systemAudioCandidates(devices_->runningApplications(), {}));
     popUp(entries, view_ != nullptr ? view_->systemAudioButton() : nullptr, [this](const ToolbarMenus::Entry& chosen) {
         (void)Prefs::set(Prefs::systemAudioSource, chosen.value);
         refresh();
         if (isShown()) {
             startSystemMeter();
+        }
+        if (onSystemAudioChange) {
+            onSystemAudioChange();
         }
     });
 }

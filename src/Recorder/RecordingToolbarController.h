@@ -76,6 +76,9 @@ public:
     void showDeviceMenu(std::function<void(const CaptureTarget& target)> onPick, const std::vector<WindowInfo>& windows,
                         const std::vector<DisplayInfo>& displays, std::uint32_t mainDisplayID);
 
+    // Runs after a choice in the system-audio menu, once it is stored.
+    std::function<void()> onSystemAudioChange;
+
     RecordingToolbarView* view() const { return view_; }
     CapturePanel* panel() const { return panel_.get(); }
     // The menu on show, for tests; null when none is.

@@ -39,4 +39,36 @@ std::optional<AudioDevice> AudioDeviceList::systemAudio() const
     return *monitor;
 }
 
+std::optional<AudioDevice> AudioDeviceList::applicationAudio(const QString& id) const
+{
+    const auto application = std::find_if(applications.begin(), applications.end(),
+                                          [&id](const AudioApplication& each) { return each.id == id; });
+    if (application == applications.end() || application->streams.empty()) {
+        return std::nullopt;
+    }
+    const auto playing = std::find_if(application->streams.begin(), application->streams.end(),
+                                      [](const AudioApplication::Stream& stream) { return !stream.isPaused; });
+    const AudioApplication::Stream& stream =
+        playing != application->streams.end() ? *playing : application->streams.front();
+    const auto monitor = std::find_if(monitors.begin(), monitors.end(),
+                                      [&stream](const AudioDevice& device) { return device.id == stream.monitorID; });
+    if (monitor == monitors.end()) {
+        return std::nullopt;
+    }
+    AudioDevice device = *monitor;
+    device.description = application->name;
+    device.stream = stream.index;
+    return device;
+}
+
+Result<std::unique_ptr<AudioCapture>> AudioDevices::openSystemAudioSource(const QString& source)
+{
+    if (source != QLatin1String("all")) {
+        if (Result<std::unique_ptr<AudioCapture>> application = openApplicationAudio(source)) {
+            return application;
+        }
+    }
+    return openSystemAudio();
+}
+
 } // namespace vorlen

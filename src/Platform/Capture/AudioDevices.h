@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,8 +22,33 @@ struct AudioDevice {
     bool isMonitor = false;
     // Sinks only: the ID of the sink's monitor source.
     QString monitorID;
+    // Monitors only: the one playback stream (the server's index of it) recorded alone instead of all the sink plays.
+    std::optional<std::uint32_t> stream;
 
     bool operator==(const AudioDevice&) const = default;
+};
+
+// A program playing sound: the playback streams one program of the sound server's clients has open.
+struct AudioApplication {
+    // One of the program's playback streams.
+    struct Stream {
+        std::uint32_t index = 0; // the server's
+        QString monitorID;       // the monitor source of the sink it plays on
+        bool isPaused = false;   // corked
+
+        bool operator==(const Stream&) const = default;
+    };
+
+    // What names the program in the preferences: its application ID, else its sandbox's app ID, else its
+    // application name, else its executable's name.
+    QString id;
+    // For the user: its application name, else the ID.
+    QString name;
+    QString iconName;            // the icon theme's name, may be empty
+    std::int32_t pid = 0;        // 0 when the program does not tell
+    std::vector<Stream> streams; // in the server's order
+
+    bool operator==(const AudioApplication&) const = default;
 };
 
 // What the sound server offers, microphones apart from monitors.
@@ -32,6 +58,9 @@ struct AudioDeviceList {
     std::vector<AudioDevice> sinks;
     QString defaultSourceID; // may name a monitor, or be empty
     QString defaultSinkID;
+    // The programs playing sound now (streams of the server's own modules left out), one each, in the order of
+    // their first streams.
+    std::vector<AudioApplication> applications;
 
     bool operator==(const AudioDeviceList&) const = default;
 
@@ -41,6 +70,9 @@ struct AudioDeviceList {
     std::optional<AudioDevice> microphone(const QString& id) const;
     // The default sink's monitor: what the machine plays. Nothing without a default sink.
     std::optional<AudioDevice> systemAudio() const;
+    // The sound of program `id` alone: the monitor of the sink its first unpaused stream (else its first stream)
+    // plays on, set to record that stream only and named after the program. Nothing when it plays nothing.
+    std::optional<AudioDevice> applicationAudio(const QString& id) const;
 };
 
 // The sound server's devices and captures of them.
@@ -56,6 +88,13 @@ public:
     [[nodiscard]] virtual Result<std::unique_ptr<AudioCapture>> openMicrophone(const QString& id, bool stereo) = 0;
     // A stereo capture of the default sink's monitor, not yet started.
     [[nodiscard]] virtual Result<std::unique_ptr<AudioCapture>> openSystemAudio() = 0;
+    // A stereo capture of program `id`'s sound alone (AudioDeviceList::applicationAudio), not yet started. Nothing
+    // is re-routed: the program plays on where it did. Fails when the program plays nothing now.
+    [[nodiscard]] virtual Result<std::unique_ptr<AudioCapture>> openApplicationAudio(const QString& id) = 0;
+
+    // The capture a system-audio source of the preferences stands for: "all", all the system audio; a program's
+    // ID, that program alone while it plays, else all the system audio (the toolbar then says "All apps" too).
+    [[nodiscard]] Result<std::unique_ptr<AudioCapture>> openSystemAudioSource(const QString& source);
 };
 
 } // namespace vorlen

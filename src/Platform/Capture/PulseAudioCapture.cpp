@@ -198,6 +198,10 @@ struct PulseAudioCapture::Impl {
         if (stream == nullptr) {
             return Error::make(Error::Code::notFound, failed, connection->lastError());
         }
+        // The server ends such a stream when the one it follows ends or moves: the take goes on with silence.
+        if (device.stream && pa_stream_set_monitor_stream(stream, *device.stream) < 0) {
+            return Error::make(Error::Code::notFound, failed, connection->lastError());
+        }
         pa_stream_set_state_callback(
             stream,
             [](pa_stream* stream, void* userdata) {

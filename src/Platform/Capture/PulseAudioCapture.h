@@ -11,7 +11,8 @@ namespace vorlen {
 // count from the earliest the arrivals allow: everything buffered between the server and us is taken off, the
 // device's own latency is left to unstampedLatencySeconds(); the first second's buffers wait until that bound has
 // settled (ArrivalStamper). The stream never follows its source elsewhere: when the source goes away (unplugged,
-// module unloaded, server gone) the capture warns once and delivers silence in real time until stop.
+// module unloaded, server gone) the capture warns once and delivers silence in real time until stop. A monitor
+// set to one playback stream (AudioDevice::stream) records that stream alone, and is lost when the stream ends.
 // Thread: as AudioCapture.
 class PulseAudioCapture final : public AudioCapture {
 public:

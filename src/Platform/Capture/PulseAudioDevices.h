@@ -14,6 +14,7 @@ public:
     [[nodiscard]] Result<AudioDeviceList> list() override;
     [[nodiscard]] Result<std::unique_ptr<AudioCapture>> openMicrophone(const QString& id, bool stereo) override;
     [[nodiscard]] Result<std::unique_ptr<AudioCapture>> openSystemAudio() override;
+    [[nodiscard]] Result<std::unique_ptr<AudioCapture>> openApplicationAudio(const QString& id) override;
 
 private:
     QString server_;

@@ -16,14 +16,14 @@ SystemAudioMeter::~SystemAudioMeter()
     }
 }
 
-Result<void> SystemAudioMeter::start(std::function<void(float)> onLevel)
+Result<void> SystemAudioMeter::start(const QString& source, std::function<void(float)> onLevel)
 {
     if (capture_) {
         capture_->stop();
         capture_.reset();
     }
     onLevel_ = std::move(onLevel);
-    auto capture = devices_.openSystemAudio();
+    auto capture = devices_.openSystemAudioSource(source);
     if (!capture) {
         return capture.error();
     }

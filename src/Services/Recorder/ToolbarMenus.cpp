@@ -90,7 +90,9 @@ std::vector<Entry> systemAudioMenu(const QString& source, const std::vector<Runn
     entries.push_back(menuHeader(QStringLiteral("Only this app")));
     for (const RunningApplication& app : candidates) {
         const QString id = app.bundleID.value_or(QString());
-        entries.push_back(menuItem(app.name.value_or(id), id == source, id));
+        Entry item = menuItem(app.name.value_or(id), id == source, id);
+        item.iconName = app.iconName.value_or(QString());
+        entries.push_back(item);
     }
     return entries;
 }

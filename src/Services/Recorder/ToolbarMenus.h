@@ -25,6 +25,8 @@ struct Entry {
     QString symbol;
     // What choosing the item means: the device ID, source, project path or choice name it stands for.
     QString value;
+    // Without a symbol, the name of an icon of the desktop's icon theme shown before the title, if any.
+    QString iconName;
 
     bool operator==(const Entry&) const = default;
 };
@@ -54,7 +56,7 @@ std::vector<RunningApplication> systemAudioCandidates(const std::vector<RunningA
                                                       const QString& ownBundleID);
 
 // "All apps" ("all"), "No system audio" ("none"), then with candidates a separator, the header "Only this app"
-// and one item per candidate titled with its name (its identifier when it has none).
+// and one item per candidate titled with its name (its identifier when it has none), with its icon.
 std::vector<Entry> systemAudioMenu(const QString& source, const std::vector<RunningApplication>& candidates);
 
 // With devices, the header "Devices", one item per device (value its unique ID) and a separator; then the header

@@ -14,6 +14,8 @@ struct RunningApplication {
     std::optional<QString> name;
     // Shown in the task bar (not a background agent or accessory).
     bool isRegular = true;
+    // The name of its icon in the desktop's icon theme.
+    std::optional<QString> iconName;
 
     bool operator==(const RunningApplication&) const = default;
 };

@@ -13,7 +13,8 @@ CapturePlatform CapturePlatform::x11()
     platform.devicesNeedPermission = false;
     platform.excludesWindowsFromDisplay = false;
     platform.excludesOwnAudio = false;
-    platform.capturesApplicationAudio = false;
+    // The sound server records one program's stream alone, on any desktop.
+    platform.capturesApplicationAudio = true;
     platform.recordsDeviceScreens = false;
     return platform;
 }

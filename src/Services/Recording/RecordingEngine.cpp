@@ -728,7 +728,7 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
     if (writer_->options().systemAudio) {
         Result<std::unique_ptr<AudioCapture>> capture =
             sources.systemAudio
-                ? sources.systemAudio()
+                ? sources.systemAudio(options_.systemAudioSource)
                 : Result<std::unique_ptr<AudioCapture>>(
                       Error::make(Error::Code::unsupported, QStringLiteral("This desktop offers no system audio.")));
         Result<void> started = capture ? session_->startSystemAudio(std::move(*capture)) : capture.error();

@@ -54,7 +54,7 @@ RecordingSources RecordingSources::x11(const Addresses& addresses)
     };
     sources.screen = [display = addresses.display] { return std::make_unique<X11ScreenSource>(display); };
     const auto devices = std::make_shared<PulseAudioDevices>(addresses.soundServer);
-    sources.systemAudio = [devices] { return devices->openSystemAudio(); };
+    sources.systemAudio = [devices](const QString& source) { return devices->openSystemAudioSource(source); };
     sources.microphone = [devices](const QString& id, bool stereo) { return devices->openMicrophone(id, stereo); };
     sources.camera = [folder = addresses.cameraFolder](const QString& id, const QString& resolution, int frameRate) {
         return openSourcesCamera(folder, id, resolution, frameRate);

@@ -37,8 +37,9 @@ struct RecordingSources {
     // Displays and windows now. A second one serves the event recorder's window tracking.
     std::function<Result<std::unique_ptr<DesktopInfo>>()> desktop;
     std::function<std::unique_ptr<ScreenSource>()> screen;
-    // What the machine plays.
-    std::function<Result<std::unique_ptr<AudioCapture>>()> systemAudio;
+    // What the machine plays: all of it for "all", else the program the source names while it plays
+    // (AudioDevices::openSystemAudioSource).
+    std::function<Result<std::unique_ptr<AudioCapture>>(const QString& source)> systemAudio;
     // The microphone `id` stands for ("default": the default one), in stereo or mono.
     std::function<Result<std::unique_ptr<AudioCapture>>(const QString& id, bool stereo)> microphone;
     // The camera `id` stands for, in the format that best fits `resolution` ("720", "1080", "4k", "auto") and

@@ -174,8 +174,11 @@ Result<ScreenPlan, CaptureError> ScreenPlan::make(const RecordingOptions& option
         plan.limitations.push_back(applicationAudioNote(options.systemAudioSource));
         plan.audioFilter = CaptureFilters::audioFilter(*display, content, QStringLiteral("all"), inputs.ownPID);
     }
-    const bool wantsOwnAudioOut =
-        (plan.videoAudio && options.excludeOwnAudio) || (plan.audioFilter && plan.audioFilter->excludesAnything());
+    // One program's sound alone has none of this program's in it.
+    const bool recordsOneProgram =
+        platform.capturesApplicationAudio && wantsSystemAudio && options.systemAudioSource != QStringLiteral("all");
+    const bool wantsOwnAudioOut = (plan.videoAudio && options.excludeOwnAudio) ||
+                                  (plan.audioFilter && plan.audioFilter->excludesAnything() && !recordsOneProgram);
     if (wantsOwnAudioOut && !platform.excludesOwnAudio) {
         plan.limitations.push_back(ownAudioNote());
     }

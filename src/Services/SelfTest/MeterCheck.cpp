@@ -77,7 +77,7 @@ SimpleReport runMeter(AudioDevices& devices, const TestSound& sound)
     Checks checks;
     SystemAudioMeter meter(devices);
     auto highest = std::make_shared<std::atomic<float>>(0.0f);
-    const Result<void> started = meter.start([highest](float level) {
+    const Result<void> started = meter.start(QStringLiteral("all"), [highest](float level) {
         float seen = highest->load();
         while (level > seen && !highest->compare_exchange_weak(seen, level)) {
         }

@@ -74,6 +74,10 @@ public:
     {
         return Error::make(Error::Code::notFound, QStringLiteral("No audio output is available to record."));
     }
+    Result<std::unique_ptr<AudioCapture>> openApplicationAudio(const QString& id) override
+    {
+        return Error::make(Error::Code::notFound, QStringLiteral("“%1” plays no sound now.").arg(id));
+    }
 
     // Hands `seconds` of a constant `value` stamped at `hostTime` to the running capture, in 10 ms buffers.
     void deliver(double hostTime, double seconds, float value = 0.25f) const

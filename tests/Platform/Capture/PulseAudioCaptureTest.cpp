@@ -8,12 +8,16 @@
 #include "Platform/Capture/XServer.h"
 #include "Platform/Process/HostClock.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -52,7 +56,58 @@ double frequencyHz(const std::vector<float>& samples)
     return crossings < 2 ? 0 : double(crossings - 1) * 48000 / double(last - first);
 }
 
-class PulseAudioCaptureTest : public test::PulseServerSuite {};
+// The amplitude of the sine of `hz` in `samples` (one channel at 48 kHz): the magnitude of that one Fourier
+// coefficient. Whole seconds of integer frequencies fall on exact bins, so another tone adds nothing.
+double amplitudeAt(const std::vector<float>& samples, double hz)
+{
+    std::complex<double> sum;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        sum += double(samples[i]) * std::polar(1.0, -2 * M_PI * hz * double(i) / 48000);
+    }
+    return samples.empty() ? 0 : 2 * std::abs(sum) / double(samples.size());
+}
+
+// The last `frames` frames of the first channel of `buffers`.
+std::vector<float> lastFrames(const std::vector<CaptureAudioBuffer>& buffers, std::size_t frames)
+{
+    std::vector<float> samples = firstChannel(buffers);
+    if (samples.size() > frames) {
+        samples.erase(samples.begin(), samples.end() - std::ptrdiff_t(frames));
+    }
+    return samples;
+}
+
+class PulseAudioCaptureTest : public test::PulseServerSuite {
+protected:
+    // Two programs playing on "speakers" beside its own 1,000 Hz tone: "Tone A" at 520 Hz and "Tone B" at
+    // 1,500 Hz, until the test ends. False when they never showed on the server.
+    bool playTwoPrograms()
+    {
+        toneA_ = server_->playTone(QStringLiteral("Tone A"), kToneAHz, 120);
+        toneB_ = server_->playTone(QStringLiteral("Tone B"), kToneBHz, 120);
+        PulseAudioDevices devices(server_->address());
+        return test::waitUntil([&] {
+            const auto list = devices.list();
+            return list && list->applicationAudio(QStringLiteral("Tone A")) &&
+                   list->applicationAudio(QStringLiteral("Tone B"));
+        });
+    }
+    void TearDown() override
+    {
+        for (std::unique_ptr<QProcess>* player : {&toneA_, &toneB_}) {
+            if (*player) {
+                (*player)->kill();
+                (*player)->waitForFinished();
+                player->reset();
+            }
+        }
+    }
+
+    static constexpr double kToneAHz = 520;
+    static constexpr double kToneBHz = 1500;
+    std::unique_ptr<QProcess> toneA_;
+    std::unique_ptr<QProcess> toneB_;
+};
 
 TEST_F(PulseAudioCaptureTest, ListsMicrophonesApartFromMonitorsWithTheDefaults)
 {
@@ -262,7 +317,7 @@ TEST_F(PulseAudioCaptureTest, SystemAudioMeterMeasuresTheSpeakers)
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<float> levels;
-    ASSERT_TRUE(meter.start([&](float level) {
+    ASSERT_TRUE(meter.start(QStringLiteral("all"), [&](float level) {
         const std::scoped_lock lock(mutex);
         levels.push_back(level);
         changed.notify_all();
@@ -279,6 +334,116 @@ TEST_F(PulseAudioCaptureTest, SystemAudioMeterMeasuresTheSpeakers)
     EXPECT_GT(levels[levels.size() - 2], 0.5f);
     EXPECT_GE(meter.buffers(), 5);
     EXPECT_GT(meter.peakRMS(), 0.05f);
+}
+
+// The programs playing sound are listed once each by their names, with all their streams; the server's own
+// streams (its tone generator and loopbacks) are no program.
+TEST_F(PulseAudioCaptureTest, ListsEachProgramPlayingSoundOnce)
+{
+    ASSERT_TRUE(playTwoPrograms());
+    const std::unique_ptr<QProcess> secondA = server_->playTone(QStringLiteral("Tone A"), 700, 120);
+    PulseAudioDevices devices(server_->address());
+    Result<AudioDeviceList> list = devices.list();
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = devices.list();
+        return list && !list->applications.empty() && list->applications.front().streams.size() == 2;
+    })) << "the second stream of Tone A never showed";
+    std::vector<QString> ids;
+    for (const AudioApplication& application : list->applications) {
+        ids.push_back(application.id);
+        EXPECT_EQ(application.name, application.id);
+        EXPECT_GT(application.pid, 0);
+        for (const AudioApplication::Stream& stream : application.streams) {
+            EXPECT_EQ(stream.monitorID, "speakers.monitor");
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<QString>{"Tone A", "Tone B"}));
+    EXPECT_FALSE(list->applicationAudio(QStringLiteral("paplay"))) << "a program is found by its name only";
+    secondA->kill();
+    secondA->waitForFinished();
+}
+
+// One program's sound alone: its tone, not the other program's nor the speakers' own; "all" has every tone; a
+// program that plays nothing leaves all of the system audio to record.
+TEST_F(PulseAudioCaptureTest, RecordsTheChosenProgramAlone)
+{
+    ASSERT_TRUE(playTwoPrograms());
+    PulseAudioDevices devices(server_->address());
+    struct Row {
+        const char* source;
+        std::vector<double> heardHz;
+        std::vector<double> silentHz;
+    };
+    for (const Row& row : {Row{"Tone A", {kToneAHz}, {kToneBHz, 1000}}, Row{"Tone B", {kToneBHz}, {kToneAHz, 1000}},
+                           Row{"all", {kToneAHz, kToneBHz, 1000}, {}}, Row{"Gone", {kToneAHz, kToneBHz, 1000}, {}}}) {
+        SCOPED_TRACE(row.source);
+        auto capture = devices.openSystemAudioSource(QString::fromUtf8(row.source));
+        ASSERT_TRUE(capture) << capture.error().message.toStdString();
+        test::AudioCollector collector;
+        ASSERT_TRUE((*capture)->start(collector.callbacks()));
+        ASSERT_TRUE(collector.waitForSeconds(2.0));
+        (*capture)->stop();
+        const std::vector<float> second = lastFrames(collector.buffers(), 48000);
+        ASSERT_EQ(second.size(), 48000u);
+        for (const double hz : row.heardHz) {
+            EXPECT_GT(amplitudeAt(second, hz), 0.1) << hz << " Hz is missing";
+        }
+        for (const double hz : row.silentHz) {
+            EXPECT_LT(amplitudeAt(second, hz), 0.005) << hz << " Hz was recorded too";
+        }
+    }
+}
+
+// The recorded program quits: one warning, then silence that continues the stamps; nothing was re-routed, so the
+// other program still plays where it did and the server's modules are as they were.
+TEST_F(PulseAudioCaptureTest, AProgramThatQuitsLeavesSilenceAndNothingMoved)
+{
+    ASSERT_TRUE(playTwoPrograms());
+    QString modulesBefore;
+    ASSERT_TRUE(
+        server_->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modulesBefore));
+    PulseAudioDevices devices(server_->address());
+    auto capture = devices.openApplicationAudio(QStringLiteral("Tone A"));
+    ASSERT_TRUE(capture) << capture.error().message.toStdString();
+    EXPECT_EQ((*capture)->description(), "Tone A");
+    test::AudioCollector collector;
+    ASSERT_TRUE((*capture)->start(collector.callbacks()));
+    ASSERT_TRUE(collector.waitForSeconds(1.0));
+    toneA_->kill();
+    toneA_->waitForFinished();
+    ASSERT_TRUE(collector.waitUntil([](const auto&, std::size_t warnings) { return warnings > 0; }));
+    const std::size_t atWarning = collector.buffersAtWarning();
+    ASSERT_TRUE(collector.waitUntil([atWarning](const std::vector<CaptureAudioBuffer>& buffers, std::size_t) {
+        std::int64_t frames = 0;
+        for (std::size_t i = atWarning; i < buffers.size(); ++i) {
+            frames += buffers[i].frameCount();
+        }
+        return frames >= 48000 / 2;
+    })) << "the capture stopped delivering when the program quit";
+    (*capture)->stop();
+
+    EXPECT_EQ(collector.warnings(),
+              (std::vector<QString>{"The sound of “Tone A” can no longer be recorded; the recording goes on with "
+                                    "silence."}));
+    const auto buffers = collector.buffers();
+    EXPECT_GT(amplitudeAt(lastFrames({buffers.begin(), buffers.begin() + std::ptrdiff_t(atWarning)}, 24000), kToneAHz),
+              0.1);
+    for (std::size_t i = atWarning; i < buffers.size(); ++i) {
+        const auto& samples = *buffers[i].samples;
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float sample) { return sample == 0; }))
+            << "buffer " << i << " after the program quit is not silent";
+        const double expected = buffers[i - 1].hostTime + double(buffers[i - 1].frameCount()) / 48000;
+        EXPECT_NEAR(buffers[i].hostTime, expected, 0.001) << "buffer " << i;
+    }
+    QString modulesAfter;
+    ASSERT_TRUE(
+        server_->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modulesAfter));
+    EXPECT_EQ(modulesAfter, modulesBefore);
+    const auto list = devices.list();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->applications.size(), 1u);
+    EXPECT_EQ(list->applications.front().id, "Tone B");
+    EXPECT_EQ(list->applications.front().streams.front().monitorID, "speakers.monitor");
 }
 
 } // namespace

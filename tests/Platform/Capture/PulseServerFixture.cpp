@@ -1,12 +1,15 @@
 #include "Platform/Capture/PulseServerFixture.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 
 #include <sys/prctl.h>
 
@@ -57,6 +60,15 @@ std::unique_ptr<PulseServer> PulseServer::start(QString* failure)
         // once as they do on a sound card.
         QStringLiteral("module-null-sink sink_name=sinkhole rate=48000"),
     };
+    // The daemon's real-time threads keep the tests' timing, but on a loaded machine one can run 200 ms without
+    // sleeping, and the limit the daemon sets by default (RLIMIT_RTTIME) then has the kernel kill it: none is set.
+    QDir().mkpath(folder + QStringLiteral("/.config/pulse"));
+    QFile configuration(folder + QStringLiteral("/.config/pulse/daemon.conf"));
+    if (!configuration.open(QIODevice::WriteOnly) || configuration.write("rlimit-rttime = -1\n") <= 0) {
+        *failure = QStringLiteral("no daemon configuration");
+        return nullptr;
+    }
+    configuration.close();
     QStringList arguments{
         QStringLiteral("--daemonize=no"),    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
         QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),   QStringLiteral("-F"),
@@ -136,6 +148,54 @@ bool PulseServer::restoreMicrophone() const
                   QStringLiteral("master=micbus.monitor"), QStringLiteral("source_name=mic"),
                   QStringLiteral("source_properties=device.description=Test_Microphone")}) &&
            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
+}
+
+std::unique_ptr<QProcess> PulseServer::playTone(const QString& clientName, double frequencyHz, double seconds) const
+{
+    auto player = std::make_unique<QProcess>();
+    const QString path = QStringLiteral("%1/tone-%2.wav").arg(folder_.path()).arg(frequencyHz);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return player;
+    }
+    constexpr std::uint32_t kRate = 48000;
+    const auto frames = std::uint32_t(seconds * kRate);
+    QByteArray wav;
+    const auto put32 = [&wav](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            wav.append(char((value >> shift) & 0xff));
+        }
+    };
+    const auto put16 = [&wav](std::uint16_t value) {
+        wav.append(char(value & 0xff));
+        wav.append(char(value >> 8));
+    };
+    wav.append("RIFF");
+    put32(36 + frames * 2);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1); // PCM
+    put16(1); // mono
+    put32(kRate);
+    put32(kRate * 2);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(frames * 2);
+    for (std::uint32_t frame = 0; frame < frames; ++frame) {
+        const double value = 0.3 * std::sin(2 * M_PI * frequencyHz * double(frame) / kRate);
+        put16(std::uint16_t(std::int16_t(std::lround(value * 32767))));
+    }
+    if (file.write(wav) != wav.size() || !file.flush()) {
+        return player;
+    }
+    file.close();
+    player->setProcessEnvironment(clientEnvironment());
+    player->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    player->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    player->start(QStringLiteral("paplay"),
+                  {QStringLiteral("--client-name=%1").arg(clientName), QStringLiteral("--device=speakers"), path});
+    return player;
 }
 
 QProcessEnvironment PulseServer::clientEnvironment() const

@@ -38,6 +38,9 @@ public:
     bool unloadModuleOf(const QString& sourceName) const;
     // Loads "mic" again after unloadModuleOf("mic") and makes it the default.
     bool restoreMicrophone() const;
+    // A program called `clientName` playing a sine of `frequencyHz` at 0.3 of full scale on "speakers" for `seconds`
+    // (paplay of a WAV file written here); not started when the file could not be written. The caller kills it.
+    std::unique_ptr<QProcess> playTone(const QString& clientName, double frequencyHz, double seconds) const;
 
 private:
     PulseServer() = default;

@@ -404,7 +404,7 @@ TEST(ToolbarMenusTest, SystemAudioCandidatesAreRegularOtherAppsSortedByCodePoint
         apps.push_back(
             {QStringLiteral("org.app%1").arg(i), QStringLiteral("app %1").arg(i, 2, 10, QLatin1Char('0')), true});
     }
-    apps.push_back({QStringLiteral("org.zed"), QStringLiteral("Zed"), true});
+    apps.push_back({QStringLiteral("org.zed"), QStringLiteral("Zed"), true, QStringLiteral("zed-editor")});
     apps.push_back({QStringLiteral("org.twin.b"), QStringLiteral("Twin"), true});
     apps.push_back({QStringLiteral("org.twin.a"), QStringLiteral("Twin"), true});
     apps.push_back({QStringLiteral("org.agent"), QStringLiteral("Agent"), false});
@@ -426,6 +426,9 @@ TEST(ToolbarMenusTest, SystemAudioCandidatesAreRegularOtherAppsSortedByCodePoint
     EXPECT_EQ(menuTitles(menu).mid(0, 7),
               (QStringList{"All apps", "No system audio", "---", "[Only this app]", "org.noname", "Twin", "Twin"}));
     EXPECT_TRUE(menu.at(7).checked);
+    // Each program's item shows its icon.
+    EXPECT_EQ(menu.at(7).iconName, "zed-editor");
+    EXPECT_EQ(menu.at(4).iconName, "");
     EXPECT_EQ(menuTitles(ToolbarMenus::systemAudioMenu(QStringLiteral("none"), {})),
               (QStringList{"All apps", "✓ No system audio"}));
 }

@@ -219,8 +219,9 @@ protected:
             return std::unique_ptr<ScreenSource>(std::make_unique<TrackedScreen>(realScreen(), open_.screen));
         };
         auto realSystem = sources.systemAudio;
-        sources.systemAudio = [this, realSystem, failing]() -> Result<std::unique_ptr<AudioCapture>> {
-            Result<std::unique_ptr<AudioCapture>> real = realSystem();
+        sources.systemAudio = [this, realSystem,
+                               failing](const QString& source) -> Result<std::unique_ptr<AudioCapture>> {
+            Result<std::unique_ptr<AudioCapture>> real = realSystem(source);
             if (!real) {
                 return real.error();
             }

@@ -172,9 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
                     AudioRouteCase{"windowAll", CaptureTarget::Kind::window, "all", false, ContentFilter::Kind::display,
                                    true},
                     AudioRouteCase{"windowNone", CaptureTarget::Kind::window, "none", false, std::nullopt, false},
-                    // One application's sound alone is beyond this platform: all of it, less nothing, and said so.
+                    // One program's sound alone holds none of this program's sounds.
                     AudioRouteCase{"displayOneApplication", CaptureTarget::Kind::display, "org.example.Player", false,
-                                   ContentFilter::Kind::display, true}),
+                                   ContentFilter::Kind::onlyApplications, false},
+                    // A program that only plays sound has no window among the content.
+                    AudioRouteCase{"areaOneProgramWithoutWindows", CaptureTarget::Kind::area, "Tone A", false,
+                                   ContentFilter::Kind::display, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ScreenPlanTest, SaysThatX11RecordsHiddenWindows)

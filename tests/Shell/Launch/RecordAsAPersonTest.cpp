@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -369,6 +372,121 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
         hasAudio = hasAudio || (info.suffix() == QStringLiteral("m4a") && info.size() > 1000);
     }
     EXPECT_TRUE(hasAudio) << "the take has no audio";
+}
+
+// The first channel of an audio file, decoded by ffmpeg to 48 kHz float; empty when it cannot be read.
+std::vector<float> decodedAudio(const QString& file)
+{
+    QProcess decoder;
+    decoder.start(QStringLiteral("ffmpeg"),
+                  {"-v", "error", "-i", file, "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+    if (!decoder.waitForFinished(120000) || decoder.exitCode() != 0) {
+        return {};
+    }
+    const QByteArray bytes = decoder.readAllStandardOutput();
+    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The amplitude of the sine of `hz` in samples[from, from + count) at 48 kHz: the magnitude of that Fourier
+// coefficient. Quarter seconds hold whole periods of the tones here (multiples of 4 Hz), so one tone adds
+// nothing at another's frequency.
+double amplitudeAt(const std::vector<float>& samples, std::size_t from, std::size_t count, double hz)
+{
+    std::complex<double> sum;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += double(samples[from + i]) * std::polar(1.0, -2 * M_PI * hz * double(i) / 48000);
+    }
+    return 2 * std::abs(sum) / double(count);
+}
+
+// A person with two programs playing picks one of them in the toolbar's system-audio menu and records: the take's
+// system audio holds that program's tone and neither the other's nor what else the speakers play. The program
+// quits mid-take: the take goes on, with silence, and the sound server is left as it was.
+TEST_F(RecordAsAPersonTest, TheProgramPickedInTheSystemAudioMenuIsWhatTheTakeHears)
+{
+    constexpr double kPickedHz = 520;
+    constexpr double kOtherHz = 1500;
+    std::unique_ptr<QProcess> picked = pulse_->playTone(QStringLiteral("Tone A"), kPickedHz, 300);
+    std::unique_ptr<QProcess> other = pulse_->playTone(QStringLiteral("Tone B"), kOtherHz, 300);
+    const auto stopPlayers = qScopeGuard([&] {
+        for (QProcess* player : {picked.get(), other.get()}) {
+            player->kill();
+            player->waitForFinished();
+        }
+    });
+    ASSERT_TRUE(test::waitUntil([&] {
+        QString inputs;
+        return pulse_->pactl({"list", "sink-inputs"}, &inputs) && inputs.contains("\"Tone A\"") &&
+               inputs.contains("\"Tone B\"");
+    })) << "the players never played";
+    QString modulesBefore;
+    ASSERT_TRUE(pulse_->pactl({"list", "short", "modules"}, &modulesBefore));
+
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    // The system-audio button opens its menu above the bar: "All apps", "No system audio", then under "Only this
+    // app" the two programs by name.
+    click(toolbar->topLeft() + QPoint(28 + 585, 28 + 32));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split(QLatin1Char('\n')).size() >= 2;
+    })) << "the system-audio menu did not open";
+    QThread::msleep(500);
+    const QString screenshot = qEnvironmentVariable("VORLEN_APPS_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        screen().save(screenshot);
+    }
+    xdotool({"key", "Down", "Down", "Down", "Return"});
+    const QString preferences = home_.filePath(QStringLiteral("config/vorlen/preferences.json"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        QFile file(preferences);
+        return file.open(QIODevice::ReadOnly) &&
+               QJsonDocument::fromJson(file.readAll()).object().value("recording.systemAudio").toString() == "Tone A";
+    })) << "choosing Tone A in the menu did not store it";
+
+    const std::optional<QRect> pill = startAreaTake(*toolbar);
+    ASSERT_TRUE(pill);
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
+    picked->kill();
+    picked->waitForFinished();
+    ASSERT_TRUE(waitForFragments(2)) << "the take ended with the program";
+    click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
+
+    std::vector<QString> bundles;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bundles = ProjectBundle::list(projectsFolder());
+            return !bundles.empty() && !windowNamed(QStringLiteral("Recording controls"));
+        },
+        std::chrono::seconds(60)))
+        << "the take was not saved";
+    ASSERT_EQ(bundles.size(), 1u);
+    const std::vector<float> audio = decodedAudio(QDir(bundles.front()).filePath(QStringLiteral("system.m4a")));
+    ASSERT_GT(audio.size(), 48000u * 2) << "the take has no system audio";
+    constexpr std::size_t kQuarter = 12000;
+    int pickedQuarters = 0;
+    for (std::size_t from = 0; from + kQuarter <= audio.size(); from += kQuarter) {
+        const double seconds = double(from) / 48000;
+        pickedQuarters += amplitudeAt(audio, from, kQuarter, kPickedHz) > 0.1 ? 1 : 0;
+        EXPECT_LT(amplitudeAt(audio, from, kQuarter, kOtherHz), 0.01) << "the other program at " << seconds << " s";
+        EXPECT_LT(amplitudeAt(audio, from, kQuarter, 1000), 0.01) << "the speakers' own tone at " << seconds << " s";
+    }
+    EXPECT_GE(pickedQuarters, 4) << "the picked program's tone is missing";
+    // The end of the take, after the program quit: silence.
+    const std::size_t last = audio.size() - kQuarter;
+    EXPECT_LT(amplitudeAt(audio, last, kQuarter, kPickedHz), 0.01) << "the program's tone after it quit";
+    EXPECT_LT(*std::max_element(audio.begin() + std::ptrdiff_t(last), audio.end(),
+                                [](float a, float b) { return std::abs(a) < std::abs(b); }),
+              0.01f);
+
+    QString modulesAfter;
+    ASSERT_TRUE(pulse_->pactl({"list", "short", "modules"}, &modulesAfter));
+    EXPECT_EQ(modulesAfter, modulesBefore) << "the take left the sound server changed";
+    QString inputs;
+    ASSERT_TRUE(pulse_->pactl({"list", "sink-inputs"}, &inputs));
+    EXPECT_TRUE(inputs.contains("\"Tone B\"")) << "the other program stopped playing";
 }
 
 // A person who hides the recording controls on a desktop without a tray and has given Stop Recording no hot key
