@@ -5,6 +5,7 @@
 #include "Platform/Capture/PulsePlaybackStream.h"
 #include "Platform/Capture/PulseServerSuite.h"
 #include "Platform/Capture/XServer.h"
+#include "Recorder/CameraPreviewBubble.h"
 #include "Recorder/DesktopRecorder.h"
 #include "Recorder/RecordingToolbarView.h"
 #include "Services/Recorder/RecorderController.h"

@@ -534,7 +534,9 @@ TEST_F(RecordAsAPersonTest, HiddenControlsComeBackForASecondLaunchAndTheStopHotK
         },
         std::chrono::seconds(60)))
         << "the Stop Recording hot key did not end the take";
-    EXPECT_TRUE(takeMovies().empty()) << "the take was left unsaved";
+    // The take's own folder goes once the bundle is in place, a moment after it appears.
+    EXPECT_TRUE(test::waitUntil([&] { return takeMovies().empty(); }, std::chrono::seconds(30)))
+        << "the take was left unsaved";
 }
 
 // The program dies mid-take (kill -9: no clean-up of its own runs). At the next start it offers the take, and
