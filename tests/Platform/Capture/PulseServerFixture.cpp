@@ -57,10 +57,12 @@ std::unique_ptr<PulseServer> PulseServer::start(QString* failure)
         // once as they do on a sound card.
         QStringLiteral("module-null-sink sink_name=sinkhole rate=48000"),
     };
+    // No real-time threads: on a loaded machine one that runs 200 ms without sleeping is killed by the kernel
+    // (RLIMIT_RTTIME), and the daemon with it.
     QStringList arguments{
         QStringLiteral("--daemonize=no"),    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
         QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),   QStringLiteral("-F"),
-        QStringLiteral("/dev/null"),         QStringLiteral("--log-level=error")};
+        QStringLiteral("/dev/null"),         QStringLiteral("--log-level=error"),   QStringLiteral("--realtime=no")};
     QStringList loopbacks;
     for (const char* sink : {"speakers", "micbus", "usbbus"}) {
         loopbacks << QStringLiteral("module-loopback source=%1.monitor sink=sinkhole latency_msec=10 "
