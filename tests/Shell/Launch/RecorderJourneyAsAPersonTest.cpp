@@ -101,8 +101,8 @@ protected:
                                     std::chrono::seconds(60)))
             << "the program never showed on the accessibility bus";
         if (withTray()) {
-            ASSERT_TRUE(
-                test::waitUntil([&] { return test::embeddedTrayIcon(*server_).has_value(); }, std::chrono::seconds(60)))
+            ASSERT_TRUE(test::waitUntil([&] { return (trayIcon_ = test::embeddedTrayIcon(*server_)).has_value(); },
+                                        std::chrono::seconds(60)))
                 << "the tray host did not embed the program's icon";
         }
     }
@@ -478,6 +478,7 @@ protected:
     std::unique_ptr<AccessibleTree> tree_;
     std::optional<Accessible> application_;
     QProcess tray_;
+    std::optional<QString> trayIcon_;
 };
 
 TEST_P(RecorderJourneyAsAPersonTest, RecordsEditsExportsShootsQuitsAndFindsEverythingAgain)
@@ -524,7 +525,9 @@ TEST_P(RecorderJourneyAsAPersonTest, RecordsEditsExportsShootsQuitsAndFindsEvery
 
     // ---- quit: from the tray icon's menu, its last item; without a tray, Ctrl+Q in an editor window.
     if (withTray()) {
-        const std::optional<QString> icon = test::embeddedTrayIcon(*server_);
+        // The icon embedded at the start: with the editors' windows open, finding it again costs a walk up from
+        // every window of the program.
+        const std::optional<QString> icon = trayIcon_;
         ASSERT_TRUE(icon);
         const QString geometry = xdotool({"getwindowgeometry", "--shell", *icon});
         const int x = QRegularExpression(QStringLiteral("X=(\\d+)")).match(geometry).captured(1).toInt();
