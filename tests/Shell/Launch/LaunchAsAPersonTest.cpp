@@ -31,9 +31,8 @@ protected:
     static void SetUpTestSuite()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
-            skipReason_ = new QString(QStringLiteral("trayer, xdotool or xwininfo is missing (scripts/setup)"));
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            skipReason_ = new QString(QStringLiteral("trayer or xdotool is missing (scripts/setup)"));
             return;
         }
         QString why;

@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -90,38 +91,38 @@ inline bool startTrayHost(const XServer& server, QProcess& tray, const QProcessE
            });
 }
 
-// The parent of an X window, or none.
-inline std::optional<QString> parentWindow(const XServer& server, const QString& window)
-{
-    QString output;
-    if (!server.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window, QStringLiteral("-children")},
-                    &output)) {
-        return std::nullopt;
-    }
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(output);
-    return match.hasMatch() ? std::optional<QString>(match.captured(1)) : std::nullopt;
-}
-
 // The window of the program's tray icon once the tray host has embedded it: a window of the program that has a
-// window of the tray host among its ancestors.
+// window of the tray host among its ancestors. The ancestors are asked of the X server directly: a helper process
+// per window would take seconds with every window of the editors open.
 inline std::optional<QString> embeddedTrayIcon(const XServer& server)
 {
     const QStringList trayWindows = xdotool(server, {"search", "--class", "trayer"}).split(QLatin1Char('\n'));
+    const QByteArray name = server.display().toLocal8Bit();
+    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    const auto parentOf = [&](std::uint32_t window) -> std::uint32_t {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        const std::uint32_t parent = tree != nullptr ? tree->parent : 0;
+        std::free(tree);
+        return parent;
+    };
+    std::optional<QString> icon;
     for (const QString& window : xdotool(server, {"search", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
         if (window.isEmpty()) {
             continue;
         }
-        const QString hex = QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16);
-        std::optional<QString> ancestor = parentWindow(server, hex);
-        for (int depth = 0; ancestor && depth < 8; ++depth) {
-            if (trayWindows.contains(QString::number(ancestor->toULongLong(nullptr, 16)))) {
-                return window;
+        std::uint32_t ancestor = parentOf(window.toUInt());
+        for (int depth = 0; ancestor != 0 && depth < 8 && !icon; ++depth) {
+            if (trayWindows.contains(QString::number(ancestor))) {
+                icon = window;
             }
-            ancestor = parentWindow(server, *ancestor);
+            ancestor = parentOf(ancestor);
+        }
+        if (icon) {
+            break;
         }
     }
-    return std::nullopt;
+    xcb_disconnect(connection);
+    return icon;
 }
 
 // The screen movies of the takes being recorded under `takesFolder`, with their sizes.
