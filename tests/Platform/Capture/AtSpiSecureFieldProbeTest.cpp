@@ -1,78 +1,21 @@
 #include "Platform/Capture/AtSpiSecureFieldProbe.h"
 
-#include "Platform/Capture/SessionBusFixture.h"
+#include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/XServer.h"
 
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace vorlen {
 namespace {
 
-using test::SessionBus;
+using test::AccessibilityBus;
 using test::waitUntil;
 using test::XServer;
 
 #ifdef VORLEN_PASSWORD_FIELD_WINDOW
-
-// The accessibility bus launched on a private session bus, for one test.
-class AccessibilityBus {
-public:
-    bool start(const QString& display, QString* why)
-    {
-        session_ = SessionBus::start(why);
-        if (!session_) {
-            return false;
-        }
-        sessionAddress_ = session_->address();
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionAddress_);
-        environment_.insert(QStringLiteral("DISPLAY"), display);
-        environment_.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        launcher_.setProcessEnvironment(environment_);
-        launcher_.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
-        if (!launcher_.waitForStarted(20000)) {
-            *why = QStringLiteral("at-spi-bus-launcher is not installed (scripts/setup installs at-spi2-core)");
-            return false;
-        }
-        QDBusConnection session = QDBusConnection::connectToBus(sessionAddress_, QStringLiteral("vorlen-test-session"));
-        const bool answered = waitUntil([&] {
-            const QDBusMessage call =
-                QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                               QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-            const QDBusReply<QString> reply = session.call(call, QDBus::Block, 1000);
-            accessibilityAddress_ = reply.isValid() ? reply.value() : QString();
-            return !accessibilityAddress_.isEmpty();
-        });
-        QDBusConnection::disconnectFromBus(QStringLiteral("vorlen-test-session"));
-        if (!answered) {
-            *why = QStringLiteral("the accessibility bus did not come up");
-        }
-        return answered;
-    }
-    ~AccessibilityBus()
-    {
-        launcher_.terminate();
-        if (!launcher_.waitForFinished(5000)) {
-            launcher_.kill();
-            launcher_.waitForFinished();
-        }
-    }
-    const QString& accessibilityAddress() const { return accessibilityAddress_; }
-    const QProcessEnvironment& environment() const { return environment_; }
-
-private:
-    std::unique_ptr<SessionBus> session_;
-    QProcess launcher_;
-    QString sessionAddress_;
-    QString accessibilityAddress_;
-    QProcessEnvironment environment_;
-};
 
 TEST(AtSpiSecureFieldProbeTest, SeesTheFocusedPasswordFieldOfAnAccessibleApplication)
 {

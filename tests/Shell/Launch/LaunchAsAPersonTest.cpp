@@ -31,9 +31,8 @@ protected:
     static void SetUpTestSuite()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
-            skipReason_ = new QString(QStringLiteral("trayer, xdotool or xwininfo is missing (scripts/setup)"));
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            skipReason_ = new QString(QStringLiteral("trayer or xdotool is missing (scripts/setup)"));
             return;
         }
         QString why;
@@ -58,13 +57,7 @@ protected:
         ASSERT_TRUE(home_.isValid());
         environment_ = test::personEnvironment(*server_, home_);
 
-        tray_.setProcessEnvironment(environment_);
-        tray_.start(QStringLiteral("trayer"),
-                    {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                     QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                     QStringLiteral("--height"), QStringLiteral("24")});
-        ASSERT_TRUE(tray_.waitForStarted());
-        ASSERT_TRUE(test::waitUntil([&] { return !xdotool({"search", "--class", "trayer"}).isEmpty(); }));
+        ASSERT_TRUE(test::startTrayHost(*server_, tray_, environment_));
     }
 
     void TearDown() override
@@ -78,40 +71,6 @@ protected:
     }
 
     QString xdotool(const QStringList& arguments) const { return test::xdotool(*server_, arguments); }
-
-    // The parent of an X window, or none.
-    std::optional<QString> parentOf(const QString& window) const
-    {
-        QString output;
-        if (!server_->run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window, QStringLiteral("-children")},
-                          &output)) {
-            return std::nullopt;
-        }
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(output);
-        return match.hasMatch() ? std::optional<QString>(match.captured(1)) : std::nullopt;
-    }
-
-    // The window of our tray icon once the tray has embedded it: a window of the application that has a
-    // window of the tray among its ancestors.
-    std::optional<QString> embeddedTrayIcon() const
-    {
-        const QStringList trayWindows = xdotool({"search", "--class", "trayer"}).split(QLatin1Char('\n'));
-        for (const QString& window : xdotool({"search", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
-            if (window.isEmpty()) {
-                continue;
-            }
-            const QString hex = QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16);
-            std::optional<QString> ancestor = parentOf(hex);
-            for (int depth = 0; ancestor && depth < 8; ++depth) {
-                if (trayWindows.contains(QString::number(ancestor->toULongLong(nullptr, 16)))) {
-                    return window;
-                }
-                ancestor = parentOf(*ancestor);
-            }
-        }
-        return std::nullopt;
-    }
 
     static XServer* server_;
     static QString* skipReason_;
@@ -138,7 +97,7 @@ TEST_F(LaunchAsAPersonTest, LivesInTheTrayOpensWhatALaterLaunchHandsOverAndQuits
     std::optional<QString> icon;
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            icon = embeddedTrayIcon();
+            icon = test::embeddedTrayIcon(*server_);
             return icon.has_value();
         },
         std::chrono::seconds(90)))

@@ -3,19 +3,30 @@
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -49,11 +60,125 @@ inline QString xdotool(const XServer& server, const QStringList& arguments)
     return output.trimmed();
 }
 
+// The on-screen window with that title (a regular expression matching all of it), as the X server places it.
+inline std::optional<QRect> windowNamed(const XServer& server, const QString& title)
+{
+    const QString found = xdotool(server, {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    if (found.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString geometry = xdotool(server, {"getwindowgeometry", "--shell", found.split(QLatin1Char('\n')).first()});
+    const auto field = [&](const QString& name) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(name), QRegularExpression::MultilineOption)
+                .match(geometry);
+        return match.hasMatch() ? match.captured(1).toInt() : 0;
+    };
+    return QRect(field(QStringLiteral("X")), field(QStringLiteral("Y")), field(QStringLiteral("WIDTH")),
+                 field(QStringLiteral("HEIGHT")));
+}
+
+// Starts an XEmbed tray host (trayer) along the top right of the screen in `tray` and waits for its window; false
+// when it never showed.
+inline bool startTrayHost(const XServer& server, QProcess& tray, const QProcessEnvironment& environment)
+{
+    tray.setProcessEnvironment(environment);
+    tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                          QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                          QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
+    return tray.waitForStarted() && waitUntil([&] {
+               return !xdotool(server, {"search", "--class", "trayer"}).isEmpty();
+           });
+}
+
+// The window of the program's tray icon once the tray host has embedded it: a window of the program that has a
+// window of the tray host among its ancestors. The ancestors are asked of the X server directly: a helper process
+// per window would take seconds with every window of the editors open.
+inline std::optional<QString> embeddedTrayIcon(const XServer& server)
+{
+    const QStringList trayWindows = xdotool(server, {"search", "--class", "trayer"}).split(QLatin1Char('\n'));
+    const QByteArray name = server.display().toLocal8Bit();
+    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    const auto parentOf = [&](std::uint32_t window) -> std::uint32_t {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        const std::uint32_t parent = tree != nullptr ? tree->parent : 0;
+        std::free(tree);
+        return parent;
+    };
+    std::optional<QString> icon;
+    for (const QString& window : xdotool(server, {"search", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
+        if (window.isEmpty()) {
+            continue;
+        }
+        std::uint32_t ancestor = parentOf(window.toUInt());
+        for (int depth = 0; ancestor != 0 && depth < 8 && !icon; ++depth) {
+            if (trayWindows.contains(QString::number(ancestor))) {
+                icon = window;
+            }
+            ancestor = parentOf(ancestor);
+        }
+        if (icon) {
+            break;
+        }
+    }
+    xcb_disconnect(connection);
+    return icon;
+}
+
+// The screen movies of the takes being recorded under `takesFolder`, with their sizes.
+inline std::map<QString, qint64> takeMovies(const QString& takesFolder)
+{
+    std::map<QString, qint64> movies;
+    for (QDirIterator files(takesFolder, {QStringLiteral("screen.mov")}, QDir::Files, QDirIterator::Subdirectories);
+         files.hasNext();) {
+        const QString file = files.next();
+        movies[file] = QFileInfo(file).size();
+    }
+    return movies;
+}
+
+// The pill shows from the click on, while the devices still open: a person waits for its time to run, a test for
+// the take's movie to grow past what its opening wrote (the first second's fragment). Controls used before then do
+// nothing: on a busy machine the first frame can come seconds after the pill.
+inline bool waitUntilRecording(const QString& takesFolder)
+{
+    std::map<QString, qint64> opened;
+    return waitUntil(
+        [&] {
+            for (const auto& [movie, size] : takeMovies(takesFolder)) {
+                if (size == 0) {
+                    continue;
+                }
+                const auto first = opened.emplace(movie, size).first;
+                if (size > first->second) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(60));
+}
+
+// Frames that ffprobe decodes in the first video stream of `movie`; -1 when it cannot read the file.
+inline int decodedFrames(const QString& movie)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                            "stream=nb_read_frames", "-of", "csv=p=0", movie});
+    if (!probe.waitForFinished(120000) || probe.exitCode() != 0) {
+        return -1;
+    }
+    bool isNumber = false;
+    const int frames = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt(&isNumber);
+    return isNumber ? frames : -1;
+}
+
 // A suite of a person's tests in the real program on one private X server with a window manager and one sound
 // server, started for the suite; each test gets its own home (`home_`), the program's environment there
 // (`environment_`) and the program's process (`app_`, killed after the test). The suite skips when xdotool, the X
-// server or the sound server is missing. A test's SetUp() calls this one first and stops when it skipped.
-template <class Suite> class PersonDesktopSuite : public testing::Test {
+// server or the sound server is missing. A test's SetUp() calls this one first and stops when it skipped. `Base`
+// is testing::TestWithParam<...> for a parameterised suite.
+template <class Suite, class Base = testing::Test> class PersonDesktopSuite : public Base {
 protected:
     static void SetUpTestSuite()
     {
@@ -102,6 +227,38 @@ protected:
     }
 
     QString xdotool(const QStringList& arguments) const { return vorlen::test::xdotool(*server_, arguments); }
+
+    std::optional<QRect> windowNamed(const QString& title) const { return vorlen::test::windowNamed(*server_, title); }
+
+    std::optional<QRect> waitForWindow(const QString& title, int seconds = 60) const
+    {
+        std::optional<QRect> found;
+        waitUntil([&] { return (found = windowNamed(title)).has_value(); }, std::chrono::seconds(seconds));
+        return found;
+    }
+
+    // The pointer goes there, rests a moment as a hand does, and clicks.
+    void click(const QPoint& point) const
+    {
+        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
+        QThread::msleep(150);
+        xdotool({"click", "1"});
+    }
+
+    // A drag with the left button in four steps.
+    void drag(const QPoint& from, const QPoint& to) const
+    {
+        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+        QThread::msleep(100);
+        xdotool({"mousedown", "1"});
+        for (int step = 1; step <= 4; ++step) {
+            QThread::msleep(60);
+            const QPoint at = from + (to - from) * step / 4;
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        }
+        QThread::msleep(100);
+        xdotool({"mouseup", "1"});
+    }
 
     // What the screen shows now, as a person sees it.
     QImage screen() const

@@ -36,6 +36,7 @@
 namespace vorlen {
 namespace {
 
+using test::decodedFrames;
 using test::PulseServer;
 using test::TestWindow;
 using test::XServer;
@@ -52,32 +53,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-    }
-
-    // The on-screen window of this program with that title, as the X server places it.
-    std::optional<QRect> windowNamed(const QString& title) const
-    {
-        const QString found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (found.isEmpty()) {
-            return std::nullopt;
-        }
-        const QString window = found.split(QLatin1Char('\n')).first();
-        const QString geometry = xdotool({"getwindowgeometry", "--shell", window});
-        const auto field = [&](const QString& name) {
-            const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(name), QRegularExpression::MultilineOption)
-                    .match(geometry);
-            return match.hasMatch() ? match.captured(1).toInt() : 0;
-        };
-        return QRect(field(QStringLiteral("X")), field(QStringLiteral("Y")), field(QStringLiteral("WIDTH")),
-                     field(QStringLiteral("HEIGHT")));
-    }
-
-    std::optional<QRect> waitForWindow(const QString& title) const
-    {
-        std::optional<QRect> found;
-        test::waitUntil([&] { return (found = windowNamed(title)).has_value(); }, std::chrono::seconds(60));
-        return found;
     }
 
     // A message box of the program on screen. It has no title of its own: the window manager shows the program's
@@ -100,29 +75,11 @@ protected:
         return test::waitUntil([&] { return messageBox().has_value(); });
     }
 
-    void click(const QPoint& point) const
-    {
-        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
-        QThread::msleep(150);
-        xdotool({"click", "1"});
-    }
-
     QString projectsFolder() const { return home_.filePath(QStringLiteral("VorlenProjects")); }
 
     QString takesFolder() const { return QDir(projectsFolder()).filePath(QStringLiteral(".vorlen-takes")); }
 
-    // The screen movies of the takes being recorded, with their sizes.
-    std::map<QString, qint64> takeMovies() const
-    {
-        std::map<QString, qint64> movies;
-        for (QDirIterator files(takesFolder(), {QStringLiteral("screen.mov")}, QDir::Files,
-                                QDirIterator::Subdirectories);
-             files.hasNext();) {
-            const QString file = files.next();
-            movies[file] = QFileInfo(file).size();
-        }
-        return movies;
-    }
+    std::map<QString, qint64> takeMovies() const { return test::takeMovies(takesFolder()); }
 
     // Starts `vorlen`; returns its toolbar, which comes up at the bottom of the screen.
     std::optional<QRect> launch()
@@ -255,41 +212,7 @@ protected:
             std::chrono::seconds(60));
     }
 
-    // Frames that ffprobe decodes in the first video stream of `movie`; -1 when it cannot read the file.
-    static int decodedFrames(const QString& movie)
-    {
-        QProcess probe;
-        probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-count_frames",
-                                                "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", movie});
-        if (!probe.waitForFinished(120000) || probe.exitCode() != 0) {
-            return -1;
-        }
-        bool isNumber = false;
-        const int frames = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt(&isNumber);
-        return isNumber ? frames : -1;
-    }
-
-    // The pill shows from the click on, while the devices still open: a person waits for its time to run, this
-    // test for the take's movie to grow past what its opening wrote (the first second's fragment). Controls used
-    // before then do nothing: on a busy machine the first frame can come seconds after the pill.
-    bool waitUntilRecording() const
-    {
-        std::map<QString, qint64> opened;
-        return test::waitUntil(
-            [&] {
-                for (const auto& [movie, size] : takeMovies()) {
-                    if (size == 0) {
-                        continue;
-                    }
-                    const auto first = opened.emplace(movie, size).first;
-                    if (size > first->second) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            std::chrono::seconds(60));
-    }
+    bool waitUntilRecording() const { return test::waitUntilRecording(takesFolder()); }
 };
 
 TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)

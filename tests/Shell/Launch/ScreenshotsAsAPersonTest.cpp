@@ -156,47 +156,6 @@ protected:
         return reader.format() == "png" ? reader.read() : QImage();
     }
 
-    std::optional<QRect> windowNamed(const QString& title) const
-    {
-        const QString found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (found.isEmpty()) {
-            return std::nullopt;
-        }
-        const QString geometry = xdotool({"getwindowgeometry", "--shell", found.split(QLatin1Char('\n')).first()});
-        const auto field = [&](const QString& name) {
-            const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(name), QRegularExpression::MultilineOption)
-                    .match(geometry);
-            return match.hasMatch() ? match.captured(1).toInt() : 0;
-        };
-        return QRect(field(QStringLiteral("X")), field(QStringLiteral("Y")), field(QStringLiteral("WIDTH")),
-                     field(QStringLiteral("HEIGHT")));
-    }
-    std::optional<QRect> waitForWindow(const QString& title, int seconds = 30) const
-    {
-        std::optional<QRect> found;
-        test::waitUntil([&] { return (found = windowNamed(title)).has_value(); }, std::chrono::seconds(seconds));
-        return found;
-    }
-    void click(const QPoint& point) const
-    {
-        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
-        QThread::msleep(150);
-        xdotool({"click", "1"});
-    }
-    void drag(const QPoint& from, const QPoint& to) const
-    {
-        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-        QThread::msleep(100);
-        xdotool({"mousedown", "1"});
-        for (int step = 1; step <= 4; ++step) {
-            QThread::msleep(60);
-            const QPoint at = from + (to - from) * step / 4;
-            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-        }
-        QThread::msleep(100);
-        xdotool({"mouseup", "1"});
-    }
     // Presses a hot key and waits for the picker it opens.
     bool openPicker(const QString& keys) const
     {

@@ -62,23 +62,6 @@ protected:
         ASSERT_TRUE(app_.waitForStarted());
     }
 
-    std::optional<QRect> windowNamed(const QString& title) const
-    {
-        const QString found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (found.isEmpty()) {
-            return std::nullopt;
-        }
-        const QString geometry = xdotool({"getwindowgeometry", "--shell", found.split(QLatin1Char('\n')).first()});
-        const auto field = [&](const QString& name) {
-            const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(name), QRegularExpression::MultilineOption)
-                    .match(geometry);
-            return match.hasMatch() ? match.captured(1).toInt() : 0;
-        };
-        return QRect(field(QStringLiteral("X")), field(QStringLiteral("Y")), field(QStringLiteral("WIDTH")),
-                     field(QStringLiteral("HEIGHT")));
-    }
-
     // The client area of this program's window with that title, in the screen's pixels (xdotool's position of a
     // decorated window counts the decorations twice).
     std::optional<QRect> clientNamed(const QString& title) const
@@ -103,20 +86,6 @@ protected:
         std::free(position);
         xcb_disconnect(connection);
         return rect;
-    }
-
-    std::optional<QRect> waitForWindow(const QString& title) const
-    {
-        std::optional<QRect> found;
-        test::waitUntil([&] { return (found = windowNamed(title)).has_value(); }, std::chrono::seconds(60));
-        return found;
-    }
-
-    void click(const QPoint& point) const
-    {
-        xdotool({"mousemove", QString::number(point.x()), QString::number(point.y())});
-        QThread::msleep(150);
-        xdotool({"click", "1"});
     }
 
     void keep(const QImage& image, const char* name) const
