@@ -8,11 +8,16 @@
 //       wall on 8 cores.
 // Counters: frames decoded and frames read.
 //   BM_ReadOneScreen: text recognition and detection of one 1080p screen on one core, the cost of each frame read.
+//   BM_FollowScrolledFrames: what following secrets on the changed frames between two reads costs the scanning
+//       thread: a 1080p terminal and editor with 9 secrets scrolling `rows` rows a frame, 8 frames between reads.
+//   BM_ChangedFrameGrey: keeping one changed 1080p frame for the tracker (its grey picture from the decoder's).
 
+#include "Platform/Media/VideoReader.h"
 #include "Platform/Vision/TextRecognizer.h"
 #include "Services/Shield/ScreenFixtures.h"
 #include "Services/Shield/ScreenMovie.h"
 #include "Services/Shield/SecretScanner.h"
+#include "Services/Shield/SecretTracker.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -177,5 +182,69 @@ void BM_ReadOneScreen(benchmark::State& state)
     state.counters["sightings"] = static_cast<double>(sightings);
 }
 BENCHMARK(BM_ReadOneScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The terminal and the editor one above the other, scrolled up by `scrolled` rows, in grey, with its secrets as a
+// read would see them.
+std::pair<QImage, std::vector<SecretSighting>> scrolledScreen(int scrolled)
+{
+    std::vector<ScreenLine> lines = terminalScreen();
+    for (const ScreenLine& line : codeScreen()) {
+        lines.push_back(line);
+    }
+    for (int i = 0; i < 20; ++i) {
+        lines.push_back({QStringLiteral("[%1] build step finished in %2 ms").arg(i).arg(17 * i), {}, {}});
+    }
+    const ScreenFixture screen =
+        drawScreen(lines, 16, ScreenTheme::dark, QSize(1920, 1080), 300 - static_cast<int>(scrolled * 30.2));
+    std::vector<SecretSighting> sightings;
+    for (const PlantedSecret& secret : screen.secrets) {
+        sightings.emplace_back(SecretKind::apiKey, secret.text, secret.box.adjusted(-0.003, -0.008, 0.003, 0.008),
+                               0.97);
+    }
+    return {screen.image.convertToFormat(QImage::Format_Grayscale8), sightings};
+}
+
+void BM_FollowScrolledFrames(benchmark::State& state)
+{
+    ensureApplication();
+    const int rows = static_cast<int>(state.range(0));
+    const auto [first, firstSeen] = scrolledScreen(0);
+    const auto [last, lastSeen] = scrolledScreen(9 * rows);
+    std::vector<ChangedFrame> between;
+    for (int f = 1; f <= 8; ++f) {
+        between.push_back({f / 30.0, scrolledScreen(f * rows).first});
+    }
+    size_t masks = 0;
+    for (auto _ : state) {
+        SecretTracker tracker(0, 1 / 30.0, 2);
+        tracker.add({0, 0, firstSeen}, first);
+        tracker.add({0.3, 1 / 30.0, lastSeen}, last, between);
+        masks = tracker.finish(1).size();
+    }
+    state.counters["secrets"] = static_cast<double>(firstSeen.size());
+    state.counters["masks"] = static_cast<double>(masks);
+}
+BENCHMARK(BM_FollowScrolledFrames)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_ChangedFrameGrey(benchmark::State& state)
+{
+    ensureApplication();
+    const QString path = QDir(movieFolder()).filePath(QStringLiteral("grey.mp4"));
+    if (!QFileInfo::exists(path) && !writeScreenMovie(path, 2, kFps, [](int i) { return scrolledScreen(i).first; })) {
+        state.SkipWithError("could not write the movie");
+        return;
+    }
+    Result<VideoReader> reader = VideoReader::open(path);
+    Result<std::optional<DecodedPicture>> picture =
+        reader ? reader.value().nextPicture() : Result<std::optional<DecodedPicture>>(reader.error());
+    if (!picture || !picture.value()) {
+        state.SkipWithError("could not decode the movie");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(picture.value()->grey());
+    }
+}
+BENCHMARK(BM_ChangedFrameGrey)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 } // namespace

@@ -31,6 +31,9 @@ constexpr double kWholeReadSeconds = 10.0;
 // A change confined to one cell (a blinking cursor, a typed character) is read once it has lasted this long since
 // the last read: a secret completed by one character must not stay unread for long.
 constexpr double kSingleCellWait = 0.5;
+// Pictures of the changed frames shown between two reads, kept for the tracker to follow secrets on; when they
+// would take more memory than this, the frame is read instead.
+constexpr qsizetype kChangedFramesBytes = 48 * 1024 * 1024;
 
 int changedCells(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -285,6 +288,11 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
     std::optional<double> changeStart;
     std::optional<HeldFrame> pending;
 
+    // The frames shown since the last read whose picture changed, and those of every read not yet tracked: a
+    // secret's mask follows its text on each of them, not only on the frames read.
+    std::vector<ChangedFrame> changed;
+    qsizetype changedBytes = 0;
+    std::map<size_t, std::vector<ChangedFrame>> changedBefore;
     const auto feed = [&](bool wait) {
         while (tracked < readList.size()) {
             std::optional<RecognitionPool::Outcome> outcome = pool.take(tracked, wait);
@@ -292,8 +300,13 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
                 return;
             }
             result.framesFailed += outcome->failed ? 1 : 0;
+            std::vector<ChangedFrame> between;
+            if (const auto found = changedBefore.find(tracked); found != changedBefore.end()) {
+                between = std::move(found->second);
+                changedBefore.erase(found);
+            }
             tracker.add(ScannedFrame{readList[tracked].first, readList[tracked].second, std::move(outcome->sightings)},
-                        outcome->picture);
+                        outcome->picture, between);
             ++tracked;
         }
     };
@@ -310,6 +323,15 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
         if (!band) {
             lastWholeRead = time;
         }
+        // A frame held back and read at the end was kept as a changed frame too.
+        while (!changed.empty() && changed.back().time >= time) {
+            changed.pop_back();
+        }
+        if (!changed.empty()) {
+            changedBefore[readList.size()] = std::move(changed);
+        }
+        changed.clear();
+        changedBytes = 0;
         pool.submit(readList.size(), std::move(picture), band);
         readList.emplace_back(time, change);
         lastReadSignature = std::move(frameSignature);
@@ -340,11 +362,21 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
             progress(std::min(0.99, (t - lo) / std::max(hi - lo, 0.001)));
         }
         std::vector<float> current = frame.brightnessGrid(kColumns, kRows);
+        const QSize frameSize = frame.size();
+        const qsizetype frameBytes = qsizetype(frameSize.width()) * frameSize.height();
+        // Keeps the frame for the tracker when it is not read and its picture moved since the frame before.
+        const auto keepIfChanged = [&](const DecodedPicture& picture) {
+            if (previousSignature && changedCells(current, *previousSignature) > 0) {
+                changedBytes += frameBytes;
+                changed.push_back({t, picture.grey()});
+            }
+        };
         if (!lastReadSignature) {
             submit(std::move(frame), t, current, lo);
         } else {
             const int d = changedCells(current, *lastReadSignature);
             if (d == 0) {
+                keepIfChanged(frame);
                 pending.reset();
                 changeStart.reset();
             } else {
@@ -364,9 +396,11 @@ Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& opt
                 } else {
                     readNow = since >= kSingleCellWait;
                 }
+                readNow = readNow || changedBytes + frameBytes > kChangedFramesBytes;
                 if (readNow) {
                     submit(std::move(frame), t, current, *changeStart);
                 } else {
+                    keepIfChanged(frame);
                     pending = HeldFrame{std::move(frame), t, current};
                 }
             }
@@ -414,6 +448,7 @@ Result<std::vector<double>> changeTimes(const QString& movie, const SecretScanOp
     // The latest changed frame not chosen yet (a plain flag and time: g++ cannot follow an optional here).
     bool holding = false;
     double held = 0;
+    qsizetype changedBytes = 0; // the changed frames the scan keeps for its tracker since the last chosen
     while (true) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             return Error::make(Error::Code::cancelled, QStringLiteral("The check was cancelled."));
@@ -427,15 +462,24 @@ Result<std::vector<double>> changeTimes(const QString& movie, const SecretScanOp
         }
         const double t = next.value()->timeSeconds();
         std::vector<float> current = next.value()->brightnessGrid(kColumns, kRows);
+        const QSize size = next.value()->size();
+        const qsizetype frameBytes = qsizetype(size.width()) * size.height();
         const auto choose = [&] {
             times.push_back(t);
             lastChosen = current;
             lastChosenTime = t;
             holding = false;
+            changedBytes = 0;
+        };
+        const auto keepIfChanged = [&] {
+            if (previous && changedCells(current, *previous) > 0) {
+                changedBytes += frameBytes;
+            }
         };
         if (!lastChosen) {
             choose();
         } else if (const int d = changedCells(current, *lastChosen); d == 0) {
+            keepIfChanged();
             holding = false;
         } else {
             const double since = t - lastChosenTime;
@@ -443,10 +487,12 @@ Result<std::vector<double>> changeTimes(const QString& movie, const SecretScanOp
             const double sceneFraction =
                 previous && previous->size() == current.size() ? changedCells(current, *previous) / cells : 1.0;
             const bool now = (sceneFraction >= options.sceneChange && since >= 0.1) ||
-                             (d >= 2 ? since >= options.interval - 0.000001 : since >= kSingleCellWait);
+                             (d >= 2 ? since >= options.interval - 0.000001 : since >= kSingleCellWait) ||
+                             changedBytes + frameBytes > kChangedFramesBytes;
             if (now) {
                 choose();
             } else {
+                keepIfChanged();
                 holding = true;
                 held = t;
             }

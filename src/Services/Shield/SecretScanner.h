@@ -19,8 +19,10 @@ namespace vorlen {
 // Scans a screen recording for secrets: decodes it once, reads the text of the frames whose picture changed
 // (at most every `interval`, at once on scene changes; of such a frame only the rows that changed since the last
 // read, and the whole frame at least every 10 s), detects secrets in every text line and follows each through
-// the recording into a Redaction (SecretTracker). Rectangles are fractions of the recording frame, origin top
-// left.
+// the recording into a Redaction (SecretTracker). The frames between two reads whose picture changed are kept in
+// grey (up to 48 MB of them; a frame that would pass that is read) so that a mask follows its secret's pixels
+// there frame by frame: a scroll or a page jump moves the mask on the frame that moves the text. Rectangles are
+// fractions of the recording frame, origin top left.
 // Thread: stateless; scan() blocks its caller and runs recognition on worker threads of its own.
 namespace SecretScanner {
 

@@ -32,6 +32,14 @@ struct Track {
     // The grey pixels of the secret where recognition last read it, and that place in the picture's pixels.
     cv::Mat patch;
     QRect patchBox;
+    // Following the secret on the changed frames between two reads: its last move in pixels, the time from which
+    // its place is not known (its pixels were lost, or it has none to follow), and the frame on which its pixels
+    // were lost.
+    QPoint step;
+    std::optional<double> unknownFrom;
+    std::optional<double> lostAt;
+    // When the secret left: the frame its pixels were lost on before the first read that missed it.
+    std::optional<double> goneFrom;
 };
 
 constexpr qsizetype kShortestPart = 8;
@@ -102,6 +110,7 @@ std::optional<double> score(const Track& track, const SecretSighting& sighting)
 void place(Track& track, const QRectF& rect, double time, double reference)
 {
     if (Redaction::iou(track.lastRect, rect) >= 0.9) {
+        track.step = QPoint();
         RedactionKey& last = track.keys.back();
         const QRectF grown = last.rect.rect().united(rect);
         last.rect = CGRectCodable(grown);
@@ -118,9 +127,12 @@ void place(Track& track, const QRectF& rect, double time, double reference)
     track.lastRect = rect;
     track.missed = 0;
     track.firstMissed.reset();
+    track.goneFrom.reset();
 }
 
-void update(Track& track, const SecretSighting& sighting, double time, double reference)
+// Where the mask of `track` goes for `sighting`: the sighting's rectangle, widened to the whole secret when it
+// shows only a part of it.
+QRectF sightingRect(const Track& track, const SecretSighting& sighting)
 {
     QRectF rect = sighting.rect;
     if (length(sighting.text) < length(track.bestText) && track.lastRect.width() > 1.02 * sighting.rect.width()) {
@@ -131,6 +143,11 @@ void update(Track& track, const SecretSighting& sighting, double time, double re
         const QRectF moved = track.lastRect.translated(dx, dy);
         rect = sighting.rect.united(QRectF(moved.left(), sighting.rect.top(), moved.width(), sighting.rect.height()));
     }
+    return rect;
+}
+
+void update(Track& track, const SecretSighting& sighting, const QRectF& rect, double time, double reference)
+{
     place(track, rect, time, reference);
     track.text = sighting.text;
     if (length(sighting.text) > length(track.bestText)) {
@@ -153,6 +170,15 @@ QRect pixelBox(const QRectF& rect, const cv::Mat& picture)
 cv::Rect cvRect(const QRect& box)
 {
     return cv::Rect(box.x(), box.y(), box.width(), box.height());
+}
+
+cv::Mat matOf(const QImage& picture)
+{
+    if (picture.isNull() || picture.format() != QImage::Format_Grayscale8) {
+        return cv::Mat();
+    }
+    return cv::Mat(picture.height(), picture.width(), CV_8UC1, const_cast<uchar*>(picture.constBits()),
+                   static_cast<size_t>(picture.bytesPerLine()));
 }
 
 // Keeps the pixels of the track's secret as `picture` shows them at its rectangle.
@@ -245,30 +271,207 @@ std::optional<QRectF> findAgain(const Track& track, const cv::Mat& picture)
 
 // A secret that was moving when it was last seen may have moved on before it left: the key at `time` (the first
 // read without it) covers its last place and where its last motion would have carried it by then.
-void coverLastMotion(Track& track, double time)
+// A move is keyed a millisecond before the frame that shows it; its speed is measured over at least a frame. The
+// mask holds its last place until `reference`, when the picture began to change.
+void coverLastMotion(Track& track, double time, double reference, double frameDuration)
 {
     const std::vector<RedactionKey>& keys = track.keys;
     if (keys.size() < 2 || !(time > keys.back().t)) {
         return;
     }
-    const RedactionKey& last = keys.back();
+    const RedactionKey last = keys.back();
     const auto before = std::find_if(keys.rbegin() + 1, keys.rend(),
                                      [&](const RedactionKey& key) { return key.rect.rect() != last.rect.rect(); });
     if (before == keys.rend() || !(last.t > before->t)) {
         return;
     }
-    const QPointF velocity = (last.rect.rect().center() - before->rect.rect().center()) / (last.t - before->t);
+    const QPointF velocity =
+        (last.rect.rect().center() - before->rect.rect().center()) / std::max(last.t - before->t, frameDuration);
     const QRectF carried = track.lastRect.translated(velocity * (time - last.t));
-    track.keys.push_back(RedactionKey{time, CGRectCodable(track.lastRect.united(carried))});
+    const QRectF covered = track.lastRect.united(carried).intersected(QRectF(0, 0, 1, 1));
+    const double hold = std::min(reference, time) - 0.001;
+    if (last.t < hold) {
+        track.keys.push_back(RedactionKey{hold, CGRectCodable(track.lastRect)});
+    }
+    track.keys.push_back(RedactionKey{time, CGRectCodable(covered.isEmpty() ? track.lastRect : covered)});
 }
 
-cv::Mat matOf(const QImage& picture)
+double matchScore(const cv::Mat& picture, const QRect& at, const cv::Mat& patch)
 {
-    if (picture.isNull() || picture.format() != QImage::Format_Grayscale8) {
-        return cv::Mat();
+    if (at.x() < 0 || at.y() < 0 || at.right() >= picture.cols || at.bottom() >= picture.rows) {
+        return -1;
     }
-    return cv::Mat(picture.height(), picture.width(), CV_8UC1, const_cast<uchar*>(picture.constBits()),
-                   static_cast<size_t>(picture.bytesPerLine()));
+    cv::Mat score;
+    cv::matchTemplate(picture(cvRect(at)), patch, score, cv::TM_CCOEFF_NORMED);
+    return score.at<float>(0, 0);
+}
+
+// Where `patch` is best matched within `window` of `picture`: a coarse search on pictures shrunk to text some 8
+// pixels high, then the best place checked at full size. Nothing unless it matches closely.
+std::optional<QRect> search(const cv::Mat& patch, const QRect& window, const cv::Mat& picture)
+{
+    if (window.width() < patch.cols || window.height() < patch.rows) {
+        return std::nullopt;
+    }
+    const int scale = std::clamp(patch.rows / 8, 1, 4);
+    cv::Mat score;
+    cv::Point at;
+    double best = 0;
+    QRect refine = window;
+    if (scale > 1) {
+        cv::Mat smallWindow;
+        cv::Mat smallPatch;
+        cv::resize(picture(cvRect(window)), smallWindow, cv::Size(window.width() / scale, window.height() / scale), 0,
+                   0, cv::INTER_AREA);
+        cv::resize(patch, smallPatch, cv::Size(patch.cols / scale, patch.rows / scale), 0, 0, cv::INTER_AREA);
+        if (smallPatch.cols < 2 || smallPatch.rows < 2 || smallWindow.cols < smallPatch.cols ||
+            smallWindow.rows < smallPatch.rows) {
+            return std::nullopt;
+        }
+        cv::matchTemplate(smallWindow, smallPatch, score, cv::TM_CCOEFF_NORMED);
+        cv::minMaxLoc(score, nullptr, &best, nullptr, &at);
+        const QPoint guess(window.x() + at.x * scale, window.y() + at.y * scale);
+        refine = QRect(guess, QSize(patch.cols, patch.rows))
+                     .adjusted(-scale - 1, -scale - 1, scale + 1, scale + 1)
+                     .intersected(QRect(0, 0, picture.cols, picture.rows));
+        if (refine.width() < patch.cols || refine.height() < patch.rows) {
+            return std::nullopt;
+        }
+    }
+    cv::matchTemplate(picture(cvRect(refine)), patch, score, cv::TM_CCOEFF_NORMED);
+    cv::minMaxLoc(score, nullptr, &best, nullptr, &at);
+    if (!(best >= kSamePixels)) {
+        return std::nullopt;
+    }
+    return QRect(refine.x() + at.x, refine.y() + at.y, patch.cols, patch.rows);
+}
+
+// Where `patch`, last seen at `box`, is on `picture` (a changed frame shown after it): in place, where its last
+// `step` would carry it, within a quarter of the picture's height (a page scrolled several rows in one frame), or,
+// `anywhere`, on the whole picture (a jump); its pixel box, of the patch's size. Nothing when it is not there
+// (gone, covered, or changed).
+std::optional<QRect> locate(const cv::Mat& patch, const QRect& box, const cv::Mat& picture, QPoint step, bool anywhere)
+{
+    if (patch.empty() || picture.empty() || box.width() != patch.cols || box.height() != patch.rows) {
+        return std::nullopt;
+    }
+    if (matchScore(picture, box, patch) >= kSamePixels) {
+        return box;
+    }
+    if (!step.isNull()) {
+        for (const int dy : {0, -1, 1, -2, 2}) {
+            const QRect at = box.translated(step + QPoint(0, dy));
+            if (matchScore(picture, at, patch) >= kSamePixels) {
+                return at;
+            }
+        }
+    }
+    const QRect whole(0, 0, picture.cols, picture.rows);
+    const int marginX = std::max(2 * box.height(), picture.cols / 20);
+    const int marginY = std::max(4 * box.height(), picture.rows / 4);
+    if (const std::optional<QRect> near =
+            search(patch, box.adjusted(-marginX, -marginY, marginX, marginY).intersected(whole), picture)) {
+        return near;
+    }
+    return anywhere ? search(patch, whole, picture) : std::nullopt;
+}
+
+QRectF movedBy(const QRectF& rect, QPoint pixels, const cv::Mat& picture)
+{
+    return rect.translated(double(pixels.x()) / picture.cols, double(pixels.y()) / picture.rows);
+}
+
+// Follows the secret of `track` onto `picture`, a changed frame shown at `time`: where its pixels moved, its mask
+// moves on that frame. Once they are lost, its place stays unknown until they show again or the next read; the
+// mask holds where it was and, when it was moving, where one more step would carry it (out past an edge).
+void follow(Track& track, const cv::Mat& picture, double time)
+{
+    if (track.unknownFrom && !track.lostAt) {
+        return;
+    }
+    if (track.patch.empty() || picture.empty()) {
+        track.unknownFrom = track.unknownFrom.value_or(time);
+        track.lostAt.reset();
+        return;
+    }
+    // A secret lost from near its place is looked for on the whole frame once; after that only near it again.
+    const std::optional<QRect> at = locate(track.patch, track.patchBox, picture, track.step, !track.lostAt);
+    if (track.lostAt) {
+        // Hidden for a moment (a tooltip, a menu) and back: the mask covers both places in between.
+        if (at) {
+            const QRectF rect = movedBy(track.lastRect, at->topLeft() - track.patchBox.topLeft(), picture);
+            if (!track.keys.empty() && track.keys.back().t < time - 0.001) {
+                track.keys.push_back(RedactionKey{time - 0.001, track.keys.back().rect});
+            }
+            track.keys.push_back(RedactionKey{time, CGRectCodable(rect)});
+            track.lastRect = rect;
+            track.patchBox = *at;
+            track.step = QPoint();
+            track.unknownFrom.reset();
+            track.lostAt.reset();
+        }
+        return;
+    }
+    if (!at) {
+        track.unknownFrom = time;
+        track.lostAt = time;
+        if (!track.step.isNull()) {
+            const QRectF next = movedBy(track.lastRect, track.step, picture);
+            const QRectF covered = track.lastRect.united(next).intersected(QRectF(0, 0, 1, 1));
+            if (!track.keys.empty() && track.keys.back().t < time - 0.001) {
+                track.keys.push_back(RedactionKey{time - 0.001, CGRectCodable(track.lastRect)});
+            }
+            track.keys.push_back(RedactionKey{time, CGRectCodable(covered.isEmpty() ? track.lastRect : covered)});
+        }
+        return;
+    }
+    const QPoint step = at->topLeft() - track.patchBox.topLeft();
+    if (step.isNull()) {
+        track.step = step;
+        return;
+    }
+    place(track, movedBy(track.lastRect, step, picture), time, time);
+    track.patchBox = *at;
+    track.step = step;
+}
+
+// Where the secret at `rect` on the read `picture` stood on the changed frames before it that are not earlier
+// than `from`, walking back from the last while its pixels are found: (time, rectangle, pixel box), in time order.
+struct Traced {
+    double time = 0;
+    QRectF rect;
+    QRect box;
+};
+std::vector<Traced> traceBack(const QRectF& rect, const cv::Mat& picture, const std::vector<ChangedFrame>& between,
+                              double from)
+{
+    Track probe;
+    probe.lastRect = rect;
+    remember(probe, picture);
+    std::vector<Traced> traced;
+    if (probe.patch.empty()) {
+        return traced;
+    }
+    QRect box = probe.patchBox;
+    QPoint step;
+    for (size_t f = between.size(); f-- > 0;) {
+        if (between[f].time < from) {
+            break;
+        }
+        const cv::Mat shown = matOf(between[f].picture);
+        if (shown.cols != picture.cols || shown.rows != picture.rows) {
+            break;
+        }
+        const std::optional<QRect> at = locate(probe.patch, box, shown, step, false);
+        if (!at) {
+            break;
+        }
+        step = at->topLeft() - box.topLeft();
+        box = *at;
+        traced.push_back({between[f].time, movedBy(rect, box.topLeft() - probe.patchBox.topLeft(), picture), box});
+    }
+    std::reverse(traced.begin(), traced.end());
+    return traced;
 }
 
 } // namespace
@@ -341,7 +544,7 @@ SecretTracker::~SecretTracker() = default;
 SecretTracker::SecretTracker(SecretTracker&&) noexcept = default;
 SecretTracker& SecretTracker::operator=(SecretTracker&&) noexcept = default;
 
-void SecretTracker::add(ScannedFrame frame, const QImage& picture)
+void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::vector<ChangedFrame>& between)
 {
     using namespace SecretScanner;
     State& st = *state_;
@@ -349,6 +552,46 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture)
     const size_t i = st.frames.size();
     st.frames.emplace_back(frame.time, frame.changeStart);
     std::vector<Track>& open = st.open;
+    // The frames shown since the last read: each secret's mask follows its pixels there, frame by frame.
+    for (Track& tracked : open) {
+        tracked.unknownFrom.reset();
+        tracked.lostAt.reset();
+    }
+    for (const ChangedFrame& shown : between) {
+        const cv::Mat shownGrey = matOf(shown.picture);
+        const bool comparable = shownGrey.cols == grey.cols && shownGrey.rows == grey.rows;
+        for (Track& tracked : open) {
+            follow(tracked, comparable ? shownGrey : cv::Mat(), shown.time);
+        }
+    }
+    // When the secret of a track may have moved since it was last placed.
+    const auto referenceOf = [&](const Track& tracked) {
+        std::optional<double> from = tracked.unknownFrom;
+        if (tracked.firstMissed) {
+            const double missedFrom = st.frames[*tracked.firstMissed].second;
+            from = from ? std::min(*from, missedFrom) : missedFrom;
+        }
+        if (from) {
+            return *from;
+        }
+        // Followed through every changed frame: it can have moved only on this one.
+        return between.empty() ? frame.changeStart : frame.time;
+    };
+    // Places the secret of `tracked` at `rect` on this frame. Where it was lost on the frames before, its pixels
+    // found here are looked for back through them, so the mask jumps on the frame where the text jumped.
+    const auto placeHere = [&](Track& tracked, const QRectF& rect) {
+        double reference = referenceOf(tracked);
+        if (tracked.unknownFrom && !between.empty()) {
+            const std::vector<Traced> traced = traceBack(rect, grey, between, *tracked.unknownFrom);
+            for (size_t j = 0; j < traced.size(); ++j) {
+                place(tracked, traced[j].rect, traced[j].time, j == 0 ? reference : traced[j].time);
+            }
+            if (!traced.empty()) {
+                reference = frame.time;
+            }
+        }
+        return reference;
+    };
     const std::vector<SecretSighting>& seen = frame.sightings;
     std::vector<Candidate> candidates;
     for (size_t t = 0; t < open.size(); ++t) {
@@ -369,8 +612,10 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture)
         trackTaken[candidate.track] = true;
         sightingTaken[candidate.sighting] = true;
         Track& tracked = open[candidate.track];
-        const double reference = tracked.firstMissed ? st.frames[*tracked.firstMissed].second : frame.changeStart;
-        update(tracked, seen[candidate.sighting], frame.time, reference);
+        const SecretSighting& sighting = seen[candidate.sighting];
+        const QRectF rect = sightingRect(tracked, sighting);
+        const double reference = placeHere(tracked, rect);
+        update(tracked, sighting, rect, frame.time, reference);
         remember(tracked, grey);
     }
     std::vector<Track> stillOpen;
@@ -379,8 +624,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture)
         if (!trackTaken[t]) {
             // Recognition missed it here; its pixels may say it is still on screen.
             if (const std::optional<QRectF> there = findAgain(tracked, grey)) {
-                const double reference =
-                    tracked.firstMissed ? st.frames[*tracked.firstMissed].second : frame.changeStart;
+                const double reference = placeHere(tracked, *there);
                 place(tracked, *there, frame.time, reference);
                 tracked.patchBox = pixelBox(*there, grey);
                 stillOpen.push_back(std::move(tracked));
@@ -388,11 +632,19 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture)
             }
             ++tracked.missed;
             if (!tracked.firstMissed) {
+                const double reference = referenceOf(tracked);
                 tracked.firstMissed = i;
-                coverLastMotion(tracked, frame.time);
+                if (tracked.lostAt) {
+                    // Its pixels left on a frame shown before this one: that is where its mask ends.
+                    tracked.goneFrom = tracked.lostAt;
+                } else {
+                    coverLastMotion(tracked, frame.time, reference, st.frameDuration);
+                }
             }
-            if (tracked.missed > st.maxMissed) {
-                tracked.end = st.frames[*tracked.firstMissed].first;
+            // Reads that miss a secret are forgiven while its pixels may still be there; once they were seen to
+            // go and this read finds neither text nor pixels, it has left the screen.
+            if (tracked.missed > st.maxMissed || tracked.goneFrom) {
+                tracked.end = tracked.goneFrom.value_or(st.frames[*tracked.firstMissed].first);
                 tracked.patch = cv::Mat();
                 st.closed.push_back(std::move(tracked));
                 continue;
@@ -417,6 +669,27 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture)
         opened.start = begin;
         opened.keys = {RedactionKey{begin, CGRectCodable(sighting.rect)}};
         opened.lastRect = sighting.rect;
+        // A secret that moved onto its place on the frames shown before this one (scrolled in, jumped to) is
+        // masked where each of them showed it.
+        if (const std::vector<Traced> traced = traceBack(sighting.rect, grey, between, st.start); !traced.empty()) {
+            QRectF first = traced.front().rect;
+            if (traced.front().time > between.front().time) {
+                // Not there on the changed frame before: it came on then, maybe in past an edge, one step further
+                // back, on the frame before.
+                opened.start = std::max(traced.front().time - st.frameDuration, st.start);
+                if (traced.size() > 1) {
+                    const QPointF step = traced[1].rect.topLeft() - first.topLeft();
+                    const QRectF earlier = first.translated(-step).intersected(QRectF(0, 0, 1, 1));
+                    first = earlier.isEmpty() ? first : first.united(earlier);
+                }
+            }
+            opened.keys = {RedactionKey{opened.start, CGRectCodable(first)}};
+            opened.lastRect = first;
+            for (const Traced& at : traced) {
+                place(opened, at.rect, at.time, at.time);
+            }
+            place(opened, sighting.rect, frame.time, frame.time);
+        }
         remember(opened, grey);
         // A secret recognition missed on the frames before may have been there all along; one being typed was
         // readable in part from its first characters on. The mask starts with the earliest of them.
@@ -468,7 +741,7 @@ std::vector<Redaction> SecretTracker::finish(double end)
     const double frameDuration = st.frameDuration;
     std::vector<Track>& closed = st.closed;
     for (Track& tracked : st.open) {
-        tracked.end = tracked.firstMissed ? st.frames[*tracked.firstMissed].first : end;
+        tracked.end = tracked.firstMissed ? tracked.goneFrom.value_or(st.frames[*tracked.firstMissed].first) : end;
         closed.push_back(std::move(tracked));
     }
     st.open.clear();

@@ -367,5 +367,96 @@ TEST(SecretScannerTest, ATypedSecretIsMaskedFromItsFirstCharacters)
     EXPECT_LE(*start, kFirstTyped / 10.0);
 }
 
+// A pager over a long file, 16 rows shown, with one token on row 30 of the file; whole rows only, so the token is
+// either wholly on screen or not at all.
+struct Pager {
+    static constexpr int kRows = 16;
+    static constexpr int kTokenRow = 30;
+
+    // The screen with file row `top` at the top.
+    static ScreenFixture at(int top)
+    {
+        std::vector<ScreenLine> lines;
+        for (int row = top; row < top + kRows; ++row) {
+            if (row == kTokenRow) {
+                lines.push_back(
+                    {QStringLiteral("export TOKEN="), QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u"), {}});
+            } else {
+                lines.push_back({QStringLiteral("%1 the quiet river runs past the old mill at dawn").arg(row), {}, {}});
+            }
+        }
+        return drawScreen(lines, 16, ScreenTheme::dark, QSize(960, 540), 20);
+    }
+};
+
+// Recordings of a pager that scrolls back by `rows` rows a frame until the token is on screen, holds, scrolls on
+// until it is gone, then jumps a page back to it, jumps with it a half page down and jumps away. The masks follow
+// it on every frame, not only on the frames read: each frame that shows the token has a mask over it, masks sit on
+// the token and nowhere else, and no mask shows more than two frames away from a frame with the token.
+TEST(SecretScannerTest, MasksFollowScrollingAndPageJumpsFrameByFrame)
+{
+    for (const int rows : {1, 3}) {
+        std::vector<int> tops; // file row at the top of each frame
+        const auto hold = [&](int top, int frames) { tops.insert(tops.end(), static_cast<size_t>(frames), top); };
+        const auto scroll = [&](int from, int to) {
+            for (int top = from; top != to;) {
+                top = from < to ? std::min(top + rows, to) : std::max(top - rows, to);
+                tops.push_back(top);
+            }
+        };
+        hold(40, 12);
+        scroll(40, 22); // back: the token comes in at the top and moves down
+        hold(22, 20);
+        scroll(22, 40); // on: it moves up and leaves at the top
+        hold(40, 30);   // a second: longer than the half second over which one secret's two sightings join
+        hold(23, 15);   // a page back: it is on row 7
+        hold(16, 15);   // half a page back: it jumps to row 14
+        hold(40, 15);   // away
+        QTemporaryDir folder;
+        const QString movie = QDir(folder.path()).filePath(QStringLiteral("pager.mp4"));
+        constexpr double kFps = 30;
+        ASSERT_TRUE(writeScreenMovie(movie, static_cast<int>(tops.size()), kFps,
+                                     [&](int i) { return Pager::at(tops[static_cast<size_t>(i)]).image; }));
+        const Result<SecretScanResult> result = SecretScanner::scan(movie, {}, {}, TesseractRecognizerFactory());
+        ASSERT_TRUE(result) << result.error().message.toStdString();
+        const std::vector<Redaction>& masks = result.value().redactions;
+        ASSERT_FALSE(masks.empty()) << rows;
+        const double pitch = 1.0 / Pager::kRows; // more than a row's height, as a fraction of the screen
+        // Frames from each frame to the nearest that shows the token: a mask may start a frame early and end a
+        // frame late (its margin), besides the frame the token leaves on.
+        std::vector<int> fromShown(tops.size(), 1000);
+        for (size_t i = 0; i < tops.size(); ++i) {
+            for (size_t j = 0; j < tops.size(); ++j) {
+                if (tops[j] <= Pager::kTokenRow && Pager::kTokenRow < tops[j] + Pager::kRows) {
+                    fromShown[i] = std::min(fromShown[i], std::abs(static_cast<int>(i) - static_cast<int>(j)));
+                }
+            }
+        }
+        for (size_t i = 0; i < tops.size(); ++i) {
+            const double time = static_cast<double>(i) / kFps;
+            const ScreenFixture screen = Pager::at(tops[i]);
+            const std::optional<QRectF> token =
+                screen.secrets.empty() ? std::nullopt : std::optional<QRectF>(screen.secrets[0].box);
+            bool covered = false;
+            for (const Redaction& mask : masks) {
+                const std::optional<QRectF> masked = mask.rect(time);
+                if (!masked) {
+                    continue;
+                }
+                if (token) {
+                    covered = covered || masked->contains(token->adjusted(0.002, 0.002, -0.002, -0.002));
+                    EXPECT_TRUE(token->adjusted(-0.05, -pitch / 2, 0.05, pitch / 2).contains(*masked))
+                        << rows << " rows a frame, frame " << i << ": a mask off the token";
+                } else {
+                    EXPECT_LE(fromShown[i], 2) << rows << " rows a frame, frame " << i << ": a mask without its token";
+                }
+            }
+            if (token) {
+                EXPECT_TRUE(covered) << rows << " rows a frame, frame " << i << ": the token is readable";
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vorlen

@@ -1,6 +1,11 @@
 #include "Services/Shield/SecretScanner.h"
 
+#include "ScreenFixtures.h"
+#include "Services/Shield/SecretTracker.h"
+
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 namespace vorlen {
 namespace {
@@ -120,6 +125,69 @@ TEST(SecretTrackerTest, APartReadingContinuesTheWholeToken)
             EXPECT_TRUE(masked->contains(kBox.adjusted(1e-6, 1e-6, -1e-6, -1e-6))) << row.name << " at " << t;
         }
     }
+}
+
+// With the frames that changed between two reads, a scrolling token's mask moves on the frame that moves it; a
+// panel over it for a frame does not end it; once its pixels have gone and a read misses it, the mask ends on the
+// frame where they went.
+TEST(SecretTrackerTest, ChangedFramesBetweenReadsMoveAndEndTheMask)
+{
+    // The token on row `row` of a terminal (none when negative), under a panel when `covered`.
+    const auto screenAt = [](int row, bool covered) {
+        std::vector<ScreenLine> lines(12, ScreenLine{QStringLiteral("the quiet river runs past the old mill"), {}, {}});
+        if (row >= 0) {
+            lines[static_cast<size_t>(row)] = ScreenLine{QStringLiteral("export TOKEN="), kToken, {}};
+        }
+        ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(640, 400), 10);
+        if (covered) {
+            QPainter(&screen.image).fillRect(QRect(100, 0, 300, 400), QColor(0x50, 0x60, 0x70));
+        }
+        screen.image = screen.image.convertToFormat(QImage::Format_Grayscale8);
+        return screen;
+    };
+    struct Shown {
+        int row;
+        bool covered;
+        bool read;
+    };
+    const std::vector<Shown> shown{{2, false, true},  {3, false, false}, {4, false, false},  {5, false, false},
+                                   {6, false, false}, {6, false, true},  {6, true, false},   {6, false, false},
+                                   {6, false, true},  {9, false, false}, {-1, false, false}, {-1, false, true}};
+    SecretTracker tracker(0, kFrame, 2);
+    std::vector<ChangedFrame> between;
+    std::optional<double> changeStart;
+    for (size_t f = 0; f < shown.size(); ++f) {
+        const double t = static_cast<double>(f) * kFrame;
+        const ScreenFixture screen = screenAt(shown[f].row, shown[f].covered);
+        if (!shown[f].read) {
+            between.push_back({t, screen.image});
+            changeStart = changeStart.value_or(t);
+            continue;
+        }
+        std::vector<SecretSighting> sightings;
+        if (!screen.secrets.empty()) {
+            sightings.push_back(seen(kToken, screen.secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01)));
+        }
+        tracker.add({t, changeStart.value_or(t), sightings}, screen.image, between);
+        between.clear();
+        changeStart.reset();
+    }
+    const std::vector<Redaction> made = tracker.finish(1.0);
+    ASSERT_EQ(made.size(), 1u);
+    const double row = 1.0 / 12;
+    for (size_t f = 0; f < shown.size(); ++f) {
+        const double t = static_cast<double>(f) * kFrame;
+        const std::optional<QRectF> masked = made[0].rect(t);
+        if (shown[f].row < 0) {
+            continue;
+        }
+        const QRectF box = screenAt(shown[f].row, false).secrets[0].box;
+        ASSERT_TRUE(masked.has_value()) << f;
+        EXPECT_TRUE(masked->contains(box)) << f;
+        EXPECT_TRUE(box.adjusted(-0.02, -row / 2, 0.02, row / 2).contains(*masked)) << f;
+    }
+    // Gone on frame 10: the mask ends a frame after it, its margin.
+    EXPECT_NEAR(made[0].sourceEnd, 11 * kFrame, 1e-9);
 }
 
 TEST(SecretTrackerTest, Similarity)
