@@ -43,6 +43,62 @@ Result<QString> makeFolder()
     return QDir(temporary).filePath(name);
 }
 
+bool isSet(const std::atomic<bool>* cancel)
+{
+    return cancel != nullptr && cancel->load(std::memory_order_acquire);
+}
+
+// Renders the samples starting at `starts`, each `length` seconds, with one export one after another into the file
+// at `path`, and reads what it holds.
+Result<ExportEstimate::SampleSize> renderSamples(const Project& project, const QString& bundle,
+                                                 const RecordingEvents& events, const ExportOptions& options,
+                                                 const std::vector<double>& starts, double length, const QString& path,
+                                                 const std::atomic<bool>* cancel)
+{
+    if (isSet(cancel)) {
+        return ExportError::cancelled();
+    }
+    // The encoder puts a key frame where each sample starts, as the export's key frame interval has them (samples
+    // are a whole interval long).
+    ExportOptions sampleOptions = options;
+    sampleOptions.useInOut = true; // no ending clip
+    std::vector<TimeRange> pieces;
+    for (const double start : starts) {
+        pieces.push_back(TimeRange{start, start + length});
+    }
+    Exporter exporter(project, bundle, events, sampleOptions);
+    exporter.setPieces(std::move(pieces));
+    const auto exported = exporter.run(path, {}, [&](double) {
+        if (isSet(cancel)) {
+            exporter.cancel();
+        }
+    });
+    if (isSet(cancel)) {
+        return ExportError::cancelled();
+    }
+    if (!exported) {
+        return exported.error();
+    }
+
+    const QFileInfo file(path);
+    const Result<VideoPacketTimes> packets = readVideoPacketTimes(path);
+    if (!file.isFile() || !packets) {
+        return ExportError::failed(QStringLiteral("Could not read the size of a sample export."));
+    }
+    ExportEstimate::SampleSize size;
+    size.fileBytes = double(file.size());
+    for (std::size_t index = 0; index < packets->packetBytes.size(); ++index) {
+        ++size.frames;
+        if (packets->isKeyFrame[index]) {
+            ++size.keyFrames;
+            size.keyFrameBytes += double(packets->packetBytes[index]);
+        } else {
+            size.otherFrameBytes += double(packets->packetBytes[index]);
+        }
+    }
+    return size;
+}
+
 } // namespace
 
 std::optional<ExportEstimate::Windows> ExportEstimate::windows(double start, double end)
@@ -66,7 +122,8 @@ bool ExportEstimate::isMeasurable(const ExportOptions& options)
 
 Result<std::optional<double>> ExportEstimate::measure(const Project& project, const QString& bundle,
                                                       const RecordingEvents& events, const ExportOptions& options,
-                                                      const std::atomic<bool>* cancel)
+                                                      const std::atomic<bool>* cancel,
+                                                      const std::function<void(double)>& firstFigure)
 {
     if (!isMeasurable(options) || !project.recording) {
         return std::optional<double>();
@@ -83,54 +140,43 @@ Result<std::optional<double>> ExportEstimate::measure(const Project& project, co
         return madeFolder.error();
     }
     const ScopedFolder folder(*madeFolder);
-    const auto isCancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_acquire); };
-    if (isCancelled()) {
-        return ExportError::cancelled();
-    }
 
-    // One export writes the samples one after another into one file: the composition, the decoders and the
-    // encoder are set up once, and the encoder puts a key frame where each sample starts, as the export's key frame
-    // interval has them (samples are a whole interval long).
-    ExportOptions sampleOptions = options;
-    sampleOptions.useInOut = true; // no ending clip
-    std::vector<TimeRange> pieces;
-    for (const double sampleStart : windows->starts) {
-        pieces.push_back(TimeRange{sampleStart, sampleStart + windows->length});
-    }
-    const QString path = folder.filePath(QStringLiteral("samples.mp4"));
-    Exporter exporter(project, bundle, events, sampleOptions);
-    exporter.setPieces(std::move(pieces));
-    const auto exported = exporter.run(path, {}, [&](double) {
-        if (isCancelled()) {
-            exporter.cancel();
-        }
-    });
-    if (isCancelled()) {
-        return ExportError::cancelled();
-    }
-    if (!exported) {
-        return exported.error();
-    }
-
-    const QFileInfo file(path);
-    const Result<VideoPacketTimes> packets = readVideoPacketTimes(path);
-    if (!file.isFile() || !packets) {
-        return ExportError::failed(QStringLiteral("Could not read the size of a sample export."));
-    }
-    SampleSize size;
-    size.fileBytes = double(file.size());
-    for (std::size_t index = 0; index < packets->packetBytes.size(); ++index) {
-        ++size.frames;
-        if (packets->isKeyFrame[index]) {
-            ++size.keyFrames;
-            size.keyFrameBytes += double(packets->packetBytes[index]);
-        } else {
-            size.otherFrameBytes += double(packets->packetBytes[index]);
-        }
-    }
     const int keyFrameInterval = VideoExport::writerSettings(options, QSize(2, 2), 30, false).keyFrameInterval;
-    return std::optional<double>(
-        scaledBytes({size}, windows->length * double(windows->starts.size()), end - start, keyFrameInterval));
+    const double spanSeconds = end - start;
+    const std::size_t count = windows->starts.size();
+    // The middle sample first, on its own, for the first figure; then the others. A span measured whole has one.
+    const std::size_t first = count / 2;
+    std::vector<double> firstStarts{windows->starts[first]};
+    std::vector<double> otherStarts;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (index != first) {
+            otherStarts.push_back(windows->starts[index]);
+        }
+    }
+    const auto firstSize = renderSamples(project, bundle, events, options, firstStarts, windows->length,
+                                         folder.filePath(QStringLiteral("first.mp4")), cancel);
+    if (!firstSize) {
+        return firstSize.error();
+    }
+    if (otherStarts.empty()) {
+        return std::optional<double>(scaledBytes({*firstSize}, windows->length, spanSeconds, keyFrameInterval));
+    }
+    if (firstFigure) {
+        firstFigure(scaledBytes({*firstSize}, windows->length, spanSeconds, keyFrameInterval));
+    }
+    const auto otherSize = renderSamples(project, bundle, events, options, otherStarts, windows->length,
+                                         folder.filePath(QStringLiteral("others.mp4")), cancel);
+    if (!otherSize) {
+        return otherSize.error();
+    }
+    // Both files as one: the samples are weighed alike, whichever file holds them.
+    SampleSize all = *firstSize;
+    all.frames += otherSize->frames;
+    all.keyFrames += otherSize->keyFrames;
+    all.keyFrameBytes += otherSize->keyFrameBytes;
+    all.otherFrameBytes += otherSize->otherFrameBytes;
+    all.fileBytes += otherSize->fileBytes;
+    return std::optional<double>(scaledBytes({all}, windows->length * double(count), spanSeconds, keyFrameInterval));
 }
 
 double ExportEstimate::scaledBytes(const std::vector<SampleSize>& samples, double sampleSeconds, double spanSeconds,

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,15 +17,15 @@ namespace vorlen {
 
 // Measures how large a constant-quality MP4 export of a project will be: renders up to three short samples with
 // the real exporter into a private temporary folder, adds up their sizes and scales the sum to the whole span.
-// At most 6 s of the timeline are rendered per measurement, however long the project; the samples are rendered by
-// one export, one after another into one file, so what an export sets up is set up once.
+// At most 6 s of the timeline are rendered per measurement, however long the project. A first figure from the middle
+// sample alone comes before the other two are rendered.
 // Stateless. Thread: any thread but the main one (measure() blocks); several measurements may run at once.
 class ExportEstimate {
 public:
     ExportEstimate() = delete;
 
     // The temporary folder is named this followed by 8 upper-case hexadecimal digits, in the system's temporary
-    // folder; the samples go into one file inside it, "samples.mp4".
+    // folder; the samples go into files inside it.
     static constexpr const char* kFolderPrefix = "vorlen-estimate-";
     // A span up to this long is measured whole in one sample.
     static constexpr double kWholeSpanSeconds = 6;
@@ -71,16 +72,17 @@ public:
     // `options`, or none, without touching the file system, when the options are not measurable, the project
     // has no recording or its span is empty (with useInOut: from the in point, 0 when unset, to the out point,
     // the timeline duration when unset; otherwise the whole timeline).
-    // The samples are written by one export without the ending clip (Exporter::setPieces), one after another;
-    // the result is scaledBytes() of them.
+    // The samples are written without the ending clip (Exporter::setPieces): of three, the middle one first by an
+    // export of its own, then the other two by one more; the result is scaledBytes() of all of them.
+    // `firstFigure` (may be empty) is called once, on this thread, with scaledBytes() of the middle sample alone as
+    // soon as it is measured, before the other two are rendered; a span measured in one sample never calls it.
     // Fails when the temporary folder cannot be made, with the sample export's error unchanged, when the samples'
     // size cannot be read, or with ExportError::cancelled() once `cancel` (may be null) is set: it is checked
-    // before the export and at each of its frames. The temporary folder is removed however it ends.
+    // before each export and at each of its frames. The temporary folder is removed however it ends.
     // Slow: renders and encodes up to 6 s of video.
-    [[nodiscard]] static Result<std::optional<double>> measure(const Project& project, const QString& bundle,
-                                                               const RecordingEvents& events,
-                                                               const ExportOptions& options,
-                                                               const std::atomic<bool>* cancel = nullptr);
+    [[nodiscard]] static Result<std::optional<double>>
+    measure(const Project& project, const QString& bundle, const RecordingEvents& events, const ExportOptions& options,
+            const std::atomic<bool>* cancel = nullptr, const std::function<void(double)>& firstFigure = {});
 };
 
 } // namespace vorlen

@@ -1033,7 +1033,7 @@ ExportOptions ExportSheetState::measuredOptions() const
 
 bool ExportSheetState::recallMeasured(const QString& key)
 {
-    if (nle_ || (measured_ && measured_->first == key)) {
+    if (nle_ || (measured_ && measured_->first == key && !measuredIsFirstFigure_)) {
         return false;
     }
     const ExportOptions options = measuredOptions();
@@ -1044,6 +1044,7 @@ bool ExportSheetState::recallMeasured(const QString& key)
         return false;
     }
     measured_ = std::make_pair(key, found->bytes);
+    measuredIsFirstFigure_ = false;
     return true;
 }
 
@@ -1071,7 +1072,7 @@ void ExportSheetState::measureNow(const QString& key)
         emit changed();
         return;
     }
-    if (measured_ && measured_->first == key) {
+    if (measured_ && measured_->first == key && !measuredIsFirstFigure_) {
         return;
     }
     if (!ExportEstimate::isMeasurable(options_) || !source_.project.recording) {
@@ -1084,14 +1085,29 @@ void ExportSheetState::measureNow(const QString& key)
     measuringKey_ = key;
     ++measurementsStarted_;
     emit changed();
+    // The first figure and the result come back to this thread; a pass cancelled meanwhile shows neither.
+    const auto firstFigure = [this, cancel, key](double bytes) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, cancel, key, bytes] {
+                if (cancel->load() || measureCancel_ != cancel) {
+                    return;
+                }
+                measured_ = std::make_pair(key, bytes);
+                measuredIsFirstFigure_ = true;
+                emit changed();
+            },
+            Qt::QueuedConnection);
+    };
     measurePool_.start([this, cancel, key, options, project = source_.project, bundle = source_.bundle,
-                        events = source_.events, measure = measure_, generation = sourceGeneration_] {
-        Result<std::optional<double>> bytes = measure(project, bundle, events, options, cancel.get());
+                        events = source_.events, measure = measure_, firstFigure, generation = sourceGeneration_] {
+        Result<std::optional<double>> bytes = measure(project, bundle, events, options, cancel.get(), firstFigure);
         QMetaObject::invokeMethod(
             this,
             [this, cancel, key, options, generation, bytes = std::move(bytes)] {
                 if (!cancel->load() && bytes && *bytes) {
                     measured_ = std::make_pair(key, **bytes);
+                    measuredIsFirstFigure_ = false;
                     // Measured from the source this sheet still shows: a newer source has dropped the older sizes.
                     if (generation == sourceGeneration_) {
                         if (measuredSizes_.size() >= kMeasuredSizesKept) {

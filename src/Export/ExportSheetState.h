@@ -54,9 +54,10 @@ struct ExportSheetSource {
 // the source. Every change emits changed() once.
 //
 // The size measurement runs 0.15 s after the sheet has opened and then 0.6 s after the estimate key last changed, on
-// a worker thread, and is dropped when the key changed meanwhile. Runs report back to the main thread through queued
-// calls that are dropped once the run has ended. Destroying the state cancels a measurement or run that is going and
-// waits for it to stop (a cancelled export removes its partial file).
+// a worker thread, and is dropped when the key changed meanwhile. Its first figure shows as soon as it comes, and
+// the measured size replaces it. Runs report back to the main thread through queued calls that are dropped once the
+// run has ended. Destroying the state cancels a measurement or run that is going and waits for it to stop (a
+// cancelled export removes its partial file).
 //
 // Thread: main thread only.
 class ExportSheetState final : public QObject {
@@ -65,9 +66,10 @@ public:
     enum class Stage { form, progress, done };
 
     // Measures an export's size (ExportEstimate::measure by default): may be slow, runs on a worker thread,
-    // stops early when the flag is set.
+    // stops early when the flag is set, and may call the function given with a first figure before its result.
     using Measure = std::function<Result<std::optional<double>>(const Project&, const QString&, const RecordingEvents&,
-                                                                const ExportOptions&, const std::atomic<bool>*)>;
+                                                                const ExportOptions&, const std::atomic<bool>*,
+                                                                const std::function<void(double)>&)>;
 
     // The tab chips: the four kinds by their titles, then kNLETab.
     static constexpr const char* kNLETab = "nle";
@@ -294,6 +296,8 @@ private:
     QTimer measureTimer_;
     QString scheduledKey_;
     std::optional<std::pair<QString, double>> measured_;
+    // measured_ is a measurement's first figure, to be replaced by its result.
+    bool measuredIsFirstFigure_ = false;
     bool measuring_ = false;
     QString measuringKey_;
     std::shared_ptr<std::atomic<bool>> measureCancel_;

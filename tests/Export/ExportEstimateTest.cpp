@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -141,10 +142,20 @@ protected:
     }
 
     static Result<std::optional<double>> measure(const Project& project, const ExportOptions& options,
-                                                 const std::atomic<bool>* cancel = nullptr)
+                                                 const std::atomic<bool>* cancel = nullptr,
+                                                 const std::function<void(double)>& firstFigure = {})
     {
         return ExportEstimate::measure(project, ExportDemo::shared().bundle(), ExportDemo::shared().events(), options,
-                                       cancel);
+                                       cancel, firstFigure);
+    }
+
+    // 8 s of timeline (four passes over the 2 s take): measured in three samples.
+    static Project eightSeconds()
+    {
+        Project project = ExportDemo::shared().project();
+        project.clips = {Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}),
+                         Clip(0, 2, RecordingSource{})};
+        return project;
     }
 
     static ExportOptions h264()
@@ -204,7 +215,10 @@ TEST_F(ExportEstimateTest, NoRecordingOrEmptySpanGivesNothing)
 
 TEST_F(ExportEstimateTest, AShortSpanIsMeasuredWholeInOneSample)
 {
-    const auto measured = measure(ExportDemo::shared().project(), h264());
+    int firstFigures = 0;
+    const auto measured = measure(ExportDemo::shared().project(), h264(), nullptr, [&](double) { ++firstFigures; });
+    // The one sample is the whole measurement: no figure comes before the result.
+    EXPECT_EQ(firstFigures, 0);
     ASSERT_TRUE(measured) << measured.error().message.toStdString();
     ASSERT_TRUE(*measured);
 
@@ -224,11 +238,8 @@ TEST_F(ExportEstimateTest, AShortSpanIsMeasuredWholeInOneSample)
 
 TEST_F(ExportEstimateTest, ALongSpanIsScaledFromThreeSamples)
 {
-    // 8 s of timeline (four passes over the 2 s take): three samples of 2 s, scaled by 8 / 6.
-    Project project = ExportDemo::shared().project();
-    project.clips = {Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}),
-                     Clip(0, 2, RecordingSource{})};
-    const auto measured = measure(project, h264());
+    // Three samples of 2 s, scaled by 8 / 6.
+    const auto measured = measure(eightSeconds(), h264());
     ASSERT_TRUE(measured) << measured.error().message.toStdString();
     ASSERT_TRUE(*measured);
     const auto twoSeconds = measure(ExportDemo::shared().project(), h264());
@@ -252,9 +263,7 @@ class ExportEstimateAccuracyTest : public ExportEstimateTest,
 
 TEST_P(ExportEstimateAccuracyTest, IsCloseToTheSizeOfTheExport)
 {
-    Project project = ExportDemo::shared().project();
-    project.clips = {Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}), Clip(0, 2, RecordingSource{}),
-                     Clip(0, 2, RecordingSource{})};
+    Project project = eightSeconds();
     ExportOptions options;
     options.format = GetParam().format;
     options.quality = GetParam().quality;
@@ -262,7 +271,8 @@ TEST_P(ExportEstimateAccuracyTest, IsCloseToTheSizeOfTheExport)
     if (options.useInOut) {
         project.inPoint = 0.5; // 7 s of the 8
     }
-    const auto measured = measure(project, options);
+    std::vector<double> firstFigures;
+    const auto measured = measure(project, options, nullptr, [&](double bytes) { firstFigures.push_back(bytes); });
     ASSERT_TRUE(measured) << measured.error().message.toStdString();
     ASSERT_TRUE(*measured);
 
@@ -272,6 +282,10 @@ TEST_P(ExportEstimateAccuracyTest, IsCloseToTheSizeOfTheExport)
     ASSERT_TRUE(exporter.run(path, {}, {}));
     const double exported = double(QFileInfo(path).size());
     EXPECT_NEAR(**measured / exported, 1.0, 0.15) << **measured << " estimated, " << exported << " exported";
+    // The figure shown first, from the middle sample alone, is held to the same.
+    ASSERT_EQ(firstFigures.size(), 1U);
+    EXPECT_NEAR(firstFigures.front() / exported, 1.0, 0.15)
+        << firstFigures.front() << " first, " << exported << " exported";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,6 +309,21 @@ TEST_F(ExportEstimateTest, CancelStopsTheMeasurement)
 {
     const std::atomic<bool> cancelled{true};
     const auto measured = measure(ExportDemo::shared().project(), h264(), &cancelled);
+    ASSERT_FALSE(measured);
+    EXPECT_TRUE(ExportError::isCancelled(measured.error()));
+}
+
+// Settings changed once the first figure is shown: the other samples are not rendered and no result comes.
+TEST_F(ExportEstimateTest, CancelAfterTheFirstFigureStopsBeforeTheOtherSamples)
+{
+    std::atomic<bool> cancelled{false};
+    int firstFigures = 0;
+    const auto measured = measure(eightSeconds(), h264(), &cancelled, [&](double bytes) {
+        EXPECT_GT(bytes, 0);
+        ++firstFigures;
+        cancelled.store(true);
+    });
+    EXPECT_EQ(firstFigures, 1);
     ASSERT_FALSE(measured);
     EXPECT_TRUE(ExportError::isCancelled(measured.error()));
 }

@@ -2,6 +2,7 @@
 
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
+#include "Export/Exporter.h"
 #include "Export/ExporterFixtures.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ protected:
                                                         std::move(start));
         state->setMeasureForTesting(
             [this](const Project&, const QString&, const RecordingEvents&, const ExportOptions& options,
-                   const std::atomic<bool>*) -> Result<std::optional<double>> {
+                   const std::atomic<bool>*, const std::function<void(double)>&) -> Result<std::optional<double>> {
                 measuredQualities_.push_back(options.quality);
                 return std::optional<double>(measuredBytes_);
             },
@@ -310,7 +311,7 @@ TEST_F(ExportSheetStateTest, OpeningMeasuresAtOnceAndChangesWaitTheDelay)
     int measured = 0;
     state->setMeasureForTesting(
         [&measured](const Project&, const QString&, const RecordingEvents&, const ExportOptions&,
-                    const std::atomic<bool>*) -> Result<std::optional<double>> {
+                    const std::atomic<bool>*, const std::function<void(double)>&) -> Result<std::optional<double>> {
             ++measured;
             return std::optional<double>(5'000'000);
         },
@@ -339,7 +340,7 @@ TEST_F(ExportSheetStateTest, SizesMeasuredInASheetComeBackAtOnceAndGoWithIt)
         auto state = std::make_unique<ExportSheetState>(sheetStateSource(std::move(project)), false, std::nullopt);
         state->setMeasureForTesting(
             [&measured](const Project&, const QString&, const RecordingEvents&, const ExportOptions&,
-                        const std::atomic<bool>*) -> Result<std::optional<double>> {
+                        const std::atomic<bool>*, const std::function<void(double)>&) -> Result<std::optional<double>> {
                 ++measured;
                 return std::optional<double>(5'000'000 + measured);
             },
@@ -383,6 +384,66 @@ TEST_F(ExportSheetStateTest, SizesMeasuredInASheetComeBackAtOnceAndGoWithIt)
     EXPECT_FALSE(second->measuredBytes().has_value());
     ASSERT_TRUE(sheetStateWaitFor([&] { return second->measuredBytes().has_value(); }));
     EXPECT_EQ(measured, 4);
+}
+
+// A measurement whose pass n shows 4 MB + n bytes first, then waits for `release` and ends with 5 MB + n bytes.
+struct HeldMeasurement {
+    std::atomic<bool> release{false};
+    std::atomic<int> passes{0};
+
+    ExportSheetState::Measure function()
+    {
+        return [this](const Project&, const QString&, const RecordingEvents&, const ExportOptions&,
+                      const std::atomic<bool>* cancel,
+                      const std::function<void(double)>& firstFigure) -> Result<std::optional<double>> {
+            const int pass = ++passes;
+            firstFigure(4'000'000 + pass);
+            while (!release.load() && !cancel->load()) {
+                QThread::msleep(1);
+            }
+            if (cancel->load()) {
+                return ExportError::cancelled();
+            }
+            return std::optional<double>(5'000'000 + pass);
+        };
+    }
+};
+
+TEST_F(ExportSheetStateTest, TheFirstFigureShowsWhileMeasuringAndTheResultReplacesIt)
+{
+    HeldMeasurement held;
+    auto state = std::make_unique<ExportSheetState>(sheetStateSource(sheetStateProject()), false, std::nullopt);
+    state->setMeasureForTesting(held.function(), 40);
+    ASSERT_TRUE(sheetStateWaitFor([&] { return state->measuredBytes() == std::optional<double>(4'000'001); }));
+    EXPECT_TRUE(state->measuring());
+    EXPECT_TRUE(state->summary().startsWith(QStringLiteral("\u2248 4 MB \u00B7 "))) << state->summary().toStdString();
+
+    held.release = true;
+    ASSERT_TRUE(sheetStateWaitFor([&] { return !state->measuring(); }));
+    EXPECT_EQ(state->measuredBytes(), std::optional<double>(5'000'001));
+    EXPECT_TRUE(state->summary().startsWith(QStringLiteral("\u2248 5 MB \u00B7 "))) << state->summary().toStdString();
+    EXPECT_EQ(held.passes, 1);
+}
+
+// A first figure is no measurement of its settings: a pass cancelled after it measures again when they come back.
+TEST_F(ExportSheetStateTest, SettingsLeftAfterTheirFirstFigureAreMeasuredAgainOnReturn)
+{
+    HeldMeasurement held;
+    auto state = std::make_unique<ExportSheetState>(sheetStateSource(sheetStateProject()), false, std::nullopt);
+    state->setMeasureForTesting(held.function(), 40);
+    ASSERT_TRUE(sheetStateWaitFor([&] { return state->measuredBytes() == std::optional<double>(4'000'001); }));
+    const ExportQuality initial = state->options().quality;
+
+    // Away and back before the delay ends: the first figure shows again, and a new pass measures.
+    state->setQuality(ExportQuality::web);
+    state->setQuality(initial);
+    ASSERT_TRUE(sheetStateWaitFor([&] { return held.passes == 2; }));
+    ASSERT_TRUE(sheetStateWaitFor([&] { return state->measuredBytes() == std::optional<double>(4'000'002); }));
+    EXPECT_TRUE(state->measuring());
+    held.release = true;
+    ASSERT_TRUE(sheetStateWaitFor([&] { return !state->measuring(); }));
+    EXPECT_EQ(state->measuredBytes(), std::optional<double>(5'000'002));
+    EXPECT_EQ(state->measurementsStarted(), 2);
 }
 
 TEST_F(ExportSheetStateTest, ProResAndAFixedBitrateNeverSayUpTo)

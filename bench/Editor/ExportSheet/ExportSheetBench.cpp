@@ -5,8 +5,10 @@
 //   BM_SheetOpens/<way>: from the shortcut (0, Ctrl+E) or the File menu's "Export…" (1) to the sheet painted
 //       (goal: 200 ms). first_ms is the first opening in the process, once the window has finished its own
 //       analysis of the recording (filmstrip, waveform, thumbnails; analysis_s after the first picture).
-//   BM_EstimateAppears: from the shortcut to the measured size in the summary line (goal: 2 s). first_s is the
-//       first opening, which measures; the later ones show the size remembered for the unchanged project.
+//   BM_EstimateAppears: from the shortcut to the first measured size in the summary line ("≈ …"; goal: 2 s on a
+//       quiet machine, 3 s under load), each opening measuring afresh. Counters: first_s and final_s (the
+//       measurement's result replacing the first figure), medians of the openings; first_MB and final_MB; and
+//       first_error_pct and final_error_pct, both against the file the sheet then exports with the same settings.
 //   BM_SheetExportVsVerb: the same export of the demo from the sheet (Export clicked, the save panel answered, until
 //       the file is delivered) and by the export verb (`vorlen export <bundle> <file>`, the real program), in
 //       alternating order. Counters: median and spread of each, and the median ratio sheet ÷ verb of the pairs
@@ -17,6 +19,8 @@
 #include "Editor/ExportSheet/ExportSheet.h"
 #include "Editor/Window/EditorView.h"
 
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -25,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vorlen {
@@ -112,28 +117,15 @@ void BM_SheetOpens(benchmark::State& state)
 }
 BENCHMARK(BM_SheetOpens)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_EstimateAppears(benchmark::State& state)
+QLabel* summaryLine(ExportSheet* sheet)
 {
-    BenchEditorWindow& bench = sheetBenchWindow();
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        requestSheetUntilPainted(bench, false);
-        ExportSheet* sheet = openSheet(bench);
-        if (!benchWaitUntil([&] { return sheet->state().measuredBytes().has_value(); }, 300000)) {
-            state.SkipWithError("no estimate");
-            return;
+    for (auto* label : sheet->findChildren<QLabel*>()) {
+        if (label->accessibleName() == QStringLiteral("Summary")) {
+            return label;
         }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        if (!state.counters.contains("first_s")) {
-            state.counters["first_s"] = seconds;
-        }
-        state.counters["estimate_s"] = seconds;
-        state.counters["estimate_MB"] = *sheet->state().measuredBytes() / 1e6;
-        closeSheet(bench);
     }
+    qFatal("no summary line in the sheet");
 }
-BENCHMARK(BM_EstimateAppears)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> values)
 {
@@ -141,6 +133,85 @@ double median(std::vector<double> values)
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
+
+// Clicks the open sheet's export button with the save panel answered by `path`; the seconds until the file is
+// delivered, or none when it was not. Closes the sheet.
+std::optional<double> exportFromSheet(BenchEditorWindow& bench, const QString& path)
+{
+    ExportSheet* sheet = openSheet(bench);
+    QPushButton* button = nullptr;
+    for (auto* candidate : sheet->findChildren<QPushButton*>()) {
+        if (candidate->text() == sheet->state().exportButtonTitle() && candidate->isVisible()) {
+            button = candidate;
+        }
+    }
+    if (button == nullptr) {
+        closeSheet(bench);
+        return std::nullopt;
+    }
+    bench.dialogs->savePath = path;
+    const auto start = Clock::now();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    benchWaitUntil([&] { return !sheet->state().isRunning() && sheet->state().progress() == std::nullopt; }, 600000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool delivered = sheet->state().result().has_value();
+    closeSheet(bench);
+    if (!delivered) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+void BM_EstimateAppears(benchmark::State& state)
+{
+    BenchEditorWindow& bench = sheetBenchWindow();
+    std::vector<double> firstTimes;
+    std::vector<double> finalTimes;
+    double firstBytes = 0;
+    double finalBytes = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        requestSheetUntilPainted(bench, false);
+        ExportSheet* sheet = openSheet(bench);
+        QLabel* summary = summaryLine(sheet);
+        if (!benchWaitUntil([&] { return summary->text().startsWith(QStringLiteral("\u2248 ")); }, 300000)) {
+            state.SkipWithError("no estimate");
+            return;
+        }
+        const double firstSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double shownBytes = sheet->state().measuredBytes().value_or(0);
+        if (!benchWaitUntil([&] { return !sheet->state().measuring(); }, 300000) || !sheet->state().measuredBytes()) {
+            state.SkipWithError("the measurement did not end with a size");
+            return;
+        }
+        const double finalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(firstSeconds);
+        firstTimes.push_back(firstSeconds);
+        finalTimes.push_back(finalSeconds);
+        firstBytes = shownBytes;
+        finalBytes = *sheet->state().measuredBytes();
+        if (++iteration < int(state.max_iterations)) {
+            closeSheet(bench);
+        }
+    }
+    // The last opening exports with the settings it measured.
+    const QString path = QDir(bench.folder.path()).filePath(QStringLiteral("estimated.mp4"));
+    if (!exportFromSheet(bench, path)) {
+        state.SkipWithError("the export failed");
+        return;
+    }
+    const double exported = double(QFileInfo(path).size());
+    state.counters["first_s"] = median(firstTimes);
+    state.counters["first_worst_s"] = *std::max_element(firstTimes.begin(), firstTimes.end());
+    state.counters["final_s"] = median(finalTimes);
+    state.counters["first_MB"] = firstBytes / 1e6;
+    state.counters["final_MB"] = finalBytes / 1e6;
+    state.counters["export_MB"] = exported / 1e6;
+    state.counters["first_error_pct"] = (firstBytes / exported - 1) * 100;
+    state.counters["final_error_pct"] = (finalBytes / exported - 1) * 100;
+}
+BENCHMARK(BM_EstimateAppears)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SheetExportVsVerb(benchmark::State& state)
 {
@@ -159,28 +230,7 @@ void BM_SheetExportVsVerb(benchmark::State& state)
     };
     const auto runSheet = [&]() -> std::optional<double> {
         requestSheetUntilPainted(bench, false);
-        ExportSheet* sheet = openSheet(bench);
-        QPushButton* button = nullptr;
-        for (auto* candidate : sheet->findChildren<QPushButton*>()) {
-            if (candidate->text() == sheet->state().exportButtonTitle() && candidate->isVisible()) {
-                button = candidate;
-            }
-        }
-        if (button == nullptr) {
-            return std::nullopt;
-        }
-        bench.dialogs->savePath = QDir(outputs).filePath(QStringLiteral("sheet.mp4"));
-        const auto start = Clock::now();
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-        benchWaitUntil([&] { return !sheet->state().isRunning() && sheet->state().progress() == std::nullopt; },
-                       600000);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const bool delivered = sheet->state().result().has_value();
-        closeSheet(bench);
-        if (!delivered) {
-            return std::nullopt;
-        }
-        return seconds;
+        return exportFromSheet(bench, QDir(outputs).filePath(QStringLiteral("sheet.mp4")));
     };
     std::vector<double> verbTimes;
     std::vector<double> sheetTimes;
