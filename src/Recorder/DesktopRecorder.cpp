@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <unistd.h>
 
@@ -124,6 +125,16 @@ public:
         const Result<ScreenPlan, CaptureError> plan =
             ScreenPlan::make(RecordingOptions::fromPrefs(target, false), inputs);
         return plan ? plan->limitations : std::vector<QString>{};
+    }
+
+    // The windows a still of the display `displayID` leaves out now: this program's while "Hide Vorlen from
+    // recording" is on (its chrome always) and those the exclusion settings name.
+    std::set<std::uint32_t> windowsLeftOut(std::uint32_t displayID) const
+    {
+        const CaptureSettings settings = CaptureSettings::read();
+        return ScreenshotService::windowsLeftOut(content(true), displayID, settings.hideSelf, settings.exclusions,
+                                                 std::int32_t(getpid()), CaptureExclusions::windowNumbers(),
+                                                 CapturePanel::programWindows());
     }
 
 private:
@@ -493,8 +504,11 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     }
     Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor)
     {
+        const std::set<std::uint32_t> leaveOut = target.kind == CaptureTarget::Kind::window
+                                                     ? std::set<std::uint32_t>{}
+                                                     : desktop.windowsLeftOut(target.displayID);
         return ScreenshotService::grabStill(target, desktop.displays(), ChromeGeometry::primaryBottom(),
-                                            qApp->devicePixelRatio(), includeCursor, display);
+                                            qApp->devicePixelRatio(), includeCursor, display, leaveOut);
     }
     void playShutter() override
     {
