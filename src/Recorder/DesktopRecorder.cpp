@@ -6,6 +6,7 @@
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Capture/X11WindowMover.h"
+#include "Platform/Desktop/DesktopSession.h"
 #include "Platform/Process/HostClock.h"
 #include "Recorder/AreaPicker.h"
 #include "Recorder/CameraPreviewBubble.h"
@@ -59,7 +60,7 @@ constexpr int kScreenSettleMilliseconds = 200;
 // The X server's screens and windows, every device access granted (the desktop asks nobody on X11).
 class DesktopRecorderX11 final : public RecorderDesktop {
 public:
-    explicit DesktopRecorderX11(const QString& display)
+    explicit DesktopRecorderX11(const QString& display) : display_(display)
     {
         if (Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display)) {
             info_ = std::move(*info);
@@ -102,7 +103,9 @@ public:
     const CapturePlatform& platform() const
     {
         if (!platform_) {
-            platform_ = CapturePlatform::current();
+            platform_ = DesktopSession::current() == DesktopSession::Kind::wayland
+                            ? CapturePlatform::current()
+                            : CapturePlatform::x11Server(display_);
         }
         return *platform_;
     }
@@ -146,6 +149,7 @@ private:
         return shareableContent(info_->screens(), withWindows ? info_->windows() : std::vector<DesktopWindow>{});
     }
 
+    QString display_;
     std::unique_ptr<X11DesktopInfo> info_;
     mutable std::optional<CapturePlatform> platform_;
 };
@@ -266,7 +270,8 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             return;
         }
         QStringList note{chromeNote()};
-        const QString tools = toolsNote(teleprompter.isShown(), magnifier.isRunning());
+        const QString tools =
+            toolsNote(teleprompter.isShown(), magnifier.isRunning(), desktop.platform().excludesWindowsFromDisplay);
         if (!tools.isEmpty()) {
             note << tools;
         }
@@ -752,8 +757,11 @@ void DesktopRecorder::editLastScreenshot()
     }
 }
 
-QString DesktopRecorder::toolsNote(bool teleprompter, bool magnifier)
+QString DesktopRecorder::toolsNote(bool teleprompter, bool magnifier, bool leavesOut)
 {
+    if (leavesOut) {
+        return {};
+    }
     if (teleprompter && magnifier) {
         return QStringLiteral("The teleprompter and the magnifier show in display and area recordings: X11 cannot "
                               "leave them out.");

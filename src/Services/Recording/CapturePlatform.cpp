@@ -35,9 +35,9 @@ CapturePlatform CapturePlatform::wayland(std::uint32_t portalSourceTypes)
 
 CapturePlatform CapturePlatform::x11Server(const QString& display)
 {
-    // A server that cannot be reached fails the take on its own; nothing is claimed about it here.
+    // Nothing is promised of a server that cannot be reached.
     const Result<std::unique_ptr<X11Connection>> connection = X11Connection::open(display);
-    return x11(!connection || (*connection)->has(X11Extension::composite));
+    return x11(connection && (*connection)->has(X11Extension::composite));
 }
 
 std::optional<QString> CapturePlatform::whyNoWindows() const
