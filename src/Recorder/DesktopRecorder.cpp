@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <unistd.h>
 
@@ -67,7 +68,7 @@ constexpr int kScreenSettleMilliseconds = 200;
 class DesktopRecorderX11 final : public RecorderDesktop {
 public:
     explicit DesktopRecorderX11(const QString& display)
-        : isWayland_(DesktopSession::current() == DesktopSession::Kind::wayland)
+        : isWayland_(DesktopSession::current() == DesktopSession::Kind::wayland), display_(display)
     {
         if (isWayland_) {
             if (Result<std::unique_ptr<WaylandDesktopInfo>> info = WaylandDesktopInfo::open()) {
@@ -116,7 +117,9 @@ public:
     const CapturePlatform& platform() const
     {
         if (!platform_) {
-            platform_ = CapturePlatform::current();
+            platform_ = DesktopSession::current() == DesktopSession::Kind::wayland
+                            ? CapturePlatform::current()
+                            : CapturePlatform::x11Server(display_);
         }
         return *platform_;
     }
@@ -141,6 +144,16 @@ public:
         return plan ? plan->limitations : std::vector<QString>{};
     }
 
+    // The windows a still of the display `displayID` leaves out now: this program's while "Hide Vorlen from
+    // recording" is on (its chrome always) and those the exclusion settings name.
+    std::set<std::uint32_t> windowsLeftOut(std::uint32_t displayID) const
+    {
+        const CaptureSettings settings = CaptureSettings::read();
+        return ScreenshotService::windowsLeftOut(content(true), displayID, settings.hideSelf, settings.exclusions,
+                                                 std::int32_t(getpid()), CaptureExclusions::windowNumbers(),
+                                                 CapturePanel::programWindows());
+    }
+
 private:
     ShareableContent content(bool withWindows) const
     {
@@ -151,6 +164,7 @@ private:
     }
 
     const bool isWayland_;
+    QString display_;
     std::unique_ptr<DesktopInfo> info_;
     mutable std::optional<CapturePlatform> platform_;
 };
@@ -271,7 +285,8 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             return;
         }
         QStringList note{chromeNote()};
-        const QString tools = toolsNote(teleprompter.isShown(), magnifier.isRunning());
+        const QString tools =
+            toolsNote(teleprompter.isShown(), magnifier.isRunning(), desktop.platform().excludesWindowsFromDisplay);
         if (!tools.isEmpty()) {
             note << tools;
         }
@@ -516,8 +531,11 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     }
     Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor)
     {
+        const std::set<std::uint32_t> leaveOut = target.kind == CaptureTarget::Kind::window
+                                                     ? std::set<std::uint32_t>{}
+                                                     : desktop.windowsLeftOut(target.displayID);
         return ScreenshotService::grabStill(target, desktop.displays(), ChromeGeometry::primaryBottom(),
-                                            qApp->devicePixelRatio(), includeCursor, display);
+                                            qApp->devicePixelRatio(), includeCursor, display, leaveOut);
     }
     void playShutter() override
     {
@@ -808,8 +826,11 @@ void DesktopRecorder::editLastScreenshot()
     }
 }
 
-QString DesktopRecorder::toolsNote(bool teleprompter, bool magnifier)
+QString DesktopRecorder::toolsNote(bool teleprompter, bool magnifier, bool leavesOut)
 {
+    if (leavesOut) {
+        return {};
+    }
     if (teleprompter && magnifier) {
         return QStringLiteral("The teleprompter and the magnifier show in display and area recordings: X11 cannot "
                               "leave them out.");

@@ -89,8 +89,9 @@ public:
 
     // The sentence under the toolbar: what a take on this desktop shows that the person may not expect.
     static QString chromeNote();
-    // The sentence added while the teleprompter or the magnifier is on screen: the X server's picture holds them.
-    static QString toolsNote(bool teleprompter, bool magnifier);
+    // The sentence added while the teleprompter or the magnifier is on screen, where the desktop cannot leave them
+    // out of a take (`leavesOut` false); nothing where it can.
+    static QString toolsNote(bool teleprompter, bool magnifier, bool leavesOut);
 
 private:
     struct Parts;

@@ -136,9 +136,11 @@ ExcludedWindowsList::ExcludedWindowsList(SettingsHooks hooks, QWidget* parent)
     layout_->addLayout(header);
     layout_->addSpacing(2);
     rebuildBody();
-    QLabel* note = settingsLabel(QStringLiteral("Excluded windows are skipped during screen, screen area, and "
-                                                "application recordings when they are present at recording start."),
-                                 10.5, VColor::secondary(), true, QFont::Medium);
+    const std::optional<QString> why = hooks_.whyWindowsStay ? hooks_.whyWindowsStay() : std::nullopt;
+    QLabel* note = settingsLabel(
+        why.value_or(QStringLiteral("Excluded windows are skipped during screen, screen area, and application "
+                                    "recordings when they are present at recording start.")),
+        10.5, VColor::secondary(), true, QFont::Medium);
     note->setContentsMargins(0, 10, 0, 0);
     layout_->addWidget(note);
 }

@@ -121,6 +121,10 @@ RecordingPane::RecordingPane(SettingsContext& context, QWidget* parent) : VForm(
     capture->addRow(boundToggle(QStringLiteral("Match display refresh rate while recording"),
                                 Prefs::matchDisplayRefreshRate, true));
     capture->addRow(boundToggle(QStringLiteral("Hide Vorlen from recording"), Prefs::hideAppFromRecording));
+    if (const std::optional<QString> why =
+            context.hooks().whyWindowsStay ? context.hooks().whyWindowsStay() : std::nullopt) {
+        capture->addRow(platformNote(*why));
+    }
     capture->addRow(
         boundToggle(QStringLiteral("Hide recording controls while recording"), Prefs::hideControlsWhileRecording));
     if (!context.canStopWithoutControls()) {

@@ -65,6 +65,9 @@ struct SettingsHooks {
     QString autostartConfigFolder;
     // The windows on screen, top first; nothing when they cannot be listed (the text says why).
     std::function<std::optional<std::vector<OpenWindow>>(QString* why)> listWindows;
+    // Why no window can be left out of recordings and screenshots on this desktop, or nothing when they can (also
+    // when empty).
+    std::function<std::optional<QString>()> whyWindowsStay;
     // Whether the desktop shows tray icons; Qt's answer when empty.
     std::function<bool()> isSystemTrayAvailable;
     // Whether the Stop Recording hot key is registered; none when empty.

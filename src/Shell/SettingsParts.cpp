@@ -3,6 +3,7 @@
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Files/CommandLineLink.h"
 #include "Platform/Process/SnapshotMode.h"
+#include "Services/Recording/CapturePlatform.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
 #include "Shell/Links/AppLinks.h"
 
@@ -60,6 +61,7 @@ SettingsHooks shellSettingsHooks(std::shared_ptr<GlobalHotKeys> hotKeys, std::sh
                                      report->informative};
         });
     };
+    hooks.whyWindowsStay = [] { return CapturePlatform::current().whyWindowsStay(); };
     hooks.listWindows = [](QString* why) -> std::optional<std::vector<OpenWindow>> {
         Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open();
         if (!desktop) {

@@ -54,7 +54,9 @@ TEST(DesktopRecorderTest, TeleprompterTogglesAndTheToolbarSaysItIsRecorded)
         DesktopRecorderHooks{},
         DesktopRecorderAddresses{QStringLiteral(":nowhere"), QStringLiteral("unix:") + folder.filePath("none")});
     recorder.controller().showToolbar();
-    const QString note = DesktopRecorder::toolsNote(true, false);
+    // The test's desktop is no X server: nothing says it can leave the teleprompter out.
+    EXPECT_TRUE(DesktopRecorder::toolsNote(true, true, true).isEmpty());
+    const QString note = DesktopRecorder::toolsNote(true, false, false);
     EXPECT_FALSE(recorder.toolbar().view()->note().contains(note));
     recorder.controller().perform(GlobalCommand::toggleTeleprompter);
     ASSERT_TRUE(recorder.teleprompter().isShown());

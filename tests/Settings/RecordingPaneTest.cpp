@@ -8,8 +8,10 @@
 #include "Settings/ExcludedWindowsList.h"
 #include "Settings/SettingsFixture.h"
 
+#include <QLabel>
 #include <QLocale>
 
+#include <algorithm>
 #include <string>
 
 namespace vorlen {
@@ -221,6 +223,35 @@ TEST_F(RecordingPaneTest, TheExcludedWindowsSectionSaysWhenWindowsCannotBeListed
     }
     EXPECT_TRUE(found);
 }
+
+// Where windows can be left out the excluded-windows section says what happens to them; where they cannot, the
+// capture section and the excluded-windows section both say so instead of promising it.
+class RecordingPaneWordingTest : public RecordingPaneTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RecordingPaneWordingTest, PromisesLeavingWindowsOutOnlyWhereTheDesktopCan)
+{
+    const bool canLeaveOut = GetParam();
+    const QString why = QStringLiteral("This X server lacks the Composite extension, so nothing can be left out.");
+    SettingsHooks hooks;
+    hooks.whyWindowsStay = [canLeaveOut, why]() -> std::optional<QString> {
+        return canLeaveOut ? std::nullopt : std::optional<QString>(why);
+    };
+    pane(std::move(hooks));
+    QStringList texts;
+    for (QLabel* label : controller().window()->paneView()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_EQ(texts.count(why), canLeaveOut ? 0 : 2);
+    const bool promises = std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+        return text.startsWith(QStringLiteral("Excluded windows are skipped during screen"));
+    });
+    EXPECT_EQ(promises, canLeaveOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RecordingPaneWordingTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "leavesOut" : "cannotLeaveOut");
+                         });
 
 } // namespace
 } // namespace vorlen

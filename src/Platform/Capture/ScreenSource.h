@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace vorlen {
 
@@ -44,6 +45,11 @@ struct ScreenSourceRequest {
     // it, then an empty note when it ends. Either may be empty.
     std::function<bool()> isCancelled;
     std::function<void(const QString& note)> onWaiting;
+    // Windows a display or area picture leaves out (client or top-level windows), showing what lies under them;
+    // and, asked at each picture, those that come and go (this program's chrome). Called on the source's thread.
+    // Ignored for a window.
+    std::set<std::uint32_t> leaveOut;
+    std::function<std::set<std::uint32_t>()> leaveOutNow;
 };
 
 struct ScreenSourceCounters {
@@ -53,6 +59,8 @@ struct ScreenSourceCounters {
     std::int64_t missedSlots = 0;
     // Time spent taking the complete frames' pictures.
     double grabSeconds = 0;
+    // Complete frames put together without the left-out windows (the rest were read from the screen as it is).
+    std::int64_t composed = 0;
     // How the cursor reached the picture: "none" (left out: the recorded cursor events draw it later), "embedded"
     // (drawn in by the desktop), "metadata" (its position and image came beside the picture and were drawn in
     // here), "hidden" (left out, and no events can draw it).

@@ -3,15 +3,38 @@
 #include "Platform/Capture/X11Connection.h"
 #include "Platform/Capture/X11Reply.h"
 
-#include <QPainter>
+#include <QRegion>
 
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
-#include <cstring>
+#include <map>
 #include <vector>
 
 namespace vorlen {
+
+namespace {
+
+// A window manager nests a client in a frame or two; a deeper tree is not a top-level's.
+constexpr int kMaxNesting = 8;
+
+struct Child {
+    xcb_window_t window = XCB_NONE;
+    QRect outer; // the window's pixmap, border included, on the screen
+    std::uint8_t depth = 0;
+};
+
+std::vector<xcb_rectangle_t> rectanglesOf(const QRegion& region, const QPoint& origin)
+{
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect& part : region) {
+        rectangles.push_back({std::int16_t(part.x() - origin.x()), std::int16_t(part.y() - origin.y()),
+                              std::uint16_t(part.width()), std::uint16_t(part.height())});
+    }
+    return rectangles;
+}
+
+} // namespace
 
 Result<std::unique_ptr<X11CompositeGrab>> X11CompositeGrab::open(const QString& displayName)
 {
@@ -19,13 +42,24 @@ Result<std::unique_ptr<X11CompositeGrab>> X11CompositeGrab::open(const QString& 
     if (!connection) {
         return connection.error();
     }
-    if (Result<void> ok = (*connection)->require({X11Extension::composite}, QStringLiteral("the magnifier")); !ok) {
+    if (Result<void> ok = (*connection)->require({X11Extension::composite}, QStringLiteral("leaving windows out"));
+        !ok) {
         return ok.error();
     }
-    return std::unique_ptr<X11CompositeGrab>(new X11CompositeGrab(std::move(*connection)));
+    return std::unique_ptr<X11CompositeGrab>(
+        new X11CompositeGrab(std::shared_ptr<X11Connection>(std::move(*connection)), true));
 }
 
-X11CompositeGrab::X11CompositeGrab(std::unique_ptr<X11Connection> connection) : connection_(std::move(connection))
+Result<std::unique_ptr<X11CompositeGrab>> X11CompositeGrab::attach(std::shared_ptr<X11Connection> connection)
+{
+    if (Result<void> ok = connection->require({X11Extension::composite}, QStringLiteral("leaving windows out")); !ok) {
+        return ok.error();
+    }
+    return std::unique_ptr<X11CompositeGrab>(new X11CompositeGrab(std::move(connection), false));
+}
+
+X11CompositeGrab::X11CompositeGrab(std::shared_ptr<X11Connection> connection, bool ownsConnection)
+    : connection_(std::move(connection)), ownsConnection_(ownsConnection)
 {
     // Alongside a compositing manager's own (manual) redirection this changes nothing on screen.
     xcb_composite_redirect_subwindows(connection_->get(), connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -34,93 +68,203 @@ X11CompositeGrab::X11CompositeGrab(std::unique_ptr<X11Connection> connection) : 
 
 X11CompositeGrab::~X11CompositeGrab()
 {
-    xcb_composite_unredirect_subwindows(connection_->get(), connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    xcb_flush(connection_->get());
+    if (!connection_->isAlive()) {
+        return;
+    }
+    xcb_connection_t* c = connection_->get();
+    if (pixmap_ != 0) {
+        xcb_free_pixmap(c, pixmap_);
+        xcb_free_gc(c, gc_);
+    }
+    xcb_composite_unredirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    xcb_flush(c);
 }
 
-std::uint32_t X11CompositeGrab::topLevelOf(std::uint32_t window)
+std::set<std::uint32_t> X11CompositeGrab::topLevelsOf(const std::set<std::uint32_t>& windows)
 {
     xcb_connection_t* c = connection_->get();
-    std::uint32_t current = window;
-    // A window manager nests a client in a frame or two; a deeper tree is not a top-level's.
-    for (int depth = 0; depth < 8; ++depth) {
-        const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
-        if (!tree) {
-            return 0;
-        }
-        if (tree->parent == connection_->root() || tree->parent == XCB_NONE) {
-            return current;
-        }
-        current = tree->parent;
+    std::set<std::uint32_t> found;
+    std::map<std::uint32_t, std::uint32_t> climbing; // asked window → its ancestor reached so far
+    for (const std::uint32_t window : windows) {
+        climbing.emplace(window, window);
     }
-    return 0;
+    // One round trip a level for all of them.
+    for (int depth = 0; depth < kMaxNesting && !climbing.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const auto& [asked, current] : climbing) {
+            cookies.push_back(xcb_query_tree(c, current));
+        }
+        std::map<std::uint32_t, std::uint32_t> next;
+        std::size_t index = 0;
+        for (const auto& [asked, current] : climbing) {
+            const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookies[index++], nullptr));
+            if (!tree) {
+                continue; // gone
+            }
+            if (tree->parent == connection_->root() || tree->parent == XCB_NONE) {
+                found.insert(current);
+            } else {
+                next.emplace(asked, tree->parent);
+            }
+        }
+        climbing = std::move(next);
+    }
+    return found;
+}
+
+bool X11CompositeGrab::preparePixmap(const QSize& size)
+{
+    xcb_connection_t* c = connection_->get();
+    if (pixmap_ != 0 && pixmapSize_ == size) {
+        return true;
+    }
+    if (pixmap_ != 0) {
+        xcb_free_pixmap(c, pixmap_);
+        xcb_free_gc(c, gc_);
+        pixmap_ = 0;
+    }
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    if (X11Reply<xcb_generic_error_t> error(
+            xcb_request_check(c, xcb_create_pixmap_checked(c, connection_->rootDepth(), pixmap, connection_->root(),
+                                                           std::uint16_t(size.width()), std::uint16_t(size.height()))));
+        error) {
+        return false;
+    }
+    gc_ = xcb_generate_id(c);
+    // No exposure events for the parts a copy could not read: those stay as filled.
+    const std::uint32_t values[] = {0, 0};
+    xcb_create_gc(c, gc_, pixmap, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    pixmap_ = pixmap;
+    pixmapSize_ = size;
+    return true;
+}
+
+X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const std::set<std::uint32_t>& leaveOut,
+                                                     bool always)
+{
+    xcb_connection_t* c = connection_->get();
+    const xcb_window_t root = connection_->root();
+    const std::set<std::uint32_t> leftOut = topLevelsOf(leaveOut);
+    const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree) {
+        return Composed::refused;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
+    for (int index = 0; index < count; ++index) {
+        attributeCookies.push_back(xcb_get_window_attributes(c, children[index]));
+        geometryCookies.push_back(xcb_get_geometry(c, children[index]));
+    }
+    // Bottom to top: the windows that show, and whether any left-out one lies over the rectangle.
+    std::vector<Child> shown;
+    QRegion covered;
+    bool leavesOut = false;
+    for (int index = 0; index < count; ++index) {
+        const X11Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, attributeCookies[std::size_t(index)], nullptr));
+        const X11Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, geometryCookies[std::size_t(index)], nullptr));
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            continue;
+        }
+        const QRect outer(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                          geometry->height + 2 * geometry->border_width);
+        if (!outer.intersects(rect)) {
+            continue;
+        }
+        covered += outer;
+        if (leftOut.contains(children[index])) {
+            leavesOut = true;
+            continue;
+        }
+        shown.push_back({children[index], outer, geometry->depth});
+    }
+    if (!leavesOut && !always) {
+        return Composed::nothingLeftOut;
+    }
+    if (!preparePixmap(rect.size())) {
+        return Composed::refused;
+    }
+
+    // The wallpaper first, for bare root that a left-out window covered; black without one.
+    const xcb_rectangle_t whole{0, 0, std::uint16_t(rect.width()), std::uint16_t(rect.height())};
+    xcb_poly_fill_rectangle(c, pixmap_, gc_, 1, &whole);
+    if (const std::uint32_t wallpaperAtom = connection_->atom("_XROOTPMAP_ID"); wallpaperAtom != 0) {
+        const X11Reply<xcb_get_property_reply_t> property(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, wallpaperAtom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+        if (property && property->format == 32 && xcb_get_property_value_length(property.get()) >= 4) {
+            const auto wallpaper = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get()));
+            xcb_copy_area(c, wallpaper, pixmap_, gc_, std::int16_t(rect.x()), std::int16_t(rect.y()), 0, 0,
+                          std::uint16_t(rect.width()), std::uint16_t(rect.height()));
+        }
+    }
+    // The root's own pixels where no window lies.
+    const QRegion bare = QRegion(rect) - covered;
+    if (!bare.isEmpty()) {
+        const std::vector<xcb_rectangle_t> clip = rectanglesOf(bare, rect.topLeft());
+        xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_UNSORTED, gc_, 0, 0, std::uint32_t(clip.size()), clip.data());
+        xcb_copy_area(c, root, pixmap_, gc_, std::int16_t(rect.x()), std::int16_t(rect.y()), 0, 0,
+                      std::uint16_t(rect.width()), std::uint16_t(rect.height()));
+        const std::uint32_t noMask = XCB_NONE;
+        xcb_change_gc(c, gc_, XCB_GC_CLIP_MASK, &noMask);
+    }
+    for (const Child& child : shown) {
+        const QRect part = child.outer.intersected(rect);
+        const xcb_pixmap_t contents = xcb_generate_id(c);
+        xcb_composite_name_window_pixmap(c, child.window, contents);
+        const auto sourceX = std::int16_t(part.x() - child.outer.x());
+        const auto sourceY = std::int16_t(part.y() - child.outer.y());
+        const auto targetX = std::int16_t(part.x() - rect.x());
+        const auto targetY = std::int16_t(part.y() - rect.y());
+        if (child.depth == connection_->rootDepth()) {
+            xcb_copy_area(c, contents, pixmap_, gc_, sourceX, sourceY, targetX, targetY, std::uint16_t(part.width()),
+                          std::uint16_t(part.height()));
+        } else if (child.depth == 32 && connection_->rootDepth() == 24) {
+            // A translucent window cannot be copied into an opaque picture: its pixels go through here, drawn
+            // opaque (the alpha byte is dropped).
+            const X11Reply<xcb_get_image_reply_t> image(
+                xcb_get_image_reply(c,
+                                    xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, contents, sourceX, sourceY,
+                                                  std::uint16_t(part.width()), std::uint16_t(part.height()), ~0u),
+                                    nullptr));
+            const auto length = std::size_t(part.width()) * std::size_t(part.height()) * 4;
+            if (image && std::size_t(xcb_get_image_data_length(image.get())) >= length) {
+                xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, std::uint16_t(part.width()),
+                              std::uint16_t(part.height()), targetX, targetY, 0, 24, std::uint32_t(length),
+                              xcb_get_image_data(image.get()));
+            }
+        }
+        xcb_free_pixmap(c, contents);
+    }
+    xcb_flush(c);
+    return Composed::composed;
 }
 
 QImage X11CompositeGrab::grab(const QRect& rect, const std::set<std::uint32_t>& leaveOut)
 {
-    xcb_connection_t* c = connection_->get();
-    std::set<std::uint32_t> leftOut;
-    for (const std::uint32_t window : leaveOut) {
-        if (const std::uint32_t top = topLevelOf(window); top != 0) {
-            leftOut.insert(top);
-        }
-    }
-    const X11Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, connection_->root()), nullptr));
-    if (!tree) {
+    if (rect.isEmpty() || compose(rect, leaveOut, true) != Composed::composed) {
         return {};
     }
-    QImage picture(rect.size(), QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    QPainter painter(&picture);
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    // Bottom to top.
-    for (int index = 0; index < count; ++index) {
-        const xcb_window_t window = children[index];
-        if (leftOut.contains(window)) {
-            continue;
+    xcb_connection_t* c = connection_->get();
+    const X11Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, 0, 0, std::uint16_t(rect.width()),
+                                          std::uint16_t(rect.height()), ~0u),
+                            nullptr));
+    if (ownsConnection_) {
+        // Nobody else reads this connection's queue: errors of windows that went away mid-way are dropped here.
+        while (X11Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
         }
-        const X11Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-            continue;
-        }
-        const X11Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-        if (!geometry || (geometry->depth != 24 && geometry->depth != 32)) {
-            continue;
-        }
-        // The window's pixmap holds its border too.
-        const QRect outer(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
-                          geometry->height + 2 * geometry->border_width);
-        const QRect part = outer.intersected(rect);
-        if (part.isEmpty()) {
-            continue;
-        }
-        const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(c, window, pixmap);
-        if (X11Reply<xcb_generic_error_t> error(xcb_request_check(c, named)); error) {
-            continue;
-        }
-        const X11Reply<xcb_get_image_reply_t> image(
-            xcb_get_image_reply(c,
-                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, std::int16_t(part.x() - outer.x()),
-                                              std::int16_t(part.y() - outer.y()), std::uint16_t(part.width()),
-                                              std::uint16_t(part.height()), ~0u),
-                                nullptr));
-        xcb_free_pixmap(c, pixmap);
-        if (!image || xcb_get_image_data_length(image.get()) < part.width() * part.height() * 4) {
-            continue;
-        }
-        // 32 bits a pixel, blue first; an alpha channel is ignored (drawn opaque).
-        const QImage contents(xcb_get_image_data(image.get()), part.width(), part.height(), part.width() * 4,
-                              QImage::Format_RGB32);
-        painter.drawImage(part.topLeft() - rect.topLeft(), contents);
     }
-    painter.end();
-    return picture;
+    if (!image || xcb_get_image_data_length(image.get()) < rect.width() * rect.height() * 4) {
+        return {};
+    }
+    // 32 bits a pixel, blue first.
+    return QImage(xcb_get_image_data(image.get()), rect.width(), rect.height(), rect.width() * 4, QImage::Format_RGB32)
+        .copy();
 }
 
 } // namespace vorlen

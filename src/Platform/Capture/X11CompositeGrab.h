@@ -14,27 +14,46 @@ namespace vorlen {
 
 class X11Connection;
 
-// Small pictures of the screen without some of its windows, as the magnifier shows what lies under itself: the
-// top-level windows are kept off screen by the X server (Composite, automatic redirection, for this object's
-// life) and the picture is put together from their own contents, bottom to top, leaving out the windows asked.
-// What no window covers is black (the root's background is not read). Without the Composite extension open()
-// fails.
+// Pictures of the screen without some of its windows, as the magnifier shows what lies under itself and as
+// recordings and stills leave out this program and the excluded windows: the top-level windows are kept off screen
+// by the X server (Composite, automatic redirection, for this object's life) and the picture is put together in
+// the server from their own contents, bottom to top, leaving out the windows asked. Where no window lies the
+// root's own pixels show; under a left-out window that covered bare root, the wallpaper of _XROOTPMAP_ID, or black
+// without one. Without the Composite extension open() fails.
 // Thread: one thread at a time.
 class X11CompositeGrab {
 public:
     [[nodiscard]] static Result<std::unique_ptr<X11CompositeGrab>> open(const QString& displayName = {});
+    // On a connection the caller already has (a grabber's, whose shared-memory segments read the picture). Errors
+    // of its unchecked requests then arrive among that connection's events.
+    [[nodiscard]] static Result<std::unique_ptr<X11CompositeGrab>> attach(std::shared_ptr<X11Connection> connection);
     ~X11CompositeGrab();
 
     // The picture of `rect` (the X screen's pixels) at its own size, RGB32, leaving out `leaveOut` (client or
     // top-level windows; a client stands for the top-level that holds it). A null image when the server refused.
-    // Blocks for a few round trips per window over `rect`.
     QImage grab(const QRect& rect, const std::set<std::uint32_t>& leaveOut);
 
-private:
-    explicit X11CompositeGrab(std::unique_ptr<X11Connection> connection);
-    std::uint32_t topLevelOf(std::uint32_t window);
+    enum class Composed {
+        nothingLeftOut, // no window of `leaveOut` shows over the rectangle: the root holds the picture as it is
+        composed,       // pixmap() holds the picture
+        refused,        // the server did not answer
+    };
+    // Puts the picture of `rect` less `leaveOut` together in pixmap(), at `rect`'s size, unless none of those
+    // windows is mapped over `rect` and `always` is false. A few round trips, whatever the number of windows.
+    Composed compose(const QRect& rect, const std::set<std::uint32_t>& leaveOut, bool always = false);
+    // The server's pixmap of the last composed picture (depth of the root); 0 before the first.
+    std::uint32_t pixmap() const { return pixmap_; }
 
-    std::unique_ptr<X11Connection> connection_;
+private:
+    X11CompositeGrab(std::shared_ptr<X11Connection> connection, bool ownsConnection);
+    std::set<std::uint32_t> topLevelsOf(const std::set<std::uint32_t>& windows);
+    bool preparePixmap(const QSize& size);
+
+    std::shared_ptr<X11Connection> connection_;
+    bool ownsConnection_ = false;
+    std::uint32_t pixmap_ = 0;
+    std::uint32_t gc_ = 0;
+    QSize pixmapSize_;
 };
 
 } // namespace vorlen

@@ -1,5 +1,6 @@
 #include "Platform/Capture/X11ScreenSource.h"
 
+#include "Platform/Capture/X11CompositeGrab.h"
 #include "Platform/Capture/X11Connection.h"
 #include "Platform/Capture/X11Reply.h"
 #include "Platform/Process/HostClock.h"
@@ -12,6 +13,8 @@
 #include <xcb/xcb.h>
 
 #include <QMargins>
+#include <QPoint>
+#include <QRect>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -219,6 +222,9 @@ struct X11ScreenSource::Grabber {
     QMargins followedMargins;
     bool isMapped = true;
     bool changed = true;
+    // Puts a picture together without request.leaveOut's windows while one of them lies over the area.
+    std::unique_ptr<X11CompositeGrab> composite;
+    bool lastComposed = false;
     // Grabs in a row the server refused (the area left the screen).
     int refusedGrabs = 0;
 
@@ -282,6 +288,13 @@ Result<void> X11ScreenSource::Grabber::prepare()
         }
         drawable = connection->root();
         area = Geometry{wanted.x(), wanted.y(), wanted.width(), wanted.height()};
+        if (!request.leaveOut.empty() || request.leaveOutNow) {
+            Result<std::unique_ptr<X11CompositeGrab>> opened = X11CompositeGrab::attach(connection);
+            if (!opened) {
+                return opened.error();
+            }
+            composite = std::move(*opened);
+        }
         // The root's size follows the displays: a display unplugged or switched to a smaller mode shrinks it.
         const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(c, drawable, XCB_CW_EVENT_MASK, &events);
@@ -425,10 +438,32 @@ std::optional<QImage> X11ScreenSource::Grabber::grab()
     if (!segment) {
         return std::nullopt;
     }
+    std::uint32_t source = drawable;
+    QPoint from(area.x, area.y);
+    lastComposed = false;
+    if (composite) {
+        std::set<std::uint32_t> leaveOut = request.leaveOut;
+        if (request.leaveOutNow) {
+            leaveOut.merge(request.leaveOutNow());
+        }
+        // While nothing to leave out lies over the area, the screen is read as it is, at the plain grab's cost.
+        const X11CompositeGrab::Composed composed =
+            composite->compose(QRect(area.x, area.y, area.width, area.height), leaveOut);
+        if (composed == X11CompositeGrab::Composed::refused) {
+            pool->give(segment);
+            ++refusedGrabs;
+            return std::nullopt;
+        }
+        if (composed == X11CompositeGrab::Composed::composed) {
+            source = composite->pixmap();
+            from = QPoint(0, 0);
+            lastComposed = true;
+        }
+    }
     xcb_generic_error_t* rawError = nullptr;
     const X11Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c,
-        xcb_shm_get_image(c, drawable, std::int16_t(area.x), std::int16_t(area.y), std::uint16_t(area.width),
+        xcb_shm_get_image(c, source, std::int16_t(from.x()), std::int16_t(from.y()), std::uint16_t(area.width),
                           std::uint16_t(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
         &rawError));
     const X11Reply<xcb_generic_error_t> error(rawError);
@@ -481,6 +516,7 @@ void X11ScreenSource::Grabber::run()
             delivered = true;
             const std::scoped_lock lock(countersMutex);
             ++counters.complete;
+            counters.composed += lastComposed ? 1 : 0;
         } else if (delivered) {
             onFrame(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
             const std::scoped_lock lock(countersMutex);
@@ -505,6 +541,7 @@ void X11ScreenSource::Grabber::release()
     if (!connection->isAlive()) {
         return;
     }
+    composite.reset();
     if (damage) {
         xcb_damage_destroy(c, damage);
     }

@@ -1,5 +1,6 @@
 #include "Platform/Capture/X11StillGrab.h"
 
+#include "Platform/Capture/X11CompositeGrab.h"
 #include "Platform/Capture/X11Connection.h"
 #include "Platform/Capture/X11Reply.h"
 #include "Platform/Capture/X11ScreenSource.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <set>
 
 namespace vorlen {
 
@@ -89,10 +91,44 @@ std::optional<QImage> rootPicture(const QRect& area, const QString& displayName)
         .copy();
 }
 
+// The picture of `area` without the windows `request` leaves out; none when the server has no Composite.
+std::optional<QImage> picturePutTogether(const QRect& area, const ScreenSourceRequest& request,
+                                         const QString& displayName)
+{
+    Result<std::unique_ptr<X11CompositeGrab>> composite = X11CompositeGrab::open(displayName);
+    if (!composite) {
+        return std::nullopt;
+    }
+    std::set<std::uint32_t> leaveOut = request.leaveOut;
+    if (request.leaveOutNow) {
+        leaveOut.merge(request.leaveOutNow());
+    }
+    QImage picture = (*composite)->grab(area, leaveOut);
+    if (picture.isNull()) {
+        return std::nullopt;
+    }
+    return picture;
+}
+
 } // namespace
 
 Result<QImage> X11StillGrab::grab(const ScreenSourceRequest& request, bool includeCursor, const QString& displayName)
 {
+    const bool leavesOut = !request.leaveOut.empty() || request.leaveOutNow;
+    if (request.windowID == 0 && leavesOut) {
+        std::optional<QRect> area = request.area;
+        if (!area) {
+            if (Result<std::unique_ptr<X11Connection>> connection = X11Connection::open(displayName)) {
+                area = QRect(0, 0, (*connection)->rootWidth(), (*connection)->rootHeight());
+            }
+        }
+        if (std::optional<QImage> picture = area ? picturePutTogether(*area, request, displayName) : std::nullopt) {
+            if (includeCursor) {
+                drawPointer(*picture, request, displayName);
+            }
+            return *picture;
+        }
+    }
     if (request.windowID == 0 && request.area) {
         if (std::optional<QImage> picture = rootPicture(*request.area, displayName)) {
             if (includeCursor) {

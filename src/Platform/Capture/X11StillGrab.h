@@ -9,8 +9,9 @@
 namespace vorlen {
 
 // One still of the X screen, part of it or one window (its own pixels, covered or not), with the pointer drawn in
-// when asked. Parts of the screen come in one request from the root window; a window through the grabber of
-// screen recordings (Composite).
+// when asked. Parts of the screen come in one request from the root window, or put together without the windows
+// the request leaves out (X11CompositeGrab; as they are on screen when the server lacks Composite); a window through
+// the grabber of screen recordings (Composite).
 // Thread: any thread; blocks for one grab (a few tens of milliseconds for a full-HD screen).
 class X11StillGrab {
 public:

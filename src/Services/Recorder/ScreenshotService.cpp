@@ -556,9 +556,28 @@ const TextRecognizerFactory& ScreenshotService::textRecognizers()
     return rows;
 }
 
+std::set<std::uint32_t> ScreenshotService::windowsLeftOut(const ShareableContent& content, std::uint32_t displayID,
+                                                          bool hideSelf,
+                                                          const CaptureFilters::ExclusionSettings& exclusions,
+                                                          std::int32_t ownPID, const std::set<std::uint32_t>& chrome,
+                                                          const std::set<std::uint32_t>& ownWindows)
+{
+    std::set<std::uint32_t> windows = chrome;
+    if (hideSelf) {
+        windows.insert(ownWindows.begin(), ownWindows.end());
+    }
+    if (const std::optional<DisplayInfo> display = content.display(displayID)) {
+        const ContentFilter filter =
+            CaptureFilters::displayFilter(*display, content, hideSelf, true, exclusions, ownPID, chrome);
+        windows.merge(CaptureFilters::windowsLeftOut(filter, content));
+    }
+    return windows;
+}
+
 Result<CapturedImage> ScreenshotService::grabStill(const CaptureTarget& target,
                                                    const std::vector<DisplayInfo>& displays, double primaryBottom,
-                                                   double scale, bool includeCursor, const QString& display)
+                                                   double scale, bool includeCursor, const QString& display,
+                                                   const std::set<std::uint32_t>& leaveOut)
 {
     ScreenSourceRequest request;
     if (target.kind == CaptureTarget::Kind::window) {
@@ -575,6 +594,7 @@ Result<CapturedImage> ScreenshotService::grabStill(const CaptureTarget& target,
         request.area =
             QRect(QPoint(int(std::floor(points.left() * scale)), int(std::floor(points.top() * scale))),
                   QSize(std::max(2, int(points.width() * scale)), std::max(2, int(points.height() * scale))));
+        request.leaveOut = leaveOut;
     }
     Result<QImage> image = X11StillGrab::grab(request, includeCursor, display);
     if (!image) {

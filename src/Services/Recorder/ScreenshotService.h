@@ -5,6 +5,7 @@
 #include "Platform/Image/StillImageEncoder.h"
 #include "Platform/Vision/TextRecognizer.h"
 #include "Services/Recording/CaptureContent.h"
+#include "Services/Recording/CaptureFilters.h"
 #include "Services/Recording/CaptureTarget.h"
 
 #include <QDateTime>
@@ -13,9 +14,11 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace vorlen {
@@ -125,13 +128,21 @@ public:
     // The recognizers text capture reads with: Tesseract reading rows, so that the columns of a table or a
     // terminal listing stay on their rows instead of coming one column after another.
     static const TextRecognizerFactory& textRecognizers();
+    // The windows a still of the display `displayID` leaves out: this program's (`ownWindows`, and every window of
+    // process `ownPID` in `content`) while `hideSelf`, its `chrome` always, and the windows `exclusions` name.
+    [[nodiscard]] static std::set<std::uint32_t>
+    windowsLeftOut(const ShareableContent& content, std::uint32_t displayID, bool hideSelf,
+                   const CaptureFilters::ExclusionSettings& exclusions, std::int32_t ownPID,
+                   const std::set<std::uint32_t>& chrome, const std::set<std::uint32_t>& ownWindows);
     // One still of `target` from the X server `display` (empty: $DISPLAY), without the program's own chrome being
     // dealt with (the desk's business): an area or display target is taken in pixels of `scale` per point from
     // its global points (origin bottom left of the primary screen, whose bottom edge in the X screen's
-    // coordinates is `primaryBottom`). Fails when the display is not among `displays` or the window is gone.
+    // coordinates is `primaryBottom`). An area or display still shows what lies under the windows `leaveOut`.
+    // Fails when the display is not among `displays` or the window is gone.
     [[nodiscard]] static Result<CapturedImage> grabStill(const CaptureTarget& target,
                                                          const std::vector<DisplayInfo>& displays, double primaryBottom,
-                                                         double scale, bool includeCursor, const QString& display);
+                                                         double scale, bool includeCursor, const QString& display,
+                                                         const std::set<std::uint32_t>& leaveOut = {});
 
 private:
     void captureNow(const CaptureTarget& target);

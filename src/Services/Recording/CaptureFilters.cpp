@@ -199,6 +199,22 @@ ContentFilter CaptureFilters::displayFilter(const DisplayInfo& display, const Sh
     return filter;
 }
 
+std::set<std::uint32_t> CaptureFilters::windowsLeftOut(const ContentFilter& filter, const ShareableContent& content)
+{
+    if (filter.kind != ContentFilter::Kind::display) {
+        return {};
+    }
+    std::set<std::uint32_t> windows(filter.excludedWindows.begin(), filter.excludedWindows.end());
+    for (const WindowEntry& window : content.windows) {
+        const std::int32_t owner = ownerOf(window);
+        if (std::find(filter.excludedApplications.begin(), filter.excludedApplications.end(), owner) !=
+            filter.excludedApplications.end()) {
+            windows.insert(window.id);
+        }
+    }
+    return windows;
+}
+
 ContentFilter CaptureFilters::audioFilter(const DisplayInfo& display, const ShareableContent& content,
                                           const QString& source, std::int32_t ownPID)
 {

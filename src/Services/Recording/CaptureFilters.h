@@ -78,6 +78,10 @@ ContentFilter displayFilter(const DisplayInfo& display, const ShareableContent& 
                             bool applyExclusions, const ExclusionSettings& settings, std::int32_t ownPID,
                             const std::set<std::uint32_t>& chromeWindows);
 
+// The windows a display filter leaves out, as a screen source is told them: its windows, and every window of its
+// applications listed in `content`. Empty for the other kinds.
+std::set<std::uint32_t> windowsLeftOut(const ContentFilter& filter, const ShareableContent& content);
+
 // The filter of an audio-only stream: the application whose ID is `source` alone when it runs, else all audio
 // less this program's ("all", "none", or an application that is not running).
 ContentFilter audioFilter(const DisplayInfo& display, const ShareableContent& content, const QString& source,

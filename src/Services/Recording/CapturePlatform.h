@@ -19,9 +19,12 @@ struct CapturePlatform {
     // Whether the camera and microphone must be granted by the system. Without a sandbox they are devices any
     // program of the user may open; a device that will not open is reported when the take starts.
     bool devicesNeedPermission = false;
-    // Whether a whole-display or area take can leave chosen windows out. An X11 grab reads the composed screen:
-    // what is on it is recorded.
+    // Whether a whole-display or area take, and a still, can leave chosen windows out. An X server with Composite
+    // gives every window's own picture to put the screen together without them; without it, or on Wayland, what
+    // is on the screen is recorded.
     bool excludesWindowsFromDisplay = false;
+    // Whether a take can show this program's windows alone, without what lies under them.
+    bool recordsApplicationsAlone = false;
     // Whether system audio can leave this program's own sounds out. The sound server's monitor carries everything
     // played on the output.
     bool excludesOwnAudio = false;
@@ -45,9 +48,15 @@ struct CapturePlatform {
     // Why no window can be recorded here, for the window picker and the take's plan: one sentence; nothing where
     // windows can be listed or picked through the desktop's dialog.
     std::optional<QString> whyNoWindows() const;
+    // Why no window can be left out of a screen or area take or a still here, for the settings: one sentence;
+    // nothing where they can.
+    std::optional<QString> whyWindowsStay() const;
 
-    // A desktop running X11 with the PulseAudio sound server (or a server speaking its protocol).
-    static CapturePlatform x11();
+    // A desktop running X11 with the PulseAudio sound server (or a server speaking its protocol); `composite`: the
+    // X server has the Composite extension.
+    static CapturePlatform x11(bool composite = true);
+    // X11 as the server at `display` (empty: $DISPLAY) offers it; one short connection.
+    static CapturePlatform x11Server(const QString& display);
     // A Wayland desktop: screens through the screen cast portal and PipeWire, the sound server as on X11.
     // `portalSourceTypes` is what the portal offers (bit 1 screens, 2 windows).
     static CapturePlatform wayland(std::uint32_t portalSourceTypes = 1);

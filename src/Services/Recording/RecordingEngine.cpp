@@ -645,7 +645,9 @@ Result<void> RecordingEngine::startSteps(RecordingSources& sources)
             leaveOut(StartStep::camera, camera.error());
         }
     }
-    if (Result<void> screen = startScreen(sources, screens, *plan); !screen) {
+    if (Result<void> screen =
+            startScreen(sources, screens, *plan, CaptureFilters::windowsLeftOut(plan->filter, content));
+        !screen) {
         return startFailure(*failedStep_, screen.error());
     }
     failedStep_.reset();
@@ -682,7 +684,7 @@ Result<void> RecordingEngine::startCamera(RecordingSources& sources)
 }
 
 Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::vector<DesktopScreen>& screens,
-                                          const ScreenPlan& plan)
+                                          const ScreenPlan& plan, const std::set<std::uint32_t>& leftOut)
 {
     failedStep_ = StartStep::screen;
     if (!sources.screen) {
@@ -704,6 +706,11 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
             if (options_.target.kind == CaptureTarget::Kind::display) {
                 request.followedDisplay = screen->displayID;
             }
+        }
+        if (plan.filter.kind == ContentFilter::Kind::display && sources.platform.excludesWindowsFromDisplay) {
+            request.leaveOut = leftOut;
+            // The chrome shown during the take (the pill, the toolbar) did not exist when the plan was made.
+            request.leaveOutNow = [] { return CaptureExclusions::windowNumbers(); };
         }
     }
     request.isCancelled = isStartCancelled;

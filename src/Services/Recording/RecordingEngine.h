@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -218,8 +219,9 @@ private:
 
     Result<void> startSteps(RecordingSources& sources);
     Result<void> startCamera(RecordingSources& sources);
+    // `leftOut`: the windows of the plan's filter, which the source leaves out where the platform can.
     Result<void> startScreen(RecordingSources& sources, const std::vector<DesktopScreen>& screens,
-                             const ScreenPlan& plan);
+                             const ScreenPlan& plan, const std::set<std::uint32_t>& leftOut);
     void startEvents(RecordingSources& sources, double primaryBottom);
     // A camera, system audio or microphone that cannot start is left out of the take with a warning.
     void leaveOut(StartStep step, const Error& error);

@@ -72,6 +72,9 @@ RecordingSources RecordingSources::x11(const Addresses& addresses)
         return SessionInhibitor::acquire(reason, buses);
     };
     sources.ownPID = std::int32_t(getpid());
+    if (!addresses.display.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        sources.platform = CapturePlatform::x11Server(addresses.display);
+    }
     return sources;
 }
 

@@ -11,9 +11,9 @@ namespace {
 
 QString windowsStayNote(const CapturePlatform& platform)
 {
-    return QStringLiteral("%1 cannot leave windows out of a whole-screen or area recording: the windows chosen to be "
-                          "hidden, this program's included, will be recorded. Record a single window to leave the "
-                          "rest of the screen out.")
+    return QStringLiteral("%1 cannot leave windows out of a whole-screen or area recording here: the windows chosen "
+                          "to be hidden, this program's included, will be recorded. Record a single window to leave "
+                          "the rest of the screen out.")
         .arg(platform.name);
 }
 
@@ -166,7 +166,7 @@ Result<ScreenPlan, CaptureError> ScreenPlan::make(const RecordingOptions& option
         !platform.excludesWindowsFromDisplay) {
         plan.limitations.push_back(windowsStayNote(platform));
     }
-    if (plan.filter.kind == ContentFilter::Kind::onlyApplications && !platform.excludesWindowsFromDisplay) {
+    if (plan.filter.kind == ContentFilter::Kind::onlyApplications && !platform.recordsApplicationsAlone) {
         plan.limitations.push_back(onlyOwnWindowsNote(platform));
     }
     if (plan.audioFilter && plan.audioFilter->kind == ContentFilter::Kind::onlyApplications &&

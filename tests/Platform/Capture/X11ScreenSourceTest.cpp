@@ -1,5 +1,6 @@
 #include "Platform/Capture/X11ScreenSource.h"
 
+#include "Platform/Capture/X11CompositeGrab.h"
 #include "Platform/Capture/X11Connection.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace vorlen {
@@ -120,6 +122,62 @@ TEST_F(X11ScreenSourceTest, AreaDeliversTheScreenThenIdleSlotsThenTheChange)
     const ScreenSourceCounters counters = source.counters();
     EXPECT_EQ(counters.complete + counters.idle, std::int64_t(frames.size()));
     EXPECT_FALSE(deliveries.stopError());
+}
+
+// An area take leaving out a window named at the start and one that shows up later (the program's chrome): the
+// pictures show what lies under each while it is over the area, and are read from the screen as it is otherwise.
+using X11ScreenSourceLeaveOutTest = test::XServerSuite<true>;
+
+TEST_F(X11ScreenSourceLeaveOutTest, PicturesShowWhatLiesUnderTheLeftOutWindows)
+{
+    test::setWallpaper(server().display(), Qt::darkGreen);
+    const TestWindow under(server().display(), QRect(100, 100, 400, 300), Qt::red, QStringLiteral("Under"));
+    TestWindow excluded(server().display(), QRect(150, 150, 100, 100), Qt::blue, QStringLiteral("Clock"));
+    std::mutex mutex;
+    std::set<std::uint32_t> chrome;
+    ScreenSourceRequest request{0, QRect(0, 0, 640, 480), 60};
+    request.leaveOut = {excluded.id()};
+    request.leaveOutNow = [&] {
+        const std::scoped_lock lock(mutex);
+        return chrome;
+    };
+    // Points inside the red window, inside the excluded one, and over bare root.
+    const auto shows = [](const QImage& image, const QColor& inExcluded, const QColor& inPill) {
+        return QColor(image.pixel(120, 120)) == QColor(Qt::red) && QColor(image.pixel(200, 200)) == inExcluded &&
+               QColor(image.pixel(580, 440)) == inPill;
+    };
+    auto onScreen = X11CompositeGrab::open(server().display());
+    ASSERT_TRUE(onScreen);
+    const auto showsNow = [&](const QPoint& point, const QColor& color) {
+        return QColor((*onScreen)->grab(QRect(point, QSize(1, 1)), {}).pixel(0, 0)) == color;
+    };
+    ASSERT_TRUE(waitUntil([&] { return showsNow({200, 200}, Qt::blue); }));
+    X11ScreenSource source(server().display());
+    Deliveries deliveries;
+    ASSERT_TRUE(source.start(request, deliveries.frameHandler(), deliveries.stopHandler()));
+    EXPECT_TRUE(
+        deliveries.waitForComplete(0, [&](const QImage& image) { return shows(image, Qt::red, Qt::darkGreen); }));
+
+    const TestWindow pill(server().display(), QRect(540, 420, 80, 40), Qt::magenta, QStringLiteral("Pill"));
+    {
+        const std::scoped_lock lock(mutex);
+        chrome.insert(pill.id());
+    }
+    ASSERT_TRUE(waitUntil([&] { return showsNow({580, 440}, Qt::magenta); }));
+    const std::size_t before = deliveries.count();
+    excluded.fill(Qt::cyan); // a change the take must see
+    EXPECT_TRUE(deliveries.waitForComplete(before, [&](const QImage& image) {
+        return shows(image, Qt::red, Qt::darkGreen) && QColor(image.pixel(10, 10)) == QColor(Qt::darkGreen);
+    }));
+    const ScreenSourceCounters counters = source.counters();
+    EXPECT_GT(counters.composed, 0);
+    source.stop();
+    EXPECT_FALSE(deliveries.stopError());
+    for (const ScreenFrame& frame : deliveries.frames()) {
+        if (frame.status == ScreenFrame::Status::complete) {
+            EXPECT_EQ(QColor(frame.image.pixel(200, 200)), QColor(Qt::red)) << "the excluded window, in any frame";
+        }
+    }
 }
 
 // The display shrinks under the recorded area (a smaller mode, a monitor unplugged): the source ends with a reason

@@ -73,6 +73,10 @@ private:
     QRect geometry_;
 };
 
+// Paints the root window `color` through a pixmap named as the desktop's wallpaper (_XROOTPMAP_ID), as wallpaper
+// setters do; the pixmap stays after this returns.
+void setWallpaper(const QString& display, const QColor& color);
+
 // Keeps the whole screen changing from a thread of its own, as a scrolling document does: a tall picture of
 // text-like lines is uploaded once and a screen-sized window shows it scrolled by 4 more pixels `frameRate` times
 // a second, all copies done in the server.

@@ -1,6 +1,8 @@
 #include "Services/Recorder/ScreenshotService.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
+#include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Capture/XServer.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Services/Recorder/ScreenshotStyler.h"
 
@@ -15,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
+
+#include <unistd.h>
 
 namespace vorlen {
 
@@ -575,6 +580,69 @@ TEST_F(ScreenshotServiceTest, BackgroundPutsTheShotOnAGradientWithAMargin)
     service().deliver(shotFixturePattern(100, 50), 1);
     EXPECT_EQ(service().lastImage().size(), QSize(116, 58));
     EXPECT_EQ(service().lastRawImage().size(), QSize(100, 50));
+}
+
+// A still of the whole display on a real X server with a window manager: the excluded window, the chrome and (with
+// "Hide Vorlen from recording" on) this program's window are on screen, yet the still shows what lies under them.
+TEST(ScreenshotServiceStillTest, LeavesOutThisProgramAndTheExcludedWindows)
+{
+    QString why;
+    test::XServer::Options options;
+    options.windowManager = true;
+    const std::unique_ptr<test::XServer> server = test::XServer::start(options, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QString display = server->display();
+    test::setWallpaper(display, Qt::darkGreen);
+    const test::TestWindow under(display, QRect(100, 100, 400, 300), Qt::red, QStringLiteral("Editor"));
+    test::TestWindow excluded(display, QRect(200, 200, 120, 100), Qt::blue, QStringLiteral("Clock"));
+    excluded.setPID(std::uint32_t(::getpid()) + 2);
+    test::TestWindow own(display, QRect(700, 100, 200, 150), Qt::magenta, QStringLiteral("Own"));
+    own.setPID(std::uint32_t(::getpid()));
+    const test::TestWindow pill(display, QRect(560, 500, 160, 48), Qt::yellow, QStringLiteral("Pill"));
+    Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(display);
+    ASSERT_TRUE(desktop);
+    ShareableContent content;
+    ASSERT_TRUE(test::waitUntil([&] {
+        content = shareableContent((*desktop)->screens(), (*desktop)->windows());
+        return content.windows.size() >= 4;
+    }));
+    ASSERT_FALSE(content.displays.empty());
+    const DisplayInfo screen = content.displays.front();
+    const CaptureTarget target = CaptureTarget::display(screen, content.displays.size());
+    // Without anything left out, all of them are in the picture.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Result<CapturedImage> plain =
+            ScreenshotService::grabStill(target, content.displays, screen.frame.height(), 1.0, false, display);
+        return plain && QColor(plain->image.pixel(260, 250)) == QColor(Qt::blue) &&
+               QColor(plain->image.pixel(800, 175)) == QColor(Qt::magenta) &&
+               QColor(plain->image.pixel(640, 524)) == QColor(Qt::yellow);
+    }));
+    CaptureFilters::ExclusionSettings exclusions;
+    exclusions.excludedWindows = QStringLiteral("Clock");
+
+    struct Row {
+        bool hideSelf;
+        QColor ownPlace;
+    };
+    for (const Row row : {Row{true, Qt::darkGreen}, Row{false, Qt::magenta}}) {
+        SCOPED_TRACE(row.hideSelf ? "hiding this program" : "showing this program");
+        const std::set<std::uint32_t> leaveOut = ScreenshotService::windowsLeftOut(
+            content, screen.id, row.hideSelf, exclusions, std::int32_t(::getpid()), {pill.id()}, {});
+        QImage still;
+        // The window manager may still be placing the windows: the unexcluded ones show once it has.
+        ASSERT_TRUE(test::waitUntil([&] {
+            const Result<CapturedImage> grabbed = ScreenshotService::grabStill(
+                target, content.displays, screen.frame.height(), 1.0, false, display, leaveOut);
+            still = grabbed ? grabbed->image : QImage();
+            return !still.isNull() && QColor(still.pixel(150, 150)) == QColor(Qt::red) &&
+                   QColor(still.pixel(800, 175)) == row.ownPlace;
+        }));
+        EXPECT_EQ(QColor(still.pixel(260, 250)), QColor(Qt::red)) << "the excluded window";
+        EXPECT_EQ(QColor(still.pixel(640, 524)), QColor(Qt::darkGreen)) << "the chrome";
+        EXPECT_EQ(QColor(still.pixel(10, 700)), QColor(Qt::darkGreen));
+    }
 }
 
 } // namespace vorlen

@@ -11,11 +11,13 @@
 #include "Platform/Capture/SecureFieldProbe.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
+#include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Capture/XServer.h"
 #include "Platform/Media/VideoReader.h"
 #include "Platform/MediaTools.h"
 #include "Platform/Process/FilledDisk.h"
 #include "Platform/Process/HostClock.h"
+#include "Services/Recording/CaptureExclusions.h"
 #include "Services/Recording/TakeRecovery.h"
 #include "TakeProbe.h"
 
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -385,6 +388,81 @@ TEST_F(LiveTakeTest, RecordsScreenAudioCameraAndInputIntoABundle)
     EXPECT_NEAR(events->clicks.front().x, 200.0 / 1280.0, 1e-3);
     EXPECT_NEAR(events->clicks.front().y, 150.0 / 720.0, 1e-3);
     EXPECT_GE(events->keys.size(), 2u);
+}
+
+// A display take with "Hide Vorlen from recording" on and a window excluded by its title: this program's window,
+// the excluded one and the chrome that shows up mid-take (the pill) are all on screen, yet every frame of the movie
+// shows what lies under them: the red window under the excluded one, the wallpaper under the others.
+TEST_F(LiveTakeTest, LeavesThisProgramAndTheExcludedWindowsOutOfEveryFrame)
+{
+    test::setWallpaper(server_->display(), Qt::darkGreen);
+    const test::TestWindow under(server_->display(), QRect(100, 100, 400, 300), Qt::red, QStringLiteral("Editor"));
+    test::TestWindow excluded(server_->display(), QRect(200, 200, 120, 100), Qt::blue, QStringLiteral("Clock"));
+    excluded.setPID(std::uint32_t(::getpid()) + 2);
+    test::TestWindow own(server_->display(), QRect(700, 100, 200, 150), Qt::magenta, QStringLiteral("Own"));
+    own.setPID(std::uint32_t(::getpid()));
+    const auto onScreen = [&](const QPoint& point, const QColor& color) {
+        const Result<QImage> still = X11StillGrab::grab({0, QRect(point, QSize(1, 1)), 60}, false, server_->display());
+        return still && QColor(still->pixel(0, 0)) == color;
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        return onScreen({260, 250}, Qt::blue) && onScreen({800, 175}, Qt::magenta) && onScreen({150, 150}, Qt::red);
+    }));
+
+    RecordingOptions options = optionsFor(displayTarget());
+    options.cameraID.reset();
+    options.microphoneID.reset();
+    options.systemAudioSource = QStringLiteral("none");
+    options.hideSelf = true;
+    options.applyExclusions = true;
+    CaptureSettings settings;
+    settings.saving.projectsFolder = projects();
+    settings.exclusions.excludedWindows = QStringLiteral("Clock");
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, settings);
+    ASSERT_TRUE(made);
+    RecordingEngine& engine = **made;
+    const Result<void> started = engine.start(sources());
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return engine.writer().elapsed(hostTimeNow()) >= 0.5; }));
+
+    const test::TestWindow pill(server_->display(), QRect(560, 500, 160, 48), Qt::yellow, QStringLiteral("Pill"));
+    CaptureExclusions::add(pill.id());
+    ASSERT_TRUE(test::waitUntil([&] { return onScreen({640, 524}, Qt::yellow); }));
+    excluded.fill(Qt::cyan);
+    const double shownAt = engine.writer().elapsed(hostTimeNow());
+    ASSERT_TRUE(test::waitUntil([&] { return engine.writer().elapsed(hostTimeNow()) >= shownAt + 1.0; }));
+    const Result<RecordingOutput> output = engine.stop(hostTimeNow());
+    CaptureExclusions::remove(pill.id());
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+
+    Result<VideoReader> reader = VideoReader::open(QDir(output->url).filePath(QStringLiteral("screen.mov")));
+    ASSERT_TRUE(reader) << reader.error().message.toStdString();
+    reader->setOutputSize(QSize(1280, 720));
+    // Well inside each place, clear of the encoder's softened edges.
+    const auto near = [](QRgb pixel, const QColor& color) {
+        return std::abs(qRed(pixel) - color.red()) + std::abs(qGreen(pixel) - color.green()) +
+                   std::abs(qBlue(pixel) - color.blue()) <
+               90;
+    };
+    int frames = 0;
+    while (true) {
+        Result<std::optional<VideoFrame>> frame = reader->nextFrame();
+        ASSERT_TRUE(frame) << frame.error().message.toStdString();
+        if (!*frame) {
+            break;
+        }
+        const QImage& image = (*frame)->image;
+        ++frames;
+        EXPECT_TRUE(near(image.pixel(260, 250), Qt::red)) << "frame " << frames << ": the excluded window";
+        EXPECT_TRUE(near(image.pixel(800, 175), Qt::darkGreen)) << "frame " << frames << ": this program's window";
+        EXPECT_TRUE(near(image.pixel(640, 524), Qt::darkGreen)) << "frame " << frames << ": the pill";
+        EXPECT_TRUE(near(image.pixel(150, 150), Qt::red)) << "frame " << frames;
+        if (HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GE(frames, kLiveRate);
+    EXPECT_GT(engine.screenSession()->screenCounters().composed, 0);
 }
 
 // The recorded window closes mid-take: the engine says so at once, ends the take where the window went (not at

@@ -180,22 +180,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    ContentFilter::Kind::display, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ScreenPlanTest, SaysThatX11RecordsHiddenWindows)
+TEST(ScreenPlanTest, SaysWhenHiddenWindowsAreRecorded)
 {
     RecordingOptions options = optionsFor(CaptureTarget::Kind::display);
     options.systemAudioSource = QStringLiteral("none");
+    // An X server with Composite leaves them out: nothing to say.
     const Result<ScreenPlan, CaptureError> hidden = ScreenPlan::make(options, inputs());
     ASSERT_TRUE(hidden);
     EXPECT_EQ(hidden->filter.excludedApplications, std::vector<std::int32_t>{kPlanOwnPID});
-    ASSERT_EQ(hidden->limitations.size(), 1u);
-    EXPECT_TRUE(hidden->limitations[0].startsWith(QStringLiteral("X11 cannot leave windows out")));
+    EXPECT_TRUE(hidden->limitations.empty());
 
-    // A platform that can leave windows out has nothing to say.
-    ScreenPlan::Inputs capable = inputs();
-    capable.platform.excludesWindowsFromDisplay = true;
-    EXPECT_TRUE(ScreenPlan::make(options, capable)->limitations.empty());
+    ScreenPlan::Inputs plain = inputs();
+    plain.platform = CapturePlatform::x11(false);
+    const Result<ScreenPlan, CaptureError> shown = ScreenPlan::make(options, plain);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->limitations.size(), 1u);
+    EXPECT_TRUE(shown->limitations[0].startsWith(QStringLiteral("X11 cannot leave windows out")));
+    EXPECT_TRUE(plain.platform.whyWindowsStay()->contains(QStringLiteral("Composite")));
+    EXPECT_FALSE(inputs().platform.whyWindowsStay());
+    EXPECT_TRUE(CapturePlatform::wayland().whyWindowsStay());
 
-    // An area of this program alone is beyond X11 too.
+    // An area of this program alone is beyond X11 either way.
     RecordingOptions ownArea = optionsFor(CaptureTarget::Kind::area, QRectF(0, 0, 500, 500));
     ownArea.ownAppOnly = true;
     ownArea.systemAudioSource = QStringLiteral("none");

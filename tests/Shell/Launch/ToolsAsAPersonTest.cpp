@@ -225,9 +225,9 @@ TEST_F(ToolsAsAPersonTest, TeleprompterMagnifierAndArrangedWindow)
     keep(screen(), "9-after-picker");
 }
 
-// The teleprompter goes on scrolling through a take of the whole display, and the take's frames hold it where it
-// stood: the X server's picture has every window in it, which is what the toolbar tells the person.
-TEST_F(ToolsAsAPersonTest, TeleprompterScrollsThroughADisplayTakeThatShowsIt)
+// The teleprompter goes on scrolling through a take of the whole display, and the take's frames leave it out: they
+// show the window under where it stood.
+TEST_F(ToolsAsAPersonTest, TeleprompterScrollsThroughADisplayTakeThatLeavesItOut)
 {
     TestWindow green(server_->display(), QRect(300, 80, 700, 400), Qt::green, QStringLiteral("Backdrop"));
     green.setPID(std::uint32_t(getpid()));
@@ -278,9 +278,9 @@ TEST_F(ToolsAsAPersonTest, TeleprompterScrollsThroughADisplayTakeThatShowsIt)
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->image.size(), QSize(1280, 720));
     keep(frame->image, "11-take-frame");
-    // Over the green window: the teleprompter's dark panel in the frame, the green window beside it.
+    // Over the green window: the green window where the teleprompter stood, and beside it.
     const QColor inPanel(frame->image.pixel(prompter->left() + 8, prompter->center().y()));
-    EXPECT_LT(inPanel.green(), 100) << "the frame shows what lies under the teleprompter";
+    EXPECT_GT(inPanel.green(), 200) << "the frame shows what lies under the teleprompter";
     EXPECT_GT(QColor(frame->image.pixel(prompter->right() + 40, prompter->center().y())).green(), 200);
 }
 
