@@ -1,5 +1,6 @@
 #include "Export/Cloud/S3Config.h"
 
+#include "Base/SpacesAndTabs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
@@ -27,19 +28,6 @@ constexpr S3ProviderRow kS3ProviderRows[] = {
 const S3ProviderRow& s3ProviderRow(S3Provider provider)
 {
     return kS3ProviderRows[static_cast<int>(provider)];
-}
-
-QString s3ConfigTrimSpacesAndTabs(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == QLatin1Char(' ') || text[begin] == QLatin1Char('\t'))) {
-        ++begin;
-    }
-    while (end > begin && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t'))) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -128,11 +116,11 @@ Result<void> S3Config::save() const
     }
     return PrefsStore::standard().apply({
         {Prefs::s3Provider.key, JSONValue(S3Providers::rawValue(provider))},
-        {Prefs::s3Endpoint.key, JSONValue(s3ConfigTrimSpacesAndTabs(endpoint))},
-        {Prefs::s3Region.key, JSONValue(s3ConfigTrimSpacesAndTabs(region))},
-        {Prefs::s3Bucket.key, JSONValue(s3ConfigTrimSpacesAndTabs(bucket))},
-        {Prefs::s3AccessKeyID.key, JSONValue(s3ConfigTrimSpacesAndTabs(accessKeyID))},
-        {Prefs::s3PublicBaseURL.key, JSONValue(s3ConfigTrimSpacesAndTabs(publicBaseURL))},
+        {Prefs::s3Endpoint.key, JSONValue(trimSpacesAndTabs(endpoint))},
+        {Prefs::s3Region.key, JSONValue(trimSpacesAndTabs(region))},
+        {Prefs::s3Bucket.key, JSONValue(trimSpacesAndTabs(bucket))},
+        {Prefs::s3AccessKeyID.key, JSONValue(trimSpacesAndTabs(accessKeyID))},
+        {Prefs::s3PublicBaseURL.key, JSONValue(trimSpacesAndTabs(publicBaseURL))},
         {Prefs::s3LinkExpiry.key, JSONValue(linkExpiry)},
         {Prefs::s3PathStyle.key, JSONValue(pathStyle)},
     });
