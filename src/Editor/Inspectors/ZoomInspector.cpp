@@ -1,5 +1,6 @@
 #include "Editor/Inspectors/ZoomInspector.h"
 
+#include "Base/ItemByID.h"
 #include "Core/Document/TimeText.h"
 #include "Core/Settings/PrefsDefaults.h"
 #include "Design/ColorText.h"
@@ -32,16 +33,6 @@ QString zoomMotionText(ZoomMotion motion)
         return QStringLiteral("Animation has a quick bounce. Use for energetic demos where overshoot adds character.");
     }
     return {};
-}
-
-ZoomSegment* zoomNamed(Project& project, const QUuid& id)
-{
-    for (ZoomSegment& zoom : project.zooms) {
-        if (zoom.id == id) {
-            return &zoom;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -166,12 +157,8 @@ std::optional<ZoomSegment> ZoomInspector::selected() const
     if (zoom == nullptr) {
         return std::nullopt;
     }
-    for (const ZoomSegment& segment : model().project().zooms) {
-        if (segment.id == zoom->id) {
-            return segment;
-        }
-    }
-    return std::nullopt;
+    const ZoomSegment* segment = itemByID(model().project().zooms, zoom->id);
+    return segment != nullptr ? std::optional<ZoomSegment>(*segment) : std::nullopt;
 }
 
 void ZoomInspector::regenerate()
@@ -215,7 +202,7 @@ ZoomSegmentEditor::ZoomSegmentEditor(InspectorForm& form, ZoomSegment zoom, QWid
                               std::function<void(double)>([owner, id, field, key](double value) {
                                   if (owner) {
                                       owner->edit(QStringLiteral("zoom-") + key, [&](Project& project) {
-                                          if (ZoomSegment* segment = zoomNamed(project, id)) {
+                                          if (ZoomSegment* segment = itemByID(project.zooms, id)) {
                                               segment->*field = value;
                                               segment->isAuto = false;
                                           }
@@ -234,7 +221,7 @@ ZoomSegmentEditor::ZoomSegmentEditor(InspectorForm& form, ZoomSegment zoom, QWid
         [owner, id](const QVariant& value) {
             if (owner) {
                 owner->edit(std::nullopt, [&](Project& project) {
-                    if (ZoomSegment* segment = zoomNamed(project, id)) {
+                    if (ZoomSegment* segment = itemByID(project.zooms, id)) {
                         segment->focus = value.toBool() ? ZoomFocus(FollowCursorFocus{}) : ZoomFocus(FixedFocus{});
                         segment->isAuto = false;
                     }
