@@ -15,6 +15,7 @@ struct S3ProviderRow {
     bool prefersPathStyle;
 };
 
+// In the enum's order (s3ProviderRow() indexes by it) and the settings' order.
 constexpr S3ProviderRow kS3ProviderRows[] = {
     {S3Provider::aws, "aws", "Amazon S3", "us-east-1", false},
     {S3Provider::r2, "r2", "Cloudflare R2", "auto", true},
@@ -34,8 +35,13 @@ const S3ProviderRow& s3ProviderRow(S3Provider provider)
 
 const QList<S3Provider>& S3Providers::allCases()
 {
-    static const QList<S3Provider> cases{S3Provider::aws,    S3Provider::r2,    S3Provider::b2,    S3Provider::wasabi,
-                                         S3Provider::spaces, S3Provider::minio, S3Provider::custom};
+    static const QList<S3Provider> cases = [] {
+        QList<S3Provider> each;
+        for (const S3ProviderRow& row : kS3ProviderRows) {
+            each.append(row.provider);
+        }
+        return each;
+    }();
     return cases;
 }
 
