@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include <cmath>
@@ -40,6 +41,10 @@ struct ScreenSourceRequest {
     // stays as asked.
     std::optional<std::uint32_t> followedDisplay;
 };
+
+// The X screen's pixels under `points`, a rectangle in points in the X screen's orientation (origin top left, y
+// downward), at `pixelsPerPoint`: the corner rounded down, the size rounded down and at least 2 by 2.
+QRect pixelArea(const QRectF& points, double pixelsPerPoint);
 
 struct ScreenSourceCounters {
     std::int64_t complete = 0;
