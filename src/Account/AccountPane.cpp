@@ -4,6 +4,7 @@
 #include "Design/Settings/SettingsPage.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Settings/SettingsRows.h"
+#include "Platform/Network/Loopback.h"
 #include "Services/Account/Account.h"
 #include "Settings/SettingsBindings.h"
 
@@ -49,7 +50,7 @@ public:
         setAccessibleName(QStringLiteral("Picture of %1").arg(name));
         // Pictures come from the sign-in provider's profile: only over https (or from this computer).
         if (!url || !(url->scheme() == QStringLiteral("https") ||
-                      (url->scheme() == QStringLiteral("http") && url->host() == QStringLiteral("127.0.0.1")))) {
+                      (url->scheme() == QStringLiteral("http") && Loopback::isLoopbackURL(*url)))) {
             return;
         }
         QNetworkRequest request(*url);

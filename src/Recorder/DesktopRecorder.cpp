@@ -458,11 +458,8 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             scrollSession->finish(false);
         }
         const double scale = qApp->devicePixelRatio();
-        const QRectF points = ChromeGeometry::toScreen(rect);
         ScreenSourceRequest request;
-        request.area =
-            QRect(QPoint(int(std::floor(points.left() * scale)), int(std::floor(points.top() * scale))),
-                  QSize(std::max(2, int(points.width() * scale)), std::max(2, int(points.height() * scale))));
+        request.area = pixelArea(ChromeGeometry::toScreen(rect), scale);
         const QString displayName = display;
         auto grab = [request, displayName] { return X11StillGrab::grab(request, false, displayName); };
         scrollSession = std::make_unique<ScrollCaptureController>(

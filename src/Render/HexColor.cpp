@@ -1,5 +1,7 @@
 #include "Render/HexColor.h"
 
+#include "Base/SpacesAndTabs.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -49,24 +51,11 @@ std::uint64_t scanHex(const QString& text)
     return value;
 }
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
 } // namespace
 
 QColor HexColor::color(const QString& text)
 {
-    qsizetype first = 0;
-    qsizetype end = text.size();
-    while (first < end && isSpaceOrTab(text.at(first))) {
-        ++first;
-    }
-    while (end > first && isSpaceOrTab(text.at(end - 1))) {
-        --end;
-    }
-    QString digits = text.mid(first, end - first);
+    QString digits = trimSpacesAndTabs(text);
     if (digits.startsWith(QLatin1Char('#'))) {
         digits.remove(0, 1);
     }

@@ -44,7 +44,9 @@ QLineEdit* sheetField(const QString& placeholder, const QString& accessibleName)
     return field;
 }
 
-Options providerOptions()
+} // namespace
+
+Options aiProviderOptions()
 {
     Options options;
     for (const AIProvider provider : AIProviders::all()) {
@@ -52,8 +54,6 @@ Options providerOptions()
     }
     return options;
 }
-
-} // namespace
 
 void chooseAIProvider(QWidget* parent, const QString& raw)
 {
@@ -111,7 +111,7 @@ AIConnectSheet::AIConnectSheet(QWidget* parent) : QDialog(parent), isSnapshot_(S
         grid->addWidget(settingsLabel(title, 13, VColor::rowText()), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         grid->addWidget(control, row, 1);
     };
-    provider_ = new VPopup(providerOptions(), Prefs::value(Prefs::aiProvider), 13);
+    provider_ = new VPopup(aiProviderOptions(), Prefs::value(Prefs::aiProvider), 13);
     provider_->setAccessibleName(QStringLiteral("Provider"));
     connect(provider_, &VPopup::selectionEdited, this,
             [this](const QVariant& value) { chooseProvider(value.toString()); });

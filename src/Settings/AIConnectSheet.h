@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Design/Option.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -17,6 +19,8 @@ class SymbolView;
 class VButton;
 class VPopup;
 
+// The choices of every provider pop-up, in the providers' order: the raw value with the provider's title.
+Options aiProviderOptions();
 // The preset rule of every provider pop-up: writes `raw` to "settings.ai.provider" and, for every provider but
 // "custom", its base URL and model over what was typed; also when it is the provider already chosen. A failed
 // write is reported over `parent`.

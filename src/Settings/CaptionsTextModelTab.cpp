@@ -56,11 +56,8 @@ CaptionsTextModelTab::CaptionsTextModelTab(QWidget* parent) : QWidget(parent), i
                        "server such as Ollama or LM Studio. Used for Chat, caption cleanup and translation; "
                        "transcription always stays on this computer."));
 
-    Options providers;
-    for (const AIProvider provider : AIProviders::all()) {
-        providers.append({AIProviders::rawValue(provider), AIProviders::title(provider)});
-    }
-    auto* providerRow = new VPickerRow(QStringLiteral("Provider"), Prefs::value(Prefs::aiProvider), providers);
+    auto* providerRow =
+        new VPickerRow(QStringLiteral("Provider"), Prefs::value(Prefs::aiProvider), aiProviderOptions());
     provider_ = providerRow->popup();
     provider_->setAccessibleName(QStringLiteral("Provider"));
     connect(provider_, &VPopup::selectionEdited, this, [this](const QVariant& value) {

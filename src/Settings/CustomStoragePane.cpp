@@ -8,6 +8,7 @@
 #include "Design/Settings/VPopup.h"
 #include "Export/Cloud/S3Client.h"
 #include "Platform/Network/Loopback.h"
+#include "Platform/Network/SharedNetwork.h"
 #include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
@@ -227,7 +228,7 @@ void CustomStoragePane::test()
     testing_ = true;
     status_.reset();
     const S3Config copy = config_;
-    auto made = S3Client::make(copy, S3Client::sharedNetwork());
+    auto made = S3Client::make(copy, sharedNetwork());
     if (!made.has_value()) {
         setStatus(false, made.error().errorDescription());
         testing_ = false;

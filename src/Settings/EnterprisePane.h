@@ -38,7 +38,7 @@ public:
     // The address in the field's placeholder and in the refusal.
     static QString exampleAddress();
     // The addresses a typed text leads to, or none when it is refused: not an absolute URL with a host, or a
-    // scheme other than https (http only to "localhost" or "127.0.0.1").
+    // scheme other than https (http only to this computer, by Loopback::isLoopbackURL).
     static std::optional<EnterpriseCheck> check(const QString& typed);
 
     // Checks the typed address and, when it is accepted, fetches its discovery document.

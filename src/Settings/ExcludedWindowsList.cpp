@@ -1,5 +1,6 @@
 #include "Settings/ExcludedWindowsList.h"
 
+#include "Base/SpacesAndTabs.h"
 #include "Core/Settings/Prefs.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPalette.h"
@@ -15,23 +16,6 @@
 
 namespace vorlen {
 
-namespace {
-
-QString trimHorizontal(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t'))) {
-        ++start;
-    }
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t'))) {
-        --end;
-    }
-    return text.mid(start, end - start);
-}
-
-} // namespace
-
 ExcludedWindowsModel::ExcludedWindowsModel() : excluded_(parse(Prefs::value(Prefs::excludedWindows))) {}
 
 QString ExcludedWindowsModel::key(const QString& title)
@@ -43,7 +27,7 @@ QString ExcludedWindowsModel::legacyKey(const QString& title)
 {
     QString key = title.trimmed();
     key.replace(QLatin1Char(','), QLatin1Char(' '));
-    return trimHorizontal(key);
+    return trimSpacesAndTabs(key);
 }
 
 QSet<QString> ExcludedWindowsModel::parse(const QString& stored)

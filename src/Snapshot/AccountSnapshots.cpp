@@ -3,6 +3,7 @@
 #include "Account/AccountPane.h"
 #include "Account/SignInModel.h"
 #include "Account/SignInView.h"
+#include "Platform/Network/SharedNetwork.h"
 #include "Services/Account/Account.h"
 #include "Services/Account/AccountConfig.h"
 #include "Services/Account/AuthClient.h"
@@ -12,7 +13,6 @@
 #include "Snapshot/SnapshotRunner.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
 #include <QTimeZone>
 
 #include <functional>
@@ -27,17 +27,11 @@ namespace {
 const QSize kSignInSize(420, 640);
 const QString kSampleEmail = QStringLiteral("alex@example.com");
 
-QNetworkAccessManager& network()
-{
-    static QNetworkAccessManager manager;
-    return manager;
-}
-
 void addSignIn(const QString& name, std::function<void(SignInModel& model)> configure)
 {
     SnapshotRunner::add(name, kSignInSize, [configure = std::move(configure)](const std::optional<QString>&) {
         // No backend address: nothing the model does can reach a server.
-        auto* model = new SignInModel(AuthClient(AccountConfig{}, network()));
+        auto* model = new SignInModel(AuthClient(AccountConfig{}, sharedNetwork()));
         configure(*model);
         auto* view = new SignInView(*model, QString());
         model->setParent(view);

@@ -1,5 +1,7 @@
 #include "Agent/Assistant/CaptionAI.h"
 
+#include "Base/SpacesAndTabs.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -7,20 +9,6 @@
 namespace vorlen::CaptionAI {
 
 namespace {
-
-QString captionAITrimmedBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start))) {
-        ++start;
-    }
-    while (end > start && blank(text.at(end - 1))) {
-        --end;
-    }
-    return text.mid(start, end - start);
-}
 
 std::optional<std::int64_t> captionAIInteger(const QString& text)
 {
@@ -75,12 +63,11 @@ std::map<std::int64_t, QString> readReply(const QString& reply)
         if (start == line.size() || tab < 0 || tab + 1 == line.size()) {
             continue;
         }
-        const std::optional<std::int64_t> number =
-            captionAIInteger(captionAITrimmedBlanks(line.mid(start, tab - start)));
+        const std::optional<std::int64_t> number = captionAIInteger(trimSpacesAndTabs(line.mid(start, tab - start)));
         if (!number) {
             continue;
         }
-        table[*number] = captionAITrimmedBlanks(line.mid(tab + 1));
+        table[*number] = trimSpacesAndTabs(line.mid(tab + 1));
     }
     return table;
 }

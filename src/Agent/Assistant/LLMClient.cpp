@@ -1,6 +1,7 @@
 #include "Agent/Assistant/LLMClient.h"
 
 #include "Agent/Assistant/TurnCancel.h"
+#include "Base/SpacesAndTabs.h"
 #include "Core/Settings/Prefs.h"
 #include "Platform/Network/CurlTransfer.h"
 #include "Platform/Network/Loopback.h"
@@ -185,17 +186,7 @@ std::optional<QString> LLMClient::storedKey()
 
 std::optional<LLMClient> LLMClient::fromSettings(std::optional<QString> apiKey)
 {
-    QString text = Prefs::value(Prefs::aiBaseURL);
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start))) {
-        ++start;
-    }
-    while (end > start && blank(text.at(end - 1))) {
-        --end;
-    }
-    text = text.mid(start, end - start);
+    const QString text = trimSpacesAndTabs(Prefs::value(Prefs::aiBaseURL));
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid() || url.host().isEmpty()) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "Agent/Bridge/BridgeProtocol.h"
 
+#include "Base/SpacesAndTabs.h"
+
 #include <QStringDecoder>
 
 #include <cmath>
@@ -121,13 +123,10 @@ bool isRequestLine(const QByteArray& line)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(line);
-    if (decoder.hasError())
+    if (decoder.hasError()) {
         return false;
-    for (const QChar c : text) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            return true;
     }
-    return false;
+    return !isSpacesAndTabs(text);
 }
 
 } // namespace vorlen::BridgeProtocol

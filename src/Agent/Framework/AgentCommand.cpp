@@ -3,6 +3,7 @@
 #include "Agent/Context/AgentEnvironment.h"
 #include "Agent/Context/AgentRouter.h"
 #include "Agent/Framework/AgentToolbox.h"
+#include "Base/SpacesAndTabs.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Platform/Process/ConsoleStream.h"
@@ -142,11 +143,7 @@ AgentResult<JSONValue> AgentCommand::parseArguments(const QStringList& arguments
     }
     if (arguments.size() == 1) {
         const QString& only = arguments.front();
-        qsizetype start = 0;
-        while (start < only.size() && (only[start] == QLatin1Char(' ') || only[start] == QLatin1Char('\t'))) {
-            ++start;
-        }
-        if (start < only.size() && only[start] == QLatin1Char('{')) {
+        if (trimSpacesAndTabs(only).startsWith(QLatin1Char('{'))) {
             auto parsed = JSONValue::parse(only);
             if (!parsed.has_value()) {
                 return AgentError::failed(parsed.error().message);

@@ -1,6 +1,7 @@
 #include "Agent/Framework/AgentEnums.h"
 
 #include "Agent/Framework/AgentTool.h"
+#include "Base/SpacesAndTabs.h"
 
 #include <array>
 #include <utility>
@@ -173,16 +174,7 @@ std::optional<RenderQuality> quality(const QString& word)
 
 AgentResult<QString> hex(const QString& value, const QString& field)
 {
-    qsizetype begin = 0;
-    qsizetype end = value.size();
-    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && isBlank(value[begin])) {
-        ++begin;
-    }
-    while (end > begin && isBlank(value[end - 1])) {
-        --end;
-    }
-    QString digits = value.mid(begin, end - begin);
+    QString digits = trimSpacesAndTabs(value);
     if (digits.startsWith(QLatin1Char('#'))) {
         digits.remove(0, 1);
     }

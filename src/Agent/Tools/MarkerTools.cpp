@@ -6,6 +6,7 @@
 #include "Agent/Framework/ToolHelpers.h"
 #include "Agent/Framework/ToolSchema.h"
 #include "Agent/Tools/ItemTools.h"
+#include "Base/SpacesAndTabs.h"
 #include "Core/Document/Marker.h"
 #include "Core/Document/Project.h"
 #include "Core/Document/TimeText.h"
@@ -148,12 +149,6 @@ QString oneLine(QString title)
     return title.replace(lineBreaks, QStringLiteral(" "));
 }
 
-bool blankOfSpacesAndTabs(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
-}
-
 AgentResult<ToolOutput> chapters(ToolCall& call, AgentContext& ctx)
 {
     const Project project = ctx.project();
@@ -173,7 +168,7 @@ AgentResult<ToolOutput> chapters(ToolCall& call, AgentContext& ctx)
     for (std::size_t k = 0; k < markers.size(); ++k) {
         const Marker& marker = markers[k];
         QString title;
-        if (!blankOfSpacesAndTabs(marker.note)) {
+        if (!isSpacesAndTabs(marker.note)) {
             title = marker.note;
         } else if (marker.tag) {
             title = *marker.tag;

@@ -2,6 +2,7 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
+#include "Design/Editor/FindingStatusColor.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -124,19 +125,6 @@ bool sameRect(const QRectF& a, const QRectF& b)
 bool samePoint(const QPointF& a, const QPointF& b)
 {
     return a.x() == b.x() && a.y() == b.y();
-}
-
-QColor maskStatusColor(RedactionStatus status)
-{
-    switch (status) {
-    case RedactionStatus::pending:
-        return Theme::orange();
-    case RedactionStatus::accepted:
-        return Theme::success();
-    case RedactionStatus::rejected:
-        break;
-    }
-    return Theme::textSecondary();
 }
 
 QFont badgeFont()
@@ -383,7 +371,7 @@ void CanvasOverlay::sync()
                 }
             } else if ((maskRect = CanvasGeometry::viewRect(*overlay->redaction, project, render, t, s))) {
                 editedMask_ = overlay->id;
-                maskColor_ = maskStatusColor(overlay->redaction->status);
+                maskColor_ = findingStatusColor(overlay->redaction->status).value_or(Theme::textSecondary());
                 maskRejected_ = overlay->redaction->status == RedactionStatus::rejected;
                 maskSymbol_ = symbol(overlay->redaction->kind);
                 maskText_ = maskRejected_ ? QStringLiteral("Visible") : overlay->redaction->preview;

@@ -12,6 +12,7 @@
 #include "Export/ExportPreferences.h"
 #include "Export/PrivateExports.h"
 #include "Platform/Files/FileManagerReveal.h"
+#include "Platform/Network/SharedNetwork.h"
 #include "Render/RenderContext.h"
 #include "Services/Shield/SecretScanTypes.h"
 
@@ -134,7 +135,7 @@ std::chrono::milliseconds& exportSheetStallLimit()
 // Checks the stored storage settings against the bucket before an export starts.
 QCoro::Task<void> exportSheetCheckStorage(std::function<void(Result<void>)> done)
 {
-    Result<std::unique_ptr<S3Client>, S3Error> made = S3Client::make(S3Config::load(true), S3Client::sharedNetwork());
+    Result<std::unique_ptr<S3Client>, S3Error> made = S3Client::make(S3Config::load(true), sharedNetwork());
     if (!made) {
         done(Error::make(Error::Code::invalidArgument, made.error().errorDescription()));
         co_return;
@@ -154,7 +155,7 @@ QCoro::Task<void> exportSheetCheckStorage(std::function<void(Result<void>)> done
 QCoro::Task<void> exportSheetUpload(QString path, S3Client::UploadControl control,
                                     std::function<void(Result<QString>)> done)
 {
-    Result<std::unique_ptr<S3Client>, S3Error> made = S3Client::make(S3Config::load(true), S3Client::sharedNetwork());
+    Result<std::unique_ptr<S3Client>, S3Error> made = S3Client::make(S3Config::load(true), sharedNetwork());
     if (!made) {
         done(Error::make(Error::Code::invalidArgument, made.error().errorDescription()));
         co_return;

@@ -1,5 +1,6 @@
 #include "Editor/Inspectors/InspectorPanel.h"
 
+#include "Base/ItemByID.h"
 #include "Design/DesignButton.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -21,8 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace vorlen {
 
@@ -73,18 +72,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::border()); }
 };
-
-template <class Items> bool inspectorHasID(const Items& items, const QUuid& id)
-{
-    return std::any_of(items.begin(), items.end(), [&id](const auto& item) { return item.id == id; });
-}
-
-const Overlay* inspectorOverlay(const Project& project, const QUuid& id)
-{
-    const auto found = std::find_if(project.overlays.begin(), project.overlays.end(),
-                                    [&id](const Overlay& overlay) { return overlay.id == id; });
-    return found == project.overlays.end() ? nullptr : &*found;
-}
 
 } // namespace
 
@@ -138,7 +125,7 @@ bool InspectorPanel::isTabSelection(const Project& project, const EditorSelectio
         return tab == InspectorTab::captions;
     }
     if (const auto* overlay = std::get_if<OverlaySelection>(&selection)) {
-        const Overlay* found = inspectorOverlay(project, overlay->id);
+        const Overlay* found = itemByID(project.overlays, overlay->id);
         return tab == InspectorTab::shield && found != nullptr && found->redaction.has_value();
     }
     return false;
@@ -147,25 +134,25 @@ bool InspectorPanel::isTabSelection(const Project& project, const EditorSelectio
 bool InspectorPanel::selectedMarkerExists(const Project& project, const EditorSelection& selection)
 {
     const auto* marker = std::get_if<MarkerSelection>(&selection);
-    return marker != nullptr && inspectorHasID(project.markers, marker->id);
+    return marker != nullptr && itemByID(project.markers, marker->id) != nullptr;
 }
 
 InspectorContent InspectorPanel::chooseContent(const Project& project, const EditorSelection& selection,
                                                InspectorTab tab)
 {
     if (const auto* clips = std::get_if<ClipsSelection>(&selection)) {
-        if (clips->ids.size() == 1 && inspectorHasID(project.clips, *clips->ids.begin())) {
+        if (clips->ids.size() == 1 && itemByID(project.clips, *clips->ids.begin()) != nullptr) {
             return {InspectorContent::Kind::clip, *clips->ids.begin(), tab};
         }
     }
     if (const auto* overlay = std::get_if<OverlaySelection>(&selection)) {
-        if (const Overlay* found = inspectorOverlay(project, overlay->id)) {
+        if (const Overlay* found = itemByID(project.overlays, overlay->id)) {
             return {found->redaction ? InspectorContent::Kind::redaction : InspectorContent::Kind::overlay, overlay->id,
                     tab};
         }
     }
     if (const auto* scene = std::get_if<SceneSelection>(&selection)) {
-        if (inspectorHasID(project.scenes, scene->id)) {
+        if (itemByID(project.scenes, scene->id) != nullptr) {
             return {InspectorContent::Kind::scene, scene->id, tab};
         }
     }

@@ -1,5 +1,6 @@
 #include "Editor/Inspectors/MarkersInspector.h"
 
+#include "Base/ItemByID.h"
 #include "Core/Document/TimeText.h"
 #include "Design/ColorText.h"
 #include "Design/DesignButton.h"
@@ -200,12 +201,8 @@ std::optional<Marker> MarkersInspector::selected() const
     if (chosen == nullptr) {
         return std::nullopt;
     }
-    for (const Marker& marker : model().project().markers) {
-        if (marker.id == chosen->id) {
-            return marker;
-        }
-    }
-    return std::nullopt;
+    const Marker* marker = itemByID(model().project().markers, chosen->id);
+    return marker != nullptr ? std::optional<Marker>(*marker) : std::nullopt;
 }
 
 void MarkersInspector::rebuildLists()

@@ -1,6 +1,7 @@
 #include "Editor/Inspectors/RedactionRow.h"
 
 #include "Core/Document/TimeText.h"
+#include "Design/Editor/FindingStatusColor.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -24,19 +25,6 @@ constexpr double kPlaceholderHeight = 40;
 constexpr double kHeaderHeight = 18;
 constexpr double kDetailHeight = 22;
 constexpr double kPeekMoveLimit = 10;
-
-QColor rowStatusColor(RedactionStatus status)
-{
-    switch (status) {
-    case RedactionStatus::pending:
-        return Theme::orange();
-    case RedactionStatus::accepted:
-        return Theme::success();
-    case RedactionStatus::rejected:
-        return Theme::textTertiary();
-    }
-    return Theme::textTertiary();
-}
 
 // A review button: the symbol on a 26 by 22 rounded rectangle, lit while the finding has the button's status.
 class RedactionReviewButton : public DesignButton {
@@ -315,7 +303,7 @@ void RedactionRow::paintEvent(QPaintEvent*)
         painter.restore();
     }
 
-    const QColor statusColor = rowStatusColor(r.status);
+    const QColor statusColor = findingStatusColor(r.status).value_or(Theme::textTertiary());
     const double headerY = frame.bottom() + kRowSpacing;
     const QString kindSymbol = symbol(r.kind);
     const QSizeF glyph = Symbols::size(kindSymbol, 11);

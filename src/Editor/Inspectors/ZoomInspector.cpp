@@ -1,5 +1,7 @@
 #include "Editor/Inspectors/ZoomInspector.h"
 
+#include "Base/ItemByID.h"
+#include "Core/Document/AutoZoomSettings.h"
 #include "Core/Document/TimeText.h"
 #include "Core/Settings/PrefsDefaults.h"
 #include "Design/ColorText.h"
@@ -17,34 +19,6 @@
 #include <QVBoxLayout>
 
 namespace vorlen {
-
-namespace {
-
-QString zoomMotionText(ZoomMotion motion)
-{
-    switch (motion) {
-    case ZoomMotion::stable:
-        return QStringLiteral("Animation stabilizes quickly and small cursor moves don't pan, making it easier to "
-                              "follow and read content.");
-    case ZoomMotion::fluid:
-        return QStringLiteral("Animation is more fluid. Great for creative content not focused on reading.");
-    case ZoomMotion::bouncy:
-        return QStringLiteral("Animation has a quick bounce. Use for energetic demos where overshoot adds character.");
-    }
-    return {};
-}
-
-ZoomSegment* zoomNamed(Project& project, const QUuid& id)
-{
-    for (ZoomSegment& zoom : project.zooms) {
-        if (zoom.id == id) {
-            return &zoom;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 ZoomInspector::ZoomInspector(EditorModel& model, QWidget* parent)
     : InspectorForm(model, QStringLiteral("Zoom"), EditorEdits::resetAutoZoom, parent)
@@ -93,7 +67,7 @@ ZoomInspector::ZoomInspector(EditorModel& model, QWidget* parent)
                                     {int(ZoomMotion::fluid), QStringLiteral("water.waves")},
                                     {int(ZoomMotion::bouncy), QStringLiteral("bolt.fill")}},
                                    {}),
-                    {QStringLiteral("Stable"), QStringLiteral("Fluid"), QStringLiteral("Bouncy")}),
+                    {title(ZoomMotion::stable), title(ZoomMotion::fluid), title(ZoomMotion::bouncy)}),
         QStringLiteral("autoZoom.motion"), [](auto& p) -> auto& { return p.autoZoom.motion; });
     QLabel* motionText = addNote(automatic, {}, 11.5, Theme::textSecondary());
     addDivider();
@@ -139,7 +113,7 @@ ZoomInspector::ZoomInspector(EditorModel& model, QWidget* parent)
 
     onRefresh([this, motionText, count, segmentColumn] {
         const Project& project = this->model().project();
-        motionText->setText(zoomMotionText(project.autoZoom.motion));
+        motionText->setText(summary(project.autoZoom.motion));
         count->setText(QString::number(static_cast<long long>(project.zooms.size())));
         const std::optional<ZoomSegment> zoom = selected();
         // The title is drawn once; a segment moved in the lane gets a new form.
@@ -166,12 +140,8 @@ std::optional<ZoomSegment> ZoomInspector::selected() const
     if (zoom == nullptr) {
         return std::nullopt;
     }
-    for (const ZoomSegment& segment : model().project().zooms) {
-        if (segment.id == zoom->id) {
-            return segment;
-        }
-    }
-    return std::nullopt;
+    const ZoomSegment* segment = itemByID(model().project().zooms, zoom->id);
+    return segment != nullptr ? std::optional<ZoomSegment>(*segment) : std::nullopt;
 }
 
 void ZoomInspector::regenerate()
@@ -215,7 +185,7 @@ ZoomSegmentEditor::ZoomSegmentEditor(InspectorForm& form, ZoomSegment zoom, QWid
                               std::function<void(double)>([owner, id, field, key](double value) {
                                   if (owner) {
                                       owner->edit(QStringLiteral("zoom-") + key, [&](Project& project) {
-                                          if (ZoomSegment* segment = zoomNamed(project, id)) {
+                                          if (ZoomSegment* segment = itemByID(project.zooms, id)) {
                                               segment->*field = value;
                                               segment->isAuto = false;
                                           }
@@ -234,7 +204,7 @@ ZoomSegmentEditor::ZoomSegmentEditor(InspectorForm& form, ZoomSegment zoom, QWid
         [owner, id](const QVariant& value) {
             if (owner) {
                 owner->edit(std::nullopt, [&](Project& project) {
-                    if (ZoomSegment* segment = zoomNamed(project, id)) {
+                    if (ZoomSegment* segment = itemByID(project.zooms, id)) {
                         segment->focus = value.toBool() ? ZoomFocus(FollowCursorFocus{}) : ZoomFocus(FixedFocus{});
                         segment->isAuto = false;
                     }

@@ -1,5 +1,6 @@
 #include "Editor/Timeline/RulerLane.h"
 
+#include "Base/ItemByID.h"
 #include "Core/Document/TimeText.h"
 #include "Design/ColorText.h"
 #include "Design/Painting.h"
@@ -183,10 +184,8 @@ void RulerLane::paintEvent(QPaintEvent* event)
 
 void RulerLane::clickMarker(const MarkerHit& hit)
 {
-    const Project& project = model().project();
-    const auto found = std::find_if(project.markers.begin(), project.markers.end(),
-                                    [&hit](const Marker& marker) { return marker.id == hit.id; });
-    if (found == project.markers.end()) {
+    const Marker* found = itemByID(model().project().markers, hit.id);
+    if (found == nullptr) {
         return;
     }
     const double time = found->time;
@@ -246,10 +245,7 @@ void RulerLane::contextMenuEvent(QContextMenuEvent* event)
     const QUuid id = hit->id;
     if (hit->isFlag) {
         menu.addAction(QStringLiteral("Go to the Flag"), this, [&editor, id] {
-            const auto& markers = editor.project().markers;
-            const auto found =
-                std::find_if(markers.begin(), markers.end(), [&id](const Marker& marker) { return marker.id == id; });
-            if (found != markers.end()) {
+            if (const Marker* found = itemByID(editor.project().markers, id)) {
                 editor.seek(found->time, true);
             }
         });
@@ -265,11 +261,8 @@ bool RulerLane::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const std::optional<MarkerHit> hit = markerAt(toContent(help->pos()));
-        const auto& markers = model().project().markers;
-        const auto found = hit ? std::find_if(markers.begin(), markers.end(),
-                                              [&hit](const Marker& marker) { return marker.id == hit->id; })
-                               : markers.end();
-        if (found == markers.end()) {
+        const Marker* found = hit ? itemByID(model().project().markers, hit->id) : nullptr;
+        if (found == nullptr) {
             QToolTip::hideText();
             event->ignore();
             return true;

@@ -1,6 +1,7 @@
 #include "Editor/Timeline/ShieldLane.h"
 
 #include "Core/Document/Project.h"
+#include "Design/Editor/FindingStatusColor.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -29,19 +30,6 @@ constexpr double kBarRadius = 4;
 QString shieldLaneSymbol(SecretKind kind)
 {
     return kind == SecretKind::envValue ? QStringLiteral("terminal") : symbol(kind);
-}
-
-QColor shieldLaneStatusColor(RedactionStatus status)
-{
-    switch (status) {
-    case RedactionStatus::pending:
-        return Theme::orange();
-    case RedactionStatus::accepted:
-        return Theme::success();
-    case RedactionStatus::rejected:
-        return Theme::controlBGHover();
-    }
-    return Theme::controlBGHover();
 }
 
 QString shieldLaneStatusWord(RedactionStatus status)
@@ -184,8 +172,9 @@ void ShieldLane::paintEvent(QPaintEvent* event)
         const Redaction& r = *item.overlay.redaction;
         const bool isSelected = selected != nullptr && selected->id == item.overlay.id;
         const bool dim = r.status == RedactionStatus::rejected;
-        Painting::fillRounded(painter, bar, kBarRadius,
-                              withOpacity(shieldLaneStatusColor(r.status), isSelected ? 0.95 : 0.55));
+        Painting::fillRounded(
+            painter, bar, kBarRadius,
+            withOpacity(findingStatusColor(r.status).value_or(Theme::controlBGHover()), isSelected ? 0.95 : 0.55));
         if (isSelected) {
             Painting::strokeInside(painter, bar, kBarRadius, withOpacity(Qt::white, 0.8));
         }

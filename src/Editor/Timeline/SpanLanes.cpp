@@ -1,5 +1,6 @@
 #include "Editor/Timeline/SpanLanes.h"
 
+#include "Base/ItemByID.h"
 #include "Core/Document/TimeText.h"
 #include "Design/ColorText.h"
 #include "Design/Painting.h"
@@ -34,12 +35,6 @@ void paintSpanHint(QPainter& painter, const QRectF& track, const QString& symbol
                   Theme::textTertiary());
     Painting::text(painter, QRectF(left + 19, track.top(), textWidth + 2, track.height()), font, Theme::textTertiary(),
                    text);
-}
-
-template <class Item> const Item* spanItem(const std::vector<Item>& items, const QUuid& id)
-{
-    const auto found = std::find_if(items.begin(), items.end(), [&id](const Item& item) { return item.id == id; });
-    return found == items.end() ? nullptr : &*found;
 }
 
 } // namespace
@@ -205,7 +200,7 @@ TimeSpan ZoomLane::shown(const Block& block, LaneDrag drag, double delta) const
 
 QString ZoomLane::blockName(const QUuid& id) const
 {
-    const ZoomSegment* zoom = spanItem(model().project().zooms, id);
+    const ZoomSegment* zoom = itemByID(model().project().zooms, id);
     return zoom ? QStringLiteral("Zoom %1x at %2").arg(zoom->scale, 0, 'f', 1).arg(formatTime(zoom->start, false))
                 : QString();
 }
@@ -225,7 +220,7 @@ void ZoomLane::paintTrack(QPainter& painter, const QRectF& track) const
 
 void ZoomLane::paintBlock(QPainter& painter, const QUuid& id, const QRectF& rect, bool selected) const
 {
-    const ZoomSegment* zoom = spanItem(model().project().zooms, id);
+    const ZoomSegment* zoom = itemByID(model().project().zooms, id);
     if (!zoom) {
         return;
     }
@@ -284,7 +279,7 @@ std::vector<SpanLane::Block> CameraLane::blocks() const
 
 TimeSpan CameraLane::shown(const Block& block, LaneDrag drag, double delta) const
 {
-    const CameraScene* scene = spanItem(model().project().scenes, block.id);
+    const CameraScene* scene = itemByID(model().project().scenes, block.id);
     if (!scene) {
         return {block.start, block.end};
     }
@@ -293,7 +288,7 @@ TimeSpan CameraLane::shown(const Block& block, LaneDrag drag, double delta) cons
 
 QString CameraLane::blockName(const QUuid& id) const
 {
-    const CameraScene* scene = spanItem(model().project().scenes, id);
+    const CameraScene* scene = itemByID(model().project().scenes, id);
     if (!scene) {
         return {};
     }
@@ -319,7 +314,7 @@ void CameraLane::paintTrack(QPainter& painter, const QRectF& track) const
 
 void CameraLane::paintBlock(QPainter& painter, const QUuid& id, const QRectF& rect, bool selected) const
 {
-    const CameraScene* scene = spanItem(model().project().scenes, id);
+    const CameraScene* scene = itemByID(model().project().scenes, id);
     if (!scene) {
         return;
     }

@@ -10,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QStringDecoder>
 
 #include <qcoro/qcorosignal.h>
@@ -154,15 +153,6 @@ QString S3Client::plainHttpRefusal()
 {
     return QStringLiteral("Plain http is used only for a storage server on this computer. Enter an https:// "
                           "endpoint URL.");
-}
-
-QNetworkAccessManager& S3Client::sharedNetwork()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared) {
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    return *shared;
 }
 
 Result<std::unique_ptr<S3Client>, S3Error> S3Client::make(S3Config config, QNetworkAccessManager& network)

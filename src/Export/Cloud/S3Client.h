@@ -59,10 +59,6 @@ public:
     // ID and secret access key." or plainHttpRefusal(), in that order of checks.
     static Result<std::unique_ptr<S3Client>, S3Error> make(S3Config config, QNetworkAccessManager& network);
 
-    // The program's one network manager for storage requests, made on first use and owned by the application
-    // object. Main thread only, after the application object exists.
-    static QNetworkAccessManager& sharedNetwork();
-
     const S3Config& config() const { return config_; }
 
     // The object's URL: virtual-host style where the provider and settings allow it and the bucket is a plain host

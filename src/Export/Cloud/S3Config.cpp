@@ -1,5 +1,6 @@
 #include "Export/Cloud/S3Config.h"
 
+#include "Base/SpacesAndTabs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
@@ -14,6 +15,7 @@ struct S3ProviderRow {
     bool prefersPathStyle;
 };
 
+// In the enum's order (s3ProviderRow() indexes by it) and the settings' order.
 constexpr S3ProviderRow kS3ProviderRows[] = {
     {S3Provider::aws, "aws", "Amazon S3", "us-east-1", false},
     {S3Provider::r2, "r2", "Cloudflare R2", "auto", true},
@@ -29,25 +31,17 @@ const S3ProviderRow& s3ProviderRow(S3Provider provider)
     return kS3ProviderRows[static_cast<int>(provider)];
 }
 
-QString s3ConfigTrimSpacesAndTabs(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == QLatin1Char(' ') || text[begin] == QLatin1Char('\t'))) {
-        ++begin;
-    }
-    while (end > begin && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t'))) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 const QList<S3Provider>& S3Providers::allCases()
 {
-    static const QList<S3Provider> cases{S3Provider::aws,    S3Provider::r2,    S3Provider::b2,    S3Provider::wasabi,
-                                         S3Provider::spaces, S3Provider::minio, S3Provider::custom};
+    static const QList<S3Provider> cases = [] {
+        QList<S3Provider> each;
+        for (const S3ProviderRow& row : kS3ProviderRows) {
+            each.append(row.provider);
+        }
+        return each;
+    }();
     return cases;
 }
 
@@ -128,11 +122,11 @@ Result<void> S3Config::save() const
     }
     return PrefsStore::standard().apply({
         {Prefs::s3Provider.key, JSONValue(S3Providers::rawValue(provider))},
-        {Prefs::s3Endpoint.key, JSONValue(s3ConfigTrimSpacesAndTabs(endpoint))},
-        {Prefs::s3Region.key, JSONValue(s3ConfigTrimSpacesAndTabs(region))},
-        {Prefs::s3Bucket.key, JSONValue(s3ConfigTrimSpacesAndTabs(bucket))},
-        {Prefs::s3AccessKeyID.key, JSONValue(s3ConfigTrimSpacesAndTabs(accessKeyID))},
-        {Prefs::s3PublicBaseURL.key, JSONValue(s3ConfigTrimSpacesAndTabs(publicBaseURL))},
+        {Prefs::s3Endpoint.key, JSONValue(trimSpacesAndTabs(endpoint))},
+        {Prefs::s3Region.key, JSONValue(trimSpacesAndTabs(region))},
+        {Prefs::s3Bucket.key, JSONValue(trimSpacesAndTabs(bucket))},
+        {Prefs::s3AccessKeyID.key, JSONValue(trimSpacesAndTabs(accessKeyID))},
+        {Prefs::s3PublicBaseURL.key, JSONValue(trimSpacesAndTabs(publicBaseURL))},
         {Prefs::s3LinkExpiry.key, JSONValue(linkExpiry)},
         {Prefs::s3PathStyle.key, JSONValue(pathStyle)},
     });

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include <cmath>
@@ -51,6 +52,10 @@ struct ScreenSourceRequest {
     std::set<std::uint32_t> leaveOut;
     std::function<std::set<std::uint32_t>()> leaveOutNow;
 };
+
+// The X screen's pixels under `points`, a rectangle in points in the X screen's orientation (origin top left, y
+// downward), at `pixelsPerPoint`: the corner rounded down, the size rounded down and at least 2 by 2.
+QRect pixelArea(const QRectF& points, double pixelsPerPoint);
 
 struct ScreenSourceCounters {
     std::int64_t complete = 0;

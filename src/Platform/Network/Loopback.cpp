@@ -24,6 +24,11 @@ bool isLoopbackHost(const QString& host)
         return address[0] == 127;
     }
     if (inet_pton(AF_INET6, text.constData(), address.data()) == 1) {
+        // ::ffff:a.b.c.d reaches the IPv4 address a.b.c.d on a dual-stack socket.
+        constexpr std::array<unsigned char, 12> kMappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        if (std::memcmp(address.data(), kMappedPrefix.data(), kMappedPrefix.size()) == 0) {
+            return address[12] == 127;
+        }
         return std::memcmp(address.data(), &in6addr_loopback, sizeof(in6_addr)) == 0;
     }
     return false;

@@ -6,8 +6,9 @@
 namespace vorlen {
 
 // The one rule for "this computer" wherever a peer may be trusted without encryption or reached without a key:
-// the name localhost, the IPv4 loopback network 127.0.0.0/8 and the IPv6 loopback ::1. Every other host, local
-// network addresses, IPv4-mapped forms and names that merely resolve to a loopback address included, is elsewhere.
+// the name localhost, the IPv4 loopback network 127.0.0.0/8 (also written IPv4-mapped, ::ffff:127.x.y.z) and the
+// IPv6 loopback ::1. Every other host, local network addresses and names that merely resolve to a loopback address
+// included, is elsewhere.
 // Thread: pure; any thread.
 namespace Loopback {
 

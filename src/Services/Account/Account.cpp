@@ -1,5 +1,6 @@
 #include "Services/Account/Account.h"
 
+#include "Platform/Network/SharedNetwork.h"
 #include "Platform/Process/SnapshotMode.h"
 
 #include <QCoreApplication>
@@ -56,8 +57,8 @@ Account& Account::shared()
 {
     std::unique_ptr<Account>& slot = accountSharedSlot();
     if (!slot) {
-        slot = std::make_unique<Account>(AuthClient(AccountConfig::current(), AuthClient::sharedNetwork()),
-                                         std::nullopt, std::make_unique<KeychainSessionStore>(), SnapshotMode::isOn());
+        slot = std::make_unique<Account>(AuthClient(AccountConfig::current(), sharedNetwork()), std::nullopt,
+                                         std::make_unique<KeychainSessionStore>(), SnapshotMode::isOn());
     }
     return *slot;
 }

@@ -2,10 +2,8 @@
 
 #include "Base/JSONValue.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QUrlQuery>
 
 #include <qcoro/qcorosignal.h>
@@ -153,15 +151,6 @@ QCoro::Task<Result<QSet<QString>, AuthError>> authClientProviders(AccountConfig 
 }
 
 } // namespace
-
-QNetworkAccessManager& AuthClient::sharedNetwork()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (shared.isNull()) {
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    return *shared;
-}
 
 QCoro::Task<Result<AuthSession, AuthError>> AuthClient::refresh(QString refreshToken) const
 {

@@ -43,10 +43,6 @@ public:
     const AccountConfig& config() const { return config_; }
     QNetworkAccessManager& http() const { return *http_; }
 
-    // The program's one network manager for the account backend, made on first use and owned by the application
-    // object. Main thread only, after the application object exists.
-    static QNetworkAccessManager& sharedNetwork();
-
     // A new session for the refresh token. Any rejection with a 4xx status other than 429 becomes sessionEnded:
     // the backend no longer accepts the token.
     QCoro::Task<Result<AuthSession, AuthError>> refresh(QString refreshToken) const;

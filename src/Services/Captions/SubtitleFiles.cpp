@@ -1,5 +1,6 @@
 #include "Services/Captions/SubtitleFiles.h"
 
+#include "Base/SpacesAndTabs.h"
 #include "Core/Document/PlacedClip.h"
 
 #include <QStringList>
@@ -18,29 +19,6 @@ namespace {
 // About 285 000 years; keeps the rounding inside 64 bits.
 constexpr double kMaxStampMilliseconds = 9e15;
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QString trimmedHorizontally(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && isHorizontalSpace(text[from])) {
-        ++from;
-    }
-    while (to > from && isHorizontalSpace(text[to - 1])) {
-        --to;
-    }
-    return text.mid(from, to - from);
-}
-
-bool isBlank(const QString& line)
-{
-    return trimmedHorizontally(line).isEmpty();
-}
-
 // A blank line inside a cue would end it for every reader, and the rest of the text would be lost.
 QString cueText(const QString& text)
 {
@@ -52,7 +30,7 @@ QString cueText(const QString& text)
     unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList kept;
     for (const QString& line : unified.split(QLatin1Char('\n'))) {
-        if (!isBlank(line)) {
+        if (!isSpacesAndTabs(line)) {
             kept.append(line);
         }
     }
@@ -220,7 +198,7 @@ std::vector<CaptionSegment> SubtitleFiles::parse(const QString& text)
         if (!start || !end || !std::isfinite(*end - *start)) {
             continue;
         }
-        const QString cue = trimmedHorizontally(lines.mid(timing + 1).join(QLatin1Char(' ')));
+        const QString cue = trimSpacesAndTabs(lines.mid(timing + 1).join(QLatin1Char(' ')));
         if (cue.isEmpty()) {
             continue;
         }
@@ -238,7 +216,7 @@ std::vector<CaptionSegment> SubtitleFiles::parse(const QString& text)
 
 std::optional<double> SubtitleFiles::parseStamp(const QString& text)
 {
-    QString stampText = trimmedHorizontally(text);
+    QString stampText = trimSpacesAndTabs(text);
     const qsizetype space = stampText.indexOf(QLatin1Char(' '));
     if (space >= 0) {
         stampText.truncate(space);

@@ -591,9 +591,7 @@ Result<CapturedImage> ScreenshotService::grabStill(const CaptureTarget& target,
         }
         const QRectF global = target.kind == CaptureTarget::Kind::area ? target.rect : screen->frame;
         const QRectF points(global.x(), primaryBottom - global.y() - global.height(), global.width(), global.height());
-        request.area =
-            QRect(QPoint(int(std::floor(points.left() * scale)), int(std::floor(points.top() * scale))),
-                  QSize(std::max(2, int(points.width() * scale)), std::max(2, int(points.height() * scale))));
+        request.area = pixelArea(points, scale);
         request.leaveOut = leaveOut;
     }
     Result<QImage> image = X11StillGrab::grab(request, includeCursor, display);

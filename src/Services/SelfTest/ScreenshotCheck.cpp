@@ -1,5 +1,6 @@
 #include "Services/SelfTest/ScreenshotCheck.h"
 
+#include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Services/Recorder/ScreenshotService.h"
 #include "Services/SelfTest/VideoAnalysis.h"
@@ -109,9 +110,7 @@ SimpleReport runScreenshots(const ScreenshotCheckDesk& desk)
     if (Result<std::pair<QImage, double>> still = desk.captureImage(areaTarget)) {
         const QImage& image = still->first;
         report.values[QStringLiteral("area")] = sizeText(image);
-        checks.add(QStringLiteral("area size"),
-                   image.width() == int(screen.scale * 641) && image.height() == int(screen.scale * 401),
-                   sizeText(image));
+        checks.add(QStringLiteral("area size"), image.size() == pixelArea(area, screen.scale).size(), sizeText(image));
     } else {
         checks.add(QStringLiteral("area"), false, still.error().message);
     }

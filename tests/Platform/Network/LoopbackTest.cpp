@@ -39,8 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
                     LoopbackCase{"localNetwork", "http://192.168.1.20:8080/v1", false},
                     LoopbackCase{"anyAddress", "http://0.0.0.0:8080/v1", false},
                     LoopbackCase{"ipv6Other", "http://[::2]/v1", false},
-                    // The IPv4 loopback mapped into IPv6 is left out of the one rule.
-                    LoopbackCase{"ipv4MappedLoopback", "http://[::ffff:127.0.0.1]/v1", false},
+                    // The IPv4 loopback network written as IPv4-mapped IPv6 addresses is still this computer.
+                    LoopbackCase{"ipv4MappedLoopback", "http://[::ffff:127.0.0.1]/v1", true},
+                    LoopbackCase{"ipv4MappedLoopbackNetwork", "http://[::ffff:127.8.9.10]:8080/v1", true},
+                    LoopbackCase{"ipv4MappedInHex", "http://[::ffff:7f00:1]/v1", true},
+                    LoopbackCase{"ipv4MappedOther", "http://[::ffff:192.168.1.20]/v1", false},
+                    // Only the mapped prefix counts: the old IPv4-compatible form and a NAT64 prefix do not.
+                    LoopbackCase{"ipv4CompatibleForm", "http://[::127.0.0.1]/v1", false},
+                    LoopbackCase{"nat64Form", "http://[64:ff9b::127.0.0.1]/v1", false},
                     LoopbackCase{"nameStartingWithLocalhost", "http://localhost.example.com/v1", false},
                     LoopbackCase{"nameEndingWithLocalhost", "http://evil-localhost/v1", false},
                     LoopbackCase{"nameStartingWithTheAddress", "http://127.0.0.1.example.com/v1", false},
