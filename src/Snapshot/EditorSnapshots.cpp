@@ -8,6 +8,7 @@
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Editor/Window/StandInPlayer.h"
+#include "Export/ExportSheetState.h"
 #include "ScreenshotEditor/ScreenshotEditorView.h"
 #include "Services/SampleProject.h"
 #include "Services/Shield/SecretDetector.h"
@@ -16,15 +17,19 @@
 #include "Snapshot/SnapshotRunner.h"
 
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -175,6 +180,18 @@ QWidget* exportSheet(const std::optional<QString>& project, bool startsInHandOff
     auto* sheet = new ExportSheet(*model);
     // The sheet keeps its model as long as it lives.
     QObject::connect(sheet, &QObject::destroyed, [model] {});
+    if (!startsInHandOff) {
+        // The footer's size is measured for a while after the sheet opens, a first figure before the result: the
+        // picture waits for the result, however long the machine takes for it.
+        sheet->setProperty(SnapshotRunner::kPendingProperty, true);
+        const QPointer<ExportSheet> guard(sheet);
+        QObject::connect(&sheet->state(), &ExportSheetState::changed, sheet, [guard] {
+            ExportSheetState& state = guard->state();
+            if (!state.measuring() && state.measuredBytes()) {
+                guard->setProperty(SnapshotRunner::kPendingProperty, false);
+            }
+        });
+    }
     return sheet;
 }
 
@@ -188,6 +205,18 @@ std::shared_ptr<EditorModel> makeModel(const std::optional<QString>& project)
     EditorEnvironment environment =
         EditorEnvironment::standard(std::make_shared<StandInPlayer>(), std::make_shared<QtEditorDialogs>());
     environment.isHeadless = true;
+    // A real scan's progress when the picture is taken depends on the machine: the scene shows one that stands at a
+    // third until the model goes (which cancels it).
+    environment.scanSecrets = [](const Project&, const QString&, const SecretScanOptions&,
+                                 const SecretScanner::Progress& progress,
+                                 const std::atomic<bool>* cancel) -> Result<SecretScanResult> {
+        progress(1.0 / 3);
+        QDeadlineTimer deadline(std::chrono::minutes(2));
+        while (!*cancel && !deadline.hasExpired()) {
+            QThread::msleep(20);
+        }
+        return Error::make(Error::Code::cancelled, QStringLiteral("The scan was cancelled."));
+    };
     std::optional<Result<std::shared_ptr<EditorModel>>> model;
     QEventLoop loop;
     QCoro::connect(EditorModel::open(*project, std::move(environment)), &loop,
