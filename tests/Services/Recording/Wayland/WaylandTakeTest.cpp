@@ -163,13 +163,17 @@ TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
     ASSERT_FALSE(clockSteps.empty());
     EXPECT_TRUE(std::is_sorted(clockSteps.begin(), clockSteps.end()));
     int longestGap = 0;
+    std::size_t longestGapAt = 0;
     for (std::size_t i = 1; i < clockSteps.size(); ++i) {
-        longestGap = std::max(longestGap, clockSteps[i] - clockSteps[i - 1]);
+        if (clockSteps[i] - clockSteps[i - 1] > longestGap) {
+            longestGap = clockSteps[i] - clockSteps[i - 1];
+            longestGapAt = i;
+        }
     }
     std::vector<int> distinctSteps = clockSteps;
     distinctSteps.erase(std::unique(distinctSteps.begin(), distinctSteps.end()), distinctSteps.end());
-    std::printf("movie: %zu frames, %zu distinct pictures, longest gap %d ms\n", clockSteps.size(),
-                distinctSteps.size(), longestGap * kWaylandTakeStepMs);
+    std::printf("movie: %zu frames, %zu distinct pictures, longest gap %d ms before frame %zu\n", clockSteps.size(),
+                distinctSteps.size(), longestGap * kWaylandTakeStepMs, longestGapAt);
     EXPECT_GE(double(distinctSteps.size()), 0.8 * slotCount);
     EXPECT_LE(longestGap * kWaylandTakeStepMs, 400);
     EXPECT_NEAR(screen->duration, kWaylandTakeSeconds, 1.0 / kWaylandTakeRate + 1e-6);
