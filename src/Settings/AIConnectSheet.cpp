@@ -72,6 +72,23 @@ void chooseAIProvider(QWidget* parent, const QString& raw)
     }
 }
 
+AIConnectSheet* AIConnectSheet::openOnce(QPointer<AIConnectSheet>& sheet, QWidget* owner,
+                                         std::function<void()> finished)
+{
+    if (sheet) {
+        return sheet;
+    }
+    sheet = new AIConnectSheet(owner->window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, owner, [&sheet, finished = std::move(finished)] {
+        sheet = nullptr;
+        finished();
+    });
+    sheet->open();
+    return sheet;
+}
+
 AIConnectSheet::AIConnectSheet(QWidget* parent) : QDialog(parent), isSnapshot_(SnapshotMode::isOn())
 {
     setObjectName(QStringLiteral("aiConnectSheet"));

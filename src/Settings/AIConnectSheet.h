@@ -3,8 +3,10 @@
 #include "Design/Option.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -37,6 +39,10 @@ class AIConnectSheet final : public QDialog {
     Q_OBJECT
 public:
     explicit AIConnectSheet(QWidget* parent = nullptr);
+
+    // The one sheet of `owner`, kept in `sheet`: opened window-modal over `owner`'s window unless it is open already;
+    // `sheet` is cleared and `finished` called on `owner`'s thread when it closes.
+    static AIConnectSheet* openOnce(QPointer<AIConnectSheet>& sheet, QWidget* owner, std::function<void()> finished);
 
     bool isTesting() const { return testing_; }
     // The outcome line of the last test: (ok, message).

@@ -139,18 +139,7 @@ AIConnectSheet* CaptionsTextModelTab::connectSheet() const
 
 AIConnectSheet* CaptionsTextModelTab::openConnectSheet()
 {
-    if (sheet_) {
-        return sheet_;
-    }
-    sheet_ = new AIConnectSheet(window());
-    sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    sheet_->setWindowModality(Qt::WindowModal);
-    connect(sheet_, &QDialog::finished, this, [this] {
-        sheet_ = nullptr;
-        refreshKey();
-    });
-    sheet_->open();
-    return sheet_;
+    return AIConnectSheet::openOnce(sheet_, this, [this] { refreshKey(); });
 }
 
 void CaptionsTextModelTab::testLocalServer()
