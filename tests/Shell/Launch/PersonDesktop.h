@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -135,6 +138,20 @@ inline std::map<QString, qint64> takeMovies(const QString& takesFolder)
         movies[file] = QFileInfo(file).size();
     }
     return movies;
+}
+
+// Whether a take being recorded under `takesFolder` carries a flag in its manifest.
+inline bool takeIsFlagged(const QString& takesFolder)
+{
+    for (QDirIterator manifests(takesFolder, {QStringLiteral("take.json")}, QDir::Files, QDirIterator::Subdirectories);
+         manifests.hasNext();) {
+        QFile manifest(manifests.next());
+        if (manifest.open(QIODevice::ReadOnly) &&
+            !QJsonDocument::fromJson(manifest.readAll()).object().value(QStringLiteral("flags")).toArray().isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The pill shows from the click on, while the devices still open: a person waits for its time to run, a test for

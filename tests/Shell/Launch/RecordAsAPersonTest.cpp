@@ -236,21 +236,7 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     click(pause);
     QThread::msleep(800);
     // The flag reaches the take's manifest.
-    const auto flagged = [&] {
-        for (QDirIterator manifests(takesFolder(), {QStringLiteral("take.json")}, QDir::Files,
-                                    QDirIterator::Subdirectories);
-             manifests.hasNext();) {
-            QFile manifest(manifests.next());
-            if (manifest.open(QIODevice::ReadOnly) && !QJsonDocument::fromJson(manifest.readAll())
-                                                           .object()
-                                                           .value(QStringLiteral("flags"))
-                                                           .toArray()
-                                                           .isEmpty()) {
-                return true;
-            }
-        }
-        return false;
-    };
+    const auto flagged = [&] { return test::takeIsFlagged(takesFolder()); };
     xdotool({"key", "ctrl+alt+m"});
     ASSERT_TRUE(test::waitUntil(flagged, std::chrono::seconds(15))) << "the flag hot key never reached the take";
     QThread::msleep(300);

@@ -189,22 +189,7 @@ protected:
     }
 
     // The take being recorded carries a flag in its manifest.
-    bool takeIsFlagged() const
-    {
-        for (QDirIterator manifests(takesFolder(), {QStringLiteral("take.json")}, QDir::Files,
-                                    QDirIterator::Subdirectories);
-             manifests.hasNext();) {
-            QFile manifest(manifests.next());
-            if (manifest.open(QIODevice::ReadOnly) && !QJsonDocument::fromJson(manifest.readAll())
-                                                           .object()
-                                                           .value(QStringLiteral("flags"))
-                                                           .toArray()
-                                                           .isEmpty()) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool takeIsFlagged() const { return test::takeIsFlagged(takesFolder()); }
 
     // Picks the mode on the toolbar and `pick` picks the target on its picker; then the countdown runs, and on the
     // pill the person pauses, flags, resumes and stops. Returns the saved take, open in the editor.
@@ -340,15 +325,17 @@ protected:
             return now && now->clips.size() == before->clips.size() + 1;
         })) << "the split never reached project.json";
 
-        // The look presets menu opens under its button; Midnight is its second look.
-        EXPECT_NE(before->background.gradientID, QStringLiteral("midnight"));
+        // The look presets menu opens under its button; its first look has the "bigsur" gradient, the second
+        // "midnight". A new take's gradient is drawn at random, so the look picked is one the take does not have.
+        const bool startsAtMidnight = before->background.gradientID == QStringLiteral("midnight");
+        const QString picked = startsAtMidnight ? QStringLiteral("bigsur") : QStringLiteral("midnight");
         const qsizetype windows = shownWindows();
         EXPECT_TRUE(clickControl(control(title, QString(), QStringLiteral("Presets"))));
         EXPECT_TRUE(waitForPopUp(windows)) << "the presets menu did not open";
-        xdotool({"key", "Down", "Down", "Return"});
+        xdotool(startsAtMidnight ? QStringList{"key", "Down", "Return"} : QStringList{"key", "Down", "Down", "Return"});
         EXPECT_TRUE(test::waitUntil([&] {
             const std::optional<Project> now = loaded(bundle);
-            return now && now->background.gradientID == QStringLiteral("midnight");
+            return now && now->background.gradientID == picked;
         })) << "the look never reached project.json";
 
         // Export…: the sheet's Export to file asks where, in the projects folder; Return keeps what it offers.
