@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include <unistd.h>
@@ -28,16 +27,29 @@ int main(int argc, char** argv)
     plain->setFocus();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    // Read straight from the descriptor: a buffered stream would take in several lines at once and leave all but
+    // the first waiting for a notification that never comes.
+    std::string pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line) || line == "quit") {
+        char chunk[256];
+        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count <= 0) {
             application.quit();
             return;
         }
-        window.activateWindow();
-        (line == "password" ? password : plain)->setFocus();
-        std::printf("focused %s\n", line.c_str());
-        std::fflush(stdout);
+        pending.append(chunk, std::size_t(count));
+        for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line == "quit") {
+                application.quit();
+                return;
+            }
+            window.activateWindow();
+            (line == "password" ? password : plain)->setFocus();
+            std::printf("focused %s\n", line.c_str());
+            std::fflush(stdout);
+        }
     });
     std::printf("ready\n");
     std::fflush(stdout);

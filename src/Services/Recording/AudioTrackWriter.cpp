@@ -140,7 +140,7 @@ std::optional<QString> AudioTrackWriter::finish(double endSeconds)
     }
     closed_ = true;
     if (const auto finished = writer_.finish(); !finished) {
-        qWarning().noquote() << "Vorlen: audio writer failed:" << finished.error().message << finished.error().detail;
+        noteFailure(finished.error());
         return std::nullopt;
     }
     return path_;

@@ -70,6 +70,13 @@ CaptureError audioFailure(const QString& path, const CaptureError& error)
         QStringLiteral("could not write %1 (%2)").arg(QFileInfo(path).fileName(), error.text), error.detail);
 }
 
+// The writer's own sentence names the file and why (a full disk says so); `otherwise` where it gave none.
+CaptureError trackFailure(const AudioTrackWriter& track, const QString& otherwise)
+{
+    return track.failureText().isEmpty() ? audioFailure(track.path(), CaptureError::writerFailed(otherwise))
+                                         : CaptureError::writerFailed(track.failureText(), track.failureDetail());
+}
+
 } // namespace
 
 CaptureFileWriter::CaptureFileWriter(Options options) : options_(std::move(options))
@@ -525,10 +532,7 @@ bool CaptureFileWriter::appendAudio(const CaptureAudioBuffer& buffer, bool isMic
     }
     if (track->hasFailed()) {
         // A track that cannot be written ends the take like the movie: a take must not go on without its sound.
-        // The writer's own sentence names the file and why (a full disk says so).
-        recordFailure(track->failureText().isEmpty()
-                          ? audioFailure(track->path(), CaptureError::writerFailed(QStringLiteral("the write failed")))
-                          : CaptureError::writerFailed(track->failureText(), track->failureDetail()));
+        recordFailure(trackFailure(*track, QStringLiteral("the write failed")));
         return false;
     }
     return appended;
@@ -811,7 +815,7 @@ vorlen::Result<CaptureFileWriter::Result, CaptureError> CaptureFileWriter::finis
     for (const auto* track : {system.get(), mic.get()}) {
         const std::optional<QString>& url = track == system.get() ? result.systemAudioURL : result.microphoneURL;
         if (track != nullptr && track->lastEnd >= 0 && !url) {
-            return audioFailure(track->path(), CaptureError::writerFailed(QStringLiteral("could not complete it")));
+            return trackFailure(*track, QStringLiteral("could not complete it"));
         }
     }
     return result;

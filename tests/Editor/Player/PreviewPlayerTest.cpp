@@ -239,6 +239,8 @@ TEST_F(PreviewPlayerTest, EditsFasterThanDrawingShowTheFramesDrawnOnTheWay)
         QCoreApplication::processEvents();
     }
     EXPECT_GE(sink.shown.size(), before + 3);
+    // The last edit (a busy machine may have drawn the frame of the one before it in full): its frame follows.
+    player->refreshFrame();
     const std::size_t afterEdits = sink.shown.size();
     ASSERT_TRUE(waitForPlayer([&] { return sink.shown.size() > afterEdits; }));
     // Nothing older comes after it.

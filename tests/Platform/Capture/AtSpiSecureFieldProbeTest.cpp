@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <chrono>
+#include <functional>
+
 namespace vorlen {
 namespace {
 
@@ -43,17 +46,22 @@ TEST(AtSpiSecureFieldProbeTest, SeesTheFocusedPasswordFieldOfAnAccessibleApplica
         return window.canReadLine() && window.readLine().startsWith("ready");
     }));
 
-    window.write("password\n");
-    window.waitForBytesWritten(10000);
+    // The window's accessibility bridge joins the bus on its own time after "ready", and a focus move made before
+    // that is never reported: the move is made again until the probe hears of one.
+    const auto moveFocusUntil = [&](const char* line, const std::function<bool()>& seen) {
+        return waitUntil([&] {
+            window.write(line);
+            window.waitForBytesWritten(10000);
+            return waitUntil(seen, std::chrono::seconds(2));
+        });
+    };
     std::optional<QRect> field;
-    EXPECT_TRUE(waitUntil([&] { return (field = probe.focusedSecureField()).has_value(); }));
+    EXPECT_TRUE(moveFocusUntil("plain\npassword\n", [&] { return (field = probe.focusedSecureField()).has_value(); }));
     if (field) {
         EXPECT_GT(field->width(), 0);
         EXPECT_GT(field->height(), 0);
     }
-    window.write("plain\n");
-    window.waitForBytesWritten(10000);
-    EXPECT_TRUE(waitUntil([&] { return !probe.focusedSecureField().has_value(); }));
+    EXPECT_TRUE(moveFocusUntil("plain\n", [&] { return !probe.focusedSecureField().has_value(); }));
 
     window.write("quit\n");
     window.waitForBytesWritten(10000);

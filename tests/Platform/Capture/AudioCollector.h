@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Capture/AudioCapture.h"
+#include "Platform/Process/HostClock.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -18,8 +19,10 @@ public:
     {
         return AudioCaptureCallbacks{
             [this](const CaptureAudioBuffer& buffer) {
+                const double now = hostTimeNow();
                 const std::scoped_lock lock(mutex_);
                 buffers_.push_back(buffer);
+                arrivals_.push_back(now);
                 changed_.notify_all();
             },
             [this](float level) {
@@ -57,6 +60,12 @@ public:
         const std::scoped_lock lock(mutex_);
         return buffers_;
     }
+    // The host time each buffer reached the collector, one per buffer.
+    std::vector<double> arrivals() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return arrivals_;
+    }
     std::vector<float> levels() const
     {
         const std::scoped_lock lock(mutex_);
@@ -77,6 +86,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<CaptureAudioBuffer> buffers_;
+    std::vector<double> arrivals_;
     std::vector<float> levels_;
     std::vector<QString> warnings_;
     std::size_t buffersAtWarning_ = 0;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <complex>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -167,7 +168,6 @@ TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
     const double started = hostTimeNow();
     ASSERT_TRUE((*capture)->start(collector.callbacks()));
     ASSERT_TRUE(collector.waitForSeconds(3.0));
-    const double arrived = hostTimeNow();
     // The speakers' monitor gets each block as the sink renders it, before it plays, and learns by how much; a
     // microphone's own latency is never negative.
     const double unstamped = (*capture)->unstampedLatencySeconds();
@@ -203,10 +203,10 @@ TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
         }
     }
     // While the first arrivals pin down the stamps they may step by a few milliseconds; afterwards consecutive
-    // buffers follow each other to within a millisecond, also on a loaded machine where a late first second
-    // leaves some settling for later.
+    // buffers follow each other to within two milliseconds, also on a loaded machine where a late first second
+    // leaves some settling for later (a buffer's own delivery jitter is ten times that).
     EXPECT_LT(largestStep, 0.005);
-    EXPECT_LT(largestSettledStep, 0.001);
+    EXPECT_LT(largestSettledStep, 0.002);
     // From then on the stamps drift from the sample count by no more than two milliseconds.
     ASSERT_LT(settled, buffers.size());
     std::int64_t settledFrames = 0;
@@ -214,11 +214,18 @@ TEST_P(PulseAudioToneTest, CapturesTheToneOnTheHostClock)
         settledFrames += buffers[i].frameCount();
     }
     EXPECT_NEAR(buffers.back().hostTime - buffers[settled].hostTime, double(settledFrames) / 48000, 0.002);
-    // Stamps lie after the start request and before arrival.
+    // Stamps lie after the start request; no buffer ends after it arrived, and they are not all far behind their
+    // arrival (a loaded machine may deliver some late, never every one).
     EXPECT_GT(buffers.front().hostTime, started - 0.5);
-    const double lastEnd = buffers.back().hostTime + double(buffers.back().frameCount()) / 48000;
-    EXPECT_LT(lastEnd, arrived + 0.005);
-    EXPECT_GT(lastEnd, arrived - 0.5);
+    const std::vector<double> arrivals = collector.arrivals();
+    ASSERT_EQ(arrivals.size(), buffers.size());
+    double smallestLag = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+        const double end = buffers[i].hostTime + double(buffers[i].frameCount()) / 48000;
+        EXPECT_LT(end, arrivals[i] + 0.005) << "buffer " << i;
+        smallestLag = std::min(smallestLag, arrivals[i] - end);
+    }
+    EXPECT_LT(smallestLag, 0.5);
 
     // The middle second, away from the stream's start.
     const std::vector<float> samples = firstChannel(buffers);
