@@ -1,6 +1,7 @@
 #include "Agent/Context/AgentEnvironment.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Platform/Process/SnapshotMode.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,10 @@ QString socketPath()
 
 QString executablePath()
 {
+    // Snapshot pictures show where a person's installed program lies, not where this build happens to be.
+    if (SnapshotMode::isOn()) {
+        return QStringLiteral("/usr/bin/vorlen");
+    }
     const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     if (!running.isEmpty()) {
         // The engine runs behind the lean launcher beside it; clients are to start the launcher.

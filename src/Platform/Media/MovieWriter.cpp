@@ -284,6 +284,7 @@ std::int16_t toInt16(float sample)
 // What the producers hand to the encoder thread: a converted video frame or a run of interleaved samples.
 struct QueueItem {
     FramePtr videoFrame;
+    bool isRepeat = false; // a reference to the picture before, costing no picture memory of its own
     std::vector<float> audio;
 };
 
@@ -332,8 +333,10 @@ struct MovieWriter::Impl {
     std::mutex mutex;
     // Guarded by mutex:
     std::deque<FramePtr> videoQueue;
+    std::deque<bool> videoQueueRepeats; // beside videoQueue, one per frame
     std::deque<std::vector<float>> audioQueue;
-    int queuedVideoFrames = 0;
+    int queuedVideoFrames = 0; // new pictures, which the queue's length limits
+    int queuedRepeats = 0;
     std::int64_t queuedAudioFrames = 0;
     bool ending = false;
     bool aborting = false;
@@ -361,6 +364,8 @@ struct MovieWriter::Impl {
     // Queues `image` converted here, or `converted` when given, or the last picture again when neither is.
     Result<bool> appendPicture(const QImage* image, FramePtr converted, std::optional<std::int64_t> pts, bool wait);
     Result<bool> enqueue(QueueItem item, int videoFrames, std::int64_t audioFrames, bool wait);
+    bool hasRoomLocked(const QueueItem& item, int videoFrames, std::int64_t audioFrames) const;
+    int maxQueuedRepeats() const;
     Result<bool> appendSamples(const float* interleaved, std::int64_t frameCount, bool wait);
     bool hasRoomLocked(int videoFrames, std::int64_t audioFrames) const;
     Result<void> writeVideoPacket(AVPacket* videoPacket);
@@ -885,15 +890,6 @@ bool MovieWriter::isReadyForVideo() const
     return !impl_->failure && impl_->hasRoomLocked(1, 0);
 }
 
-int MovieWriter::videoQueueRoom() const
-{
-    if (!impl_ || !impl_->video) {
-        return 0;
-    }
-    const std::scoped_lock lock(impl_->mutex);
-    return impl_->failure ? 0 : std::max(0, impl_->settings.videoQueueLength - impl_->queuedVideoFrames);
-}
-
 void MovieWriter::setFailureHandler(std::function<void(const Error&)> handler)
 {
     failureHandler_ = std::move(handler);
@@ -938,7 +934,9 @@ Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, FramePtr conv
             return *failure;
         }
         // Only this thread adds video, so the room seen here is still there at enqueue.
-        if (!wait && !hasRoomLocked(1, 0)) {
+        QueueItem kind;
+        kind.isRepeat = image == nullptr && !converted;
+        if (!wait && !hasRoomLocked(kind, 1, 0)) {
             return false;
         }
     }
@@ -965,6 +963,7 @@ Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, FramePtr conv
     picture->pts = pts.value_or(nextVideoPts);
     QueueItem item;
     item.videoFrame = std::move(picture);
+    item.isRepeat = image == nullptr && !converted;
     const auto queued = enqueue(std::move(item), 1, 0, wait);
     if (!queued || !queued.value()) {
         return queued;
@@ -1012,6 +1011,23 @@ Result<bool> MovieWriter::Impl::appendSamples(const float* interleaved, std::int
     return enqueue(std::move(item), 0, frameCount, wait);
 }
 
+int MovieWriter::Impl::maxQueuedRepeats() const
+{
+    // Two seconds of slots: a busy encoder catches up on repeats (they barely change the picture), and a stop
+    // never waits long for them.
+    return std::max(settings.videoQueueLength, int(std::ceil(2 * settings.frameRate)));
+}
+
+bool MovieWriter::Impl::hasRoomLocked(const QueueItem& item, int videoFrameCount, std::int64_t audioFrameCount) const
+{
+    // Repeats have room of their own: a queue full of new pictures still takes the repeats that keep every slot
+    // of the movie filled.
+    if (videoFrameCount > 0 && item.isRepeat) {
+        return queuedRepeats < maxQueuedRepeats();
+    }
+    return hasRoomLocked(videoFrameCount, audioFrameCount);
+}
+
 bool MovieWriter::Impl::hasRoomLocked(int videoFrameCount, std::int64_t audioFrameCount) const
 {
     if (videoFrameCount > 0) {
@@ -1027,8 +1043,8 @@ Result<bool> MovieWriter::Impl::enqueue(QueueItem item, int videoFrameCount, std
     {
         std::unique_lock lock(mutex);
         if (wait) {
-            queueChanged.wait(lock,
-                              [&] { return failure || aborting || hasRoomLocked(videoFrameCount, audioFrameCount); });
+            queueChanged.wait(
+                lock, [&] { return failure || aborting || hasRoomLocked(item, videoFrameCount, audioFrameCount); });
         }
         if (failure) {
             return *failure;
@@ -1036,15 +1052,16 @@ Result<bool> MovieWriter::Impl::enqueue(QueueItem item, int videoFrameCount, std
         if (aborting) {
             return Error::make(Error::Code::cancelled, QStringLiteral("Writing %1 was cancelled.").arg(destination));
         }
-        if (!hasRoomLocked(videoFrameCount, audioFrameCount)) {
+        if (!hasRoomLocked(item, videoFrameCount, audioFrameCount)) {
             return false;
         }
         if (item.videoFrame) {
             videoQueue.push_back(std::move(item.videoFrame));
+            videoQueueRepeats.push_back(item.isRepeat);
+            (item.isRepeat ? queuedRepeats : queuedVideoFrames) += videoFrameCount;
         } else {
             audioQueue.push_back(std::move(item.audio));
         }
-        queuedVideoFrames += videoFrameCount;
         queuedAudioFrames += audioFrameCount;
     }
     queueChanged.notify_all();
@@ -1063,7 +1080,8 @@ template <class T> std::optional<T> MovieWriter::Impl::nextQueued(std::deque<T>&
         item = std::move(queue.front());
         queue.pop_front();
         if constexpr (std::is_same_v<T, FramePtr>) {
-            --queuedVideoFrames;
+            --(videoQueueRepeats.front() ? queuedRepeats : queuedVideoFrames);
+            videoQueueRepeats.pop_front();
         } else {
             queuedAudioFrames -= std::int64_t(item->size()) / settings.audioChannels;
         }
@@ -1329,8 +1347,10 @@ void MovieWriter::Impl::fail(Error error)
             isFirst = true;
         }
         videoQueue.clear();
+        videoQueueRepeats.clear();
         audioQueue.clear();
         queuedVideoFrames = 0;
+        queuedRepeats = 0;
         queuedAudioFrames = 0;
     }
     queueChanged.notify_all();
@@ -1347,8 +1367,10 @@ void MovieWriter::Impl::stopEncoder(bool abort)
         if (abort) {
             aborting = true;
             videoQueue.clear();
+            videoQueueRepeats.clear();
             audioQueue.clear();
             queuedVideoFrames = 0;
+            queuedRepeats = 0;
             queuedAudioFrames = 0;
         }
     }

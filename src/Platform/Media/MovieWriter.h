@@ -138,14 +138,13 @@ public:
     // The last converted picture again at `pts`, without converting it again; false while the queue is full.
     // Fails with invalidArgument before the first frame.
     [[nodiscard]] Result<bool> tryAppendRepeat(std::int64_t pts);
-    // The last converted picture again at `pts`, blocking while the queue is full.
+    // The last converted picture again at `pts`, blocking while the queue is full. Repeats are queued apart
+    // from new pictures (up to two seconds of them), so a queue full of pictures still takes them.
     [[nodiscard]] Result<void> appendRepeat(std::int64_t pts);
     // Like appendAudio, but answers false, with nothing done, when the queue has no room for the samples.
     [[nodiscard]] Result<bool> tryAppendAudio(const float* interleaved, std::int64_t frameCount);
     // Whether a video frame would be taken now without blocking.
     bool isReadyForVideo() const;
-    // How many more video frames the queue takes now without blocking (0 when closed or failed).
-    int videoQueueRoom() const;
 
     // Called once, on whichever thread meets it (usually an encoder thread), with the first encoding or writing
     // error, as soon as it happens. Must return quickly and must not call this writer. Set before open().

@@ -300,9 +300,9 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
             if (!(slotTime - time <= 1.0 / rate && slotTime < limit)) {
                 return false;
             }
-            // A busy encoder takes the live frame before the repeats in front of it: skipped slots only show
-            // the previous image longer, a lost live frame loses what was on screen.
-            fillSlotsLocked(slot - 1, false, 1);
+            // Repeats have room of their own in the encoder's queue: filling the skipped slots never costs the
+            // live frame its place.
+            fillSlotsLocked(slot - 1, false);
             pts = slot;
         } else {
             pts = std::llround(time * double(kFreeTimeScale));
@@ -352,7 +352,7 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
     return true;
 }
 
-void CaptureFileWriter::fillSlotsLocked(std::int64_t target, bool wait, int reservedPlaces)
+void CaptureFileWriter::fillSlotsLocked(std::int64_t target, bool wait)
 {
     if (!isGridMode() || !videoWriter_ || !hasLastImage_ || lastSlot_ < 0 || target <= lastSlot_) {
         return;
@@ -362,10 +362,6 @@ void CaptureFileWriter::fillSlotsLocked(std::int64_t target, bool wait, int rese
     int waitBudgetMs = wait ? kFinalFillWaitBudgetMs : 0;
     std::int64_t handled = 0;
     for (std::int64_t slot = lastSlot_ + 1; slot <= target && handled < maxSlots; ++slot, ++handled) {
-        if (!wait && !options_.waitsForEncoder && reservedPlaces > 0 &&
-            videoWriter_->videoQueueRoom() <= reservedPlaces) {
-            return;
-        }
         auto appended = options_.waitsForEncoder ? appendedOrError(videoWriter_->appendRepeat(slot))
                                                  : videoWriter_->tryAppendRepeat(slot);
         while (appended && !appended.value() && waitBudgetMs > 0) {

@@ -184,7 +184,7 @@ private:
     PreparedVideo openVideo(int width, int height);
     // The movie prepareVideo() opened and no frame took, waiting for it; null when none.
     std::unique_ptr<MovieWriter> takePreparedVideoLocked();
-    void fillSlotsLocked(std::int64_t target, bool wait, int reservedPlaces = 0);
+    void fillSlotsLocked(std::int64_t target, bool wait);
     void recordFailure(const CaptureError& error);
     bool refusedQuickly(double hostTime) const;
     void startPacerLocked();

@@ -884,6 +884,57 @@ TEST(MovieWriterTimedTest, TimedAppendsRepeatsAndAnExactEnd)
     EXPECT_EQ(media->video->decodedFrames, 3);
 }
 
+// A queue full of new pictures still takes the repeats that fill a take's slots (they cost no picture memory),
+// up to two seconds of them; every appended frame reaches the file.
+TEST(MovieWriterTimedTest, RepeatsFindRoomWhileTheQueueIsFullOfPictures)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("busy.mp4");
+    Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none);
+    settings.width = 1920;
+    settings.height = 1080;
+    settings.frameRate = 30;
+    settings.videoTimeScale = 30;
+    settings.allowFrameReordering = false;
+    settings.preset = Settings::Preset::medium;
+    settings.videoQueueLength = 1;
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path, settings));
+    std::int64_t pts = 0;
+    std::int64_t written = 0;
+    bool sawFull = false;
+    // Each picture differs all over, so that encoding one takes far longer than converting the next.
+    for (int i = 0; i < 40 && !sawFull; ++i) {
+        QImage picture(settings.width, settings.height, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                row[x] = qRgb((x * 7 + i * 13) & 0xff, (y * 5 + x * i) & 0xff, (x ^ y ^ i) & 0xff);
+            }
+        }
+        const auto appended = writer.tryAppendVideo(picture, pts);
+        ASSERT_TRUE(appended);
+        if (*appended) {
+            ++pts;
+            ++written;
+            continue;
+        }
+        sawFull = true;
+        for (int repeat = 0; repeat < 60; ++repeat) {
+            const auto repeated = writer.tryAppendRepeat(pts);
+            ASSERT_TRUE(repeated);
+            ASSERT_TRUE(*repeated) << "repeat " << repeat << " found no room";
+            ++pts;
+            ++written;
+        }
+    }
+    ASSERT_TRUE(sawFull) << "the encoder kept up with every picture";
+    ASSERT_TRUE(writer.finish());
+    const auto media = readWrittenMedia(path);
+    ASSERT_TRUE(media && media->video);
+    EXPECT_EQ(media->video->decodedFrames, written);
+}
+
 TEST(MovieWriterTimedTest, AnInPlaceFileIsRemovedOnCancelAndAudioTakesItsOwnRate)
 {
     const QTemporaryDir folder;
