@@ -9,6 +9,7 @@
 #include "Recorder/PickerOverlay.h"
 #include "Services/Recording/CaptureGeometry.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,10 +17,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vorlen {
 
 namespace {
+
+// Paints under a widget's children from the widget's own paint event.
+class PanelBackdrop final : public QObject {
+public:
+    PanelBackdrop(QWidget& panel, std::function<void(QPainter&)> paint) : QObject(&panel), paint_(std::move(paint))
+    {
+        panel.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QPainter painter(static_cast<QWidget*>(watched));
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint_(painter);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QPainter&)> paint_;
+};
 
 const QStringList kAreaAspects = {QStringLiteral("free"), QStringLiteral("16:9"), QStringLiteral("4:3"),
                                   QStringLiteral("1:1"), QStringLiteral("9:16")};
@@ -580,18 +604,15 @@ void AreaPicker::buildBar()
         }
     };
     bar_->onReturn = [this] { commit(); };
-    auto* background = new ChromeButton(
-        QString(),
-        [card](QPainter& painter, const QRectF&, const ChromeButton::Face&) {
-            ChromeStyle::drawCard(painter, card, 14, false, ChromeStyle::surface());
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 64));
-            painter.drawRoundedRect(QRectF(card.left() + 10, card.center().y() - 16, 190, 32), 9, 9);
-            painter.fillRect(QRectF(card.left() + 244, card.center().y() - 12, 1, 24), QColor(255, 255, 255, 26));
-        },
-        bar_.get());
-    background->setGeometry(bar_->rect());
-    background->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Painted under the bar's buttons by the panel itself: a backdrop widget would be one more, nameless, control
+    // to a screen reader.
+    new PanelBackdrop(*bar_, [card](QPainter& painter) {
+        ChromeStyle::drawCard(painter, card, 14, false, ChromeStyle::surface());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 64));
+        painter.drawRoundedRect(QRectF(card.left() + 10, card.center().y() - 16, 190, 32), 9, 9);
+        painter.fillRect(QRectF(card.left() + 244, card.center().y() - 12, 1, 24), QColor(255, 255, 255, 26));
+    });
 
     double x = card.left() + 13;
     for (const QString& aspect : kAreaAspects) {

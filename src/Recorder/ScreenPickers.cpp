@@ -328,11 +328,38 @@ void WindowPicker::start()
         if (!notice_.isEmpty()) {
             overlays_.back()->setAccessibleDescription(notice_);
         }
+        addWindowButtons(*overlays_.back());
     }
     for (const auto& overlay : overlays_) {
         overlay->showPanel();
     }
     hover(ChromeGeometry::fromScreen(QPointF(QCursor::pos())));
+}
+
+void WindowPicker::addWindowButtons(PickerOverlay& overlay)
+{
+    // A screen reader cannot point: each window is a button over where it shows, on the display holding its centre.
+    // The pointer keeps reaching the overlay, so hovering and clicking work as before.
+    const auto noFace = [](QPainter&, const QRectF&, const ChromeButton::Face&) {};
+    for (const WindowInfo& window : windows_) {
+        if (!overlay.display().frame.contains(window.frame.center())) {
+            continue;
+        }
+        auto* button = new ChromeButton(windowName(window), noFace, &overlay);
+        button->setAccessibleDescription(hint(purpose_));
+        button->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->setGeometry(overlay.toLocal(window.frame).toAlignedRect() & overlay.rect());
+        connect(button, &QAbstractButton::clicked, this, [this, window] {
+            hovered_ = window;
+            pickHovered();
+        });
+    }
+}
+
+QString WindowPicker::windowName(const WindowInfo& window)
+{
+    const QString owner = window.ownerName.isEmpty() ? QStringLiteral("Window") : window.ownerName;
+    return window.title.isEmpty() || window.title == owner ? owner : owner + QStringLiteral(" \u2014 ") + window.title;
 }
 
 void WindowPicker::hover(const QPointF& point)

@@ -78,10 +78,13 @@ public:
 
     // "Click to record this window" for a take, "Click to capture this window" otherwise.
     static QString hint(PickPurpose purpose);
+    // What the window is called to a screen reader: its program, and its title when that says more.
+    static QString windowName(const WindowInfo& window);
 
 private:
     void finish();
     void paint(QPainter& painter, PickerOverlay& overlay);
+    void addWindowButtons(PickerOverlay& overlay);
 
     const PickPurpose purpose_;
     PickerCallbacks callbacks_;

@@ -156,6 +156,8 @@ TEST_F(AreaPickerDragTest, TheBarsControlsAreButtonsAScreenReaderCanPress)
     for (const char* name : {"Free", "16:9", "4:3", "1:1", "Record", "Cancel", "Arrange Windows (A)"}) {
         EXPECT_TRUE(buttons.contains(QString::fromUtf8(name))) << name;
     }
+    // Every button has a name: the bar's card is no button of its own.
+    EXPECT_FALSE(buttons.contains(QString()));
     ASSERT_TRUE(buttons.contains(QStringLiteral("1:1")) && buttons.contains(QStringLiteral("Record")));
     // A button pressed this way shows itself pressed for a moment before it acts.
     buttons[QStringLiteral("1:1")]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

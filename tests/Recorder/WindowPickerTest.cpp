@@ -136,5 +136,46 @@ TEST(DisplayPickerAccessibilityTest, StartAndCancelAreButtonsAScreenReaderCanPre
     }
 }
 
+// A screen reader cannot point: every window the picker offers is a button named after it, over where it shows, and
+// pressing one picks that window as a click on it does.
+TEST_F(WindowPickerNoticeTest, EveryWindowIsAButtonAScreenReaderCanPress)
+{
+    const QPointF origin = display_.frame.topLeft();
+    WindowInfo editor;
+    editor.id = 11;
+    editor.ownerName = QStringLiteral("Editor");
+    editor.title = QStringLiteral("notes.txt");
+    editor.frame = QRectF(origin + QPointF(40, 40), QSizeF(300, 200));
+    WindowInfo terminal;
+    terminal.id = 12;
+    terminal.ownerName = QStringLiteral("Terminal");
+    terminal.title = QStringLiteral("Terminal");
+    terminal.frame = QRectF(origin + QPointF(400, 60), QSizeF(200, 150));
+    WindowPicker picker(PickPurpose::record, callbacks(), {display_}, {editor, terminal});
+    picker.start();
+    ASSERT_EQ(picker.overlays().size(), 1u);
+    QAccessibleInterface* overlay = QAccessible::queryAccessibleInterface(picker.overlays().front().get());
+    ASSERT_NE(overlay, nullptr);
+    std::map<QString, QAccessibleInterface*> buttons;
+    for (int index = 0; index < overlay->childCount(); ++index) {
+        QAccessibleInterface* child = overlay->child(index);
+        if (child != nullptr && child->role() == QAccessible::Button && !child->state().invisible) {
+            buttons[child->text(QAccessible::Name)] = child;
+        }
+    }
+    ASSERT_EQ(buttons.size(), 2u);
+    ASSERT_TRUE(buttons.contains(QStringLiteral("Editor \u2014 notes.txt")));
+    // A title that only repeats the program's name is not said twice.
+    ASSERT_TRUE(buttons.contains(QStringLiteral("Terminal")));
+    QAccessibleInterface* button = buttons[QStringLiteral("Editor \u2014 notes.txt")];
+    EXPECT_EQ(button->text(QAccessible::Description), QStringLiteral("Click to record this window"));
+    EXPECT_EQ(button->rect().size(), ChromeGeometry::toScreen(editor.frame).toAlignedRect().size());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picked_.empty(); }, 3000));
+    ASSERT_EQ(picked_.size(), 1u);
+    EXPECT_EQ(picked_.front().id, 11u);
+    EXPECT_EQ(cancels_, 0);
+}
+
 } // namespace
 } // namespace vorlen
