@@ -6,6 +6,7 @@
 #include "Export/ExportEstimate.h"
 #include "Export/ExportNaming.h"
 #include "Export/ExportPreferences.h"
+#include "Export/ExportTimeEstimate.h"
 #include "Export/ExportUsage.h"
 #include "Export/Exporter.h"
 #include "Export/PrivateExports.h"
@@ -29,25 +30,6 @@ QString wholeNumber(double value)
         return QStringLiteral("0");
     }
     return QString::number(static_cast<long long>(std::trunc(value)));
-}
-
-// Pixels a second each format's encoder gets through at quality Best on an eight-core machine, the whole export
-// included (the demo at 1080p30 by the export verb: H.264 4.2 s, HEVC 5.8 s, ProRes 422 8.8 s for 12 s; ProRes 4444
-// costs about 1.4 times ProRes 422). Software encoders are several times slower than hardware ones, and ProRes,
-// which hardware makes cheapest, is the slowest of them here.
-double exportPixelsPerSecond(ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::mp4H264:
-        return 175e6;
-    case ExportFormat::mp4HEVC:
-        return 125e6;
-    case ExportFormat::movProRes:
-        return 85e6;
-    case ExportFormat::movProRes4444:
-        return 60e6;
-    }
-    return 125e6;
 }
 
 QString sizeText(double bytes)
@@ -563,12 +545,8 @@ QString ExportSheetState::summary() const
         lead = measuring_ ? QStringLiteral("Measuring size\u2026") : QStringLiteral("up to ") + size;
     }
     const QSizeF out = options_.outputSize(source_.canvasSize);
-    const double seconds =
-        out.width() * out.height() * options_.frameRate * duration() / exportPixelsPerSecond(options_.format);
-    const QString time = seconds < 1 ? QStringLiteral("1s")
-                         : seconds < 60
-                             ? wholeNumber(seconds) + QStringLiteral("s")
-                             : QString::number(static_cast<long long>(std::ceil(seconds / 60))) + QStringLiteral("min");
+    const QString time =
+        ExportTimeEstimate::text(ExportTimeEstimate::seconds(options_, source_.canvasSize, duration()));
     const QString badge =
         Prefs::value(Prefs::exportBrandWatermark) ? QStringLiteral("with watermark") : QStringLiteral("no watermark");
     return lead + dot + wholeNumber(out.width()) + kTimes + wholeNumber(out.height()) + dot +

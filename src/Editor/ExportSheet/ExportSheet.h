@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Base/Result.h"
 #include "Export/ExportSheetState.h"
 
 #include <QDialog>
@@ -18,14 +17,14 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace vorlen {
 
 class ChipPicker;
 class EditorModel;
+class ExportFooter;
+class ExportFormSection;
 class SpokenLabel;
 
 // The editor's export dialog over one open project: tabs for the kind of file (or the hand-off folder), the form
@@ -60,8 +59,6 @@ private:
     // The progress and done pages are made when first shown: most openings never show them.
     QWidget* progressPage();
     QWidget* donePage();
-    QWidget* row(QVBoxLayout& layout, const QString& title, QWidget* content);
-    void rebuildPresets();
     void refresh();
     void runFinished();
     void deliver();
@@ -69,21 +66,15 @@ private:
     void copyFileToClipboard(const QString& path);
     void reveal(const QString& path);
     void showShareMenu();
-    // Tells the person when a preference of the sheet could not be written; true when it was.
-    bool preferenceWritten(const Result<void>& written);
 
     EditorModel& model_;
     std::unique_ptr<ExportSheetState> state_;
-    std::vector<std::function<void()>> refreshers_;
+    // The form's sections, refreshed in this order (the order they stand in), the footer last.
+    std::vector<ExportFormSection*> sections_;
 
     ChipPicker* tabs_ = nullptr;
     QStackedWidget* stages_ = nullptr;
-    QScrollArea* formScroll_ = nullptr;
-    QWidget* presetBox_ = nullptr;
-    QVBoxLayout* presetLayout_ = nullptr;
-    std::vector<QString> presetNamesShown_;
-    QLabel* summary_ = nullptr;
-    QPushButton* exportButton_ = nullptr;
+    ExportFooter* footer_ = nullptr;
     QWidget* progressPage_ = nullptr;
     QWidget* donePage_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

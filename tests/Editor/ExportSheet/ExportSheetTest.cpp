@@ -258,6 +258,46 @@ TEST_F(ExportSheetTest, APresetAndAResolutionChangeTheOptionsAndTheEstimateFollo
     shoot(QStringLiteral("form-handoff"));
 }
 
+// Tab walks the form's controls in the order they stand, from the name down, then Cancel and the export button: a
+// section built or stacked out of its place would send the focus back up the form.
+TEST_F(ExportSheetTest, TabWalksTheFormTopToBottomThenTheFooter)
+{
+    QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }));
+    click(named<QPushButton>(QStringLiteral("\u25B8  More options")));
+    ASSERT_NE(named<QComboBox>(QStringLiteral("Audio bitrate")), nullptr);
+    QWidget* form = sheet()->findChild<QWidget*>(QStringLiteral("FormPage"));
+    ASSERT_NE(form, nullptr);
+    QWidget* exportButton = named<QPushButton>(QStringLiteral("Export to file"));
+    ASSERT_NE(exportButton, nullptr);
+
+    named<QLineEdit>(QStringLiteral("File name"))->setFocus();
+    std::vector<QWidget*> walked{sheet()->focusWidget()};
+    while (walked.back() != exportButton && walked.size() < 60) {
+        QTest::keyClick(walked.back(), Qt::Key_Tab);
+        walked.push_back(sheet()->focusWidget());
+    }
+    ASSERT_EQ(walked.back(), exportButton);
+    ASSERT_GE(walked.size(), 3U);
+    EXPECT_EQ(walked[walked.size() - 2], named<QPushButton>(QStringLiteral("Cancel")));
+    QStringList names;
+    for (std::size_t index = 0; index + 2 < walked.size(); ++index) {
+        QWidget* control = walked[index];
+        names << control->accessibleName();
+        ASSERT_TRUE(form->isAncestorOf(control)) << names.join(QStringLiteral(" > ")).toStdString();
+        if (index > 0) {
+            const QRect before(walked[index - 1]->mapTo(form, QPoint()), walked[index - 1]->size());
+            const QRect now(control->mapTo(form, QPoint()), control->size());
+            EXPECT_GT(now.bottom(), before.top()) << names.join(QStringLiteral(" > ")).toStdString();
+        }
+    }
+    for (const QString& name : {QStringLiteral("Resolution"), QStringLiteral("Codec"), QStringLiteral("Export to"),
+                                QStringLiteral("Audio bitrate")}) {
+        EXPECT_TRUE(names.contains(name))
+            << name.toStdString() << " in " << names.join(QStringLiteral(" > ")).toStdString();
+    }
+}
+
 TEST_F(ExportSheetTest, ExportsTheDemoThenCancelsASecondExportHalfWay)
 {
     QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
