@@ -77,11 +77,16 @@ void SliderWithValue::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-QString RecordingPane::alignmentFooter(double snapDistance)
+QString RecordingPane::alignmentFooter(double snapDistance, bool arrangesWindows)
 {
-    return QStringLiteral("Snap when a window is within %1 points of an alignment guide. In the area selector, click "
-                          "Arrange Windows to drag windows into place with alignment guides.")
-        .arg(static_cast<long long>(std::round(snapDistance)));
+    const QString where = arrangesWindows
+                              ? QStringLiteral("In the area selector, click Arrange Windows to drag windows into "
+                                               "place with alignment guides.")
+                              : QStringLiteral("Windows are arranged only on an X11 desktop: this one lets no "
+                                               "program move another's windows.");
+    return QStringLiteral("Snap when a window is within %1 points of an alignment guide. %2")
+        .arg(static_cast<long long>(std::round(snapDistance)))
+        .arg(where);
 }
 
 QString RecordingPane::intensityText(double value)
@@ -185,8 +190,9 @@ RecordingPane::RecordingPane(SettingsContext& context, QWidget* parent) : VForm(
     stop->addRow(boundToggle(QStringLiteral("Start a new clip when resuming after pause"), Prefs::newClipOnResume));
     addItem(stop);
 
-    auto* alignment =
-        new VSection(QStringLiteral("Window Alignment"), alignmentFooter(Prefs::value(Prefs::snapDistance)));
+    const bool arrangesWindows = !context.hooks().arrangesWindows || context.hooks().arrangesWindows();
+    auto* alignment = new VSection(QStringLiteral("Window Alignment"),
+                                   alignmentFooter(Prefs::value(Prefs::snapDistance), arrangesWindows));
     auto* snapSlider = new VSlider(Prefs::value(Prefs::snapDistance), 4, 64, 1.0, 61);
     snapSlider->setFixedWidth(160);
     snapSlider->setAccessibleName(QStringLiteral("Snap distance"));
@@ -196,9 +202,9 @@ RecordingPane::RecordingPane(SettingsContext& context, QWidget* parent) : VForm(
                                   [snapRow](bool isOn) { snapRow->setEnabled(isOn); }));
     alignment->addRow(snapRow);
     auto* alignmentFooterLabel = alignment->findChild<VFooter*>();
-    connect(snapSlider, &VSlider::valueEdited, this, [this, alignmentFooterLabel](double value) {
+    connect(snapSlider, &VSlider::valueEdited, this, [this, alignmentFooterLabel, arrangesWindows](double value) {
         if (writePref(this, Prefs::snapDistance, value) && alignmentFooterLabel != nullptr) {
-            alignmentFooterLabel->setText(alignmentFooter(value));
+            alignmentFooterLabel->setText(alignmentFooter(value, arrangesWindows));
         }
     });
     addItem(alignment);

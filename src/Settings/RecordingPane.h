@@ -46,8 +46,10 @@ class RecordingPane : public VForm {
 public:
     explicit RecordingPane(SettingsContext& context, QWidget* parent = nullptr);
 
-    // "Snap when a window is within N points…" with N the distance rounded half away from zero.
-    static QString alignmentFooter(double snapDistance);
+    // "Snap when a window is within N points…" with N the distance rounded half away from zero, then where windows
+    // are arranged; where the desktop lets no program move another's windows (`arrangesWindows` false), that they
+    // cannot be.
+    static QString alignmentFooter(double snapDistance, bool arrangesWindows = true);
     // The intensity and hold-delay labels: two decimals in the user's locale.
     static QString intensityText(double value);
     static QString holdDelayText(double value);

@@ -68,6 +68,8 @@ struct SettingsHooks {
     // Why no window can be left out of recordings and screenshots on this desktop, or nothing when they can (also
     // when empty).
     std::function<std::optional<QString>()> whyWindowsStay;
+    // Whether the area selector can move other programs' windows into place; it can when empty.
+    std::function<bool()> arrangesWindows;
     // Whether the desktop shows tray icons; Qt's answer when empty.
     std::function<bool()> isSystemTrayAvailable;
     // Whether the Stop Recording hot key is registered; none when empty.

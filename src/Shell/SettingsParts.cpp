@@ -1,6 +1,7 @@
 #include "Shell/SettingsParts.h"
 
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Desktop/DesktopSession.h"
 #include "Platform/Files/CommandLineLink.h"
 #include "Platform/Process/SnapshotMode.h"
 #include "Services/Recording/CapturePlatform.h"
@@ -62,6 +63,8 @@ SettingsHooks shellSettingsHooks(std::shared_ptr<GlobalHotKeys> hotKeys, std::sh
         });
     };
     hooks.whyWindowsStay = [] { return CapturePlatform::current().whyWindowsStay(); };
+    // Windows are moved through the X window manager: on Wayland no program may move another's.
+    hooks.arrangesWindows = [] { return DesktopSession::current() != DesktopSession::Kind::wayland; };
     hooks.listWindows = [](QString* why) -> std::optional<std::vector<OpenWindow>> {
         Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open();
         if (!desktop) {

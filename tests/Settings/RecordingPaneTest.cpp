@@ -1,5 +1,6 @@
 #include "Settings/RecordingPane.h"
 
+#include "Design/Settings/SettingsPage.h"
 #include "Design/Settings/SettingsRows.h"
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/VPopup.h"
@@ -72,6 +73,27 @@ TEST_F(RecordingPaneTest, SwitchesDisableOnlyTheRowsThatDependOnThem)
     QTest::mouseClick(hold->settingSwitch(), Qt::LeftButton);
     EXPECT_TRUE(trigger->isEnabled());
     EXPECT_TRUE(intensity->isEnabled());
+}
+
+// On Wayland no program may move another's windows: the alignment footer names no Arrange button there.
+TEST_F(RecordingPaneTest, TheAlignmentFooterOffersArrangingOnlyWhereWindowsCanBeMoved)
+{
+    SettingsHooks hooks;
+    hooks.arrangesWindows = [] { return false; };
+    pane(std::move(hooks));
+    QString footer;
+    for (const VFooter* label : controller().window()->paneView()->findChildren<VFooter*>()) {
+        if (label->text().startsWith(QStringLiteral("Snap when"))) {
+            footer = label->text();
+        }
+    }
+    EXPECT_EQ(footer, RecordingPane::alignmentFooter(Prefs::value(Prefs::snapDistance), false));
+    EXPECT_FALSE(footer.contains(QStringLiteral("Arrange"))) << footer.toStdString();
+    EXPECT_TRUE(footer.endsWith(QStringLiteral("Windows are arranged only on an X11 desktop: this one lets no program "
+                                               "move another's windows.")))
+        << footer.toStdString();
+    EXPECT_TRUE(RecordingPane::alignmentFooter(24, true).endsWith(
+        QStringLiteral("click Arrange Windows to drag windows into place with alignment guides.")));
 }
 
 struct FooterCase {

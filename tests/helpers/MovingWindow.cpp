@@ -2,7 +2,8 @@
 // when the screen changes: green (#108020) with a red top-left quarter and a white square crossing the bottom half,
 // one step every N milliseconds (the first argument; 16 unless given), and a clock of the steps since it started
 // along the bottom edge (MovingWindowClock.h). The step is the time's, not a count of paints: a paint that comes
-// late skips steps, which a capture then sees as a gap of the window's own.
+// late skips steps, which a capture then sees as a gap of the window's own. Its first line on the standard output
+// says when the clock started, in milliseconds of the host's monotonic clock: "clock started at MS".
 
 #include "MovingWindowClock.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -30,6 +32,8 @@ public:
         clock_.start();
         timer_.start();
     }
+
+    qint64 clockStartMilliseconds() const { return clock_.msecsSinceReference(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -59,6 +63,8 @@ int main(int argc, char** argv)
     const int stepMilliseconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 16;
     MovingWindow window(stepMilliseconds);
     window.setTitle(QStringLiteral("vorlen-moving-window"));
+    std::printf("clock started at %lld\n", static_cast<long long>(window.clockStartMilliseconds()));
+    std::fflush(stdout);
     window.showFullScreen();
     return QGuiApplication::exec();
 }

@@ -99,9 +99,10 @@ TEST_F(PipeWireScreenSourceTest, TheScreenArrivesOnEverySlotAndShowsTheWindow)
     const double asked = hostTimeNow();
     ASSERT_TRUE(source.start(request, deliveries.handler(), {}));
     const double started = hostTimeNow();
-    sleepUntilHostTime(started + 3);
-    const double stopped = hostTimeNow();
+    desktop_->sleepRunning(3);
+    const double stopping = hostTimeNow();
     source.stop();
+    const double stopped = hostTimeNow();
     const ScreenSourceCounters counters = source.counters();
     std::printf("start %.0f ms, %lld new pictures, %lld idle, %lld missed, %.1f ms to convert one\n",
                 (started - asked) * 1000, static_cast<long long>(counters.complete),
@@ -118,27 +119,36 @@ TEST_F(PipeWireScreenSourceTest, TheScreenArrivesOnEverySlotAndShowsTheWindow)
     // One delivery per slot while it ran, new pictures among them as the window moves (the compositor sends a
     // picture only when the screen changed, as often as it manages).
     const auto slotCount = std::int64_t(deliveries.statuses.size()) + counters.missedSlots;
-    EXPECT_NEAR(double(slotCount), (stopped - started) * request.frameRate, 6.0);
+    EXPECT_GE(double(slotCount), (stopping - started) * request.frameRate - 6);
+    EXPECT_LE(double(slotCount), (stopped - started) * request.frameRate + 6);
     EXPECT_EQ(counters.complete + counters.idle, std::int64_t(deliveries.statuses.size()));
     // The window's clock advances every 16 ms, so each slot has a newer picture to take: nearly every slot brings
     // one, from the first second on, and no freeze holds the take on an old picture for long. (Two buffers held
-    // while converting kept 4-11 pictures of the first 3 s, and froze for up to 2 s.)
+    // while converting kept 4-11 pictures of the first 3 s, and froze for up to 2 s.) The slots and the time the
+    // machine was stopped, when nothing on it painted or took a picture, are no one's to fill.
+    const double pausedSlots = desktop_->pausedSeconds(started, stopped) * request.frameRate;
     ASSERT_FALSE(deliveries.clockSteps.empty());
     EXPECT_EQ(deliveries.clockSteps.size(), std::size_t(counters.complete)) << "a picture without the clock";
     EXPECT_TRUE(std::is_sorted(deliveries.clockSteps.begin(), deliveries.clockSteps.end()));
     int longestGap = 0;
+    double longestRunningGap = 0;
     for (std::size_t i = 1; i < deliveries.clockSteps.size(); ++i) {
-        longestGap = std::max(longestGap, deliveries.clockSteps[i] - deliveries.clockSteps[i - 1]);
+        const int from = deliveries.clockSteps[i - 1];
+        const int to = deliveries.clockSteps[i];
+        longestGap = std::max(longestGap, to - from);
+        longestRunningGap = std::max(longestRunningGap, desktop_->runningMilliseconds(from, to));
     }
     std::vector<int> steps = deliveries.clockSteps;
     const auto distinct = std::int64_t(std::unique(steps.begin(), steps.end()) - steps.begin());
-    std::printf("%lld distinct pictures in %lld slots, longest gap %d ms\n", static_cast<long long>(distinct),
-                static_cast<long long>(slotCount), longestGap * 16);
-    EXPECT_GE(double(distinct), 0.8 * double(slotCount));
-    EXPECT_LE(longestGap * 16, 400);
+    std::printf("%lld distinct pictures in %lld slots (%.0f of them with the machine stopped), longest gap %d ms "
+                "(%.0f ms of it running)\n",
+                static_cast<long long>(distinct), static_cast<long long>(slotCount), pausedSlots, longestGap * 16,
+                longestRunningGap);
+    EXPECT_GE(double(distinct), 0.8 * (double(slotCount) - pausedSlots));
+    EXPECT_LE(longestRunningGap, 400);
     // The slot thread only hands over the newest picture, so converting (well over a slot in a sanitized build on a
     // busy machine) never holds it up; a few late wake-ups under load are the scheduler's, not the source's.
-    EXPECT_LE(counters.missedSlots, slotCount / 4);
+    EXPECT_LE(double(counters.missedSlots), double(slotCount) / 4 + pausedSlots);
     EXPECT_TRUE(std::is_sorted(deliveries.times.begin(), deliveries.times.end()));
     // Stamped on the host clock: the first picture was taken while the source started.
     EXPECT_GE(deliveries.times.front(), asked);
@@ -186,14 +196,17 @@ TEST_F(PipeWireScreenSourceTest, AnAreaIsCutFromTheScreen)
     request.area = QRect(620, 340, 40, 40);
     request.frameRate = 30;
     ASSERT_TRUE(source.start(request, deliveries.handler(), {}));
+    const double started = hostTimeNow();
     EXPECT_TRUE(deliveries.waitForFirst());
-    sleepUntilHostTime(hostTimeNow() + 2);
+    desktop_->sleepRunning(2);
     source.stop();
+    const double pausedSlots = desktop_->pausedSeconds(started, hostTimeNow()) * request.frameRate;
     const ScreenSourceCounters counters = source.counters();
     const std::scoped_lock lock(deliveries.mutex);
     // The screen changes in every slot: an area keeps its pictures as a whole screen does (cutting each into a
-    // new allocation kept half of them).
-    EXPECT_GE(double(counters.complete), 0.8 * double(deliveries.statuses.size() + counters.missedSlots));
+    // new allocation kept half of them), the slots the machine was stopped aside.
+    EXPECT_GE(double(counters.complete),
+              0.8 * (double(deliveries.statuses.size() + counters.missedSlots) - pausedSlots));
     ASSERT_EQ(deliveries.first.size(), QSize(40, 40));
     EXPECT_EQ(deliveries.first.pixel(5, 5), kMovingRed);
     EXPECT_EQ(deliveries.first.pixel(35, 5), kMovingGreen);

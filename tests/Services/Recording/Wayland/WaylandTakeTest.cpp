@@ -154,28 +154,35 @@ TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
     EXPECT_EQ(screen->height, test::WaylandDesktop::kScreenSize.height());
     // Frame count: one per slot of the ten seconds at most, nearly every one a new picture of the clock. A sanitized
     // encoder on a busy machine misses a few slots (bench/ holds the share lost to its goal); a source that runs out
-    // of buffers or stamps pictures off the writer's grid loses many, and freezes for a second or more.
+    // of buffers or stamps pictures off the writer's grid loses many, and freezes for a second or more. While the
+    // machine itself was stopped nothing painted or took a picture: those slots and that time are not the take's.
     const auto slotCount = double(kWaylandTakeSeconds * kWaylandTakeRate);
+    const double runningSlots = slotCount - desktop_->pausedSeconds(*first, stopHost) * kWaylandTakeRate;
     const auto frames = double(screen->packetTimes.size());
     EXPECT_LE(frames, slotCount + 1);
-    EXPECT_GE(frames, 0.8 * slotCount);
+    EXPECT_GE(frames, 0.8 * runningSlots);
     EXPECT_EQ(unreadable, 0);
     ASSERT_FALSE(clockSteps.empty());
     EXPECT_TRUE(std::is_sorted(clockSteps.begin(), clockSteps.end()));
     int longestGap = 0;
+    double longestRunningGap = 0;
     std::size_t longestGapAt = 0;
     for (std::size_t i = 1; i < clockSteps.size(); ++i) {
-        if (clockSteps[i] - clockSteps[i - 1] > longestGap) {
-            longestGap = clockSteps[i] - clockSteps[i - 1];
+        longestGap = std::max(longestGap, clockSteps[i] - clockSteps[i - 1]);
+        const double running = desktop_->runningMilliseconds(clockSteps[i - 1], clockSteps[i]);
+        if (running > longestRunningGap) {
+            longestRunningGap = running;
             longestGapAt = i;
         }
     }
     std::vector<int> distinctSteps = clockSteps;
     distinctSteps.erase(std::unique(distinctSteps.begin(), distinctSteps.end()), distinctSteps.end());
-    std::printf("movie: %zu frames, %zu distinct pictures, longest gap %d ms before frame %zu\n", clockSteps.size(),
-                distinctSteps.size(), longestGap * kWaylandTakeStepMs, longestGapAt);
-    EXPECT_GE(double(distinctSteps.size()), 0.8 * slotCount);
-    EXPECT_LE(longestGap * kWaylandTakeStepMs, 400);
+    std::printf("movie: %zu frames, %zu distinct pictures in %.0f slots the machine ran, longest gap %d ms, longest "
+                "while it ran %.0f ms before frame %zu\n",
+                clockSteps.size(), distinctSteps.size(), runningSlots, longestGap * kWaylandTakeStepMs,
+                longestRunningGap, longestGapAt);
+    EXPECT_GE(double(distinctSteps.size()), 0.8 * runningSlots);
+    EXPECT_LE(longestRunningGap, 400);
     EXPECT_NEAR(screen->duration, kWaylandTakeSeconds, 1.0 / kWaylandTakeRate + 1e-6);
     // Pacing: every frame on the slot grid, none closer than one slot to the one before.
     std::vector<double> times = screen->packetTimes;
@@ -186,8 +193,8 @@ TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
         offGrid += slotSpan < 0.999 || std::abs(slotSpan - std::round(slotSpan)) > 0.03 ? 1 : 0;
     }
     EXPECT_EQ(offGrid, 0);
-    // The source had a new picture for nearly every slot.
-    EXPECT_GE(double(counters.complete), 0.8 * slotCount);
+    // The source had a new picture for nearly every slot the machine ran.
+    EXPECT_GE(double(counters.complete), 0.8 * runningSlots);
 
     // A/V offset: the system audio spans the same time as the picture, within one frame.
     const std::optional<takeprobe::ProbedStream> audio =
