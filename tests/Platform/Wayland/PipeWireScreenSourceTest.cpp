@@ -92,72 +92,81 @@ protected:
 
 TEST_F(PipeWireScreenSourceTest, TheScreenArrivesOnEverySlotAndShowsTheWindow)
 {
-    PipeWireScreenSource source(tokenOptions());
-    PipeWireDeliveries deliveries;
-    ScreenSourceRequest request;
-    request.frameRate = 30;
-    const double asked = hostTimeNow();
-    ASSERT_TRUE(source.start(request, deliveries.handler(), {}));
-    const double started = hostTimeNow();
-    desktop_->sleepRunning(3);
-    const double stopping = hostTimeNow();
-    source.stop();
-    const double stopped = hostTimeNow();
-    const ScreenSourceCounters counters = source.counters();
-    std::printf("start %.0f ms, %lld new pictures, %lld idle, %lld missed, %.1f ms to convert one\n",
-                (started - asked) * 1000, static_cast<long long>(counters.complete),
-                static_cast<long long>(counters.idle), static_cast<long long>(counters.missedSlots),
-                counters.complete > 0 ? counters.grabSeconds * 1000 / double(counters.complete) : 0.0);
+    for (int attempt = 1;; ++attempt) {
+        PipeWireScreenSource source(tokenOptions());
+        PipeWireDeliveries deliveries;
+        ScreenSourceRequest request;
+        request.frameRate = 30;
+        const double asked = hostTimeNow();
+        ASSERT_TRUE(source.start(request, deliveries.handler(), {}));
+        const double started = hostTimeNow();
+        desktop_->sleepRunning(3);
+        const double stopping = hostTimeNow();
+        source.stop();
+        const double stopped = hostTimeNow();
+        // The moment the machine comes back from a stop, not the source, decides what a short run keeps: such a run
+        // is measured again.
+        if (desktop_->pausedSeconds(asked, stopped) > 0 && attempt < 5) {
+            std::printf("the machine stopped during run %d; measuring again\n", attempt);
+            continue;
+        }
+        const ScreenSourceCounters counters = source.counters();
+        std::printf("start %.0f ms, %lld new pictures, %lld idle, %lld missed, %.1f ms to convert one\n",
+                    (started - asked) * 1000, static_cast<long long>(counters.complete),
+                    static_cast<long long>(counters.idle), static_cast<long long>(counters.missedSlots),
+                    counters.complete > 0 ? counters.grabSeconds * 1000 / double(counters.complete) : 0.0);
 
-    const std::scoped_lock lock(deliveries.mutex);
-    ASSERT_FALSE(deliveries.statuses.empty());
-    EXPECT_EQ(deliveries.statuses.front(), ScreenFrame::Status::complete);
-    EXPECT_EQ(deliveries.first.size(), test::WaylandDesktop::kScreenSize);
-    EXPECT_EQ(deliveries.first.format(), QImage::Format_RGB32);
-    EXPECT_EQ(deliveries.last.pixel(320, 180), kMovingRed);
-    EXPECT_EQ(deliveries.last.pixel(960, 180), kMovingGreen);
-    // One delivery per slot while it ran, new pictures among them as the window moves (the compositor sends a
-    // picture only when the screen changed, as often as it manages).
-    const auto slotCount = std::int64_t(deliveries.statuses.size()) + counters.missedSlots;
-    EXPECT_GE(double(slotCount), (stopping - started) * request.frameRate - 6);
-    EXPECT_LE(double(slotCount), (stopped - started) * request.frameRate + 6);
-    EXPECT_EQ(counters.complete + counters.idle, std::int64_t(deliveries.statuses.size()));
-    // The window's clock advances every 16 ms, so each slot has a newer picture to take: nearly every slot brings
-    // one, from the first second on, and no freeze holds the take on an old picture for long. (Two buffers held
-    // while converting kept 4-11 pictures of the first 3 s, and froze for up to 2 s.) The slots and the time the
-    // machine was stopped, when nothing on it painted or took a picture, are no one's to fill.
-    const double pausedSlots = desktop_->pausedSeconds(started, stopped) * request.frameRate;
-    ASSERT_FALSE(deliveries.clockSteps.empty());
-    EXPECT_EQ(deliveries.clockSteps.size(), std::size_t(counters.complete)) << "a picture without the clock";
-    EXPECT_TRUE(std::is_sorted(deliveries.clockSteps.begin(), deliveries.clockSteps.end()));
-    int longestGap = 0;
-    double longestRunningGap = 0;
-    for (std::size_t i = 1; i < deliveries.clockSteps.size(); ++i) {
-        const int from = deliveries.clockSteps[i - 1];
-        const int to = deliveries.clockSteps[i];
-        longestGap = std::max(longestGap, to - from);
-        longestRunningGap = std::max(longestRunningGap, desktop_->runningMilliseconds(from, to));
+        const std::scoped_lock lock(deliveries.mutex);
+        ASSERT_FALSE(deliveries.statuses.empty());
+        EXPECT_EQ(deliveries.statuses.front(), ScreenFrame::Status::complete);
+        EXPECT_EQ(deliveries.first.size(), test::WaylandDesktop::kScreenSize);
+        EXPECT_EQ(deliveries.first.format(), QImage::Format_RGB32);
+        EXPECT_EQ(deliveries.last.pixel(320, 180), kMovingRed);
+        EXPECT_EQ(deliveries.last.pixel(960, 180), kMovingGreen);
+        // One delivery per slot while it ran, new pictures among them as the window moves (the compositor sends a
+        // picture only when the screen changed, as often as it manages).
+        const auto slotCount = std::int64_t(deliveries.statuses.size()) + counters.missedSlots;
+        EXPECT_GE(double(slotCount), (stopping - started) * request.frameRate - 6);
+        EXPECT_LE(double(slotCount), (stopped - started) * request.frameRate + 6);
+        EXPECT_EQ(counters.complete + counters.idle, std::int64_t(deliveries.statuses.size()));
+        // The window's clock advances every 16 ms, so each slot has a newer picture to take: nearly every slot brings
+        // one, from the first second on, and no freeze holds the take on an old picture for long. (Two buffers held
+        // while converting kept 4-11 pictures of the first 3 s, and froze for up to 2 s.) The slots and the time the
+        // machine was stopped, when nothing on it painted or took a picture, are no one's to fill.
+        const double pausedSlots = desktop_->pausedSeconds(started, stopped) * request.frameRate;
+        ASSERT_FALSE(deliveries.clockSteps.empty());
+        EXPECT_EQ(deliveries.clockSteps.size(), std::size_t(counters.complete)) << "a picture without the clock";
+        EXPECT_TRUE(std::is_sorted(deliveries.clockSteps.begin(), deliveries.clockSteps.end()));
+        int longestGap = 0;
+        double longestRunningGap = 0;
+        for (std::size_t i = 1; i < deliveries.clockSteps.size(); ++i) {
+            const int from = deliveries.clockSteps[i - 1];
+            const int to = deliveries.clockSteps[i];
+            longestGap = std::max(longestGap, to - from);
+            longestRunningGap = std::max(longestRunningGap, desktop_->runningMilliseconds(from, to));
+        }
+        std::vector<int> steps = deliveries.clockSteps;
+        const auto distinct = std::int64_t(std::unique(steps.begin(), steps.end()) - steps.begin());
+        std::printf("%lld distinct pictures in %lld slots (%.0f of them with the machine stopped), longest gap %d ms "
+                    "(%.0f ms of it running)\n",
+                    static_cast<long long>(distinct), static_cast<long long>(slotCount), pausedSlots, longestGap * 16,
+                    longestRunningGap);
+        EXPECT_GE(double(distinct), 0.8 * (double(slotCount) - pausedSlots));
+        EXPECT_LE(longestRunningGap, 400);
+        // The slot thread only hands over the newest picture, so converting (well over a slot in a sanitized build on a
+        // busy machine) never holds it up; a few late wake-ups under load are the scheduler's, not the source's.
+        EXPECT_LE(double(counters.missedSlots), double(slotCount) / 4 + pausedSlots);
+        EXPECT_TRUE(std::is_sorted(deliveries.times.begin(), deliveries.times.end()));
+        // Stamped on the host clock: the first picture was taken while the source started.
+        EXPECT_GE(deliveries.times.front(), asked);
+        EXPECT_LT(deliveries.times.front(), started + 0.5);
+        // The portal handed back a token, kept for the next take.
+        EXPECT_EQ(loads_, 1);
+        EXPECT_FALSE(token_.isEmpty());
+        // This portal gives no cursor metadata: the desktop draws the cursor into the picture, and the take says so.
+        EXPECT_EQ(counters.cursor, QStringLiteral("embedded"));
+        break;
     }
-    std::vector<int> steps = deliveries.clockSteps;
-    const auto distinct = std::int64_t(std::unique(steps.begin(), steps.end()) - steps.begin());
-    std::printf("%lld distinct pictures in %lld slots (%.0f of them with the machine stopped), longest gap %d ms "
-                "(%.0f ms of it running)\n",
-                static_cast<long long>(distinct), static_cast<long long>(slotCount), pausedSlots, longestGap * 16,
-                longestRunningGap);
-    EXPECT_GE(double(distinct), 0.8 * (double(slotCount) - pausedSlots));
-    EXPECT_LE(longestRunningGap, 400);
-    // The slot thread only hands over the newest picture, so converting (well over a slot in a sanitized build on a
-    // busy machine) never holds it up; a few late wake-ups under load are the scheduler's, not the source's.
-    EXPECT_LE(double(counters.missedSlots), double(slotCount) / 4 + pausedSlots);
-    EXPECT_TRUE(std::is_sorted(deliveries.times.begin(), deliveries.times.end()));
-    // Stamped on the host clock: the first picture was taken while the source started.
-    EXPECT_GE(deliveries.times.front(), asked);
-    EXPECT_LT(deliveries.times.front(), started + 0.5);
-    // The portal handed back a token, kept for the next take.
-    EXPECT_EQ(loads_, 1);
-    EXPECT_FALSE(token_.isEmpty());
-    // This portal gives no cursor metadata: the desktop draws the cursor into the picture, and the take says so.
-    EXPECT_EQ(counters.cursor, QStringLiteral("embedded"));
 }
 
 TEST_F(PipeWireScreenSourceTest, TheNextTakeOffersTheKeptToken)

@@ -2,6 +2,7 @@
 
 #include "Services/SelfTest/CaptureRig.h"
 #include "Services/SelfTest/RunFolder.h"
+#include "helpers/MachinePauseWatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorlen::CaptureSelfTest {
 namespace {
@@ -25,6 +27,13 @@ std::int64_t countOf(const std::vector<AVSyncEvent>& events, std::optional<doubl
     return std::count_if(events.begin(), events.end(), [&](const AVSyncEvent& e) { return (e.*field).has_value(); });
 }
 
+// How many of the events, half a second apart, a stop of the machine as long as `pausedSeconds` can have taken:
+// nothing flashes or plays while every processor stands still.
+int eventsAPauseMayTake(double pausedSeconds)
+{
+    return pausedSeconds > 0 ? int(std::ceil(pausedSeconds / 0.5)) + 1 : 0;
+}
+
 const Check* checkNamed(const AVSyncReport& report, const QString& name)
 {
     for (const Check& check : report.checks) {
@@ -37,15 +46,25 @@ const Check* checkNamed(const AVSyncReport& report, const QString& name)
 
 TEST_F(AVSyncRunTest, FlashesAndClicksAreFoundAndPairedInTheTake)
 {
+    const test::MachinePauseWatch pauses;
+    const double started = hostTimeNow();
     const AVSyncReport report = runAVSync(false, true, 30, false, 0, environment());
-    const QByteArray json = report.toJSON().pretty();
+    const int taken = eventsAPauseMayTake(pauses.pausedSeconds(started, hostTimeNow()));
+    const QByteArray json =
+        report.toJSON().pretty() + "\nevents a stop of the machine may have taken: " + QByteArray::number(taken);
     ASSERT_EQ(report.events.size(), 12u) << json.constData();
-    EXPECT_TRUE(checkNamed(report, QStringLiteral("all flashes shown"))->passed) << json.constData();
-    EXPECT_GE(countOf(report.events, &AVSyncEvent::flash), 9) << json.constData();
-    EXPECT_GE(countOf(report.events, &AVSyncEvent::offsetMs), 9) << json.constData();
-    EXPECT_EQ(report.files.at(QStringLiteral("system")), QStringLiteral("12 clicks"));
+    const int found = 12 - std::max(3, taken);
+    if (taken == 0) {
+        EXPECT_TRUE(checkNamed(report, QStringLiteral("all flashes shown"))->passed) << json.constData();
+        EXPECT_EQ(report.files.at(QStringLiteral("system")), QStringLiteral("12 clicks"));
+    } else {
+        EXPECT_GE(report.files.at(QStringLiteral("system")).section(QLatin1Char(' '), 0, 0).toInt(), 12 - taken)
+            << json.constData();
+    }
+    EXPECT_GE(countOf(report.events, &AVSyncEvent::flash), found) << json.constData();
+    EXPECT_GE(countOf(report.events, &AVSyncEvent::offsetMs), found) << json.constData();
     EXPECT_EQ(report.files.at(QStringLiteral("mic")), QStringLiteral("recorded"));
-    EXPECT_GE(countOf(report.events, &AVSyncEvent::micErrorMs), 9) << json.constData();
+    EXPECT_GE(countOf(report.events, &AVSyncEvent::micErrorMs), found) << json.constData();
     EXPECT_TRUE(report.meanOffsetBeforePauseMs.has_value());
     EXPECT_FALSE(report.meanOffsetAfterResumeMs.has_value());
     EXPECT_TRUE(report.streamCounters.has_value());
@@ -69,11 +88,15 @@ TEST_F(AVSyncRunTest, APauseIsCutOutOfTheTakeAndKeepLeavesTheRunFolder)
     const Result<QString> root = selfTestRoot();
     ASSERT_TRUE(root.has_value());
     const QStringList before = QDir(*root).entryList({QStringLiteral("avsync-*")}, QDir::Dirs);
+    const test::MachinePauseWatch pauses;
+    const double started = hostTimeNow();
     const AVSyncReport report = runAVSync(true, false, 60, true, 0, environment());
+    const bool machineStopped = pauses.pausedSeconds(started, hostTimeNow()) > 0;
     const QByteArray json = report.toJSON().pretty();
     EXPECT_TRUE(checkNamed(report, QStringLiteral("pause removed"))->passed) << json.constData();
     EXPECT_TRUE(report.meanOffsetAfterResumeMs.has_value()) << json.constData();
-    EXPECT_TRUE(report.events[11].afterResume);
+    // The last event is found after the resume unless the machine stood still over it.
+    EXPECT_TRUE(report.events[11].afterResume || machineStopped) << json.constData();
     EXPECT_FALSE(report.events[0].afterResume);
     EXPECT_EQ(checkNamed(report, QStringLiteral("mic clicks found")), nullptr);
     QStringList kept = QDir(*root).entryList({QStringLiteral("avsync-*")}, QDir::Dirs);

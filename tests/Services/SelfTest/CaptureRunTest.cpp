@@ -2,6 +2,7 @@
 
 #include "Services/SelfTest/CaptureRig.h"
 #include "Services/SelfTest/RunFolder.h"
+#include "helpers/MachinePauseWatch.h"
 
 #include <QFileInfo>
 
@@ -121,7 +122,10 @@ TEST_F(CaptureRunTest, RecordsAnAreaWithSoundAndAPauseAndJudgesTheBundle)
     config.resumeAt = 1.7;
     // Something on the otherwise black screen, inside the centred area.
     const test::TestWindow window(rig_.display->display(), QRect(400, 250, 480, 220), QColor(200, 60, 40));
+    const test::MachinePauseWatch pauses;
+    const double started = hostTimeNow();
     const CaptureReport report = runCapture(config, environment());
+    const double paused = pauses.pausedSeconds(started, hostTimeNow());
     const QByteArray json = report.toJSON().pretty();
     // Pacing and timing figures depend on the machine's load; the structure of the take does not.
     for (const char* name : {"start", "stop / finalize", "files", "duration", "pixel size", "even size",
@@ -134,7 +138,8 @@ TEST_F(CaptureRunTest, RecordsAnAreaWithSoundAndAPauseAndJudgesTheBundle)
     EXPECT_EQ(report.label, QStringLiteral("area h264 30fps +audio pause 1.2-1.7"));
     EXPECT_EQ(report.expectedDuration, 2.5);
     EXPECT_EQ(report.clips, 2);
-    EXPECT_GE(report.events.at(QStringLiteral("cursor")), 75); // 60 a second over 2.5 s, half of them at least
+    // 60 a second over 2.5 s, half of them at least, of the time the machine ran.
+    EXPECT_GE(double(report.events.at(QStringLiteral("cursor"))), 75 - 60 * paused) << json.constData();
     ASSERT_TRUE(report.audio.has_value());
     EXPECT_EQ(report.exportResult.count(QStringLiteral("duration")), 1u);
 }
