@@ -22,6 +22,7 @@ ExportPresetSection::ExportPresetSection(ExportSheetState& state, EditorModel& m
     : ExportFormSection(state), model_(model)
 {
     auto* box = new QWidget;
+    presetBox_ = box;
     presetLayout_ = new QVBoxLayout(box);
     presetLayout_->setContentsMargins(0, 0, 0, 0);
     presetLayout_->setSpacing(6);
@@ -90,6 +91,22 @@ void ExportPresetSection::rebuild()
         addGroup(QStringLiteral("Mine"), mine, true);
     }
     addNote(warnings);
+    // Controls made anew join the end of the window's tab order: put them back in their place in the form, after
+    // the last control before the row (Qt orders only widgets that take focus).
+    QWidget* previous = presetBox_->previousInFocusChain();
+    while (previous != presetBox_ &&
+           (presetBox_->isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus))) {
+        previous = previous->previousInFocusChain();
+    }
+    if (previous == presetBox_) {
+        return;
+    }
+    for (QWidget* control : presetBox_->findChildren<QWidget*>()) {
+        if (control->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 void ExportPresetSection::addGroup(const QString& title, const QStringList& chips, bool deletable)

@@ -30,6 +30,7 @@ private:
 
     EditorModel& model_;
     QWidget* row_ = nullptr;
+    QWidget* presetBox_ = nullptr;
     QVBoxLayout* presetLayout_ = nullptr;
     std::vector<QString> presetNamesShown_;
 };

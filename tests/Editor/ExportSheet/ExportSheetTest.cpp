@@ -271,6 +271,13 @@ TEST_F(ExportSheetTest, TabWalksTheFormTopToBottomThenTheFooter)
     QWidget* exportButton = named<QPushButton>(QStringLiteral("Export to file"));
     ASSERT_NE(exportButton, nullptr);
 
+    // The preset chips, made anew as the sheet changes, keep their place above the name.
+    QWidget* presetRow = named<QPushButton>(QStringLiteral("Save as Profile\u2026"))->parentWidget()->parentWidget();
+    named<QLineEdit>(QStringLiteral("File name"))->setFocus();
+    QTest::keyClick(sheet()->focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(presetRow->isAncestorOf(sheet()->focusWidget()))
+        << sheet()->focusWidget()->accessibleName().toStdString();
+
     named<QLineEdit>(QStringLiteral("File name"))->setFocus();
     std::vector<QWidget*> walked{sheet()->focusWidget()};
     while (walked.back() != exportButton && walked.size() < 60) {
