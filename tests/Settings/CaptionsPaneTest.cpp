@@ -1,5 +1,6 @@
 #include "Settings/CaptionsPane.h"
 #include "Agent/Assistant/AIProvider.h"
+#include "Core/Settings/Prefs.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsRows.h"
 #include "Design/Settings/SettingsToggles.h"

@@ -2,6 +2,7 @@
 
 #include "Agent/Assistant/AIProvider.h"
 #include "Agent/Assistant/LoopbackChatServer.h"
+#include "Core/Settings/Prefs.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/VPopup.h"
 #include "Platform/Secrets/MemorySecretStore.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Core/Settings/Prefs.h"
-
 #include <QString>
 
 #include <array>
@@ -32,10 +30,5 @@ std::optional<QString> model(AIProvider provider);
 bool isLocal(AIProvider provider);
 
 } // namespace AIProviders
-
-namespace Prefs {
-// The raw value of the preset last chosen in the settings.
-inline const Key<QString> aiProvider{QStringLiteral("settings.ai.provider"), QStringLiteral("anthropic")};
-} // namespace Prefs
 
 } // namespace vorlen

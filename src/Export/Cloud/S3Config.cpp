@@ -1,6 +1,7 @@
 #include "Export/Cloud/S3Config.h"
 
 #include "Base/SpacesAndTabs.h"
+#include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 

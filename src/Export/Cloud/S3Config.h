@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Base/Result.h"
-#include "Core/Settings/Prefs.h"
 
 #include <QList>
 #include <QString>
@@ -11,17 +10,6 @@
 #include <optional>
 
 namespace vorlen {
-
-namespace Prefs {
-// The rest of the storage keys beside s3Bucket and s3AccessKeyID; the secret lives in the keyring, never here.
-inline const Key<QString> s3Provider{QStringLiteral("settings.s3.provider"), QStringLiteral("aws")};
-inline const Key<QString> s3Endpoint{QStringLiteral("settings.s3.endpoint"), QString()};
-inline const Key<QString> s3Region{QStringLiteral("settings.s3.region"), QStringLiteral("us-east-1")};
-inline const Key<QString> s3PublicBaseURL{QStringLiteral("settings.s3.publicBaseURL"), QString()};
-// Seconds a presigned link stays valid.
-inline const Key<std::int64_t> s3LinkExpiry{QStringLiteral("settings.s3.linkExpiry"), 86400};
-inline const Key<bool> s3PathStyle{QStringLiteral("settings.s3.pathStyle"), false};
-} // namespace Prefs
 
 // The storage services the settings offer as presets.
 enum class S3Provider { aws, r2, b2, wasabi, spaces, minio, custom };

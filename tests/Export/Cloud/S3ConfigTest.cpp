@@ -1,6 +1,7 @@
 #include "Export/Cloud/S3Config.h"
 
 #include "Core/ScopedPrefsFile.h"
+#include "Core/Settings/Prefs.h"
 #include "Platform/Secrets/MemorySecretStore.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
