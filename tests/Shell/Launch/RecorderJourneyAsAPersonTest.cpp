@@ -350,11 +350,16 @@ protected:
         }
         EXPECT_TRUE(clickControl(exportButton));
         // The file dialog is a second window named Export, over the sheet.
-        EXPECT_TRUE(test::waitUntil([&] {
+        const auto dialogShown = [&] {
             return xdotool({"search", "--onlyvisible", "--name", "^Export$"}).split(QLatin1Char('\n')).size() >= 2;
-        })) << "no file dialog for the export";
-        QThread::msleep(500);
-        xdotool({"key", "Return"});
+        };
+        EXPECT_TRUE(test::waitUntil(dialogShown)) << "no file dialog for the export";
+        // Return until the dialog takes it: one pressed before the dialog has the keyboard (a busy or stopped
+        // machine) is lost.
+        EXPECT_TRUE(test::waitUntil([&] {
+            xdotool({"key", "Return"});
+            return test::waitUntil([&] { return !dialogShown(); }, std::chrono::seconds(3));
+        })) << "the file dialog never took Return";
         std::optional<QString> movie;
         EXPECT_TRUE(test::waitUntil(
             [&] {
