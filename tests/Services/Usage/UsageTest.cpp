@@ -103,15 +103,20 @@ TEST_F(UsageTest, ABurstOfEventsEndsInOneSynchronisationAfterTheLast)
 {
     start();
     ASSERT_TRUE(usageTestWaitFor([this] { return passes_ == 1; })); // the start's own, 3 s later
-    for (int index = 0; index < 3; ++index) {
-        Usage::record(QStringLiteral("screenshot"), UsageProps{{QStringLiteral("width"), 100.0}});
-        usageTestSpin(20);
-    }
+    // Timed from the moment of the last event: a busy machine may hold the test up anywhere after it. The first
+    // and last events are at least 80 ms apart, so a pass timed from the first (even a coarse timer's 5 % early)
+    // comes under 190 ms after the last.
     QElapsedTimer sinceLast;
-    sinceLast.start();
+    for (int index = 0; index < 3; ++index) {
+        if (index > 0) {
+            usageTestSpin(40);
+        }
+        Usage::record(QStringLiteral("screenshot"), UsageProps{{QStringLiteral("width"), 100.0}});
+        sinceLast.start();
+    }
     EXPECT_EQ(passes_, 1);
     ASSERT_TRUE(usageTestWaitFor([this] { return passes_ == 2; }));
-    EXPECT_GE(sinceLast.elapsed(), 200); // 5 s after the last, not after the first
+    EXPECT_GE(sinceLast.elapsed(), 225); // 5 s after the last, not after the first
     EXPECT_EQ(eventsAtPass_, 4u);
     usageTestSpin(400);
     EXPECT_EQ(passes_, 2);
