@@ -418,19 +418,24 @@ TEST(S3ClientTest, AStalledUploadFailsAfterTheStallLimitAndCancelStopsOne)
         control.stallLimit = std::chrono::seconds(cancel ? 30 : 3);
         control.abort = std::make_shared<CurlTransfer::Abort>();
         qint64 reported = 0;
+        // Timed from the last bytes that moved: hashing the file and filling the socket's buffers before the server
+        // stops reading take a busy machine seconds of their own.
+        QElapsedTimer sinceMoved;
+        sinceMoved.start();
         control.progress = [&](qint64 sent, qint64 total) {
             EXPECT_EQ(total, kSize);
+            if (sent != reported) {
+                sinceMoved.restart();
+            }
             reported = sent;
             if (cancel) {
                 control.abort->abort();
             }
         };
-        QElapsedTimer timer;
-        timer.start();
         const Result<void, S3Error> put =
             s3ClientTestWait(client.value()->putObject(QStringLiteral("k.mp4"), path, std::nullopt, control));
         ASSERT_FALSE(put.has_value()) << cancel;
-        EXPECT_LT(timer.elapsed(), 15000) << cancel;
+        EXPECT_LT(sinceMoved.elapsed(), 12000) << cancel;
         EXPECT_EQ(put.error().errorDescription(),
                   cancel ? QStringLiteral("Upload cancelled.")
                          : QStringLiteral("The storage server at 127.0.0.1:%1 stopped responding: nothing moved for 3 "
