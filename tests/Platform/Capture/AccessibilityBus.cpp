@@ -175,6 +175,21 @@ bool AccessibleTree::press(const Accessible& node) const
     return !reply.isEmpty() && reply.first().toBool();
 }
 
+bool AccessibleTree::listenForEvents() const
+{
+    const Accessible registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")};
+    for (const QString& kind : {QStringLiteral("object:"), QStringLiteral("window:"), QStringLiteral("focus:")}) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(registry.service, registry.path, QStringLiteral("org.a11y.atspi.Registry"),
+                                           QStringLiteral("RegisterEvent"));
+        message.setArguments({kind});
+        if (bus_.call(message, QDBus::Block, kCallTimeout).type() != QDBusMessage::ReplyMessage) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void AccessibleTree::walk(const Accessible& node, int depth, const std::function<bool(const Accessible&)>& visit) const
 {
     if (depth > kMaxDepth || !visit(node)) {

@@ -67,6 +67,10 @@ public:
     std::optional<QRect> extents(const Accessible& node) const;
     // Runs its first action (a button's press, a menu item's click); false when it has none or it failed.
     bool press(const Accessible& node) const;
+    // Registers for the object, window and focus events, as a screen reader does, for as long as the tree lives.
+    // Applications only send those (and look up the parents and children they name, while widgets come and go)
+    // once someone listens. False when the registry refused.
+    bool listenForEvents() const;
 
     // The showing object nearest `root` (breadth first, `root` included) with that role (any when empty) and
     // name.

@@ -21,10 +21,10 @@ using test::AccessibilityBus;
 using test::Accessible;
 using test::AccessibleTree;
 
-// A screen reader reading the real editor's whole tree while the views with accessible parts of their own (the
-// timeline's lanes and their items) are made again, and while the editor closes: on a private X server with a
-// window manager and an accessibility bus. A reader holding an object that went away gets nothing back, and the
-// program neither crashes nor reports a use of freed memory (the tests' build stops on one).
+// A screen reader, listening for the events as one does, reading the real editor's whole tree while the views with
+// accessible parts of their own (the timeline's lanes and their items) are made again, and while the editor closes:
+// on a private X server with a window manager and an accessibility bus. A reader holding an object that went away gets
+// nothing back, and the program neither crashes nor reports a use of freed memory (the tests' build stops on one).
 class EditorTreeAsAPersonTest : public test::PersonDesktopSuite<EditorTreeAsAPersonTest> {
 protected:
     void SetUp() override
@@ -41,6 +41,7 @@ protected:
                             bus_.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         environment_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         tree_ = std::make_unique<AccessibleTree>(bus_.accessibilityAddress());
+        ASSERT_TRUE(tree_->listenForEvents()) << "the accessibility registry took no event listener";
     }
 
     // Every object under `node` asked for what a screen reader shows of it.

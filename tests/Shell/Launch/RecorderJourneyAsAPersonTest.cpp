@@ -43,7 +43,7 @@ using test::TestWindow;
 // takes a screenshot from the toolbar, marks it up in the screenshot editor and saves it; quits; starts again and
 // finds every take in the library, and the movie and the pictures still there. On a private X server with a window
 // manager, a sound server and an accessibility bus; pointer and keys come from xdotool, and controls are found in
-// the accessibility tree as a screen reader finds them.
+// the accessibility tree as a screen reader finds them, listening for its events.
 class RecorderJourneyAsAPersonTest
     : public test::PersonDesktopSuite<RecorderJourneyAsAPersonTest, testing::TestWithParam<bool>> {
 protected:
@@ -65,6 +65,7 @@ protected:
                             bus_.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         environment_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         tree_ = std::make_unique<AccessibleTree>(bus_.accessibilityAddress());
+        ASSERT_TRUE(tree_->listenForEvents()) << "the accessibility registry took no event listener";
         if (withTray()) {
             ASSERT_TRUE(test::startTrayHost(*server_, tray_, environment_)) << "the tray host never showed";
         }
