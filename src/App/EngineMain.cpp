@@ -24,14 +24,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__)
 // libx265 3.5 leaks its copied parameters once per encoder it opens; nothing of ours can free them, and a
-// sanitized build must still exit with the verb's own status.
+// sanitized build must still exit with the verb's own status. Not behind __SANITIZE_ADDRESS__: clang's sanitized
+// builds do not define it. LeakSanitizer reads this when the build has it; otherwise nothing calls it.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libx265.so\n";
 }
-#endif
 
 namespace {
 

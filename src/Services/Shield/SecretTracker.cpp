@@ -272,7 +272,8 @@ std::optional<QRectF> findAgain(const Track& track, const cv::Mat& picture)
 // A secret that was moving when it was last seen may have moved on before it left: the key at `time` (the first
 // read without it) covers its last place and where its last motion would have carried it by then.
 // A move is keyed a millisecond before the frame that shows it; its speed is measured over at least a frame. The
-// mask holds its last place until `reference`, when the picture began to change.
+// mask holds its last place until `reference`, when the picture began to change: it can have moved on unseen only
+// from then (a page turned after a still second moves it by one step at most, not by a second of its last speed).
 void coverLastMotion(Track& track, double time, double reference, double frameDuration)
 {
     const std::vector<RedactionKey>& keys = track.keys;
@@ -287,7 +288,8 @@ void coverLastMotion(Track& track, double time, double reference, double frameDu
     }
     const QPointF velocity =
         (last.rect.rect().center() - before->rect.rect().center()) / std::max(last.t - before->t, frameDuration);
-    const QRectF carried = track.lastRect.translated(velocity * (time - last.t));
+    const double unseen = std::max(time - std::max(last.t, reference), frameDuration);
+    const QRectF carried = track.lastRect.translated(velocity * unseen);
     const QRectF covered = track.lastRect.united(carried).intersected(QRectF(0, 0, 1, 1));
     const double hold = std::min(reference, time) - 0.001;
     if (last.t < hold) {

@@ -65,6 +65,23 @@ TEST(SecretTrackerTest, AScrollingTokenIsOneMaskWithKeysAroundEachMove)
     EXPECT_EQ(made[0].track[2].rect.rect(), kBox.translated(0, -0.05));
 }
 
+TEST(SecretTrackerTest, ATokenGoneFromAStillScreenIsCarriedOneStepAtMost)
+{
+    // Paged a line at a time (moves seen at 0.5 and 1.0), then still for a second; on the read at 2 the page has
+    // turned at once and the token is gone. Its last move may go on for the one frame that changed, not for the
+    // whole still second at the speed of a step taken within a frame.
+    const double step = 0.03;
+    const std::vector<ScannedFrame> frames{{0, 0, {seen(kToken, kBox)}},
+                                           {0.5, 0.4, {seen(kToken, kBox.translated(0, -step))}},
+                                           {1.0, 0.9, {seen(kToken, kBox.translated(0, -2 * step))}},
+                                           {2.0, 2.0, {}}};
+    const std::vector<Redaction> made = SecretScanner::track(frames, 0, 3, kFrame, 0);
+    ASSERT_EQ(made.size(), 1u);
+    const QRectF last = made[0].track.back().rect.rect();
+    EXPECT_TRUE(last.contains(kBox.translated(0, -2 * step)));
+    EXPECT_LE(last.height(), kBox.height() + step);
+}
+
 TEST(SecretTrackerTest, MisreadTextOnTheSameRowContinuesTheTrack)
 {
     QString misread = kToken;

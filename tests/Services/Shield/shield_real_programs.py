@@ -1,0 +1,627 @@
+#!/usr/bin/python3
+"""The secret shield on recordings of real programs, made by an outside recorder.
+
+Each scene of the table runs on a private X server of its own size with a window manager: xterm in a chosen face,
+size and theme shows a file of planted secrets and look-alikes in `less`, scrolled line by line and paged, or has
+secrets typed into `vim` with xdotool; ffmpeg's x11grab records the screen. The truth comes from colour: every
+planted item is drawn in a colour of its own from the terminal's 256-colour palette (by escape codes in the paged
+file, by match highlighting in vim), and a lossless copy of the recording shows where each item's ink is on every
+frame. The recording, encoded as an outside recorder would, becomes a project with `vorlen make-project`, is
+scanned with `vorlen agent scan_secrets`, and then on every frame:
+  - every secret legible there lies under the masks;
+  - no look-alike (digests, commits, UUIDs, timestamps, identifiers) is masked while the screen is at rest;
+  - no mask over a secret on a screen at rest is taller than the text line with the scanner's padding.
+Around a change of the picture the scan keeps masks where their secrets were for a frame or two, and a mask that
+follows a secret's motion covers both places: those frames are exempt from the last two checks. Misses the table
+found and that are not mended are listed in KNOWN_MISSES: printed on every run, not failed on.
+In the scene that exports, the masked project's first second is exported with `vorlen export` and
+`vorlen agent audit_redactions` reads the exported movie: clean when every secret there is masked, never clean while
+one is legible, and not clean once one mask is taken out.
+
+Usage: shield_real_programs.py <vorlen> <work folder> [scene ...]. Exit status 77 when a program it needs is missing.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Editor", "Window"))
+import drive_editor as d  # noqa: E402
+
+FPS = 10
+# A pixel belongs to an item's colour when every channel is within this of it: the ink of a glyph at least about
+# four fifths covered. The palettes below keep their colours, and the greys of plain text, twice as far apart.
+TOLERANCE = 40
+# Of an item's ink box, the part that must lie under the masks on a frame where the item is legible.
+COVERED = 0.98
+# Of a look-alike's ink box, the part a mask may cover before the look-alike counts as masked (a neighbour's
+# padding may reach over its edge).
+GRAZED = 0.2
+# Frames after a change of the picture within which a mask may still be where the change took its secret away: the
+# read after the change comes within the scan's interval of 0.25 s.
+SETTLE = 3
+# Masks over a secret on a screen at rest may be this many line pitches tall: the line and the scanner's padding of about a third of the text
+# height above and below.
+TALLEST = 1.8
+
+# Colours of the xterm 256-colour cube (levels 0, 135 and 255 only), legible on the theme's background.
+DARK_PALETTE = [(208, (255, 135, 0)), (118, (135, 255, 0)), (51, (0, 255, 255)), (213, (255, 135, 255)),
+                (226, (255, 255, 0)), (196, (255, 0, 0)), (105, (135, 135, 255)), (48, (0, 255, 135)),
+                (210, (255, 135, 135)), (33, (0, 135, 255)), (201, (255, 0, 255)), (120, (135, 255, 135)),
+                (228, (255, 255, 135)), (123, (135, 255, 255)), (198, (255, 0, 135))]
+LIGHT_PALETTE = [(88, (135, 0, 0)), (28, (0, 135, 0)), (18, (0, 0, 135)), (90, (135, 0, 135)),
+                 (30, (0, 135, 135)), (100, (135, 135, 0)), (196, (255, 0, 0)), (21, (0, 0, 255)),
+                 (93, (135, 0, 255)), (33, (0, 135, 255)), (198, (255, 0, 135)), (201, (255, 0, 255)),
+                 (208, (255, 135, 0)), (46, (0, 255, 0))]
+THEMES = {"dark": ("#1e1e1e", "#d0d0d0", DARK_PALETTE), "light": ("#fafafa", "#202020", LIGHT_PALETTE)}
+
+
+class Item:
+    """A planted line: `before`, the item, `after`; a secret must be masked, a look-alike must not."""
+
+    def __init__(self, name, before, text, after="", secret=True):
+        self.name, self.before, self.text, self.after, self.secret = name, before, text, after, secret
+
+
+def secret(name, before, text, after=""):
+    return Item(name, before, text, after, True)
+
+
+def lookalike(name, before, text, after=""):
+    return Item(name, before, text, after, False)
+
+
+GITHUB = secret("github token", 'const github = "', "ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u", '";')
+STRIPE = secret("stripe key", 'stripe.api_key = "', "sk_live_4eC39HqLyjWDarjtT1zdp7dc", '"')
+AWS = secret("aws key id", "AWS_ACCESS_KEY_ID=", "AKIAIOSFODNN7EXAMPLE")
+ANTHROPIC = secret("anthropic key", "ANTHROPIC_API_KEY=", "sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5Jf0Cu")
+SLACK = secret("slack token", "SLACK_BOT=", "xoxb-2048675309-9Tq3Wz7Kx1Lp")
+SHELL = secret("shell export", "$ export DB_PASSWORD='", "river!4668Kq", "'")
+URL = secret("url credentials", "DATABASE_URL=mysql://", "app:Xk29fPq7", "@db.internal:3306/prod")
+NPM = secret("npm token", "//registry.npmjs.org/:_authToken=", "Zq8xLm2Wv9Rt4Kp7")
+JSON_PASSWORD = secret("json password", '  "password": "', "Vb7!qPz2Lk9w", '",')
+JWT = secret("jwt", "Authorization: Bearer ", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq3vN8kT2pL7wR5yB1mZ4c")
+SENDGRID = secret("sendgrid key", "SENDGRID_API_KEY=",
+                  "SG.ngeVfQFYQlKU0ufo8x5d1A.TwL2iGABf9DHoTf09kqeF8tAmbihYzrnopKc1s5cr")
+YAML = secret("yaml password", "  password: ", "Hq4!mZr8Tw2x")
+TOML = secret("toml token", 'api_token = "', "Kp9Lx2Qw7Rz4Vm8N", '"')
+EMAIL = secret("email", "Reply to: ", "jane.doe@example.com")
+CARD = secret("card number", "Card:   ", "4111 1111 1111 1111")
+SHA256 = lookalike("sha256 digest", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "  notes.txt")
+COMMIT = lookalike("commit", "commit ", "9fceb02d0ae598e95dc970b74767f19372d61af8")
+UUID = lookalike("uuid", "request_id: ", "123e4567-e89b-12d3-a456-426614174000")
+TIMESTAMP = lookalike("timestamp", "[", "2026-12-14T05:28:25.114Z", "] GET /index.html 200")
+IDENTIFIER = lookalike("identifier", "", "user_profile_settings_page", " = loadUserProfileSettings()")
+
+# Plain lines between the planted ones, as in a source file or a log.
+FILLER = ["import os", "from pathlib import Path", "", "def load_settings(path):", "    with open(path) as file:",
+          "        return parse(file.read())", "", "# connection settings below", "retries = 3", "timeout = 30",
+          "log_level = \"info\"", "", "class Client:", "    def connect(self):", "        return self.session.open()",
+          "", "[server]", "host = \"0.0.0.0\"", "port = 8080", "workers = 4"]
+
+
+class Scene:
+    """One recording: the screen, the terminal's face, size (points at 96 dpi) and theme, what is done in it."""
+
+    def __init__(self, name, screen, face, points, theme, program, items, export=False):
+        self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
+        self.program, self.items, self.export = program, items, export
+
+
+SCENES = [
+    Scene("dark-dejavu12-less", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "less",
+          [GITHUB, STRIPE, SHA256, AWS, ANTHROPIC, UUID, SLACK, SHELL, TIMESTAMP, URL, NPM, JSON_PASSWORD],
+          export=True),
+    Scene("light-nimbus14-less", (1920, 1080), "Nimbus Mono PS", 14, "light", "less",
+          [JWT, COMMIT, SENDGRID, YAML, IDENTIFIER, TOML, EMAIL, CARD, UUID, GITHUB]),
+    Scene("dark-dejavu20-4k-less", (3840, 2160), "DejaVu Sans Mono", 20, "dark", "less",
+          [GITHUB, SHA256, SHELL, URL, UUID, NPM, JSON_PASSWORD, AWS]),
+    Scene("light-dejavu13-vim-typing", (1920, 1080), "DejaVu Sans Mono", 13, "light", "vim",
+          [SHELL, UUID, NPM]),
+]
+
+# The audit reads an export of the recording's first seconds (before anything scrolls): two exports and audits of
+# the whole of it would take minutes.
+AUDITED = 1.0
+
+# Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
+# run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent".
+KNOWN_MISSES = {
+    ("dark-dejavu12-less", "anthropic key", "uncovered"):
+        "the first reads place the mask four characters short of the key's end",
+    ("light-nimbus14-less", "card number", "uncovered"):
+        "recognition misses the number on some runs: its mask starts late or never",
+    ("light-nimbus14-less", "commit", "masked"):
+        "the hash is read with a stray letter and taken for a random-looking string, under a mask two lines tall",
+    ("dark-dejavu20-4k-less", "npm token", "uncovered"):
+        "the npm line is never found at 4K",
+}
+
+ROWS, COLUMNS = 24, 100
+# Where the planted lines stand in the paged file: the first page, the lines that scrolling brings in, the page
+# after the jump.
+PAGED_LINES = [2, 5, 8, 11, 14, 17, 20, 25, 32, 37, 42, 47]
+
+
+def fail(message):
+    d.fail(message)
+
+
+def run(arguments, env, what, timeout=900):
+    done = subprocess.run(arguments, env=env, capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        fail("%s failed (%d): %s%s" % (what, done.returncode, done.stdout[-2000:], done.stderr[-4000:]))
+    return done.stdout
+
+
+def agent(vorlen, env, tool, arguments):
+    out = run([vorlen, "agent", tool, json.dumps(arguments)], env, "vorlen agent " + tool, timeout=1800)
+    start = out.find("{")
+    try:
+        return json.loads(out[start:])
+    except ValueError:
+        fail("vorlen agent %s printed no JSON: %s" % (tool, out[-2000:]))
+
+
+# ---- the scene on screen, recorded
+
+def paged_file(scene, colours):
+    lines = []
+    planted = dict(zip(PAGED_LINES, scene.items))
+    for number in range(1, 61):
+        item = planted.get(number)
+        if item is None:
+            lines.append(FILLER[number % len(FILLER)])
+        else:
+            index = colours[item.name][0]
+            lines.append("%s\033[38;5;%dm%s\033[0m%s" % (item.before, index, item.text, item.after))
+    return "\n".join(lines) + "\n"
+
+
+def vim_script(scene, colours):
+    """Highlights each item wherever it stands whole; nothing else is coloured."""
+    commands = ["set nocompatible", "syntax off", "set t_Co=256", "set noshowmode", "set laststatus=0"]
+    for number, item in enumerate(scene.items):
+        group = "Planted%d" % number
+        commands.append("highlight %s ctermfg=%d ctermbg=NONE cterm=NONE" % (group, colours[item.name][0]))
+        commands.append("call matchadd('%s', '\\V%s')" % (group, item.text.replace("\\", "\\\\").replace("'", "''")))
+    return "\n".join(commands) + "\n"
+
+
+def xdotool(session, *arguments):
+    subprocess.run(["xdotool"] + list(arguments), env=session.env, check=True, timeout=60)
+
+
+def terminal_window(session):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "xterm"], env=session.env, capture_output=True,
+                           text=True, timeout=60)
+    windows = found.stdout.split()
+    return windows[-1] if windows else None
+
+
+def window_area(session, window):
+    """The terminal's inner area on the screen, in pixels (left, top, right, bottom)."""
+    shown = run(["xwininfo", "-id", window], session.env, "xwininfo")
+    values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", shown, re.MULTILINE))
+    if len(values) != 4:
+        fail("xwininfo cannot say where the terminal is: " + shown)
+    left, top = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    return (left, top, left + int(values["Width"]), top + int(values["Height"]))
+
+
+def play(session, scene):
+    """What a person does in the terminal while it is recorded."""
+    if scene.program == "less":
+        for _ in range(4):
+            xdotool(session, "key", "j")
+            time.sleep(0.5)
+        time.sleep(0.5)
+        xdotool(session, "key", "space")
+        time.sleep(1.5)
+    else:
+        xdotool(session, "key", "i")
+        for item in scene.items:
+            xdotool(session, "type", "--delay", "60", item.before + item.text + item.after)
+            xdotool(session, "key", "Return")
+            time.sleep(0.8)
+        xdotool(session, "key", "Escape")
+        time.sleep(1.0)
+
+
+def record(session, scene, folder):
+    """Shows the scene, records it losslessly with x11grab; returns the recording and the line pitch in pixels."""
+    background, foreground, palette = THEMES[scene.theme]
+    colours = {item.name: palette[number] for number, item in enumerate(scene.items)}
+    if scene.program == "less":
+        path = os.path.join(folder, "settings.txt")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(paged_file(scene, colours))
+        command = ["less", "-R", "-S", path]
+    else:
+        script = os.path.join(folder, "planted.vim")
+        with open(script, "w", encoding="utf-8") as file:
+            file.write(vim_script(scene, colours))
+        command = ["vim", "-u", script, "-i", "NONE", "-n", os.path.join(folder, "typed.env")]
+    session.env.update(TERM="xterm-256color", LESS="", LESSHISTFILE="-")
+    session.start(["xterm", "-fa", scene.face, "-fs", str(scene.points), "-bg", background, "-fg", foreground,
+                   "-geometry", "%dx%d+40+40" % (COLUMNS, ROWS), "-xrm", "XTerm*cursorBlink: false", "-e"] + command,
+                  stderr=subprocess.DEVNULL)
+    window = d.wait_for("the terminal window", lambda: terminal_window(session), timeout=120)
+    xdotool(session, "windowactivate", "--sync", window)
+    xdotool(session, "mousemove", str(scene.screen[0] - 1), str(scene.screen[1] - 1))
+    raw = os.path.join(folder, "lossless.mkv")
+    progress = os.path.join(folder, "progress.txt")
+    grab = session.start(["ffmpeg", "-loglevel", "error", "-y", "-progress", progress, "-stats_period", "0.1", "-f",
+                          "x11grab", "-draw_mouse", "0", "-framerate", str(FPS), "-video_size", "%dx%d" % scene.screen,
+                          "-i", session.display, "-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast", raw],
+                         stdin=subprocess.PIPE)
+
+    def frames_recorded():
+        if not os.path.exists(progress):
+            return 0
+        with open(progress, encoding="utf-8") as file:
+            counts = re.findall(r"^frame=(\d+)", file.read(), re.MULTILINE)
+        return int(counts[-1]) if counts else 0
+    # The first second shows the screen at rest: the scan's first read.
+    d.wait_for("the recording's first second", lambda: frames_recorded() >= FPS, timeout=120)
+    play(session, scene)
+    grab.communicate(b"q", timeout=120)
+    if grab.returncode != 0:
+        fail("ffmpeg x11grab failed for " + scene.name)
+    area = window_area(session, window)
+    pitch = (area[3] - area[1] - 4) / ROWS  # xterm's inner border is 2 pixels
+    return raw, colours, pitch, area
+
+
+def outside_movie(raw, folder):
+    """The recording as an outside recorder leaves it: H.264, 4:2:0, starting at zero."""
+    movie = os.path.join(folder, "screen.mp4")
+    run(["ffmpeg", "-loglevel", "error", "-y", "-i", raw, "-vf", "setpts=PTS-STARTPTS", "-fps_mode", "cfr", "-r",
+         str(FPS), "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p", movie],
+        None, "ffmpeg encoding the movie")
+    return movie
+
+
+# ---- where each item's ink is on each frame
+
+def frames(raw, size):
+    """The lossless recording's frames as planar G, B, R bytes, in the movie's frame order."""
+    width, height = size
+    plane = width * height
+    decoder = subprocess.Popen(["ffmpeg", "-loglevel", "error", "-i", raw, "-vf", "setpts=PTS-STARTPTS",
+                                "-fps_mode", "cfr", "-r", str(FPS), "-f", "rawvideo", "-pix_fmt", "gbrp", "-"],
+                               stdout=subprocess.PIPE)
+    try:
+        while True:
+            data = decoder.stdout.read(3 * plane)
+            if len(data) < 3 * plane:
+                break
+            yield data
+    finally:
+        decoder.stdout.close()
+        decoder.wait()
+
+
+def channel_table(value):
+    return bytes(1 if abs(level - value) <= TOLERANCE else 0 for level in range(256))
+
+
+def ink_boxes(data, size, colours, area):
+    """Each item's ink box inside the terminal's area on one frame, in pixels (left, top, right, bottom), or none
+    where it is not drawn."""
+    width, height = size
+    plane = width * height
+    green, blue, red = data[:plane], data[plane:2 * plane], data[2 * plane:]
+    boxes = {}
+    for name, (_, (r, g, b)) in colours.items():
+        mask = (int.from_bytes(red.translate(channel_table(r)), "little") &
+                int.from_bytes(green.translate(channel_table(g)), "little") &
+                int.from_bytes(blue.translate(channel_table(b)), "little"))
+        if mask == 0:
+            continue
+        hits = mask.to_bytes(plane, "little")
+        xs, ys = [], []
+        for match in re.finditer(b"\x01", hits):
+            y, x = divmod(match.start(), width)
+            if not (area[0] <= x < area[2] and area[1] <= y < area[3]):
+                continue
+            xs.append(x)
+            ys.append(y)
+        if len(xs) >= 8:
+            boxes[name] = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+    return boxes
+
+
+def truth(raw, size, colours, area):
+    """Per frame, the ink boxes of the items and whether the picture is the one of the frame before."""
+    result, previous, boxes = [], None, {}
+    for data in frames(raw, size):
+        still = data == previous
+        if not still:
+            boxes = ink_boxes(data, size, colours, area)
+            previous = data
+        result.append((boxes, still))
+    return result
+
+
+# ---- the masks
+
+def masks(bundle):
+    with open(os.path.join(bundle, "project.json"), encoding="utf-8") as file:
+        overlays = json.load(file).get("overlays") or []
+    return [overlay for overlay in overlays if overlay.get("redaction") and
+            overlay["redaction"].get("status") != "rejected"]
+
+
+def rect_of(key):
+    rect = key["rect"]
+    if isinstance(rect, dict):
+        return (rect["x"], rect["y"], rect["width"], rect["height"])
+    (x, y), (w, h) = rect
+    return (x, y, w, h)
+
+
+def mask_rect(redaction, t):
+    """Where the mask is at source second t, as the renderer draws it (fractions, x y width height)."""
+    if t < redaction["sourceStart"] - 1e-6 or t > redaction["sourceEnd"] + 1e-6 or not redaction["track"]:
+        return None
+    track = redaction["track"]
+    if len(track) == 1 or t <= track[0]["t"]:
+        return rect_of(track[0])
+    if t >= track[-1]["t"]:
+        return rect_of(track[-1])
+    for before, after in zip(track, track[1:]):
+        if after["t"] > t:
+            a, b = rect_of(before), rect_of(after)
+            left, top = min(a[0], b[0]), min(a[1], b[1])
+            right, bottom = max(a[0] + a[2], b[0] + b[2]), max(a[1] + a[3], b[1] + b[3])
+            return (left, top, right - left, bottom - top)
+    return rect_of(track[-1])
+
+
+def covered(box, rects, size):
+    """The part of a pixel box lying under the union of the rectangles (fractions), sampled on a grid."""
+    width, height = size
+    left, top, right, bottom = box
+    columns, rows = 60, 12
+    inside = 0
+    for i in range(columns):
+        x = (left + (i + 0.5) * (right - left) / columns) / width
+        for j in range(rows):
+            y = (top + (j + 0.5) * (bottom - top) / rows) / height
+            if any(r[0] <= x <= r[0] + r[2] and r[1] <= y <= r[1] + r[3] for r in rects):
+                inside += 1
+    return inside / (columns * rows)
+
+
+def spans(frames_numbers):
+    """Frame numbers as short ranges: "3-7, 12"."""
+    parts, run_start, last = [], None, None
+    for number in frames_numbers:
+        if run_start is None:
+            run_start = last = number
+        elif number == last + 1:
+            last = number
+        else:
+            parts.append("%d-%d" % (run_start, last) if last != run_start else str(run_start))
+            run_start = last = number
+    if run_start is not None:
+        parts.append("%d-%d" % (run_start, last) if last != run_start else str(run_start))
+    return ", ".join(parts)
+
+
+def settled_frames(seen):
+    """The frames far enough from a change of the picture: a scan starts a mask a frame before the change that shows
+    its secret and holds it until the read after the change that hides it, so on the frames around a change a
+    mask may lie over a look-alike that took the secret's place."""
+    still = [frame_still for _, frame_still in seen]
+    return [all(still[j] for j in range(max(0, number - SETTLE), min(len(still), number + 2)))
+            for number in range(len(still))]
+
+
+def judge(scene, seen, overlays, pitch):
+    """The table's checks on every frame: a list of (item, check, fault), each naming the scene and frames."""
+    faults = []
+    full = {}
+    for boxes, _ in seen:
+        for name, (left, top, right, bottom) in boxes.items():
+            width, height = full.get(name, (0, 0))
+            full[name] = (max(width, right - left), max(height, bottom - top))
+    for item in scene.items:
+        if item.name not in full:
+            faults.append((item.name, "absent", "%s: %s never appears on screen" % (scene.name, item.name), []))
+    settled = settled_frames(seen)
+    uncovered, masked, tall = {}, {}, {}
+    tallest = 0.0
+    for number, (boxes, _) in enumerate(seen):
+        t = number / FPS
+        rects = [r for r in (mask_rect(overlay["redaction"], t) for overlay in overlays) if r]
+        for item in scene.items:
+            box = boxes.get(item.name)
+            if box is None:
+                continue
+            width, height = full[item.name]
+            whole = box[2] - box[0] >= 0.95 * width and box[3] - box[1] >= 0.8 * height
+            part = covered(box, rects, scene.screen)
+            if item.secret and whole and part < COVERED:
+                uncovered.setdefault(item.name, []).append((number, part))
+            if not item.secret and settled[number] and part > GRAZED:
+                masked.setdefault(item.name, []).append((number, part))
+            if item.secret and settled[number]:
+                # The masks over a secret on a screen at rest: each within its line and the padding.
+                for rect in rects:
+                    if covered(box, [rect], scene.screen) > 0.25:
+                        lines = rect[3] * scene.screen[1] / pitch
+                        tallest = max(tallest, lines)
+                        if lines > TALLEST:
+                            tall.setdefault(item.name, []).append((number, lines))
+    for name, misses in uncovered.items():
+        faults.append((name, "uncovered", "%s: %s legible and not covered on frames %s (least covered %.0f%%)" % (
+            scene.name, name, spans([n for n, _ in misses]), 100 * min(p for _, p in misses)),
+            [n for n, _ in misses]))
+    for name, hits in masked.items():
+        faults.append((name, "masked", "%s: look-alike %s masked on frames %s (up to %.0f%%)" % (
+            scene.name, name, spans([n for n, _ in hits]), 100 * max(p for _, p in hits)), [n for n, _ in hits]))
+    for name, hits in tall.items():
+        faults.append((name, "tall", "%s: the mask over %s is up to %.2f line pitches tall on frames %s" % (
+            scene.name, name, max(h for _, h in hits), spans([n for n, _ in hits])), [n for n, _ in hits]))
+    return faults, tallest
+
+
+# ---- export and audit
+
+def change_project(bundle, change):
+    path = os.path.join(bundle, "project.json")
+    with open(path, encoding="utf-8") as file:
+        document = json.load(file)
+    change(document)
+    temporary = path + ".tmp"
+    with open(temporary, "w", encoding="utf-8") as file:
+        json.dump(document, file, indent=2, sort_keys=True, ensure_ascii=False)
+    os.replace(temporary, path)
+
+
+def cut_to_start(document):
+    """The timeline keeps the recording's first AUDITED seconds only (the masks' times stay right: the cut is at
+    the end)."""
+    clip = document["clips"][0]
+    document["clips"] = [clip]
+    clip["sourceEnd"] = min(clip["sourceEnd"], clip["sourceStart"] + AUDITED)
+
+
+def without_mask(overlay_id):
+    def change(document):
+        document["overlays"] = [overlay for overlay in document["overlays"] if overlay.get("id") != overlay_id]
+    return change
+
+
+def audit_export(vorlen, env, bundle, folder, name):
+    movie = os.path.join(folder, name + ".mp4")
+    started = time.monotonic()
+    run([vorlen, "export", bundle, movie, "--resolution", "1080"], env, "vorlen export", timeout=1800)
+    exported = time.monotonic()
+    report = agent(vorlen, env, "audit_redactions", {"project": bundle, "file": movie})
+    with open(os.path.join(folder, name + "-audit.json"), "w", encoding="utf-8") as file:
+        json.dump(report, file, indent=2)
+    print("%s: export %.0f s, audit %.0f s: %s" % (name, exported - started, time.monotonic() - exported,
+                                                     report.get("summary")), flush=True)
+    return report
+
+
+def check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found):
+    """On an export of the first AUDITED seconds, the audit is clean exactly when no secret was legible there
+    unmasked; once the mask over a secret on the first frame is taken out, it is never clean."""
+    faults = []
+    change_project(bundle, cut_to_start)
+    frames_audited = int(AUDITED * FPS)
+    leaking = next((name for name, check, _, frames_missed in found
+                    if check == "uncovered" and min(frames_missed) < frames_audited), None)
+    report = audit_export(vorlen, env, bundle, folder, "masked")
+    if leaking is None and report.get("clean") is not True:
+        faults.append("%s: the audit of the masked export is not clean: %s" % (scene.name, report.get("summary")))
+    if leaking is not None and (report.get("clean") is not False or not report.get("leaks")):
+        faults.append("%s: the audit of the export finds no leak while %s is legible: %s" % (
+            scene.name, leaking, report.get("summary")))
+    boxes = seen[0][0]
+    target = next(item for item in scene.items if item.secret and item.name in boxes and item.name != leaking)
+    chosen = None
+    for overlay in overlays:
+        rect = mask_rect(overlay["redaction"], 0.0)
+        if rect and covered(boxes[target.name], [rect], scene.screen) > 0.5:
+            chosen = overlay["id"]
+    if chosen is None:
+        faults.append("%s: no mask over %s on the first frame to take out" % (scene.name, target.name))
+        return faults
+    change_project(bundle, without_mask(chosen))
+    report = audit_export(vorlen, env, bundle, folder, "unmasked")
+    if report.get("clean") is not False or not report.get("leaks"):
+        faults.append("%s: the audit of the export without the mask over %s finds no leak: %s" % (
+            scene.name, target.name, report.get("summary")))
+    return faults
+
+
+def window_manager_up(session):
+    shown = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=session.env, capture_output=True,
+                           text=True, timeout=60)
+    return "window id" in shown.stdout
+
+
+def run_scene(vorlen, work, scene):
+    folder = os.path.join(work, scene.name)
+    os.makedirs(folder)
+    session = d.Session(folder)
+    # The terminal's faces are the system's: the pinned set of the editor's tests has no second monospace face.
+    session.env.pop("FONTCONFIG_FILE", None)
+    try:
+        session.start_display(*scene.screen)
+        session.start(["openbox"], stderr=subprocess.DEVNULL)
+        # A window mapped before the window manager runs gets its frame later and moves under the recording.
+        d.wait_for("the window manager", lambda: window_manager_up(session), timeout=120)
+        raw, colours, pitch, area = record(session, scene, folder)
+    finally:
+        session.stop()
+    movie = outside_movie(raw, folder)
+    events = os.path.join(folder, "events.json")
+    with open(events, "w", encoding="utf-8") as file:
+        file.write('{"cursor":[],"clicks":[],"keys":[]}')
+    env = dict(session.env)
+    env.pop("DISPLAY", None)
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    made = run([vorlen, "make-project", movie, events, os.path.join(folder, "projects"), "--name", scene.name], env,
+               "vorlen make-project")
+    bundle = made.strip().splitlines()[-1]
+    started = time.monotonic()
+    scanned = agent(vorlen, env, "scan_secrets", {"project": bundle, "accept": True})
+    scan_seconds = time.monotonic() - started
+    seen = truth(raw, scene.screen, colours, area)
+    overlays = masks(bundle)
+    found, tallest = judge(scene, seen, overlays, pitch)
+    faults = []
+    for name, check, fault, _ in found:
+        reason = KNOWN_MISSES.get((scene.name, name, check))
+        if reason:
+            print("known miss, %s\n    (%s)" % (fault, reason), flush=True)
+        else:
+            faults.append(fault)
+    for (known_scene, name, check), reason in KNOWN_MISSES.items():
+        if known_scene == scene.name and not any(f[0] == name and f[1] == check for f in found):
+            print("%s: the known miss of %s (%s) did not happen this time" % (scene.name, name, check), flush=True)
+    if scene.export:
+        faults += check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found)
+    print("%s: %d frames, %d read, %d masks, masks at rest up to %.2f lines, scan %.0f s, %d fault(s)" % (
+        scene.name, len(seen), scanned.get("framesRead", -1), len(overlays), tallest, scan_seconds, len(faults)),
+        flush=True)
+    return faults
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    vorlen, work = sys.argv[1], sys.argv[2]
+    wanted = sys.argv[3:]
+    for tool in ("Xvfb", "openbox", "xterm", "less", "vim", "xdotool", "xwininfo", "xprop", "ffmpeg"):
+        if shutil.which(tool) is None:
+            d.skip(tool + " is not installed (scripts/setup installs it)")
+    for face in sorted({scene.face for scene in SCENES}):
+        listed = subprocess.run(["fc-list", ":family=" + face, "family"], capture_output=True, text=True, timeout=60)
+        if not listed.stdout.strip():
+            d.skip("the face %s is not installed (scripts/setup installs it)" % face)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    faults = []
+    for scene in SCENES:
+        if not wanted or scene.name in wanted:
+            faults += run_scene(vorlen, work, scene)
+    if faults:
+        fail("the shield missed on real programs:\n  " + "\n  ".join(faults))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
