@@ -1,6 +1,7 @@
 #include "Settings/CustomStoragePane.h"
 
 #include "Design/ColorText.h"
+#include "Design/FormRow.h"
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Settings/SettingsRows.h"
@@ -12,7 +13,6 @@
 #include "Platform/Process/SnapshotMode.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -41,16 +41,31 @@ QLabel* customStorageText(const QString& text, QWidget* parent)
     return label;
 }
 
-QLineEdit* customStorageField(const QString& placeholder, const QString& accessibleName)
+// The page's title with its "BETA" badge.
+QLayout* customStorageTitle(QWidget* page)
 {
-    auto* field = new VTextField(true);
-    field->setPlaceholderText(placeholder);
-    field->setFixedWidth(320);
-    field->setAccessibleName(accessibleName);
-    // The settings window's style sheet would otherwise paint a light base over the field's own dark fill.
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                             .arg(VColor::rowText().name()));
-    return field;
+    auto* header = new QLabel(QStringLiteral("S3-Compatible Storage"), page);
+    QFont headerFont = header->font();
+    headerFont.setPixelSize(17);
+    header->setFont(headerFont);
+    auto* badge = new QLabel(QStringLiteral("BETA"), page);
+    badge->setStyleSheet(QStringLiteral("QLabel { color: #6EA6FF; background: #1D3461; border-radius: 9px; "
+                                        "padding: 0 7px; font-weight: bold; font-size: 10px; }"));
+    badge->setFixedHeight(18);
+    return FormBox::row(10, {header, badge, FormItem::space()});
+}
+
+// The outcome line of Save and Test: wraps to at most two lines.
+QLabel* customStorageStatus()
+{
+    auto* status = new QLabel;
+    status->setWordWrap(true);
+    status->setMaximumHeight(2 * status->fontMetrics().lineSpacing() + 4);
+    status->setObjectName(QStringLiteral("storageStatus"));
+    QFont font = status->font();
+    font.setPixelSize(12);
+    status->setFont(font);
+    return status;
 }
 
 } // namespace
@@ -66,21 +81,7 @@ CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(18, 4, 18, 0);
     column->setSpacing(0);
-
-    auto* header = new QLabel(QStringLiteral("S3-Compatible Storage"), page);
-    QFont headerFont = header->font();
-    headerFont.setPixelSize(17);
-    header->setFont(headerFont);
-    auto* badge = new QLabel(QStringLiteral("BETA"), page);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: #6EA6FF; background: #1D3461; border-radius: 9px; "
-                                        "padding: 0 7px; font-weight: bold; font-size: 10px; }"));
-    badge->setFixedHeight(18);
-    auto* headerRow = new QHBoxLayout;
-    headerRow->setSpacing(10);
-    headerRow->addWidget(header);
-    headerRow->addWidget(badge);
-    headerRow->addStretch(1);
-    column->addLayout(headerRow);
+    column->addLayout(customStorageTitle(page));
     column->addSpacing(9);
     column->addWidget(customStorageText(
         QStringLiteral("Upload exports straight from this computer to your own bucket — Amazon S3, Cloudflare R2, "
@@ -88,88 +89,7 @@ CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
                        "a direct link. Nothing passes through Vorlen servers."),
         page));
     column->addSpacing(22);
-
-    auto* card = new VCard(colorFromHex(QStringLiteral("#242424")), 12, page);
-    Options providers;
-    for (const S3Provider provider : S3Providers::allCases()) {
-        providers.append({QVariant(S3Providers::rawValue(provider)), S3Providers::title(provider)});
-    }
-    provider_ = new VPopup(providers, QVariant(S3Providers::rawValue(config_.provider)), 13);
-    provider_->setAccessibleName(QStringLiteral("Provider"));
-    connect(provider_, &VPopup::selectionEdited, this, [this](const QVariant& value) {
-        selectProvider(S3Providers::fromRawValue(value.toString()).value_or(S3Provider::aws));
-    });
-    card->addRow(new VRow(QStringLiteral("Provider"), false, 36, provider_));
-
-    const auto addField = [&](const QString& title, QLineEdit* field, QString S3Config::*member) {
-        field->setText(config_.*member);
-        connect(field, &QLineEdit::textEdited, this, [this, member](const QString& text) {
-            config_.*member = text;
-            refresh();
-        });
-        card->addRow(new VRow(title, false, 36, field));
-    };
-    endpoint_ = customStorageField(QString(), QStringLiteral("Endpoint URL"));
-    addField(QStringLiteral("Endpoint URL"), endpoint_, &S3Config::endpoint);
-    region_ = customStorageField(QString(), QStringLiteral("Region"));
-    addField(QStringLiteral("Region"), region_, &S3Config::region);
-    bucket_ = customStorageField(QStringLiteral("my-recordings"), QStringLiteral("Bucket"));
-    addField(QStringLiteral("Bucket"), bucket_, &S3Config::bucket);
-    accessKeyID_ = customStorageField(QStringLiteral("AKIA…"), QStringLiteral("Access Key ID"));
-    addField(QStringLiteral("Access Key ID"), accessKeyID_, &S3Config::accessKeyID);
-    secret_ = customStorageField(QStringLiteral("Stored in keyring"), QStringLiteral("Secret Access Key"));
-    secret_->setEchoMode(QLineEdit::Password);
-    addField(QStringLiteral("Secret Access Key"), secret_, &S3Config::secretAccessKey);
-    publicBaseURL_ =
-        customStorageField(QStringLiteral("https://cdn.example.com"), QStringLiteral("Public base URL (optional)"));
-    addField(QStringLiteral("Public base URL (optional)"), publicBaseURL_, &S3Config::publicBaseURL);
-
-    auto* expiryRow = new VPickerRow(QStringLiteral("Link expiry"), QVariant(qlonglong(config_.linkExpiry)),
-                                     Options{{QVariant(qlonglong(3600)), QStringLiteral("1 hour")},
-                                             {QVariant(qlonglong(86400)), QStringLiteral("1 day")},
-                                             {QVariant(qlonglong(604800)), QStringLiteral("7 days")}});
-    linkExpiry_ = expiryRow->popup();
-    linkExpiry_->setAccessibleName(QStringLiteral("Link expiry"));
-    connect(linkExpiry_, &VPopup::selectionEdited, this, [this](const QVariant& value) {
-        config_.linkExpiry = value.toLongLong();
-        refresh();
-    });
-    card->addRow(expiryRow);
-    auto* pathStyleRow = new VToggle(QStringLiteral("Use path-style URLs"), config_.pathStyle);
-    pathStyle_ = pathStyleRow->settingSwitch();
-    connect(pathStyle_, &VSwitch::toggled, this, [this](bool isOn) {
-        config_.pathStyle = isOn;
-        refresh();
-    });
-    card->addRow(pathStyleRow);
-
-    auto* buttons = new QWidget;
-    buttons->setFixedHeight(46);
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(10);
-    save_ = new BlueButton(QStringLiteral("Save"), 13, 24, 12);
-    connect(save_, &DesignButton::clicked, this, &CustomStoragePane::save);
-    testButton_ = new VButton(QStringLiteral("Test Connection"), 13, 24, 11);
-    connect(testButton_, &DesignButton::clicked, this, &CustomStoragePane::test);
-    progress_ = new QLabel(QStringLiteral("Testing…"));
-    progress_->setAccessibleName(QStringLiteral("Testing"));
-    statusLabel_ = new QLabel;
-    statusLabel_->setWordWrap(true);
-    statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing() + 4);
-    statusLabel_->setObjectName(QStringLiteral("storageStatus"));
-    QFont statusFont = statusLabel_->font();
-    statusFont.setPixelSize(12);
-    statusLabel_->setFont(statusFont);
-    buttonRow->addWidget(save_);
-    buttonRow->addWidget(testButton_);
-    buttonRow->addWidget(progress_);
-    buttonRow->addWidget(statusLabel_, 1);
-    card->addRow(buttons);
-    // Its rows keep their full heights beside the wrapping texts of the page.
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->addWidget(card);
-
+    column->addWidget(makeCard(page));
     if (includeSecret && !VorlenKeychain::isPersistent()) {
         column->addSpacing(10);
         auto* note = customStorageText(QStringLiteral("No system keyring is running, so the secret access key is "
@@ -187,6 +107,77 @@ CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
         page));
     addItem(page);
     refresh();
+}
+
+VCard* CustomStoragePane::makeCard(QWidget* page)
+{
+    auto* card = new VCard(colorFromHex(QStringLiteral("#242424")), 12, page);
+    Options providers;
+    for (const S3Provider provider : S3Providers::allCases()) {
+        providers.append({QVariant(S3Providers::rawValue(provider)), S3Providers::title(provider)});
+    }
+    auto* providerRow =
+        new VPickerRow(QStringLiteral("Provider"), QVariant(S3Providers::rawValue(config_.provider)), providers);
+    provider_ = providerRow->popup();
+    connect(provider_, &VPopup::selectionEdited, this, [this](const QVariant& value) {
+        selectProvider(S3Providers::fromRawValue(value.toString()).value_or(S3Provider::aws));
+    });
+    card->addRow(providerRow);
+    endpoint_ = addField(*card, QStringLiteral("Endpoint URL"), QString(), &S3Config::endpoint);
+    region_ = addField(*card, QStringLiteral("Region"), QString(), &S3Config::region);
+    bucket_ = addField(*card, QStringLiteral("Bucket"), QStringLiteral("my-recordings"), &S3Config::bucket);
+    accessKeyID_ = addField(*card, QStringLiteral("Access Key ID"), QStringLiteral("AKIA…"), &S3Config::accessKeyID);
+    secret_ = addField(*card, QStringLiteral("Secret Access Key"), QStringLiteral("Stored in keyring"),
+                       &S3Config::secretAccessKey);
+    secret_->setEchoMode(QLineEdit::Password);
+    publicBaseURL_ = addField(*card, QStringLiteral("Public base URL (optional)"),
+                              QStringLiteral("https://cdn.example.com"), &S3Config::publicBaseURL);
+
+    auto* expiryRow = new VPickerRow(QStringLiteral("Link expiry"), QVariant(qlonglong(config_.linkExpiry)),
+                                     Options{{QVariant(qlonglong(3600)), QStringLiteral("1 hour")},
+                                             {QVariant(qlonglong(86400)), QStringLiteral("1 day")},
+                                             {QVariant(qlonglong(604800)), QStringLiteral("7 days")}});
+    linkExpiry_ = expiryRow->popup();
+    connect(linkExpiry_, &VPopup::selectionEdited, this, [this](const QVariant& value) {
+        config_.linkExpiry = value.toLongLong();
+        refresh();
+    });
+    card->addRow(expiryRow);
+    auto* pathStyleRow = new VToggle(QStringLiteral("Use path-style URLs"), config_.pathStyle);
+    pathStyle_ = pathStyleRow->settingSwitch();
+    connect(pathStyle_, &VSwitch::toggled, this, [this](bool isOn) {
+        config_.pathStyle = isOn;
+        refresh();
+    });
+    card->addRow(pathStyleRow);
+
+    save_ = new BlueButton(QStringLiteral("Save"), 13, 24, 12);
+    connect(save_, &DesignButton::clicked, this, &CustomStoragePane::save);
+    testButton_ = new VButton(QStringLiteral("Test Connection"), 13, 24, 11);
+    connect(testButton_, &DesignButton::clicked, this, &CustomStoragePane::test);
+    progress_ = new QLabel(QStringLiteral("Testing…"));
+    progress_->setAccessibleName(QStringLiteral("Testing"));
+    statusLabel_ = customStorageStatus();
+    auto* buttons = FormPanel::row(10, {save_, testButton_, progress_, {statusLabel_, 1}});
+    buttons->setFixedHeight(46);
+    card->addRow(buttons);
+    // Its rows keep their full heights beside the wrapping texts of the page.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return card;
+}
+
+QLineEdit* CustomStoragePane::addField(VCard& card, const QString& title, const QString& placeholder,
+                                       QString S3Config::*member)
+{
+    auto* row = new VFieldRow(title, placeholder);
+    QLineEdit* field = row->field();
+    field->setText(config_.*member);
+    connect(field, &QLineEdit::textEdited, this, [this, member](const QString& text) {
+        config_.*member = text;
+        refresh();
+    });
+    card.addRow(row);
+    return field;
 }
 
 void CustomStoragePane::selectProvider(S3Provider provider)

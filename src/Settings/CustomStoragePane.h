@@ -14,6 +14,7 @@ namespace vorlen {
 
 class BlueButton;
 class VButton;
+class VCard;
 class VPopup;
 class VSwitch;
 
@@ -41,6 +42,10 @@ signals:
     void testFinished();
 
 private:
+    // The card of settings and actions, made as a child of `page`.
+    VCard* makeCard(QWidget* page);
+    // A text field row of `card` bound to `member` of the edited copy.
+    QLineEdit* addField(VCard& card, const QString& title, const QString& placeholder, QString S3Config::*member);
     void refresh();
     void setStatus(bool ok, const QString& message);
 

@@ -74,6 +74,28 @@ TEST(VButtonRow, ButtonRepeatsTheTitleWhenItHasNoTextOfItsOwn)
     EXPECT_EQ(labelled.button()->text(), QStringLiteral("Reset…"));
 }
 
+TEST(VFieldRow, FieldIsNamedByTheRowAndPassesTypingOn)
+{
+    DesignBackdrop backdrop;
+    auto* row = new VFieldRow(QStringLiteral("Bucket"), QStringLiteral("my-recordings"), true, 320, &backdrop);
+    QLineEdit* field = row->field();
+    ASSERT_NE(field, nullptr);
+    QSignalSpy edited(field, &QLineEdit::textEdited);
+    backdrop.resize(560, 36);
+    row->resize(560, 36);
+    backdrop.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->height(), 36);
+    EXPECT_EQ(field->width(), 320);
+    EXPECT_EQ(field->geometry().right(), row->width() - 1) << "at the right end of the row";
+    EXPECT_EQ(designAccessible(*field)->text(QAccessible::Name), QStringLiteral("Bucket"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("my-recordings"));
+    QTest::keyClicks(field, QStringLiteral("clips"));
+    EXPECT_EQ(field->text(), QStringLiteral("clips"));
+    ASSERT_EQ(edited.size(), 5);
+    EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("clips"));
+}
+
 TEST(VDisclosure, ClickFlipsItsStateAndExpandAllKeepsItOpen)
 {
     QWidget page;

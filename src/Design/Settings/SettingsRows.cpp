@@ -76,6 +76,18 @@ private:
     Motion angle_;
 };
 
+QLineEdit* settingsField(const QString& title, const QString& placeholder, bool mono, int width)
+{
+    auto* field = new VTextField(mono);
+    field->setPlaceholderText(placeholder);
+    field->setFixedWidth(width);
+    field->setAccessibleName(title);
+    // The settings window's style sheet would otherwise paint a light base over the field's own dark fill.
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                             .arg(VColor::rowText().name()));
+    return field;
+}
+
 } // namespace
 
 VRow::VRow(const QString& title, bool indent, double height, QWidget* trailing, QWidget* parent)
@@ -167,6 +179,16 @@ VPickerRow::VPickerRow(const QString& title, QVariant selection, Options options
 VPopup* VPickerRow::popup() const
 {
     return static_cast<VPopup*>(trailing());
+}
+
+VFieldRow::VFieldRow(const QString& title, const QString& placeholder, bool mono, int fieldWidth, QWidget* parent)
+    : VRow(title, false, kSettingsRowHeight, settingsField(title, placeholder, mono, fieldWidth), parent)
+{
+}
+
+QLineEdit* VFieldRow::field() const
+{
+    return static_cast<QLineEdit*>(trailing());
 }
 
 VButtonRow::VButtonRow(const QString& title, std::optional<QString> button, std::function<void()> action,

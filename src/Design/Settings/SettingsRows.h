@@ -4,6 +4,7 @@
 #include "Design/Option.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
@@ -71,6 +72,17 @@ public:
                QWidget* parent = nullptr);
 
     VPopup* popup() const;
+};
+
+// A 36-pixel row with a VTextField `fieldWidth` wide named by the row's title, showing `placeholder` while empty.
+// The field keeps its own dark fill under the settings window's style sheet.
+class VFieldRow : public VRow {
+    Q_OBJECT
+public:
+    VFieldRow(const QString& title, const QString& placeholder, bool mono = true, int fieldWidth = 320,
+              QWidget* parent = nullptr);
+
+    QLineEdit* field() const;
 };
 
 // A 36-pixel row with a grey button labelled `button` (the row's title when absent) that runs `action`.

@@ -4,7 +4,9 @@
 #include "Design/DesignButton.h"
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/EditorSliders.h"
+#include "Design/Editor/FormText.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/FormRow.h"
 #include "Design/Theme.h"
 #include "Editor/Inspectors/ColorPanelBridge.h"
 #include "Editor/Inspectors/ColorSwatchCell.h"
@@ -14,8 +16,6 @@
 #include "Render/GradientLibrary.h"
 
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -41,19 +41,6 @@ const QImage& backgroundCheckerboard()
         return image;
     }();
     return board;
-}
-
-QGridLayout* backgroundGrid(int spacing)
-{
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(spacing);
-    grid->setVerticalSpacing(spacing);
-    for (int column = 0; column < 5; ++column) {
-        grid->setColumnStretch(column, 1);
-        grid->setColumnMinimumWidth(column, 10);
-    }
-    return grid;
 }
 
 QString backgroundFilterTitle(const QString& filter)
@@ -90,31 +77,61 @@ BackgroundInspector::BackgroundInspector(EditorModel& model, std::shared_ptr<Edi
     : InspectorForm(model, QStringLiteral("Background"), EditorEdits::resetBackground, parent),
       dialogs_(std::move(dialogs)), library_(library)
 {
-    const QPointer<EditorModel> owner(&model);
     QVBoxLayout* section = addSection(QStringLiteral("Background"));
-    auto* kinds = new IconPicker({{int(BackgroundKind::wallpaper), QStringLiteral("photo.on.rectangle")},
-                                  {int(BackgroundKind::gradient), QStringLiteral("circle.lefthalf.filled")},
-                                  {int(BackgroundKind::color), QStringLiteral("paintpalette")},
-                                  {int(BackgroundKind::image), QStringLiteral("photo")}},
-                                 {});
+    auto* kinds = nameOptions(
+        new IconPicker({{int(BackgroundKind::wallpaper), QStringLiteral("photo.on.rectangle")},
+                        {int(BackgroundKind::gradient), QStringLiteral("circle.lefthalf.filled")},
+                        {int(BackgroundKind::color), QStringLiteral("paintpalette")},
+                        {int(BackgroundKind::image), QStringLiteral("photo")}},
+                       {}),
+        {QStringLiteral("Wallpaper"), QStringLiteral("Gradient"), QStringLiteral("Color"), QStringLiteral("Image")});
     kinds->setAccessibleName(QStringLiteral("Background kind"));
-    const QStringList kindNames{QStringLiteral("Wallpaper"), QStringLiteral("Gradient"), QStringLiteral("Color"),
-                                QStringLiteral("Image")};
-    for (qsizetype index = 0; index < kindNames.size(); ++index) {
-        kinds->optionButton(index)->setAccessibleName(kindNames[index]);
-        kinds->optionButton(index)->setToolTip(kindNames[index]);
-    }
     section->addWidget(kinds, 0, Qt::AlignLeft);
     connect(kinds, &OptionRow::selectionEdited, this,
             [this](const QVariant& value) { selectKind(BackgroundKind(value.toInt())); });
+    addWallpaperPanel(section);
+    addGradientPanel(section);
+    addColorPanel(section);
+    addImagePanel(section);
+    DesignButton* pick =
+        addWideButton(section, QStringLiteral("Pick Colors from Frame"), QStringLiteral("eyedropper"), 28);
+    connect(pick, &QAbstractButton::clicked, this, [this] { pickColorsFromFrame(); });
 
-    // Wallpapers.
-    wallpaperPanel_ = new QWidget;
-    auto* wallpaperColumn = new QVBoxLayout(wallpaperPanel_);
-    wallpaperColumn->setContentsMargins(0, 0, 0, 0);
-    wallpaperColumn->setSpacing(10);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->setSpacing(4);
+    QVBoxLayout* look = addSection(std::nullopt);
+    addSlider(
+        look, QStringLiteral("Padding"), 0, 0.3, percentText, 0.06, QStringLiteral("background.padding"),
+        [](auto& p) -> auto& { return p.background.padding; });
+    addSlider(
+        look, QStringLiteral("Blur"), 0, 60, [](double v) { return InspectorText::whole(v); }, 0,
+        QStringLiteral("background.blur"), [](auto& p) -> auto& { return p.background.blur; });
+    addDivider();
+    QVBoxLayout* render = addSection(QStringLiteral("Render"));
+    addToggle(
+        render, QStringLiteral("Motion blur"), QStringLiteral("Blurs the frame while a zoom moves in or out."),
+        QStringLiteral("motion.motionBlur"), [](auto& p) -> auto& { return p.motion.motionBlur; });
+    addSlider(
+        render, QStringLiteral("Amount"), 0, 1, percentText, std::nullopt, QStringLiteral("motion.amount"),
+        [](auto& p) -> auto& { return p.motion.amount; });
+    addEnumPicker<RenderQuality>(
+        render, QStringLiteral("Quality"),
+        nameOptions(new IconPicker({{int(RenderQuality::fast), QStringLiteral("hare")},
+                                    {int(RenderQuality::balanced), QStringLiteral("gauge.with.dots.needle.50percent")},
+                                    {int(RenderQuality::best), QStringLiteral("tortoise")}},
+                                   {}),
+                    {QStringLiteral("Fast"), QStringLiteral("Balanced"), QStringLiteral("Best")}),
+        QStringLiteral("motion.quality"), [](auto& p) -> auto& { return p.motion.quality; });
+    QLabel* qualityText = addNote(render, {}, 11, Theme::textSecondary());
+
+    onRefresh([this, kinds, qualityText] {
+        const Project& project = this->model().project();
+        const BackgroundKind kind = project.background.kind;
+        kinds->setSelection(int(kind == BackgroundKind::none ? BackgroundKind::color : kind));
+        qualityText->setText(backgroundQualityText(project.motion.quality));
+    });
+}
+
+void BackgroundInspector::addWallpaperPanel(QBoxLayout* section)
+{
     filterChips_ = new ChipPicker({{QStringLiteral("All"), QStringLiteral("All")},
                                    {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
                                    {QStringLiteral("System"), QStringLiteral("System")},
@@ -124,42 +141,38 @@ BackgroundInspector::BackgroundInspector(EditorModel& model, std::shared_ptr<Edi
     filterChips_->setFixedWidth(220);
     connect(filterChips_, &OptionRow::selectionEdited, this,
             [this](const QVariant& value) { setFilter(value.toString()); });
-    filterRow->addWidget(filterChips_);
-    filterRow->addStretch(1);
     auto* random = new IconButton(QStringLiteral("shuffle"), 26, QStringLiteral("Random wallpaper"));
     connect(random, &QAbstractButton::clicked, this, [this] { randomWallpaper(); });
-    filterRow->addWidget(random);
     auto* add = new IconButton(QStringLiteral("plus.circle"), 24, QStringLiteral("Add your own wallpaper"));
     connect(add, &QAbstractButton::clicked, this, [this] { addWallpaper(); });
-    filterRow->addWidget(add);
-    wallpaperColumn->addLayout(filterRow);
-    auto* titleRow = new QHBoxLayout;
-    filterTitle_ = new QLabel;
-    filterTitle_->setFont(Theme::font(12, QFont::Normal));
-    filterTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::textSecondary().name(QColor::HexArgb)));
-    titleRow->addWidget(filterTitle_);
-    titleRow->addStretch(1);
-    auto* showAllButton = new InspectorButton(QStringLiteral("Show all"), {}, 24, std::nullopt, false);
-    showAllButton_ = showAllButton;
+    filterTitle_ = new FormText({}, {12, Theme::textSecondary(), QFont::Normal, Theme::FontDesign::standard, false});
+    showAllButton_ = new InspectorButton(QStringLiteral("Show all"), {}, 24, std::nullopt, false);
     connect(showAllButton_, &QAbstractButton::clicked, this, [this] { setShowAll(!showAll_); });
-    titleRow->addWidget(showAllButton_);
-    wallpaperColumn->addLayout(titleRow);
-    emptyWallpapers_ = addNote(wallpaperColumn, {}, 11.5, Theme::textTertiary());
-    wallpaperGrid_ = backgroundGrid(6);
-    wallpaperColumn->addLayout(wallpaperGrid_);
-    section->addWidget(wallpaperPanel_);
 
-    // Gradients.
-    auto* gradientPanel = new QWidget;
-    auto* gradientColumn = new QVBoxLayout(gradientPanel);
-    gradientColumn->setContentsMargins(0, 0, 0, 0);
-    gradientColumn->setSpacing(10);
-    QGridLayout* gradients = backgroundGrid(6);
-    int index = 0;
+    wallpaperPanel_ = FormPanel::column(10, {FormBox::row(4, {filterChips_, FormItem::space(), random, add}),
+                                             FormBox::row(-1, {filterTitle_, FormItem::space(), showAllButton_})});
+    emptyWallpapers_ = addNote(wallpaperPanel_->box(), {}, 11.5, Theme::textTertiary());
+    wallpaperGrid_ = new FormGrid(5, 6);
+    wallpaperGrid_->shareWidth();
+    wallpaperPanel_->box()->addLayout(wallpaperGrid_);
+    section->addWidget(wallpaperPanel_);
+    onRefresh([this] {
+        const bool isShown = model().project().background.kind == BackgroundKind::wallpaper;
+        wallpaperPanel_->setVisible(isShown);
+        if (isShown) {
+            rebuildWallpapers();
+        }
+    });
+}
+
+void BackgroundInspector::addGradientPanel(QBoxLayout* section)
+{
+    const QPointer<EditorModel> owner(&model());
+    auto* presets = new FormGrid(5, 6);
+    presets->shareWidth();
     for (const GradientPreset& preset : GradientLibrary::all()) {
         auto* cell = new GradientSwatch(preset);
-        gradients->addWidget(cell, index / 5, index % 5);
-        ++index;
+        presets->place(cell, int(gradientCells_.size()));
         gradientCells_.push_back(cell);
         connect(cell, &QAbstractButton::clicked, this, [owner, id = preset.id] {
             if (owner) {
@@ -170,34 +183,25 @@ BackgroundInspector::BackgroundInspector(EditorModel& model, std::shared_ptr<Edi
             }
         });
     }
-    gradientColumn->addLayout(gradients);
-    auto* customRow = new QHBoxLayout;
-    customRow->setSpacing(8);
-    customRow->addWidget(rowTitle(QStringLiteral("Custom")));
-    std::vector<ColorWell*> wells;
-    for (int well = 0; well < 2; ++well) {
-        auto* cell = new ColorWell(
-            [owner, well] {
+    const auto well = [this, owner](int index) {
+        return colorWell(
+            QStringLiteral("Custom gradient color %1").arg(index + 1),
+            [owner, index] {
                 if (!owner) {
                     return QColor(Qt::black);
                 }
                 const std::vector<QString>& colours = owner->project().background.customGradient;
-                return colorFromHex(std::size_t(well) < colours.size() ? colours[std::size_t(well)]
-                                                                       : QStringLiteral("#000000"));
+                return colorFromHex(std::size_t(index) < colours.size() ? colours[std::size_t(index)]
+                                                                        : QStringLiteral("#000000"));
             },
-            // The colour panel outlives the form: its handler holds the model, never the form.
-            [owner, well](const QColor& colour) {
+            [owner, index](const QColor& colour) {
                 if (owner) {
-                    owner->edit(QStringLiteral("grad%1").arg(well), [well, hex = hexString(colour)](Project& project) {
-                        EditorEdits::setCustomGradientColor(project, well, hex);
+                    owner->edit(QStringLiteral("grad%1").arg(index), [index, hex = hexString(colour)](Project& p) {
+                        EditorEdits::setCustomGradientColor(p, index, hex);
                     });
                 }
             });
-        cell->setAccessibleName(QStringLiteral("Custom gradient color %1").arg(well + 1));
-        customRow->addWidget(cell);
-        wells.push_back(cell);
-    }
-    customRow->addStretch(1);
+    };
     auto* use = new InspectorButton(QStringLiteral("Use"), {}, 24, std::nullopt, false);
     connect(use, &QAbstractButton::clicked, this, [owner] {
         if (owner) {
@@ -207,20 +211,30 @@ BackgroundInspector::BackgroundInspector(EditorModel& model, std::shared_ptr<Edi
             });
         }
     });
-    customRow->addWidget(use);
-    gradientColumn->addLayout(customRow);
+    auto* panel = FormPanel::column(
+        10, {presets, FormBox::row(8, {rowTitle(QStringLiteral("Custom")), well(0), well(1), FormItem::space(), use})});
     ValueSlider* angle = addSlider(
-        gradientColumn, QStringLiteral("Angle"), 0, 360,
+        panel->box(), QStringLiteral("Angle"), 0, 360,
         [](double v) { return InspectorText::whole(v, QStringLiteral("°")); }, 135,
         QStringLiteral("background.gradientAngle"), [](auto& p) -> auto& { return p.background.gradientAngle; });
     angle->setToolTip(QStringLiteral("Direction of the gradient. Presets turn from their own look; 135° shows them as "
                                      "designed."));
-    section->addWidget(gradientPanel);
+    section->addWidget(panel);
+    onRefresh([this, panel] {
+        const BackgroundSettings& background = model().project().background;
+        panel->setVisible(background.kind == BackgroundKind::gradient);
+        for (GradientSwatch* cell : gradientCells_) {
+            cell->setSelected(background.gradientID == cell->preset().id);
+        }
+    });
+}
 
-    // Colours.
-    auto* colorPanel = new QWidget;
-    QGridLayout* colours = backgroundGrid(8);
-    colorPanel->setLayout(colours);
+void BackgroundInspector::addColorPanel(QBoxLayout* section)
+{
+    const QPointer<EditorModel> owner(&model());
+    auto* grid = new FormGrid(5, 8);
+    grid->shareWidth();
+    auto* panel = new FormPanel(grid);
     auto* transparent = new ColorSwatchCell(QBrush(backgroundCheckerboard()), false);
     transparent->setToolTip(QStringLiteral("Transparent (ProRes 4444 / GIF keep the alpha channel)"));
     transparent->setAccessibleName(QStringLiteral("Transparent"));
@@ -262,71 +276,13 @@ BackgroundInspector::BackgroundInspector(EditorModel& model, std::shared_ptr<Edi
     });
     colorCells_.push_back(custom);
     for (std::size_t cell = 0; cell < colorCells_.size(); ++cell) {
-        colours->addWidget(colorCells_[cell], int(cell / 5), int(cell % 5));
+        grid->place(colorCells_[cell], int(cell));
     }
-    section->addWidget(colorPanel);
-
-    // A picture of the user's.
-    auto* imagePanel = new QWidget;
-    auto* imageColumn = new QVBoxLayout(imagePanel);
-    imageColumn->setContentsMargins(0, 0, 0, 0);
-    imageColumn->setSpacing(8);
-    QLabel* imageName = addNote(imageColumn, {}, 12, Theme::textSecondary());
-    auto* choose =
-        new InspectorButton(QStringLiteral("Choose Image…"), QStringLiteral("photo"), 28, std::nullopt, false);
-    connect(choose, &QAbstractButton::clicked, this, [this] { chooseImage(); });
-    imageColumn->addWidget(choose, 0, Qt::AlignLeft);
-    section->addWidget(imagePanel);
-
-    DesignButton* pick =
-        addWideButton(section, QStringLiteral("Pick Colors from Frame"), QStringLiteral("eyedropper"), 28);
-    connect(pick, &QAbstractButton::clicked, this, [this] { pickColorsFromFrame(); });
-
-    QVBoxLayout* look = addSection(std::nullopt);
-    addSlider(
-        look, QStringLiteral("Padding"), 0, 0.3, percentText, 0.06, QStringLiteral("background.padding"),
-        [](auto& p) -> auto& { return p.background.padding; });
-    addSlider(
-        look, QStringLiteral("Blur"), 0, 60, [](double v) { return InspectorText::whole(v); }, 0,
-        QStringLiteral("background.blur"), [](auto& p) -> auto& { return p.background.blur; });
-    addDivider();
-    QVBoxLayout* render = addSection(QStringLiteral("Render"));
-    addToggle(
-        render, QStringLiteral("Motion blur"), QStringLiteral("Blurs the frame while a zoom moves in or out."),
-        QStringLiteral("motion.motionBlur"), [](auto& p) -> auto& { return p.motion.motionBlur; });
-    addSlider(
-        render, QStringLiteral("Amount"), 0, 1, percentText, std::nullopt, QStringLiteral("motion.amount"),
-        [](auto& p) -> auto& { return p.motion.amount; });
-    addEnumPicker<RenderQuality>(
-        render, QStringLiteral("Quality"),
-        nameOptions(new IconPicker({{int(RenderQuality::fast), QStringLiteral("hare")},
-                                    {int(RenderQuality::balanced), QStringLiteral("gauge.with.dots.needle.50percent")},
-                                    {int(RenderQuality::best), QStringLiteral("tortoise")}},
-                                   {}),
-                    {QStringLiteral("Fast"), QStringLiteral("Balanced"), QStringLiteral("Best")}),
-        QStringLiteral("motion.quality"), [](auto& p) -> auto& { return p.motion.quality; });
-    QLabel* qualityText = addNote(render, {}, 11, Theme::textSecondary());
-
-    onRefresh([this, owner, kinds, gradientPanel, colorPanel, imagePanel, imageName, wells, custom, qualityText] {
-        if (!owner) {
-            return;
-        }
-        const BackgroundSettings& background = owner->project().background;
-        const BackgroundKind shown = background.kind == BackgroundKind::none ? BackgroundKind::color : background.kind;
-        kinds->setSelection(int(shown));
-        wallpaperPanel_->setVisible(background.kind == BackgroundKind::wallpaper);
-        gradientPanel->setVisible(background.kind == BackgroundKind::gradient);
-        colorPanel->setVisible(shown == BackgroundKind::color);
-        imagePanel->setVisible(background.kind == BackgroundKind::image);
-        imageName->setVisible(background.imagePath.has_value());
-        imageName->setText(background.imagePath ? QFileInfo(*background.imagePath).fileName() : QString());
-        for (GradientSwatch* cell : gradientCells_) {
-            cell->setSelected(background.gradientID == cell->preset().id);
-        }
-        for (ColorWell* well : wells) {
-            well->refresh();
-        }
+    section->addWidget(panel);
+    onRefresh([this, panel, custom] {
+        const BackgroundSettings& background = model().project().background;
         const QString upper = background.colorHex.toUpper();
+        panel->setVisible(background.kind == BackgroundKind::color || background.kind == BackgroundKind::none);
         colorCells_.front()->setSelected(background.kind == BackgroundKind::none);
         for (qsizetype preset = 0; preset < kPresetColors.size(); ++preset) {
             colorCells_[std::size_t(preset) + 1]->setSelected(background.kind == BackgroundKind::color &&
@@ -335,10 +291,23 @@ BackgroundInspector::BackgroundInspector(EditorModel& model, std::shared_ptr<Edi
         const bool isCustom = background.kind == BackgroundKind::color && !kPresetColors.contains(upper);
         custom->setSelected(isCustom);
         custom->setFill(QBrush(colorFromHex(isCustom ? background.colorHex : QStringLiteral("#3A7BF6"))));
-        qualityText->setText(backgroundQualityText(owner->project().motion.quality));
-        if (background.kind == BackgroundKind::wallpaper) {
-            rebuildWallpapers();
-        }
+    });
+}
+
+void BackgroundInspector::addImagePanel(QBoxLayout* section)
+{
+    auto* panel = FormPanel::column(8);
+    QLabel* imageName = addNote(panel->box(), {}, 12, Theme::textSecondary());
+    auto* choose =
+        new InspectorButton(QStringLiteral("Choose Image…"), QStringLiteral("photo"), 28, std::nullopt, false);
+    connect(choose, &QAbstractButton::clicked, this, [this] { chooseImage(); });
+    panel->box()->addWidget(choose, 0, Qt::AlignLeft);
+    section->addWidget(panel);
+    onRefresh([this, panel, imageName] {
+        const BackgroundSettings& background = model().project().background;
+        panel->setVisible(background.kind == BackgroundKind::image);
+        imageName->setVisible(background.imagePath.has_value());
+        imageName->setText(background.imagePath ? QFileInfo(*background.imagePath).fileName() : QString());
     });
 }
 
@@ -414,7 +383,7 @@ void BackgroundInspector::rebuildWallpapers()
         int index = 0;
         for (const Wallpaper& wallpaper : shown) {
             auto* cell = new WallpaperThumb(wallpaper, false, library_);
-            wallpaperGrid_->addWidget(cell, index / 5, index % 5);
+            wallpaperGrid_->place(cell, index);
             ++index;
             connect(cell, &QAbstractButton::clicked, this, [owner, id = wallpaper.id] {
                 if (owner) {

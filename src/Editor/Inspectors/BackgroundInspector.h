@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class QGridLayout;
 class QLabel;
 
 namespace vorlen {
@@ -15,6 +14,8 @@ class ColorSwatchCell;
 class ColorWell;
 class DesignButton;
 class EditorDialogs;
+class FormGrid;
+class FormPanel;
 class GradientSwatch;
 class WallpaperThumb;
 
@@ -54,14 +55,19 @@ public:
     const std::vector<ColorSwatchCell*>& colorCells() const { return colorCells_; }
 
 private:
+    // The parts of `section` shown for one kind of background each; every part shows and hides itself on refresh.
+    void addWallpaperPanel(QBoxLayout* section);
+    void addGradientPanel(QBoxLayout* section);
+    void addColorPanel(QBoxLayout* section);
+    void addImagePanel(QBoxLayout* section);
     void rebuildWallpapers();
 
     std::shared_ptr<EditorDialogs> dialogs_;
     WallpaperLibrary& library_;
     QString filter_ = QStringLiteral("All");
     bool showAll_ = false;
-    QWidget* wallpaperPanel_ = nullptr;
-    QGridLayout* wallpaperGrid_ = nullptr;
+    FormPanel* wallpaperPanel_ = nullptr;
+    FormGrid* wallpaperGrid_ = nullptr;
     QLabel* filterTitle_ = nullptr;
     DesignButton* showAllButton_ = nullptr;
     QLabel* emptyWallpapers_ = nullptr;

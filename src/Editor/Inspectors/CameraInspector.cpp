@@ -4,6 +4,7 @@
 #include "Design/DesignButton.h"
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/FormRow.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorEdits.h"
@@ -11,8 +12,6 @@
 #include "Platform/Vision/PersonSegmenter.h"
 #include "Render/RenderWarnings.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -188,25 +187,15 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
         QStringLiteral("Hide the camera to remove it from the preview and exports. The camera recording stays in "
                        "the project, so you can show it again."),
         QStringLiteral("camera.show"), [](auto& p) -> auto& { return p.camera.show; });
-    QLabel* noCamera =
-        addNote(show, QStringLiteral("No camera was recorded for this project."), 11.5, Theme::textTertiary());
+    showWhen(addNote(show, QStringLiteral("No camera was recorded for this project."), 11.5, Theme::textTertiary()),
+             [](const Project& p) { return !p.recording || !p.recording->cameraFile; });
 
     QVBoxLayout* place = addSection(QStringLiteral("Camera"));
-    place->addWidget(rowTitle(QStringLiteral("Camera position")));
-    auto* grid = new GridPositionPicker(model.project().camera.position, QSizeF(84, 30), true);
-    grid->setAccessibleName(QStringLiteral("Camera position"));
-    place->addWidget(grid);
-    connect(grid, &GridPositionPicker::positionPicked, this, [owner](GridPosition position) {
-        if (owner) {
-            owner->edit(std::nullopt, [position](Project& project) {
-                project.camera.position = position;
-                project.camera.anchor.reset();
-            });
-        }
-    });
-    QLabel* anchorHint =
-        addNote(place, QStringLiteral("Placed by dragging on the preview — pick a cell to snap it back to the grid."),
-                11, Theme::textTertiary());
+    addPositionPicker(place);
+    showWhen(addNote(place,
+                     QStringLiteral("Placed by dragging on the preview — pick a cell to snap it back to the grid."), 11,
+                     Theme::textTertiary()),
+             [](const Project& p) { return p.camera.anchor.has_value(); });
     addSlider(
         place, QStringLiteral("Size"), 0.05, 0.5, percentText, 0.11, QStringLiteral("camera.size"),
         [](auto& p) -> auto& { return p.camera.size; });
@@ -216,8 +205,7 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
         effects, QStringLiteral("Remove Background"),
         QStringLiteral("Softly isolate the subject from the camera background"),
         QStringLiteral("camera.removeBackground"), [](auto& p) -> auto& { return p.camera.removeBackground; });
-    QLabel* backgroundKept = addNote(effects, QString(), 11, Theme::danger());
-    backgroundKept->setObjectName(QStringLiteral("backgroundKeptNote"));
+    addBackgroundKeptNote(effects);
     addToggle(
         effects, QStringLiteral("Center on face"),
         QStringLiteral("Keeps your face centered in square and circle camera crops. Runs on device."),
@@ -257,25 +245,11 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
         [](auto& p) -> auto& { return p.camera.opacity; });
 
     QVBoxLayout* border = addSection(QStringLiteral("Border"));
-    auto* cells = new QGridLayout;
-    cells->setSpacing(6);
-    std::vector<CameraBorderCell*> borderCells;
-    int index = 0;
-    for (const std::optional<QString>& value : borderSwatches()) {
-        auto* cell = new CameraBorderCell(value);
-        cells->addWidget(cell, index / 3, index % 3);
-        ++index;
-        borderCells.push_back(cell);
-        connect(cell, &QAbstractButton::clicked, this, [owner, value] {
-            if (owner) {
-                owner->edit(std::nullopt, [&value](Project& p) { p.camera.borderHex = value; });
-            }
-        });
-    }
-    border->addLayout(cells);
-    ValueSlider* width = addSlider(
-        border, QStringLiteral("Width"), 1, 16, [](double v) { return InspectorText::whole(v); }, 4,
-        QStringLiteral("camera.borderWidth"), [](auto& p) -> auto& { return p.camera.borderWidth; });
+    addBorderSwatches(border);
+    showWhen(addSlider(
+                 border, QStringLiteral("Width"), 1, 16, [](double v) { return InspectorText::whole(v); }, 4,
+                 QStringLiteral("camera.borderWidth"), [](auto& p) -> auto& { return p.camera.borderWidth; }),
+             [](const Project& p) { return p.camera.borderHex.has_value(); });
 
     QVBoxLayout* shadow = addSection(QStringLiteral("Shadow"));
     addEnumPicker<ShadowLevel>(
@@ -296,10 +270,33 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
         [](auto& p) -> auto& { return p.camera.shadowOpacity; });
     shadowOpacity->slider()->setAccessibleName(QStringLiteral("Shadow opacity"));
 
+    addScenesSection();
+}
+
+void CameraInspector::addPositionPicker(QBoxLayout* layout)
+{
+    const QPointer<EditorModel> owner(&model());
+    layout->addWidget(rowTitle(QStringLiteral("Camera position")));
+    auto* grid = new GridPositionPicker(model().project().camera.position, QSizeF(84, 30), true);
+    grid->setAccessibleName(QStringLiteral("Camera position"));
+    layout->addWidget(grid);
+    connect(grid, &GridPositionPicker::positionPicked, this, [owner](GridPosition position) {
+        if (owner) {
+            owner->edit(std::nullopt, [position](Project& project) {
+                project.camera.position = position;
+                project.camera.anchor.reset();
+            });
+        }
+    });
+    onRefresh([this, grid] { grid->setSelection(model().project().camera.position); }, grid);
+}
+
+void CameraInspector::addScenesSection()
+{
+    const QPointer<EditorModel> owner(&model());
     scenes_ = addSection(QStringLiteral("Scenes"));
     scenes_->setSpacing(4);
-    DesignButton* menuButton = addWideButton(scenes_, QStringLiteral("New scene at playhead"), {}, 28);
-    auto* sceneMenu = new QMenu(menuButton);
+    QMenu* sceneMenu = menuUnder(addWideButton(scenes_, QStringLiteral("New scene at playhead"), {}, 28));
     for (const auto layout : {CameraScene::Layout::pictureInPicture, CameraScene::Layout::cameraOnly,
                               CameraScene::Layout::screenOnly, CameraScene::Layout::sideBySide}) {
         sceneMenu->addAction(CameraInspector::layoutTitle(layout), this, [owner, layout] {
@@ -308,48 +305,68 @@ CameraInspector::CameraInspector(EditorModel& model, QWidget* parent)
             }
         });
     }
-    connect(menuButton, &QAbstractButton::clicked, this,
-            [menuButton, sceneMenu] { sceneMenu->exec(menuButton->mapToGlobal(QPoint(0, menuButton->height()))); });
+    onRefresh([this] { rebuildScenes(); });
+}
 
-    onRefresh([this, owner, noCamera, backgroundKept, grid, anchorHint, borderCells, width] {
-        if (!owner) {
-            return;
-        }
-        const Project& project = owner->project();
-        noCamera->setVisible(!project.recording || !project.recording->cameraFile);
-        grid->setSelection(project.camera.position);
-        anchorHint->setVisible(project.camera.anchor.has_value());
-        // Asked only once removal is on: the first answer loads the model.
-        const bool isKept = project.camera.removeBackground && !PersonSegmenter::isModelAvailable();
-        if (isKept) {
-            backgroundKept->setText(RenderWarning::backgroundNotRemoved(QString()).message);
-        }
-        backgroundKept->setVisible(isKept);
-        for (CameraBorderCell* cell : borderCells) {
-            cell->setSelected(cell->value() == project.camera.borderHex);
-        }
-        width->setVisible(project.camera.borderHex.has_value());
-        if (scenesShown_ && project.scenes == shownScenes_) {
-            return;
-        }
-        for (QWidget* row : sceneRows_) {
-            row->hide();
-            row->deleteLater();
-        }
-        sceneRows_.clear();
-        for (const CameraScene& scene : project.scenes) {
-            auto* row = new CameraSceneRow(scene);
-            connect(row, &QAbstractButton::clicked, this, [owner, id = scene.id] {
-                if (owner) {
-                    owner->setSelection(SceneSelection{id});
-                }
-            });
-            scenes_->addWidget(row);
-            sceneRows_.push_back(row);
-        }
-        shownScenes_ = project.scenes;
-        scenesShown_ = true;
-    });
+void CameraInspector::addBackgroundKeptNote(QBoxLayout* layout)
+{
+    QLabel* backgroundKept = addNote(layout, QString(), 11, Theme::danger());
+    backgroundKept->setObjectName(QStringLiteral("backgroundKeptNote"));
+    onRefresh(
+        [this, backgroundKept] {
+            // Asked only once removal is on: the first answer loads the model.
+            const bool isKept = model().project().camera.removeBackground && !PersonSegmenter::isModelAvailable();
+            if (isKept) {
+                backgroundKept->setText(RenderWarning::backgroundNotRemoved(QString()).message);
+            }
+            backgroundKept->setVisible(isKept);
+        },
+        backgroundKept);
+}
+
+void CameraInspector::addBorderSwatches(QBoxLayout* layout)
+{
+    const QPointer<EditorModel> owner(&model());
+    auto* cells = new FormGrid(3, 6);
+    layout->addLayout(cells);
+    int index = 0;
+    for (const std::optional<QString>& value : borderSwatches()) {
+        auto* cell = new CameraBorderCell(value);
+        cells->place(cell, index);
+        ++index;
+        connect(cell, &QAbstractButton::clicked, this, [owner, value] {
+            if (owner) {
+                owner->edit(std::nullopt, [&value](Project& p) { p.camera.borderHex = value; });
+            }
+        });
+        onRefresh([this, cell] { cell->setSelected(cell->value() == model().project().camera.borderHex); }, cell);
+    }
+}
+
+void CameraInspector::rebuildScenes()
+{
+    const std::vector<CameraScene>& scenes = model().project().scenes;
+    if (scenesShown_ && scenes == shownScenes_) {
+        return;
+    }
+    for (QWidget* row : sceneRows_) {
+        row->hide();
+        row->deleteLater();
+    }
+    sceneRows_.clear();
+    const QPointer<EditorModel> owner(&model());
+    for (const CameraScene& scene : scenes) {
+        auto* row = new CameraSceneRow(scene);
+        connect(row, &QAbstractButton::clicked, this, [owner, id = scene.id] {
+            if (owner) {
+                owner->setSelection(SceneSelection{id});
+            }
+        });
+        scenes_->addWidget(row);
+        sceneRows_.push_back(row);
+    }
+    shownScenes_ = scenes;
+    scenesShown_ = true;
 }
 
 } // namespace vorlen

@@ -24,6 +24,12 @@ public:
     static QString sceneSpan(double start, double end);
 
 private:
+    void addPositionPicker(QBoxLayout* layout);
+    void addBackgroundKeptNote(QBoxLayout* layout);
+    void addScenesSection();
+    void addBorderSwatches(QBoxLayout* layout);
+    void rebuildScenes();
+
     QVBoxLayout* scenes_ = nullptr;
     std::vector<QWidget*> sceneRows_;
     std::vector<CameraScene> shownScenes_;

@@ -3,8 +3,10 @@
 #include "Core/Settings/Prefs.h"
 #include "Design/ColorText.h"
 #include "Design/Editor/EditorSliders.h"
+#include "Design/Editor/FormText.h"
 #include "Design/Editor/Inspector.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/FormRow.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Inspectors/CaptionJobs.h"
@@ -95,24 +97,9 @@ std::function<void(const QString& pane)>& captionsSettingsOpener()
     return opener;
 }
 
-QLabel* captionsText(const QString& text, double pixels, QFont::Weight weight, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(pixels, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-    return label;
-}
-
 QWidget* captionsInfoRow(QWidget* mark, const QString& text)
 {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    line->addWidget(mark);
-    line->addWidget(captionsText(text, 11, QFont::Normal, Theme::textSecondary()), 1);
-    return row;
+    return FormPanel::row(6, {mark, {new FormText(text, {11, Theme::textSecondary()}), 1}});
 }
 
 } // namespace
@@ -181,12 +168,12 @@ void CaptionsInspector::buildEmptyState()
     content->addSpacing(30);
     content->addWidget(new CaptionsSymbol(QStringLiteral("captions.bubble"), 26, Theme::text(), QSize(40, 32)), 0,
                        Qt::AlignHCenter);
-    QLabel* title = captionsText(QStringLiteral("No captions yet"), 13.5, QFont::DemiBold, Theme::text());
+    QLabel* title = new FormText(QStringLiteral("No captions yet"), {13.5, Theme::text(), QFont::DemiBold});
     title->setAlignment(Qt::AlignHCenter);
     content->addWidget(title);
     QLabel* explanation =
-        captionsText(QStringLiteral("Transcribe the recording or import an SRT file to start working with captions."),
-                     12, QFont::Normal, Theme::textSecondary());
+        new FormText(QStringLiteral("Transcribe the recording or import an SRT file to start working with captions."),
+                     {12, Theme::textSecondary()});
     explanation->setAlignment(Qt::AlignHCenter);
     content->addWidget(explanation);
 
@@ -223,7 +210,7 @@ void CaptionsInspector::buildEmptyState()
     content->addWidget(
         captionsInfoRow(new CaptionsSymbol(QStringLiteral("checkmark"), 9, Theme::success(), QSize(10, 10)),
                         QStringLiteral("Word-level timing, karaoke captions ready")));
-    emptyError_ = captionsText({}, 11.5, QFont::Normal, Theme::danger());
+    emptyError_ = new FormText({}, {11.5, Theme::danger()});
     emptyError_->setAccessibleName(QStringLiteral("Error"));
     content->addWidget(emptyError_);
 }
@@ -231,12 +218,11 @@ void CaptionsInspector::buildEmptyState()
 void CaptionsInspector::buildStyle()
 {
     QVBoxLayout* style = addSection(QStringLiteral("Style"), QStringLiteral("textformat"), &styleSection_);
-    EditorModel& editor = model();
-    const QPointer<EditorModel> owner(&editor);
+    const QPointer<EditorModel> owner(&model());
     addToggle(
         style, QStringLiteral("Show captions"), std::nullopt, QStringLiteral("captions.show"),
         [](auto& p) -> auto& { return p.captions.show; });
-    auto look = editor.binding<CaptionStyle>(
+    auto look = model().binding<CaptionStyle>(
         QStringLiteral("captions.style"), [](auto& p) -> auto& { return p.captions.style; }, false);
     addMenuRow(
         style, QStringLiteral("Look"),
@@ -255,74 +241,65 @@ void CaptionsInspector::buildStyle()
     addSlider(
         style, QStringLiteral("Size"), 20, 96, [](double v) { return InspectorText::whole(v, QStringLiteral(" pt")); },
         44, QStringLiteral("captions.fontSize"), [](auto& p) -> auto& { return p.captions.fontSize; });
-
-    auto* words = new ValueSlider(
-        QStringLiteral("Words/line"), double(editor.project().captions.maxWordsPerLine), 2, 12,
-        [](double v) { return InspectorText::whole(v); }, 1, 6, 92);
-    if (words->resetButton() != nullptr) {
-        words->resetButton()->setAccessibleName(QStringLiteral("Reset Words/line"));
-    }
-    style->addWidget(words);
-    connect(words, &ValueSlider::valueEdited, this, [owner](double value) {
-        if (owner) {
-            owner->edit(QStringLiteral("words"), [value](Project& p) {
-                p.captions.maxWordsPerLine = std::isfinite(value) ? std::int64_t(std::trunc(value)) : 6;
-            });
-        }
-    });
-    onRefresh(
-        [owner, words] {
+    addSlider(
+        style, QStringLiteral("Words/line"), 2, 12, [](double v) { return InspectorText::whole(v); }, 6,
+        [this] { return double(model().project().captions.maxWordsPerLine); },
+        [owner](double value) {
             if (owner) {
-                words->setValue(double(owner->project().captions.maxWordsPerLine));
+                owner->edit(QStringLiteral("words"), [value](Project& p) {
+                    p.captions.maxWordsPerLine = std::isfinite(value) ? std::int64_t(std::trunc(value)) : 6;
+                });
             }
         },
-        words);
+        1);
+    addColorWells(style);
+    addActions(style);
 
+    // The running job and the last failure.
+    workBar_ = new CaptionsProgressBar;
+    workText_ = new FormText({}, {11, Theme::textSecondary(), QFont::Normal, Theme::FontDesign::standard, false});
+    auto* cancel = new InspectorButton(QStringLiteral("Cancel"), {}, 22, std::nullopt, false);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { jobs_.cancel(); });
+    workRow_ = FormPanel::row(8, {{workBar_, 1}, workText_, cancel});
+    style->addWidget(workRow_);
+    error_ = new FormText({}, {11.5, Theme::danger()});
+    error_->setAccessibleName(QStringLiteral("Error"));
+    style->addWidget(error_);
+}
+
+void CaptionsInspector::addColorWells(QBoxLayout* style)
+{
     // The colour wells the look uses: text and highlight, text alone, or the box (the highlight colour).
-    auto* colours = new QHBoxLayout;
-    colours->setContentsMargins(0, 0, 0, 0);
-    const auto makeWell = [this, owner](const QString& title, bool highlight) {
-        auto* holder = new QWidget;
-        auto* line = new QHBoxLayout(holder);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        line->addWidget(rowTitle(title));
-        auto* swatch = new ColorWell(
-            [owner, highlight] {
-                return owner ? colorFromHex(highlight ? owner->project().captions.highlightHex
-                                                      : owner->project().captions.textHex)
-                             : QColor(Qt::white);
-            },
-            [owner, highlight](const QColor& colour) {
-                if (!owner) {
-                    return;
-                }
-                const QString hex = hexString(colour);
-                owner->edit(highlight ? QStringLiteral("caphl") : QStringLiteral("captext"),
-                            [highlight, &hex](Project& p) {
-                                (highlight ? p.captions.highlightHex : p.captions.textHex) = hex;
-                            });
-            });
-        swatch->setAccessibleName(title + QStringLiteral(" color"));
-        line->addWidget(swatch);
-        onRefresh([swatch] { swatch->refresh(); }, swatch);
-        return holder;
+    const QPointer<EditorModel> owner(&model());
+    const auto well = [this, owner](const QString& title, bool highlight) {
+        return FormPanel::row(
+            8, {rowTitle(title), colorWell(
+                                     title + QStringLiteral(" color"),
+                                     [owner, highlight] {
+                                         return owner ? colorFromHex(highlight ? owner->project().captions.highlightHex
+                                                                               : owner->project().captions.textHex)
+                                                      : QColor(Qt::white);
+                                     },
+                                     [owner, highlight](const QColor& colour) {
+                                         if (!owner) {
+                                             return;
+                                         }
+                                         const QString hex = hexString(colour);
+                                         owner->edit(highlight ? QStringLiteral("caphl") : QStringLiteral("captext"),
+                                                     [highlight, &hex](Project& p) {
+                                                         (highlight ? p.captions.highlightHex : p.captions.textHex) =
+                                                             hex;
+                                                     });
+                                     })});
     };
-    QWidget* textWell = makeWell(QStringLiteral("Text"), false);
-    QWidget* highlightWell = makeWell(QStringLiteral("Highlight"), true);
-    QWidget* boxWell = makeWell(QStringLiteral("Box"), true);
-    colours->addWidget(textWell);
-    colours->addWidget(boxWell);
-    colours->addStretch(1);
-    colours->addWidget(highlightWell);
-    style->addLayout(colours);
+    QWidget* textWell = well(QStringLiteral("Text"), false);
+    QWidget* highlightWell = well(QStringLiteral("Highlight"), true);
+    QWidget* boxWell = well(QStringLiteral("Box"), true);
+    style->addLayout(FormBox::row(-1, {textWell, boxWell, FormItem::space(), highlightWell}));
     QLabel* help = addNote(style, {}, 11, Theme::textSecondary());
     onRefresh(
-        [owner, textWell, highlightWell, boxWell, help] {
-            if (!owner) {
-                return;
-            }
-            const CaptionStyle look = owner->project().captions.style;
+        [this, textWell, highlightWell, boxWell, help] {
+            const CaptionStyle look = model().project().captions.style;
             const bool highlighting = look == CaptionStyle::highlightPill || look == CaptionStyle::karaoke;
             textWell->setVisible(look != CaptionStyle::boxed);
             highlightWell->setVisible(highlighting);
@@ -334,26 +311,23 @@ void CaptionsInspector::buildStyle()
             help->setVisible(!help->text().isEmpty());
         },
         help);
+}
 
-    // Actions: export (and copy), transcribe again, clear.
-    auto* actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
+void CaptionsInspector::addActions(QBoxLayout* style)
+{
+    // Export (and copy), transcribe again, clear; split and merge act on the line selected with its time button.
+    const QPointer<EditorModel> owner(&model());
     auto* exportButton = new InspectorButton(QStringLiteral("Export\u2026"), {}, 26, std::nullopt, false);
-    exportMenu_ = new QMenu(exportButton);
+    exportMenu_ = menuUnder(exportButton);
     exportMenu_->addAction(QStringLiteral("SubRip (.srt)"), this, [this] { exportSubtitles(QStringLiteral("srt")); });
     exportMenu_->addAction(QStringLiteral("WebVTT (.vtt)"), this, [this] { exportSubtitles(QStringLiteral("vtt")); });
     exportMenu_->addAction(QStringLiteral("Plain text (.txt)"), this,
                            [this] { exportSubtitles(QStringLiteral("txt")); });
     exportMenu_->addAction(QStringLiteral("Copy transcript"), this, [this] { copyTranscript(); });
-    connect(exportButton, &QAbstractButton::clicked, this,
-            [this, exportButton] { exportMenu_->exec(exportButton->mapToGlobal(QPoint(0, exportButton->height()))); });
-    actions->addWidget(exportButton);
     retranscribe_ = new InspectorButton(QStringLiteral("Re-transcribe"), {}, 26, std::nullopt, false);
     connect(retranscribe_, &QAbstractButton::clicked, this, [this] { transcribe(); });
-    actions->addWidget(retranscribe_);
     aiButton_ = new InspectorButton(QStringLiteral("AI"), QStringLiteral("sparkles"), 26, std::nullopt, false);
-    aiMenu_ = new QMenu(aiButton_);
+    aiMenu_ = menuUnder(aiButton_);
     aiMenu_->addAction(QStringLiteral("Clean Up Punctuation & Fillers"), this,
                        [this] { jobs_.aiRewrite(CaptionJobs::cleanUpInstruction()); });
     QMenu* translate = aiMenu_->addMenu(QStringLiteral("Translate To"));
@@ -367,13 +341,12 @@ void CaptionsInspector::buildStyle()
             captionsSettingsOpener()(QStringLiteral("captions"));
         }
     });
-    connect(aiButton_, &QAbstractButton::clicked, this,
-            [this] { aiMenu_->exec(aiButton_->mapToGlobal(QPoint(0, aiButton_->height()))); });
-    actions->addWidget(aiButton_);
-    // Split and merge act on the line selected with its time button.
-    auto* lineActions = new QHBoxLayout;
-    lineActions->setContentsMargins(0, 0, 0, 0);
-    lineActions->setSpacing(6);
+    auto* clear = new InspectorButton(QStringLiteral("Clear"), {}, 26, Theme::danger(), false);
+    connect(clear, &QAbstractButton::clicked, this, [owner] {
+        if (owner) {
+            owner->edit(std::nullopt, [](Project& p) { p.captions.segments.clear(); });
+        }
+    });
     auto* split = new InspectorButton(QStringLiteral("Split"), {}, 26, std::nullopt, false);
     split->setToolTip(QStringLiteral("Split the selected line at the playhead"));
     split->setAccessibleName(QStringLiteral("Split at Playhead"));
@@ -386,7 +359,6 @@ void CaptionsInspector::buildStyle()
             owner->flash(QStringLiteral("Select a line and put the playhead inside it to split it"));
         }
     });
-    lineActions->addWidget(split);
     auto* merge = new InspectorButton(QStringLiteral("Merge"), {}, 26, std::nullopt, false);
     merge->setToolTip(QStringLiteral("Merge the selected line with the next one"));
     merge->setAccessibleName(QStringLiteral("Merge with Next"));
@@ -399,37 +371,8 @@ void CaptionsInspector::buildStyle()
             owner->flash(QStringLiteral("Select a line with another after it to merge them"));
         }
     });
-    lineActions->addWidget(merge);
-    lineActions->addStretch(1);
-    actions->addStretch(1);
-    auto* clear = new InspectorButton(QStringLiteral("Clear"), {}, 26, Theme::danger(), false);
-    connect(clear, &QAbstractButton::clicked, this, [owner] {
-        if (owner) {
-            owner->edit(std::nullopt, [](Project& p) { p.captions.segments.clear(); });
-        }
-    });
-    actions->addWidget(clear);
-    style->addLayout(actions);
-    style->addLayout(lineActions);
-
-    // The running job and the last failure.
-    workRow_ = new QWidget;
-    auto* work = new QHBoxLayout(workRow_);
-    work->setContentsMargins(0, 0, 0, 0);
-    work->setSpacing(8);
-    auto* bar = new CaptionsProgressBar;
-    workBar_ = bar;
-    work->addWidget(bar, 1);
-    workText_ = captionsText({}, 11, QFont::Normal, Theme::textSecondary());
-    workText_->setWordWrap(false);
-    work->addWidget(workText_);
-    auto* cancel = new InspectorButton(QStringLiteral("Cancel"), {}, 22, std::nullopt, false);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { jobs_.cancel(); });
-    work->addWidget(cancel);
-    style->addWidget(workRow_);
-    error_ = captionsText({}, 11.5, QFont::Normal, Theme::danger());
-    error_->setAccessibleName(QStringLiteral("Error"));
-    style->addWidget(error_);
+    style->addLayout(FormBox::row(8, {exportButton, retranscribe_, aiButton_, FormItem::space(), clear}));
+    style->addLayout(FormBox::row(6, {split, merge, FormItem::space()}));
 }
 
 void CaptionsInspector::buildTranscript()

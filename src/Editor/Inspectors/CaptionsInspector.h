@@ -74,6 +74,8 @@ protected:
 private:
     void buildEmptyState();
     void buildStyle();
+    void addColorWells(QBoxLayout* style);
+    void addActions(QBoxLayout* style);
     void buildTranscript();
     void showJobs();
 

@@ -2,14 +2,17 @@
 
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Editor/EditorSwitch.h"
+#include "Design/Editor/FormText.h"
 #include "Design/Editor/Inspector.h"
 #include "Design/Editor/OptionPickers.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
+#include "Editor/Inspectors/ColorSwatchCell.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -117,6 +120,11 @@ void InspectorForm::onRefresh(std::function<void()> refresher, QObject* guard)
     refreshers_.push_back({guard != nullptr, guard, std::move(refresher)});
 }
 
+void InspectorForm::showWhen(QWidget* widget, std::function<bool(const Project&)> isShown)
+{
+    onRefresh([this, widget, isShown = std::move(isShown)] { widget->setVisible(isShown(model_.project())); }, widget);
+}
+
 QVBoxLayout* InspectorForm::addSection(const std::optional<QString>& title, const std::optional<QString>& symbol,
                                        QWidget** section)
 {
@@ -146,9 +154,10 @@ void InspectorForm::addBlock(QWidget* widget)
 
 ValueSlider* InspectorForm::addSlider(QBoxLayout* layout, const QString& title, double lo, double hi,
                                       std::function<QString(double)> format, std::optional<double> resetTo,
-                                      std::function<double()> read, std::function<void(double)> write)
+                                      std::function<double()> read, std::function<void(double)> write,
+                                      std::optional<double> step)
 {
-    auto* slider = new ValueSlider(title, read(), lo, hi, std::move(format), std::nullopt, resetTo, 92);
+    auto* slider = new ValueSlider(title, read(), lo, hi, std::move(format), step, resetTo, 92);
     if (slider->resetButton() != nullptr) {
         slider->resetButton()->setAccessibleName(QStringLiteral("Reset %1").arg(title));
     }
@@ -207,10 +216,7 @@ DarkMenu* InspectorForm::addMenuRow(QBoxLayout* layout, const QString& title, co
 
 QLabel* InspectorForm::addNote(QBoxLayout* layout, const QString& text, double pixels, const QColor& color)
 {
-    auto* note = new QLabel(text);
-    note->setWordWrap(true);
-    note->setFont(Theme::font(pixels, QFont::Normal));
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    auto* note = new FormText(text, {pixels, color});
     layout->addWidget(note);
     return note;
 }
@@ -221,6 +227,23 @@ DesignButton* InspectorForm::addWideButton(QBoxLayout* layout, const QString& ti
     auto* button = new InspectorButton(title, symbol, height, fill);
     layout->addWidget(button);
     return button;
+}
+
+ColorWell* InspectorForm::colorWell(const QString& name, std::function<QColor()> read,
+                                    std::function<void(const QColor&)> write)
+{
+    auto* well = new ColorWell(std::move(read), std::move(write));
+    well->setAccessibleName(name);
+    onRefresh([well] { well->refresh(); }, well);
+    return well;
+}
+
+QMenu* InspectorForm::menuUnder(DesignButton* button)
+{
+    auto* menu = new QMenu(button);
+    connect(button, &QAbstractButton::clicked, menu,
+            [button, menu] { menu->exec(button->mapToGlobal(QPoint(0, button->height()))); });
+    return menu;
 }
 
 OptionRow* InspectorForm::nameOptions(OptionRow* picker, const QStringList& names)
@@ -236,10 +259,7 @@ OptionRow* InspectorForm::nameOptions(OptionRow* picker, const QStringList& name
 
 QLabel* InspectorForm::rowTitle(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(Theme::font(12.5, QFont::Medium));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::text().name(QColor::HexArgb)));
-    return label;
+    return new FormText(text, {12.5, Theme::text(), QFont::Medium, Theme::FontDesign::standard, false}, parent);
 }
 
 QString InspectorText::whole(double value, const QString& suffix)

@@ -14,11 +14,13 @@
 
 class QBoxLayout;
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 
 namespace vorlen {
 
 class ChipPicker;
+class ColorWell;
 class DarkMenu;
 class IconPicker;
 class InspectorHeader;
@@ -65,6 +67,10 @@ public:
     // a part of the form that is made again).
     void onRefresh(std::function<void()> refresher, QObject* guard = nullptr);
 
+    // Shows `widget` only while `isShown` holds for the project, checked on every refresh (and once now).
+    // `widget` must already be in the form.
+    void showWhen(QWidget* widget, std::function<bool(const Project&)> isShown);
+
     // A titled section at the end of the column; returns its content's layout.
     // `section`, when given, receives the section's widget (for showing and hiding it).
     QVBoxLayout* addSection(const std::optional<QString>& title, const std::optional<QString>& symbol = {},
@@ -79,10 +85,12 @@ public:
     ValueSlider* addSlider(QBoxLayout* layout, const QString& title, double lo, double hi,
                            std::function<QString(double)> format, std::optional<double> resetTo, const QString& keyPath,
                            Access access);
-    // A slider whose reads and writes the caller provides (writes go through its own edit).
+    // A slider whose reads and writes the caller provides (writes go through its own edit); with a `step`, drags
+    // snap to its multiples.
     ValueSlider* addSlider(QBoxLayout* layout, const QString& title, double lo, double hi,
                            std::function<QString(double)> format, std::optional<double> resetTo,
-                           std::function<double()> read, std::function<void(double)> write);
+                           std::function<double()> read, std::function<void(double)> write,
+                           std::optional<double> step = std::nullopt);
     // A toggle row bound without a label.
     template <class Access>
     ToggleRow* addToggle(QBoxLayout* layout, const QString& title, const std::optional<QString>& subtitle,
@@ -105,6 +113,12 @@ public:
     DesignButton* addWideButton(QBoxLayout* layout, const QString& title, const QString& symbol, int height,
                                 std::optional<QColor> fill = std::nullopt);
 
+    // A colour well named `name` for assistive technologies, read again on every refresh; the caller places it.
+    // `write` runs from the colour panel, which may outlive the form: it must not hold the form.
+    ColorWell* colorWell(const QString& name, std::function<QColor()> read, std::function<void(const QColor&)> write);
+
+    // A menu owned by `button` that opens under it on each press; the caller fills it.
+    static QMenu* menuUnder(DesignButton* button);
     // Names the options of an icon picker for assistive technologies, in order.
     static OptionRow* nameOptions(OptionRow* picker, const QStringList& names);
     // The column's text style for a row title (12.5, medium).

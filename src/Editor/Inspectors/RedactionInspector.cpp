@@ -2,14 +2,16 @@
 
 #include "Core/Document/TimeText.h"
 #include "Design/Editor/EditorSliders.h"
+#include "Design/Editor/FormText.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/Editor/SymbolPicture.h"
+#include "Design/FormRow.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Inspectors/RedactionRow.h"
 #include "Editor/Model/EditorModel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -146,25 +148,7 @@ RedactionInspector::RedactionInspector(EditorModel& model, QUuid id, QWidget* pa
     };
 
     QVBoxLayout* first = addSection(std::nullopt, std::nullopt, &first_);
-    auto* headline = new QHBoxLayout;
-    headline->setSpacing(8);
-    auto* kindMark = new QLabel;
-    kindMark->setFixedSize(18, 18);
-    headline->addWidget(kindMark, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = new QLabel;
-    title->setFont(Theme::font(12.5, QFont::DemiBold));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::text().name(QColor::HexArgb)));
-    auto* preview = new QLabel;
-    preview->setWordWrap(true);
-    preview->setFont(Theme::font(11.5, QFont::Normal, Theme::FontDesign::monospaced));
-    preview->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::textSecondary().name(QColor::HexArgb)));
-    texts->addWidget(title);
-    texts->addWidget(preview);
-    headline->addLayout(texts, 1);
-    first->addLayout(headline);
-
+    addHeadline(first);
     auto* picture = new MaskPictureView(model, id);
     picture_ = picture;
     first->addWidget(picture_);
@@ -215,53 +199,71 @@ RedactionInspector::RedactionInspector(EditorModel& model, QUuid id, QWidget* pa
     strength_->setAccessibleName(QStringLiteral("Strength"));
     note_ = addNote(first, QString(), 11, Theme::textSecondary());
 
-    QVBoxLayout* timing = addSection(QStringLiteral("Timing"), std::nullopt, &timing_);
-    cut_ = addNote(timing, QStringLiteral("Cut from the timeline — kept in case the clip is extended again."), 11.5,
-                   Theme::textSecondary());
-    rangeList_ = new QVBoxLayout;
-    rangeList_->setSpacing(4);
-    timing->addLayout(rangeList_);
-    auto* recording = new QLabel;
-    recording->setFont(Theme::font(11, QFont::Normal, Theme::FontDesign::monospaced));
-    recording->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::textTertiary().name(QColor::HexArgb)));
-    timing->addWidget(recording);
-    DesignButton* remove =
-        addWideButton(timing, QStringLiteral("Delete"), QStringLiteral("trash"), 30, Theme::danger());
-    connect(remove, &QAbstractButton::clicked, this, [this] { deleteMask(); });
+    addTimingSection();
 
-    onRefresh([this, kindMark, title, preview, picture, recording] {
-        const Overlay* found = overlay();
-        const bool shown = found != nullptr && found->redaction.has_value();
-        first_->setVisible(shown);
-        timing_->setVisible(shown);
-        if (!shown) {
+    onRefresh([this, picture] {
+        const Redaction* r = redaction();
+        first_->setVisible(r != nullptr);
+        if (r == nullptr) {
             return;
         }
-        const Redaction& r = *found->redaction;
-        QPixmap glyph(36, 36);
-        glyph.setDevicePixelRatio(2);
-        glyph.fill(Qt::transparent);
-        {
-            QPainter painter(&glyph);
-            Symbols::draw(painter, symbol(r.kind), QRectF(0, 0, 18, 18), 13, QFont::Normal, Theme::accent());
-        }
-        kindMark->setPixmap(glyph);
-        title->setText(RedactionRow::title(r));
-        preview->setText(r.preview);
         picture->fit();
         picture->setVisible(!picture->picture().isNull());
-        strength_->setVisible(r.style == RedactionStyle::blur);
-        note_->setText(note(r));
-        const std::vector<TimeRange> ranges = this->model().project().timelineRanges(r);
-        cut_->setVisible(ranges.empty());
-        rebuildRanges(ranges);
-        recording->setText(recordingText(r));
+        strength_->setVisible(r->style == RedactionStyle::blur);
+        note_->setText(note(*r));
     });
     connect(&model, &EditorModel::changed, this, [this](EditorModel::Field field) {
         if (field == EditorModel::Field::shieldThumbnails) {
             refresh();
         }
     });
+}
+
+void RedactionInspector::addHeadline(QBoxLayout* layout)
+{
+    auto* kindMark = new SymbolPicture(18, 13, Theme::accent());
+    auto* title = new FormText({}, {12.5, Theme::text(), QFont::DemiBold, Theme::FontDesign::standard, false});
+    auto* preview = new FormText({}, {11.5, Theme::textSecondary(), QFont::Normal, Theme::FontDesign::monospaced});
+    layout->addLayout(FormBox::row(8, {{kindMark, 0, Qt::AlignVCenter}, {FormBox::column(2, {title, preview}), 1}}));
+    onRefresh([this, kindMark, title, preview] {
+        if (const Redaction* r = redaction()) {
+            kindMark->setSymbol(symbol(r->kind));
+            title->setText(RedactionRow::title(*r));
+            preview->setText(r->preview);
+        }
+    });
+}
+
+void RedactionInspector::addTimingSection()
+{
+    QVBoxLayout* timing = addSection(QStringLiteral("Timing"), std::nullopt, &timing_);
+    cut_ = addNote(timing, QStringLiteral("Cut from the timeline — kept in case the clip is extended again."), 11.5,
+                   Theme::textSecondary());
+    rangeList_ = FormBox::column(4);
+    timing->addLayout(rangeList_);
+    auto* recording =
+        new FormText({}, {11, Theme::textTertiary(), QFont::Normal, Theme::FontDesign::monospaced, false});
+    timing->addWidget(recording);
+    DesignButton* remove =
+        addWideButton(timing, QStringLiteral("Delete"), QStringLiteral("trash"), 30, Theme::danger());
+    connect(remove, &QAbstractButton::clicked, this, [this] { deleteMask(); });
+    onRefresh([this, recording] {
+        const Redaction* r = redaction();
+        timing_->setVisible(r != nullptr);
+        if (r == nullptr) {
+            return;
+        }
+        const std::vector<TimeRange> ranges = model().project().timelineRanges(*r);
+        cut_->setVisible(ranges.empty());
+        rebuildRanges(ranges);
+        recording->setText(recordingText(*r));
+    });
+}
+
+const Redaction* RedactionInspector::redaction() const
+{
+    const Overlay* found = overlay();
+    return found != nullptr && found->redaction ? &*found->redaction : nullptr;
 }
 
 const Overlay* RedactionInspector::overlay() const

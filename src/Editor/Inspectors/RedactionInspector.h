@@ -7,8 +7,8 @@
 
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
-class QVBoxLayout;
 
 namespace vorlen {
 
@@ -49,7 +49,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The mask's kind, title and text; then the section of its places on the timeline. Each refreshes itself.
+    void addHeadline(QBoxLayout* layout);
+    void addTimingSection();
     const Overlay* overlay() const;
+    // The mask's redaction; null once the mask is gone.
+    const Redaction* redaction() const;
     void rebuildRanges(const std::vector<TimeRange>& ranges);
 
     QUuid id_;
@@ -59,7 +64,7 @@ private:
     ValueSlider* strength_ = nullptr;
     QLabel* note_ = nullptr;
     QLabel* cut_ = nullptr;
-    QVBoxLayout* rangeList_ = nullptr;
+    QBoxLayout* rangeList_ = nullptr;
     std::vector<DesignButton*> rangeButtons_;
     std::vector<TimeRange> shownRanges_;
 };

@@ -4,14 +4,16 @@
 #include "Core/Settings/PrefsStore.h"
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Editor/EditorSwitch.h"
+#include "Design/Editor/FormText.h"
 #include "Design/Editor/Inspector.h"
+#include "Design/Editor/SymbolPicture.h"
+#include "Design/FormRow.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Inspectors/RedactionRow.h"
 #include "Editor/Model/EditorModel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -109,15 +111,6 @@ private:
     QWidget* content_;
 };
 
-QLabel* shieldText(const QString& text, double pixels, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(pixels, QFont::Normal));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-    return label;
-}
-
 } // namespace
 
 StatusPill::StatusPill(QString text, QColor color, QWidget* parent)
@@ -155,44 +148,39 @@ void StatusPill::paintEvent(QPaintEvent*)
 SecretShieldInspector::SecretShieldInspector(EditorModel& model, QWidget* parent)
     : InspectorForm(model, QStringLiteral("Secret Shield"), {}, parent)
 {
+    addScanSection();
+    addFindingsSection();
+    connect(&model, &EditorModel::changed, this, [this](EditorModel::Field field) {
+        if (field == EditorModel::Field::shieldProgress || field == EditorModel::Field::shieldError) {
+            refresh();
+        } else if (field == EditorModel::Field::shieldThumbnails) {
+            refresh();
+        }
+    });
+    connect(&PrefsStore::standard(), &PrefsStore::changed, this, [this] { refresh(); });
+}
+
+void SecretShieldInspector::addScanSection()
+{
     QVBoxLayout* scan = addSection(std::nullopt);
-
-    auto* description = new QHBoxLayout;
-    description->setSpacing(10);
-    auto* mark = new QLabel;
-    mark->setFixedSize(24, 24);
-    {
-        QPixmap glyph(48, 48);
-        glyph.setDevicePixelRatio(2);
-        glyph.fill(Qt::transparent);
-        QPainter painter(&glyph);
-        Symbols::draw(painter, QStringLiteral("eye.slash.fill"), QRectF(0, 0, 24, 24), 18, QFont::Normal,
-                      Theme::accent());
-        painter.end();
-        mark->setPixmap(glyph);
-    }
-    description->addWidget(mark, 0, Qt::AlignTop);
-    description->addWidget(
-        shieldText(QStringLiteral("Finds API keys, tokens, .env secrets, emails, card numbers, IBANs and phone "
-                                  "numbers on screen and blurs them — the blur follows the text. Runs on this "
-                                  "computer."),
-                   11.5, Theme::textSecondary()),
-        1);
-    scan->addLayout(description);
-
+    auto* mark = new SymbolPicture(24, 18, Theme::accent());
+    mark->setSymbol(QStringLiteral("eye.slash.fill"));
+    auto* description = new FormText(QStringLiteral("Finds API keys, tokens, .env secrets, emails, card numbers, "
+                                                    "IBANs and phone numbers on screen and blurs them — the blur "
+                                                    "follows the text. Runs on this computer."),
+                                     {11.5, Theme::textSecondary()});
+    scan->addLayout(FormBox::row(10, {{mark, 0, Qt::AlignTop}, {description, 1}}));
     auto* scanButton = new ShieldScanButton;
     scanButton_ = scanButton;
     scan->addWidget(scanButton_);
     connect(scanButton_, &QAbstractButton::clicked, this, [this] { pressScan(); });
 
-    auto* detectors = new QWidget;
-    auto* detectorColumn = new QVBoxLayout(detectors);
-    detectorColumn->setContentsMargins(0, 6, 0, 0);
-    detectorColumn->setSpacing(6);
-    const auto prefToggle = [this, detectorColumn](const QString& title, const std::optional<QString>& subtitle,
-                                                   const Prefs::Key<bool>& key) {
+    auto* detectors = FormPanel::column(6);
+    detectors->box()->setContentsMargins(0, 6, 0, 0);
+    const auto prefToggle = [this, detectors](const QString& title, const std::optional<QString>& subtitle,
+                                              const Prefs::Key<bool>& key) {
         ToggleRow* row = addToggle(
-            detectorColumn, title, subtitle, [key] { return Prefs::value(key); },
+            detectors->box(), title, subtitle, [key] { return Prefs::value(key); },
             [key](bool on) { static_cast<void>(Prefs::set(key, on)); });
         row->setAccessibleName(title);
         row->editorSwitch()->setAccessibleName(title);
@@ -201,76 +189,62 @@ SecretShieldInspector::SecretShieldInspector(EditorModel& model, QWidget* parent
     prefToggle(QStringLiteral("Phone numbers"), std::nullopt, Prefs::shieldScanPhones);
     prefToggle(QStringLiteral("Random-looking strings"), QStringLiteral("Unknown token formats; may flag hashes"),
                Prefs::shieldScanEntropy);
-    auto* interval = new ValueSlider(
-        QStringLiteral("Read every"), Prefs::value(Prefs::shieldInterval), 0.1, 1.0,
-        [](double value) { return QString::asprintf("%.2f s", value); }, 0.05, 0.25, 92);
-    if (interval->resetButton() != nullptr) {
-        interval->resetButton()->setAccessibleName(QStringLiteral("Reset Read every"));
-    }
+    ValueSlider* interval = addSlider(
+        detectors->box(), QStringLiteral("Read every"), 0.1, 1.0,
+        [](double value) { return QString::asprintf("%.2f s", value); }, 0.25,
+        [] { return Prefs::value(Prefs::shieldInterval); },
+        [](double value) { static_cast<void>(Prefs::set(Prefs::shieldInterval, value)); }, 0.05);
     interval->setAccessibleName(QStringLiteral("Read every"));
-    detectorColumn->addWidget(interval);
-    connect(interval, &ValueSlider::valueEdited, this,
-            [](double value) { static_cast<void>(Prefs::set(Prefs::shieldInterval, value)); });
-    onRefresh([interval] { interval->setValue(Prefs::value(Prefs::shieldInterval)); }, interval);
-    detectorColumn->addWidget(
-        shieldText(QStringLiteral("Keys, tokens, JWTs, private keys, .env values, cards and IBANs are always on."), 11,
-                   Theme::textSecondary()));
-    auto* disclosure = new ShieldDisclosure(detectors);
-    scan->addWidget(disclosure);
+    addNote(detectors->box(),
+            QStringLiteral("Keys, tokens, JWTs, private keys, .env values, cards and IBANs are always on."), 11,
+            Theme::textSecondary());
+    scan->addWidget(new ShieldDisclosure(detectors));
     scan->addWidget(detectors);
 
-    summary_ = shieldText(QString(), 11, Theme::textSecondary());
-    scan->addWidget(summary_);
-    error_ = shieldText(QString(), 11.5, Theme::danger());
+    summary_ = addNote(scan, QString(), 11, Theme::textSecondary());
+    error_ = addNote(scan, QString(), 11.5, Theme::danger());
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    scan->addWidget(error_);
     DesignButton* manual = addWideButton(scan, QStringLiteral("Add Mask at Playhead"),
                                          QStringLiteral("rectangle.dashed.badge.record"), 30);
-    connect(manual, &QAbstractButton::clicked, this, [this] { this->model().overlays().addManualMask(); });
+    connect(manual, &QAbstractButton::clicked, this, [this] { model().overlays().addManualMask(); });
 
-    QWidget* divider = addDivider();
-    QWidget* findings = nullptr;
-    QVBoxLayout* findingsColumn =
-        addSection(QStringLiteral("Findings"), QStringLiteral("list.bullet.rectangle"), &findings);
-    auto* pillRow = new QHBoxLayout;
-    pillRow->setSpacing(8);
-    for (int index = 0; index < 3; ++index) {
-        pills_.push_back(new StatusPill(QString(), Theme::textTertiary()));
-        pillRow->addWidget(pills_.back());
-    }
-    pillRow->addStretch(1);
-    findingsColumn->addLayout(pillRow);
-    auto* reviewAll = new QWidget;
-    auto* reviewRow = new QHBoxLayout(reviewAll);
-    reviewRow->setContentsMargins(0, 0, 0, 0);
-    reviewRow->setSpacing(8);
-    auto* maskAll = new InspectorButton(QStringLiteral("Mask All"), {}, 24, std::nullopt, false);
-    auto* allowAll = new InspectorButton(QStringLiteral("Allow All"), {}, 24, std::nullopt, false);
-    connect(maskAll, &QAbstractButton::clicked, this,
-            [this] { this->model().overlays().reviewAllPending(RedactionStatus::accepted); });
-    connect(allowAll, &QAbstractButton::clicked, this,
-            [this] { this->model().overlays().reviewAllPending(RedactionStatus::rejected); });
-    reviewRow->addWidget(maskAll);
-    reviewRow->addWidget(allowAll);
-    reviewRow->addStretch(1);
-    findingsColumn->addWidget(reviewAll);
-    list_ = new QVBoxLayout;
-    list_->setSpacing(8);
-    findingsColumn->addLayout(list_);
-
-    onRefresh([this, scanButton, divider, findings, reviewAll] {
-        const Project& project = this->model().project();
-        const std::optional<double> progress = this->model().shieldProgress();
+    onRefresh([this, scanButton] {
+        const Project& project = model().project();
+        const std::optional<double> progress = model().shieldProgress();
         scanButton->show(scanTitle(project, progress), progress);
         scanButton->setEnabled(project.recording.has_value());
         summary_->setVisible(project.secretScan.has_value());
         if (project.secretScan) {
             summary_->setText(summaryText(*project.secretScan));
         }
-        const std::optional<QString>& failure = this->model().shieldError();
+        const std::optional<QString>& failure = model().shieldError();
         error_->setVisible(failure.has_value() && !failure->isEmpty());
         error_->setText(failure.value_or(QString()));
+    });
+}
 
+void SecretShieldInspector::addFindingsSection()
+{
+    QWidget* divider = addDivider();
+    QWidget* findings = nullptr;
+    QVBoxLayout* column = addSection(QStringLiteral("Findings"), QStringLiteral("list.bullet.rectangle"), &findings);
+    for (int index = 0; index < 3; ++index) {
+        pills_.push_back(new StatusPill(QString(), Theme::textTertiary()));
+    }
+    column->addLayout(FormBox::row(8, {pills_[0], pills_[1], pills_[2], FormItem::space()}));
+    auto* maskAll = new InspectorButton(QStringLiteral("Mask All"), {}, 24, std::nullopt, false);
+    auto* allowAll = new InspectorButton(QStringLiteral("Allow All"), {}, 24, std::nullopt, false);
+    connect(maskAll, &QAbstractButton::clicked, this,
+            [this] { model().overlays().reviewAllPending(RedactionStatus::accepted); });
+    connect(allowAll, &QAbstractButton::clicked, this,
+            [this] { model().overlays().reviewAllPending(RedactionStatus::rejected); });
+    auto* reviewAll = FormPanel::row(8, {maskAll, allowAll, FormItem::space()});
+    column->addWidget(reviewAll);
+    list_ = FormBox::column(8);
+    column->addLayout(list_);
+
+    onRefresh([this, divider, findings, reviewAll] {
+        const Project& project = model().project();
         const std::vector<Overlay> masks = project.redactionOverlays();
         divider->setVisible(!masks.empty());
         findings->setVisible(!masks.empty());
@@ -288,14 +262,6 @@ SecretShieldInspector::SecretShieldInspector(EditorModel& model, QWidget* parent
         reviewAll->setVisible(pending >= 1);
         rebuildRows();
     });
-    connect(&model, &EditorModel::changed, this, [this](EditorModel::Field field) {
-        if (field == EditorModel::Field::shieldProgress || field == EditorModel::Field::shieldError) {
-            refresh();
-        } else if (field == EditorModel::Field::shieldThumbnails) {
-            refresh();
-        }
-    });
-    connect(&PrefsStore::standard(), &PrefsStore::changed, this, [this] { refresh(); });
 }
 
 SecretScanOptions SecretShieldInspector::options()

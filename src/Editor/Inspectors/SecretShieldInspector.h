@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
-class QVBoxLayout;
 
 namespace vorlen {
 
@@ -69,13 +69,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Each section refreshes itself: the scan first, then the findings.
+    void addScanSection();
+    void addFindingsSection();
     void rebuildRows();
 
     DesignButton* scanButton_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* error_ = nullptr;
     std::vector<StatusPill*> pills_;
-    QVBoxLayout* list_ = nullptr;
+    QBoxLayout* list_ = nullptr;
     std::vector<RedactionRow*> rows_;
 };
 
