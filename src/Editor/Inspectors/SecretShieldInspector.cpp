@@ -151,9 +151,8 @@ SecretShieldInspector::SecretShieldInspector(EditorModel& model, QWidget* parent
     addScanSection();
     addFindingsSection();
     connect(&model, &EditorModel::changed, this, [this](EditorModel::Field field) {
-        if (field == EditorModel::Field::shieldProgress || field == EditorModel::Field::shieldError) {
-            refresh();
-        } else if (field == EditorModel::Field::shieldThumbnails) {
+        if (field == EditorModel::Field::shieldProgress || field == EditorModel::Field::shieldError ||
+            field == EditorModel::Field::shieldThumbnails) {
             refresh();
         }
     });
