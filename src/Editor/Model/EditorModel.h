@@ -208,7 +208,6 @@ public:
     // The developer snapshot mode (EditorEnvironment::isHeadless).
     bool isHeadless() const { return environment_.isHeadless; }
     const std::optional<Project>& projectWhenOpened() const { return projectWhenOpened_; }
-    QString name() const { return project_.name; }
     // The recording's pixel size; 1920 × 1080 without a recording.
     QSizeF sourceSize() const;
     QSizeF canvasSize() const;
