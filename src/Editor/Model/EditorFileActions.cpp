@@ -161,7 +161,7 @@ void EditorMenuActions::moveProject()
         return;
     }
     const std::optional<QString> folder =
-        dialogs_->chooseFolder(QStringLiteral("Move \u201C%1\u201D To").arg(model_->name()),
+        dialogs_->chooseFolder(QStringLiteral("Move \u201C%1\u201D To").arg(model_->project().name),
                                QStringLiteral("Move Here"), bundleParent(model_->bundleURL()));
     if (!model_ || !folder || folder->isEmpty()) {
         return;

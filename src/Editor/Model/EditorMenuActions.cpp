@@ -238,7 +238,7 @@ void EditorMenuActions::exportCurrentFrame()
     }
     const double seconds = model_->currentTime();
     const std::optional<QString> path =
-        dialogs_->chooseSaveFile(QStringLiteral("Export Current Frame"), frameFileName(model_->name(), seconds),
+        dialogs_->chooseSaveFile(QStringLiteral("Export Current Frame"), frameFileName(model_->project().name, seconds),
                                  {QStringLiteral("PNG image (*.png)")});
     if (!model_ || !path || path->isEmpty()) {
         return;

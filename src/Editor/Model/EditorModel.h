@@ -208,7 +208,6 @@ public:
     // The developer snapshot mode (EditorEnvironment::isHeadless).
     bool isHeadless() const { return environment_.isHeadless; }
     const std::optional<Project>& projectWhenOpened() const { return projectWhenOpened_; }
-    QString name() const { return project_.name; }
     // The recording's pixel size; 1920 × 1080 without a recording.
     QSizeF sourceSize() const;
     QSizeF canvasSize() const;
@@ -278,22 +277,17 @@ public:
 
     // Runs one editor command against the model's state at this moment: the one entry for shortcuts, menus,
     // the top bar, the palette and the offline assistant. Never fails: a command that cannot act shows why as a
-    // status message and changes nothing. Every change of the document is its own undo step.
+    // status message and changes nothing. Every change of the document is its own undo step. What each command
+    // does is its row in EditorCommandDispatch.
     void perform(EditorCommand command);
     // Switches to workspace preset 1 … 5 (1 Standard, 2 Focus Timeline, 3 Focus Preview, 4 Focus Inspector,
     // 5 Compact), setting its panel flags, and stores it as the preset new windows open with. Another number is
     // stored as it is with the flags of preset 1.
     void applyLayout(int preset);
 
-    // A time within this of the playhead is not "before" or "after" it.
-    static constexpr double kEdgeToleranceSeconds = 0.01;
-    static constexpr double kFreezeSeconds = 5.0;
-    static constexpr double kTimelineZoomFactor = 1.4;
+    // The timeline's zoom range.
     static constexpr double kMinPixelsPerSecond = 1;
     static constexpr double kMaxPixelsPerSecond = 800;
-    static constexpr double kPreviewZoomFactor = 1.25;
-    static constexpr double kMaxPreviewZoom = 4.0;
-    static constexpr double kMinPreviewZoom = 0.1;
 
     // ---- Operations on the timeline's items, one family per lane (and one for the selection, of any lane)
 

@@ -373,7 +373,7 @@ void EditorWindowController::moveProjectToTrash()
 void EditorWindowController::showInFileManager()
 {
     const QString bundle = QDir::cleanPath(model_->bundleURL());
-    const QString name = model_->name();
+    const QString name = model_->project().name;
     const std::shared_ptr<EditorDialogs> dialogs = dialogs_;
     revealInFileManager(bundle, this, [dialogs, bundle, name](const QString& reason) {
         dialogs->alert(QStringLiteral("Couldn't show %1 in the file manager").arg(quotedName(name)),
@@ -396,7 +396,7 @@ void EditorWindowController::closeEvent(QCloseEvent* event)
     if (!model_->isDiscarded && !model_->save() && model_->isDirty()) {
         const QString reason = model_->statusMessage().value_or(QString());
         if (!dialogs_->confirm(
-                QStringLiteral("Couldn't save %1").arg(quotedName(model_->name())),
+                QStringLiteral("Couldn't save %1").arg(quotedName(model_->project().name)),
                 reason + QStringLiteral("\n\nClose the window anyway and lose the changes since the last save?"),
                 QStringLiteral("Close Anyway"))) {
             event->ignore();

@@ -1,13 +1,18 @@
 #include "Core/Settings/Prefs.h"
+#include "Editor/Model/EditorCommandDispatch.h"
 #include "Editor/Model/EditorFixtures.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vorlen {
 namespace {
@@ -467,6 +472,24 @@ TEST(EditorCommandTableTest, EveryCommandHasARow)
     for (const EditorCommand command : EditorCommand::allCases()) {
         EXPECT_TRUE(covered.contains(static_cast<int>(EditorCommand::Case(command))))
             << command.rawValue().toStdString();
+    }
+}
+
+// The model runs the row it finds at the command's place: a missing, doubled or misplaced row runs another
+// command's work.
+TEST(EditorCommandTableTest, EveryCommandHasExactlyOneDispatchRowAtItsPlace)
+{
+    const std::span<const EditorCommandDispatch::Row> rows = EditorCommandDispatch::rows();
+    const std::vector<EditorCommand>& commands = EditorCommand::allCases();
+    ASSERT_EQ(rows.size(), commands.size());
+    for (std::size_t index = 0; index < commands.size(); ++index) {
+        const EditorCommand::Case command = commands[index];
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [command](const EditorCommandDispatch::Row& row) { return row.command == command; }),
+                  1)
+            << commands[index].rawValue().toStdString();
+        EXPECT_EQ(rows[index].command, command) << commands[index].rawValue().toStdString();
+        EXPECT_NE(rows[index].perform, nullptr) << commands[index].rawValue().toStdString();
     }
 }
 
