@@ -38,9 +38,7 @@ QLineEdit* sheetField(const QString& placeholder, const QString& accessibleName)
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(accessibleName);
     field->setMinimumWidth(300);
-    // The window's style sheet would otherwise paint a light base over the field's own dark fill.
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                             .arg(VColor::rowText().name()));
+    field->keepOwnFill();
     return field;
 }
 

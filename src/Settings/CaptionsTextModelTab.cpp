@@ -37,9 +37,7 @@ QLineEdit* textModelField(const QString& placeholder, const QString& accessibleN
     field->setAccessibleName(accessibleName);
     field->setMaximumWidth(kFieldWidth);
     field->setMinimumWidth(kFieldWidth);
-    // The settings window's style sheet would otherwise paint a light base over the field's own dark fill.
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                             .arg(VColor::rowText().name()));
+    field->keepOwnFill();
     return field;
 }
 

@@ -145,15 +145,14 @@ EnterprisePane::EnterprisePane(QWidget* parent) : QWidget(parent), network_(new 
     rows->setContentsMargins(0, 10, 0, 10);
     rows->setSpacing(6);
 
-    field_ = new VTextField(false);
+    auto* field = new VTextField(false);
+    field->keepOwnFill();
+    field_ = field;
     field_->setAccessibleName(QStringLiteral("Server address"));
     field_->setPlaceholderText(exampleAddress());
     field_->setText(Prefs::value(Prefs::enterpriseServer));
     field_->setFixedHeight(23);
     field_->setTextMargins(7, 0, 7, 0);
-    // The settings window's style sheet would otherwise paint a light base over the field's own dark fill.
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                              .arg(VColor::rowText().name()));
     rows->addWidget(field_);
     rows->addWidget(
         settingsLabel(QStringLiteral("Enter the URL supplied by your administrator."), 13, VColor::secondary(), true));

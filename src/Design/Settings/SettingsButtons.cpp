@@ -142,6 +142,12 @@ VTextField::VTextField(bool mono, QWidget* parent) : QLineEdit(parent)
     setPalette(palette);
 }
 
+void VTextField::keepOwnFill()
+{
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                      .arg(VColor::rowText().name()));
+}
+
 void VTextField::paintEvent(QPaintEvent* event)
 {
     {

@@ -61,6 +61,9 @@ class VTextField : public QLineEdit {
 public:
     explicit VTextField(bool mono = false, QWidget* parent = nullptr);
 
+    // Keeps the field's own dark fill inside a window whose style sheet would paint a light base over it.
+    void keepOwnFill();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -82,9 +82,7 @@ QLineEdit* settingsField(const QString& title, const QString& placeholder, bool 
     field->setPlaceholderText(placeholder);
     field->setFixedWidth(width);
     field->setAccessibleName(title);
-    // The settings window's style sheet would otherwise paint a light base over the field's own dark fill.
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                             .arg(VColor::rowText().name()));
+    field->keepOwnFill();
     return field;
 }
 
