@@ -34,8 +34,7 @@ def start_display(session, display):
 
 
 def shot(session, path, box=None):
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "%dx%d" % editor.SCREEN_SIZE,
-                    "-i", session.display, "-frames:v", "1", path], env=session.env, check=True, timeout=60)
+    editor.shoot(session, path)
     if box is None:
         return None
     raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-vf",
@@ -180,7 +179,7 @@ def drive(session, Atspi, vorlen, work):
     editor.key(session, "Down")
     editor.key(session, "Down")
     editor.key(session, "Return")
-    type_path(session, Atspi, app, "Export Captions", vtt)
+    editor.type_path(session, Atspi, app, "Export Captions", vtt)
     wait_for("the exported file", lambda: os.path.exists(vtt))
     with open(vtt, encoding="utf-8") as exported:
         text = exported.read()
@@ -197,23 +196,13 @@ def drive(session, Atspi, vorlen, work):
     editor.click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Clear"))
     wait_for("no captions in project.json", lambda: segments() == [])
     editor.click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Import SRT"))
-    type_path(session, Atspi, app, "Import Captions", srt)
+    editor.type_path(session, Atspi, app, "Import Captions", srt)
     wait_for("the imported cues in project.json",
              lambda: [line["text"] for line in segments() or []] == ["Imported first", "Imported second"])
     shot(session, os.path.join(shots, "9-imported.png"))
     undo("the captions cleared again", lambda: segments() == [])
     undo("the transcript back", lambda: len(segments() or []) == len(lines))
     print("captions: exported WebVTT, imported SubRip and undone")
-
-
-def type_path(session, Atspi, app, title, path):
-    """Types a full path into the file dialog titled `title` and confirms, as a person does."""
-    dialog = wait_for("the dialog " + title, lambda: find(app, lambda node: node.get_role() in (
-        Atspi.Role.DIALOG, Atspi.Role.FILE_CHOOSER, Atspi.Role.FRAME) and name_of(node) == title))
-    editor.focus_window(session, Atspi, dialog, title)
-    editor.key(session, "ctrl+a")
-    subprocess.run(["xdotool", "type", "--delay", "20", path], env=session.env, check=True, timeout=60)
-    editor.key(session, "Return")
 
 
 if __name__ == "__main__":

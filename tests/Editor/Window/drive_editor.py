@@ -378,6 +378,51 @@ def park_pointer(session):
                    check=True, timeout=60)
 
 
+def shoot(session, path):
+    """The whole screen as a PNG at `path`, for a person to look at."""
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "%dx%d" % SCREEN_SIZE,
+                    "-i", session.display, "-frames:v", "1", path], env=session.env, check=True, timeout=60)
+
+
+def type_path(session, Atspi, app, title, path, dialog=None):
+    """Types a full path into the file dialog titled `title` (or `dialog`) and confirms it, as a person does.
+
+    Keys that reach the dialog before it has the keyboard are lost on a busy machine: the path is typed again until
+    the dialog's field holds it, and Return is pressed until the dialog closes."""
+    if dialog is None:
+        dialog = wait_for("the dialog " + title, lambda: find(app, lambda node: node.get_role() in (
+            Atspi.Role.DIALOG, Atspi.Role.FILE_CHOOSER, Atspi.Role.FRAME) and name_of(node) == title))
+
+    def holds_path():
+        return find(dialog, lambda node: node.get_role() == Atspi.Role.TEXT and showing(node, Atspi) and
+                    node.get_text_iface() is not None and node.get_text_iface().get_text(0, -1) == path)
+
+    def typed():
+        focus_window(session, Atspi, dialog, title)
+        key(session, "ctrl+a")
+        subprocess.run(["xdotool", "type", "--delay", "20", path], env=session.env, check=True, timeout=60)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            if holds_path():
+                return True
+            time.sleep(0.2)
+        return False
+    wait_for("the path typed into the dialog " + title, typed, timeout=120)
+
+    def confirmed():
+        if not showing(dialog, Atspi):
+            return True
+        focus_window(session, Atspi, dialog, title)
+        key(session, "Return")
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            if not showing(dialog, Atspi):
+                return True
+            time.sleep(0.2)
+        return False
+    wait_for("the dialog %s to take the path" % title, confirmed, timeout=120)
+
+
 def click(session, Atspi, node):
     """A click in the middle of the control, as a person would; for buttons whose action waits on a menu."""
     box = node.get_extents(Atspi.CoordType.SCREEN)

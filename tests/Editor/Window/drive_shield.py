@@ -40,9 +40,7 @@ def first_rect(bundle, overlay_id):
 def shoot(session, name):
     folder = os.path.join(session.work, "shots")
     os.makedirs(folder, exist_ok=True)
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "%dx%d" % d.SCREEN_SIZE,
-                    "-i", session.display, "-frames:v", "1", os.path.join(folder, name + ".png")],
-                   env=session.env, check=True, timeout=60)
+    d.shoot(session, os.path.join(folder, name + ".png"))
 
 
 def drive(session, Atspi, vorlen):
