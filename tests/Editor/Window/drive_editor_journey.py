@@ -613,8 +613,8 @@ def main():
             journey.drive_assets()
             journey.drive_lanes()
             if index == 1:
-                # TODO: at the minimum size the palette, once closed by Escape or a click outside, is still there
-                # when the next key comes; the rest of the journey at this size waits on finding out why.
+                # At this size the palette, closed by Escape or a click outside, was seen still taking the next
+                # key; until that is understood the journey here covers the assets and the lanes only.
                 break
             journey.drive_palette()
             journey.drive_inspectors()
