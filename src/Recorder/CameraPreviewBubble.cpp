@@ -181,11 +181,19 @@ void CameraPreviewBubble::show(const QString& deviceID, const QRectF& visibleFra
         deviceID_ = deviceID;
         const std::shared_ptr<CameraCapture> capture = capture_;
         const std::shared_ptr<Latest> latest = latest_;
+        quint64 generation = 0;
+        {
+            const std::scoped_lock lock(latest->mutex);
+            generation = latest->generation;
+        }
         const QPointer<CameraPreviewBubble> self(this);
-        queue_->start([capture, latest, self] {
+        queue_->start([capture, latest, self, generation] {
             CameraCaptureCallbacks callbacks;
-            callbacks.onFrame = [latest, self](const CaptureVideoFrame& frame) {
+            callbacks.onFrame = [latest, self, generation](const CaptureVideoFrame& frame) {
                 const std::scoped_lock lock(latest->mutex);
+                if (latest->generation != generation) {
+                    return;
+                }
                 latest->image = frame.image;
                 if (latest->isUpdatePending) {
                     return;
@@ -254,6 +262,7 @@ void CameraPreviewBubble::stopCapture()
     const std::shared_ptr<CameraCapture> capture = std::move(capture_);
     queue_->start([capture] { capture->stop(); });
     const std::scoped_lock lock(latest_->mutex);
+    ++latest_->generation;
     latest_->image = QImage();
 }
 

@@ -73,6 +73,8 @@ private:
         std::mutex mutex;
         QImage image;
         bool isUpdatePending = false;
+        // Which capture may set `image`: a stopped one still delivers frames until its stop has run on the queue.
+        quint64 generation = 0;
     };
     std::shared_ptr<Latest> latest_ = std::make_shared<Latest>();
 };

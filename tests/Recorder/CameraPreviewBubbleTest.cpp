@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 namespace vorlen {
 namespace {
 
@@ -45,6 +49,61 @@ TEST(CameraPreviewBubbleTest, ShowsTheLivePictureClosesAndHidesForAMissingCamera
     EXPECT_FALSE(bubble.isShown());
     EXPECT_TRUE(bubble.deviceID().isEmpty());
     EXPECT_TRUE(bubble.picture().isNull());
+}
+
+// Where a hand-driven camera's frames go: set on the bubble's worker thread when the camera starts.
+struct HandDrivenFrames {
+    bool started()
+    {
+        const std::scoped_lock lock(mutex);
+        return static_cast<bool>(onFrame);
+    }
+    void deliver(const CaptureVideoFrame& frame)
+    {
+        const std::scoped_lock lock(mutex);
+        onFrame(frame);
+    }
+
+    std::mutex mutex;
+    std::function<void(const CaptureVideoFrame&)> onFrame;
+};
+
+// A camera whose frames the test hands out itself, and that, like a real one, can still deliver after the bubble
+// asked it to stop (the stop runs on the bubble's worker queue).
+class HandDrivenCamera final : public CameraCapture {
+public:
+    explicit HandDrivenCamera(std::shared_ptr<HandDrivenFrames> frames) : frames_(std::move(frames)) {}
+    Result<void> start(CameraCaptureCallbacks callbacks) override
+    {
+        const std::scoped_lock lock(frames_->mutex);
+        frames_->onFrame = std::move(callbacks.onFrame);
+        return {};
+    }
+    void stop() override {}
+    bool isDelivering() const override { return true; }
+    QSize frameSize() const override { return {320, 240}; }
+    double frameRate() const override { return 30; }
+    QString description() const override { return QStringLiteral("Hand-driven camera"); }
+
+private:
+    std::shared_ptr<HandDrivenFrames> frames_;
+};
+
+TEST(CameraPreviewBubbleTest, AFrameFromACameraItStoppedIsNotShown)
+{
+    auto frames = std::make_shared<HandDrivenFrames>();
+    CameraPreviewBubble bubble([frames](const QString&) { return std::make_unique<HandDrivenCamera>(frames); });
+    bubble.show(QStringLiteral("hand"), QRectF(0, 0, 800, 600));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames->started(); }, 15000)) << "the camera never started";
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    frames->deliver(CaptureVideoFrame{frame, 1.0});
+    EXPECT_FALSE(bubble.picture().isNull());
+
+    bubble.hide();
+    EXPECT_TRUE(bubble.picture().isNull());
+    frames->deliver(CaptureVideoFrame{frame, 2.0}); // late, from the camera put away
+    EXPECT_TRUE(bubble.picture().isNull()) << "the stopped camera's frame came back";
 }
 
 // Dragged somewhere else, the bubble reopens there after it was put away, and the place is kept for the next run.
