@@ -159,9 +159,17 @@ def drive(session, Atspi, vorlen):
     if d.name_of(notice) != expected:
         d.fail("the notice reads %r, not %r" % (d.name_of(notice), expected))
     shoot(session, "6-export-sheet")
-    d.key(session, "Escape")
-    d.key(session, "ctrl+w")
-    d.wait_exit(editor, "after its window closed")
+    # A key sent while the sheet is still going away reaches nobody: the sheet is put away and the window closed
+    # with their own buttons and menu item, each waited for.
+    sheet = d.wait_for("the export sheet", lambda: d.find(app, lambda node: node.get_role() == Atspi.Role.DIALOG and
+                                                          d.name_of(node) == "Export" and d.showing(node, Atspi)))
+    d.press(d.wait_for("the sheet's Cancel button", lambda: d.find(
+        sheet, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and d.name_of(node) == "Cancel")), "Cancel")
+    d.wait_for("the export sheet to close", lambda: not d.showing(sheet, Atspi))
+    d.press(d.wait_for("the Close Window menu item", lambda: d.menu_item(app, Atspi, "Close Window")), "Close Window")
+    status = d.wait_exit(editor, "after its window closed")
+    if status != 0:
+        d.fail("the editor exited with %d" % status)
     print("shield: %d findings scanned, one accepted, one allowed and undone, a mask resized and undone, the export "
           "notice read" % len(found))
 
