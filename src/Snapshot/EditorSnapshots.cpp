@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace vorlen {
 
@@ -301,8 +302,23 @@ void add()
     });
     SnapshotRunner::add(QStringLiteral("library"), QSize(1100, 720), [](const std::optional<QString>& project) {
         LibraryModel& library = LibraryModel::shared();
+        auto* view = new LibraryView(library);
+        // Drawn once the scan and every card's picture are in, however long a busy machine takes for them.
+        view->setProperty(SnapshotRunner::kPendingProperty, true);
+        const QPointer<QWidget> guard(view);
+        auto scanned = std::make_shared<bool>(false);
+        const auto settleWhenLoaded = [guard, scanned, &library] {
+            if (guard && *scanned && library.thumbnailsLoading() == 0) {
+                guard->setProperty(SnapshotRunner::kPendingProperty, false);
+            }
+        };
+        QObject::connect(&library, &LibraryModel::itemsChanged, view, [scanned, settleWhenLoaded] {
+            *scanned = true;
+            settleWhenLoaded();
+        });
+        QObject::connect(&library, &LibraryModel::thumbnailArrived, view, settleWhenLoaded);
         library.reload(project ? QFileInfo(*project).absolutePath() : emptyProjectsFolder());
-        return new LibraryView(library);
+        return static_cast<QWidget*>(view);
     });
     SnapshotRunner::add(QStringLiteral("editor.connect"), QSize(740, 1000),
                         [](const std::optional<QString>&) { return new ConnectAgentSheet(); });
