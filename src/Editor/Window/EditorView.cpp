@@ -171,10 +171,26 @@ void EditorView::layOut()
     assets_->setFixedWidth(kAssetsWidth);
     inspector_->setFixedWidth(preset == 4 ? kWideInspectorWidth : kInspectorWidth);
     timeline_->setVisible(!focusPreview);
-    timeline_->setFixedHeight(preset == 2   ? kTallTimelineHeight
-                              : preset == 5 ? kCompactTimelineHeight
-                                            : kTimelineHeight);
+    fitTimeline();
     fitSidePanels();
+}
+
+void EditorView::fitTimeline()
+{
+    const int preset = model_.layoutPreset();
+    const int wanted = preset == 2 ? kTallTimelineHeight : preset == 5 ? kCompactTimelineHeight : kTimelineHeight;
+    int above = 0;
+    for (const QWidget* panel : {assets_, preview_, inspector_}) {
+        if (!panel->isHidden()) {
+            above = std::max({above, panel->minimumHeight(), panel->minimumSizeHint().height()});
+        }
+    }
+    // The top bar, the panels above, the gap between them and the timeline, and the margin under it.
+    const int room = height() - topBar_->height() - above - 2 * kEditorViewGap;
+    const int fitted = std::clamp(room, std::min(wanted, kCompactTimelineHeight), wanted);
+    if (timeline_->height() != fitted || timeline_->minimumHeight() != fitted) {
+        timeline_->setFixedHeight(fitted);
+    }
 }
 
 void EditorView::fitSidePanels()
@@ -282,6 +298,7 @@ void EditorView::placeOverlays()
 void EditorView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitTimeline();
     fitSidePanels();
     placeOverlays();
 }
@@ -290,6 +307,7 @@ bool EditorView::event(QEvent* event)
 {
     // The preview's minimum width grows with its time readouts.
     if (event->type() == QEvent::LayoutRequest) {
+        fitTimeline();
         fitSidePanels();
     }
     return QWidget::event(event);

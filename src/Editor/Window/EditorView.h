@@ -23,7 +23,8 @@ class PanelFrame;
 //   the timeline is 460 high in preset 2, 240 in preset 5, else 330; the inspector 440 wide in preset 4, else
 //   376; any preset other than 1 … 5 lays out as 1; the agent panel follows showAIAgent alone.
 // A window too narrow for the preview's minimum width beside the side panels hides the assets panel, then the
-// inspector, until it widens again; the flags are left alone. The status message sits above the preview's
+// inspector, until it widens again; the flags are left alone. A window too short for the panels above the timeline
+// takes the room from the timeline, whose lanes scroll, down to 240. The status message sits above the preview's
 // transport bar (a preview without one: 350 above the bottom).
 // The panels are made once, by the window's factories, and hidden rather than destroyed, so they keep their own
 // state. A sheet is made when its flag turns on and is shown window-modal; closing it by any means clears the
@@ -66,6 +67,7 @@ protected:
 private:
     void layOut();
     void fitSidePanels();
+    void fitTimeline();
     void updateSheets();
     void updatePalette();
     void updateStatus();

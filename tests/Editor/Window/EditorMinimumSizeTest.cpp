@@ -117,6 +117,9 @@ TEST_P(EditorMinimumSizeTest, EveryTransportControlShowsAllOfItselfAndTheMessage
     EXPECT_EQ(bar.speedBadge()->isVisible(), row.playbackRate != 1.0F);
 
     expectEveryControlWhole(bar);
+    if (view().timelinePanel()->isVisible()) {
+        EXPECT_TRUE(window_->rect().contains(inWindow(*view().timelinePanel()))) << "the timeline is cut off";
+    }
     // A button that shows its glyph alone still says what it is.
     for (PreviewChromeButton* button : {bar.addButton(), bar.qualityButton(), bar.previewButton()}) {
         if (button->texts().isEmpty()) {
@@ -179,6 +182,47 @@ TEST_F(EditorMinimumSizeTest, AnHourLongVideoWidensTheReadoutsWithoutCuttingThem
     EXPECT_GT(transport().minimumSizeHint().width(), before);
     EXPECT_TRUE(inWindow(*view().previewPanel()).contains(inWindow(transport())));
     expectEveryControlWhole(transport());
+}
+
+// A window too short for the panels above the timeline takes the room from the timeline, and gives it back.
+TEST(EditorTimelineRoomTest, AShortWindowTakesItsRoomFromTheTimelineAndGivesItBack)
+{
+    installDesignAccessibility();
+    EditorHarness harness;
+    harness.open();
+    EditorPanels panels = EditorPanels::placeholders();
+    constexpr int kTallInspector = 380;
+    panels.inspector = [](EditorModel&, QWidget* parent) -> QWidget* {
+        auto* tall = new QWidget(parent);
+        tall->setMinimumHeight(kTallInspector);
+        return tall;
+    };
+    QPointer<EditorWindowController> window(new EditorWindowController(harness.model, harness.dialogs, panels));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EditorView& view = *window->findChild<EditorView*>();
+    const auto resized = [&](int height) {
+        window->resize(EditorWindowController::kMinimumWidth, height);
+        for (int turn = 0; turn < 10; ++turn) {
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(window->height(), height);
+    };
+
+    resized(EditorWindowController::kMinimumHeight);
+    QWidget& timeline = *view.timelinePanel();
+    const QRect placed(timeline.mapTo(window.data(), QPoint(0, 0)), timeline.size());
+    EXPECT_TRUE(window->rect().contains(placed)) << "timeline bottom " << placed.bottom();
+    EXPECT_LT(timeline.height(), EditorView::kTimelineHeight);
+    EXPECT_GE(timeline.height(), EditorView::kCompactTimelineHeight);
+    EXPECT_GE(view.inspectorPanel()->height(), kTallInspector);
+
+    resized(1000);
+    EXPECT_EQ(timeline.height(), EditorView::kTimelineHeight);
+
+    harness.dialogs->confirmAnswer = true;
+    window->close();
+    delete window.data();
 }
 
 } // namespace

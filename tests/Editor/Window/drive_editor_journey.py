@@ -194,6 +194,9 @@ class Journey:
         subprocess.run(["xdotool", "search", "--name", "^" + self.title + "$", "windowmove", "0", "0", "windowsize",
                         str(asked[0]), str(asked[1])], env=self.session.env, check=True, timeout=60)
         self.wait_size(size, 0)
+        wait_for("the whole timeline inside the window", lambda: self.inside_window(self.timeline), timeout=30,
+                 seen=lambda: "timeline %s, window %s" % tuple("%d,%d %dx%d" % (b.x, b.y, b.width, b.height) for b in (
+                     self.box(self.timeline), self.box(self.frame))))
 
     def wait_size(self, size, tolerance):
         def sized():
@@ -400,8 +403,8 @@ class Journey:
         editor_has_keys()
 
         self.open_palette()
-        box = self.box(self.lanes_area)
-        self.click_at(box.x + box.width // 2, box.y + box.height - 10)
+        box, window = self.box(self.lanes_area), self.box(self.frame)
+        self.click_at(box.x + box.width // 2, min(box.y + box.height, window.y + window.height) - 10)
         editor_has_keys()
         if self.count("zooms") != zooms:
             fail("closing the palette changed the zooms")
@@ -612,10 +615,6 @@ def main():
                 journey.lanes_switched_on()
             journey.drive_assets()
             journey.drive_lanes()
-            if index == 1:
-                # At this size the palette, closed by Escape or a click outside, was seen still taking the next
-                # key; until that is understood the journey here covers the assets and the lanes only.
-                break
             journey.drive_palette()
             journey.drive_inspectors()
             label = "%dx%d" % size
