@@ -371,8 +371,9 @@ void CaptionsInspector::addActions(QBoxLayout* style)
             owner->flash(QStringLiteral("Select a line with another after it to merge them"));
         }
     });
-    style->addLayout(FormBox::row(8, {exportButton, retranscribe_, aiButton_, FormItem::space(), clear}));
-    style->addLayout(FormBox::row(6, {split, merge, FormItem::space()}));
+    // Clear ends the second line: with a scroll bar beside it the inspector has no room for four buttons on one.
+    style->addLayout(FormBox::row(8, {exportButton, retranscribe_, aiButton_, FormItem::space()}));
+    style->addLayout(FormBox::row(6, {split, merge, FormItem::space(), clear}));
 }
 
 void CaptionsInspector::buildTranscript()

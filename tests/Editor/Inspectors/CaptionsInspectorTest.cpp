@@ -447,7 +447,11 @@ TEST(CaptionsInspectorTest, ALongTranscriptMakesRowsWhereTheListIsSeen)
     EXPECT_NE(form->row(first), nullptr);
     EXPECT_EQ(form->row(last), nullptr);
 
-    QScrollBar* bar = form->findChild<QScrollArea*>()->verticalScrollBar();
+    // The scroll bar's width is taken from the form, not from its right edge.
+    QScrollArea* area = form->findChild<QScrollArea*>();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_LE(area->widget()->width(), area->viewport()->width());
     bar->setValue(bar->maximum());
     harness.settle();
     CaptionRow* end = form->row(last);
