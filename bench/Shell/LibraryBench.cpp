@@ -126,7 +126,10 @@ void BM_LaunchToDrawnLibrary(benchmark::State& state)
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         // The cards in view have their pictures once the first rows' thumbnails are in.
-        QTest::qWaitFor([&] { return model->thumbnailsLoading() == 0; }, 60000);
+        if (!QTest::qWaitFor([&] { return model->thumbnailsLoading() == 0; }, 60000)) {
+            state.SkipWithError("the library's thumbnails did not all arrive within a minute");
+            break;
+        }
         thumbnailsSeconds += double(timer.nsecsElapsed()) / 1e9;
         window.reset();
         model.reset();

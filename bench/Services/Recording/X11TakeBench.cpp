@@ -169,9 +169,9 @@ void BM_LiveTake1080p60(benchmark::State& state)
             marks.content = hostTimeNow();
             return std::unique_ptr<ScreenSource>(std::make_unique<FirstGrabMark>(screenMaker(), marks.firstGrab));
         };
-        sources.systemAudio = [&marks, audioMaker = sources.systemAudio] {
+        sources.systemAudio = [&marks, audioMaker = sources.systemAudio](const QString& source) {
             marks.screen = hostTimeNow();
-            return audioMaker();
+            return audioMaker(source);
         };
         sources.microphone = [&marks, micMaker = sources.microphone](const QString& id, bool stereo) {
             marks.systemAudio = hostTimeNow();
