@@ -15,8 +15,8 @@
 #include "Render/Icon/IconMaker.h"
 #include "Render/Music/MusicGenerator.h"
 #include "Render/Music/MusicGenre.h"
+#include "SelfTest/SelfTestDispatcher.h"
 #include "Services/SampleProject.h"
-#include "Services/SelfTest/SelfTestDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Base/Result.h"
+#include "SelfTest/SelfTestReport.h"
+#include "Services/Recording/CaptureContent.h"
+#include "Services/Recording/CaptureTarget.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vorlen::CaptureSelfTest {
+
+// What the screenshot test needs of the desktop.
+struct ScreenshotCheckDesk {
+    // The primary screen (frame, visible frame, scale).
+    DisplayInfo screen;
+    // Other programs' visible windows, front to back.
+    std::vector<WindowInfo> windows;
+    // A still of the target without the pointer, and its pixels per point.
+    std::function<Result<std::pair<QImage, double>>(const CaptureTarget& target)> captureImage;
+    std::function<Result<QStringList>(const QImage& image)> recognizeText;
+};
+
+// The "screenshot" report: a still of the primary display, of a 641 x 401 point area in its middle and of one
+// ordinary window, each checked for its pixel size (and the display and window for not being black), and the
+// window's text read back. Every failure becomes a failing check; nothing is saved or shown.
+// Thread: main thread; blocks while capturing and recognising.
+SimpleReport runScreenshots(const ScreenshotCheckDesk& desk);
+
+// The same on the X server `display` (empty: the environment's), through the screenshot grabber and Tesseract.
+SimpleReport screenshotReport(const QString& display);
+
+} // namespace vorlen::CaptureSelfTest
