@@ -7,7 +7,6 @@
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/ChromeStyle.h"
 #include "Recorder/PickerOverlay.h"
-#include "Services/Recording/CaptureGeometry.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -48,15 +47,6 @@ private:
 const QStringList kAreaAspects = {QStringLiteral("free"), QStringLiteral("16:9"), QStringLiteral("4:3"),
                                   QStringLiteral("1:1"), QStringLiteral("9:16")};
 
-QRectF areaIntegral(const QRectF& rect)
-{
-    const double left = std::floor(rect.left());
-    const double bottom = std::floor(rect.top());
-    const double right = std::ceil(rect.right());
-    const double top = std::ceil(rect.bottom());
-    return QRectF(left, bottom, right - left, top - bottom);
-}
-
 // Pill-shaped hint or label text.
 void areaTextPill(QPainter& painter, const QPointF& centre, const QString& text, double pixels)
 {
@@ -72,16 +62,19 @@ void areaTextPill(QPainter& painter, const QPointF& centre, const QString& text,
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
+QString rememberedAspect()
+{
+    const QString aspect = Prefs::value(Prefs::lastAreaAspect);
+    return kAreaAspects.contains(aspect) ? aspect : QStringLiteral("free");
+}
+
 } // namespace
 
 AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,
                        std::vector<WindowInfo> windows)
-    : config_(config), callbacks_(std::move(callbacks)), displays_(std::move(displays)), windows_(std::move(windows)),
-      aspect_(Prefs::value(Prefs::lastAreaAspect))
+    : config_(config), callbacks_(std::move(callbacks)),
+      selection_(std::move(displays), std::move(windows), rememberedAspect())
 {
-    if (!kAreaAspects.contains(aspect_)) {
-        aspect_ = QStringLiteral("free");
-    }
     if (Prefs::value(Prefs::windowAlignment)) {
         arrangeSnapDistance_ = std::max(0.0, Prefs::value(Prefs::snapDistance));
     }
@@ -91,7 +84,7 @@ AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks
         refreshPictures();
         // The window manager moves the window a moment after the request: follow it while the drag lasts and
         // briefly after.
-        if (dragKind_ == DragKind::arranging || sinceMove_.elapsed() < 600) {
+        if (arrangeIndex_ >= 0 || sinceMove_.elapsed() < 600) {
             pictureTimer_.start();
         }
     });
@@ -100,39 +93,6 @@ AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks
 AreaPicker::~AreaPicker()
 {
     finish();
-}
-
-std::optional<double> AreaPicker::ratio(const QString& aspect)
-{
-    QStringList pieces = aspect.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (pieces.size() != 2) {
-        return std::nullopt;
-    }
-    bool isWidth = false;
-    bool isHeight = false;
-    const double width = pieces[0].toDouble(&isWidth);
-    const double height = pieces[1].toDouble(&isHeight);
-    if (!isWidth || !isHeight || !(height > 0)) {
-        return std::nullopt;
-    }
-    return width / height;
-}
-
-std::vector<QRectF> AreaPicker::handleRects(const QRectF& r)
-{
-    const double left = r.left();
-    const double right = r.right();
-    const double bottom = r.top();
-    const double top = r.bottom();
-    const double midX = r.center().x();
-    const double midY = r.center().y();
-    const std::vector<QPointF> centres = {{left, top},     {midX, top},    {right, top},   {right, midY},
-                                          {right, bottom}, {midX, bottom}, {left, bottom}, {left, midY}};
-    std::vector<QRectF> handles;
-    for (const QPointF& centre : centres) {
-        handles.push_back(QRectF(centre - QPointF(5, 5), QSizeF(10, 10)));
-    }
-    return handles;
 }
 
 QPointF AreaPicker::barOrigin(const QRectF& r, const QRectF& sf)
@@ -149,56 +109,6 @@ QPointF AreaPicker::barOrigin(const QRectF& r, const QRectF& sf)
     return QPointF(round(x), round(y));
 }
 
-QRectF AreaPicker::resized(const QRectF& original, int handle, const QPointF& p, std::optional<double> ratio,
-                           const QRectF& bounds)
-{
-    double left = original.left();
-    double right = original.right();
-    double bottom = original.top();
-    double top = original.bottom();
-    const bool movesLeft = handle == 0 || handle == 6 || handle == 7;
-    const bool movesRight = handle == 2 || handle == 3 || handle == 4;
-    const bool movesTop = handle == 0 || handle == 1 || handle == 2;
-    const bool movesBottom = handle == 4 || handle == 5 || handle == 6;
-    if (movesLeft) {
-        left = p.x();
-    }
-    if (movesRight) {
-        right = p.x();
-    }
-    if (movesTop) {
-        top = p.y();
-    }
-    if (movesBottom) {
-        bottom = p.y();
-    }
-    QRectF rect = QRectF(QPointF(std::min(left, right), std::min(bottom, top)),
-                         QPointF(std::max(left, right), std::max(bottom, top)));
-    rect.setWidth(std::max(8.0, rect.width()));
-    rect.setHeight(std::max(8.0, rect.height()));
-    const bool isCorner = handle == 0 || handle == 2 || handle == 4 || handle == 6;
-    if (isCorner && ratio && *ratio > 0) {
-        const double height = std::max(8.0, rect.width() / *ratio);
-        if (movesTop) {
-            // Top corners keep the bottom edge.
-            rect = QRectF(rect.left(), original.top(), rect.width(), height);
-        } else {
-            rect = QRectF(rect.left(), original.bottom() - height, rect.width(), height);
-        }
-    }
-    return areaIntegral(rect.intersected(bounds));
-}
-
-const DisplayInfo* AreaPicker::displayOf(std::uint32_t id) const
-{
-    for (const DisplayInfo& display : displays_) {
-        if (display.id == id) {
-            return &display;
-        }
-    }
-    return nullptr;
-}
-
 ChromeButton* AreaPicker::aspectButton(const QString& aspect) const
 {
     for (const auto& [name, button] : chips_) {
@@ -211,25 +121,21 @@ ChromeButton* AreaPicker::aspectButton(const QString& aspect) const
 
 void AreaPicker::start()
 {
-    for (const DisplayInfo& display : displays_) {
+    for (const DisplayInfo& display : selection_.displays()) {
         PickerOverlay::Hooks hooks;
         hooks.paint = [this](QPainter& painter, PickerOverlay& overlay) { paint(painter, overlay); };
         hooks.press = [this](PickerOverlay& overlay, const QPointF& point) { press(overlay.display(), point); };
         hooks.move = [this](PickerOverlay&, const QPointF& point, bool pressed) {
             if (pressed) {
                 drag(point);
-            } else if (config_.allowsWindowPick && !rect_) {
-                const std::optional<WindowInfo> hovered = WindowInfo::topmost(point, windows_);
-                if (hovered != hovered_) {
-                    hovered_ = hovered;
-                    modelChanged();
-                }
+            } else if (config_.allowsWindowPick && !selection_.rect() && selection_.hover(point)) {
+                modelChanged();
             }
         };
         hooks.release = [this](PickerOverlay&, const QPointF& point) { release(point); };
         hooks.key = [this](PickerOverlay& overlay, QKeyEvent& event) {
             if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
-                if (rect_) {
+                if (selection_.rect()) {
                     commit();
                 } else if (config_.allowsWindowPick) {
                     const DisplayInfo display = overlay.display();
@@ -258,14 +164,7 @@ void AreaPicker::start()
     }
     if (config_.remembersArea) {
         if (const std::optional<QRectF> remembered = Prefs::lastAreaRect()) {
-            for (const DisplayInfo& display : displays_) {
-                if (display.frame.contains(*remembered)) {
-                    rect_ = remembered;
-                    screenID_ = display.id;
-                    showControls_ = config_.showsControls;
-                    break;
-                }
-            }
+            selection_.restore(*remembered, config_.showsControls);
         }
     }
     for (const auto& overlay : overlays_) {
@@ -277,96 +176,61 @@ void AreaPicker::start()
 void AreaPicker::press(const DisplayInfo& display, const QPointF& point)
 {
     if (isArranging_) {
-        for (int index = 0; index < int(windows_.size()); ++index) {
-            if (windows_[std::size_t(index)].frame.contains(point)) {
-                dragKind_ = DragKind::arranging;
+        const std::vector<WindowInfo>& windows = selection_.windows();
+        for (int index = 0; index < int(windows.size()); ++index) {
+            if (windows[std::size_t(index)].frame.contains(point)) {
                 arrangeIndex_ = index;
-                dragStart_ = point;
-                dragOriginal_ = windows_[std::size_t(index)].frame;
-                arrangedWindowID_ = windows_[std::size_t(index)].id;
+                arrangeStart_ = point;
+                arrangeOriginal_ = windows[std::size_t(index)].frame;
+                arrangedWindowID_ = windows[std::size_t(index)].id;
                 modelChanged();
                 return;
             }
         }
         return;
     }
-    if (rect_ && screenID_ == display.id && showControls_) {
-        const std::vector<QRectF> handles = handleRects(*rect_);
-        for (int index = 0; index < int(handles.size()); ++index) {
-            if (handles[std::size_t(index)].adjusted(-6, -6, 6, 6).contains(point)) {
-                dragKind_ = DragKind::resizing;
-                dragHandle_ = index;
-                dragOriginal_ = *rect_;
-                return;
-            }
-        }
-        if (rect_->contains(point)) {
-            dragKind_ = DragKind::moving;
-            dragStart_ = point;
-            dragOriginal_ = *rect_;
-            return;
-        }
+    if (selection_.press(display, point)) {
+        modelChanged();
     }
-    dragKind_ = DragKind::creating;
-    dragStart_ = point;
-    screenID_ = display.id;
-    showControls_ = false;
-    rect_.reset();
-    modelChanged();
-}
-
-// Edges a selection being drawn jumps to: every display's edges, the panels' inner edges and every window's edges.
-CaptureGeometry::Guides AreaPicker::drawingGuides() const
-{
-    CaptureGeometry::Guides guides;
-    for (const DisplayInfo& shown : displays_) {
-        for (const QRectF& frame : {shown.frame, shown.visibleFrame}) {
-            guides.xs.insert(guides.xs.end(), {frame.left(), frame.right()});
-            guides.ys.insert(guides.ys.end(), {frame.top(), frame.bottom()});
-        }
-    }
-    for (const WindowInfo& window : windows_) {
-        guides.xs.insert(guides.xs.end(), {window.frame.left(), window.frame.right()});
-        guides.ys.insert(guides.ys.end(), {window.frame.top(), window.frame.bottom()});
-    }
-    return guides;
 }
 
 void AreaPicker::drag(const QPointF& pointer)
 {
-    if (dragKind_ == DragKind::arranging) {
-        if (arrangeIndex_ < 0 || arrangeIndex_ >= int(windows_.size())) {
+    if (arrangeIndex_ >= 0) {
+        const std::vector<WindowInfo>& windows = selection_.windows();
+        if (arrangeIndex_ >= int(windows.size())) {
             return;
         }
-        QRectF frame = dragOriginal_.translated(pointer - dragStart_);
+        QRectF frame = arrangeOriginal_.translated(pointer - arrangeStart_);
+        const std::vector<DisplayInfo>& displays = selection_.displays();
         const DisplayInfo* here = nullptr;
-        for (const DisplayInfo& display : displays_) {
+        for (const DisplayInfo& display : displays) {
             if (display.frame.contains(pointer)) {
                 here = &display;
             }
         }
-        if (here == nullptr && !displays_.empty()) {
-            here = &displays_.front();
+        if (here == nullptr && !displays.empty()) {
+            here = &displays.front();
         }
         guides_.clear();
         if (arrangeSnapDistance_ > 0 && here != nullptr) {
             std::vector<QRectF> others;
-            for (int index = 0; index < int(windows_.size()); ++index) {
+            for (int index = 0; index < int(windows.size()); ++index) {
                 if (index != arrangeIndex_) {
-                    others.push_back(windows_[std::size_t(index)].frame);
+                    others.push_back(windows[std::size_t(index)].frame);
                 }
             }
-            const QRectF* selection = rect_ ? &*rect_ : nullptr;
+            const std::optional<QRectF>& rect = selection_.rect();
+            const QRectF* selection = rect ? &*rect : nullptr;
             const WindowArranger::Snapped snapped = WindowArranger::snap(
                 frame, WindowArranger::guideEdges(here->frame, here->visibleFrame, selection, others),
                 arrangeSnapDistance_);
             frame = snapped.frame;
             guides_ = snapped.guides;
         }
-        WindowInfo& window = windows_[std::size_t(arrangeIndex_)];
-        window.frame = frame;
+        selection_.moveWindow(std::size_t(arrangeIndex_), frame);
         if (arrangeHooks_.moveWindow) {
-            arrangeHooks_.moveWindow(window, frame);
+            arrangeHooks_.moveWindow(windows[std::size_t(arrangeIndex_)], frame);
             sinceMove_.start();
             if (!pictureTimer_.isActive()) {
                 pictureTimer_.start();
@@ -375,75 +239,38 @@ void AreaPicker::drag(const QPointF& pointer)
         modelChanged();
         return;
     }
-    const DisplayInfo* display = screenID_ ? displayOf(*screenID_) : nullptr;
-    if (display == nullptr || dragKind_ == DragKind::none) {
-        return;
+    if (selection_.drag(pointer)) {
+        modelChanged();
     }
-    const QRectF bounds = display->frame;
-    const QPointF p(std::clamp(pointer.x(), bounds.left(), bounds.right()),
-                    std::clamp(pointer.y(), bounds.top(), bounds.bottom()));
-    switch (dragKind_) {
-    case DragKind::creating: {
-        QRectF r = QRectF(dragStart_, p).normalized();
-        if (const std::optional<double> aspect = ratio(aspect_); aspect && r.width() > 0) {
-            const double height = r.width() / *aspect;
-            r.setHeight(height);
-            if (p.y() < dragStart_.y()) {
-                r.moveTop(dragStart_.y() - height);
-            } else {
-                r.moveTop(dragStart_.y());
-            }
-        } else {
-            r = CaptureGeometry::snap(r, drawingGuides(), kDrawingSnapDistance);
-        }
-        rect_ = areaIntegral(r.intersected(bounds));
-        break;
-    }
-    case DragKind::moving: {
-        QRectF r = dragOriginal_.translated(p - dragStart_);
-        r.moveLeft(std::clamp(r.left(), bounds.left(), std::max(bounds.left(), bounds.right() - r.width())));
-        r.moveTop(std::clamp(r.top(), bounds.top(), std::max(bounds.top(), bounds.bottom() - r.height())));
-        rect_ = areaIntegral(r);
-        break;
-    }
-    case DragKind::resizing:
-        rect_ = resized(dragOriginal_, dragHandle_, p, ratio(aspect_), bounds);
-        break;
-    case DragKind::none:
-    case DragKind::arranging:
-        break;
-    }
-    modelChanged();
 }
 
 void AreaPicker::release(const QPointF& point)
 {
-    const DragKind kind = dragKind_;
-    dragKind_ = DragKind::none;
-    if (kind == DragKind::arranging) {
+    if (arrangeIndex_ >= 0) {
         guides_.clear();
         arrangedWindowID_.reset();
         arrangeIndex_ = -1;
         modelChanged();
         return;
     }
-    if (kind != DragKind::creating) {
+    switch (selection_.release()) {
+    case AreaSelectionModel::DragEnd::other:
         modelChanged();
         return;
-    }
-    if (rect_ && rect_->width() >= 6 && rect_->height() >= 6) {
+    case AreaSelectionModel::DragEnd::drawn:
         if (!config_.showsControls) {
             commit();
             return;
         }
-        showControls_ = true;
+        selection_.setShowsControls(true);
         modelChanged();
         return;
+    case AreaSelectionModel::DragEnd::tooSmall:
+        modelChanged();
+        break;
     }
-    rect_.reset();
-    modelChanged();
     if (config_.allowsWindowPick) {
-        if (const std::optional<WindowInfo> window = WindowInfo::topmost(point, windows_)) {
+        if (const std::optional<WindowInfo> window = WindowInfo::topmost(point, selection_.windows())) {
             finish();
             if (callbacks_.onWindow) {
                 callbacks_.onWindow(*window);
@@ -458,12 +285,12 @@ void AreaPicker::toggleArrange()
         return;
     }
     isArranging_ = !isArranging_;
-    dragKind_ = DragKind::none;
+    selection_.endDrag();
     guides_.clear();
     arrangedWindowID_.reset();
     arrangeIndex_ = -1;
     if (!isArranging_ && arrangeHooks_.windows) {
-        windows_ = arrangeHooks_.windows();
+        selection_.setWindows(arrangeHooks_.windows());
     }
     refreshPictures();
     if (isArranging_) {
@@ -492,26 +319,18 @@ void AreaPicker::refreshPictures()
 
 void AreaPicker::setAspect(const QString& aspect)
 {
-    aspect_ = aspect;
     (void)Prefs::set(Prefs::lastAreaAspect, aspect);
-    const DisplayInfo* display = screenID_ ? displayOf(*screenID_) : nullptr;
-    if (const std::optional<double> value = ratio(aspect); value && rect_ && display != nullptr) {
-        rect_ = CaptureGeometry::fit(*rect_, *value, display->frame);
-    }
+    selection_.setAspect(aspect);
     modelChanged();
 }
 
 void AreaPicker::commit()
 {
-    if (isClosed_ || !rect_ || rect_->width() < 6 || rect_->height() < 6 || !screenID_) {
+    if (isClosed_ || !selection_.isCommittable()) {
         return;
     }
-    const DisplayInfo* found = displayOf(*screenID_);
-    if (found == nullptr) {
-        return;
-    }
-    const DisplayInfo display = *found;
-    const QRectF rect = *rect_;
+    const DisplayInfo display = *selection_.display();
+    const QRectF rect = *selection_.rect();
     if (config_.remembersArea) {
         (void)Prefs::setLastAreaRect(rect);
     }
@@ -559,12 +378,13 @@ void AreaPicker::modelChanged()
     for (const auto& overlay : overlays_) {
         overlay->update();
     }
-    const DisplayInfo* display = screenID_ ? displayOf(*screenID_) : nullptr;
-    if (config_.showsControls && showControls_ && rect_ && display != nullptr) {
+    const DisplayInfo* display = selection_.display();
+    const std::optional<QRectF>& rect = selection_.rect();
+    if (config_.showsControls && selection_.showsControls() && rect && display != nullptr) {
         if (bar_ == nullptr) {
             buildBar();
         }
-        const QPointF origin = barOrigin(*rect_, display->frame);
+        const QPointF origin = barOrigin(*rect, display->frame);
         bar_->move(ChromeGeometry::panelPosition(origin, 96));
         for (const auto& [name, button] : chips_) {
             button->update();
@@ -621,7 +441,7 @@ void AreaPicker::buildBar()
         auto* chip = new ChromeButton(
             title,
             [this, aspect, title](QPainter& painter, const QRectF& box, const ChromeButton::Face&) {
-                const bool selected = aspect_ == aspect;
+                const bool selected = selection_.aspect() == aspect;
                 if (selected) {
                     painter.setPen(Qt::NoPen);
                     painter.setBrush(QColor(255, 255, 255, 36));
@@ -703,7 +523,8 @@ void AreaPicker::paintArrange(QPainter& painter, PickerOverlay& overlay)
     painter.fillRect(bounds, QColor(0, 0, 0, 56));
     const QRectF screen = overlay.display().frame;
     const QColor accent = Theme::accent();
-    for (auto window = windows_.rbegin(); window != windows_.rend(); ++window) {
+    const std::vector<WindowInfo>& windows = selection_.windows();
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
         if (!window->frame.intersects(screen)) {
             continue;
         }
@@ -719,12 +540,12 @@ void AreaPicker::paintArrange(QPainter& painter, PickerOverlay& overlay)
         }
         painter.drawRoundedRect(local, 10, 10);
     }
-    if (rect_ && screenID_ == overlay.display().id) {
+    if (const std::optional<QRectF>& rect = selection_.rect(); rect && selection_.screenID() == overlay.display().id) {
         QPen dashed(QColor(255, 255, 255, 204), 1);
         dashed.setDashPattern({6, 4});
         painter.setPen(dashed);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(overlay.toLocal(*rect_));
+        painter.drawRect(overlay.toLocal(*rect));
     }
     QPen guidePen(accent, 1);
     guidePen.setDashPattern({5, 3});
@@ -753,13 +574,14 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
         return;
     }
     const QRectF bounds(overlay.rect());
-    const bool isHere = rect_ && screenID_ == overlay.display().id;
+    const std::optional<QRectF>& rect = selection_.rect();
+    const bool isHere = rect && selection_.screenID() == overlay.display().id;
     QPainterPath dim;
     dim.setFillRule(Qt::OddEvenFill);
     dim.addRect(bounds);
     QRectF local;
     if (isHere) {
-        local = overlay.toLocal(*rect_);
+        local = overlay.toLocal(*rect);
         dim.addRect(local);
     }
     painter.fillPath(dim, QColor(0, 0, 0, 115));
@@ -768,7 +590,7 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(local.adjusted(-0.75, -0.75, 0.75, 0.75));
-        if (dragKind_ != DragKind::none) {
+        if (selection_.dragKind() != AreaSelectionModel::DragKind::none) {
             painter.setPen(QPen(QColor(255, 255, 255, 64), 0.5));
             for (int third = 1; third <= 2; ++third) {
                 const double x = local.left() + local.width() * third / 3;
@@ -777,26 +599,27 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
                 painter.drawLine(QPointF(local.left(), y), QPointF(local.right(), y));
             }
         }
-        if (showControls_) {
+        if (selection_.showsControls()) {
             painter.setPen(QPen(QColor(0, 0, 0, 89), 0.5));
             painter.setBrush(Qt::white);
-            for (const QRectF& handle : handleRects(*rect_)) {
+            for (const QRectF& handle : AreaSelectionModel::handleRects(*rect)) {
                 painter.drawEllipse(overlay.toLocal(handle));
             }
         }
         const QString size =
-            QStringLiteral("%1 \u00D7 %2").arg(std::lround(rect_->width())).arg(std::lround(rect_->height()));
+            QStringLiteral("%1 \u00D7 %2").arg(std::lround(rect->width())).arg(std::lround(rect->height()));
         double labelY = local.bottom() - 18;
-        if (showControls_ && config_.showsControls) {
+        if (selection_.showsControls() && config_.showsControls) {
             labelY = local.top() + 18;
         }
         labelY = std::max(labelY, 14.0);
         areaTextPill(painter, QPointF(local.center().x(), labelY), size, 12);
         return;
     }
-    if (!rect_) {
-        if (hovered_ && config_.allowsWindowPick) {
-            const QRectF window = overlay.toLocal(hovered_->frame);
+    if (!rect) {
+        const std::optional<WindowInfo>& hovered = selection_.hoveredWindow();
+        if (hovered && config_.allowsWindowPick) {
+            const QRectF window = overlay.toLocal(hovered->frame);
             QColor accent(0x0A, 0x84, 0xFF);
             QColor fill = accent;
             fill.setAlphaF(0.2);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Services/Recorder/AreaSelectionModel.h"
 #include "Services/Recorder/RecorderPickers.h"
 #include "Services/Recorder/WindowArranger.h"
-#include "Services/Recording/CaptureGeometry.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -37,8 +37,6 @@ class PickerOverlay;
 class AreaPicker final : public QObject, public ActivePicker {
     Q_OBJECT
 public:
-    enum class DragKind { none, creating, moving, resizing, arranging };
-
     // What arranging needs of the desktop; without them the windows move only in the drawing.
     struct ArrangeHooks {
         // The other applications' windows now, front to back.
@@ -73,9 +71,9 @@ public:
     void drag(const QPointF& point);
     void release(const QPointF& point);
 
-    const std::optional<QRectF>& rect() const { return rect_; }
-    const QString& aspect() const { return aspect_; }
-    bool showsControls() const { return showControls_; }
+    const std::optional<QRectF>& rect() const { return selection_.rect(); }
+    const QString& aspect() const { return selection_.aspect(); }
+    bool showsControls() const { return selection_.showsControls(); }
     const std::vector<std::unique_ptr<PickerOverlay>>& overlays() const { return overlays_; }
     CapturePanel* controlBar() const { return bar_.get(); }
     ChromeButton* primaryButton() const { return primary_; }
@@ -84,33 +82,23 @@ public:
     ChromeButton* arrangeButton() const { return arrange_; }
     bool isArranging() const { return isArranging_; }
     const std::vector<WindowArranger::Guide>& guides() const { return guides_; }
-    const std::vector<WindowInfo>& windows() const { return windows_; }
+    const std::vector<WindowInfo>& windows() const { return selection_.windows(); }
 
-    // "w:h" as width over height; absent for "free" and for anything else that is not two numbers, the second above 0.
-    static std::optional<double> ratio(const QString& aspect);
-    // The eight handles TL, T, TR, R, BR, B, BL, L (10 x 10 points, global, y upward).
-    static std::vector<QRectF> handleRects(const QRectF& rect);
     // The control bar's bottom-left origin for the selection `rect` on the display `screenFrame`: 12 points under
     // the selection, above it when no room is below, inside its bottom when neither fits; kept on the display
     // horizontally.
     static QPointF barOrigin(const QRectF& rect, const QRectF& screenFrame);
-    // The rectangle a resize by handle `handle` to `point` gives, at least 8 x 8, with the aspect held at corners.
-    static QRectF resized(const QRectF& original, int handle, const QPointF& point, std::optional<double> ratio,
-                          const QRectF& bounds);
 
 private:
     void modelChanged();
     void finish();
     void paint(QPainter& painter, PickerOverlay& overlay);
-    const DisplayInfo* displayOf(std::uint32_t id) const;
     void buildBar();
     void paintArrange(QPainter& painter, PickerOverlay& overlay);
     void refreshPictures();
 
     const AreaPickerConfig config_;
     PickerCallbacks callbacks_;
-    std::vector<DisplayInfo> displays_;
-    std::vector<WindowInfo> windows_;
     std::vector<std::unique_ptr<PickerOverlay>> overlays_;
     std::unique_ptr<CapturePanel> bar_;
     ChromeButton* primary_ = nullptr;
@@ -118,15 +106,7 @@ private:
     ChromeButton* arrange_ = nullptr;
     std::vector<std::pair<QString, ChromeButton*>> chips_;
 
-    std::optional<QRectF> rect_;
-    std::optional<std::uint32_t> screenID_;
-    std::optional<WindowInfo> hovered_;
-    bool showControls_ = false;
-    QString aspect_;
-    DragKind dragKind_ = DragKind::none;
-    QPointF dragStart_;
-    QRectF dragOriginal_;
-    int dragHandle_ = -1;
+    AreaSelectionModel selection_;
     bool isClosed_ = false;
 
     ArrangeHooks arrangeHooks_;
@@ -134,10 +114,10 @@ private:
     bool isArranging_ = false;
     std::vector<WindowArranger::Guide> guides_;
     std::optional<std::uint32_t> arrangedWindowID_;
+    // The window being dragged; -1 between drags.
     int arrangeIndex_ = -1;
-    // Snapping while drawing a selection, in points.
-    static constexpr double kDrawingSnapDistance = 8;
-    CaptureGeometry::Guides drawingGuides() const;
+    QPointF arrangeStart_;
+    QRectF arrangeOriginal_;
     // Snapping while dragging a window; 0 turns it off.
     double arrangeSnapDistance_ = 0;
     // The overlays' pictures are taken again while a window moves and shortly after.

@@ -22,18 +22,6 @@
 namespace vorlen {
 namespace {
 
-TEST(AreaPickerGeometry, RatioReadsTwoNumbersWithAPositiveSecond)
-{
-    const std::vector<std::pair<QString, std::optional<double>>> cases = {
-        {QStringLiteral("16:9"), 16.0 / 9.0}, {QStringLiteral("9:16"), 9.0 / 16.0}, {QStringLiteral("free"), {}},
-        {QStringLiteral("4:0"), {}},          {QStringLiteral("1:1:1"), {}},        {QStringLiteral(":3:2"), 1.5},
-        {QStringLiteral("a:2"), {}},
-    };
-    for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(AreaPicker::ratio(text), expected) << text.toStdString();
-    }
-}
-
 TEST(AreaPickerGeometry, BarGoesUnderAboveOrInsideTheSelection)
 {
     const QRectF screen(0, 0, 1280, 720);
@@ -46,20 +34,6 @@ TEST(AreaPickerGeometry, BarGoesUnderAboveOrInsideTheSelection)
     // Kept on the display at both sides.
     EXPECT_EQ(AreaPicker::barOrigin(QRectF(0, 300, 100, 100), screen).x(), 0);
     EXPECT_EQ(AreaPicker::barOrigin(QRectF(1200, 300, 80, 100), screen).x(), 780);
-}
-
-TEST(AreaPickerGeometry, ResizeFlipsKeepsEightPointsAndHoldsTheAspectAtCorners)
-{
-    const QRectF bounds(0, 0, 1280, 720);
-    const QRectF original(100, 100, 200, 100);
-    // The left handle dragged past the right edge flips the rectangle.
-    EXPECT_EQ(AreaPicker::resized(original, 7, QPointF(400, 150), std::nullopt, bounds), QRectF(300, 100, 100, 100));
-    // Never below 8 x 8.
-    EXPECT_EQ(AreaPicker::resized(original, 3, QPointF(101, 150), std::nullopt, bounds).size(), QSizeF(8, 100));
-    // The bottom-right corner with 2:1 keeps the top edge (y upward: the maximum).
-    EXPECT_EQ(AreaPicker::resized(original, 4, QPointF(500, 50), 2.0, bounds), QRectF(100, 0, 400, 200));
-    // An edge handle ignores the aspect.
-    EXPECT_EQ(AreaPicker::resized(original, 5, QPointF(150, 50), 2.0, bounds), QRectF(100, 50, 200, 150));
 }
 
 // The picker on the test screen, driven by pointer events on its overlay and clicks on its bar.
