@@ -2,13 +2,9 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Design/Theme.h"
-#include "Recorder/CapturePanel.h"
-#include "Recorder/ChromeButton.h"
-#include "Recorder/ChromeGeometry.h"
 #include "Recorder/ChromeStyle.h"
 #include "Recorder/PickerOverlay.h"
 
-#include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,36 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace vorlen {
 
 namespace {
-
-// Paints under a widget's children from the widget's own paint event.
-class PanelBackdrop final : public QObject {
-public:
-    PanelBackdrop(QWidget& panel, std::function<void(QPainter&)> paint) : QObject(&panel), paint_(std::move(paint))
-    {
-        panel.installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            QPainter painter(static_cast<QWidget*>(watched));
-            painter.setRenderHint(QPainter::Antialiasing);
-            paint_(painter);
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QPainter&)> paint_;
-};
-
-const QStringList kAreaAspects = {QStringLiteral("free"), QStringLiteral("16:9"), QStringLiteral("4:3"),
-                                  QStringLiteral("1:1"), QStringLiteral("9:16")};
 
 // Pill-shaped hint or label text.
 void areaTextPill(QPainter& painter, const QPointF& centre, const QString& text, double pixels)
@@ -65,7 +35,7 @@ void areaTextPill(QPainter& painter, const QPointF& centre, const QString& text,
 QString rememberedAspect()
 {
     const QString aspect = Prefs::value(Prefs::lastAreaAspect);
-    return kAreaAspects.contains(aspect) ? aspect : QStringLiteral("free");
+    return AreaControlBar::aspects().contains(aspect) ? aspect : QStringLiteral("free");
 }
 
 } // namespace
@@ -93,30 +63,6 @@ AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks
 AreaPicker::~AreaPicker()
 {
     finish();
-}
-
-QPointF AreaPicker::barOrigin(const QRectF& r, const QRectF& sf)
-{
-    double y = r.top() - 84;
-    if (y < sf.top() + 4) {
-        y = r.bottom() + 14;
-    }
-    if (sf.bottom() < y + 96) {
-        y = r.top() + 20;
-    }
-    const double x = std::clamp(r.center().x() - 250, sf.left(), std::max(sf.left(), sf.right() - 500));
-    const auto round = [](double value) { return std::copysign(std::floor(std::abs(value) + 0.5), value); };
-    return QPointF(round(x), round(y));
-}
-
-ChromeButton* AreaPicker::aspectButton(const QString& aspect) const
-{
-    for (const auto& [name, button] : chips_) {
-        if (name == aspect) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 void AreaPicker::start()
@@ -384,14 +330,8 @@ void AreaPicker::modelChanged()
         if (bar_ == nullptr) {
             buildBar();
         }
-        const QPointF origin = barOrigin(*rect, display->frame);
-        bar_->move(ChromeGeometry::panelPosition(origin, 96));
-        for (const auto& [name, button] : chips_) {
-            button->update();
-        }
-        if (arrange_ != nullptr) {
-            arrange_->update();
-        }
+        bar_->place(*rect, display->frame);
+        bar_->setState(selection_.aspect(), isArranging_);
         if (!bar_->isVisible()) {
             bar_->showPanel();
         }
@@ -408,14 +348,7 @@ void AreaPicker::modelChanged()
 
 void AreaPicker::buildBar()
 {
-    bar_ = std::make_unique<CapturePanel>(CapturePanel::Level::chrome, true);
-    bar_->setAccessibleName(QStringLiteral("Area controls"));
-    bar_->setWindowTitle(bar_->accessibleName());
-    bar_->setFixedSize(500, 96);
-    const QRectF card(24, 24, 452, 48);
-    QPainterPath shape;
-    shape.addRoundedRect(card, 14, 14);
-    bar_->setOpaqueShape(shape);
+    bar_ = std::make_unique<AreaControlBar>(config_.purpose, canArrange_);
     bar_->onEscape = [this] {
         if (isArranging_) {
             toggleArrange();
@@ -424,97 +357,10 @@ void AreaPicker::buildBar()
         }
     };
     bar_->onReturn = [this] { commit(); };
-    // Painted under the bar's buttons by the panel itself: a backdrop widget would be one more, nameless, control
-    // to a screen reader.
-    new PanelBackdrop(*bar_, [card](QPainter& painter) {
-        ChromeStyle::drawCard(painter, card, 14, false, ChromeStyle::surface());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 64));
-        painter.drawRoundedRect(QRectF(card.left() + 10, card.center().y() - 16, 190, 32), 9, 9);
-        painter.fillRect(QRectF(card.left() + 244, card.center().y() - 12, 1, 24), QColor(255, 255, 255, 26));
-    });
-
-    double x = card.left() + 13;
-    for (const QString& aspect : kAreaAspects) {
-        const QString title = aspect == QStringLiteral("free") ? QStringLiteral("Free") : aspect;
-        const double width = aspect == QStringLiteral("free") ? 40 : 36;
-        auto* chip = new ChromeButton(
-            title,
-            [this, aspect, title](QPainter& painter, const QRectF& box, const ChromeButton::Face&) {
-                const bool selected = selection_.aspect() == aspect;
-                if (selected) {
-                    painter.setPen(Qt::NoPen);
-                    painter.setBrush(QColor(255, 255, 255, 36));
-                    painter.drawRoundedRect(box, 7, 7);
-                }
-                painter.setFont(ChromeStyle::font(12, QFont::DemiBold));
-                painter.setPen(selected ? QColor(Qt::white) : ChromeStyle::label());
-                painter.drawText(box, Qt::AlignCenter, title);
-            },
-            bar_.get());
-        chip->setGeometry(QRectF(x, card.center().y() - 13, width, 26).toRect());
-        connect(chip, &QAbstractButton::clicked, this, [this, aspect] { setAspect(aspect); });
-        chips_.emplace_back(aspect, chip);
-        x += width;
-    }
-
-    arrange_ = new ChromeButton(
-        QStringLiteral("Arrange Windows (A)"),
-        [this](QPainter& painter, const QRectF& box, const ChromeButton::Face& face) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(isArranging_ ? Theme::accent() : QColor(255, 255, 255, face.hover ? 28 : 15));
-            painter.drawRoundedRect(box, 8, 8);
-            ChromeStyle::drawSymbol(painter, QStringLiteral("macwindow.on.rectangle"), box, 15, QFont::Medium,
-                                    isArranging_ ? QColor(Qt::white) : ChromeStyle::label());
-        },
-        bar_.get());
-    arrange_->setToolTip(arrange_->accessibleName());
-    arrange_->setGeometry(QRectF(card.left() + 206, card.center().y() - 15, 30, 30).toRect());
-    connect(arrange_, &QAbstractButton::clicked, this, [this] { toggleArrange(); });
-    arrange_->setVisible(canArrange_);
-
-    const bool isRecord = config_.purpose == PickPurpose::record;
-    const QString primaryTitle = isRecord                                 ? QStringLiteral("Record")
-                                 : config_.purpose == PickPurpose::scroll ? QStringLiteral("Start")
-                                                                          : QStringLiteral("Capture");
-    const QFont primaryFont = ChromeStyle::font(13, QFont::DemiBold);
-    const double primaryWidth = QFontMetricsF(primaryFont).horizontalAdvance(primaryTitle) + 28 + 15;
-    primary_ = new ChromeButton(
-        primaryTitle,
-        [isRecord, primaryTitle, primaryFont](QPainter& painter, const QRectF& box, const ChromeButton::Face& face) {
-            QColor fill = isRecord ? ChromeStyle::red() : QColor(0x0A, 0x84, 0xFF);
-            if (face.hover) {
-                fill = fill.lighter(110);
-            }
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
-            painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(QPointF(box.left() + 14 + 4.5, box.center().y()), 4.5, 4.5);
-            painter.setFont(primaryFont);
-            painter.setPen(Qt::white);
-            painter.drawText(box.adjusted(14 + 9 + 6, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, primaryTitle);
-        },
-        bar_.get());
-    primary_->setGeometry(QRectF(card.left() + 256, card.center().y() - 15, primaryWidth, 30).toRect());
-    connect(primary_, &QAbstractButton::clicked, this, [this] { commit(); });
-
-    const QFont cancelFont = ChromeStyle::font(13, QFont::Medium);
-    const double cancelWidth = QFontMetricsF(cancelFont).horizontalAdvance(QStringLiteral("Cancel")) + 28;
-    cancelButton_ = new ChromeButton(
-        QStringLiteral("Cancel"),
-        [cancelFont](QPainter& painter, const QRectF& box, const ChromeButton::Face& face) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 255, 255, face.hover ? 36 : 20));
-            painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-            painter.setFont(cancelFont);
-            painter.setPen(ChromeStyle::deviceText());
-            painter.drawText(box, Qt::AlignCenter, QStringLiteral("Cancel"));
-        },
-        bar_.get());
-    cancelButton_->setGeometry(
-        QRectF(card.left() + 256 + primaryWidth + 8, card.center().y() - 15, cancelWidth, 30).toRect());
-    connect(cancelButton_, &QAbstractButton::clicked, this, [this] { cancel(); });
+    connect(bar_.get(), &AreaControlBar::aspectChosen, this, [this](const QString& aspect) { setAspect(aspect); });
+    connect(bar_.get(), &AreaControlBar::primaryPressed, this, [this] { commit(); });
+    connect(bar_.get(), &AreaControlBar::cancelPressed, this, [this] { cancel(); });
+    connect(bar_.get(), &AreaControlBar::arrangePressed, this, [this] { toggleArrange(); });
 }
 
 void AreaPicker::paintArrange(QPainter& painter, PickerOverlay& overlay)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Recorder/AreaControlBar.h"
 #include "Services/Recorder/AreaSelectionModel.h"
 #include "Services/Recorder/RecorderPickers.h"
 #include "Services/Recorder/WindowArranger.h"
@@ -21,7 +22,6 @@ class QPainter;
 namespace vorlen {
 
 class ChromeButton;
-class CapturePanel;
 class PickerOverlay;
 
 // The area picker: one overlay per display on which a person drags a rectangle, moves it, resizes it by its eight
@@ -75,19 +75,15 @@ public:
     const QString& aspect() const { return selection_.aspect(); }
     bool showsControls() const { return selection_.showsControls(); }
     const std::vector<std::unique_ptr<PickerOverlay>>& overlays() const { return overlays_; }
-    CapturePanel* controlBar() const { return bar_.get(); }
-    ChromeButton* primaryButton() const { return primary_; }
-    ChromeButton* cancelButton() const { return cancelButton_; }
-    ChromeButton* aspectButton(const QString& aspect) const;
-    ChromeButton* arrangeButton() const { return arrange_; }
+    // The bar and its buttons: null until a finished selection first shows it, and once the picker closed.
+    AreaControlBar* controlBar() const { return bar_.get(); }
+    ChromeButton* primaryButton() const { return bar_ ? bar_->primaryButton() : nullptr; }
+    ChromeButton* cancelButton() const { return bar_ ? bar_->cancelButton() : nullptr; }
+    ChromeButton* aspectButton(const QString& aspect) const { return bar_ ? bar_->aspectButton(aspect) : nullptr; }
+    ChromeButton* arrangeButton() const { return bar_ ? bar_->arrangeButton() : nullptr; }
     bool isArranging() const { return isArranging_; }
     const std::vector<WindowArranger::Guide>& guides() const { return guides_; }
     const std::vector<WindowInfo>& windows() const { return selection_.windows(); }
-
-    // The control bar's bottom-left origin for the selection `rect` on the display `screenFrame`: 12 points under
-    // the selection, above it when no room is below, inside its bottom when neither fits; kept on the display
-    // horizontally.
-    static QPointF barOrigin(const QRectF& rect, const QRectF& screenFrame);
 
 private:
     void modelChanged();
@@ -100,11 +96,7 @@ private:
     const AreaPickerConfig config_;
     PickerCallbacks callbacks_;
     std::vector<std::unique_ptr<PickerOverlay>> overlays_;
-    std::unique_ptr<CapturePanel> bar_;
-    ChromeButton* primary_ = nullptr;
-    ChromeButton* cancelButton_ = nullptr;
-    ChromeButton* arrange_ = nullptr;
-    std::vector<std::pair<QString, ChromeButton*>> chips_;
+    std::unique_ptr<AreaControlBar> bar_;
 
     AreaSelectionModel selection_;
     bool isClosed_ = false;
