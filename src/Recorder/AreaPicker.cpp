@@ -1,14 +1,12 @@
 #include "Recorder/AreaPicker.h"
 
 #include "Core/Settings/Prefs.h"
-#include "Design/Theme.h"
 #include "Recorder/ChromeStyle.h"
 #include "Recorder/PickerOverlay.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -17,25 +15,15 @@ namespace vorlen {
 
 namespace {
 
-// Pill-shaped hint or label text.
-void areaTextPill(QPainter& painter, const QPointF& centre, const QString& text, double pixels)
-{
-    const QFont font = ChromeStyle::font(pixels, QFont::Medium, true);
-    const QFontMetricsF metrics(font);
-    const QSizeF size(metrics.horizontalAdvance(text) + 20, metrics.height() + 8);
-    const QRectF box(centre - QPointF(size.width() / 2, size.height() / 2), size);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(20, 20, 20, 217));
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, text);
-}
-
 QString rememberedAspect()
 {
     const QString aspect = Prefs::value(Prefs::lastAreaAspect);
     return AreaControlBar::aspects().contains(aspect) ? aspect : QStringLiteral("free");
+}
+
+double arrangeSnapDistance()
+{
+    return Prefs::value(Prefs::windowAlignment) ? std::max(0.0, Prefs::value(Prefs::snapDistance)) : 0;
 }
 
 } // namespace
@@ -43,21 +31,9 @@ QString rememberedAspect()
 AreaPicker::AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,
                        std::vector<WindowInfo> windows)
     : config_(config), callbacks_(std::move(callbacks)),
-      selection_(std::move(displays), std::move(windows), rememberedAspect())
+      selection_(std::move(displays), std::move(windows), rememberedAspect()),
+      arrange_(selection_, overlays_, arrangeSnapDistance())
 {
-    if (Prefs::value(Prefs::windowAlignment)) {
-        arrangeSnapDistance_ = std::max(0.0, Prefs::value(Prefs::snapDistance));
-    }
-    pictureTimer_.setSingleShot(true);
-    pictureTimer_.setInterval(120);
-    connect(&pictureTimer_, &QTimer::timeout, this, [this] {
-        refreshPictures();
-        // The window manager moves the window a moment after the request: follow it while the drag lasts and
-        // briefly after.
-        if (arrangeIndex_ >= 0 || sinceMove_.elapsed() < 600) {
-            pictureTimer_.start();
-        }
-    });
 }
 
 AreaPicker::~AreaPicker()
@@ -93,7 +69,7 @@ void AreaPicker::start()
                 return true;
             }
             if (event.key() == Qt::Key_Escape) {
-                if (isArranging_) {
+                if (arrange_.isOn()) {
                     toggleArrange();
                 } else {
                     cancel();
@@ -121,81 +97,24 @@ void AreaPicker::start()
 
 void AreaPicker::press(const DisplayInfo& display, const QPointF& point)
 {
-    if (isArranging_) {
-        const std::vector<WindowInfo>& windows = selection_.windows();
-        for (int index = 0; index < int(windows.size()); ++index) {
-            if (windows[std::size_t(index)].frame.contains(point)) {
-                arrangeIndex_ = index;
-                arrangeStart_ = point;
-                arrangeOriginal_ = windows[std::size_t(index)].frame;
-                arrangedWindowID_ = windows[std::size_t(index)].id;
-                modelChanged();
-                return;
-            }
-        }
-        return;
-    }
-    if (selection_.press(display, point)) {
+    const bool changed = arrange_.isOn() ? arrange_.press(point) : selection_.press(display, point);
+    if (changed) {
         modelChanged();
     }
 }
 
-void AreaPicker::drag(const QPointF& pointer)
+void AreaPicker::drag(const QPointF& point)
 {
-    if (arrangeIndex_ >= 0) {
-        const std::vector<WindowInfo>& windows = selection_.windows();
-        if (arrangeIndex_ >= int(windows.size())) {
-            return;
-        }
-        QRectF frame = arrangeOriginal_.translated(pointer - arrangeStart_);
-        const std::vector<DisplayInfo>& displays = selection_.displays();
-        const DisplayInfo* here = nullptr;
-        for (const DisplayInfo& display : displays) {
-            if (display.frame.contains(pointer)) {
-                here = &display;
-            }
-        }
-        if (here == nullptr && !displays.empty()) {
-            here = &displays.front();
-        }
-        guides_.clear();
-        if (arrangeSnapDistance_ > 0 && here != nullptr) {
-            std::vector<QRectF> others;
-            for (int index = 0; index < int(windows.size()); ++index) {
-                if (index != arrangeIndex_) {
-                    others.push_back(windows[std::size_t(index)].frame);
-                }
-            }
-            const std::optional<QRectF>& rect = selection_.rect();
-            const QRectF* selection = rect ? &*rect : nullptr;
-            const WindowArranger::Snapped snapped = WindowArranger::snap(
-                frame, WindowArranger::guideEdges(here->frame, here->visibleFrame, selection, others),
-                arrangeSnapDistance_);
-            frame = snapped.frame;
-            guides_ = snapped.guides;
-        }
-        selection_.moveWindow(std::size_t(arrangeIndex_), frame);
-        if (arrangeHooks_.moveWindow) {
-            arrangeHooks_.moveWindow(windows[std::size_t(arrangeIndex_)], frame);
-            sinceMove_.start();
-            if (!pictureTimer_.isActive()) {
-                pictureTimer_.start();
-            }
-        }
-        modelChanged();
-        return;
-    }
-    if (selection_.drag(pointer)) {
+    const bool changed = arrange_.isDragging() ? arrange_.drag(point) : selection_.drag(point);
+    if (changed) {
         modelChanged();
     }
 }
 
 void AreaPicker::release(const QPointF& point)
 {
-    if (arrangeIndex_ >= 0) {
-        guides_.clear();
-        arrangedWindowID_.reset();
-        arrangeIndex_ = -1;
+    if (arrange_.isDragging()) {
+        arrange_.release();
         modelChanged();
         return;
     }
@@ -230,37 +149,9 @@ void AreaPicker::toggleArrange()
     if (isClosed_ || !canArrange_) {
         return;
     }
-    isArranging_ = !isArranging_;
     selection_.endDrag();
-    guides_.clear();
-    arrangedWindowID_.reset();
-    arrangeIndex_ = -1;
-    if (!isArranging_ && arrangeHooks_.windows) {
-        selection_.setWindows(arrangeHooks_.windows());
-    }
-    refreshPictures();
-    if (isArranging_) {
-        // Windows newly kept off screen draw themselves again a moment later.
-        sinceMove_.start();
-        pictureTimer_.start();
-    } else if (arrangeHooks_.done) {
-        pictureTimer_.stop();
-        arrangeHooks_.done();
-    }
+    arrange_.toggle();
     modelChanged();
-}
-
-void AreaPicker::refreshPictures()
-{
-    if (!arrangeHooks_.picture) {
-        return;
-    }
-    for (const auto& overlay : overlays_) {
-        const QImage picture = arrangeHooks_.picture(overlay->display());
-        if (!picture.isNull()) {
-            overlay->setBackground(picture);
-        }
-    }
 }
 
 void AreaPicker::setAspect(const QString& aspect)
@@ -300,13 +191,7 @@ void AreaPicker::cancel()
 void AreaPicker::finish()
 {
     isClosed_ = true;
-    pictureTimer_.stop();
-    if (isArranging_) {
-        isArranging_ = false;
-        if (arrangeHooks_.done) {
-            arrangeHooks_.done();
-        }
-    }
+    arrange_.stop();
     if (bar_ != nullptr) {
         bar_->hidePanel();
         // The bar may be the sender of the click that ends the picker.
@@ -331,7 +216,7 @@ void AreaPicker::modelChanged()
             buildBar();
         }
         bar_->place(*rect, display->frame);
-        bar_->setState(selection_.aspect(), isArranging_);
+        bar_->setState(selection_.aspect(), arrange_.isOn());
         if (!bar_->isVisible()) {
             bar_->showPanel();
         }
@@ -350,7 +235,7 @@ void AreaPicker::buildBar()
 {
     bar_ = std::make_unique<AreaControlBar>(config_.purpose, canArrange_);
     bar_->onEscape = [this] {
-        if (isArranging_) {
+        if (arrange_.isOn()) {
             toggleArrange();
         } else {
             cancel();
@@ -363,60 +248,10 @@ void AreaPicker::buildBar()
     connect(bar_.get(), &AreaControlBar::arrangePressed, this, [this] { toggleArrange(); });
 }
 
-void AreaPicker::paintArrange(QPainter& painter, PickerOverlay& overlay)
-{
-    const QRectF bounds(overlay.rect());
-    painter.fillRect(bounds, QColor(0, 0, 0, 56));
-    const QRectF screen = overlay.display().frame;
-    const QColor accent = Theme::accent();
-    const std::vector<WindowInfo>& windows = selection_.windows();
-    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
-        if (!window->frame.intersects(screen)) {
-            continue;
-        }
-        const QRectF local = overlay.toLocal(window->frame);
-        if (arrangedWindowID_ == window->id) {
-            QColor fill = accent;
-            fill.setAlphaF(0.18);
-            painter.setPen(QPen(accent, 2.5));
-            painter.setBrush(fill);
-        } else {
-            painter.setPen(QPen(QColor(255, 255, 255, 140), 1));
-            painter.setBrush(Qt::NoBrush);
-        }
-        painter.drawRoundedRect(local, 10, 10);
-    }
-    if (const std::optional<QRectF>& rect = selection_.rect(); rect && selection_.screenID() == overlay.display().id) {
-        QPen dashed(QColor(255, 255, 255, 204), 1);
-        dashed.setDashPattern({6, 4});
-        painter.setPen(dashed);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(overlay.toLocal(*rect));
-    }
-    QPen guidePen(accent, 1);
-    guidePen.setDashPattern({5, 3});
-    painter.setPen(guidePen);
-    for (const WindowArranger::Guide& guide : guides_) {
-        if (guide.vertical) {
-            const double x = overlay.toLocal(QPointF(guide.position, screen.center().y())).x();
-            if (x >= -1 && x <= bounds.width() + 1) {
-                painter.drawLine(QPointF(x, 0), QPointF(x, bounds.height()));
-            }
-        } else {
-            const double y = overlay.toLocal(QPointF(screen.center().x(), guide.position)).y();
-            if (y >= -1 && y <= bounds.height() + 1) {
-                painter.drawLine(QPointF(0, y), QPointF(bounds.width(), y));
-            }
-        }
-    }
-    areaTextPill(painter, QPointF(bounds.center().x(), 90),
-                 QStringLiteral("Drag windows to arrange them  \u00B7  A or Esc when done"), 13);
-}
-
 void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
 {
-    if (isArranging_) {
-        paintArrange(painter, overlay);
+    if (arrange_.isOn()) {
+        arrange_.paint(painter, overlay);
         return;
     }
     const QRectF bounds(overlay.rect());
@@ -459,7 +294,7 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
             labelY = local.top() + 18;
         }
         labelY = std::max(labelY, 14.0);
-        areaTextPill(painter, QPointF(local.center().x(), labelY), size, 12);
+        ChromeStyle::drawTextPill(painter, QPointF(local.center().x(), labelY), size, 12);
         return;
     }
     if (!rect) {
@@ -479,7 +314,7 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
                              : canArrange_ ? QStringLiteral("Drag to select an area  \u00B7  A to arrange windows  "
                                                             "\u00B7  Esc to cancel")
                                            : QStringLiteral("Drag to select an area  \u00B7  Esc to cancel");
-        areaTextPill(painter, QPointF(bounds.center().x(), 90), hint, 13);
+        ChromeStyle::drawTextPill(painter, QPointF(bounds.center().x(), 90), hint, 13);
     }
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "Recorder/AreaControlBar.h"
+#include "Recorder/ArrangeMode.h"
 #include "Services/Recorder/AreaSelectionModel.h"
 #include "Services/Recorder/RecorderPickers.h"
 #include "Services/Recorder/WindowArranger.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +26,8 @@ class PickerOverlay;
 // handles (a chosen aspect holds at the corners), and with controls confirms it on the control bar under it
 // (aspect chips, the primary button, Cancel) or with Return; Escape cancels. A click on a window or a display picks
 // it whole when the configuration allows. Reports once, after its panels closed. Rectangles are global points.
+// The selection lives in an AreaSelectionModel, the bar is an AreaControlBar and arranging other windows is an
+// ArrangeMode; the picker ties them to the overlays, the preferences and the callbacks.
 //
 //   picking ──commit (a rectangle of 6 x 6 points or more)──▶ closed, onArea
 //      │    ──window or display pick──────────────────────────▶ closed, onWindow / onDisplay
@@ -37,17 +37,7 @@ class PickerOverlay;
 class AreaPicker final : public QObject, public ActivePicker {
     Q_OBJECT
 public:
-    // What arranging needs of the desktop; without them the windows move only in the drawing.
-    struct ArrangeHooks {
-        // The other applications' windows now, front to back.
-        std::function<std::vector<WindowInfo>()> windows;
-        // Asks for `window`'s frame at `frame` (global points; only its position changes).
-        std::function<void(const WindowInfo& window, const QRectF& frame)> moveWindow;
-        // The display as it looks now, this program's windows left out; null when it cannot be read.
-        std::function<QImage(const DisplayInfo& display)> picture;
-        // Arranging ended (or the picker closed while arranging): no picture is asked for until it starts again.
-        std::function<void()> done;
-    };
+    using ArrangeHooks = ArrangeMode::Hooks;
 
     AreaPicker(const AreaPickerConfig& config, PickerCallbacks callbacks, std::vector<DisplayInfo> displays,
                std::vector<WindowInfo> windows);
@@ -60,7 +50,7 @@ public:
     void setAspect(const QString& aspect);
     // Switches arrange mode; windows are listed again when it ends.
     void toggleArrange();
-    void setArrangeHooks(ArrangeHooks hooks) { arrangeHooks_ = std::move(hooks); }
+    void setArrangeHooks(ArrangeHooks hooks) { arrange_.setHooks(std::move(hooks)); }
     // Before start(): whether other programs' windows can be moved on this desktop (not on Wayland). Without it the
     // picker neither offers arranging (no button, no "A" in its hint) nor arranges on the key.
     void setCanArrange(bool canArrange) { canArrange_ = canArrange; }
@@ -81,8 +71,8 @@ public:
     ChromeButton* cancelButton() const { return bar_ ? bar_->cancelButton() : nullptr; }
     ChromeButton* aspectButton(const QString& aspect) const { return bar_ ? bar_->aspectButton(aspect) : nullptr; }
     ChromeButton* arrangeButton() const { return bar_ ? bar_->arrangeButton() : nullptr; }
-    bool isArranging() const { return isArranging_; }
-    const std::vector<WindowArranger::Guide>& guides() const { return guides_; }
+    bool isArranging() const { return arrange_.isOn(); }
+    const std::vector<WindowArranger::Guide>& guides() const { return arrange_.guides(); }
     const std::vector<WindowInfo>& windows() const { return selection_.windows(); }
 
 private:
@@ -90,31 +80,15 @@ private:
     void finish();
     void paint(QPainter& painter, PickerOverlay& overlay);
     void buildBar();
-    void paintArrange(QPainter& painter, PickerOverlay& overlay);
-    void refreshPictures();
 
     const AreaPickerConfig config_;
     PickerCallbacks callbacks_;
+    AreaSelectionModel selection_;
     std::vector<std::unique_ptr<PickerOverlay>> overlays_;
     std::unique_ptr<AreaControlBar> bar_;
-
-    AreaSelectionModel selection_;
-    bool isClosed_ = false;
-
-    ArrangeHooks arrangeHooks_;
+    ArrangeMode arrange_;
     bool canArrange_ = true;
-    bool isArranging_ = false;
-    std::vector<WindowArranger::Guide> guides_;
-    std::optional<std::uint32_t> arrangedWindowID_;
-    // The window being dragged; -1 between drags.
-    int arrangeIndex_ = -1;
-    QPointF arrangeStart_;
-    QRectF arrangeOriginal_;
-    // Snapping while dragging a window; 0 turns it off.
-    double arrangeSnapDistance_ = 0;
-    // The overlays' pictures are taken again while a window moves and shortly after.
-    QTimer pictureTimer_;
-    QElapsedTimer sinceMove_;
+    bool isClosed_ = false;
 };
 
 } // namespace vorlen

@@ -348,6 +348,20 @@ bool drawChromeSymbol(QPainter& painter, const QString& name, const QRectF& box,
 
 } // namespace
 
+void drawTextPill(QPainter& painter, const QPointF& centre, const QString& text, double pixels)
+{
+    const QFont font = ChromeStyle::font(pixels, QFont::Medium, true);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(text) + 20, metrics.height() + 8);
+    const QRectF box(centre - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(20, 20, 20, 217));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
 void drawSymbol(QPainter& painter, const QString& name, const QRectF& box, double pixels, QFont::Weight weight,
                 const QColor& color)
 {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -37,6 +38,10 @@ void drawCard(QPainter& painter, const QRectF& rect, double radius, bool capsule
 // Draws the symbol `name` centred in `box` at about `pixels` high.
 void drawSymbol(QPainter& painter, const QString& name, const QRectF& box, double pixels, QFont::Weight weight,
                 const QColor& color);
+
+// `text` in white on a dark pill centred on `centre`, in the medium system font at `pixels`: hints and size labels
+// over a picker's overlay.
+void drawTextPill(QPainter& painter, const QPointF& centre, const QString& text, double pixels);
 
 // The system font at `pixels`, with digits of one width for counters.
 QFont font(double pixels, QFont::Weight weight, bool tabularDigits = false);
