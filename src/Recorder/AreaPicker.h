@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QPainter;
 
 namespace vorlen {
@@ -78,6 +79,7 @@ public:
 private:
     void modelChanged();
     void finish();
+    bool key(PickerOverlay& overlay, QKeyEvent& event);
     void paint(QPainter& painter, PickerOverlay& overlay);
     void buildBar();
 
