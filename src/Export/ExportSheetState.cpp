@@ -1,10 +1,8 @@
 #include "Export/ExportSheetState.h"
 
-#include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/TimeText.h"
 #include "Core/Settings/Prefs.h"
 #include "Export/ExportEstimate.h"
-#include "Export/ExportNaming.h"
 #include "Export/ExportPreferences.h"
 #include "Export/ExportTimeEstimate.h"
 #include "Export/ExportUsage.h"
@@ -37,67 +35,17 @@ QString sizeText(double bytes)
     return byteCountText(static_cast<std::int64_t>(std::max(0.0, std::trunc(bytes))));
 }
 
-QString formatCaseName(ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::mp4H264:
-        return QStringLiteral("mp4H264");
-    case ExportFormat::mp4HEVC:
-        return QStringLiteral("mp4HEVC");
-    case ExportFormat::movProRes:
-        return QStringLiteral("movProRes");
-    case ExportFormat::movProRes4444:
-        return QStringLiteral("movProRes4444");
-    }
-    return {};
-}
-
-QString resolutionCaseName(ExportResolution resolution)
-{
-    switch (resolution) {
-    case ExportResolution::canvas:
-        return QStringLiteral("canvas");
-    case ExportResolution::p720:
-        return QStringLiteral("p720");
-    case ExportResolution::p1080:
-        return QStringLiteral("p1080");
-    case ExportResolution::p1440:
-        return QStringLiteral("p1440");
-    case ExportResolution::p2160:
-        return QStringLiteral("p2160");
-    }
-    return {};
-}
-
 bool isMP4Codec(ExportFormat format)
 {
     return format == ExportFormat::mp4H264 || format == ExportFormat::mp4HEVC;
-}
-
-bool isBuiltInName(const QString& name)
-{
-    if (name.compare(QString::fromLatin1(ExportSheetState::kCustomPreset), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    for (const auto* list : {&ExportProfile::builtIn(), &ExportProfile::coursePlatforms()}) {
-        for (const ExportProfile& profile : *list) {
-            if (profile.name.compare(name, Qt::CaseInsensitive) == 0) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 } // namespace
 
 ExportSheetState::ExportSheetState(ExportSheetSource source, bool startInNLE, std::optional<QString> startDestination,
                                    QObject* parent)
-    : QObject(parent), source_(std::move(source)), savedProfiles_(ExportProfile::saved()),
-      measure_(&ExportEstimate::measure)
+    : QObject(parent), form_(std::move(source), startInNLE, startDestination), measure_(&ExportEstimate::measure)
 {
-    nle_ = startInNLE;
-    setUp(startDestination);
     recallMeasured(estimateKey());
     measurePool_.setMaxThreadCount(2);
     measureTimer_.setSingleShot(true);
@@ -145,39 +93,9 @@ void ExportSheetState::setMeasureForTesting(Measure measure, int delayMs)
     }
 }
 
-void ExportSheetState::setUp(const std::optional<QString>& startDestination)
-{
-    const Project& project = source_.project;
-    if (startDestination) {
-        s3Missing_ = *startDestination == QStringLiteral("s3") && !s3Configured();
-        destination_ = s3Missing_ ? QStringLiteral("file") : *startDestination;
-        if (destination_ != QStringLiteral("file") && destination_ != QStringLiteral("clipboard") &&
-            destination_ != QStringLiteral("share") && destination_ != QStringLiteral("s3")) {
-            destination_ = QStringLiteral("file");
-        }
-    }
-    fileName_ = ExportNaming::name(project, ExportPreferences::namingTemplate());
-    const QString encoder = Prefs::value(Prefs::exportEncoder);
-    options_.format = encoder == QStringLiteral("h264")     ? ExportFormat::mp4H264
-                      : encoder == QStringLiteral("prores") ? ExportFormat::movProRes
-                                                            : ExportFormat::mp4HEVC;
-    const QString container = Prefs::value(Prefs::exportFormat);
-    options_.movContainer = container == QStringLiteral("mov");
-    if (container == QStringLiteral("gif")) {
-        options_.kind = ExportKind::gif;
-    }
-    captionsInExport_ = project.captions.show;
-    options_.frameRate = project.recording && project.recording->frameRate >= 50 ? 60 : 30;
-    options_.subtitleFormat = Prefs::value(Prefs::captionExportFormat);
-    options_.useInOut = project.inPoint.has_value() || project.outPoint.has_value();
-    nleOptions_.frameRate = options_.frameRate;
-    nleOptions_.useInOut = options_.useInOut;
-    nleOptions_.cameraLayer = project.recording && project.recording->cameraFile.has_value();
-}
-
 void ExportSheetState::setSource(ExportSheetSource source)
 {
-    source_ = std::move(source);
+    form_.setSource(std::move(source));
     measuredSizes_.clear();
     ++sourceGeneration_;
     edited();
@@ -195,143 +113,122 @@ void ExportSheetState::edited()
 
 void ExportSheetState::setTab(const QString& tab)
 {
-    nle_ = tab == QString::fromLatin1(kNLETab);
-    if (const std::optional<ExportKind> kind = fromRawValue<ExportKind>(tab)) {
-        options_.kind = *kind;
-    }
+    form_.setTab(tab);
     edited();
 }
 
 void ExportSheetState::setFileName(const QString& name)
 {
-    fileName_ = name;
+    form_.setFileName(name);
     emit changed();
 }
 
 void ExportSheetState::setDestination(const QString& destination)
 {
-    destination_ = destination;
+    form_.setDestination(destination);
     emit changed();
 }
 
 void ExportSheetState::setResolution(ExportResolution resolution)
 {
-    options_.resolution = resolution;
-    presetStillApplies();
+    form_.setResolution(resolution);
     edited();
 }
 
 void ExportSheetState::setFormat(ExportFormat format)
 {
-    options_.format = format;
-    presetStillApplies();
+    form_.setFormat(format);
     edited();
 }
 
 void ExportSheetState::setMovContainer(bool on)
 {
-    options_.movContainer = on;
-    if (on) {
-        preset_ = QString::fromLatin1(kCustomPreset);
-    }
+    form_.setMovContainer(on);
     edited();
 }
 
 void ExportSheetState::setQuality(ExportQuality quality)
 {
-    options_.quality = quality;
-    presetStillApplies();
+    form_.setQuality(quality);
     edited();
 }
 
 void ExportSheetState::setFrameRate(double fps)
 {
-    options_.frameRate = fps;
-    presetStillApplies();
+    form_.setFrameRate(fps);
     edited();
 }
 
 void ExportSheetState::setColor(ExportColor color)
 {
-    options_.color = color;
-    presetStillApplies();
+    form_.setColor(color);
     edited();
 }
 
 void ExportSheetState::setGifWidth(double width)
 {
-    options_.gifWidth = width;
+    form_.setGifWidth(width);
     edited();
 }
 
 void ExportSheetState::setGifFPS(double fps)
 {
-    options_.gifFPS = fps;
+    form_.setGifFPS(fps);
     edited();
 }
 
 void ExportSheetState::setSubtitleFormat(const QString& format)
 {
-    options_.subtitleFormat = format;
+    form_.setSubtitleFormat(format);
     edited();
 }
 
 void ExportSheetState::setAudioBitrate(std::int64_t bitsPerSecond)
 {
-    options_.audioBitrate = bitsPerSecond;
+    form_.setAudioBitrate(bitsPerSecond);
     edited();
 }
 
 void ExportSheetState::setUseInOut(bool on)
 {
-    if (on && !hasInOutPoints()) {
-        return;
+    if (form_.setUseInOut(on)) {
+        edited();
     }
-    options_.useInOut = on;
-    nleOptions_.useInOut = on;
-    edited();
 }
 
 void ExportSheetState::setCaptionsInExport(bool on)
 {
-    captionsInExport_ = on;
+    form_.setCaptionsInExport(on);
     emit changed();
 }
 
 void ExportSheetState::setNLEFormat(NLEFormat format, bool on)
 {
-    std::vector<NLEFormat>& formats = nleOptions_.formats;
-    const bool has = nleOptions_.has(format);
-    if (on && !has) {
-        formats.push_back(format);
-        std::sort(formats.begin(), formats.end());
-    } else if (!on && has && formats.size() >= 2) {
-        formats.erase(std::remove(formats.begin(), formats.end(), format), formats.end());
-    }
+    form_.setNLEFormat(format, on);
     emit changed();
 }
 
 void ExportSheetState::setCursorLayer(bool on)
 {
-    nleOptions_.cursorLayer = on;
+    form_.setCursorLayer(on);
     emit changed();
 }
 
 void ExportSheetState::setCameraLayer(bool on)
 {
-    nleOptions_.cameraLayer = on;
+    form_.setCameraLayer(on);
     emit changed();
 }
 
 void ExportSheetState::setNLEResolution(ExportResolution resolution)
 {
-    nleOptions_.resolution = resolution;
+    form_.setNLEResolution(resolution);
     emit changed();
 }
 
 void ExportSheetState::setNLEFrameRate(double fps)
 {
-    nleOptions_.frameRate = fps;
+    form_.setNLEFrameRate(fps);
     emit changed();
 }
 
@@ -339,49 +236,23 @@ void ExportSheetState::setNLEFrameRate(double fps)
 
 void ExportSheetState::applyPreset(const QString& name)
 {
-    preset_ = name;
-    if (const std::optional<ExportProfile> profile = ExportProfile::named(name)) {
-        profile->apply(options_);
-        options_.movContainer = false;
-    }
+    form_.applyPreset(name);
     edited();
-}
-
-void ExportSheetState::presetStillApplies()
-{
-    if (const std::optional<ExportProfile> profile = ExportProfile::named(preset_);
-        profile && !profile->matches(options_)) {
-        preset_ = QString::fromLatin1(kCustomPreset);
-    }
 }
 
 Result<void> ExportSheetState::saveProfile(const QString& typedName)
 {
-    QString name = typedName.trimmed();
-    if (name.isEmpty()) {
-        return {};
-    }
-    // "Custom" counts as a preset name too, so a saved profile never takes over the Custom chip.
-    if (isBuiltInName(name)) {
-        name += QStringLiteral(" (mine)");
-    }
-    if (Result<void> saved = ExportProfile::save(ExportProfile::from(name, options_)); !saved) {
+    if (Result<void> saved = form_.saveProfile(typedName); !saved) {
         return saved;
     }
-    savedProfiles_ = ExportProfile::saved();
-    preset_ = name;
     emit changed();
     return {};
 }
 
 Result<void> ExportSheetState::deleteProfile(const QString& name)
 {
-    if (Result<void> deleted = ExportProfile::deleteNamed(name); !deleted) {
+    if (Result<void> deleted = form_.deleteProfile(name); !deleted) {
         return deleted;
-    }
-    savedProfiles_ = ExportProfile::saved();
-    if (preset_ == name) {
-        preset_ = QString::fromLatin1(kCustomPreset);
     }
     emit changed();
     return {};
@@ -389,7 +260,7 @@ Result<void> ExportSheetState::deleteProfile(const QString& name)
 
 std::optional<QString> ExportSheetState::presetNote() const
 {
-    if (const std::optional<ExportProfile> profile = ExportProfile::named(preset_)) {
+    if (const std::optional<ExportProfile> profile = ExportProfile::named(form_.preset())) {
         return profile->note;
     }
     return std::nullopt;
@@ -397,12 +268,13 @@ std::optional<QString> ExportSheetState::presetNote() const
 
 QStringList ExportSheetState::profileWarnings() const
 {
-    const std::optional<ExportProfile> profile = ExportProfile::named(preset_);
+    const std::optional<ExportProfile> profile = ExportProfile::named(form_.preset());
     if (!profile) {
         return {};
     }
-    const double bytes = measuredBytes().value_or(options_.estimatedBytes(source_.canvasSize, duration()));
-    return profile->warnings(bytes, source_.canvasSize);
+    const double bytes =
+        measuredBytes().value_or(form_.options().estimatedBytes(form_.source().canvasSize, duration()));
+    return profile->warnings(bytes, form_.source().canvasSize);
 }
 
 // ---- derived
@@ -415,50 +287,18 @@ ExportSheetState::Stage ExportSheetState::stage() const
     return result_ ? Stage::done : Stage::form;
 }
 
-QString ExportSheetState::tab() const
-{
-    return nle_ ? QString::fromLatin1(kNLETab) : rawValue(options_.kind);
-}
-
-double ExportSheetState::duration() const
-{
-    if (!options_.useInOut) {
-        return source_.timelineDuration;
-    }
-    const double end = source_.project.outPoint.value_or(source_.timelineDuration);
-    return std::max(0.0, end - source_.project.inPoint.value_or(0));
-}
-
-QString ExportSheetState::ext() const
-{
-    if (nle_) {
-        return {};
-    }
-    switch (options_.kind) {
-    case ExportKind::video:
-        return options_.fileExtension();
-    case ExportKind::audio:
-        return QStringLiteral("m4a");
-    case ExportKind::subtitles:
-        return options_.subtitleFormat;
-    case ExportKind::gif:
-        return QStringLiteral("gif");
-    }
-    return {};
-}
-
 QString ExportSheetState::exportButtonTitle() const
 {
-    if (nle_) {
+    if (form_.nle()) {
         return QStringLiteral("Export folder");
     }
-    if (destination_ == QStringLiteral("file")) {
+    if (form_.destination() == QStringLiteral("file")) {
         return QStringLiteral("Export to file");
     }
-    if (destination_ == QStringLiteral("s3")) {
+    if (form_.destination() == QStringLiteral("s3")) {
         return QStringLiteral("Export & upload");
     }
-    if (destination_ == QStringLiteral("share")) {
+    if (form_.destination() == QStringLiteral("share")) {
         return QStringLiteral("Export & share");
     }
     return QStringLiteral("Export to clipboard");
@@ -466,27 +306,12 @@ QString ExportSheetState::exportButtonTitle() const
 
 std::optional<QString> ExportSheetState::nothingToExport() const
 {
-    if (!nle_ && options_.kind == ExportKind::subtitles && source_.project.captions.segments.empty()) {
+    if (!form_.nle() && form_.options().kind == ExportKind::subtitles &&
+        form_.source().project.captions.segments.empty()) {
         return QStringLiteral(
             "No captions to export yet \u2014 transcribe or import them in the Captions inspector first.");
     }
     return std::nullopt;
-}
-
-QString ExportSheetState::estimateKey() const
-{
-    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    return QStringList{rawValue(options_.kind),
-                       formatCaseName(options_.format),
-                       rawValue(options_.quality),
-                       resolutionCaseName(options_.resolution),
-                       QString::number(options_.frameRate),
-                       flag(options_.useInOut),
-                       QString::number(options_.constantQuality.value_or(-1)),
-                       QString::number(options_.videoBitrate.value_or(-1)),
-                       QString::number(source_.project.duration()),
-                       flag(nle_)}
-        .join(QLatin1Char('|'));
 }
 
 std::optional<double> ExportSheetState::measuredBytes() const
@@ -497,37 +322,30 @@ std::optional<double> ExportSheetState::measuredBytes() const
     return std::nullopt;
 }
 
-bool ExportSheetState::usesAudioBitrate() const
-{
-    if (nle_) {
-        return false;
-    }
-    return options_.kind == ExportKind::audio || (options_.kind == ExportKind::video && isMP4Codec(options_.format));
-}
-
 double ExportSheetState::estimateBytes() const
 {
-    return measuredBytes().value_or(options_.estimatedBytes(source_.canvasSize, duration()));
+    return measuredBytes().value_or(form_.options().estimatedBytes(form_.source().canvasSize, duration()));
 }
 
 QString ExportSheetState::summary() const
 {
     const QString dot = QStringLiteral(" \u00B7 ");
-    if (nle_) {
-        const QSizeF size = vorlen::size(nleOptions_.resolution, source_.canvasSize);
-        const auto count = static_cast<int>(nleOptions_.formats.size());
-        return QStringLiteral("\u2248 ") + sizeText(nleOptions_.estimatedBytes(source_.project, duration())) + dot +
+    if (form_.nle()) {
+        const QSizeF size = vorlen::size(form_.nleOptions().resolution, form_.source().canvasSize);
+        const auto count = static_cast<int>(form_.nleOptions().formats.size());
+        return QStringLiteral("\u2248 ") +
+               sizeText(form_.nleOptions().estimatedBytes(form_.source().project, duration())) + dot +
                wholeNumber(size.width()) + kTimes + wholeNumber(size.height()) + dot +
-               wholeNumber(nleOptions_.frameRate) + QStringLiteral(" fps") + dot + QString::number(count) +
+               wholeNumber(form_.nleOptions().frameRate) + QStringLiteral(" fps") + dot + QString::number(count) +
                (count == 1 ? QStringLiteral(" timeline") : QStringLiteral(" timelines"));
     }
     const QString size = sizeText(estimateBytes());
-    switch (options_.kind) {
+    switch (form_.options().kind) {
     case ExportKind::audio:
         return QStringLiteral("\u2248 ") + size + QStringLiteral(" \u00B7 AAC ") +
-               QString::number(options_.audioBitrate / 1000) + QStringLiteral(" kbps");
+               QString::number(form_.options().audioBitrate / 1000) + QStringLiteral(" kbps");
     case ExportKind::subtitles: {
-        const auto lines = static_cast<qsizetype>(source_.project.captions.segments.size());
+        const auto lines = static_cast<qsizetype>(form_.source().project.captions.segments.size());
         if (lines == 0) {
             return QStringLiteral("No captions to export");
         }
@@ -535,47 +353,49 @@ QString ExportSheetState::summary() const
                (lines == 1 ? QStringLiteral(" caption line") : QStringLiteral(" caption lines"));
     }
     case ExportKind::gif:
-        return QStringLiteral("\u2248 ") + size + QStringLiteral(" \u00B7 GIF ") + wholeNumber(options_.gifWidth) +
-               QStringLiteral(" px") + dot + wholeNumber(options_.gifFPS) + QStringLiteral(" fps");
+        return QStringLiteral("\u2248 ") + size + QStringLiteral(" \u00B7 GIF ") +
+               wholeNumber(form_.options().gifWidth) + QStringLiteral(" px") + dot +
+               wholeNumber(form_.options().gifFPS) + QStringLiteral(" fps");
     case ExportKind::video:
         break;
     }
     QString lead = QStringLiteral("\u2248 ") + size;
-    if (!measuredBytes() && !options_.videoBitrate && isMP4Codec(options_.format)) {
+    if (!measuredBytes() && !form_.options().videoBitrate && isMP4Codec(form_.options().format)) {
         lead = measuring_ ? QStringLiteral("Measuring size\u2026") : QStringLiteral("up to ") + size;
     }
-    const QSizeF out = options_.outputSize(source_.canvasSize);
+    const QSizeF out = form_.options().outputSize(form_.source().canvasSize);
     const QString time =
-        ExportTimeEstimate::text(ExportTimeEstimate::seconds(options_, source_.canvasSize, duration()));
+        ExportTimeEstimate::text(ExportTimeEstimate::seconds(form_.options(), form_.source().canvasSize, duration()));
     const QString badge =
         Prefs::value(Prefs::exportBrandWatermark) ? QStringLiteral("with watermark") : QStringLiteral("no watermark");
     return lead + dot + wholeNumber(out.width()) + kTimes + wholeNumber(out.height()) + dot +
-           shortName(options_.format) + QLatin1Char(' ') + options_.fileExtension().toUpper() + dot +
-           wholeNumber(options_.frameRate) + QStringLiteral(" fps") + dot + QLatin1Char('~') + time + dot + badge;
+           shortName(form_.options().format) + QLatin1Char(' ') + form_.options().fileExtension().toUpper() + dot +
+           wholeNumber(form_.options().frameRate) + QStringLiteral(" fps") + dot + QLatin1Char('~') + time + dot +
+           badge;
 }
 
 QString ExportSheetState::resolutionDescription() const
 {
-    const QSizeF out = options_.outputSize(source_.canvasSize);
+    const QSizeF out = form_.options().outputSize(form_.source().canvasSize);
     QString text = wholeNumber(out.width()) + kTimes + wholeNumber(out.height()) + QStringLiteral(". ");
-    if (options_.resolution == ExportResolution::canvas) {
+    if (form_.options().resolution == ExportResolution::canvas) {
         return text + QStringLiteral("Uses the edited canvas size.");
     }
-    return text + QStringLiteral("Scaled from the ") + wholeNumber(source_.canvasSize.width()) + kTimes +
-           wholeNumber(source_.canvasSize.height()) + QStringLiteral(" canvas.");
+    return text + QStringLiteral("Scaled from the ") + wholeNumber(form_.source().canvasSize.width()) + kTimes +
+           wholeNumber(form_.source().canvasSize.height()) + QStringLiteral(" canvas.");
 }
 
 QStringList ExportSheetState::resolutionWarnings() const
 {
     QStringList warnings;
-    const QSizeF out = options_.outputSize(source_.canvasSize);
-    const QSizeF tier = vorlen::size(options_.resolution, source_.canvasSize);
+    const QSizeF out = form_.options().outputSize(form_.source().canvasSize);
+    const QSizeF tier = vorlen::size(form_.options().resolution, form_.source().canvasSize);
     const QString outText = wholeNumber(out.width()) + kTimes + wholeNumber(out.height());
     if (std::trunc(out.width()) != std::trunc(tier.width()) || std::trunc(out.height()) != std::trunc(tier.height())) {
         warnings << QStringLiteral("H.264 is limited to 4096 px \u2014 exporting at ") + outText +
                         QStringLiteral(". Use HEVC or ProRes for full size.");
     }
-    if (const std::optional<RecordingInfo>& recording = source_.project.recording) {
+    if (const std::optional<RecordingInfo>& recording = form_.source().project.recording) {
         const auto pw = static_cast<double>(recording->pixelWidth);
         const auto ph = static_cast<double>(recording->pixelHeight);
         if (pw * 1.02 < out.width() && ph * 1.02 < out.height()) {
@@ -589,36 +409,31 @@ QStringList ExportSheetState::resolutionWarnings() const
 
 QString ExportSheetState::nleSizeText() const
 {
-    const QSizeF size = vorlen::size(nleOptions_.resolution, source_.canvasSize);
+    const QSizeF size = vorlen::size(form_.nleOptions().resolution, form_.source().canvasSize);
     return wholeNumber(size.width()) + kTimes + wholeNumber(size.height());
 }
 
 QString ExportSheetState::destinationHint() const
 {
-    if (destination_ == QStringLiteral("clipboard")) {
+    if (form_.destination() == QStringLiteral("clipboard")) {
         return QStringLiteral("Copies the exported file so you can paste it into a chat, an email or your file "
                               "manager\u2026");
     }
-    if (destination_ == QStringLiteral("share")) {
+    if (form_.destination() == QStringLiteral("share")) {
         return QStringLiteral("Exports, then opens the share menu: email, copy the file, show it in your file "
                               "manager\u2026");
     }
-    if (destination_ == QStringLiteral("s3")) {
+    if (form_.destination() == QStringLiteral("s3")) {
         return QStringLiteral("Uploads to your bucket (") + Prefs::value(Prefs::s3Bucket) +
                QStringLiteral(") and copies a share link.");
     }
     return QStringLiteral("Saved to ") + Prefs::value(Prefs::outputFolder) +
-           (s3Configured() ? QString() : QStringLiteral(". No cloud storage is connected yet."));
+           (ExportSheetForm::s3Configured() ? QString() : QStringLiteral(". No cloud storage is connected yet."));
 }
 
 QString ExportSheetState::fullRangeDetail() const
 {
-    return formatTime(std::max(0.0, source_.timelineDuration), false);
-}
-
-bool ExportSheetState::hasInOutPoints() const
-{
-    return source_.project.inPoint.has_value() || source_.project.outPoint.has_value();
+    return formatTime(std::max(0.0, form_.source().timelineDuration), false);
 }
 
 QString ExportSheetState::inOutRangeDetail() const
@@ -626,19 +441,19 @@ QString ExportSheetState::inOutRangeDetail() const
     if (!hasInOutPoints()) {
         return QStringLiteral("not set");
     }
-    const double end = source_.project.outPoint.value_or(source_.timelineDuration);
-    return formatTime(std::max(0.0, end - source_.project.inPoint.value_or(0)), false);
+    const double end = form_.source().project.outPoint.value_or(form_.source().timelineDuration);
+    return formatTime(std::max(0.0, end - form_.source().project.inPoint.value_or(0)), false);
 }
 
 bool ExportSheetState::needsShareConfirmation() const
 {
-    return destination_ == QStringLiteral("s3") && source_.project.pendingVisibleRedactionCount() > 0 &&
-           options_.kind != ExportKind::audio && options_.kind != ExportKind::subtitles;
+    return form_.destination() == QStringLiteral("s3") && form_.source().project.pendingVisibleRedactionCount() > 0 &&
+           form_.options().kind != ExportKind::audio && form_.options().kind != ExportKind::subtitles;
 }
 
 QString ExportSheetState::shareConfirmationMessage() const
 {
-    const std::int64_t count = source_.project.pendingVisibleRedactionCount();
+    const std::int64_t count = form_.source().project.pendingVisibleRedactionCount();
     return QStringLiteral("Secret Shield found ") + QString::number(count) + QStringLiteral(" item") +
            (count == 1 ? QString() : QStringLiteral("s")) +
            QStringLiteral(" you haven't reviewed. They are blurred in this export, but a share link is public \u2014 "
@@ -657,16 +472,16 @@ QString ExportSheetState::statusLine(double fraction, double elapsedSeconds)
 
 QString ExportSheetState::doneTitle() const
 {
-    if (nle_) {
+    if (form_.nle()) {
         return QStringLiteral("Ready for your editor");
     }
-    if (destination_ == QStringLiteral("clipboard")) {
+    if (form_.destination() == QStringLiteral("clipboard")) {
         return QStringLiteral("Copied to clipboard");
     }
-    if (destination_ == QStringLiteral("s3")) {
+    if (form_.destination() == QStringLiteral("s3")) {
         return QStringLiteral("Uploaded \u2014 link copied");
     }
-    if (destination_ == QStringLiteral("share")) {
+    if (form_.destination() == QStringLiteral("share")) {
         return QStringLiteral("Ready to share");
     }
     return QStringLiteral("Exported");
@@ -674,7 +489,7 @@ QString ExportSheetState::doneTitle() const
 
 QString ExportSheetState::handOffSummary() const
 {
-    if (!nle_ || !nleResult_) {
+    if (!form_.nle() || !nleResult_) {
         return {};
     }
     QStringList parts;
@@ -686,24 +501,6 @@ QString ExportSheetState::handOffSummary() const
 }
 
 // ---- runs
-
-QString ExportSheetState::outputFileName() const
-{
-    QString base = ProjectBundle::sanitize(fileName_.isEmpty() ? source_.project.name : fileName_);
-    if (base.isEmpty()) {
-        base = QStringLiteral("Untitled");
-    }
-    return base + QLatin1Char('.') + ext();
-}
-
-QString ExportSheetState::handOffFolderName() const
-{
-    QString base = ProjectBundle::sanitize(fileName_.isEmpty() ? source_.project.name : fileName_);
-    if (base.isEmpty()) {
-        base = QStringLiteral("Untitled");
-    }
-    return base + QStringLiteral(" (NLE)");
-}
 
 void ExportSheetState::clearError()
 {
@@ -719,7 +516,7 @@ bool ExportSheetState::startFileRun(const QString& outputPath, std::vector<TimeR
         return false;
     }
     dropRetry();
-    if (destination_ != QStringLiteral("s3") || !upload_.check) {
+    if (form_.destination() != QStringLiteral("s3") || !upload_.check) {
         beginFileRun(outputPath, std::move(speechRanges));
         return true;
     }
@@ -766,10 +563,11 @@ void ExportSheetState::beginFileRun(const QString& outputPath, std::vector<TimeR
     if (measureCancel_) {
         measureCancel_->store(true);
     }
-    ExportOptions options = options_;
-    options.burnCaptions = captionsInExport_;
+    ExportOptions options = form_.options();
+    options.burnCaptions = form_.captionsInExport();
     ExportPreferences::apply(options);
-    auto exporter = std::make_shared<Exporter>(source_.project, source_.bundle, source_.events, options);
+    auto exporter =
+        std::make_shared<Exporter>(form_.source().project, form_.source().bundle, form_.source().events, options);
     exporter_ = exporter;
     nleExporter_.reset();
     error_.reset();
@@ -799,10 +597,10 @@ void ExportSheetState::beginFileRun(const QString& outputPath, std::vector<TimeR
             this,
             [this, written = std::move(written), outputPath, options] {
                 if (written) {
-                    recordExportUsage(source_.project, options, source_.canvasSize,
-                                      started_.msecsTo(QDateTime::currentDateTime()) / 1000.0, destination_);
+                    recordExportUsage(form_.source().project, options, form_.source().canvasSize,
+                                      started_.msecsTo(QDateTime::currentDateTime()) / 1000.0, form_.destination());
                 }
-                if (written && destination_ == QStringLiteral("s3") && upload_.send) {
+                if (written && form_.destination() == QStringLiteral("s3") && upload_.send) {
                     startUpload(outputPath);
                     return;
                 }
@@ -825,11 +623,11 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
         return false;
     }
     measureTimer_.stop();
-    NLEOptions options = nleOptions_;
-    options.useInOut = options_.useInOut;
-    Project project = source_.project;
-    project.captions.show = captionsInExport_;
-    auto exporter = std::make_shared<NLEExporter>(std::move(project), source_.bundle, options);
+    NLEOptions options = form_.nleOptions();
+    options.useInOut = form_.options().useInOut;
+    Project project = form_.source().project;
+    project.captions.show = form_.captionsInExport();
+    auto exporter = std::make_shared<NLEExporter>(std::move(project), form_.source().bundle, options);
     nleExporter_ = exporter;
     exporter_.reset();
     error_.reset();
@@ -863,7 +661,7 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
                 if (written) {
                     nleResult_ = std::move(written).value();
                     result_ = folder;
-                    recordHandOffUsage(source_.project, started_.msecsTo(QDateTime::currentDateTime()) / 1000.0);
+                    recordHandOffUsage(form_.source().project, started_.msecsTo(QDateTime::currentDateTime()) / 1000.0);
                 } else {
                     error_ = written.error().message;
                 }
@@ -958,11 +756,6 @@ std::optional<QString> ExportSheetState::uploadStatus() const
            QStringLiteral(" sent");
 }
 
-bool ExportSheetState::s3Configured()
-{
-    return !Prefs::value(Prefs::s3Bucket).isEmpty() && !Prefs::value(Prefs::s3AccessKeyID).isEmpty();
-}
-
 void ExportSheetState::runEnded()
 {
     running_ = false;
@@ -1002,19 +795,12 @@ void ExportSheetState::cancelRun()
 
 // ---- the estimate
 
-ExportOptions ExportSheetState::measuredOptions() const
-{
-    ExportOptions options = options_;
-    ExportPreferences::apply(options);
-    return options;
-}
-
 bool ExportSheetState::recallMeasured(const QString& key)
 {
-    if (nle_ || (measured_ && measured_->first == key && !measuredIsFirstFigure_)) {
+    if (form_.nle() || (measured_ && measured_->first == key && !measuredIsFirstFigure_)) {
         return false;
     }
-    const ExportOptions options = measuredOptions();
+    const ExportOptions options = form_.measuredOptions();
     const auto found = std::find_if(measuredSizes_.rbegin(), measuredSizes_.rend(), [&](const MeasuredSize& size) {
         return size.key == key && size.options == options;
     });
@@ -1043,7 +829,7 @@ void ExportSheetState::scheduleMeasure()
 
 void ExportSheetState::measureNow(const QString& key)
 {
-    if (nle_ || progress_ || result_ || key != estimateKey()) {
+    if (form_.nle() || progress_ || result_ || key != estimateKey()) {
         return;
     }
     if (recallMeasured(key)) {
@@ -1053,10 +839,10 @@ void ExportSheetState::measureNow(const QString& key)
     if (measured_ && measured_->first == key && !measuredIsFirstFigure_) {
         return;
     }
-    if (!ExportEstimate::isMeasurable(options_) || !source_.project.recording) {
+    if (!ExportEstimate::isMeasurable(form_.options()) || !form_.source().project.recording) {
         return;
     }
-    const ExportOptions options = measuredOptions();
+    const ExportOptions options = form_.measuredOptions();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     measureCancel_ = cancel;
     measuring_ = true;
@@ -1077,8 +863,9 @@ void ExportSheetState::measureNow(const QString& key)
             },
             Qt::QueuedConnection);
     };
-    measurePool_.start([this, cancel, key, options, project = source_.project, bundle = source_.bundle,
-                        events = source_.events, measure = measure_, firstFigure, generation = sourceGeneration_] {
+    measurePool_.start([this, cancel, key, options, project = form_.source().project, bundle = form_.source().bundle,
+                        events = form_.source().events, measure = measure_, firstFigure,
+                        generation = sourceGeneration_] {
         Result<std::optional<double>> bytes = measure(project, bundle, events, options, cancel.get(), firstFigure);
         QMetaObject::invokeMethod(
             this,

@@ -6,6 +6,7 @@
 #include "Core/Document/Project.h"
 #include "Export/ExportOptions.h"
 #include "Export/ExportProfiles.h"
+#include "Export/ExportSheetForm.h"
 #include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEOptions.h"
 
@@ -30,16 +31,6 @@ namespace vorlen {
 
 class ActiveExportCount;
 class Exporter;
-
-// What the export sheet exports: a snapshot of the open project as the editor holds it. The sheet's view renews
-// it whenever the editor's document changes.
-struct ExportSheetSource {
-    Project project;
-    QString bundle;
-    RecordingEvents events;
-    QSizeF canvasSize{1920, 1080};
-    double timelineDuration = 0; // the editor's timeline length in seconds
-};
 
 // The export sheet without its widgets: the options of one opening, what the form shows for them (summary line,
 // descriptions, warnings, hints), the measured size estimate, and the runs (a single-file export or a hand-off)
@@ -71,9 +62,6 @@ public:
                                                                 const ExportOptions&, const std::atomic<bool>*,
                                                                 const std::function<void(double)>&)>;
 
-    // The tab chips: the four kinds by their titles, then kNLETab.
-    static constexpr const char* kNLETab = "nle";
-    static constexpr const char* kCustomPreset = "Custom";
     static constexpr int kMeasureDelayMs = 600;
     // The first measurement, when the sheet opens.
     static constexpr int kFirstMeasureDelayMs = 150;
@@ -99,25 +87,23 @@ public:
         std::function<void()> cancel;
     };
     void setUpload(Upload upload) { upload_ = std::move(upload); }
-    // The user's own storage is set up far enough to offer it ("settings.s3.bucket" and the access key ID stored).
-    static bool s3Configured();
 
     // Replaces the measuring function (tests); call before the first measurement is due.
     void setMeasureForTesting(Measure measure, int delayMs);
 
-    // ---- source
-    const ExportSheetSource& source() const { return source_; }
+    // ---- source and fields
+    // The fields and their rules; edits go through the setters below, which say what follows from them.
+    const ExportSheetForm& form() const { return form_; }
+    const ExportSheetSource& source() const { return form_.source(); }
     void setSource(ExportSheetSource source);
-
-    // ---- fields
-    const ExportOptions& options() const { return options_; }
-    const NLEOptions& nleOptions() const { return nleOptions_; }
-    bool nle() const { return nle_; }
-    const QString& preset() const { return preset_; }
-    const QString& fileName() const { return fileName_; }
-    const QString& destination() const { return destination_; }
-    bool s3Missing() const { return s3Missing_; }
-    bool captionsInExport() const { return captionsInExport_; }
+    const ExportOptions& options() const { return form_.options(); }
+    const NLEOptions& nleOptions() const { return form_.nleOptions(); }
+    bool nle() const { return form_.nle(); }
+    const QString& preset() const { return form_.preset(); }
+    const QString& fileName() const { return form_.fileName(); }
+    const QString& destination() const { return form_.destination(); }
+    bool s3Missing() const { return form_.s3Missing(); }
+    bool captionsInExport() const { return form_.captionsInExport(); }
     const std::optional<double>& progress() const { return progress_; }
     const QString& stageLabel() const { return stage_; }
     const std::optional<QString>& result() const { return result_; }
@@ -126,7 +112,7 @@ public:
     const std::optional<QString>& shareLink() const { return shareLink_; }
     const std::optional<NLEResult>& nleResult() const { return nleResult_; }
     bool measuring() const { return measuring_; }
-    const std::vector<ExportProfile>& savedProfiles() const { return savedProfiles_; }
+    const std::vector<ExportProfile>& savedProfiles() const { return form_.savedProfiles(); }
     // How many size measurements have started (tests of the debounce).
     int measurementsStarted() const { return measurementsStarted_; }
 
@@ -157,9 +143,7 @@ public:
 
     // ---- presets
     void applyPreset(const QString& name);
-    void presetStillApplies();
-    // Saves the options under the trimmed name (a built-in or course name, or "Custom", gets " (mine)"); a blank
-    // name saves nothing. Fails when the preferences cannot be written.
+    // ExportSheetForm::saveProfile and deleteProfile.
     [[nodiscard]] Result<void> saveProfile(const QString& typedName);
     [[nodiscard]] Result<void> deleteProfile(const QString& name);
     // The chosen profile's note, if any, and its warnings for the current estimate and canvas.
@@ -168,14 +152,14 @@ public:
 
     // ---- derived
     Stage stage() const;
-    QString tab() const;
-    double duration() const;
-    QString ext() const;
+    QString tab() const { return form_.tab(); }
+    double duration() const { return form_.duration(); }
+    QString ext() const { return form_.ext(); }
     QString exportButtonTitle() const;
     std::optional<QString> nothingToExport() const;
-    QString estimateKey() const;
+    QString estimateKey() const { return form_.estimateKey(); }
     std::optional<double> measuredBytes() const;
-    bool usesAudioBitrate() const;
+    bool usesAudioBitrate() const { return form_.usesAudioBitrate(); }
     QString summary() const;
     // The resolution row's description line and its warnings (H.264 limit first, then upscaling).
     QString resolutionDescription() const;
@@ -186,7 +170,7 @@ public:
     // The range chips' details: "Full timeline" and "In/Out" ("not set" while neither point is set).
     QString fullRangeDetail() const;
     QString inOutRangeDetail() const;
-    bool hasInOutPoints() const;
+    bool hasInOutPoints() const { return form_.hasInOutPoints(); }
     // The export button asks first: an upload with unreviewed visible findings in a video or GIF.
     bool needsShareConfirmation() const;
     QString shareConfirmationMessage() const;
@@ -200,11 +184,8 @@ public:
     QString handOffSummary() const;
 
     // ---- runs
-    // The file the run writes into `folder`: the sanitised file name (the project's name when the field is empty,
-    // "Untitled" when nothing is left) with ext().
-    QString outputFileName() const;
-    // "<sanitised name> (NLE)".
-    QString handOffFolderName() const;
+    QString outputFileName() const { return form_.outputFileName(); }
+    QString handOffFolderName() const { return form_.handOffFolderName(); }
 
     // Starts the single-file export to `outputPath` with the sheet's options (captions as captionsInExport, the
     // preferences applied as the export verb applies them), on a thread of its own; the stage becomes progress.
@@ -237,15 +218,12 @@ signals:
     void runFinished();
 
 private:
-    void setUp(const std::optional<QString>& startDestination);
     void edited();
     void dropRetry();
     void scheduleMeasure();
     void measureNow(const QString& key);
     // Sets the measurement from an earlier one of this sheet for the same settings and source; whether there was one.
     bool recallMeasured(const QString& key);
-    // The options a measurement uses: the sheet's with the preferences applied.
-    ExportOptions measuredOptions() const;
     void runEnded();
     void beginFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges);
     void storageChecked(Result<void> checked, int generation, const QString& outputPath,
@@ -254,15 +232,7 @@ private:
     void uploadFinished(Result<QString> link, const QString& outputPath);
     double estimateBytes() const;
 
-    ExportSheetSource source_;
-    ExportOptions options_;
-    NLEOptions nleOptions_;
-    bool nle_ = false;
-    QString preset_ = QString::fromLatin1(kCustomPreset);
-    QString fileName_;
-    QString destination_ = QStringLiteral("file");
-    bool s3Missing_ = false;
-    bool captionsInExport_ = true;
+    ExportSheetForm form_;
     std::optional<double> progress_;
     QString stage_;
     std::optional<QString> result_;
@@ -279,7 +249,6 @@ private:
     std::optional<QString> retryPath_;
     std::optional<NLEResult> nleResult_;
     QDateTime started_ = QDateTime::currentDateTime();
-    std::vector<ExportProfile> savedProfiles_;
 
     // The estimate.
     Measure measure_;

@@ -78,46 +78,6 @@ protected:
 
 // ---- set-up
 
-struct SheetSetUpCase {
-    const char* name;
-    const char* encoder; // empty: unset
-    const char* format;
-    double recordingFPS;
-    ExportFormat expectedFormat;
-    bool expectedMov;
-    ExportKind expectedKind;
-    double expectedFPS;
-};
-
-class ExportSheetSetUpTest : public ExportSheetStateTest, public testing::WithParamInterface<SheetSetUpCase> {};
-
-TEST_P(ExportSheetSetUpTest, SeedsTheOptionsFromThePreferencesAndTheRecording)
-{
-    const SheetSetUpCase& row = GetParam();
-    if (*row.encoder != '\0') {
-        ASSERT_TRUE(Prefs::set(Prefs::exportEncoder, QString::fromLatin1(row.encoder)).has_value());
-    }
-    ASSERT_TRUE(Prefs::set(Prefs::exportFormat, QString::fromLatin1(row.format)).has_value());
-    const auto state = makeState(sheetStateProject(row.recordingFPS));
-    EXPECT_EQ(state->options().format, row.expectedFormat);
-    EXPECT_EQ(state->options().movContainer, row.expectedMov);
-    EXPECT_EQ(state->options().kind, row.expectedKind);
-    EXPECT_EQ(state->options().frameRate, row.expectedFPS);
-    EXPECT_EQ(state->nleOptions().frameRate, row.expectedFPS);
-    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ExportSheetSetUpTest,
-    testing::Values(SheetSetUpCase{"unset", "", "mp4", 30, ExportFormat::mp4HEVC, false, ExportKind::video, 30},
-                    SheetSetUpCase{"hevc", "hevc", "mp4", 48, ExportFormat::mp4HEVC, false, ExportKind::video, 30},
-                    SheetSetUpCase{"other", "vp9", "mp4", 30, ExportFormat::mp4HEVC, false, ExportKind::video, 30},
-                    SheetSetUpCase{"h264", "h264", "mov", 50, ExportFormat::mp4H264, true, ExportKind::video, 60},
-                    SheetSetUpCase{"prores", "prores", "mp4", 60, ExportFormat::movProRes, false, ExportKind::video,
-                                   60},
-                    SheetSetUpCase{"gif", "h264", "gif", 30, ExportFormat::mp4H264, false, ExportKind::gif, 30}),
-    [](const auto& row) { return std::string(row.param.name); });
-
 TEST_F(ExportSheetStateTest, TheRangeStartsOnWithEitherPointAndTheDurationFollowsIt)
 {
     Project onlyOut = sheetStateProject();
@@ -253,24 +213,6 @@ TEST_F(ExportSheetStateTest, HandOffFormatsKeepAtLeastOne)
 }
 
 // ---- the estimate and the summary line
-
-TEST_F(ExportSheetStateTest, OnlyTheListedSettingsChangeTheEstimateKey)
-{
-    const auto state = makeState();
-    const QString key = state->estimateKey();
-    state->setGifWidth(480);
-    state->setAudioBitrate(128000);
-    state->setColor(ExportColor::rec709);
-    state->setSubtitleFormat(QStringLiteral("vtt"));
-    state->setDestination(QStringLiteral("clipboard"));
-    EXPECT_EQ(state->estimateKey(), key);
-    state->setQuality(ExportQuality::web);
-    EXPECT_NE(state->estimateKey(), key);
-    state->setQuality(ExportQuality::best);
-    EXPECT_EQ(state->estimateKey(), key);
-    state->setFrameRate(60);
-    EXPECT_NE(state->estimateKey(), key);
-}
 
 TEST_F(ExportSheetStateTest, QuickChangesMeasureOnceForTheLastSettingsAndMeasurementsComeBack)
 {
@@ -662,63 +604,7 @@ TEST_F(ExportSheetStateTest, ACoursePresetSetsItsOptionsAndWarnsAboutTheCanvas)
     EXPECT_TRUE(state->profileWarnings().front().startsWith(QStringLiteral("About 5 GB \u2014 Udemy accepts")));
 }
 
-TEST_F(ExportSheetStateTest, ChangingAVideoOptionFallsBackToCustomForGood)
-{
-    const auto state = makeState();
-    state->applyPreset(QStringLiteral("YouTube"));
-    EXPECT_EQ(state->preset(), QStringLiteral("YouTube"));
-    state->setGifWidth(480);
-    state->setAudioBitrate(128000);
-    EXPECT_EQ(state->preset(), QStringLiteral("YouTube")) << "neither re-checks the preset";
-    state->setQuality(ExportQuality::web);
-    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
-    state->setQuality(ExportQuality::best);
-    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
-
-    state->applyPreset(QStringLiteral("YouTube"));
-    state->setMovContainer(true);
-    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
-}
-
-TEST_F(ExportSheetStateTest, SavedProfilesAreNamedApartFromPresetsReplacedAndDeleted)
-{
-    const auto state = makeState();
-    state->setQuality(ExportQuality::social);
-    ASSERT_TRUE(state->saveProfile(QStringLiteral("youtube")).has_value());
-    EXPECT_EQ(state->preset(), QStringLiteral("youtube (mine)"));
-    ASSERT_TRUE(state->saveProfile(QStringLiteral(" custom ")).has_value());
-    EXPECT_EQ(state->preset(), QStringLiteral("custom (mine)")) << "the Custom chip stays the Custom chip";
-    ASSERT_TRUE(state->saveProfile(QStringLiteral("  Mine  ")).has_value());
-    ASSERT_TRUE(state->saveProfile(QStringLiteral("   ")).has_value());
-    ASSERT_TRUE(state->saveProfile(QStringLiteral("YOUTUBE (MINE)")).has_value());
-    std::vector<QString> names;
-    for (const ExportProfile& profile : state->savedProfiles()) {
-        names.push_back(profile.name);
-    }
-    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("custom (mine)"), QStringLiteral("Mine"),
-                                           QStringLiteral("YOUTUBE (MINE)")}));
-
-    state->applyPreset(QStringLiteral("Mine"));
-    ASSERT_TRUE(state->deleteProfile(QStringLiteral("custom (mine)")).has_value());
-    EXPECT_EQ(state->preset(), QStringLiteral("Mine"));
-    ASSERT_TRUE(state->deleteProfile(QStringLiteral("Mine")).has_value());
-    EXPECT_EQ(state->preset(), QStringLiteral("Custom"));
-    EXPECT_EQ(state->options().quality, ExportQuality::social) << "deleting keeps the options";
-}
-
 // ---- output names and the private folder
-
-TEST_F(ExportSheetStateTest, OutputNamesAreSanitisedWithFallbacks)
-{
-    const auto state = makeState();
-    state->setFileName(QString());
-    EXPECT_EQ(state->outputFileName(), QStringLiteral("Intro.mp4"));
-    state->setFileName(QStringLiteral("a/b:c"));
-    EXPECT_EQ(state->outputFileName(), QStringLiteral("a-b-c.mp4"));
-    EXPECT_EQ(state->handOffFolderName(), QStringLiteral("a-b-c (NLE)"));
-    state->setFileName(QStringLiteral("   "));
-    EXPECT_EQ(state->outputFileName(), QStringLiteral("Untitled.mp4"));
-}
 
 // ---- runs with the real exporter
 

@@ -33,7 +33,7 @@ ExportDestinationSection::ExportDestinationSection(ExportSheetState& state) : Ex
     Entries destinations{{QStringLiteral("File"), QStringLiteral("file")},
                          {QStringLiteral("Clipboard"), QStringLiteral("clipboard")},
                          {QStringLiteral("Share (Email\u2026)"), QStringLiteral("share")}};
-    if (ExportSheetState::s3Configured()) {
+    if (ExportSheetForm::s3Configured()) {
         destinations.emplace_back(QStringLiteral("Upload & Share (S3)"), QStringLiteral("s3"));
     }
     destination_ = picker(QStringLiteral("Export to"), destinations);

@@ -42,7 +42,7 @@ void ExportPresetSection::rebuild()
     for (const ExportProfile& profile : ExportProfile::builtIn()) {
         names.push_back(profile.name);
     }
-    names.emplace_back(QString::fromLatin1(ExportSheetState::kCustomPreset));
+    names.emplace_back(QString::fromLatin1(ExportSheetForm::kCustomPreset));
     for (const ExportProfile& profile : ExportProfile::coursePlatforms()) {
         names.push_back(profile.name);
     }
@@ -76,7 +76,7 @@ void ExportPresetSection::rebuild()
     for (const ExportProfile& profile : ExportProfile::builtIn()) {
         general << profile.name;
     }
-    general << QString::fromLatin1(ExportSheetState::kCustomPreset);
+    general << QString::fromLatin1(ExportSheetForm::kCustomPreset);
     addGroup(QStringLiteral("General"), general, false);
     QStringList courses;
     for (const ExportProfile& profile : ExportProfile::coursePlatforms()) {

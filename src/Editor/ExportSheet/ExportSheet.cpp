@@ -168,7 +168,7 @@ ExportSheet::ExportSheet(EditorModel& model, QWidget* parent) : QDialog(parent),
     for (const ExportKind kind : kExportKinds) {
         tabOptions.append({rawValue(kind), rawValue(kind)});
     }
-    tabOptions.append({QString::fromLatin1(ExportSheetState::kNLETab), QStringLiteral("Pro Editor")});
+    tabOptions.append({QString::fromLatin1(ExportSheetForm::kNLETab), QStringLiteral("Pro Editor")});
     tabs_ = new ChipPicker(tabOptions, state_->tab(), 28, this);
     tabs_->setAccessibleName(QStringLiteral("Kind"));
     tabs_->setFixedWidth(540);
