@@ -1,10 +1,7 @@
 #include "Export/ExportSheetState.h"
 
-#include "Core/Document/TimeText.h"
-#include "Core/Settings/Prefs.h"
 #include "Export/ExportEstimate.h"
 #include "Export/ExportPreferences.h"
-#include "Export/ExportTimeEstimate.h"
 #include "Export/ExportUsage.h"
 #include "Export/Exporter.h"
 #include "Export/PrivateExports.h"
@@ -18,29 +15,6 @@
 #include <cmath>
 
 namespace vorlen {
-namespace {
-
-const QString kTimes = QStringLiteral("\u00D7");
-
-QString wholeNumber(double value)
-{
-    if (!std::isfinite(value)) {
-        return QStringLiteral("0");
-    }
-    return QString::number(static_cast<long long>(std::trunc(value)));
-}
-
-QString sizeText(double bytes)
-{
-    return byteCountText(static_cast<std::int64_t>(std::max(0.0, std::trunc(bytes))));
-}
-
-bool isMP4Codec(ExportFormat format)
-{
-    return format == ExportFormat::mp4H264 || format == ExportFormat::mp4HEVC;
-}
-
-} // namespace
 
 ExportSheetState::ExportSheetState(ExportSheetSource source, bool startInNLE, std::optional<QString> startDestination,
                                    QObject* parent)
@@ -258,25 +232,6 @@ Result<void> ExportSheetState::deleteProfile(const QString& name)
     return {};
 }
 
-std::optional<QString> ExportSheetState::presetNote() const
-{
-    if (const std::optional<ExportProfile> profile = ExportProfile::named(form_.preset())) {
-        return profile->note;
-    }
-    return std::nullopt;
-}
-
-QStringList ExportSheetState::profileWarnings() const
-{
-    const std::optional<ExportProfile> profile = ExportProfile::named(form_.preset());
-    if (!profile) {
-        return {};
-    }
-    const double bytes =
-        measuredBytes().value_or(form_.options().estimatedBytes(form_.source().canvasSize, duration()));
-    return profile->warnings(bytes, form_.source().canvasSize);
-}
-
 // ---- derived
 
 ExportSheetState::Stage ExportSheetState::stage() const
@@ -287,204 +242,12 @@ ExportSheetState::Stage ExportSheetState::stage() const
     return result_ ? Stage::done : Stage::form;
 }
 
-QString ExportSheetState::exportButtonTitle() const
-{
-    if (form_.nle()) {
-        return QStringLiteral("Export folder");
-    }
-    if (form_.destination() == QStringLiteral("file")) {
-        return QStringLiteral("Export to file");
-    }
-    if (form_.destination() == QStringLiteral("s3")) {
-        return QStringLiteral("Export & upload");
-    }
-    if (form_.destination() == QStringLiteral("share")) {
-        return QStringLiteral("Export & share");
-    }
-    return QStringLiteral("Export to clipboard");
-}
-
-std::optional<QString> ExportSheetState::nothingToExport() const
-{
-    if (!form_.nle() && form_.options().kind == ExportKind::subtitles &&
-        form_.source().project.captions.segments.empty()) {
-        return QStringLiteral(
-            "No captions to export yet \u2014 transcribe or import them in the Captions inspector first.");
-    }
-    return std::nullopt;
-}
-
 std::optional<double> ExportSheetState::measuredBytes() const
 {
     if (measured_ && measured_->first == estimateKey()) {
         return measured_->second;
     }
     return std::nullopt;
-}
-
-double ExportSheetState::estimateBytes() const
-{
-    return measuredBytes().value_or(form_.options().estimatedBytes(form_.source().canvasSize, duration()));
-}
-
-QString ExportSheetState::summary() const
-{
-    const QString dot = QStringLiteral(" \u00B7 ");
-    if (form_.nle()) {
-        const QSizeF size = vorlen::size(form_.nleOptions().resolution, form_.source().canvasSize);
-        const auto count = static_cast<int>(form_.nleOptions().formats.size());
-        return QStringLiteral("\u2248 ") +
-               sizeText(form_.nleOptions().estimatedBytes(form_.source().project, duration())) + dot +
-               wholeNumber(size.width()) + kTimes + wholeNumber(size.height()) + dot +
-               wholeNumber(form_.nleOptions().frameRate) + QStringLiteral(" fps") + dot + QString::number(count) +
-               (count == 1 ? QStringLiteral(" timeline") : QStringLiteral(" timelines"));
-    }
-    const QString size = sizeText(estimateBytes());
-    switch (form_.options().kind) {
-    case ExportKind::audio:
-        return QStringLiteral("\u2248 ") + size + QStringLiteral(" \u00B7 AAC ") +
-               QString::number(form_.options().audioBitrate / 1000) + QStringLiteral(" kbps");
-    case ExportKind::subtitles: {
-        const auto lines = static_cast<qsizetype>(form_.source().project.captions.segments.size());
-        if (lines == 0) {
-            return QStringLiteral("No captions to export");
-        }
-        return QString::number(lines) +
-               (lines == 1 ? QStringLiteral(" caption line") : QStringLiteral(" caption lines"));
-    }
-    case ExportKind::gif:
-        return QStringLiteral("\u2248 ") + size + QStringLiteral(" \u00B7 GIF ") +
-               wholeNumber(form_.options().gifWidth) + QStringLiteral(" px") + dot +
-               wholeNumber(form_.options().gifFPS) + QStringLiteral(" fps");
-    case ExportKind::video:
-        break;
-    }
-    QString lead = QStringLiteral("\u2248 ") + size;
-    if (!measuredBytes() && !form_.options().videoBitrate && isMP4Codec(form_.options().format)) {
-        lead = measuring_ ? QStringLiteral("Measuring size\u2026") : QStringLiteral("up to ") + size;
-    }
-    const QSizeF out = form_.options().outputSize(form_.source().canvasSize);
-    const QString time =
-        ExportTimeEstimate::text(ExportTimeEstimate::seconds(form_.options(), form_.source().canvasSize, duration()));
-    const QString badge =
-        Prefs::value(Prefs::exportBrandWatermark) ? QStringLiteral("with watermark") : QStringLiteral("no watermark");
-    return lead + dot + wholeNumber(out.width()) + kTimes + wholeNumber(out.height()) + dot +
-           shortName(form_.options().format) + QLatin1Char(' ') + form_.options().fileExtension().toUpper() + dot +
-           wholeNumber(form_.options().frameRate) + QStringLiteral(" fps") + dot + QLatin1Char('~') + time + dot +
-           badge;
-}
-
-QString ExportSheetState::resolutionDescription() const
-{
-    const QSizeF out = form_.options().outputSize(form_.source().canvasSize);
-    QString text = wholeNumber(out.width()) + kTimes + wholeNumber(out.height()) + QStringLiteral(". ");
-    if (form_.options().resolution == ExportResolution::canvas) {
-        return text + QStringLiteral("Uses the edited canvas size.");
-    }
-    return text + QStringLiteral("Scaled from the ") + wholeNumber(form_.source().canvasSize.width()) + kTimes +
-           wholeNumber(form_.source().canvasSize.height()) + QStringLiteral(" canvas.");
-}
-
-QStringList ExportSheetState::resolutionWarnings() const
-{
-    QStringList warnings;
-    const QSizeF out = form_.options().outputSize(form_.source().canvasSize);
-    const QSizeF tier = vorlen::size(form_.options().resolution, form_.source().canvasSize);
-    const QString outText = wholeNumber(out.width()) + kTimes + wholeNumber(out.height());
-    if (std::trunc(out.width()) != std::trunc(tier.width()) || std::trunc(out.height()) != std::trunc(tier.height())) {
-        warnings << QStringLiteral("H.264 is limited to 4096 px \u2014 exporting at ") + outText +
-                        QStringLiteral(". Use HEVC or ProRes for full size.");
-    }
-    if (const std::optional<RecordingInfo>& recording = form_.source().project.recording) {
-        const auto pw = static_cast<double>(recording->pixelWidth);
-        const auto ph = static_cast<double>(recording->pixelHeight);
-        if (pw * 1.02 < out.width() && ph * 1.02 < out.height()) {
-            warnings << QStringLiteral("This will upscale the recording from ") +
-                            QString::number(recording->pixelWidth) + kTimes + QString::number(recording->pixelHeight) +
-                            QStringLiteral(" to ") + outText + QStringLiteral(".");
-        }
-    }
-    return warnings;
-}
-
-QString ExportSheetState::nleSizeText() const
-{
-    const QSizeF size = vorlen::size(form_.nleOptions().resolution, form_.source().canvasSize);
-    return wholeNumber(size.width()) + kTimes + wholeNumber(size.height());
-}
-
-QString ExportSheetState::destinationHint() const
-{
-    if (form_.destination() == QStringLiteral("clipboard")) {
-        return QStringLiteral("Copies the exported file so you can paste it into a chat, an email or your file "
-                              "manager\u2026");
-    }
-    if (form_.destination() == QStringLiteral("share")) {
-        return QStringLiteral("Exports, then opens the share menu: email, copy the file, show it in your file "
-                              "manager\u2026");
-    }
-    if (form_.destination() == QStringLiteral("s3")) {
-        return QStringLiteral("Uploads to your bucket (") + Prefs::value(Prefs::s3Bucket) +
-               QStringLiteral(") and copies a share link.");
-    }
-    return QStringLiteral("Saved to ") + Prefs::value(Prefs::outputFolder) +
-           (ExportSheetForm::s3Configured() ? QString() : QStringLiteral(". No cloud storage is connected yet."));
-}
-
-QString ExportSheetState::fullRangeDetail() const
-{
-    return formatTime(std::max(0.0, form_.source().timelineDuration), false);
-}
-
-QString ExportSheetState::inOutRangeDetail() const
-{
-    if (!hasInOutPoints()) {
-        return QStringLiteral("not set");
-    }
-    const double end = form_.source().project.outPoint.value_or(form_.source().timelineDuration);
-    return formatTime(std::max(0.0, end - form_.source().project.inPoint.value_or(0)), false);
-}
-
-bool ExportSheetState::needsShareConfirmation() const
-{
-    return form_.destination() == QStringLiteral("s3") && form_.source().project.pendingVisibleRedactionCount() > 0 &&
-           form_.options().kind != ExportKind::audio && form_.options().kind != ExportKind::subtitles;
-}
-
-QString ExportSheetState::shareConfirmationMessage() const
-{
-    const std::int64_t count = form_.source().project.pendingVisibleRedactionCount();
-    return QStringLiteral("Secret Shield found ") + QString::number(count) + QStringLiteral(" item") +
-           (count == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(" you haven't reviewed. They are blurred in this export, but a share link is public \u2014 "
-                          "check them first.");
-}
-
-QString ExportSheetState::statusLine(double fraction, double elapsedSeconds)
-{
-    const double elapsed = elapsedSeconds;
-    const double remaining = fraction > 0.02 ? elapsed / fraction - elapsed : 0;
-    const QString estimate = remaining > 0
-                                 ? QStringLiteral("about ") + wholeNumber(remaining) + QStringLiteral("s left")
-                                 : QStringLiteral("starting\u2026");
-    return wholeNumber(fraction * 100) + QStringLiteral("% \u00B7 ") + estimate;
-}
-
-QString ExportSheetState::doneTitle() const
-{
-    if (form_.nle()) {
-        return QStringLiteral("Ready for your editor");
-    }
-    if (form_.destination() == QStringLiteral("clipboard")) {
-        return QStringLiteral("Copied to clipboard");
-    }
-    if (form_.destination() == QStringLiteral("s3")) {
-        return QStringLiteral("Uploaded \u2014 link copied");
-    }
-    if (form_.destination() == QStringLiteral("share")) {
-        return QStringLiteral("Ready to share");
-    }
-    return QStringLiteral("Exported");
 }
 
 QString ExportSheetState::handOffSummary() const

@@ -7,6 +7,7 @@
 #include "Export/ExportOptions.h"
 #include "Export/ExportProfiles.h"
 #include "Export/ExportSheetForm.h"
+#include "Export/ExportSheetTexts.h"
 #include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEOptions.h"
 
@@ -146,40 +147,33 @@ public:
     // ExportSheetForm::saveProfile and deleteProfile.
     [[nodiscard]] Result<void> saveProfile(const QString& typedName);
     [[nodiscard]] Result<void> deleteProfile(const QString& name);
-    // The chosen profile's note, if any, and its warnings for the current estimate and canvas.
-    std::optional<QString> presetNote() const;
-    QStringList profileWarnings() const;
-
     // ---- derived
     Stage stage() const;
     QString tab() const { return form_.tab(); }
     double duration() const { return form_.duration(); }
     QString ext() const { return form_.ext(); }
-    QString exportButtonTitle() const;
-    std::optional<QString> nothingToExport() const;
     QString estimateKey() const { return form_.estimateKey(); }
     std::optional<double> measuredBytes() const;
     bool usesAudioBitrate() const { return form_.usesAudioBitrate(); }
-    QString summary() const;
-    // The resolution row's description line and its warnings (H.264 limit first, then upscaling).
-    QString resolutionDescription() const;
-    QStringList resolutionWarnings() const;
-    // W×H of the hand-off sequence.
-    QString nleSizeText() const;
-    QString destinationHint() const;
-    // The range chips' details: "Full timeline" and "In/Out" ("not set" while neither point is set).
-    QString fullRangeDetail() const;
-    QString inOutRangeDetail() const;
     bool hasInOutPoints() const { return form_.hasInOutPoints(); }
-    // The export button asks first: an upload with unreviewed visible findings in a video or GIF.
-    bool needsShareConfirmation() const;
-    QString shareConfirmationMessage() const;
-    // The progress stage's line for `fraction` done after `elapsedSeconds`: "<pct>% · about <n>s left", or
-    // "<pct>% · starting…" up to 2 % done.
-    static QString statusLine(double fraction, double elapsedSeconds);
+    // The form's words with the current size estimate.
+    ExportSheetTexts texts() const { return ExportSheetTexts(form_, measuredBytes(), measuring()); }
+    QString exportButtonTitle() const { return texts().exportButtonTitle(); }
+    std::optional<QString> nothingToExport() const { return texts().nothingToExport(); }
+    QString summary() const { return texts().summary(); }
+    QString resolutionDescription() const { return texts().resolutionDescription(); }
+    QStringList resolutionWarnings() const { return texts().resolutionWarnings(); }
+    QString nleSizeText() const { return texts().nleSizeText(); }
+    QString destinationHint() const { return texts().destinationHint(); }
+    QString fullRangeDetail() const { return texts().fullRangeDetail(); }
+    QString inOutRangeDetail() const { return texts().inOutRangeDetail(); }
+    bool needsShareConfirmation() const { return texts().needsShareConfirmation(); }
+    QString shareConfirmationMessage() const { return texts().shareConfirmationMessage(); }
+    std::optional<QString> presetNote() const { return texts().presetNote(); }
+    QStringList profileWarnings() const { return texts().profileWarnings(); }
+    QString doneTitle() const { return texts().doneTitle(); }
     // While a finished export goes up: "<sent> of <total> sent" ("12.5 MB of 75 MB sent"); nothing otherwise.
     std::optional<QString> uploadStatus() const;
-    QString doneTitle() const;
     // "FCPXML 1.11 · Premiere XML · 9 media files"; empty without a hand-off result.
     QString handOffSummary() const;
 
@@ -230,7 +224,6 @@ private:
                         std::vector<TimeRange> speechRanges);
     void startUpload(const QString& outputPath);
     void uploadFinished(Result<QString> link, const QString& outputPath);
-    double estimateBytes() const;
 
     ExportSheetForm form_;
     std::optional<double> progress_;

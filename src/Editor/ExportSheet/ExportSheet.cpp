@@ -27,6 +27,7 @@
 #include "Editor/Model/EditorModel.h"
 #include "Export/Cloud/S3Client.h"
 #include "Export/ExportPreferences.h"
+#include "Export/ExportSheetTexts.h"
 #include "Export/PrivateExports.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Platform/Network/SharedNetwork.h"
@@ -422,7 +423,7 @@ void ExportSheet::refresh()
     case ExportSheetState::Stage::progress:
         stages_->setCurrentWidget(progressPage());
         progressBar_->setValue(static_cast<int>(s.progress().value_or(0) * 1000));
-        statusLine_->setText(s.uploadStatus().value_or(ExportSheetState::statusLine(
+        statusLine_->setText(s.uploadStatus().value_or(ExportSheetTexts::statusLine(
             s.progress().value_or(0),
             static_cast<double>(s.started().msecsTo(QDateTime::currentDateTime())) / 1000.0)));
         stageLine_->setText(s.stageLabel());
