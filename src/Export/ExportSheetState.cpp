@@ -1,6 +1,5 @@
 #include "Export/ExportSheetState.h"
 
-#include "Export/ExportEstimate.h"
 #include "Export/ExportPreferences.h"
 #include "Export/ExportUsage.h"
 #include "Export/Exporter.h"
@@ -18,31 +17,16 @@ namespace vorlen {
 
 ExportSheetState::ExportSheetState(ExportSheetSource source, bool startInNLE, std::optional<QString> startDestination,
                                    QObject* parent)
-    : QObject(parent), form_(std::move(source), startInNLE, startDestination), measure_(&ExportEstimate::measure)
+    : QObject(parent), form_(std::move(source), startInNLE, startDestination),
+      measure_(form_, [this] { return stage() == Stage::form; })
 {
-    recallMeasured(estimateKey());
-    measurePool_.setMaxThreadCount(2);
-    measureTimer_.setSingleShot(true);
-    measureTimer_.setInterval(kMeasureDelayMs);
-    connect(&measureTimer_, &QTimer::timeout, this, [this] { measureNow(scheduledKey_); });
-    scheduleMeasure();
-    // Opening the sheet is no change of the settings to wait out: the first measurement starts once the sheet has
-    // had time to be painted, so the samples' threads do not compete with its first paint.
-    QTimer::singleShot(kFirstMeasureDelayMs, this, [this] {
-        if (measureTimer_.isActive() && scheduledKey_ == estimateKey()) {
-            measureTimer_.stop();
-            measureNow(scheduledKey_);
-        }
-    });
+    connect(&measure_, &ExportSizeMeasure::changed, this, &ExportSheetState::changed);
 }
 
 ExportSheetState::~ExportSheetState()
 {
     dropRetry();
-    measureTimer_.stop();
-    if (measureCancel_) {
-        measureCancel_->store(true);
-    }
+    measure_.stop();
     if (exporter_) {
         exporter_->cancel();
     }
@@ -55,23 +39,12 @@ ExportSheetState::~ExportSheetState()
     if (runThread_.joinable()) {
         runThread_.join();
     }
-    measurePool_.waitForDone();
-}
-
-void ExportSheetState::setMeasureForTesting(Measure measure, int delayMs)
-{
-    measure_ = std::move(measure);
-    measureTimer_.setInterval(delayMs);
-    if (measureTimer_.isActive()) {
-        measureTimer_.start();
-    }
 }
 
 void ExportSheetState::setSource(ExportSheetSource source)
 {
     form_.setSource(std::move(source));
-    measuredSizes_.clear();
-    ++sourceGeneration_;
+    measure_.sourceChanged();
     edited();
 }
 
@@ -79,7 +52,7 @@ void ExportSheetState::edited()
 {
     // Different options make a different file: a retry would send the old one.
     dropRetry();
-    scheduleMeasure();
+    measure_.schedule();
     emit changed();
 }
 
@@ -242,14 +215,6 @@ ExportSheetState::Stage ExportSheetState::stage() const
     return result_ ? Stage::done : Stage::form;
 }
 
-std::optional<double> ExportSheetState::measuredBytes() const
-{
-    if (measured_ && measured_->first == estimateKey()) {
-        return measured_->second;
-    }
-    return std::nullopt;
-}
-
 QString ExportSheetState::handOffSummary() const
 {
     if (!form_.nle() || !nleResult_) {
@@ -322,10 +287,7 @@ void ExportSheetState::storageChecked(Result<void> checked, int generation, cons
 
 void ExportSheetState::beginFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges)
 {
-    measureTimer_.stop();
-    if (measureCancel_) {
-        measureCancel_->store(true);
-    }
+    measure_.stop();
     ExportOptions options = form_.options();
     options.burnCaptions = form_.captionsInExport();
     ExportPreferences::apply(options);
@@ -385,7 +347,7 @@ bool ExportSheetState::startHandOffRun(const QString& folder, std::vector<TimeRa
     if (running_) {
         return false;
     }
-    measureTimer_.stop();
+    measure_.stop();
     NLEOptions options = form_.nleOptions();
     options.useInOut = form_.options().useInOut;
     Project project = form_.source().project;
@@ -525,8 +487,7 @@ void ExportSheetState::runEnded()
     activeExport_.reset();
     // A run that failed or was cancelled stopped the size measurement; the form shows again, so measure again.
     if (!result_) {
-        scheduledKey_.clear();
-        scheduleMeasure();
+        measure_.scheduleAgain();
     }
     emit changed();
     emit runFinished();
@@ -554,105 +515,6 @@ void ExportSheetState::cancelRun()
     if (nleExporter_) {
         nleExporter_->cancel();
     }
-}
-
-// ---- the estimate
-
-bool ExportSheetState::recallMeasured(const QString& key)
-{
-    if (form_.nle() || (measured_ && measured_->first == key && !measuredIsFirstFigure_)) {
-        return false;
-    }
-    const ExportOptions options = form_.measuredOptions();
-    const auto found = std::find_if(measuredSizes_.rbegin(), measuredSizes_.rend(), [&](const MeasuredSize& size) {
-        return size.key == key && size.options == options;
-    });
-    if (found == measuredSizes_.rend()) {
-        return false;
-    }
-    measured_ = std::make_pair(key, found->bytes);
-    measuredIsFirstFigure_ = false;
-    return true;
-}
-
-void ExportSheetState::scheduleMeasure()
-{
-    const QString key = estimateKey();
-    if (key == scheduledKey_) {
-        return;
-    }
-    scheduledKey_ = key;
-    if (measureCancel_ && measuringKey_ != key) {
-        measureCancel_->store(true);
-    }
-    // Settings measured before show their size at once; the pass that follows finds it and returns.
-    recallMeasured(key);
-    measureTimer_.start();
-}
-
-void ExportSheetState::measureNow(const QString& key)
-{
-    if (form_.nle() || progress_ || result_ || key != estimateKey()) {
-        return;
-    }
-    if (recallMeasured(key)) {
-        emit changed();
-        return;
-    }
-    if (measured_ && measured_->first == key && !measuredIsFirstFigure_) {
-        return;
-    }
-    if (!ExportEstimate::isMeasurable(form_.options()) || !form_.source().project.recording) {
-        return;
-    }
-    const ExportOptions options = form_.measuredOptions();
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    measureCancel_ = cancel;
-    measuring_ = true;
-    measuringKey_ = key;
-    ++measurementsStarted_;
-    emit changed();
-    // The first figure and the result come back to this thread; a pass cancelled meanwhile shows neither.
-    const auto firstFigure = [this, cancel, key](double bytes) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, cancel, key, bytes] {
-                if (cancel->load() || measureCancel_ != cancel) {
-                    return;
-                }
-                measured_ = std::make_pair(key, bytes);
-                measuredIsFirstFigure_ = true;
-                emit changed();
-            },
-            Qt::QueuedConnection);
-    };
-    measurePool_.start([this, cancel, key, options, project = form_.source().project, bundle = form_.source().bundle,
-                        events = form_.source().events, measure = measure_, firstFigure,
-                        generation = sourceGeneration_] {
-        Result<std::optional<double>> bytes = measure(project, bundle, events, options, cancel.get(), firstFigure);
-        QMetaObject::invokeMethod(
-            this,
-            [this, cancel, key, options, generation, bytes = std::move(bytes)] {
-                if (!cancel->load() && bytes && *bytes) {
-                    measured_ = std::make_pair(key, **bytes);
-                    measuredIsFirstFigure_ = false;
-                    // Measured from the source this sheet still shows: a newer source has dropped the older sizes.
-                    if (generation == sourceGeneration_) {
-                        if (measuredSizes_.size() >= kMeasuredSizesKept) {
-                            measuredSizes_.erase(measuredSizes_.begin());
-                        }
-                        measuredSizes_.push_back(MeasuredSize{key, options, **bytes});
-                    }
-                }
-                // Only the pass still measuring for the current settings ends the "Measuring" state.
-                if (measuringKey_ == key && measureCancel_ == cancel) {
-                    measuring_ = false;
-                    measureCancel_.reset();
-                }
-                emit changed();
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 } // namespace vorlen

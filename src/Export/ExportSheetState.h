@@ -8,6 +8,7 @@
 #include "Export/ExportProfiles.h"
 #include "Export/ExportSheetForm.h"
 #include "Export/ExportSheetTexts.h"
+#include "Export/ExportSizeMeasure.h"
 #include "Export/Handoff/NLEExporter.h"
 #include "Export/Handoff/NLEOptions.h"
 
@@ -57,15 +58,7 @@ class ExportSheetState final : public QObject {
 public:
     enum class Stage { form, progress, done };
 
-    // Measures an export's size (ExportEstimate::measure by default): may be slow, runs on a worker thread,
-    // stops early when the flag is set, and may call the function given with a first figure before its result.
-    using Measure = std::function<Result<std::optional<double>>(const Project&, const QString&, const RecordingEvents&,
-                                                                const ExportOptions&, const std::atomic<bool>*,
-                                                                const std::function<void(double)>&)>;
-
-    static constexpr int kMeasureDelayMs = 600;
-    // The first measurement, when the sheet opens.
-    static constexpr int kFirstMeasureDelayMs = 150;
+    using Measure = ExportSizeMeasure::Measure;
 
     // `startDestination` is the editor's one-shot request ("share", "s3"); the caller clears it.
     ExportSheetState(ExportSheetSource source, bool startInNLE, std::optional<QString> startDestination,
@@ -90,7 +83,10 @@ public:
     void setUpload(Upload upload) { upload_ = std::move(upload); }
 
     // Replaces the measuring function (tests); call before the first measurement is due.
-    void setMeasureForTesting(Measure measure, int delayMs);
+    void setMeasureForTesting(Measure measure, int delayMs)
+    {
+        measure_.setMeasureForTesting(std::move(measure), delayMs);
+    }
 
     // ---- source and fields
     // The fields and their rules; edits go through the setters below, which say what follows from them.
@@ -112,10 +108,10 @@ public:
     // The uploaded file's link, after a run to "s3".
     const std::optional<QString>& shareLink() const { return shareLink_; }
     const std::optional<NLEResult>& nleResult() const { return nleResult_; }
-    bool measuring() const { return measuring_; }
+    bool measuring() const { return measure_.measuring(); }
     const std::vector<ExportProfile>& savedProfiles() const { return form_.savedProfiles(); }
     // How many size measurements have started (tests of the debounce).
-    int measurementsStarted() const { return measurementsStarted_; }
+    int measurementsStarted() const { return measure_.measurementsStarted(); }
 
     // ---- edits (each emits changed())
     // "Video", "Audio only", "Subtitles only", "GIF" or kNLETab.
@@ -153,7 +149,7 @@ public:
     double duration() const { return form_.duration(); }
     QString ext() const { return form_.ext(); }
     QString estimateKey() const { return form_.estimateKey(); }
-    std::optional<double> measuredBytes() const;
+    std::optional<double> measuredBytes() const { return measure_.measuredBytes(); }
     bool usesAudioBitrate() const { return form_.usesAudioBitrate(); }
     bool hasInOutPoints() const { return form_.hasInOutPoints(); }
     // The form's words with the current size estimate.
@@ -214,10 +210,6 @@ signals:
 private:
     void edited();
     void dropRetry();
-    void scheduleMeasure();
-    void measureNow(const QString& key);
-    // Sets the measurement from an earlier one of this sheet for the same settings and source; whether there was one.
-    bool recallMeasured(const QString& key);
     void runEnded();
     void beginFileRun(const QString& outputPath, std::vector<TimeRange> speechRanges);
     void storageChecked(Result<void> checked, int generation, const QString& outputPath,
@@ -226,6 +218,7 @@ private:
     void uploadFinished(Result<QString> link, const QString& outputPath);
 
     ExportSheetForm form_;
+    ExportSizeMeasure measure_;
     std::optional<double> progress_;
     QString stage_;
     std::optional<QString> result_;
@@ -242,29 +235,6 @@ private:
     std::optional<QString> retryPath_;
     std::optional<NLEResult> nleResult_;
     QDateTime started_ = QDateTime::currentDateTime();
-
-    // The estimate.
-    Measure measure_;
-    // Sizes measured in this sheet for its current source, the most recent last; a few numbers per setting, so
-    // nothing of the project is kept, and they go with the sheet.
-    struct MeasuredSize {
-        QString key;
-        ExportOptions options;
-        double bytes = 0;
-    };
-    static constexpr std::size_t kMeasuredSizesKept = 16;
-    std::vector<MeasuredSize> measuredSizes_;
-    int sourceGeneration_ = 0;
-    QTimer measureTimer_;
-    QString scheduledKey_;
-    std::optional<std::pair<QString, double>> measured_;
-    // measured_ is a measurement's first figure, to be replaced by its result.
-    bool measuredIsFirstFigure_ = false;
-    bool measuring_ = false;
-    QString measuringKey_;
-    std::shared_ptr<std::atomic<bool>> measureCancel_;
-    int measurementsStarted_ = 0;
-    QThreadPool measurePool_;
 
     // The run.
     bool running_ = false;
