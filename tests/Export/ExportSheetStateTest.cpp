@@ -2,13 +2,11 @@
 
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
+#include "Export/ExportSheetFixtures.h"
 #include "Export/Exporter.h"
 #include "Export/ExporterFixtures.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,45 +20,15 @@
 namespace vorlen {
 namespace {
 
-bool sheetStateWaitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-Project sheetStateProject(double recordingFPS = 30, QSizeF size = {1920, 1080})
-{
-    Project project(QStringLiteral("Intro"));
-    RecordingInfo recording(static_cast<std::int64_t>(size.width()), static_cast<std::int64_t>(size.height()),
-                            QRectF(QPointF(0, 0), size), 60);
-    recording.frameRate = recordingFPS;
-    project.recording = recording;
-    project.clips.push_back(Clip(0, 60, RecordingSource{}));
-    return project;
-}
-
-ExportSheetSource sheetStateSource(Project project, QSizeF canvas = {1920, 1080}, double duration = 60)
-{
-    return ExportSheetSource{std::move(project), QStringLiteral("/nonexistent/Intro.vorlen"), {}, canvas, duration};
-}
-
 // A sheet whose size measurement never encodes: it counts the calls and answers a fixed size.
 class ExportSheetStateTest : public testing::Test {
 protected:
-    std::unique_ptr<ExportSheetState> makeState(Project project = sheetStateProject(), bool nle = false,
+    std::unique_ptr<ExportSheetState> makeState(Project project = fixtures::exportSheetProject(), bool nle = false,
                                                 std::optional<QString> start = std::nullopt,
                                                 QSizeF canvas = {1920, 1080}, double duration = 60)
     {
-        auto state = std::make_unique<ExportSheetState>(sheetStateSource(std::move(project), canvas, duration), nle,
-                                                        std::move(start));
+        auto state = std::make_unique<ExportSheetState>(
+            fixtures::exportSheetSource(std::move(project), canvas, duration), nle, std::move(start));
         state->setMeasureForTesting(
             [this](const Project&, const QString&, const RecordingEvents&, const ExportOptions& options,
                    const std::atomic<bool>*, const std::function<void(double)>&) -> Result<std::optional<double>> {
@@ -76,48 +44,7 @@ protected:
     std::vector<ExportQuality> measuredQualities_;
 };
 
-// ---- set-up
-
-// An upload checks the storage before anything is exported: a refusal ends the run with its sentence, and Cancel
-// ends a check that hangs at once, its late answer then starting nothing.
-TEST_F(ExportSheetStateTest, AnUploadChecksTheStorageFirstAndCancelEndsAHangingCheck)
-{
-    ASSERT_TRUE(Prefs::set(Prefs::s3Bucket, QStringLiteral("bucket")).has_value());
-    ASSERT_TRUE(Prefs::set(Prefs::s3AccessKeyID, QStringLiteral("key")).has_value());
-    const auto state = makeState(sheetStateProject(), false, QStringLiteral("s3"));
-    std::function<void(Result<void>)> answer;
-    int sends = 0;
-    state->setUpload(ExportSheetState::Upload{
-        [&](std::function<void(Result<void>)> done) { answer = std::move(done); },
-        [&](const QString&, std::function<void(qint64, qint64)>, std::function<void(Result<QString>)>) { ++sends; },
-        {},
-    });
-    QTemporaryDir folder;
-    const QString output = folder.filePath(QStringLiteral("take.mp4"));
-
-    ASSERT_TRUE(state->startFileRun(output, {}));
-    EXPECT_EQ(state->stage(), ExportSheetState::Stage::progress);
-    EXPECT_EQ(state->stageLabel(), QStringLiteral("Checking your storage\u2026"));
-    ASSERT_TRUE(answer);
-    answer(Error::make(Error::Code::io, QStringLiteral("Bucket not found (HTTP 404). ")));
-    EXPECT_EQ(state->stage(), ExportSheetState::Stage::form);
-    EXPECT_EQ(state->error(), QStringLiteral("Bucket not found (HTTP 404). "));
-    EXPECT_FALSE(state->isRunning());
-    EXPECT_FALSE(state->canRetryUpload());
-
-    answer = {};
-    ASSERT_TRUE(state->startFileRun(output, {}));
-    state->cancelRun();
-    EXPECT_EQ(state->stage(), ExportSheetState::Stage::form);
-    EXPECT_EQ(state->error(), QStringLiteral("Export cancelled"));
-    ASSERT_TRUE(answer);
-    answer({});
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state->stage(), ExportSheetState::Stage::form);
-    EXPECT_FALSE(state->isRunning());
-    EXPECT_FALSE(QFileInfo::exists(output));
-    EXPECT_EQ(sends, 0);
-}
+// ---- the form, its words and its measured size, through the state
 
 TEST_F(ExportSheetStateTest, TabsSwitchKindAndHandOffModeAndDecideTheButtonAndExtension)
 {
@@ -142,13 +69,11 @@ TEST_F(ExportSheetStateTest, TabsSwitchKindAndHandOffModeAndDecideTheButtonAndEx
     EXPECT_FALSE(state->startFileRun(QStringLiteral("/nonexistent/x.srt"), {}));
 }
 
-// ---- the estimate and the summary line
-
-// ---- presets
+// ---- a preset's warnings with the measured size
 
 TEST_F(ExportSheetStateTest, ACoursePresetSetsItsOptionsAndWarnsAboutTheCanvas)
 {
-    const auto state = makeState(sheetStateProject(30, {1440, 1080}), false, std::nullopt, {1440, 1080});
+    const auto state = makeState(fixtures::exportSheetProject(30, {1440, 1080}), false, std::nullopt, {1440, 1080});
     state->setMovContainer(true);
     state->applyPreset(QStringLiteral("Skillshare"));
     EXPECT_EQ(state->options().videoBitrate, 5'000'000);
@@ -166,12 +91,44 @@ TEST_F(ExportSheetStateTest, ACoursePresetSetsItsOptionsAndWarnsAboutTheCanvas)
                   "Udemy wants 16:9 landscape video \u2014 set the canvas to 16:9 (YouTube / Desktop).")});
 
     measuredBytes_ = 5e9;
-    ASSERT_TRUE(sheetStateWaitFor([&] { return state->measuredBytes().has_value(); }));
+    ASSERT_TRUE(fixtures::exportSheetWaitFor([&] { return state->measuredBytes().has_value(); }));
     ASSERT_EQ(state->profileWarnings().size(), 2);
     EXPECT_TRUE(state->profileWarnings().front().startsWith(QStringLiteral("About 5 GB \u2014 Udemy accepts")));
 }
 
 // ---- runs with the real exporter
+
+// A run stops the measurement going; one that fails shows the form again and measures its settings anew.
+TEST_F(ExportSheetStateTest, ARunStopsTheMeasurementAndAFailedOneMeasuresAgain)
+{
+    std::atomic<int> stopped{0};
+    auto state = std::make_unique<ExportSheetState>(fixtures::exportSheetSource(fixtures::exportSheetProject()), false,
+                                                    std::nullopt);
+    state->setMeasureForTesting(
+        [&stopped](const Project&, const QString&, const RecordingEvents&, const ExportOptions&,
+                   const std::atomic<bool>* cancel,
+                   const std::function<void(double)>&) -> Result<std::optional<double>> {
+            while (!cancel->load()) {
+                QThread::msleep(1);
+            }
+            ++stopped;
+            return ExportError::cancelled();
+        },
+        40);
+    ASSERT_TRUE(fixtures::exportSheetWaitFor([&] { return state->measuring(); }));
+
+    // The source's bundle does not exist, so the export fails.
+    QTemporaryDir out;
+    ASSERT_TRUE(state->startFileRun(out.filePath(QStringLiteral("take.mp4")), {}));
+    ASSERT_TRUE(fixtures::exportSheetWaitFor([&] { return stopped == 1; }));
+    ASSERT_TRUE(fixtures::exportSheetWaitFor([&] { return !state->isRunning(); }, 120000));
+    EXPECT_TRUE(state->error().has_value());
+    EXPECT_EQ(state->stage(), ExportSheetState::Stage::form);
+    ASSERT_TRUE(fixtures::exportSheetWaitFor([&] { return state->measurementsStarted() == 2; }));
+    EXPECT_TRUE(state->measuring());
+    state.reset();
+    EXPECT_EQ(stopped, 2);
+}
 
 TEST_F(ExportSheetStateTest, AFileRunWritesTheMovieAndACancelledOneLeavesNothing)
 {
@@ -186,7 +143,7 @@ TEST_F(ExportSheetStateTest, AFileRunWritesTheMovieAndACancelledOneLeavesNothing
         ASSERT_TRUE(state.startFileRun(movie, {}));
         EXPECT_EQ(state.stage(), ExportSheetState::Stage::progress);
         EXPECT_FALSE(state.startFileRun(movie, {})) << "one run at a time";
-        ASSERT_TRUE(sheetStateWaitFor([&] { return !state.isRunning(); }, 120000));
+        ASSERT_TRUE(fixtures::exportSheetWaitFor([&] { return !state.isRunning(); }, 120000));
         ASSERT_FALSE(state.error().has_value()) << state.error()->toStdString();
         EXPECT_EQ(state.stage(), ExportSheetState::Stage::done);
         EXPECT_EQ(state.result(), movie);
@@ -197,27 +154,14 @@ TEST_F(ExportSheetStateTest, AFileRunWritesTheMovieAndACancelledOneLeavesNothing
     ExportSheetState state(source, false, std::nullopt);
     state.setFormat(ExportFormat::mp4H264);
     ASSERT_TRUE(state.startFileRun(second, {}));
-    ASSERT_TRUE(sheetStateWaitFor([&] { return state.progress().value_or(0) > 0.1 || !state.isRunning(); }, 120000));
+    ASSERT_TRUE(
+        fixtures::exportSheetWaitFor([&] { return state.progress().value_or(0) > 0.1 || !state.isRunning(); }, 120000));
     state.cancelRun();
-    ASSERT_TRUE(sheetStateWaitFor([&] { return !state.isRunning(); }, 120000));
+    ASSERT_TRUE(fixtures::exportSheetWaitFor([&] { return !state.isRunning(); }, 120000));
     EXPECT_EQ(state.error(), QStringLiteral("Export cancelled"));
     EXPECT_EQ(state.stage(), ExportSheetState::Stage::form);
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Demo.mp4")})
         << "no partial or temporary file is left";
-}
-
-TEST_F(ExportSheetStateTest, AHandOffThatFailsReturnsToTheFormWithItsError)
-{
-    QTemporaryDir out;
-    ExportSheetState state(sheetStateSource(Project(QStringLiteral("Empty"))), true, std::nullopt);
-    ASSERT_TRUE(state.startHandOffRun(out.filePath(QStringLiteral("Empty (NLE)")), {}));
-    EXPECT_EQ(state.stage(), ExportSheetState::Stage::progress);
-    ASSERT_TRUE(sheetStateWaitFor([&] { return !state.isRunning(); }));
-    EXPECT_EQ(state.error(), QStringLiteral("Project has no recording"));
-    EXPECT_EQ(state.stage(), ExportSheetState::Stage::form);
-    EXPECT_FALSE(state.nleResult().has_value());
-    state.clearError();
-    EXPECT_FALSE(state.error().has_value());
 }
 
 } // namespace
