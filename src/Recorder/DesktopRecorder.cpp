@@ -1,21 +1,19 @@
 #include "Recorder/DesktopRecorder.h"
 
 #include "Core/Settings/Prefs.h"
-#include "Platform/Capture/PulseClickPlayer.h"
 #include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/X11CompositeGrab.h"
-#include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Capture/X11WindowMover.h"
-#include "Platform/Desktop/DesktopSession.h"
-#include "Platform/Process/HostClock.h"
-#include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "Recorder/AreaPicker.h"
 #include "Recorder/CameraPreviewBubble.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/CaptureToast.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/CountdownPanel.h"
+#include "Recorder/DesktopRecorderAlerts.h"
+#include "Recorder/DesktopRecorderSounds.h"
+#include "Recorder/DesktopRecorderX11.h"
 #include "Recorder/MagnifierController.h"
 #include "Recorder/PickerOverlay.h"
 #include "Recorder/PinnedScreenshotPanel.h"
@@ -30,221 +28,28 @@
 #include "Services/Recorder/CountdownController.h"
 #include "Services/Recorder/RecordingEngineTake.h"
 #include "Services/Recorder/ScreenshotService.h"
-#include "Services/Recording/CaptureExclusions.h"
 #include "Services/Recording/CapturePlatform.h"
-#include "Services/Recording/CaptureSettings.h"
 #include "Services/Recording/RecordingSources.h"
-#include "Services/Recording/ScreenPlan.h"
 #include "Services/Recording/ScreenStill.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <set>
-
-#include <unistd.h>
 
 namespace vorlen {
 
 namespace {
 
 constexpr int kScreenSettleMilliseconds = 200;
-
-// The desktop's screens and windows, every device access granted (the desktop asks nobody on X11): the X server's,
-// or on Wayland the compositor's outputs under their own names (XWayland's stand-ins are not what the portal shares),
-// with no window of another program listed.
-class DesktopRecorderX11 final : public RecorderDesktop {
-public:
-    explicit DesktopRecorderX11(const QString& display)
-        : isWayland_(DesktopSession::current() == DesktopSession::Kind::wayland), display_(display)
-    {
-        if (isWayland_) {
-            if (Result<std::unique_ptr<WaylandDesktopInfo>> info = WaylandDesktopInfo::open()) {
-                info_ = std::move(*info);
-            }
-        } else if (Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display)) {
-            info_ = std::move(*info);
-        }
-    }
-
-    bool isWayland() const { return isWayland_; }
-
-    std::vector<DisplayInfo> displays() const override { return content(false).displays; }
-    DisplayInfo screenUnderMouse() const override
-    {
-        const std::vector<DisplayInfo> all = displays();
-        const QPointF pointer = ChromeGeometry::fromScreen(QPointF(QCursor::pos()));
-        for (const DisplayInfo& display : all) {
-            if (display.frame.contains(pointer)) {
-                return display;
-            }
-        }
-        return all.empty() ? DisplayInfo{} : all.front();
-    }
-    std::uint32_t mainDisplayID() const override
-    {
-        const std::vector<DisplayInfo> all = displays();
-        return all.empty() ? 0 : all.front().id;
-    }
-    std::vector<WindowInfo> otherApplicationWindows() const override
-    {
-        const ShareableContent shared = content(true);
-        const double primaryHeight = ChromeGeometry::primaryBottom();
-        return WindowInfo::onScreen(shared.windows, primaryHeight, std::int32_t(getpid()), false);
-    }
-    bool ensureScreenCapture() override { return info_ != nullptr; }
-    bool isScreenCaptureAllowed() const override { return info_ != nullptr; }
-    void ensureAccess(DeviceAccess, std::function<void(bool granted)> granted) override
-    {
-        QTimer::singleShot(0, qApp, [granted = std::move(granted)] { granted(true); });
-    }
-    CaptureAccess grantedAccess() const override { return CaptureAccess{}; }
-    void log(const QString& line) override { qInfo("%s", qPrintable(line)); }
-
-    // What the desktop session can capture; on Wayland its portal is asked once, on first use.
-    const CapturePlatform& platform() const
-    {
-        if (!platform_) {
-            platform_ = DesktopSession::current() == DesktopSession::Kind::wayland
-                            ? CapturePlatform::current()
-                            : CapturePlatform::x11Server(display_);
-        }
-        return *platform_;
-    }
-
-    // What a whole-display take of the screen under the pointer would record otherwise than asked, one sentence
-    // each; empty when the X server cannot be asked.
-    std::vector<QString> displayTakeLimitations() const
-    {
-        if (info_ == nullptr) {
-            return {};
-        }
-        ScreenPlan::Inputs inputs;
-        inputs.content = content(true);
-        inputs.exclusions = CaptureSettings::read().exclusions;
-        inputs.ownPID = std::int32_t(getpid());
-        inputs.platform = platform();
-        inputs.chromeWindows = CaptureExclusions::windowNumbers();
-        inputs.windowFrame = [](std::uint32_t) { return std::optional<QRectF>(); };
-        const CaptureTarget target = CaptureTarget::display(screenUnderMouse(), inputs.content.displays.size());
-        const Result<ScreenPlan, CaptureError> plan =
-            ScreenPlan::make(RecordingOptions::fromPrefs(target, false), inputs);
-        return plan ? plan->limitations : std::vector<QString>{};
-    }
-
-    // The windows a still of the display `displayID` leaves out now: this program's while "Hide Vorlen from
-    // recording" is on (its chrome always) and those the exclusion settings name.
-    std::set<std::uint32_t> windowsLeftOut(std::uint32_t displayID) const
-    {
-        const CaptureSettings settings = CaptureSettings::read();
-        return ScreenshotService::windowsLeftOut(content(true), displayID, settings.hideSelf, settings.exclusions,
-                                                 std::int32_t(getpid()), CaptureExclusions::windowNumbers(),
-                                                 CapturePanel::programWindows());
-    }
-
-private:
-    ShareableContent content(bool withWindows) const
-    {
-        if (info_ == nullptr) {
-            return {};
-        }
-        return shareableContent(info_->screens(), withWindows ? info_->windows() : std::vector<DesktopWindow>{});
-    }
-
-    const bool isWayland_;
-    QString display_;
-    std::unique_ptr<DesktopInfo> info_;
-    mutable std::optional<CapturePlatform> platform_;
-};
-
-class DesktopRecorderAlerts final : public RecorderAlerts {
-public:
-    bool confirm(const RecorderQuestion& question) override
-    {
-        QMessageBox box(QMessageBox::Question, QString(), question.message);
-        box.setInformativeText(question.informativeText);
-        QPushButton* go = box.addButton(question.goButton, question.isDestructive ? QMessageBox::DestructiveRole
-                                                                                  : QMessageBox::AcceptRole);
-        box.addButton(question.keepButton, QMessageBox::RejectRole);
-        box.setDefaultButton(go);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
-        return box.clickedButton() == go;
-    }
-    void warn(const QString& title, const QString& text) override
-    {
-        QMessageBox box(QMessageBox::Warning, QString(), title, QMessageBox::Ok);
-        box.setInformativeText(text);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
-    }
-};
-
-// The recorder's cues, drawn here and played through the sound server: a bright "tink" when a take starts, a
-// low "pop" when it was saved, the desktop's bell when a command cannot act. The stream is opened for a cue and
-// closed a second after the last one, so no idle stream stays in the server's lists.
-class DesktopRecorderSounds final : public RecorderSounds {
-public:
-    explicit DesktopRecorderSounds(QString server) : server_(std::move(server))
-    {
-        idle_.setSingleShot(true);
-        idle_.setInterval(1500);
-        QObject::connect(&idle_, &QTimer::timeout, [this] { player_.reset(); });
-    }
-
-    void play(RecorderSound sound) override
-    {
-        if (sound == RecorderSound::beep) {
-            QApplication::beep();
-            return;
-        }
-        if (player_ == nullptr) {
-            Result<std::unique_ptr<PulseClickPlayer>> started =
-                PulseClickPlayer::start(server_, 1, QStringLiteral("Vorlen sounds"), 0.03);
-            if (!started) {
-                return;
-            }
-            player_ = std::move(*started);
-        }
-        if (sound == RecorderSound::shutter) {
-            player_->play(hostTimeNow() + 0.02, tone(1500, 0.035));
-        } else {
-            const bool isStart = sound == RecorderSound::started;
-            player_->play(hostTimeNow() + 0.05, tone(isStart ? 2400 : 620, isStart ? 0.07 : 0.09));
-        }
-        idle_.start();
-    }
-
-private:
-    // A sine at `hertz` that fades out over `seconds`, at a moderate level.
-    static std::vector<float> tone(double hertz, double seconds)
-    {
-        const int count = int(seconds * PulseClickPlayer::kSampleRate);
-        std::vector<float> samples(std::size_t(std::max(0, count)));
-        for (int i = 0; i < count; ++i) {
-            const double t = double(i) / PulseClickPlayer::kSampleRate;
-            const double envelope = std::exp(-t * 6 / seconds) * std::min(1.0, t * 2000);
-            samples[std::size_t(i)] = float(0.25 * envelope * std::sin(2 * M_PI * hertz * t));
-        }
-        return samples;
-    }
-
-    QString server_;
-    std::unique_ptr<PulseClickPlayer> player_;
-    QTimer idle_;
-};
 
 } // namespace
 
