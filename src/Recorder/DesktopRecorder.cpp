@@ -10,17 +10,14 @@
 #include "Recorder/CapturePanel.h"
 #include "Recorder/CaptureToast.h"
 #include "Recorder/ChromeGeometry.h"
-#include "Recorder/CountdownPanel.h"
 #include "Recorder/DesktopRecorderAlerts.h"
+#include "Recorder/DesktopRecorderChrome.h"
 #include "Recorder/DesktopRecorderSounds.h"
 #include "Recorder/DesktopRecorderX11.h"
 #include "Recorder/MagnifierController.h"
 #include "Recorder/PickerOverlay.h"
 #include "Recorder/PinnedScreenshotPanel.h"
-#include "Recorder/PostRecordingPanel.h"
-#include "Recorder/RecordingPillPanel.h"
 #include "Recorder/RecordingToolbarController.h"
-#include "Recorder/RecordingTrayItem.h"
 #include "Recorder/ScreenPickers.h"
 #include "Recorder/ScrollCaptureController.h"
 #include "Recorder/TeleprompterController.h"
@@ -38,7 +35,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -53,12 +49,12 @@ constexpr int kScreenSettleMilliseconds = 200;
 
 } // namespace
 
-struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPickers, public ScreenshotDesk {
+struct DesktopRecorder::Parts final : public RecorderPickers, public ScreenshotDesk {
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
-          sounds(addresses.soundServer), soundServer(addresses.soundServer), display(addresses.display),
-          portalBus(addresses.sessionBus), postRecording([this](const QString& bundle) { openEditor(bundle); }, alerts),
-          magnifier(addresses.display), screenshots(*this, ScreenshotService::textRecognizers())
+          sounds(addresses.soundServer), display(addresses.display), portalBus(addresses.sessionBus),
+          chrome(this->hooks, desktop, alerts, addresses.display),
+          screenshots(*this, ScreenshotService::textRecognizers())
     {
         toast.editImage = [this] { return screenshots.lastRawImage(); };
         toast.onEdit = [this](const QImage& image, const std::optional<QString>& path) {
@@ -77,137 +73,6 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             };
         }
     }
-
-    // ---- RecorderChrome
-    void showToolbar() override
-    {
-        refreshToolbarNote();
-        toolbar->show();
-    }
-    void refreshToolbarNote()
-    {
-        if (toolbar == nullptr) {
-            return;
-        }
-        QStringList note{chromeNote()};
-        const QString tools =
-            toolsNote(teleprompter.isShown(), magnifier.isRunning(), desktop.platform().excludesWindowsFromDisplay);
-        if (!tools.isEmpty()) {
-            note << tools;
-        }
-        for (const QString& limitation : desktop.displayTakeLimitations()) {
-            note << limitation;
-        }
-        toolbar->setNote(note.join(QLatin1Char(' ')));
-    }
-    void putToolbarAway() override { toolbar->putAway(); }
-    bool hasToolbarPanel() const override { return toolbar->hasPanel(); }
-    void setToolbarAbovePickers(bool above) override { toolbar->setAbovePickers(above); }
-    void showCameraMenu() override { toolbar->showCameraMenu(); }
-    void showSystemAudioMenu() override { toolbar->showSystemAudioMenu(); }
-    void showMicrophoneMenu() override { toolbar->showMicrophoneMenu(); }
-    void showFolderMenu() override { toolbar->showFolderMenu(); }
-    void showDeviceMenu(std::function<void(const CaptureTarget&)> onPick) override
-    {
-        toolbar->showDeviceMenu(std::move(onPick), desktop.otherApplicationWindows(), desktop.displays(),
-                                desktop.mainDisplayID());
-    }
-    // The settings window comes forward on the pane it last showed.
-    void showSettings() override
-    {
-        if (hooks.showSettings) {
-            hooks.showSettings(QString());
-        }
-    }
-    void showCountdown(CountdownController& countdown, const QPointF& center, const QString& caption) override
-    {
-        if (countdownPanel == nullptr) {
-            countdownPanel = std::make_unique<CountdownPanel>();
-        }
-        countdownPanel->showCountdown(countdown, center, caption);
-    }
-    void closeCountdown() override
-    {
-        if (countdownPanel != nullptr) {
-            countdownPanel->detach();
-        }
-    }
-    void showPill(PillModel& pill, const DisplayInfo& screen, const std::optional<QRectF>& avoiding) override
-    {
-        auto panel = std::make_unique<RecordingPillPanel>(pill);
-        // The X server's picture has the pill in it: left over the area, frames show it, as the setting says.
-        panel->showOn(screen, avoiding, Prefs::value(Prefs::keepOverlaysOutside));
-        pills[&pill] = std::move(panel);
-        pillPlaces[&pill] = PillPlace{screen.id, avoiding};
-    }
-    void closePill(PillModel& pill) override
-    {
-        pillPlaces.erase(&pill);
-        if (const auto found = pills.find(&pill); found != pills.end()) {
-            found->second->detach();
-            found->second->hidePanel();
-            found->second.release()->deleteLater();
-            pills.erase(found);
-        }
-    }
-    // The screens changed (a mode, a display plugged or unplugged): what the old layout placed may be off screen or
-    // adrift, so the toolbar and each pill are placed again, a pill on its display when that is still there.
-    void placeChromeAgain()
-    {
-        if (toolbar != nullptr) {
-            toolbar->placeAgain();
-        }
-        const std::vector<DisplayInfo> displays = desktop.displays();
-        for (const auto& [model, panel] : pills) {
-            const PillPlace& place = pillPlaces[model];
-            const auto display = std::find_if(displays.begin(), displays.end(), [&](const DisplayInfo& candidate) {
-                return candidate.id == place.displayID;
-            });
-            panel->showOn(display != displays.end() ? *display : desktop.screenUnderMouse(), place.avoiding,
-                          Prefs::value(Prefs::keepOverlaysOutside));
-        }
-    }
-    void showStatusItem(RecordingStatusItem& item) override { tray = std::make_unique<RecordingTrayItem>(item); }
-    void removeStatusItem(RecordingStatusItem&) override
-    {
-        if (tray != nullptr) {
-            tray->detach();
-            tray.release()->deleteLater();
-        }
-    }
-    bool canStopWithoutControls() const override
-    {
-        if (hooks.isSystemTrayAvailable ? hooks.isSystemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable()) {
-            return true;
-        }
-        return hooks.hasStopHotKey && hooks.hasStopHotKey();
-    }
-    void reloadHotKeys() override
-    {
-        if (hooks.reloadHotKeys) {
-            hooks.reloadHotKeys();
-        }
-    }
-    void openEditor(const QString& projectURL) override
-    {
-        if (hooks.openEditor) {
-            hooks.openEditor(projectURL);
-        }
-    }
-    void showPostRecordingPanel(const QString& projectURL) override { postRecording.show(projectURL); }
-    void recordUsage(const QString& event, const JSONValue& properties) override
-    {
-        // Both the recorder's and the screenshots' events.
-        if (hooks.recordUsage) {
-            hooks.recordUsage(event, properties);
-        }
-    }
-    void toggleMagnifier() override
-    {
-        magnifier.toggle();
-        refreshToolbarNote();
-    }
-    void toggleTeleprompter() override { teleprompter.toggle(); }
 
     // ---- RecorderPickers
     std::unique_ptr<ActivePicker> startDisplayPicker(PickPurpose purpose, PickerCallbacks callbacks) override
@@ -289,7 +154,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
         selfTimer = std::make_unique<CountdownController>(clock);
         CountdownController* countdown = selfTimer.get();
         const bool shown = countdown->start(seconds, [this, done = std::move(done)](bool ranOut) {
-            closeCountdown();
+            chrome.closeCountdown();
             // The countdown ends inside its own tick: it goes once that returned.
             QTimer::singleShot(0, qApp, [this, ranOut, done] {
                 selfTimer.reset();
@@ -297,7 +162,7 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
             });
         });
         if (shown) {
-            showCountdown(*countdown, center, caption);
+            chrome.showCountdown(*countdown, center, caption);
         }
     }
     void captureImage(const CaptureTarget& target, bool includeCursor,
@@ -361,6 +226,12 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     void showMessageToast(const QString& title, const QString& subtitle, const QString& symbol) override
     {
         toast.showMessage(title, subtitle, symbol);
+    }
+    void recordUsage(const QString& event, const JSONValue& properties) override
+    {
+        if (hooks.recordUsage) {
+            hooks.recordUsage(event, properties);
+        }
     }
     void openPin(const QImage& image, double scale, const std::optional<QString>& path) override
     {
@@ -462,23 +333,11 @@ struct DesktopRecorder::Parts final : public RecorderChrome, public RecorderPick
     std::unique_ptr<RecordingEngineTakeFactory> engines;
     DesktopRecorderAlerts alerts;
     DesktopRecorderSounds sounds;
-    QString soundServer;
     QString display;
     QString portalBus;
-    PostRecordingPanel postRecording;
-    TeleprompterController teleprompter;
-    MagnifierController magnifier;
+    DesktopRecorderChrome chrome;
     std::unique_ptr<X11WindowMover> mover;
     std::unique_ptr<X11CompositeGrab> sceneGrab;
-    std::unique_ptr<RecordingToolbarController> toolbar;
-    std::unique_ptr<CountdownPanel> countdownPanel;
-    std::map<PillModel*, std::unique_ptr<RecordingPillPanel>> pills;
-    struct PillPlace {
-        std::uint32_t displayID = 0;
-        std::optional<QRectF> avoiding;
-    };
-    std::map<PillModel*, PillPlace> pillPlaces;
-    std::unique_ptr<RecordingTrayItem> tray;
     QPointer<QObject> activePicker;
     CaptureToast toast;
     std::vector<std::unique_ptr<PinnedScreenshotPanel>> pins;
@@ -492,16 +351,14 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
 {
     Parts& parts = *parts_;
     controller_ = std::make_unique<RecorderController>(
-        RecorderServices{parts.clock, *parts.engines, parts.desktop, parts, parts, parts.alerts, parts.sounds}, false);
+        RecorderServices{parts.clock, *parts.engines, parts.desktop, parts, parts.chrome, parts.alerts, parts.sounds},
+        false);
     ToolbarFolderHooks folder;
     folder.openProjectsFolder = parts.hooks.openProjectsFolder;
     folder.openPanel = parts.hooks.openPanel;
     folder.openProject = parts.hooks.openEditor;
-    parts.toolbar = std::make_unique<RecordingToolbarController>(controller_->toolbarModel(), std::move(folder),
-                                                                 addresses.soundServer);
-    parts.teleprompter.onShownChanged = [&parts] { parts.refreshToolbarNote(); };
-    // What the note says about system audio depends on whose sound is recorded.
-    parts.toolbar->onSystemAudioChange = [&parts] { parts.refreshToolbarNote(); };
+    parts.chrome.attachToolbar(std::make_unique<RecordingToolbarController>(controller_->toolbarModel(),
+                                                                            std::move(folder), addresses.soundServer));
 
     // One change of mode sends several signals per screen; the chrome is placed once they have settled.
     auto* settle = new QTimer(this);
@@ -509,7 +366,7 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
     settle->setInterval(kScreenSettleMilliseconds);
     connect(settle, &QTimer::timeout, this, [this] {
         if (parts_) {
-            parts_->placeChromeAgain();
+            parts_->chrome.placeChromeAgain();
         }
     });
     const auto changed = [settle] { settle->start(); };
@@ -532,35 +389,34 @@ DesktopRecorder::~DesktopRecorder()
 {
     // The toolbar draws and feeds the controller's model: it goes first; the controller's take then closes its
     // chrome through the parts, which go last.
-    parts_->teleprompter.onShownChanged = nullptr;
-    parts_->toolbar.reset();
+    parts_->chrome.dropToolbar();
     controller_.reset();
     parts_.reset();
 }
 
 RecordingToolbarController& DesktopRecorder::toolbar()
 {
-    return *parts_->toolbar;
+    return parts_->chrome.toolbar();
 }
 
 RecordingPillPanel* DesktopRecorder::pillPanel() const
 {
-    return parts_->pills.empty() ? nullptr : parts_->pills.begin()->second.get();
+    return parts_->chrome.pillPanel();
 }
 
 RecorderChrome& DesktopRecorder::chromeForTesting()
 {
-    return *parts_;
+    return parts_->chrome;
 }
 
 CountdownPanel* DesktopRecorder::countdownPanel() const
 {
-    return parts_->countdownPanel.get();
+    return parts_->chrome.countdownPanel();
 }
 
 RecordingTrayItem* DesktopRecorder::trayItem() const
 {
-    return parts_->tray.get();
+    return parts_->chrome.trayItem();
 }
 
 ActivePicker* DesktopRecorder::picker() const
@@ -573,7 +429,7 @@ ActivePicker* DesktopRecorder::picker() const
 
 TeleprompterController& DesktopRecorder::teleprompter()
 {
-    return parts_->teleprompter;
+    return parts_->chrome.teleprompter();
 }
 
 ScreenshotService& DesktopRecorder::screenshots()
@@ -597,12 +453,12 @@ std::vector<PinnedScreenshotPanel*> DesktopRecorder::pins() const
 
 MagnifierController& DesktopRecorder::magnifier()
 {
-    return parts_->magnifier;
+    return parts_->chrome.magnifier();
 }
 
 void DesktopRecorder::showTeleprompter()
 {
-    parts_->teleprompter.show();
+    parts_->chrome.teleprompter().show();
 }
 
 bool DesktopRecorder::hasLastScreenshot() const
