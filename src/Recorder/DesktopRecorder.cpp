@@ -14,15 +14,13 @@
 #include "Recorder/DesktopRecorderChrome.h"
 #include "Recorder/DesktopRecorderSounds.h"
 #include "Recorder/DesktopRecorderX11.h"
+#include "Recorder/DesktopScreenshotDesk.h"
 #include "Recorder/MagnifierController.h"
 #include "Recorder/PickerOverlay.h"
-#include "Recorder/PinnedScreenshotPanel.h"
 #include "Recorder/RecordingToolbarController.h"
 #include "Recorder/ScreenPickers.h"
 #include "Recorder/ScrollCaptureController.h"
 #include "Recorder/TeleprompterController.h"
-#include "ScreenshotEditor/ScreenshotEditorWindow.h"
-#include "Services/Recorder/CountdownController.h"
 #include "Services/Recorder/RecordingEngineTake.h"
 #include "Services/Recorder/ScreenshotService.h"
 #include "Services/Recording/CapturePlatform.h"
@@ -30,16 +28,12 @@
 #include "Services/Recording/ScreenStill.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <algorithm>
-#include <set>
 
 namespace vorlen {
 
@@ -49,21 +43,15 @@ constexpr int kScreenSettleMilliseconds = 200;
 
 } // namespace
 
-struct DesktopRecorder::Parts final : public RecorderPickers, public ScreenshotDesk {
+struct DesktopRecorder::Parts final : public RecorderPickers {
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
           sounds(addresses.soundServer), display(addresses.display), portalBus(addresses.sessionBus),
           chrome(this->hooks, desktop, alerts, addresses.display),
-          screenshots(*this, ScreenshotService::textRecognizers())
+          desk(this->hooks, desktop, clock, chrome, alerts, sounds, addresses.display),
+          screenshots(desk, ScreenshotService::textRecognizers())
     {
-        toast.editImage = [this] { return screenshots.lastRawImage(); };
-        toast.onEdit = [this](const QImage& image, const std::optional<QString>& path) {
-            if (this->hooks.openScreenshotEditor) {
-                this->hooks.openScreenshotEditor(image, path);
-            } else {
-                ScreenshotEditorWindow::show(image, path.value_or(QString()));
-            }
-        };
+        desk.toast().editImage = [this] { return screenshots.lastRawImage(); };
         if (!addresses.display.isEmpty() || !addresses.soundServer.isEmpty()) {
             RecordingSources::Addresses sources;
             sources.display = addresses.display;
@@ -138,116 +126,13 @@ struct DesktopRecorder::Parts final : public RecorderPickers, public ScreenshotD
                     scrollSession.release()->deleteLater();
                 }
                 if (image) {
-                    playShutter();
+                    desk.playShutter();
                     screenshots.deliver(*image, qApp->devicePixelRatio());
                 }
             });
         scrollSession->start();
     }
     void pinLastScreenshot() override { screenshots.pinLast(); }
-
-    // ---- ScreenshotDesk
-    bool ensureScreenCapture() override { return desktop.ensureScreenCapture(); }
-    void runSelfTimer(int seconds, const QPointF& center, const QString& caption,
-                      std::function<void(bool)> done) override
-    {
-        selfTimer = std::make_unique<CountdownController>(clock);
-        CountdownController* countdown = selfTimer.get();
-        const bool shown = countdown->start(seconds, [this, done = std::move(done)](bool ranOut) {
-            chrome.closeCountdown();
-            // The countdown ends inside its own tick: it goes once that returned.
-            QTimer::singleShot(0, qApp, [this, ranOut, done] {
-                selfTimer.reset();
-                done(ranOut);
-            });
-        });
-        if (shown) {
-            chrome.showCountdown(*countdown, center, caption);
-        }
-    }
-    void captureImage(const CaptureTarget& target, bool includeCursor,
-                      std::function<void(Result<CapturedImage>)> done) override
-    {
-        // The X server's picture holds whatever is on screen: the program's chrome steps aside for the grab and
-        // comes back after it, and the wait lets the screen repaint where it stood.
-        std::vector<QPointer<QWidget>> hidden;
-        if (target.kind != CaptureTarget::Kind::window) {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                const bool isChrome = qobject_cast<CapturePanel*>(widget) != nullptr ||
-                                      qobject_cast<PinnedScreenshotPanel*>(widget) != nullptr;
-                if (isChrome && widget->isVisible()) {
-                    widget->hide();
-                    hidden.emplace_back(widget);
-                }
-            }
-        }
-        QTimer::singleShot(120, qApp, [this, target, includeCursor, hidden, done = std::move(done)] {
-            Result<CapturedImage> captured = grabStill(target, includeCursor);
-            for (const QPointer<QWidget>& widget : hidden) {
-                if (widget == nullptr) {
-                    continue;
-                }
-                if (auto* panel = qobject_cast<CapturePanel*>(widget.data())) {
-                    panel->showPanel();
-                } else {
-                    widget->show();
-                }
-            }
-            done(std::move(captured));
-        });
-    }
-    Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor)
-    {
-        const std::set<std::uint32_t> leaveOut = target.kind == CaptureTarget::Kind::window
-                                                     ? std::set<std::uint32_t>{}
-                                                     : desktop.windowsLeftOut(target.displayID);
-        return ScreenshotService::grabStill(target, desktop.displays(), ChromeGeometry::primaryBottom(),
-                                            qApp->devicePixelRatio(), includeCursor, display, leaveOut);
-    }
-    void playShutter() override
-    {
-        if (Prefs::value(Prefs::screenshotSound)) {
-            sounds.play(RecorderSound::shutter);
-        }
-    }
-    void presentError(const QString& description) override
-    {
-        alerts.warn(QStringLiteral("Screenshot failed"), description);
-    }
-    void setClipboard(std::unique_ptr<QMimeData> data) override
-    {
-        QGuiApplication::clipboard()->setMimeData(data.release());
-    }
-    void showImageToast(const QImage& image, double scale, const std::optional<QString>& path,
-                        const QString& subtitle) override
-    {
-        toast.showImage(image, scale, path, subtitle);
-    }
-    void showMessageToast(const QString& title, const QString& subtitle, const QString& symbol) override
-    {
-        toast.showMessage(title, subtitle, symbol);
-    }
-    void recordUsage(const QString& event, const JSONValue& properties) override
-    {
-        if (hooks.recordUsage) {
-            hooks.recordUsage(event, properties);
-        }
-    }
-    void openPin(const QImage& image, double scale, const std::optional<QString>& path) override
-    {
-        auto pin = std::make_unique<PinnedScreenshotPanel>(image, scale, path);
-        PinnedScreenshotPanel* opened = pin.get();
-        pin->onClose = [this, opened] {
-            const auto found =
-                std::find_if(pins.begin(), pins.end(), [opened](const auto& each) { return each.get() == opened; });
-            if (found != pins.end()) {
-                found->release()->deleteLater();
-                pins.erase(found);
-            }
-        };
-        pins.push_back(std::move(pin));
-        opened->show();
-    }
 
     // On Wayland the pickers' overlays show the screen from one frame of the screen cast portal, where a kept choice
     // lets it come without the portal's dialog; the overlays dim the live screen until then, or for good. The frame
@@ -339,9 +224,7 @@ struct DesktopRecorder::Parts final : public RecorderPickers, public ScreenshotD
     std::unique_ptr<X11WindowMover> mover;
     std::unique_ptr<X11CompositeGrab> sceneGrab;
     QPointer<QObject> activePicker;
-    CaptureToast toast;
-    std::vector<std::unique_ptr<PinnedScreenshotPanel>> pins;
-    std::unique_ptr<CountdownController> selfTimer;
+    DesktopScreenshotDesk desk;
     ScreenshotService screenshots;
     std::unique_ptr<ScrollCaptureController> scrollSession;
 };
@@ -439,16 +322,12 @@ ScreenshotService& DesktopRecorder::screenshots()
 
 CaptureToast& DesktopRecorder::captureToast()
 {
-    return parts_->toast;
+    return parts_->desk.toast();
 }
 
 std::vector<PinnedScreenshotPanel*> DesktopRecorder::pins() const
 {
-    std::vector<PinnedScreenshotPanel*> open;
-    for (const auto& pin : parts_->pins) {
-        open.push_back(pin.get());
-    }
-    return open;
+    return parts_->desk.pins();
 }
 
 MagnifierController& DesktopRecorder::magnifier()
@@ -479,8 +358,8 @@ void DesktopRecorder::editLastScreenshot()
         image = QImage(lastPath);
         path = lastPath;
     }
-    if (!image.isNull() && parts_->toast.onEdit) {
-        parts_->toast.onEdit(image, path);
+    if (!image.isNull() && parts_->desk.toast().onEdit) {
+        parts_->desk.toast().onEdit(image, path);
     }
 }
 

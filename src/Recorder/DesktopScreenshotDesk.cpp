@@ -1,0 +1,167 @@
+#include "Recorder/DesktopScreenshotDesk.h"
+
+#include "Core/Settings/Prefs.h"
+#include "Recorder/CapturePanel.h"
+#include "Recorder/ChromeGeometry.h"
+#include "Recorder/DesktopRecorderX11.h"
+#include "Recorder/PinnedScreenshotPanel.h"
+#include "ScreenshotEditor/ScreenshotEditorWindow.h"
+#include "Services/Recorder/CountdownController.h"
+#include "Services/Recorder/RecorderAlerts.h"
+#include "Services/Recorder/RecorderChrome.h"
+#include "Services/Recorder/RecorderClock.h"
+#include "Services/Recorder/RecorderSounds.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+
+namespace vorlen {
+
+DesktopScreenshotDesk::DesktopScreenshotDesk(const DesktopRecorderHooks& hooks, DesktopRecorderX11& desktop,
+                                             RecorderClock& clock, RecorderChrome& chrome, RecorderAlerts& alerts,
+                                             RecorderSounds& sounds, QString display)
+    : hooks_(hooks), desktop_(desktop), clock_(clock), chrome_(chrome), alerts_(alerts), sounds_(sounds),
+      display_(std::move(display))
+{
+    toast_.onEdit = [this](const QImage& image, const std::optional<QString>& path) {
+        if (hooks_.openScreenshotEditor) {
+            hooks_.openScreenshotEditor(image, path);
+        } else {
+            ScreenshotEditorWindow::show(image, path.value_or(QString()));
+        }
+    };
+}
+
+DesktopScreenshotDesk::~DesktopScreenshotDesk() = default;
+
+std::vector<PinnedScreenshotPanel*> DesktopScreenshotDesk::pins() const
+{
+    std::vector<PinnedScreenshotPanel*> open;
+    for (const auto& pin : pins_) {
+        open.push_back(pin.get());
+    }
+    return open;
+}
+
+bool DesktopScreenshotDesk::ensureScreenCapture()
+{
+    return desktop_.ensureScreenCapture();
+}
+
+void DesktopScreenshotDesk::runSelfTimer(int seconds, const QPointF& center, const QString& caption,
+                                         std::function<void(bool)> done)
+{
+    selfTimer_ = std::make_unique<CountdownController>(clock_);
+    CountdownController* countdown = selfTimer_.get();
+    const bool shown = countdown->start(seconds, [this, done = std::move(done)](bool ranOut) {
+        chrome_.closeCountdown();
+        // The countdown ends inside its own tick: it goes once that returned.
+        QTimer::singleShot(0, qApp, [this, ranOut, done] {
+            selfTimer_.reset();
+            done(ranOut);
+        });
+    });
+    if (shown) {
+        chrome_.showCountdown(*countdown, center, caption);
+    }
+}
+
+void DesktopScreenshotDesk::captureImage(const CaptureTarget& target, bool includeCursor,
+                                         std::function<void(Result<CapturedImage>)> done)
+{
+    // The X server's picture holds whatever is on screen: the program's chrome steps aside for the grab and
+    // comes back after it, and the wait lets the screen repaint where it stood.
+    std::vector<QPointer<QWidget>> hidden;
+    if (target.kind != CaptureTarget::Kind::window) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            const bool isChrome = qobject_cast<CapturePanel*>(widget) != nullptr ||
+                                  qobject_cast<PinnedScreenshotPanel*>(widget) != nullptr;
+            if (isChrome && widget->isVisible()) {
+                widget->hide();
+                hidden.emplace_back(widget);
+            }
+        }
+    }
+    QTimer::singleShot(120, qApp, [this, target, includeCursor, hidden, done = std::move(done)] {
+        Result<CapturedImage> captured = grabStill(target, includeCursor);
+        for (const QPointer<QWidget>& widget : hidden) {
+            if (widget == nullptr) {
+                continue;
+            }
+            if (auto* panel = qobject_cast<CapturePanel*>(widget.data())) {
+                panel->showPanel();
+            } else {
+                widget->show();
+            }
+        }
+        done(std::move(captured));
+    });
+}
+
+Result<CapturedImage> DesktopScreenshotDesk::grabStill(const CaptureTarget& target, bool includeCursor)
+{
+    const std::set<std::uint32_t> leaveOut = target.kind == CaptureTarget::Kind::window
+                                                 ? std::set<std::uint32_t>{}
+                                                 : desktop_.windowsLeftOut(target.displayID);
+    return ScreenshotService::grabStill(target, desktop_.displays(), ChromeGeometry::primaryBottom(),
+                                        qApp->devicePixelRatio(), includeCursor, display_, leaveOut);
+}
+
+void DesktopScreenshotDesk::playShutter()
+{
+    if (Prefs::value(Prefs::screenshotSound)) {
+        sounds_.play(RecorderSound::shutter);
+    }
+}
+
+void DesktopScreenshotDesk::presentError(const QString& description)
+{
+    alerts_.warn(QStringLiteral("Screenshot failed"), description);
+}
+
+void DesktopScreenshotDesk::setClipboard(std::unique_ptr<QMimeData> data)
+{
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+void DesktopScreenshotDesk::showImageToast(const QImage& image, double scale, const std::optional<QString>& path,
+                                           const QString& subtitle)
+{
+    toast_.showImage(image, scale, path, subtitle);
+}
+
+void DesktopScreenshotDesk::showMessageToast(const QString& title, const QString& subtitle, const QString& symbol)
+{
+    toast_.showMessage(title, subtitle, symbol);
+}
+
+void DesktopScreenshotDesk::openPin(const QImage& image, double scale, const std::optional<QString>& path)
+{
+    auto pin = std::make_unique<PinnedScreenshotPanel>(image, scale, path);
+    PinnedScreenshotPanel* opened = pin.get();
+    pin->onClose = [this, opened] {
+        const auto found =
+            std::find_if(pins_.begin(), pins_.end(), [opened](const auto& each) { return each.get() == opened; });
+        if (found != pins_.end()) {
+            found->release()->deleteLater();
+            pins_.erase(found);
+        }
+    };
+    pins_.push_back(std::move(pin));
+    opened->show();
+}
+
+void DesktopScreenshotDesk::recordUsage(const QString& event, const JSONValue& properties)
+{
+    if (hooks_.recordUsage) {
+        hooks_.recordUsage(event, properties);
+    }
+}
+
+} // namespace vorlen

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Recorder/CaptureToast.h"
+#include "Recorder/DesktopRecorder.h"
+#include "Services/Recorder/ScreenshotService.h"
+
+#include <memory>
+#include <vector>
+
+namespace vorlen {
+
+class CountdownController;
+class DesktopRecorderX11;
+class PinnedScreenshotPanel;
+class RecorderAlerts;
+class RecorderChrome;
+class RecorderClock;
+class RecorderSounds;
+
+// What the screenshot service asks of this desktop: stills of the screen with the program's own chrome stepped
+// aside, the self-timer on the recorder's countdown panel, the shutter, the alert, the clipboard, the toast and the
+// pinned screenshots. A click on the toast opens the still through the hooks, else in the screenshot editor.
+// Thread: main thread only; needs a QApplication.
+class DesktopScreenshotDesk final : public ScreenshotDesk {
+public:
+    // Everything given outlives the desk. The self-timer counts on `clock` and shows on `chrome`'s countdown panel;
+    // stills come from the X display `display` (empty: the environment's).
+    DesktopScreenshotDesk(const DesktopRecorderHooks& hooks, DesktopRecorderX11& desktop, RecorderClock& clock,
+                          RecorderChrome& chrome, RecorderAlerts& alerts, RecorderSounds& sounds, QString display);
+    ~DesktopScreenshotDesk() override;
+    DesktopScreenshotDesk(const DesktopScreenshotDesk&) = delete;
+    DesktopScreenshotDesk& operator=(const DesktopScreenshotDesk&) = delete;
+
+    CaptureToast& toast() { return toast_; }
+    // The pins on screen, oldest first.
+    std::vector<PinnedScreenshotPanel*> pins() const;
+
+    bool ensureScreenCapture() override;
+    void runSelfTimer(int seconds, const QPointF& center, const QString& caption,
+                      std::function<void(bool ranOut)> done) override;
+    void captureImage(const CaptureTarget& target, bool includeCursor,
+                      std::function<void(Result<CapturedImage>)> done) override;
+    void playShutter() override;
+    void presentError(const QString& description) override;
+    void setClipboard(std::unique_ptr<QMimeData> data) override;
+    void showImageToast(const QImage& image, double scale, const std::optional<QString>& path,
+                        const QString& subtitle) override;
+    void showMessageToast(const QString& title, const QString& subtitle, const QString& symbol) override;
+    void openPin(const QImage& image, double scale, const std::optional<QString>& path) override;
+    void recordUsage(const QString& event, const JSONValue& properties) override;
+
+private:
+    Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor);
+
+    const DesktopRecorderHooks& hooks_;
+    DesktopRecorderX11& desktop_;
+    RecorderClock& clock_;
+    RecorderChrome& chrome_;
+    RecorderAlerts& alerts_;
+    RecorderSounds& sounds_;
+    QString display_;
+    CaptureToast toast_;
+    std::vector<std::unique_ptr<PinnedScreenshotPanel>> pins_;
+    std::unique_ptr<CountdownController> selfTimer_;
+};
+
+} // namespace vorlen
