@@ -63,51 +63,61 @@ MenuLinks menuLinks(const AppLinks& links)
                      settings.website,       text(links.xURL()),     text(links.threadsURL())};
 }
 
-} // namespace
+// What every part of the shell may call on: the dialogs, the outside links and the update check.
+struct ShellServices {
+    std::shared_ptr<QtEditorDialogs> dialogs = std::make_shared<QtEditorDialogs>();
+    std::shared_ptr<AppLinks> links = std::make_shared<AppLinks>();
+    std::shared_ptr<UpdateChecker> updates = std::make_shared<UpdateChecker>(*dialogs);
+};
 
-AppShellParts standardShellParts(AppRouter& router)
+// The hot keys and the settings window are made after the recorder that answers the keys; the recorder's hooks
+// find them here when they run.
+struct MadeAfterRecorder {
+    std::weak_ptr<GlobalHotKeys> hotKeys;
+    std::weak_ptr<SettingsWindowController> settings;
+};
+
+// The recorder's ways into the application: a saved take opens in the editor; the toolbar reaches the import
+// panel, the projects folder and the settings window; a take reloads the hot keys and writes the usage log.
+DesktopRecorderHooks recorderHooks(AppRouter& router, const std::shared_ptr<QtEditorDialogs>& dialogs,
+                                   const std::shared_ptr<MadeAfterRecorder>& later)
 {
-    auto dialogs = std::make_shared<QtEditorDialogs>();
-    auto links = std::make_shared<AppLinks>();
-    auto updates = std::make_shared<UpdateChecker>(*dialogs);
-
-    AppShellParts parts;
-    parts.dialogs = dialogs;
-
-    // The recorder: its toolbar is the application's front while no editor is open; a saved take opens in the
-    // editor. The hot keys and the settings window are made below, after the recorder that answers the keys.
-    auto hotKeySlot = std::make_shared<std::weak_ptr<GlobalHotKeys>>();
-    auto settingsSlot = std::make_shared<std::weak_ptr<SettingsWindowController>>();
-    DesktopRecorderHooks recorderHooks;
-    recorderHooks.showSettings = [settingsSlot](const QString& pane) {
-        if (const std::shared_ptr<SettingsWindowController> settings = settingsSlot->lock()) {
+    DesktopRecorderHooks hooks;
+    hooks.showSettings = [later](const QString& pane) {
+        if (const std::shared_ptr<SettingsWindowController> settings = later->settings.lock()) {
             settings->show(pane);
         }
     };
-    recorderHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
-    recorderHooks.openPanel = [&router] { router.openPanel(); };
-    recorderHooks.openProjectsFolder = [dialogs] {
+    hooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
+    hooks.openPanel = [&router] { router.openPanel(); };
+    hooks.openProjectsFolder = [dialogs] {
         const QString folder = Prefs::projectsFolder();
         revealInFileManager(folder, qApp, [dialogs, folder](const QString& reason) {
             dialogs->alert(QStringLiteral("Couldn't show the projects folder"),
                            reason + QStringLiteral("\n\nThe projects are in %1").arg(folder));
         });
     };
-    recorderHooks.reloadHotKeys = [hotKeySlot] {
-        if (const std::shared_ptr<GlobalHotKeys> hotKeys = hotKeySlot->lock()) {
+    hooks.reloadHotKeys = [later] {
+        if (const std::shared_ptr<GlobalHotKeys> hotKeys = later->hotKeys.lock()) {
             hotKeys->reload();
         }
     };
-    recorderHooks.hasStopHotKey = [hotKeySlot] {
-        const std::shared_ptr<GlobalHotKeys> hotKeys = hotKeySlot->lock();
+    hooks.hasStopHotKey = [later] {
+        const std::shared_ptr<GlobalHotKeys> hotKeys = later->hotKeys.lock();
         return hotKeys != nullptr && hotKeys->hasCommand(GlobalCommand::stopRecording);
     };
-    recorderHooks.recordUsage = [](const QString& kind, const JSONValue& properties) {
+    hooks.recordUsage = [](const QString& kind, const JSONValue& properties) {
         if (const JSONValue::Object* values = properties.objectValue()) {
             Usage::record(kind, *values);
         }
     };
-    auto recorder = std::make_shared<DesktopRecorder>(std::move(recorderHooks));
+    return hooks;
+}
+
+// The recorder's toolbar is the application's front while no editor is open; the launch shows it, asks it whether a
+// take runs and has it save one before the end.
+void useRecorder(AppShellParts& parts, AppRouter& router, const std::shared_ptr<DesktopRecorder>& recorder)
+{
     // A take whose save failed is kept: it is offered for recovery at once, and at the next launch if declined.
     recorder->controller().onTakeKept = [&router](const QString& workFolder) {
         InterruptedTakesOffer::offerKept(workFolder, [&router](const QString& bundle) { router.openEditor(bundle); });
@@ -120,41 +130,55 @@ AppShellParts standardShellParts(AppRouter& router)
     // Usage statistics while signed in: started and stopped by the launch through the account hooks.
     installUsage(
         parts.account, router, [recorder] { return recorder->controller().isRecording(); }, accountUsageLink());
+}
 
-    // The library of projects, reached from the menus, the tray and the toolbar.
-    LibraryHooks libraryHooks;
-    libraryHooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
-    libraryHooks.importFiles = [&router] { router.openPanel(); };
+// The library of projects, reached from the menus, the tray and the toolbar.
+LibraryWindowController& installLibrary(AppRouter& router, const std::shared_ptr<DesktopRecorder>& recorder,
+                                        const std::shared_ptr<QtEditorDialogs>& dialogs)
+{
+    LibraryHooks hooks;
+    hooks.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
+    hooks.importFiles = [&router] { router.openPanel(); };
     // The library outlives the shell's parts, so it holds the recorder weakly.
-    libraryHooks.newRecording = [weakRecorder = std::weak_ptr<DesktopRecorder>(recorder)] {
+    hooks.newRecording = [weakRecorder = std::weak_ptr<DesktopRecorder>(recorder)] {
         if (const std::shared_ptr<DesktopRecorder> recorder = weakRecorder.lock()) {
             recorder->controller().showToolbar();
         }
     };
-    useEditorWindows(libraryHooks, [&router](const QString& bundle) { return router.editorFor(bundle); });
-    LibraryWindowController& library = LibraryWindowController::install(std::move(libraryHooks), dialogs);
-    const std::function<void()> showLibrary = [] { LibraryWindowController::showLibrary(); };
-    parts.showLibrary = showLibrary;
+    useEditorWindows(hooks, [&router](const QString& bundle) { return router.editorFor(bundle); });
+    return LibraryWindowController::install(std::move(hooks), dialogs);
+}
 
-    GlobalHotKeyHooks hotKeyHooks;
-    hotKeyHooks.showToolbar = [recorder] { recorder->controller().showToolbar(); };
-    hotKeyHooks.perform = [recorder](GlobalCommand command) { recorder->controller().perform(command); };
-    hotKeyHooks.isRecording = [recorder] { return recorder->controller().isRecording(); };
-    // X11 key grabs, or on Wayland the desktop's global shortcuts portal where it has one.
-    std::shared_ptr<GlobalHotKeys> hotKeys = GlobalHotKeys::forDesktop(std::move(hotKeyHooks));
-    *hotKeySlot = hotKeys;
+// X11 key grabs, or on Wayland the desktop's global shortcuts portal where it has one.
+std::shared_ptr<GlobalHotKeys> recorderHotKeys(const std::shared_ptr<DesktopRecorder>& recorder)
+{
+    GlobalHotKeyHooks hooks;
+    hooks.showToolbar = [recorder] { recorder->controller().showToolbar(); };
+    hooks.perform = [recorder](GlobalCommand command) { recorder->controller().perform(command); };
+    hooks.isRecording = [recorder] { return recorder->controller().isRecording(); };
+    return GlobalHotKeys::forDesktop(std::move(hooks));
+}
 
-    // One settings window for the process, made on its first showing.
-    SettingsHooks settingsHooks = shellSettingsHooks(hotKeys, links, [updates, dialogs] { updates->check(); });
-    settingsHooks.accountPane = [recorder] {
+// One settings window for the process, made on its first showing; its keyboard pane follows the hot keys.
+std::shared_ptr<SettingsWindowController> settingsWindow(const ShellServices& services,
+                                                         const std::shared_ptr<GlobalHotKeys>& hotKeys,
+                                                         const std::shared_ptr<DesktopRecorder>& recorder)
+{
+    SettingsHooks hooks = shellSettingsHooks(
+        hotKeys, services.links, [updates = services.updates, dialogs = services.dialogs] { updates->check(); });
+    hooks.accountPane = [recorder] {
         return new AccountPane(Account::shared(),
                                accountPaneHooks([recorder] { return recorder->controller().isRecording(); }));
     };
-    auto settings = std::make_shared<SettingsWindowController>(std::move(settingsHooks));
+    auto settings = std::make_shared<SettingsWindowController>(std::move(hooks));
     QObject::connect(hotKeys.get(), &GlobalHotKeys::changed, settings.get(), &SettingsWindowController::hotKeysChanged);
-    *settingsSlot = settings;
-    const std::function<void(const QString&)> showSettings = [settings](const QString& pane) { settings->show(pane); };
-    parts.showSettings = showSettings;
+    return settings;
+}
+
+// The shell's, the export sheet's, the captions inspector's and the agent panel's ways to the settings window.
+void installSettingsOpeners(AppShellParts& parts, const std::shared_ptr<SettingsWindowController>& settings)
+{
+    parts.showSettings = [settings](const QString& pane) { settings->show(pane); };
     // show() never selects this pane by name: the link sets the window's selection itself.
     parts.showEnterpriseSettings = [settings] {
         settings->navigation().setPane(SettingsPane::enterprise);
@@ -179,10 +203,11 @@ AppShellParts standardShellParts(AppRouter& router)
             settings->navigation().setCaptionsTab(CaptionsTab::textModel);
         }
     });
-    auto notice =
-        std::make_shared<HotKeyProblemNotice>([settings] { settings->show(QStringLiteral("keyboard.global")); });
+}
 
-    AppCommandTargets targets;
+// What the recorder does for the menus' and the tray's items.
+void addRecorderTargets(AppCommandTargets& targets, const std::shared_ptr<DesktopRecorder>& recorder)
+{
     targets.showRecorder = [recorder] { recorder->controller().showToolbar(); };
     targets.selectRecordMode = [recorder](RecordMode mode) {
         const ToolbarModel::Mode toolbarMode = mode == RecordMode::display  ? ToolbarModel::Mode::display
@@ -201,37 +226,51 @@ AppShellParts standardShellParts(AppRouter& router)
     targets.showTeleprompter = [recorder] { recorder->showTeleprompter(); };
     targets.editLastScreenshot = [recorder] { recorder->editLastScreenshot(); };
     targets.hasLastScreenshot = [recorder] { return recorder->hasLastScreenshot(); };
-    targets.showLibrary = showLibrary;
-    targets.showSettings = showSettings;
+}
+
+// What the outside links and the update check do for the help items.
+void addLinkTargets(AppCommandTargets& targets, const ShellServices& services)
+{
+    // The checker answers through the dialogs it was made with: both stay alive with the hook.
+    targets.checkForUpdates = [updates = services.updates, dialogs = services.dialogs] { updates->check(); };
+    targets.sendFeedback = [links = services.links] { links->sendFeedback(); };
+    targets.contactSupport = [links = services.links] { links->contactSupport(); };
+    targets.openRoadmap = [links = services.links] { links->openRoadmap(); };
+    targets.followOnX = [links = services.links] { links->followOnX(); };
+    targets.followOnThreads = [links = services.links] { links->followOnThreads(); };
+}
+
+// What the windows do for the rest of the items.
+void addWindowTargets(AppCommandTargets& targets, AppRouter& router, const AppShellParts& parts)
+{
+    targets.showLibrary = parts.showLibrary;
+    targets.showSettings = parts.showSettings;
     targets.open = [&router](const QString& path) { router.open(path); };
     targets.openPanel = [&router] { router.openPanel(); };
     targets.openEditor = [&router](const QString& bundle) { router.openEditor(bundle); };
     targets.showScreenshotEditor = [](const QImage& image, const QString& file) {
         ScreenshotEditorWindow::show(image, file);
     };
-    // The checker answers through the dialogs it was made with: both stay alive with the hook.
-    targets.checkForUpdates = [updates, dialogs] { updates->check(); };
-    targets.sendFeedback = [links] { links->sendFeedback(); };
-    targets.contactSupport = [links] { links->contactSupport(); };
-    targets.openRoadmap = [links] { links->openRoadmap(); };
-    targets.followOnX = [links] { links->followOnX(); };
-    targets.followOnThreads = [links] { links->followOnThreads(); };
     auto connectAgent = std::make_shared<ConnectAgentWindow>();
     targets.showConnectAgent = [connectAgent] { connectAgent->show(); };
-    auto menus = std::make_shared<ApplicationMenus>(std::move(targets), menuLinks(*links), dialogs);
+}
 
+// The menu bar of every window, the library's included, and the tray's menu over the application's commands.
+void installMenus(AppShellParts& parts, AppCommandTargets targets, const ShellServices& services,
+                  LibraryWindowController& library, const std::shared_ptr<DesktopRecorder>& recorder)
+{
+    auto menus = std::make_shared<ApplicationMenus>(std::move(targets), menuLinks(*services.links), services.dialogs);
     parts.installMenuBar = [menus](QMainWindow& window) { menus->install(window); };
     menus->install(library);
     parts.statusMenu = [menus, recorder] {
         return menus->statusMenu([recorder] { return recorder->controller().state(); });
     };
+}
 
-    parts.reloadHotKeys = [hotKeys, notice] {
-        hotKeys->reload();
-        notice->check(*hotKeys);
-    };
-    // The sign-in gate and the session; usage sampling is filled elsewhere.
-    fillAccountHooks(parts.account, links->settings().privacyURL);
+// What the launch does first and last: a display mode a broken take left switched goes back, and takes a stopped
+// program left unsaved are offered.
+void installLaunchRepairs(AppShellParts& parts, AppRouter& router)
+{
     parts.restoreLeftoverDisplayMode = [] {
         if (Result<std::unique_ptr<X11DisplayModes>> modes = X11DisplayModes::open(QString())) {
             (void)RefreshRateMatcher::restoreLeftover(**modes);
@@ -241,6 +280,43 @@ AppShellParts standardShellParts(AppRouter& router)
         InterruptedTakesOffer::offer(Prefs::projectsFolder(),
                                      [&router](const QString& bundle) { router.openEditor(bundle); });
     };
+}
+
+} // namespace
+
+AppShellParts standardShellParts(AppRouter& router)
+{
+    const ShellServices services;
+    AppShellParts parts;
+    parts.dialogs = services.dialogs;
+
+    auto later = std::make_shared<MadeAfterRecorder>();
+    auto recorder = std::make_shared<DesktopRecorder>(recorderHooks(router, services.dialogs, later));
+    useRecorder(parts, router, recorder);
+    LibraryWindowController& library = installLibrary(router, recorder, services.dialogs);
+    parts.showLibrary = [] { LibraryWindowController::showLibrary(); };
+
+    const std::shared_ptr<GlobalHotKeys> hotKeys = recorderHotKeys(recorder);
+    later->hotKeys = hotKeys;
+    const std::shared_ptr<SettingsWindowController> settings = settingsWindow(services, hotKeys, recorder);
+    later->settings = settings;
+    installSettingsOpeners(parts, settings);
+    auto notice =
+        std::make_shared<HotKeyProblemNotice>([settings] { settings->show(QStringLiteral("keyboard.global")); });
+
+    AppCommandTargets targets;
+    addRecorderTargets(targets, recorder);
+    addWindowTargets(targets, router, parts);
+    addLinkTargets(targets, services);
+    installMenus(parts, std::move(targets), services, library, recorder);
+
+    parts.reloadHotKeys = [hotKeys, notice] {
+        hotKeys->reload();
+        notice->check(*hotKeys);
+    };
+    // The sign-in gate and the session; usage sampling is filled by useRecorder().
+    fillAccountHooks(parts.account, services.links->settings().privacyURL);
+    installLaunchRepairs(parts, router);
     return parts;
 }
 
