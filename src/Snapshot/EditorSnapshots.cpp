@@ -285,7 +285,7 @@ void add()
         model.setInspectorTab(InspectorTab::shield);
         SecretScanOptions options;
         options.kinds = SecretDetector::defaultKinds();
-        model.scanSecrets(options);
+        model.secretScan().start(options);
     });
     addEditor(QStringLiteral("editor.clip"), [](EditorModel& model) {
         if (!model.project().clips.empty()) {

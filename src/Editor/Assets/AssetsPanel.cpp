@@ -175,7 +175,7 @@ AssetsPanel::AssetsPanel(EditorModel& model, QWidget* parent, WallpaperLibrary* 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(6);
     import_ = new IconButton(QStringLiteral("plus"), 24, QStringLiteral("Import media"), this);
-    connect(import_, &QAbstractButton::clicked, this, [this] { model_.importMediaToTimeline(); });
+    connect(import_, &QAbstractButton::clicked, this, [this] { model_.media().importToTimeline(); });
     actions->addWidget(import_);
     more_ = new IconButton(QStringLiteral("ellipsis"), 24, QStringLiteral("More"), this);
     moreMenu_ = new QMenu(this);
@@ -383,7 +383,7 @@ void AssetsPanel::refreshLibrary()
                 } else if (row.kind == AssetsLibraryRow::Kind::builtIn) {
                     runBuiltIn(row.title);
                 } else if (row.item) {
-                    model_.addToTimeline(*row.item, model_.currentTime());
+                    model_.media().addToTimeline(*row.item, model_.currentTime());
                 }
             });
             libraryRows_->addWidget(button);
@@ -482,7 +482,7 @@ void AssetsPanel::dropEvent(QDropEvent* event)
         }
     }
     event->acceptProposedAction();
-    model_.insertMediaAtPlayhead(paths);
+    model_.media().insertAtPlayhead(paths);
 }
 
 void AssetsPanel::paintEvent(QPaintEvent*)

@@ -621,7 +621,7 @@ void ExportSheet::review()
     model.setInspectorTab(InspectorTab::shield);
     model.setSelection(EditorSelection{});
     if (!scanned) {
-        model.scanSecrets(SecretScanOptions{});
+        model.secretScan().start(SecretScanOptions{});
     }
 }
 

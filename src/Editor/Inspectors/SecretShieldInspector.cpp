@@ -305,9 +305,9 @@ QString SecretShieldInspector::summaryText(const SecretScanInfo& scan)
 void SecretShieldInspector::pressScan()
 {
     if (model().shieldProgress()) {
-        model().cancelSecretScan();
+        model().secretScan().cancel();
     } else {
-        model().scanSecrets(options());
+        model().secretScan().start(options());
     }
 }
 

@@ -84,7 +84,7 @@ QString coreAgentSecrets(const QString& lowered, EditorModel& model)
         options.minConfidence = 0.5;
         options.concurrency = 3;
         options.range.reset();
-        model.scanSecrets(options);
+        model.secretScan().start(options);
         return QStringLiteral("Scanning the recording for API keys, tokens, emails and card numbers — findings appear "
                               "in Secret Shield and are blurred until you review them.");
     }

@@ -259,7 +259,7 @@ constexpr std::array kRows = std::to_array<Row>({
     {C::nudgeLeft, [](EditorModel& model) { model.selected().nudge(-1); }},
     {C::nudgeRight, [](EditorModel& model) { model.selected().nudge(1); }},
     {C::freezeFrame, &freezeFrameAtPlayhead},
-    {C::insertMedia, [](EditorModel& model) { model.importMediaToTimeline(); }},
+    {C::insertMedia, [](EditorModel& model) { model.media().importToTimeline(); }},
     {C::prevKeyframe,
      [](EditorModel& model) {
          seekOrSay(model, timeBefore(zoomEdges(model.project()), model.currentTime()),
@@ -335,7 +335,7 @@ constexpr std::array kRows = std::to_array<Row>({
     {C::resetLayout, &resetLayout},
     {C::maximizePanel, [](EditorModel& model) { model.applyLayout(model.layoutPreset() == 3 ? 1 : 3); }},
 
-    {C::importToTimeline, [](EditorModel& model) { model.importMediaToTimeline(); }},
+    {C::importToTimeline, [](EditorModel& model) { model.media().importToTimeline(); }},
     {C::export_, [](EditorModel& model) { showExport(model, false); }},
     {C::exportNLE, [](EditorModel& model) { showExport(model, true); }},
 

@@ -189,10 +189,6 @@ EditorModel::~EditorModel()
     if (shieldThumbTimer_) {
         clock_->cancel(*shieldThumbTimer_);
     }
-    // The scan's worker holds the flag and stops at its next check.
-    if (shieldCancel_) {
-        *shieldCancel_ = true;
-    }
 }
 
 // ---- Derived values

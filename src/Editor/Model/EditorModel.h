@@ -15,8 +15,10 @@
 #include "Editor/Model/EditorPlayer.h"
 #include "Editor/Model/EditorTypes.h"
 #include "Editor/Model/MarkerOperations.h"
+#include "Editor/Model/MediaInsertion.h"
 #include "Editor/Model/OverlayOperations.h"
 #include "Editor/Model/RememberedLookWriter.h"
+#include "Editor/Model/SecretScanOperations.h"
 #include "Editor/Model/SelectionOperations.h"
 #include "Editor/Model/ShieldThumbnails.h"
 #include "Editor/Model/ZoomOperations.h"
@@ -40,7 +42,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -207,6 +208,11 @@ public:
     const std::shared_ptr<EditorDialogs>& dialogs() const { return dialogs_; }
     // The developer snapshot mode (EditorEnvironment::isHeadless).
     bool isHeadless() const { return environment_.isHeadless; }
+    // What the model was opened with: the services it calls on (or the tests' stand-ins).
+    const EditorEnvironment& environment() const { return environment_; }
+    // Runs `work` on a worker thread and `done` with its result back on the main thread, unless the model is
+    // gone by then (counted in backgroundJobsForTesting()).
+    template <class Work, class Done> void inBackground(Work work, Done done);
     const std::optional<Project>& projectWhenOpened() const { return projectWhenOpened_; }
     // The recording's pixel size; 1920 × 1080 without a recording.
     QSizeF sourceSize() const;
@@ -301,37 +307,10 @@ public:
     SelectionOperations& selected() { return selected_; }
     const SelectionOperations& selected() const { return selected_; }
 
-    // ---- Inserting media
-
-    // Asks for movies, sounds and pictures and inserts each at the playhead, one after another in the order
-    // chosen. Does nothing when cancelled or without dialogs.
-    void importMediaToTimeline();
-    // Inserts the files at `paths` one after another, each at the playhead of the moment its turn comes, after
-    // the files already waiting (files dropped on the assets panel; importMediaToTimeline() queues its own here).
-    void insertMediaAtPlayhead(const QStringList& paths);
-    // Inserts the file at `path` at `at` (timeline seconds) as one undo step: a movie is spliced in as a clip
-    // (moving what follows), a sound becomes an extra audio track, a picture an image overlay of 5 s. The file is
-    // copied into the bundle's media folder (a different file of the same name gets " 2", " 3" …), or referenced
-    // where it lies when the preference says so. A file that cannot be copied is not added: an alert names it.
-    // The copy and the measuring of the length run on a worker; `done` runs on this thread once the file is in
-    // (or refused), unless the model is gone.
-    void insertMedia(const QString& path, double at, std::function<void()> done = {});
-    // Places the library item `item` at `at` as one undo step, as insertMedia() places a new file: a movie as a
-    // clip (moving what follows), a sound as a looping extra track, a picture as a selected image overlay of up
-    // to 5 s. Only the id is looked up: an item no longer in the project's media changes nothing and says nothing.
-    void addToTimeline(const MediaItem& item, double at);
-    // Files queued by insertMediaAtPlayhead() that wait for the one being inserted.
-    std::size_t pendingImportsForTesting() const { return importQueue_.size(); }
-
-    // ---- Secret shield
-
-    // Starts a scan of the screen recording unless one runs; returns at once. Progress shows in shieldProgress();
-    // a finished scan is merged into the masks as one undo step and summed up as a status message; a failure
-    // sets shieldError(); a cancelled scan leaves no trace.
-    void scanSecrets(const SecretScanOptions& options);
-    bool isScanningSecrets() const { return shieldProgress_.has_value(); }
-    // Stops following the running scan at once; it ends later without merging anything.
-    void cancelSecretScan();
+    // Bringing media onto the timeline, and the secret scan of the recording.
+    MediaInsertion& media() { return media_; }
+    SecretScanOperations& secretScan() { return secretScan_; }
+    const SecretScanOperations& secretScan() const { return secretScan_; }
 
     // ---- Preview
 
@@ -472,15 +451,7 @@ private:
     void setCurrentTime(double seconds);
     void setDirty(bool dirty);
 
-    void insertNextImport();
-    // Places `item` at `at` as one unlabelled edit, adding it to the project's media first when `addToLibrary`.
-    void placeMedia(const MediaItem& item, double at, bool addToLibrary);
-    void finishScan(quint64 generation, Result<SecretScanResult> result);
-
     template <class T> void assign(T& member, T value, Field field);
-    // Runs `work` on a worker thread and `done` with its result back on the main thread, unless the model is
-    // gone by then.
-    template <class Work, class Done> void inBackground(Work work, Done done);
 
     const QString bundleURL_;
     const RecordingEvents events_;
@@ -544,10 +515,6 @@ private:
     quint64 rebuildGeneration_ = 0;
     quint64 posterGeneration_ = 0;
     quint64 shieldThumbGeneration_ = 0;
-    quint64 shieldScanGeneration_ = 0;
-    std::shared_ptr<std::atomic<bool>> shieldCancel_;
-    std::deque<QString> importQueue_;
-    bool importing_ = false;
     std::optional<EditorClock::TimerID> saveTimer_;
     std::optional<EditorClock::TimerID> shieldThumbTimer_;
     std::unique_ptr<FolderFileWatch> fileWatcher_;
@@ -561,6 +528,8 @@ private:
     OverlayOperations overlays_{*this};
     MarkerOperations markers_{*this};
     SelectionOperations selected_{*this};
+    MediaInsertion media_{*this};
+    SecretScanOperations secretScan_{*this};
 };
 
 template <class T> void EditorModel::assign(T& member, T value, Field field)

@@ -169,7 +169,7 @@ void MusicLane::mouseReleaseEvent(QMouseEvent* event)
     if (pressedAdd_) {
         pressedAdd_ = false;
         if (addButtonRect().contains(toContent(event->position()))) {
-            model().importMediaToTimeline();
+            model().media().importToTimeline();
         }
         return;
     }

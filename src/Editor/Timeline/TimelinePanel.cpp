@@ -383,7 +383,7 @@ void TimelinePanel::insertDropped(QStringList paths, double seconds)
     }
     const QString first = paths.takeFirst();
     QPointer<TimelinePanel> self(this);
-    model_.insertMedia(first, seconds, [self, paths, seconds] {
+    model_.media().insert(first, seconds, [self, paths, seconds] {
         if (self) {
             self->insertDropped(paths, seconds);
         }

@@ -392,7 +392,7 @@ void EditorWindowController::closeEvent(QCloseEvent* event)
     }
     model_->pause();
     // A scan that ends after the window is gone must not change the project behind the person's back.
-    model_->cancelSecretScan();
+    model_->secretScan().cancel();
     if (!model_->isDiscarded && !model_->save() && model_->isDirty()) {
         const QString reason = model_->statusMessage().value_or(QString());
         if (!dialogs_->confirm(

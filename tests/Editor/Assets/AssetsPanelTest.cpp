@@ -308,7 +308,7 @@ TEST_F(AssetsPanelTest, FilesDroppedOnThePanelGoInOneAfterAnotherAtThePlayhead)
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(panel_.get(), &drop);
     ASSERT_TRUE(editor_fixtures::waitUntil(
-        [&] { return model().project().media.size() == 5 && model().pendingImportsForTesting() == 0; }));
+        [&] { return model().project().media.size() == 5 && model().media().pendingForTesting() == 0; }));
     harness_->settle();
     // Both movies at 4 s: the later one comes first.
     using Layout = std::vector<std::pair<double, double>>;

@@ -253,7 +253,7 @@ TEST(SecretShieldInspectorTest, DetectorSwitchesAndTheIntervalAreStoredAndShapeT
     EXPECT_DOUBLE_EQ(used.minConfidence, 0.5);
     EXPECT_EQ(used.concurrency, 3);
     EXPECT_FALSE(used.range.has_value());
-    harness.model().cancelSecretScan();
+    harness.model().secretScan().cancel();
     scanner.poke();
     harness.editor.settle();
 }

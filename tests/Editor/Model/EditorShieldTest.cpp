@@ -82,16 +82,16 @@ TEST(EditorShieldTest, AScanMergesItsFindingsAsOneStep)
     harness.scanSecrets = scanner.function();
     EditorModel& model = harness.open();
 
-    model.scanSecrets(SecretScanOptions());
-    model.scanSecrets(SecretScanOptions()); // a second press while scanning starts nothing
-    EXPECT_TRUE(model.isScanningSecrets());
+    model.secretScan().start(SecretScanOptions());
+    model.secretScan().start(SecretScanOptions()); // a second press while scanning starts nothing
+    EXPECT_TRUE(model.secretScan().isRunning());
     EXPECT_EQ(model.shieldProgress(), 0.0);
     ASSERT_TRUE(waitUntil([&] { return model.shieldProgress() == 0.5; }));
 
     // An edit made while the scan runs survives the merge.
     model.overlays().addOverlay(Overlay::Kind::text);
     scanner.finish({shieldFinding(QStringLiteral("a"), 1, 2), shieldFinding(QStringLiteral("b"), 4, 5)});
-    ASSERT_TRUE(waitUntil([&] { return !model.isScanningSecrets(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.secretScan().isRunning(); }));
     harness.settle();
     EXPECT_EQ(scanner.started(), 1);
     EXPECT_EQ(model.project().overlays.size(), 3u);
@@ -108,7 +108,7 @@ TEST(EditorShieldTest, AModelGoneDuringAScanStopsTheScanner)
     EditorHarness harness(recordedProject(12));
     harness.scanSecrets = scanner.function();
     harness.open();
-    harness.model->scanSecrets(SecretScanOptions());
+    harness.model->secretScan().start(SecretScanOptions());
     ASSERT_TRUE(waitUntil([&] { return scanner.started() == 1; }));
     // The window's model goes (its last owner let go) while the scanner still reads frames.
     harness.model.reset();
@@ -124,8 +124,8 @@ TEST(EditorShieldTest, AScanThatFindsNothingStillRecordsTheScan)
     harness.scanSecrets = scanner.function();
     EditorModel& model = harness.open();
     scanner.finish({});
-    model.scanSecrets(SecretScanOptions());
-    ASSERT_TRUE(waitUntil([&] { return !model.isScanningSecrets(); }));
+    model.secretScan().start(SecretScanOptions());
+    ASSERT_TRUE(waitUntil([&] { return !model.secretScan().isRunning(); }));
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Secret Shield: nothing sensitive found"));
     EXPECT_EQ(model.history().undoCount(), 1u);
 }
@@ -137,15 +137,15 @@ TEST(EditorShieldTest, AFailedScanSaysWhyAndChangesNothing)
     harness.scanSecrets = scanner.function();
     EditorModel& model = harness.open();
     scanner.finish({}, SecretShieldErrors::noScreenRecording());
-    model.scanSecrets(SecretScanOptions());
-    ASSERT_TRUE(waitUntil([&] { return !model.isScanningSecrets(); }));
+    model.secretScan().start(SecretScanOptions());
+    ASSERT_TRUE(waitUntil([&] { return !model.secretScan().isRunning(); }));
     EXPECT_EQ(model.shieldError(), QStringLiteral("This project has no screen recording to scan."));
     EXPECT_FALSE(model.canUndo());
 
     // The next scan clears the error when it starts.
-    model.scanSecrets(SecretScanOptions());
+    model.secretScan().start(SecretScanOptions());
     EXPECT_FALSE(model.shieldError());
-    ASSERT_TRUE(waitUntil([&] { return !model.isScanningSecrets(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.secretScan().isRunning(); }));
 }
 
 TEST(EditorShieldTest, ACancelledScanLeavesNoTraceEvenWhenItEndsDuringTheNext)
@@ -162,24 +162,24 @@ TEST(EditorShieldTest, ACancelledScanLeavesNoTraceEvenWhenItEndsDuringTheNext)
                             : secondScan(project, bundle, options, progress, cancel);
     };
     EditorModel& model = harness.open();
-    model.scanSecrets(SecretScanOptions());
+    model.secretScan().start(SecretScanOptions());
     ASSERT_TRUE(waitUntil([&] { return first.started() == 1; }));
-    model.cancelSecretScan();
-    EXPECT_FALSE(model.isScanningSecrets());
+    model.secretScan().cancel();
+    EXPECT_FALSE(model.secretScan().isRunning());
 
-    model.scanSecrets(SecretScanOptions());
+    model.secretScan().start(SecretScanOptions());
     first.poke(); // the cancelled scan ends now, while the second runs
     ASSERT_TRUE(waitUntil([&] { return second.started() == 1 && model.shieldProgress() == 0.5; }));
     // Only the second scan's job is left once the first has come back.
     ASSERT_TRUE(waitUntil([&] { return model.backgroundJobsForTesting() == 1; }));
-    EXPECT_TRUE(model.isScanningSecrets());
+    EXPECT_TRUE(model.secretScan().isRunning());
     EXPECT_TRUE(model.project().overlays.empty());
 
     // The second scan can still be cancelled.
-    model.cancelSecretScan();
+    model.secretScan().cancel();
     second.poke();
     harness.settle();
-    EXPECT_FALSE(model.isScanningSecrets());
+    EXPECT_FALSE(model.secretScan().isRunning());
     EXPECT_FALSE(model.canUndo());
     EXPECT_FALSE(model.shieldError());
 }

@@ -52,7 +52,7 @@ void measureByName(EditorHarness& harness)
 void insertAndWait(EditorHarness& harness, const QString& path, double at)
 {
     bool done = false;
-    harness.model->insertMedia(path, at, [&done] { done = true; });
+    harness.model->media().insert(path, at, [&done] { done = true; });
     ASSERT_TRUE(editor_fixtures::waitUntil([&done] { return done; }));
 }
 
@@ -120,9 +120,9 @@ TEST(EditorInsertMediaTest, SeveralChosenFilesGoInOneAfterAnother)
     model.seek(5, true);
     harness.dialogs->files = QStringList{insertionSource(harness, QStringLiteral("First 1.mp4")),
                                          insertionSource(harness, QStringLiteral("Second 2.mp4"))};
-    model.importMediaToTimeline();
+    model.media().importToTimeline();
     ASSERT_TRUE(editor_fixtures::waitUntil(
-        [&] { return model.project().clips.size() == 4 && model.pendingImportsForTesting() == 0; }));
+        [&] { return model.project().clips.size() == 4 && model.media().pendingForTesting() == 0; }));
     harness.settle();
     // Both at 5 s, so the later file comes before the earlier one.
     using Layout = std::vector<std::pair<double, double>>;
@@ -237,7 +237,7 @@ TEST_P(EditorRefusedMediaTest, IsNamedWithTheReasonAndChangesNothing)
     EditorModel& model = harness.open();
     model.seek(5, true);
     harness.dialogs->files = QStringList{insertionSource(harness, QString::fromUtf8(row.fileName), row.bytes)};
-    model.importMediaToTimeline();
+    model.media().importToTimeline();
     ASSERT_TRUE(editor_fixtures::waitUntil([&] { return !harness.dialogs->alerts.empty(); }));
     harness.settle();
 
@@ -324,7 +324,7 @@ TEST_F(EditorAddToTimelineTest, AMovieCutsTheClipUnderThePlayheadAndPushesLaterI
 {
     const Project before = model().project();
     model().seek(15, true);
-    model().addToTimeline(movie_, model().currentTime());
+    model().media().addToTimeline(movie_, model().currentTime());
 
     using Layout = std::vector<std::pair<double, double>>;
     EXPECT_EQ(insertionLayout(model().project()), (Layout{{0, 8}, {8, 15}, {15, 25}, {25, 40}}));
@@ -342,7 +342,7 @@ TEST_F(EditorAddToTimelineTest, AMovieCutsTheClipUnderThePlayheadAndPushesLaterI
 
 TEST_F(EditorAddToTimelineTest, AMovieJustAfterABoundaryGoesBeforeTheClipThatStartsThere)
 {
-    model().addToTimeline(movie_, 8.01);
+    model().media().addToTimeline(movie_, 8.01);
     using Layout = std::vector<std::pair<double, double>>;
     EXPECT_EQ(insertionLayout(model().project()), (Layout{{0, 8}, {8, 18}, {18, 40}}));
     EXPECT_EQ(model().project().clips[1].source, ClipSource(MediaSource{movie_.id}));
@@ -350,7 +350,7 @@ TEST_F(EditorAddToTimelineTest, AMovieJustAfterABoundaryGoesBeforeTheClipThatSta
     EXPECT_EQ(zoomStarts(), (std::vector<double>{8, 30}));
 
     // At the very end it is appended; a second add of the same item is a record of its own.
-    model().addToTimeline(movie_, model().duration());
+    model().media().addToTimeline(movie_, model().duration());
     ASSERT_EQ(model().project().clips.size(), 4u);
     EXPECT_EQ(model().project().clips[3].source, ClipSource(MediaSource{movie_.id}));
     EXPECT_NE(model().project().clips[3].id, model().project().clips[1].id);
@@ -360,7 +360,7 @@ TEST_F(EditorAddToTimelineTest, AMovieJustAfterABoundaryGoesBeforeTheClipThatSta
 TEST_F(EditorAddToTimelineTest, ASoundLoopsFromTheGivenTimeAndMovesNothing)
 {
     const Project before = model().project();
-    model().addToTimeline(sound_, 12.5);
+    model().media().addToTimeline(sound_, 12.5);
     ASSERT_EQ(model().project().audio.extraTracks.size(), 1u);
     const ExtraAudioTrack& track = model().project().audio.extraTracks[0];
     EXPECT_EQ(track.mediaID, sound_.id);
@@ -389,7 +389,7 @@ TEST_P(EditorShortOverlayTest, AnOverlayNearTheEndIsCutAtTheEnd)
         at = model().currentTime();
         model().overlays().addLowerThird();
     } else {
-        model().addToTimeline(picture_, row.at);
+        model().media().addToTimeline(picture_, row.at);
     }
     ASSERT_EQ(model().project().overlays.size(), 1u);
     const Overlay& added = model().project().overlays[0];
@@ -422,8 +422,8 @@ TEST_F(EditorAddToTimelineTest, AnItemGoneFromTheLibraryAddsNothing)
     model().edit(std::nullopt, [](Project& project) { project.media.clear(); });
     const Project before = model().project();
     const std::size_t steps = model().history().undoCount();
-    model().addToTimeline(movie_, 4);
-    model().addToTimeline(picture_, 4);
+    model().media().addToTimeline(movie_, 4);
+    model().media().addToTimeline(picture_, 4);
     EXPECT_EQ(model().project(), before);
     EXPECT_EQ(model().history().undoCount(), steps);
     EXPECT_FALSE(model().statusMessage().has_value());

@@ -1,3 +1,4 @@
+#include "Editor/Model/MediaInsertion.h"
 #include "Core/Bundle/FileCopy.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
@@ -143,107 +144,108 @@ Result<double> measuredMediaSeconds(const QString& path)
 
 } // namespace
 
-void EditorModel::importMediaToTimeline()
+void MediaInsertion::importToTimeline()
 {
-    if (!dialogs_) {
+    if (!model_.dialogs()) {
         return;
     }
-    const std::optional<QStringList> files =
-        dialogs_->chooseFiles(QStringLiteral("Insert Media"),
-                              {QStringLiteral("Media (*.mp4 *.mov *.m4v *.mkv *.webm *.avi *.mp3 *.m4a *.aac *.wav "
-                                              "*.flac *.ogg *.opus *.aif *.aiff *.png *.jpg *.jpeg *.gif *.webp "
-                                              "*.heic *.bmp *.tif *.tiff)"),
-                               QStringLiteral("All files (*)")},
-                              true);
+    const std::optional<QStringList> files = model_.dialogs()->chooseFiles(
+        QStringLiteral("Insert Media"),
+        {QStringLiteral("Media (*.mp4 *.mov *.m4v *.mkv *.webm *.avi *.mp3 *.m4a *.aac *.wav "
+                        "*.flac *.ogg *.opus *.aif *.aiff *.png *.jpg *.jpeg *.gif *.webp "
+                        "*.heic *.bmp *.tif *.tiff)"),
+         QStringLiteral("All files (*)")},
+        true);
     if (files) {
-        insertMediaAtPlayhead(*files);
+        insertAtPlayhead(*files);
     }
 }
 
-void EditorModel::insertMediaAtPlayhead(const QStringList& paths)
+void MediaInsertion::insertAtPlayhead(const QStringList& paths)
 {
-    importQueue_.insert(importQueue_.end(), paths.begin(), paths.end());
-    if (!importing_ && !importQueue_.empty()) {
-        insertNextImport();
+    queue_.insert(queue_.end(), paths.begin(), paths.end());
+    if (!inserting_ && !queue_.empty()) {
+        insertNext();
     }
 }
 
-void EditorModel::insertNextImport()
+void MediaInsertion::insertNext()
 {
-    if (importQueue_.empty()) {
-        importing_ = false;
+    if (queue_.empty()) {
+        inserting_ = false;
         return;
     }
-    importing_ = true;
-    const QString next = importQueue_.front();
-    importQueue_.pop_front();
-    insertMedia(next, currentTime_, [this] { insertNextImport(); });
+    inserting_ = true;
+    const QString next = queue_.front();
+    queue_.pop_front();
+    insert(next, model_.currentTime(), [this] { insertNext(); });
 }
 
-void EditorModel::insertMedia(const QString& path, double at, std::function<void()> done)
+void MediaInsertion::insert(const QString& path, double at, std::function<void()> done)
 {
     const bool reference = Prefs::value(Prefs::newProjectMedia) == QLatin1String("reference");
-    std::function<Result<double>(const QString&)> measure = environment_.mediaDuration;
+    std::function<Result<double>(const QString&)> measure = model_.environment().mediaDuration;
     if (!measure) {
         measure = &measuredMediaSeconds;
     }
-    inBackground([path, bundle = bundleURL_, reference,
-                  measure] { return storeInsertedMedia(path, bundle, reference, measure); },
-                 [this, at, done = std::move(done)](Result<MediaItem> item) {
-                     if (item) {
-                         placeMedia(*item, at, true);
-                     } else if (dialogs_) {
-                         dialogs_->alert(QStringLiteral("Couldn't add the media"), item.error().message);
-                     } else {
-                         flash(item.error().message);
-                     }
-                     if (done) {
-                         done();
-                     }
-                 });
+    model_.inBackground([path, bundle = model_.bundleURL(), reference,
+                         measure] { return storeInsertedMedia(path, bundle, reference, measure); },
+                        [this, at, done = std::move(done)](Result<MediaItem> item) {
+                            if (item) {
+                                place(*item, at, true);
+                            } else if (model_.dialogs()) {
+                                model_.dialogs()->alert(QStringLiteral("Couldn't add the media"), item.error().message);
+                            } else {
+                                model_.flash(item.error().message);
+                            }
+                            if (done) {
+                                done();
+                            }
+                        });
 }
 
-void EditorModel::addToTimeline(const MediaItem& item, double at)
+void MediaInsertion::addToTimeline(const MediaItem& item, double at)
 {
-    const bool inLibrary = std::any_of(project_.media.begin(), project_.media.end(),
+    const std::vector<MediaItem>& media = model_.project().media;
+    const bool inLibrary = std::any_of(media.begin(), media.end(),
                                        [&item](const MediaItem& candidate) { return candidate.id == item.id; });
     if (inLibrary) {
-        placeMedia(item, at, false);
+        place(item, at, false);
     }
 }
 
-void EditorModel::placeMedia(const MediaItem& item, double at, bool addToLibrary)
+void MediaInsertion::place(const MediaItem& item, double at, bool addToLibrary)
 {
     switch (item.kind) {
     case MediaItem::Kind::audio: {
         ExtraAudioTrack track(item.id);
         track.start = at;
-        edit(std::nullopt, [&](Project& project) {
+        model_.edit(std::nullopt, [&](Project& project) {
             if (addToLibrary) {
                 project.media.push_back(item);
             }
             project.audio.extraTracks.push_back(track);
         });
-        flash(QStringLiteral("Added audio track “%1”").arg(item.name));
+        model_.flash(QStringLiteral("Added audio track “%1”").arg(item.name));
         return;
     }
     case MediaItem::Kind::image: {
-        Overlay overlay(Overlay::Kind::image, at, std::min(at + kInsertedPictureSeconds, duration_),
+        Overlay overlay(Overlay::Kind::image, at, std::min(at + kInsertedPictureSeconds, model_.duration()),
                         QRectF(0.25, 0.2, 0.5, 0.6));
         overlay.imagePath = item.path;
-        edit(std::nullopt, [&](Project& project) {
+        model_.edit(std::nullopt, [&](Project& project) {
             if (addToLibrary) {
                 project.media.push_back(item);
             }
             project.overlays.push_back(overlay);
         });
-        setSelection(OverlaySelection{overlay.id});
-        flash(QStringLiteral("Image added as overlay"));
+        model_.setSelection(OverlaySelection{overlay.id});
+        model_.flash(QStringLiteral("Image added as overlay"));
         return;
     }
     case MediaItem::Kind::video: {
         const Clip clip(0, item.duration, MediaSource{item.id});
-        edit(std::nullopt, [&](Project& project) {
+        model_.edit(std::nullopt, [&](Project& project) {
             if (addToLibrary) {
                 project.media.push_back(item);
             }
@@ -256,7 +258,7 @@ void EditorModel::placeMedia(const MediaItem& item, double at, bool addToLibrary
             project.clips.insert(project.clips.begin() + static_cast<std::ptrdiff_t>(index), clip);
             project.shiftTimeline(at, item.duration);
         });
-        flash(QStringLiteral("Inserted “%1”").arg(item.name));
+        model_.flash(QStringLiteral("Inserted “%1”").arg(item.name));
         return;
     }
     }
