@@ -29,13 +29,7 @@ protected:
     {
         auto state = std::make_unique<ExportSheetState>(
             fixtures::exportSheetSource(std::move(project), canvas, duration), nle, std::move(start));
-        state->setMeasureForTesting(
-            [this](const Project&, const QString&, const RecordingEvents&, const ExportOptions& options,
-                   const std::atomic<bool>*, const std::function<void(double)>&) -> Result<std::optional<double>> {
-                measuredQualities_.push_back(options.quality);
-                return std::optional<double>(measuredBytes_);
-            },
-            40);
+        state->setMeasureForTesting(fixtures::exportSheetMeasure(measuredBytes_, measuredQualities_), 40);
         return state;
     }
 

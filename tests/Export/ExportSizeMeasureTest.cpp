@@ -67,13 +67,7 @@ protected:
     std::unique_ptr<MeasuredSheet> makeSheet()
     {
         auto sheet = std::make_unique<MeasuredSheet>(fixtures::exportSheetSource(fixtures::exportSheetProject()));
-        sheet->setMeasureForTesting(
-            [this](const Project&, const QString&, const RecordingEvents&, const ExportOptions& options,
-                   const std::atomic<bool>*, const std::function<void(double)>&) -> Result<std::optional<double>> {
-                measuredQualities_.push_back(options.quality);
-                return std::optional<double>(measuredBytes_);
-            },
-            40);
+        sheet->setMeasureForTesting(fixtures::exportSheetMeasure(measuredBytes_, measuredQualities_), 40);
         return sheet;
     }
 
