@@ -118,7 +118,7 @@ bool HotKeyProblemNotice::check(const GlobalHotKeys& hotKeys)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     const std::function<void()> openSettings = openKeyboardSettings_;
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [box, open, openSettings](QAbstractButton* clicked) {
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [open, openSettings](QAbstractButton* clicked) {
         if (clicked == open && openSettings) {
             openSettings();
         }

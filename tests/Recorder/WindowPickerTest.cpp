@@ -130,7 +130,7 @@ TEST(DisplayPickerAccessibilityTest, StartAndCancelAreButtonsAScreenReaderCanPre
         EXPECT_FALSE(pressed->rect().isEmpty());
         pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         // A button pressed this way shows itself pressed for a moment before it acts.
-        QTest::qWaitFor([&] { return !picked.empty() || cancels > 0; }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !picked.empty() || cancels > 0; }, 3000));
         EXPECT_EQ(picked, starts ? std::vector<std::uint32_t>{5} : std::vector<std::uint32_t>{});
         EXPECT_EQ(cancels, starts ? 0 : 1);
     }

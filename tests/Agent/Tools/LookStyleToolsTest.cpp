@@ -477,7 +477,7 @@ TEST_F(LookStyleToolsTest, CustomPresetAloneUsesTheStoredSize)
 // The display name, and the name an earlier version showed, which scripts may still pass.
 TEST_F(LookStyleToolsTest, GradientIsFoundByItsDisplayNameOrItsFormerName)
 {
-    for (const QString name : {QStringLiteral("Horizon"), QStringLiteral("Big Sur")}) {
+    for (const QString& name : {QStringLiteral("Horizon"), QStringLiteral("Big Sur")}) {
         ASSERT_TRUE(run(QStringLiteral("set_background"), {{QStringLiteral("kind"), QStringLiteral("none")},
                                                            {QStringLiteral("gradient"), QStringLiteral("ocean")}}));
         const AgentResult<ToolOutput> result =

@@ -34,11 +34,11 @@ TEST(SessionStoreKeyringHelper, DISABLED_Run)
     ASSERT_TRUE(store.isPersistent()) << "no Secret Service answered";
     if (phase == "save") {
         ASSERT_EQ(store.load(), std::nullopt);
-        store.save(sessionStoreSample());
+        ASSERT_TRUE(store.save(sessionStoreSample()));
         std::printf("phase saved\n");
     } else {
         ASSERT_EQ(KeychainSessionStore().load(), sessionStoreSample());
-        store.save(std::nullopt);
+        ASSERT_TRUE(store.save(std::nullopt));
         ASSERT_EQ(KeychainSessionStore().load(), std::nullopt);
         std::printf("phase loaded\n");
     }
