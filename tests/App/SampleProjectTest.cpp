@@ -431,6 +431,19 @@ TEST(MakeSampleVerbTest, WritesTheSecretsDemoIntoTheTemporaryFolder)
     EXPECT_DOUBLE_EQ(screen->videoTracks[0].nominalFrameRate, 30.0);
 }
 
+TEST(MakeSampleVerbTest, HelpPrintsTheUsageAndWritesNothing)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const VorlenProcess vorlen;
+        const ProcessRun run = vorlen.run({QStringLiteral("make-sample"), QString::fromLatin1(option)});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: vorlen make-sample"))) << run.out.toStdString();
+        EXPECT_TRUE(QDir(vorlen.temporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << option;
+    }
+}
+
 TEST(MakeSampleVerbTest, AFolderThatCannotBeMadeFails)
 {
     const VorlenProcess vorlen;

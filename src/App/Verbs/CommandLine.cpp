@@ -39,6 +39,11 @@ QString usageProjectInfo()
     return QStringLiteral("usage: vorlen project info <path> [--json]");
 }
 
+QString usageMakeSample()
+{
+    return QStringLiteral("usage: vorlen make-sample [<folder>] [--secrets]");
+}
+
 QString usageMakeMusic()
 {
     return QStringLiteral("usage: vorlen make-music <genre> [1-3] <out.m4a>");
@@ -316,6 +321,11 @@ int CommandLine::makeIcon(const QStringList& arguments)
 
 int CommandLine::makeSample(const QStringList& arguments)
 {
+    // Other options are let pass, but asking for help must not write a demo into the temporary folder.
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        printLine(usageMakeSample());
+        return 0;
+    }
     QString folder = QDir::tempPath();
     for (const QString& argument : arguments) {
         if (!argument.startsWith(QLatin1String("--"))) {
