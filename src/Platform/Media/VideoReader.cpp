@@ -295,17 +295,20 @@ struct VideoReader::State {
     bool canDecodeForwardTo(int64_t target) const
     {
         int64_t position = 0;
+        bool atStart = false;
         if (shown) {
             position = shown->pts;
         } else if (!queued.empty()) {
             position = queued.front()->pts;
         } else if (!drainSent && lastPacketDts == AV_NOPTS_VALUE) {
-            return true; // freshly opened or seeked: at the start
+            // Freshly opened: at the start, from where a key frame later on may still be the shorter way.
+            atStart = true;
+            position = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : startTimestamp;
         } else {
             return false;
         }
         if (target < position) {
-            return false;
+            return atStart;
         }
         // A jump ahead over a key frame not yet sent to the decoder: decoding from that key frame is the shorter
         // way. Steps of a few frames (playing, exporting) go on forward, keeping the decoder's frames in flight.
@@ -316,7 +319,7 @@ struct VideoReader::State {
             (lastPacketDts == AV_NOPTS_VALUE || keyFrame->timestamp > lastPacketDts)) {
             return false;
         }
-        if (target - position <= std::llround(kForwardDecodeSeconds / av_q2d(stream->time_base))) {
+        if (atStart || target - position <= std::llround(kForwardDecodeSeconds / av_q2d(stream->time_base))) {
             return true;
         }
         const AVIndexEntry* keyFrame = avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);

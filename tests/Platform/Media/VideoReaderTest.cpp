@@ -209,6 +209,19 @@ TEST_F(VideoReaderTest, FrameAtAheadPastAKeyFrameDecodesFromIt)
     EXPECT_LE(reader.decodedFrameCount() - before, 5);
 }
 
+// The same from a reader just opened: an export's samples start their sources mid-file, and decoding every frame
+// from the start of a long take would hold up the first picture.
+TEST_F(VideoReaderTest, FrameAtOnAFreshReaderDecodesFromTheKeyFrameBefore)
+{
+    VideoReader reader = openOrFail(QStringLiteral("gop.mov"));
+    ASSERT_EQ(indexAt(reader, 25 * kFrame + 0.001), 25);
+    EXPECT_LE(reader.decodedFrameCount(), 5);
+    // Within the first GOP it decodes forward from the start.
+    VideoReader near = openOrFail(QStringLiteral("gop.mov"));
+    ASSERT_EQ(indexAt(near, 5 * kFrame + 0.001), 5);
+    EXPECT_LE(near.decodedFrameCount(), 8);
+}
+
 TEST_F(VideoReaderTest, FrameAtTwiceTheFrameRateShowsEachFrameTwice)
 {
     VideoReader reader = openOrFail(QStringLiteral("late.ts"));
