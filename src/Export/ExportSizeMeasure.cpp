@@ -17,9 +17,10 @@ ExportSizeMeasure::ExportSizeMeasure(const ExportSheetForm& form, std::function<
     measureTimer_.setInterval(kMeasureDelayMs);
     connect(&measureTimer_, &QTimer::timeout, this, [this] { measureNow(scheduledKey_); });
     schedule();
-    // Opening the sheet is no change of the settings to wait out: the first measurement starts once the sheet has
-    // had time to be painted, so the samples' threads do not compete with its first paint.
-    QTimer::singleShot(kFirstMeasureDelayMs, this, [this] {
+    // Opening the sheet is no change of the settings to wait out. Until the sources are decoded up to the first
+    // sample the measurement runs two decoding threads, which slow the sheet's first paint far less than a wait
+    // for that paint would delay the figure.
+    QTimer::singleShot(0, this, [this] {
         if (measureTimer_.isActive() && scheduledKey_ == form_.estimateKey()) {
             measureTimer_.stop();
             measureNow(scheduledKey_);

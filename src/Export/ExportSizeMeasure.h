@@ -24,11 +24,12 @@ namespace vorlen {
 // The export sheet's size estimate: measures the file the form's current settings make, on a worker thread, and
 // keeps the sizes measured in this sheet so settings chosen again show theirs at once.
 //
-// The first measurement runs kFirstMeasureDelayMs after construction, later ones kMeasureDelayMs after the estimate
-// key last changed (schedule()); a measurement is dropped when the key changed meanwhile. Its first figure shows as
-// soon as it comes, and the measured size replaces it. Nothing is measured for a hand-off, for settings that cannot
-// be measured, without a recording, or while the sheet shows its progress or done stage. Destroying it cancels a
-// measurement going and waits for it to stop. Every change of what it shows emits changed().
+// The first measurement starts once control is back in the event loop after construction, later ones
+// kMeasureDelayMs after the estimate key last changed (schedule()); a measurement is dropped when the key changed
+// meanwhile. Its first figure shows as soon as it comes, and the measured size replaces it. Nothing is measured for
+// a hand-off, for settings that cannot be measured, without a recording, or while the sheet shows its progress or
+// done stage. Destroying it cancels a measurement going and waits for it to stop. Every change of what it shows
+// emits changed().
 //
 // Thread: main thread only; the measuring function runs on a worker and reports back through queued calls.
 class ExportSizeMeasure final : public QObject {
@@ -41,8 +42,6 @@ public:
                                                                 const std::function<void(double)>&)>;
 
     static constexpr int kMeasureDelayMs = 600;
-    // The first measurement, when the sheet opens.
-    static constexpr int kFirstMeasureDelayMs = 150;
 
     // `form` is what is measured and outlives this; `formShown` says whether the sheet shows its form (nothing is
     // measured otherwise).
