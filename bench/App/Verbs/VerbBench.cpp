@@ -7,8 +7,9 @@
 //       once by `make-sample` beforehand. The counter is the real-time multiple (12 s / wall time). Goal: 1.5×.
 //   BM_TranscribeVerb: `agent transcribe` of the demo, its microphone file replaced by about ten minutes of flite
 //       speech (the narration of the tests, repeated), on the cores the benchmark may use. Counters: the peak
-//       resident memory of the engine process (`peak_MB`), the real-time multiple and the word error rate. Goal:
-//       500 MB on 8 cores.
+//       resident memory of the engine process (`peak_MB`), its processor time, user and system (`cpu_s`, to set
+//       beside the workers' of BM_TranscribeTenMinutes), the real-time multiple and the word error rate. Goal:
+//       500 MB and 60 s on 8 cores.
 // Each run has its own home, data, configuration and runtime folders.
 
 #include "Services/Captions/SpokenFixtures.h"
@@ -71,8 +72,14 @@ struct Sandbox {
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-    // Runs the engine to its end and returns its peak resident memory in bytes; nothing when it failed.
-    std::optional<double> runMeasured(const QStringList& arguments) const
+    struct Usage {
+        double peakBytes = 0;
+        double cpuSeconds = 0;
+    };
+
+    // Runs the engine to its end and returns its peak resident memory and its processor time (user and system);
+    // nothing when it failed.
+    std::optional<Usage> runMeasured(const QStringList& arguments) const
     {
         std::vector<std::string> strings{VORLEN_ENGINE_BINARY};
         for (const QString& argument : arguments) {
@@ -110,7 +117,8 @@ struct Sandbox {
         if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             return std::nullopt;
         }
-        return double(usage.ru_maxrss) * 1024;
+        const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+        return Usage{double(usage.ru_maxrss) * 1024, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
     }
 };
 
@@ -223,22 +231,25 @@ void BM_TranscribeVerb(benchmark::State& state)
         QJsonDocument(QJsonObject{{QStringLiteral("project"), bundle}}).toJson(QJsonDocument::Compact));
     double seconds = 0;
     double peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const std::optional<double> bytes =
+        const std::optional<Sandbox::Usage> usage =
             sandbox.runMeasured({QStringLiteral("agent"), QStringLiteral("transcribe"), arguments});
-        if (!bytes) {
+        if (!usage) {
             state.SkipWithError("transcribe failed");
             break;
         }
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         seconds += elapsed;
-        peak = std::max(peak, *bytes);
+        peak = std::max(peak, usage->peakBytes);
+        cpu += usage->cpuSeconds;
         state.SetIterationTime(elapsed);
     }
     if (seconds > 0) {
         state.counters["audio_s"] = audioSeconds;
         state.counters["peak_MB"] = peak / (1 << 20);
+        state.counters["cpu_s"] = cpu / double(state.iterations());
         state.counters["realtime"] = audioSeconds * double(state.iterations()) / seconds;
         state.counters["wer"] = vorlen::speech_fixtures::wordErrorRate(speech->words, captionWords(bundle));
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace vorlen {
@@ -24,6 +25,15 @@ double threadSeconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// User and system time of the whole process so far, threads that have ended included.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The system's engines, with the processor time each engine's thread spends loading it and recognising its chunks
@@ -82,9 +92,10 @@ private:
 };
 
 // A WAV file of `seconds` of speech transcribed from disk (decode, resampling, recognition, grouping) on
-// `workers` threads (0: one per core). Counters: the real-time factor of wall time, the word error rate, and the
+// `workers` threads (0: one per core). Counters: the real-time factor of wall time, the word error rate, the
 // processor seconds of the busiest and the least busy worker (`busiest_cpu_s`, `idlest_cpu_s`; on a quiet machine
-// the wall time is about the busiest worker's, and their difference is time the others wait at the end).
+// the wall time is about the busiest worker's, and their difference is time the others wait at the end), and the
+// process's user and system seconds over the call (`cpu_s`, what BM_TranscribeVerb's engine process reports).
 void transcribeFile(benchmark::State& state, double seconds, int workers)
 {
     const std::optional<speech_fixtures::LongSpeech> speech = speech_fixtures::longSpeech(seconds);
@@ -95,10 +106,13 @@ void transcribeFile(benchmark::State& state, double seconds, int workers)
         return;
     }
     double wer = 0;
+    double cpu = 0;
     std::vector<double> busy;
     for (auto _ : state) {
         const TimedEngines engines;
+        const double before = processSeconds();
         const auto lines = CaptionService::transcribe(path, QStringLiteral("en-US"), 6, {}, nullptr, engines, workers);
+        cpu = processSeconds() - before;
         busy = engines.workers();
         if (!lines) {
             state.SkipWithError(lines.error().message.toUtf8().constData());
@@ -114,6 +128,7 @@ void transcribeFile(benchmark::State& state, double seconds, int workers)
     }
     state.counters["audio_s"] = double(speech->pcm.size()) / SpeechEngine::kSampleRate;
     state.counters["wer"] = wer;
+    state.counters["cpu_s"] = cpu;
     if (!busy.empty()) {
         state.counters["workers"] = double(busy.size());
         state.counters["busiest_cpu_s"] = *std::max_element(busy.begin(), busy.end());
