@@ -108,17 +108,7 @@ void ExportSheetRun::beginFile(const QString& outputPath, std::vector<TimeRange>
     }
     activeExport_ = std::make_unique<ActiveExportCount>();
     runThread_ = std::thread([this, exporter, outputPath, options, speechRanges = std::move(speechRanges)] {
-        const ExportProgress progress = [this](double fraction) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, fraction] {
-                    if (progress_) {
-                        progress_ = fraction;
-                        emit changed();
-                    }
-                },
-                Qt::QueuedConnection);
-        };
+        const ExportProgress progress = [this](double fraction) { postProgress(fraction, std::nullopt); };
         Result<void> written = exporter->run(outputPath, speechRanges, progress);
         QMetaObject::invokeMethod(
             this,
@@ -169,16 +159,7 @@ bool ExportSheetRun::startHandOff(const QString& folder, std::vector<TimeRange> 
     activeExport_ = std::make_unique<ActiveExportCount>();
     runThread_ = std::thread([this, exporter, folder, speechRanges = std::move(speechRanges)] {
         const NLEExporter::Progress progress = [this](double fraction, const QString& label) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, fraction, label] {
-                    if (progress_) {
-                        progress_ = fraction;
-                        stage_ = label;
-                        emit changed();
-                    }
-                },
-                Qt::QueuedConnection);
+            postProgress(fraction, label);
         };
         Result<NLEResult> written = exporter->run(folder, progress, speechRanges);
         QMetaObject::invokeMethod(
@@ -325,6 +306,22 @@ void ExportSheetRun::cancel()
     if (nleExporter_) {
         nleExporter_->cancel();
     }
+}
+
+void ExportSheetRun::postProgress(double fraction, std::optional<QString> stage)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, fraction, stage = std::move(stage)] {
+            if (progress_) {
+                progress_ = fraction;
+                if (stage) {
+                    stage_ = *stage;
+                }
+                emit changed();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vorlen

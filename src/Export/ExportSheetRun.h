@@ -111,6 +111,8 @@ private:
                         std::vector<TimeRange> speechRanges);
     void startUpload(const QString& outputPath);
     void uploadFinished(Result<QString> link, const QString& outputPath);
+    // From the run's thread: shows `fraction` (and the hand-off's `stage`) unless the run has ended meanwhile.
+    void postProgress(double fraction, std::optional<QString> stage);
 
     const ExportSheetForm& form_;
     std::optional<double> progress_;
