@@ -70,6 +70,8 @@ struct ScreenSourceCounters {
     // (drawn in by the desktop), "metadata" (its position and image came beside the picture and were drawn in
     // here), "hidden" (left out, and no events can draw it).
     QString cursor = QStringLiteral("none");
+    // Of the pictures taken, those read from a DMA-BUF the desktop shared (the rest came in shared memory).
+    std::int64_t dmaBufPictures = 0;
 };
 
 // The slot to deliver after `slot`, `elapsed` seconds after slot 0 began, slots `period` long: the next one, or

@@ -4,13 +4,18 @@
 #include "Platform/Process/ThreadName.h"
 #include "Platform/Wayland/PortalScreenCast.h"
 
+#include <QLoggingCategory>
 #include <QMargins>
 #include <QPainter>
 
+#include <linux/dma-buf.h>
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +25,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 // spa's builder and hook macros are C: statement expressions, compound literals, mixed-sign comparisons.
@@ -30,6 +36,8 @@
 namespace vorlen {
 
 namespace {
+
+Q_LOGGING_CATEGORY(screenCastLog, "vorlen.screencast")
 
 constexpr double kPipeWireFirstFrameTimeout = 5.0;
 // How long the portal may take to start a cast: restoring a kept choice, or with its dialog in front of a person.
@@ -42,6 +50,73 @@ constexpr int kPipeWireMinBuffers = 2;
 constexpr int kPipeWireMaxBuffers = 16;
 // Handed-out pictures kept for reuse: as many as the writer usually holds at once.
 constexpr std::size_t kLentPictures = 6;
+// DRM_FORMAT_MOD_LINEAR: rows one after another, as in shared memory. Any other layout is tiled for a GPU, which
+// only a GPU can undo.
+constexpr std::int64_t kLinearModifier = 0;
+
+// A DMA-BUF mapped read-only by us, for as long as PipeWire lends the buffer.
+class DmaBufMapping {
+public:
+    // Empty (isMapped() false, errno kept in error()) when the descriptor cannot be mapped.
+    DmaBufMapping(int fd, std::size_t length) : length_(length)
+    {
+        // Reading past the end of a file that is shorter than the producer claims would raise SIGBUS; a real
+        // DMA-BUF refuses such a mapping itself.
+        struct stat status {};
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && std::uint64_t(status.st_size) < length) {
+            error_ = EINVAL;
+            return;
+        }
+        void* const mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+        if (mapped == MAP_FAILED) {
+            error_ = errno;
+        } else {
+            base_ = mapped;
+        }
+    }
+    ~DmaBufMapping()
+    {
+        if (base_ != nullptr) {
+            munmap(base_, length_);
+        }
+    }
+    DmaBufMapping(const DmaBufMapping&) = delete;
+    DmaBufMapping& operator=(const DmaBufMapping&) = delete;
+    DmaBufMapping(DmaBufMapping&&) = delete;
+    DmaBufMapping& operator=(DmaBufMapping&&) = delete;
+
+    bool isMapped() const { return base_ != nullptr; }
+    int error() const { return error_; }
+    const std::uint8_t* at(std::size_t offset) const { return static_cast<const std::uint8_t*>(base_) + offset; }
+
+private:
+    void* base_ = nullptr;
+    std::size_t length_ = 0;
+    int error_ = 0;
+};
+
+// Brackets a CPU read of a DMA-BUF so the device's writes are visible. A descriptor that is no real DMA-BUF (shared
+// memory passed as one) answers ENOTTY and needs nothing.
+void syncDmaBuf(std::int64_t fd, std::uint64_t flags)
+{
+    dma_buf_sync sync{};
+    sync.flags = flags | DMA_BUF_SYNC_READ;
+    while (ioctl(int(fd), DMA_BUF_IOCTL_SYNC, &sync) < 0 && (errno == EINTR || errno == EAGAIN)) {
+    }
+}
+
+// Whether a format's modifier property allows nothing but the linear layout.
+bool isLinearOnly(const spa_pod_prop& modifier)
+{
+    std::uint32_t count = 0;
+    std::uint32_t choice = 0;
+    const spa_pod* values = spa_pod_get_values(&modifier.value, &count, &choice);
+    if (SPA_POD_TYPE(values) != SPA_TYPE_Long || count == 0) {
+        return false;
+    }
+    const auto* modifiers = static_cast<const std::int64_t*>(SPA_POD_BODY_CONST(values));
+    return std::all_of(modifiers, modifiers + count, [](std::int64_t value) { return value == kLinearModifier; });
+}
 
 QString cursorModeName(PortalCursorMode mode)
 {
@@ -80,6 +155,12 @@ struct PipeWireScreenSource::Stream {
     spa_hook coreListener{};
     spa_video_info_raw format{};
     bool hasFormat = false;
+    // DMA-BUFs, on the PipeWire thread: whether the negotiated format has them, the ones we mapped ourselves (those
+    // PipeWire mapped carry their own pointer), and whether shared memory was asked for after one failed us.
+    bool isDmaBufFormat = false;
+    std::unordered_map<const pw_buffer*, std::unique_ptr<DmaBufMapping>> dmaBufMappings;
+    std::optional<QString> unmappedDmaBuf;
+    bool refusedDmaBuf = false;
     PortalCursorMode cursorMode = PortalCursorMode::unspecified;
     // The cursor as the metadata last described it; on the PipeWire thread only.
     QImage cursorImage;
@@ -115,11 +196,15 @@ struct PipeWireScreenSource::Stream {
     void release();
     void onProcess();
     void onParamChanged(std::uint32_t id, const spa_pod* param);
+    void onAddBuffer(pw_buffer* buffer);
+    void onRemoveBuffer(pw_buffer* buffer);
+    const spa_pod* enumFormat(spa_pod_builder& builder, bool isDmaBuf) const;
+    void refuseDmaBuf(const QString& why);
     void onStateChanged(pw_stream_state state, const char* message);
     void end(const QString& reason);
     void run();
     std::optional<QRect> cropOf(int width, int height);
-    bool copy(const spa_buffer* buffer);
+    bool copy(const spa_buffer* buffer, const std::uint8_t* memory);
     QImage takeSpare(QSize size);
     void finish(QImage& picture, bool isRGB);
     void readCursor(const spa_buffer* buffer);
@@ -171,34 +256,90 @@ Result<void> PipeWireScreenSource::Stream::connect(FileDescriptor remote, std::u
         events.param_changed = [](void* data, std::uint32_t id, const spa_pod* param) {
             static_cast<Stream*>(data)->onParamChanged(id, param);
         };
+        events.add_buffer = [](void* data, pw_buffer* buffer) { static_cast<Stream*>(data)->onAddBuffer(buffer); };
+        events.remove_buffer = [](void* data, pw_buffer* buffer) {
+            static_cast<Stream*>(data)->onRemoveBuffer(buffer);
+        };
         events.process = [](void* data) { static_cast<Stream*>(data)->onProcess(); };
         return events;
     }();
     pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
-    std::uint8_t storage[1024];
+    std::uint8_t storage[2048];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+    // DMA-BUFs first, shared memory where the desktop has none.
+    const spa_pod* params[2] = {enumFormat(builder, true), enumFormat(builder, false)};
+    const int connected =
+        pw_stream_connect(stream, PW_DIRECTION_INPUT, nodeID,
+                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 2);
+    pw_thread_loop_unlock(loop);
+    if (connected < 0) {
+        return Error::make(Error::Code::unsupported, QStringLiteral("The screen cast stream cannot be connected."));
+    }
+    return {};
+}
+
+const spa_pod* PipeWireScreenSource::Stream::enumFormat(spa_pod_builder& builder, bool isDmaBuf) const
+{
     spa_rectangle defaultSize{1920, 1080};
     spa_rectangle minSize{1, 1};
     spa_rectangle maxSize{16384, 16384};
     spa_fraction defaultRate{std::uint32_t(std::max(1, request.frameRate)), 1};
     spa_fraction minRate{0, 1};
     spa_fraction maxRate{1000, 1};
-    const spa_pod* params[1];
-    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
-        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
-                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &minSize, &maxSize),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &maxRate)));
-    const int connected =
-        pw_stream_connect(stream, PW_DIRECTION_INPUT, nodeID,
-                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
-    pw_thread_loop_unlock(loop);
-    if (connected < 0) {
-        return Error::make(Error::Code::unsupported, QStringLiteral("The screen cast stream cannot be connected."));
+    spa_pod_frame object;
+    spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+    spa_pod_builder_add(&builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+                        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+                        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
+                        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &minSize, &maxSize),
+                        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &maxRate), 0);
+    if (isDmaBuf) {
+        // The producer allocates, so it fixes the modifier; the linear one is all we can read without a GPU.
+        spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_modifier,
+                             SPA_POD_PROP_FLAG_MANDATORY | SPA_POD_PROP_FLAG_DONT_FIXATE);
+        spa_pod_frame choice;
+        spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Enum, 0);
+        spa_pod_builder_long(&builder, kLinearModifier);
+        spa_pod_builder_long(&builder, kLinearModifier);
+        spa_pod_builder_pop(&builder, &choice);
     }
-    return {};
+    return static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &object));
+}
+
+void PipeWireScreenSource::Stream::refuseDmaBuf(const QString& why)
+{
+    if (refusedDmaBuf) {
+        return;
+    }
+    refusedDmaBuf = true;
+    qCWarning(screenCastLog).noquote() << "The screen cast's DMA-BUFs cannot be read here (" + why +
+                                              "); asking for shared memory instead.";
+    std::uint8_t storage[1024];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+    const spa_pod* params[1] = {enumFormat(builder, false)};
+    pw_stream_update_params(stream, params, 1);
+}
+
+void PipeWireScreenSource::Stream::onAddBuffer(pw_buffer* buffer)
+{
+    const spa_buffer* buffers = buffer->buffer;
+    if (buffers->n_datas < 1 || buffers->datas[0].type != SPA_DATA_DmaBuf || buffers->datas[0].data != nullptr) {
+        return;
+    }
+    // Mapped once for as long as PipeWire lends the buffer: a mapping per picture would cost page faults each time.
+    const spa_data& data = buffers->datas[0];
+    auto mapping = std::make_unique<DmaBufMapping>(int(data.fd), std::size_t(data.mapoffset) + data.maxsize);
+    if (!mapping->isMapped()) {
+        unmappedDmaBuf = QString::fromLocal8Bit(std::strerror(mapping->error()));
+        return;
+    }
+    dmaBufMappings.insert_or_assign(buffer, std::move(mapping));
+}
+
+void PipeWireScreenSource::Stream::onRemoveBuffer(pw_buffer* buffer)
+{
+    dmaBufMappings.erase(buffer);
 }
 
 void PipeWireScreenSource::Stream::release()
@@ -235,6 +376,13 @@ void PipeWireScreenSource::Stream::onParamChanged(std::uint32_t id, const spa_po
     if (spa_format_video_raw_parse(param, &parsed) < 0) {
         return;
     }
+    const spa_pod_prop* modifier = spa_pod_find_prop(param, nullptr, SPA_FORMAT_VIDEO_modifier);
+    isDmaBufFormat = modifier != nullptr;
+    if (modifier != nullptr && !isLinearOnly(*modifier)) {
+        // We offered the linear layout alone: a producer that fixed another ignored us.
+        refuseDmaBuf(QStringLiteral("their layout is tiled"));
+        return;
+    }
     {
         const std::scoped_lock lock(frameMutex);
         format = parsed;
@@ -243,10 +391,12 @@ void PipeWireScreenSource::Stream::onParamChanged(std::uint32_t id, const spa_po
     std::uint8_t storage[768];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
     const spa_pod* params[3];
-    params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-        SPA_POD_CHOICE_RANGE_Int(kPipeWireBuffers, kPipeWireMinBuffers, kPipeWireMaxBuffers),
-        SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+    params[0] = static_cast<const spa_pod*>(
+        spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+                                   SPA_POD_CHOICE_RANGE_Int(kPipeWireBuffers, kPipeWireMinBuffers, kPipeWireMaxBuffers),
+                                   SPA_PARAM_BUFFERS_dataType,
+                                   SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd) |
+                                                            (isDmaBufFormat ? 1 << SPA_DATA_DmaBuf : 0))));
     params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
         SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
@@ -324,9 +474,9 @@ QImage PipeWireScreenSource::Stream::takeSpare(QSize size)
     return picture;
 }
 
-bool PipeWireScreenSource::Stream::copy(const spa_buffer* buffer)
+bool PipeWireScreenSource::Stream::copy(const spa_buffer* buffer, const std::uint8_t* memory)
 {
-    if (buffer->n_datas < 1 || buffer->datas[0].data == nullptr || buffer->datas[0].chunk == nullptr) {
+    if (buffer->n_datas < 1 || memory == nullptr || buffer->datas[0].chunk == nullptr) {
         return false;
     }
     const spa_data& data = buffer->datas[0];
@@ -367,7 +517,7 @@ bool PipeWireScreenSource::Stream::copy(const spa_buffer* buffer)
         }
     }
     // Rows as they are: the format is fixed on the slot thread, so the buffer goes back to PipeWire at once.
-    const auto* base = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
+    const std::uint8_t* base = memory + data.chunk->offset;
     const auto rowBytes = std::size_t(crop->width()) * 4;
     for (int y = 0; y < crop->height(); ++y) {
         std::memcpy(picture.scanLine(y), base + std::size_t(crop->y() + y) * stride + std::size_t(crop->x()) * 4,
@@ -454,11 +604,40 @@ void PipeWireScreenSource::Stream::onProcess()
     const auto* header = static_cast<const spa_meta_header*>(
         spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
     const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
-    const bool copied = !corrupted && copy(newest->buffer);
+    if (newest->buffer->n_datas < 1) {
+        pw_stream_queue_buffer(stream, newest);
+        return;
+    }
+    const spa_data& data = newest->buffer->datas[0];
+    const bool isDmaBuf = data.type == SPA_DATA_DmaBuf;
+    const auto* memory = static_cast<const std::uint8_t*>(data.data);
+    if (isDmaBuf && memory == nullptr) {
+        if (const auto mapping = dmaBufMappings.find(newest); mapping != dmaBufMappings.end()) {
+            memory = mapping->second->at(data.mapoffset);
+        }
+    }
+    bool copied = false;
+    if (!corrupted && memory != nullptr) {
+        if (isDmaBuf) {
+            syncDmaBuf(data.fd, DMA_BUF_SYNC_START);
+        }
+        copied = copy(newest->buffer, memory);
+        if (isDmaBuf) {
+            syncDmaBuf(data.fd, DMA_BUF_SYNC_END);
+        }
+    }
     pw_stream_queue_buffer(stream, newest);
+    if (isDmaBuf && memory == nullptr) {
+        // The take goes on once the producer renegotiates shared memory.
+        refuseDmaBuf(unmappedDmaBuf ? QStringLiteral("mapping one failed: %1").arg(*unmappedDmaBuf)
+                                    : QStringLiteral("one came without a way to map it"));
+    }
     if (copied) {
         const std::scoped_lock lock(countersMutex);
         counters.grabSeconds += hostTimeNow() - arrival;
+        if (isDmaBuf) {
+            ++counters.dmaBufPictures;
+        }
     }
 }
 

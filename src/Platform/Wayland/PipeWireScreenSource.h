@@ -26,7 +26,9 @@ struct PipeWireScreenSourceOptions {
 // stream (its dialog chooses the screen, unless an earlier choice is restored by its token). It asks for more
 // buffers than the back end's default and gives each back as soon as the newest picture (or the area cut out of it;
 // a followed screen's pictures take its new size when it changes) is copied into a reused picture; the slot thread
-// turns only the pictures it delivers into the writer's format.
+// turns only the pictures it delivers into the writer's format. It takes DMA-BUFs where the desktop offers them in
+// the linear layout, reading them as shared memory (no GPU is involved); one it cannot map makes it ask the desktop
+// for shared memory instead, once, said in the log ("vorlen.screencast"), and the take goes on.
 // The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, the
 // newest picture received since the last slot going out as a complete frame, otherwise an idle one.
 // No window can be named on Wayland: a request naming one fails; a request for a window from the desktop's dialog
