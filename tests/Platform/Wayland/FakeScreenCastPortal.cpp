@@ -1,17 +1,72 @@
 #include "Platform/Wayland/FakeScreenCastPortal.h"
 
+#include "Platform/Process/FileDescriptor.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QUuid>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+
+namespace vorlen::test {
+
+// One entry of Start's "streams": a(ua{sv}).
+struct FakeCastStream {
+    uint nodeID = 0;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const FakeCastStream& stream)
+{
+    argument.beginStructure();
+    argument << stream.nodeID << stream.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, FakeCastStream& stream)
+{
+    argument.beginStructure();
+    argument >> stream.nodeID >> stream.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace vorlen::test
+
+Q_DECLARE_METATYPE(vorlen::test::FakeCastStream)
+
 namespace vorlen::test {
 
 namespace {
+
+// A new connection to the PipeWire daemon's socket, as the portal opens one for each caller; invalid on failure.
+FileDescriptor connectPipeWire(const QString& socketPath)
+{
+    const QByteArray path = socketPath.toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof(address.sun_path)) {
+        return {};
+    }
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.isValid() ||
+        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        return {};
+    }
+    return socket;
+}
 
 const QString kFakeCastPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kFakeCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
@@ -112,12 +167,24 @@ public:
                 ++portal_.calls_.starts;
                 hang = portal_.hang_;
             }
-            if (hang == FakeScreenCastPortal::Hang::response) {
+            if (portal_.grant_) {
+                const QList<FakeCastStream> streams{FakeCastStream{portal_.grant_->nodeID, {}}};
+                answer(message, connection, fakeCastRequest(message, options),
+                       {{QStringLiteral("streams"), QVariant::fromValue(streams)}});
+            } else if (hang == FakeScreenCastPortal::Hang::response) {
                 connection.send(
                     message.createReply(QVariant::fromValue(QDBusObjectPath(fakeCastRequest(message, options)))));
             } else {
                 // Kept unanswered: the caller's own time-out is all that ends its wait.
                 message.setDelayedReply(true);
+            }
+        } else if (member == QLatin1String("OpenPipeWireRemote") && portal_.grant_) {
+            const FileDescriptor remote = connectPipeWire(portal_.grant_->pipeWireSocket);
+            if (!remote.isValid()) {
+                connection.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("No PipeWire")));
+            } else {
+                // The message carries a duplicate.
+                connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(remote.get()))));
             }
         } else {
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method")));
@@ -140,10 +207,24 @@ private:
     FakeScreenCastPortal& portal_;
 };
 
+std::unique_ptr<FakeScreenCastPortal> FakeScreenCastPortal::start(const QString& address, Grant grant, QString* failure)
+{
+    qDBusRegisterMetaType<FakeCastStream>();
+    qDBusRegisterMetaType<QList<FakeCastStream>>();
+    return start(address, Hang::response, std::move(grant), failure);
+}
+
 std::unique_ptr<FakeScreenCastPortal> FakeScreenCastPortal::start(const QString& address, Hang hang, QString* failure)
+{
+    return start(address, hang, std::nullopt, failure);
+}
+
+std::unique_ptr<FakeScreenCastPortal> FakeScreenCastPortal::start(const QString& address, Hang hang,
+                                                                  std::optional<Grant> grant, QString* failure)
 {
     std::unique_ptr<FakeScreenCastPortal> portal(new FakeScreenCastPortal());
     portal->hang_ = hang;
+    portal->grant_ = std::move(grant);
     portal->connectionName_ = QStringLiteral("fake-cast-portal-%1").arg(QUuid::createUuid().toString());
     QDBusConnection connection = QDBusConnection::connectToBus(address, portal->connectionName_);
     portal->object_ = std::make_unique<FakeScreenCastObject>(*portal);
