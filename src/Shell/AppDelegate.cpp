@@ -3,6 +3,7 @@
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Design/Symbols.h"
+#include "Editor/Model/EditorModel.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Process/TerminationSignals.h"
@@ -622,6 +623,15 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     app.didFinishLaunching(arguments);
     const int status = QApplication::exec();
     TerminationSignals::catchFirst({});
+    // Editors a signal or the session's end left open save what waited for the autosave and go now, while the
+    // program is whole: their players' threads (decoding, the timeline's pictures) would otherwise still be drawing
+    // while exit() takes the libraries down under them.
+    for (EditorWindowController* editor : router.editors()) {
+        if (editor->model().isDirty()) {
+            editor->model().save();
+        }
+        delete editor;
+    }
     // Work left on the shared pool (a take's save or start, a thumbnail) ends while the application and its bus
     // connections are still whole: the application object's own end waits for it only after taking them down.
     QThreadPool::globalInstance()->waitForDone();
