@@ -6,6 +6,7 @@
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
+#include "Platform/Process/LaunchLog.h"
 #include "Platform/Process/TerminationSignals.h"
 #include "Shell/AppRouter.h"
 #include "Shell/Library/LibraryModel.h"
@@ -307,6 +308,10 @@ void AppDelegate::showReachableWindow()
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint && !hasPaintedWindow_) {
+        hasPaintedWindow_ = true;
+        LaunchLog::reached("first window painted");
+    }
     if (event->type() == QEvent::Close) {
         if (const auto* window = qobject_cast<const QWindow*>(watched)) {
             lastClosedWasDialog_ = isDialogType(window->type());
