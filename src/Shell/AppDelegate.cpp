@@ -552,6 +552,12 @@ void appDelegateTrustCertificatesNamedByEnvironment()
     if (file.isEmpty()) {
         return;
     }
+    // The system's own bundle (Debian's, made from the hashed folder beside it that Qt reads on demand) adds
+    // nothing, and reading it and every certificate of the system's folders took 0.2–0.4 s before the first window.
+    const QString systemBundle = QFileInfo(QStringLiteral("/etc/ssl/certs/ca-certificates.crt")).canonicalFilePath();
+    if (!systemBundle.isEmpty() && QFileInfo(file).canonicalFilePath() == systemBundle) {
+        return;
+    }
     const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file, QSsl::Pem);
     if (authorities.isEmpty()) {
         std::fprintf(stderr, "Vorlen: SSL_CERT_FILE names no PEM certificate: %s\n", qPrintable(file));
