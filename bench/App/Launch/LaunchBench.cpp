@@ -12,6 +12,8 @@
 // only, else the benchmark skips saying so); cold:0 launches again right after. One launch before the timed ones
 // leaves the files a first launch writes. Between launches the application gets SIGTERM, which it handles as Quit;
 // a launch counts only when the application then exits 0 and leaves no socket behind.
+// VORLEN_BENCH_LAUNCH_HOME=<folder> makes the home there once and keeps it for later runs (the hour's take takes
+// about a minute to write).
 // Counters: the median, fastest and slowest launch (`median_ms`, `best_ms`, `worst_ms`), the median time the
 // application itself logged from its process start (`logged_ms`), the median time to its first painted window
 // (`first_window_ms`), and the load average when the run ended (`load`).
@@ -132,7 +134,8 @@ QString makeHourProject(const QString& bundle)
 struct LaunchDesktop {
     std::unique_ptr<test::XServer> server;
     std::unique_ptr<test::PulseServer> sound;
-    QTemporaryDir home;
+    QTemporaryDir madeHome;
+    QDir home;
     QString hourBundle;
     QString failure;
 
@@ -146,13 +149,19 @@ struct LaunchDesktop {
         if (!sound) {
             return;
         }
+        const QString kept = qEnvironmentVariable("VORLEN_BENCH_LAUNCH_HOME");
+        home = QDir(kept.isEmpty() ? madeHome.path() : kept);
+        home.mkpath(QStringLiteral("."));
         ::chmod(QFile::encodeName(home.path()).constData(), 0700);
+        hourBundle = home.filePath(QStringLiteral("Videos/Hour.vorlen"));
+        if (QFile::exists(QDir(hourBundle).filePath(QStringLiteral("project.json")))) {
+            return;
+        }
         // The projects folder of the default preferences.
         if (!makeLibrary(home.filePath(QStringLiteral("VorlenProjects")))) {
             failure = QStringLiteral("could not make the library's projects");
             return;
         }
-        hourBundle = home.filePath(QStringLiteral("Videos/Hour.vorlen"));
         failure = makeHourProject(hourBundle);
     }
 
