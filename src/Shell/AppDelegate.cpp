@@ -3,8 +3,10 @@
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Design/Symbols.h"
+#include "Editor/Model/EditorModel.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
+#include "Platform/Process/LaunchLog.h"
 #include "Platform/Process/TerminationSignals.h"
 #include "Shell/AppRouter.h"
 #include "Shell/Library/LibraryModel.h"
@@ -306,6 +308,10 @@ void AppDelegate::showReachableWindow()
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Paint && !hasPaintedWindow_) {
+        hasPaintedWindow_ = true;
+        LaunchLog::reached("first window painted");
+    }
     if (event->type() == QEvent::Close) {
         if (const auto* window = qobject_cast<const QWindow*>(watched)) {
             lastClosedWasDialog_ = isDialogType(window->type());
@@ -546,6 +552,12 @@ void appDelegateTrustCertificatesNamedByEnvironment()
     if (file.isEmpty()) {
         return;
     }
+    // The system's own bundle (Debian's, made from the hashed folder beside it that Qt reads on demand) adds
+    // nothing, and reading it and every certificate of the system's folders took 0.2–0.4 s before the first window.
+    const QString systemBundle = QFileInfo(QStringLiteral("/etc/ssl/certs/ca-certificates.crt")).canonicalFilePath();
+    if (!systemBundle.isEmpty() && QFileInfo(file).canonicalFilePath() == systemBundle) {
+        return;
+    }
     const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file, QSsl::Pem);
     if (authorities.isEmpty()) {
         std::fprintf(stderr, "Vorlen: SSL_CERT_FILE names no PEM certificate: %s\n", qPrintable(file));
@@ -622,6 +634,15 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     app.didFinishLaunching(arguments);
     const int status = QApplication::exec();
     TerminationSignals::catchFirst({});
+    // Editors a signal or the session's end left open save what waited for the autosave and go now, while the
+    // program is whole: their players' threads (decoding, the timeline's pictures) would otherwise still be drawing
+    // while exit() takes the libraries down under them.
+    for (EditorWindowController* editor : router.editors()) {
+        if (editor->model().isDirty()) {
+            editor->model().save();
+        }
+        delete editor;
+    }
     // Work left on the shared pool (a take's save or start, a thumbnail) ends while the application and its bus
     // connections are still whole: the application object's own end waits for it only after taking them down.
     QThreadPool::globalInstance()->waitForDone();

@@ -196,6 +196,8 @@ private:
     bool launchOpenedNothing_ = false;
     // The window closed last was an alert or another dialog.
     bool lastClosedWasDialog_ = false;
+    // Some window has painted once (for the launch log).
+    bool hasPaintedWindow_ = false;
     bool isQuitting_ = false;
     int exitStatus_ = 0;
     QStringList pendingURLs_;

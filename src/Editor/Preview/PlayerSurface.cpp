@@ -1,6 +1,7 @@
 #include "Editor/Preview/PlayerSurface.h"
 
 #include "Editor/Preview/PreviewFrameHub.h"
+#include "Platform/Process/LaunchLog.h"
 
 #include <QPainter>
 
@@ -55,6 +56,10 @@ void PlayerSurface::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::black);
     if (!frame_.isNull()) {
         painter.drawImage(frameRect(), frame_);
+        if (!hasPaintedFrame_) {
+            hasPaintedFrame_ = true;
+            LaunchLog::reached("preview painted its first frame");
+        }
     }
 }
 

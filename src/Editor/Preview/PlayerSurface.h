@@ -41,6 +41,7 @@ private:
     QImage frame_;
     double frameSeconds_ = 0;
     int framesShown_ = 0;
+    bool hasPaintedFrame_ = false;
     PreviewFrameHub* hub_ = nullptr;
 };
 

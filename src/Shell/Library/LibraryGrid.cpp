@@ -1,6 +1,7 @@
 #include "Shell/Library/LibraryGrid.h"
 
 #include "Design/Theme.h"
+#include "Platform/Process/LaunchLog.h"
 #include "Shell/Library/LibraryCard.h"
 #include "Shell/Library/LibraryModel.h"
 
@@ -155,6 +156,7 @@ LibraryGrid::LibraryGrid(LibraryModel& model, QWidget* parent) : QListView(paren
     viewport()->setAutoFillBackground(true);
     setModel(&model);
     connect(&model, &QAbstractItemModel::modelReset, this, [this] { hoveredRow_ = -1; });
+    connect(&model, &LibraryModel::itemsChanged, this, [this] { hasScannedItems_ = true; });
     updateColumns();
 }
 
@@ -301,7 +303,12 @@ bool LibraryGrid::viewportEvent(QEvent* event)
     if (event->type() == QEvent::Leave) {
         setHoveredRow(-1);
     }
-    return QListView::viewportEvent(event);
+    const bool handled = QListView::viewportEvent(event);
+    if (event->type() == QEvent::Paint && hasScannedItems_ && !hasPaintedCards_) {
+        hasPaintedCards_ = true;
+        LaunchLog::reached("library painted its cards");
+    }
+    return handled;
 }
 
 } // namespace vorlen

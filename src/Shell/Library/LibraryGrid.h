@@ -75,6 +75,9 @@ private:
     // Rows to draw ahead, nearest first.
     std::vector<int> ahead_;
     bool prepareQueued_ = false;
+    // The first scan's items are in, and the grid has painted them since (for the launch log).
+    bool hasScannedItems_ = false;
+    bool hasPaintedCards_ = false;
 };
 
 } // namespace vorlen
