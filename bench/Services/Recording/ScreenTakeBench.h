@@ -54,8 +54,9 @@ struct ScreenClock {
 // take's writer with its default codec and no audio, as a take hands its frames on. Reports: droppedPercent (slots
 // lost: grabs too late plus frames the encoder could not take at once), the CPU of this process in cores (and of the
 // display server when `serverCPUSeconds` reads it), the time from the start request to the first frame written, the
-// mean time to take one new picture, and how the cursor reached the picture. With a `clock` on the screen also the
-// share of its output's new pictures the movie kept (keptPercent) and its longest freeze in milliseconds
+// mean time to take one new picture, how the cursor reached the picture, and (where the source counts them) the
+// pictures the desktop handed over (arrived) beside those the take kept (newPictures). With a `clock` on the screen
+// also the share of its output's new pictures the movie kept (keptPercent) and its longest freeze in milliseconds
 // (longestGapMs).
 inline void screenTake(benchmark::State& state, std::unique_ptr<ScreenSource> source,
                        const ScreenSourceRequest& request, QSize pictureSize, double seconds,
@@ -106,6 +107,9 @@ inline void screenTake(benchmark::State& state, std::unique_ptr<ScreenSource> so
     state.counters["encoderBusyDrops"] = double(result->stats.encoderBusyDrops);
     state.counters["duplicated"] = double(result->stats.duplicatedFrames);
     state.counters["newPictures"] = double(counters.complete);
+    if (counters.arrived > 0) {
+        state.counters["arrived"] = double(counters.arrived);
+    }
     state.counters["frames"] = double(result->frameCount);
     state.counters["cores"] = (ownCPUSeconds() - cpuStart) / wall;
     if (serverCPUSeconds) {

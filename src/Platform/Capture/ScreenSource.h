@@ -70,7 +70,10 @@ struct ScreenSourceCounters {
     // (drawn in by the desktop), "metadata" (its position and image came beside the picture and were drawn in
     // here), "hidden" (left out, and no events can draw it).
     QString cursor = QStringLiteral("none");
-    // Of the pictures taken, those read from a DMA-BUF the desktop shared (the rest came in shared memory).
+    // Pictures the desktop handed over (Wayland: each copied out of its buffer; some may be replaced before their
+    // slot when the desktop draws faster than the slots come), and of those, the ones read from a DMA-BUF it shared
+    // (the rest came in shared memory).
+    std::int64_t arrived = 0;
     std::int64_t dmaBufPictures = 0;
 };
 

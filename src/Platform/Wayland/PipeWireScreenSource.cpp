@@ -50,6 +50,12 @@ constexpr int kPipeWireMinBuffers = 2;
 constexpr int kPipeWireMaxBuffers = 16;
 // Handed-out pictures kept for reuse: as many as the writer usually holds at once.
 constexpr std::size_t kLentPictures = 6;
+// Pictures waiting for their slot: a desktop drawing as often as the slots come sometimes lands two pictures
+// between two slots and none before the next; the second waits a slot instead of being lost.
+constexpr std::size_t kPendingPictures = 2;
+// A desktop whose pictures come at least this share of a slot apart has each one delivered; a faster one (a 60 Hz
+// screen recorded at 30 fps) has its newest delivered at each slot, as soon as it can be.
+constexpr double kEachPictureInterval = 0.75;
 // DRM_FORMAT_MOD_LINEAR: rows one after another, as in shared memory. Any other layout is tiled for a GPU, which
 // only a GPU can undo.
 constexpr std::int64_t kLinearModifier = 0;
@@ -140,6 +146,14 @@ void pipeWireInitOnce()
 
 } // namespace
 
+// A picture copied out of its buffer as it was (the pixel format not yet fixed), waiting for its slot.
+struct PendingPicture {
+    QImage image;
+    bool isRGB = false;
+    // The cursor to draw onto it (metadata cursors only): where its image's corner falls inside the picture.
+    std::optional<std::pair<QPoint, QImage>> cursor;
+};
+
 struct PipeWireScreenSource::Stream {
     ScreenSourceRequest request;
     FrameHandler onFrame;
@@ -171,13 +185,12 @@ struct PipeWireScreenSource::Stream {
 
     std::mutex frameMutex;
     std::condition_variable frameArrived;
-    // The newest picture, copied out of its buffer as it was (the pixel format not yet fixed): the buffer goes
-    // back to PipeWire at once, the conversion happens on the slot thread and only for pictures delivered.
-    QImage latest;
-    bool latestIsRGB = false;
-    // The cursor to draw onto it (metadata cursors only): where its image's corner falls inside the picture.
-    std::optional<std::pair<QPoint, QImage>> latestCursor;
-    bool fresh = false;
+    // The pictures not yet delivered, oldest first: each buffer goes back to PipeWire at once, the conversion
+    // happens on the slot thread and only for pictures delivered.
+    std::deque<PendingPicture> pending;
+    // The desktop's mean time between pictures in seconds (0 until two came), and when the last one came.
+    double arrivalInterval = 0;
+    double lastArrival = 0;
     // Pictures ready to be filled again, and those handed out, taken back once nobody else holds them: at the
     // frame rate a new allocation per picture costs a page fault per page on the PipeWire thread.
     std::vector<QImage> spare;
@@ -206,6 +219,7 @@ struct PipeWireScreenSource::Stream {
     std::optional<QRect> cropOf(int width, int height);
     bool copy(const spa_buffer* buffer, const std::uint8_t* memory);
     QImage takeSpare(QSize size);
+    void dropPendingBeyond(std::size_t count);
     void finish(QImage& picture, bool isRGB);
     void readCursor(const spa_buffer* buffer);
 };
@@ -527,19 +541,30 @@ bool PipeWireScreenSource::Stream::copy(const spa_buffer* buffer, const std::uin
         readCursor(buffer);
     }
     const bool isRGB = info.format == SPA_VIDEO_FORMAT_RGBx || info.format == SPA_VIDEO_FORMAT_RGBA;
-    const std::scoped_lock lock(frameMutex);
-    if (!latest.isNull()) {
-        spare.push_back(std::move(latest));
-    }
-    latest = std::move(picture);
-    latestIsRGB = isRGB;
-    latestCursor.reset();
+    PendingPicture arrived{std::move(picture), isRGB, std::nullopt};
     if (cursorPosition && !cursorImage.isNull()) {
-        latestCursor.emplace(*cursorPosition - cursorHotspot - crop->topLeft(), cursorImage);
+        arrived.cursor.emplace(*cursorPosition - cursorHotspot - crop->topLeft(), cursorImage);
     }
-    fresh = true;
+    const double now = hostTimeNow();
+    const std::scoped_lock lock(frameMutex);
+    if (lastArrival > 0) {
+        const double interval = now - lastArrival;
+        arrivalInterval = arrivalInterval > 0 ? 0.9 * arrivalInterval + 0.1 * interval : interval;
+    }
+    lastArrival = now;
+    pending.push_back(std::move(arrived));
+    dropPendingBeyond(kPendingPictures);
     frameArrived.notify_all();
     return true;
+}
+
+void PipeWireScreenSource::Stream::dropPendingBeyond(std::size_t count)
+{
+    // Under frameMutex: the oldest go, their pictures to be filled again.
+    while (pending.size() > count) {
+        spare.push_back(std::move(pending.front().image));
+        pending.pop_front();
+    }
 }
 
 void PipeWireScreenSource::Stream::finish(QImage& picture, bool isRGB)
@@ -635,6 +660,7 @@ void PipeWireScreenSource::Stream::onProcess()
     if (copied) {
         const std::scoped_lock lock(countersMutex);
         counters.grabSeconds += hostTimeNow() - arrival;
+        ++counters.arrived;
         if (isDmaBuf) {
             ++counters.dmaBufPictures;
         }
@@ -663,16 +689,17 @@ void PipeWireScreenSource::Stream::run()
                 error = ended;
                 break;
             }
-            if (fresh) {
-                image = std::move(latest);
-                latest = QImage();
-                isRGB = latestIsRGB;
-                cursor = std::move(latestCursor);
-                latestCursor.reset();
-                fresh = false;
+            if (arrivalInterval < kEachPictureInterval * period) {
+                dropPendingBeyond(1);
+            }
+            if (!pending.empty()) {
+                image = std::move(pending.front().image);
+                isRGB = pending.front().isRGB;
+                cursor = std::move(pending.front().cursor);
+                pending.pop_front();
             }
         }
-        // Stamped with the slot's time, as the writer's grid expects; the picture is at most one slot old.
+        // Stamped with the slot's time, as the writer's grid expects; the picture is at most two slots old.
         if (!image.isNull()) {
             const double converting = hostTimeNow();
             finish(image, isRGB);
@@ -767,8 +794,9 @@ Result<void> PipeWireScreenSource::start(const ScreenSourceRequest& request, Fra
     {
         std::unique_lock lock(stream->frameMutex);
         const bool arrived =
-            stream->frameArrived.wait_for(lock, std::chrono::duration<double>(kPipeWireFirstFrameTimeout),
-                                          [&] { return stream->fresh || stream->ended || stream->outsideArea; });
+            stream->frameArrived.wait_for(lock, std::chrono::duration<double>(kPipeWireFirstFrameTimeout), [&] {
+                return !stream->pending.empty() || stream->ended || stream->outsideArea;
+            });
         if (stream->outsideArea) {
             lock.unlock();
             return Error::make(Error::Code::invalidArgument,

@@ -29,8 +29,10 @@ struct PipeWireScreenSourceOptions {
 // turns only the pictures it delivers into the writer's format. It takes DMA-BUFs where the desktop offers them in
 // the linear layout, reading them as shared memory (no GPU is involved); one it cannot map makes it ask the desktop
 // for shared memory instead, once, said in the log ("vorlen.screencast"), and the take goes on.
-// The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, the
-// newest picture received since the last slot going out as a complete frame, otherwise an idle one.
+// The compositor sends frames only when the screen changes; slots follow absolute deadlines of the host clock, a
+// picture received since the last slot going out as a complete frame, otherwise an idle one. A desktop drawing about
+// as often as the slots come (or less) has every picture delivered, one slot late when two came between two slots;
+// one drawing faster has its newest delivered at each slot.
 // No window can be named on Wayland: a request naming one fails; a request for a window from the desktop's dialog
 // asks the portal for a window source, where it has one, and no restore token is used or kept for it (each window
 // take picks anew). The cursor is in the picture when the portal gives it as metadata or can draw it there;

@@ -83,16 +83,16 @@ void PrintTo(const MemoryCase& row, std::ostream* out)
 
 // A producer on the chain's PipeWire daemon, handed to the source by a fake portal on a private bus, as the desktop
 // hands over its screen: the real stream code negotiates the memory, maps it and gives the buffers back.
-class PipeWireScreenSourceMemoryTest : public testing::TestWithParam<MemoryCase> {
+class ProducerTake : public testing::Test {
 protected:
-    void SetUp() override
+    void startProducer(PipeWireTestProducer::Memory memory, PipeWireTestProducer::Pacing pacing)
     {
         ASSERT_TRUE(QFileInfo::exists(PipeWireTestProducer::pipeWireSocket()))
             << "no PipeWire daemon: run these tests through scripts/wayland-chain run (CTest does)";
         QString failure;
         bus_ = test::SessionBus::start(&failure);
         ASSERT_TRUE(bus_) << failure.toStdString();
-        producer_ = PipeWireTestProducer::start(GetParam().memory, &failure);
+        producer_ = PipeWireTestProducer::start(memory, &failure, pacing);
         ASSERT_TRUE(producer_) << failure.toStdString();
         portal_ = test::FakeScreenCastPortal::start(
             bus_->address(),
@@ -103,14 +103,53 @@ protected:
             ScreenCastLog::lines.clear();
         }
         ScreenCastLog::previous = qInstallMessageHandler(&ScreenCastLog::handler);
+        isLogCaught_ = true;
     }
 
-    void TearDown() override { qInstallMessageHandler(ScreenCastLog::previous); }
+    void TearDown() override
+    {
+        if (isLogCaught_) {
+            qInstallMessageHandler(ScreenCastLog::previous);
+        }
+    }
 
+    bool isLogCaught_ = false;
     std::unique_ptr<test::SessionBus> bus_;
     std::unique_ptr<PipeWireTestProducer> producer_;
     std::unique_ptr<test::FakeScreenCastPortal> portal_;
 };
+
+class PipeWireScreenSourceMemoryTest : public ProducerTake, public testing::WithParamInterface<MemoryCase> {
+protected:
+    void SetUp() override { startProducer(GetParam().memory, PipeWireTestProducer::Pacing::even); }
+};
+
+using PipeWireScreenSourcePacingTest = ProducerTake;
+
+// A loaded desktop hands over its frames unevenly: here two 3 ms apart, then none for 30 ms, 60 a second on average.
+// Every one of them is in a 60 fps take; the second of a pair waits a slot instead of replacing the first.
+TEST_F(PipeWireScreenSourcePacingTest, PicturesComingInPairsAreEachDelivered)
+{
+    startProducer(PipeWireTestProducer::Memory::sharedMemory, PipeWireTestProducer::Pacing::pairs);
+    PipeWireScreenSource::Options options;
+    options.busAddress = bus_->address();
+    PipeWireScreenSource source(options);
+    ProducerDeliveries deliveries;
+    ScreenSourceRequest request;
+    request.frameRate = 60;
+    const Result<void> started = source.start(request, deliveries.handler(), {});
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    sleepUntilHostTime(hostTimeNow() + 3);
+    source.stop();
+    const std::scoped_lock lock(deliveries.mutex);
+    ASSERT_GE(deliveries.sequences.size(), 60u);
+    EXPECT_TRUE(deliveries.wrong.empty());
+    EXPECT_TRUE(std::adjacent_find(deliveries.sequences.begin(), deliveries.sequences.end(), std::greater_equal<>()) ==
+                deliveries.sequences.end());
+    const std::int64_t span = deliveries.sequences.back() - deliveries.sequences.front() + 1;
+    EXPECT_GE(double(deliveries.sequences.size()), 0.98 * double(span))
+        << deliveries.sequences.size() << " of " << span << " painted pictures delivered";
+}
 
 TEST_P(PipeWireScreenSourceMemoryTest, EveryPictureIsWhatTheProducerPaintedAndItsBuffersComeBack)
 {

@@ -60,6 +60,9 @@ struct ProducerAllocation {
 
 struct PipeWireTestProducer::Node {
     Memory memory = Memory::dmaBuf;
+    Pacing pacing = Pacing::even;
+    // On the PipeWire thread: which of a pair the next frame is.
+    bool isSecondOfPair = false;
     pw_thread_loop* loop = nullptr;
     pw_context* context = nullptr;
     pw_core* core = nullptr;
@@ -284,10 +287,19 @@ bool PipeWireTestProducer::Node::connect(QString* failure)
             if (pw_stream_get_state(node->stream, nullptr) == PW_STREAM_STATE_STREAMING) {
                 pw_stream_trigger_process(node->stream);
             }
+            if (node->pacing == Pacing::pairs) {
+                // Two frames 3 ms apart, then the rest of the two frames' time.
+                node->isSecondOfPair = !node->isSecondOfPair;
+                const long pair = 2 * 1000000000L / kProducerRate;
+                timespec next{0, node->isSecondOfPair ? 3000000L : pair - 3000000L};
+                timespec once{0, 0};
+                pw_loop_update_timer(pw_thread_loop_get_loop(node->loop), node->timer, &next, &once, false);
+            }
         },
         this);
     timespec period{0, 1000000000L / kProducerRate};
-    pw_loop_update_timer(pw_thread_loop_get_loop(loop), timer, &period, &period, false);
+    timespec interval = pacing == Pacing::even ? period : timespec{0, 0};
+    pw_loop_update_timer(pw_thread_loop_get_loop(loop), timer, &period, &interval, false);
     pw_thread_loop_unlock(loop);
     if (connected < 0) {
         *failure = QStringLiteral("the producer's stream cannot connect");
@@ -329,10 +341,11 @@ PipeWireTestProducer::PipeWireTestProducer() : node_(std::make_unique<Node>()) {
 
 PipeWireTestProducer::~PipeWireTestProducer() = default;
 
-std::unique_ptr<PipeWireTestProducer> PipeWireTestProducer::start(Memory memory, QString* failure)
+std::unique_ptr<PipeWireTestProducer> PipeWireTestProducer::start(Memory memory, QString* failure, Pacing pacing)
 {
     std::unique_ptr<PipeWireTestProducer> producer(new PipeWireTestProducer());
     producer->node_->memory = memory;
+    producer->node_->pacing = pacing;
     if (!producer->node_->connect(failure)) {
         return nullptr;
     }

@@ -12,7 +12,8 @@
 namespace vorlen::test {
 
 // A screen cast's producer on the session's PipeWire daemon, as a desktop with a GPU is one: a video source node
-// that allocates its own buffers and paints picture(n) into the n-th, 60 times a second, driving the graph itself.
+// that allocates its own buffers and paints picture(n) into the n-th, 60 times a second on average, driving the graph
+// itself.
 // What memory it offers is chosen at the start; DMA-BUFs are offered in one layout, fixed by it as the allocating
 // side does, and backed by memfd (mappable as a real DMA-BUF is, and no ioctl of one applies).
 // Thread: made and destroyed on one thread; its PipeWire thread paints; counts() from any thread.
@@ -28,6 +29,10 @@ public:
         // DMA-BUFs first whose descriptor is a pipe, which nothing can map, and shared memory after them.
         unmappableDmaBuf,
     };
+
+    // When its pictures come: evenly, or in pairs a few milliseconds apart at the same mean rate (a compositor's
+    // frames as a loaded desktop hands them over).
+    enum class Pacing { even, pairs };
 
     struct Counts {
         std::int64_t painted = 0;
@@ -47,7 +52,7 @@ public:
     static QString pipeWireSocket();
 
     // Connects and waits (up to 5 s) for the node to exist. Empty with the reason in `failure` otherwise.
-    static std::unique_ptr<PipeWireTestProducer> start(Memory memory, QString* failure);
+    static std::unique_ptr<PipeWireTestProducer> start(Memory memory, QString* failure, Pacing pacing = Pacing::even);
     ~PipeWireTestProducer();
     PipeWireTestProducer(const PipeWireTestProducer&) = delete;
     PipeWireTestProducer& operator=(const PipeWireTestProducer&) = delete;
