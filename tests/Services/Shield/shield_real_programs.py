@@ -141,8 +141,6 @@ KNOWN_MISSES = {
     ("light-nimbus14-less", "jwt", "tall"):
         "seen once, on a loaded machine: a mask 2.35 line pitches tall over the token on one frame at rest, the height "
         "of the commit's two-line mask; not seen in nine runs here",
-    ("dark-dejavu20-4k-less", "npm token", "uncovered"):
-        "the npm line is never found at 4K",
 }
 
 ROWS, COLUMNS = 24, 100
