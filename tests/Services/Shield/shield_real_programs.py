@@ -132,8 +132,6 @@ AUDITED = 1.0
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent".
 KNOWN_MISSES = {
-    ("dark-dejavu12-less", "anthropic key", "uncovered"):
-        "the first reads place the mask four characters short of the key's end",
     ("light-nimbus14-less", "card number", "uncovered"):
         "recognition misses the number on some runs: its mask starts late or never",
     ("light-nimbus14-less", "commit", "masked"):
