@@ -134,8 +134,6 @@ AUDITED = 1.0
 KNOWN_MISSES = {
     ("light-nimbus14-less", "card number", "uncovered"):
         "recognition misses the number on some runs: its mask starts late or never",
-    ("light-nimbus14-less", "commit", "masked"):
-        "the hash is read with a stray letter and taken for a random-looking string, under a mask two lines tall",
     ("light-nimbus14-less", "jwt", "tall"):
         "seen once, on a loaded machine: a mask 2.35 line pitches tall over the token on one frame at rest, the height "
         "of the commit's two-line mask; not seen in nine runs here",
