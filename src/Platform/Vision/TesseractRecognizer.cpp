@@ -198,7 +198,9 @@ public:
 
 private:
     // The text line's box reaching from its ascender line to its descender line, as far as Tesseract measured
-    // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it.
+    // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it. Ink far taller than
+    // that is something else taken into the line (the title bar of a window just above its first row): the line is
+    // then its row alone.
     struct TextLine {
         QRectF box;     // ascender line to descender line
         double ink = 0; // height of the ink alone
@@ -216,8 +218,16 @@ private:
         if (words.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && rowHeight > 0 && descenders <= 0 &&
             rowHeight <= 2.0f * static_cast<float>(ink)) {
             const double baseline = (y1 + y2) / 2.0;
-            top = std::min(top, static_cast<int>(std::lround(baseline - rowHeight - descenders)));
-            bottom = std::max(bottom, static_cast<int>(std::lround(baseline - descenders)));
+            const int rowTop = static_cast<int>(std::lround(baseline - rowHeight - descenders));
+            const int rowBottom = static_cast<int>(std::lround(baseline - descenders));
+            constexpr float kTallestInk = 1.5f; // of the row's height
+            if (static_cast<float>(ink) > kTallestInk * rowHeight) {
+                top = rowTop;
+                bottom = rowBottom;
+            } else {
+                top = std::min(top, rowTop);
+                bottom = std::max(bottom, rowBottom);
+            }
         }
         return {fractions(left, top, right, bottom), inkHeight};
     }
