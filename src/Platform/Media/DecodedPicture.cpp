@@ -59,16 +59,17 @@ bool isFullRange(const AVFrame& frame)
     return isFullRangeFormat(format) || frame.color_range == AVCOL_RANGE_JPEG;
 }
 
-// The stored picture in grey at `size`, converted by swscale; a null image when it cannot be.
-QImage swscaleGrey(const AVFrame& frame, QSize size)
+// The stored picture at `size` in `format` (8-bit grey or BGRA), converted by swscale; a null image when it cannot
+// be.
+QImage swscaled(const AVFrame& frame, QSize size, QImage::Format format)
 {
-    QImage grey(size, QImage::Format_Grayscale8);
-    if (grey.isNull()) {
+    QImage converted(size, format);
+    if (converted.isNull()) {
         return {};
     }
+    const AVPixelFormat target = format == QImage::Format_Grayscale8 ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGRA;
     const SwsPtr scaler(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                       size.width(), size.height(), AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr,
-                                       nullptr));
+                                       size.width(), size.height(), target, SWS_AREA, nullptr, nullptr, nullptr));
     if (!scaler) {
         return {};
     }
@@ -80,12 +81,17 @@ QImage swscaleGrey(const AVFrame& frame, QSize size)
                                  : SWS_CS_ITU709;
     sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(sourceMatrix), isRGB || isFullRange(frame) ? 1 : 0,
                              sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16, 1 << 16);
-    uint8_t* const planes[4] = {grey.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(grey.bytesPerLine()), 0, 0, 0};
+    uint8_t* const planes[4] = {converted.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(converted.bytesPerLine()), 0, 0, 0};
     if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0) {
         return {};
     }
-    return grey;
+    return converted;
+}
+
+QImage swscaleGrey(const AVFrame& frame, QSize size)
+{
+    return swscaled(frame, size, QImage::Format_Grayscale8);
 }
 
 QImage turned(const QImage& picture, int rotationDegrees)
@@ -177,6 +183,15 @@ QImage DecodedPicture::grey() const
         }
     }
     return turned(grey, data_->rotationDegrees);
+}
+
+QImage DecodedPicture::colour() const
+{
+    if (!data_) {
+        return {};
+    }
+    const AVFrame& frame = *data_->frame;
+    return turned(swscaled(frame, QSize(frame.width, frame.height), QImage::Format_RGB32), data_->rotationDegrees);
 }
 
 } // namespace vorlen

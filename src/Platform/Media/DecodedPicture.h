@@ -35,6 +35,9 @@ public:
     // The picture as shown, in 8-bit grey (Format_Grayscale8, 0 black … 255 white) at its stored pixel size
     // turned for display. A null image for a null picture, out of memory or a format that cannot be converted.
     QImage grey() const;
+    // The picture as shown in colour (Format_RGB32) at its stored pixel size turned for display; a null image as
+    // for grey(). Slower than grey(): every pixel is converted.
+    QImage colour() const;
 
 private:
     struct Data;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace vorlen {
 
@@ -57,6 +58,28 @@ cv::Mat darkGround(const cv::Mat& grey)
     return dark;
 }
 
+bool isGrey(const QImage& picture)
+{
+    const QImage::Format format = picture.format();
+    return format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16 ||
+           format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Alpha8;
+}
+
+// Of a coloured picture, the brightest channel of each pixel where the ground is dark: luma weighs red and blue
+// little, so text in pure red or blue on a dark terminal is barely lighter than its ground in grey, while one of
+// its channels stands far apart. Light grounds keep their luma: there dark text of any colour has little of it,
+// and a channel of 4:2:0 video smears thin strokes.
+void takeBrightestChannel(const QImage& picture, const cv::Mat& dark, cv::Mat& prepared)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const cv::Mat bgra(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar*>(rgb.constBits()),
+                       static_cast<size_t>(rgb.bytesPerLine()));
+    std::vector<cv::Mat> channels;
+    cv::split(bgra, channels);
+    const cv::Mat brightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+    brightest.copyTo(prepared, dark);
+}
+
 // 8-bit grey with dark text on a light ground everywhere, enlarged for small text, strokes grown by one pixel up
 // and down.
 cv::Mat preparedGrey(const QImage& picture)
@@ -67,6 +90,9 @@ cv::Mat preparedGrey(const QImage& picture)
     cv::Mat prepared = view.clone();
     const cv::Mat dark = darkGround(prepared);
     if (cv::countNonZero(dark) > 0) {
+        if (!isGrey(picture)) {
+            takeBrightestChannel(picture, dark, prepared);
+        }
         cv::Mat inverted;
         cv::bitwise_not(prepared, inverted);
         inverted.copyTo(prepared, dark);
@@ -172,7 +198,9 @@ public:
 
 private:
     // The text line's box reaching from its ascender line to its descender line, as far as Tesseract measured
-    // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it.
+    // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it. Ink far taller than
+    // that is something else taken into the line (the title bar of a window just above its first row): the line is
+    // then its row alone.
     struct TextLine {
         QRectF box;     // ascender line to descender line
         double ink = 0; // height of the ink alone
@@ -190,8 +218,16 @@ private:
         if (words.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && rowHeight > 0 && descenders <= 0 &&
             rowHeight <= 2.0f * static_cast<float>(ink)) {
             const double baseline = (y1 + y2) / 2.0;
-            top = std::min(top, static_cast<int>(std::lround(baseline - rowHeight - descenders)));
-            bottom = std::max(bottom, static_cast<int>(std::lround(baseline - descenders)));
+            const int rowTop = static_cast<int>(std::lround(baseline - rowHeight - descenders));
+            const int rowBottom = static_cast<int>(std::lround(baseline - descenders));
+            constexpr float kTallestInk = 1.5f; // of the row's height
+            if (static_cast<float>(ink) > kTallestInk * rowHeight) {
+                top = rowTop;
+                bottom = rowBottom;
+            } else {
+                top = std::min(top, rowTop);
+                bottom = std::max(bottom, rowBottom);
+            }
         }
         return {fractions(left, top, right, bottom), inkHeight};
     }

@@ -56,6 +56,9 @@ bool looksRandom(const QString& text);
 // A checksum in hexadecimal (MD5 to SHA-512 lengths, one letter case), also when recognition read a few of its
 // digits as look-alike letters. Content digests are not secrets.
 bool looksLikeDigest(const QString& text);
+// Hexadecimal of any length in one letter case, also with a few of its characters read as other letters ("l" for 1,
+// "s" for 8): content ids, digests and the parts of them recognition cut apart. Not random-looking.
+bool looksLikeMisreadHex(const QString& text);
 bool isWordLike(const QString& text);
 std::vector<QString> splitCamel(const QString& text);
 bool isTokenChar(const QString& character);

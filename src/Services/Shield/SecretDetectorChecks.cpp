@@ -258,7 +258,7 @@ bool isHighEntropy(const QString& text)
     for (qsizetype i = 0; i < n && allHex; ++i) {
         allHex = characters.isSingleScalar(i) && isHexDigit(characters.firstScalar(i));
     }
-    if (allHex || looksLikeDigest(text)) {
+    if (allHex || looksLikeDigest(text) || looksLikeMisreadHex(text)) {
         return false;
     }
     const ClassCounts counts = countClasses(characters);
@@ -306,6 +306,27 @@ bool looksLikeDigest(const QString& text)
     }
     // A digest is written in one letter case; a mix of both is a random token.
     return misread <= text.size() / 16 && !(lower && upper);
+}
+
+bool looksLikeMisreadHex(const QString& text)
+{
+    // One letter in eight may be misread: of random letters and digits, a run of 16 or more is never that close to
+    // hexadecimal.
+    qsizetype misread = 0;
+    bool lower = false;
+    bool upper = false;
+    for (const QChar c : text) {
+        if (c >= u'a' && c <= u'f') {
+            lower = true;
+        } else if (c >= u'A' && c <= u'F') {
+            upper = true;
+        } else if (c.isLetter() && c.unicode() < 0x80) {
+            ++misread;
+        } else if (!(c >= u'0' && c <= u'9')) {
+            return false;
+        }
+    }
+    return misread <= text.size() / 8 && !(lower && upper);
 }
 
 std::optional<CollapsedText> joinedAtPunctuation(const GraphemeText& text)

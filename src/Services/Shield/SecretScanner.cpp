@@ -152,20 +152,20 @@ private:
         std::optional<Band> band;
     };
 
-    // The secrets of `grey`, reading only `band` of it when given.
-    Result<std::vector<SecretSighting>> readBand(TextRecognizer& recognizer, const QImage& grey,
+    // The secrets of `picture`, reading only `band` of it when given.
+    Result<std::vector<SecretSighting>> readBand(TextRecognizer& recognizer, const QImage& picture,
                                                  const std::optional<Band>& band) const
     {
-        if (!band || grey.isNull()) {
-            return SecretScanner::read(recognizer, grey, options_);
+        if (!band || picture.isNull()) {
+            return SecretScanner::read(recognizer, picture, options_);
         }
-        const int top = std::clamp(static_cast<int>(std::floor(band->top * grey.height())), 0, grey.height() - 1);
+        const int top = std::clamp(static_cast<int>(std::floor(band->top * picture.height())), 0, picture.height() - 1);
         const int bottom =
-            std::clamp(static_cast<int>(std::ceil(band->bottom * grey.height())), top + 1, grey.height());
+            std::clamp(static_cast<int>(std::ceil(band->bottom * picture.height())), top + 1, picture.height());
         Result<std::vector<SecretSighting>> read =
-            SecretScanner::read(recognizer, grey.copy(0, top, grey.width(), bottom - top), options_);
+            SecretScanner::read(recognizer, picture.copy(0, top, picture.width(), bottom - top), options_);
         if (read) {
-            const double height = grey.height();
+            const double height = picture.height();
             for (SecretSighting& sighting : read.value()) {
                 const QRectF& r = sighting.rect;
                 sighting.rect = QRectF(r.x(), (top + r.y() * (bottom - top)) / height, r.width(),
@@ -188,9 +188,11 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            // Only the frames read are converted, here on the worker and in grey, which is all recognition uses.
+            // Only the frames read are converted, here on the worker. Recognition reads the colours: text in a
+            // colour of little luma (pure red on a dark terminal) is barely apart from its ground in grey.
             QImage grey = job.frame.grey();
-            Result<std::vector<SecretSighting>> read = readBand(recognizer, grey, job.band);
+            const QImage colour = job.frame.colour();
+            Result<std::vector<SecretSighting>> read = readBand(recognizer, colour.isNull() ? grey : colour, job.band);
             job.frame = DecodedPicture();
             {
                 const std::scoped_lock lock(mutex_);

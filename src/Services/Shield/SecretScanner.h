@@ -34,7 +34,7 @@ using Progress = std::function<void(double fraction)>;
 // video, with the reader's error for an unreadable file or one that is not a MOV, MP4, Matroska or WebM movie
 // (a recording may come from anyone: other demuxers are never tried), and with "Text recognition failed on every
 // frame read." when no frame could be read at all. Slow: decodes every frame in the range; only the frames read
-// are converted (to grey, on the recognition workers).
+// are converted (to colour and grey, on the recognition workers).
 [[nodiscard]] Result<SecretScanResult> scan(const QString& movie, const SecretScanOptions& options,
                                             const Progress& progress, const TextRecognizerFactory& recognizers,
                                             const std::atomic<bool>* cancel = nullptr);

@@ -284,6 +284,37 @@ std::vector<QRectF> missingMarkers(const KeyBlock& block, const std::vector<Asse
     return missing;
 }
 
+// Recognition cuts a token in two where a narrow letter leaves a gap in its ink ("…Hg5J" "f0Cu"); in a monospaced
+// font the gap is then narrower than a character, while a blank between two words is at least one wide. The end of
+// a finding that ends with a piece, moved over the token characters of the pieces that follow it without a blank.
+qsizetype throughAdjoiningPieces(const AssembledLine& line, qsizetype end)
+{
+    constexpr double kNarrowestBlank = 0.8; // of a character's advance
+    for (size_t k = 0; k + 1 < line.pieces.size(); ++k) {
+        const TextPiece& entry = line.pieces[k];
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        if (entry.offset + count != end) {
+            continue;
+        }
+        const TextPiece& next = line.pieces[k + 1];
+        const GraphemeText following(next.piece.text);
+        qsizetype run = 0;
+        while (run < following.size() && SecretDetector::isTokenChar(following.at(run))) {
+            ++run;
+        }
+        const double advance = entry.piece.box.width() / static_cast<double>(std::max<qsizetype>(count, 1));
+        const double gap = next.piece.box.left() - entry.piece.box.right();
+        if (count < 4 || run == 0 || next.offset <= end || gap >= kNarrowestBlank * advance) {
+            break;
+        }
+        end = next.offset + run;
+        if (run < following.size()) {
+            break;
+        }
+    }
+    return end;
+}
+
 } // namespace
 
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
@@ -329,9 +360,13 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
             }
             continue;
         }
-        for (const SecretMatch& match : SecretDetector::detect(line.text, options.kinds)) {
+        for (SecretMatch match : SecretDetector::detect(line.text, options.kinds)) {
             if (match.confidence < options.minConfidence) {
                 continue;
+            }
+            if (const qsizetype end = throughAdjoiningPieces(line, match.rangeEnd); end > match.rangeEnd) {
+                match.text += SecretDetector::foldConfusables(GraphemeText(line.text).mid(match.rangeEnd, end));
+                match.rangeEnd = end;
             }
             const auto [matchRect, lineRect] = rangeBoxes(line, match.rangeStart, match.rangeEnd);
             if (matchRect.isNull()) {

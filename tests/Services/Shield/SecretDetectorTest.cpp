@@ -113,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Recognition reads "1" as "l" and "0" as "O" now and then; the shape still says UUID.
         DetectCase{"misreadUuidIsNotRandom", QStringLiteral("id f47acl0b-58cc-4372-a567-0eO2b2c3d479"), {}},
         DetectCase{"commitIsNotRandom", QStringLiteral("commit 9fceb02d0ae598e95dc970b74767f19372d61af8"), {}},
+        // Read off a terminal in a small face: a letter or two wrong ("r" for "f", "l" for 1, "s" for 8), the word
+        // before it lost to the window's title bar, and the hash cut in two.
+        DetectCase{
+            "commitWithAStrayLetterIsNotRandom", QStringLiteral("a 9fceb02d0ae598e95dc970b74767f19372d61ar8"), {}},
+        DetectCase{"commitCutInTwoIsNotRandom", QStringLiteral("Pe 9fceb02d0ae5 98e95dc970b74767f19372d61lafs"), {}},
         DetectCase{"randomString",
                    QStringLiteral("value Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A"),
                    {{SecretKind::highEntropy, QStringLiteral("Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A"), std::nullopt}}},

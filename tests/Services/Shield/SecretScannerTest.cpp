@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -331,6 +333,46 @@ TEST(SecretScannerTest, AChangeInOneBandIsReadThereAndMappedBack)
     }
     EXPECT_TRUE(aws);
     EXPECT_TRUE(slack);
+}
+
+// Terminals colour what they show; pure red and blue carry little luma, so on a dark ground such text is barely
+// lighter than the ground in grey. A token drawn in them is read and masked like one in the terminal's own ink.
+TEST(SecretScannerTest, ATokenInAColourOfLittleLumaIsMasked)
+{
+    for (const QColor colour : {QColor(255, 0, 0), QColor(40, 40, 255)}) {
+        QTemporaryDir folder;
+        const QString movie = QDir(folder.path()).filePath(QStringLiteral("coloured.mp4"));
+        QImage picture(960, 540, QImage::Format_RGB32);
+        picture.fill(QColor(0x1e, 0x1e, 0x1e));
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(16);
+        const QFontMetricsF metrics(font);
+        const QString name = QStringLiteral("//registry.npmjs.org/:_authToken=");
+        const QString token = QStringLiteral("Zq8xLm2Wv9Rt4Kp7");
+        const QPointF at(40, 120);
+        {
+            QPainter painter(&picture);
+            painter.setFont(font);
+            painter.setPen(QColor(0xd0, 0xd0, 0xd0));
+            painter.drawText(QPointF(40, 80), QStringLiteral("registry=https://registry.npmjs.org/"));
+            painter.drawText(at, name);
+            painter.drawText(QPointF(40, 160), QStringLiteral("save-exact=true"));
+            painter.setPen(colour);
+            painter.drawText(at + QPointF(metrics.horizontalAdvance(name), 0), token);
+        }
+        const QRectF ink =
+            metrics.tightBoundingRect(token).translated(at + QPointF(metrics.horizontalAdvance(name), 0));
+        const QRectF truth(ink.x() / 960, ink.y() / 540, ink.width() / 960, ink.height() / 540);
+        ASSERT_TRUE(writeScreenMovie(movie, 5, 10, [&](int) { return picture; }));
+        const Result<SecretScanResult> result = SecretScanner::scan(movie, {}, {}, TesseractRecognizerFactory());
+        ASSERT_TRUE(result) << result.error().message.toStdString();
+        bool masked = false;
+        for (const Redaction& redaction : result.value().redactions) {
+            const std::optional<QRectF> rect = redaction.rect(0.2);
+            masked = masked || (rect && rect->contains(truth.adjusted(0.002, 0.002, -0.002, -0.002)));
+        }
+        EXPECT_TRUE(masked) << colour.name().toStdString();
+    }
 }
 
 // A token typed a few characters a frame reads as a secret only once most of it is there; its mask starts where

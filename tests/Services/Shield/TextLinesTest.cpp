@@ -39,6 +39,33 @@ TEST(TextLinesTest, PiecesWithOverlappingBoxesAreOneWord)
     EXPECT_GE(seen[0].rect.right() * 960, 632.5 + 37);
 }
 
+// Recognition cuts a token where a narrow letter leaves a gap in its ink ("…Hg5J" "fOCu", read from a terminal):
+// less than a character apart, the pieces are one token and its mask reaches over both; a word a blank further
+// on stays out of it.
+TEST(TextLinesTest, APieceLessThanACharacterAwayContinuesTheToken)
+{
+    const RecognizedText head =
+        piece(QStringLiteral("ANTHROPIC_API_KEY=sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5J"), 21.5, 132.5, 293, 9);
+    const double advance = 293.0 / 59;
+    struct Row {
+        double gap; // characters
+        bool joined;
+    };
+    for (const Row row : {Row{0.65, true}, Row{0.7, true}, Row{1.1, false}, Row{1.6, false}}) {
+        const double left = head.box.right() * 960 + row.gap * advance;
+        const std::vector<SecretSighting> seen =
+            SecretScanner::sightings({head, piece(QStringLiteral("fOCu"), left, 132.5, 18, 9)}, kPicture, {});
+        ASSERT_EQ(seen.size(), 1u) << row.gap;
+        if (row.joined) {
+            EXPECT_EQ(seen[0].text, QStringLiteral("sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5JfOCu")) << row.gap;
+            EXPECT_GE(seen[0].rect.right() * 960, left + 18) << row.gap;
+        } else {
+            EXPECT_EQ(seen[0].text, QStringLiteral("sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5J")) << row.gap;
+            EXPECT_LT(seen[0].rect.right() * 960, left + 2) << row.gap;
+        }
+    }
+}
+
 // Words a blank apart keep their space; a value that starts inside the box of "NAME='" joins its row.
 TEST(TextLinesTest, WordsApartKeepTheirSpace)
 {

@@ -161,6 +161,29 @@ TEST_F(ScreenTest, CleanScreenRaisesOnlyRandomLookingFindings)
     }
 }
 
+// The top of a recorded terminal as the scan read it (a band from the top of the screen): the window's title bar
+// and, right under it, the first row, a commit hash in a small face. Recognition takes the bar into the row's
+// line; the words of the row stay as tall as the row, so a mask there covers one line, not two.
+TEST_F(ScreenTest, TheFirstRowUnderATitleBarIsOneLineTall)
+{
+    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
+                         QStringLiteral("/shield/terminal-under-title-bar.png"));
+    ASSERT_FALSE(picture.isNull());
+    const Result<std::vector<RecognizedText>> pieces = recognizer_->recognize(picture, 8);
+    ASSERT_TRUE(pieces);
+    // Rows are 20 px apart; the row's letters stand from y = 36 to 50.
+    bool hash = false;
+    for (const RecognizedText& piece : pieces.value()) {
+        if (!piece.text.startsWith(QStringLiteral("9fceb"))) {
+            continue;
+        }
+        hash = true;
+        EXPECT_GE(piece.box.top() * picture.height(), 30) << piece.text.toStdString();
+        EXPECT_LE(piece.box.height() * picture.height(), 24) << piece.text.toStdString();
+    }
+    EXPECT_TRUE(hash);
+}
+
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
 {
     EXPECT_FALSE(SecretScanner::read(*recognizer_, QImage(), {}));
