@@ -479,8 +479,8 @@ void BM_EditorSoak(benchmark::State& state)
         }
     }
 }
-// 30 minutes is the goal's session; 10 shows the curve flatten; 3 for a quick look.
-BENCHMARK(BM_EditorSoak)->Arg(30)->Arg(10)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// 30 and 60 minutes are the goal's sessions; 10 shows the curve flatten; 3 for a quick look.
+BENCHMARK(BM_EditorSoak)->Arg(60)->Arg(30)->Arg(10)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace vorlen

@@ -5,6 +5,7 @@
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/Frame.h"
 #include "Platform/Image/GaussianBlur.h"
+#include "Platform/Image/ImageThreads.h"
 #include "Platform/Image/RoundedRectMask.h"
 #include "Render/CanvasLayout.h"
 #include "Render/CursorTrack.h"
@@ -120,13 +121,16 @@ Inputs& inputs()
 }
 
 // args: output height (1080 or 2160), export (1) or preview (0), still screen (1: the same screen number every
-// frame, so the export base cache serves it).
+// frame, so the export base cache serves it), image threads (0: one per core; 1: the frame on one core, as when
+// every core draws a frame of its own).
 void BM_TypicalFrame(benchmark::State& bench)
 {
     ensureApplication();
     const int height = int(bench.range(0));
     const bool isExport = bench.range(1) != 0;
     const bool isStill = bench.range(2) != 0;
+    const int threads = imageThreadCount();
+    setImageThreadCount(int(bench.range(3)));
     const QSize size(height * 16 / 9, height);
     const RenderState state = typicalEdit(isExport);
     FrameRenderer renderer;
@@ -136,14 +140,21 @@ void BM_TypicalFrame(benchmark::State& bench)
         benchmark::DoNotOptimize(renderer.render(state, &inputs().screen, &inputs().camera, 5, size, id));
     }
     bench.counters["baseHits"] = double(renderer.baseCache().stats().hits);
+    setImageThreadCount(threads);
 }
 BENCHMARK(BM_TypicalFrame)
-    ->ArgNames({"height", "export", "still"})
-    ->Args({1080, 1, 0})
-    ->Args({1080, 0, 0})
-    ->Args({1080, 1, 1})
-    ->Args({2160, 1, 0})
-    ->Args({2160, 1, 1})
+    ->ArgNames({"height", "export", "still", "threads"})
+    ->Args({1080, 1, 0, 0})
+    ->Args({1080, 0, 0, 0})
+    ->Args({1080, 1, 1, 0})
+    ->Args({2160, 1, 0, 0})
+    ->Args({2160, 1, 1, 0})
+    ->Args({1080, 1, 0, 1})
+    ->Args({1080, 0, 0, 1})
+    ->Args({1080, 1, 1, 1})
+    ->Args({2160, 1, 0, 1})
+    ->Args({2160, 0, 0, 1})
+    ->Args({2160, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
