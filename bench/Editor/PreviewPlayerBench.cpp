@@ -3,7 +3,7 @@
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Model/PreviewFrameSink.h"
 #include "Editor/Player/PreviewPlayer.h"
-#include "MediaFixtures.h"
+#include "MinuteTake.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Process/FrameBlocks.h"
 #include "Platform/Process/HostClock.h"
@@ -38,45 +38,11 @@ struct PlayerBenchBundle {
     PlayerBenchBundle()
     {
         bundle = QDir(folder.path()).filePath(QStringLiteral("Take.vorlen"));
-        QDir().mkpath(bundle);
-        fixtures::VideoSpec video;
-        video.width = 1920;
-        video.height = 1080;
-        video.frameRateNumerator = 60;
-        video.frameCount = 3600;
-        video.gopSize = 60;
-        video.content = fixtures::FrameContent::screenLike;
-        fixtures::AudioSpec audio;
-        audio.codec = fixtures::AudioCodec::pcmS16;
-        audio.channels = 2;
-        audio.durationSeconds = 60;
-        if (const auto written = fixtures::writeTestMovie(QDir(bundle).filePath(QStringLiteral("screen.mov")),
-                                                          fixtures::MovieSpec{video, std::nullopt, 0});
-            !written) {
-            failure = written.error().message;
-        }
-        if (const auto written = fixtures::writeTestMovie(QDir(bundle).filePath(QStringLiteral("system.wav")),
-                                                          fixtures::MovieSpec{std::nullopt, audio, 0});
-            !written) {
-            failure = written.error().message;
-        }
+        failure = bench::writeMinuteTake(bundle);
     }
 
     // `copies` clips of the whole take back to back.
-    Project project(int copies) const
-    {
-        Project project(QStringLiteral("Take"));
-        RecordingInfo recording(1920, 1080, QRectF(0, 0, 1920, 1080), 60);
-        recording.frameRate = 60;
-        recording.eventsFile.reset();
-        recording.systemAudioFile = QStringLiteral("system.wav");
-        project.recording = recording;
-        project.autoZoom.enabled = false;
-        for (int i = 0; i < copies; ++i) {
-            project.clips.push_back(Clip(0, 60, RecordingSource{}));
-        }
-        return project;
-    }
+    Project project(int copies) const { return bench::minuteTakeProject(QStringLiteral("Take"), copies); }
 
     std::shared_ptr<const Composition> composition(int frameRate) const
     {

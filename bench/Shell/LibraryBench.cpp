@@ -4,6 +4,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/PrefsStore.h"
+#include "LibraryProjects.h"
 #include "Shell/Library/LibraryGrid.h"
 #include "Shell/Library/LibraryModel.h"
 #include "Shell/Library/LibraryView.h"
@@ -56,29 +57,7 @@ QApplication& libraryBenchApplication()
 const QString& projectsFolder()
 {
     static QTemporaryDir folder;
-    static const bool made = [] {
-        QImage cover(640, 360, QImage::Format_RGB32);
-        for (int i = 0; i < kProjects; ++i) {
-            const QString title = QStringLiteral("Recording %1").arg(i + 1);
-            const Result<QString> bundle = ProjectBundle::create(title, folder.path());
-            if (!bundle) {
-                return false;
-            }
-            Project project(title);
-            const double seconds = 5 + (i * 37) % 900;
-            project.clips.push_back(Clip(0, seconds, RecordingSource{}));
-            project.recording = RecordingInfo(1920, 1080, QRectF(0, 0, 960, 540), seconds);
-            if (!ProjectBundle::save(project, *bundle)) {
-                return false;
-            }
-            cover.fill(QColor::fromHsv((i * 29) % 360, 150, 190));
-            QPainter painter(&cover);
-            painter.fillRect(QRect(60, 40, 520, 280), QColor(245, 245, 248));
-            painter.end();
-            cover.save(ProjectBundle::coverPath(*bundle));
-        }
-        return true;
-    }();
+    static const bool made = bench::makeLibraryProjects(folder.path(), kProjects);
     (void)made;
     static const QString path = folder.path();
     return path;

@@ -5,6 +5,8 @@
 //       `vorlen <the same bundle>` and waits for it to exit 0.
 // The application has its own home, data, configuration and runtime folders.
 
+#include "SpawnArguments.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,16 +36,8 @@ bool launch(const QProcessEnvironment& environment, const QString& bundle)
     for (const QString& variable : environment.toStringList()) {
         variables.push_back(variable.toStdString());
     }
-    const auto pointers = [](std::vector<std::string>& from) {
-        std::vector<char*> to;
-        for (std::string& text : from) {
-            to.push_back(text.data());
-        }
-        to.push_back(nullptr);
-        return to;
-    };
-    std::vector<char*> argv = pointers(strings);
-    std::vector<char*> envp = pointers(variables);
+    std::vector<char*> argv = vorlen::bench::spawnArguments(strings);
+    std::vector<char*> envp = vorlen::bench::spawnArguments(variables);
     pid_t child = 0;
     if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
         return false;

@@ -19,9 +19,11 @@
 // (`first_window_ms`), and the load average when the run ended (`load`).
 
 #include "Core/Bundle/ProjectBundle.h"
-#include "MediaFixtures.h"
+#include "LibraryProjects.h"
+#include "MinuteTake.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
+#include "SpawnArguments.h"
 
 #include <QColor>
 #include <QDir>
@@ -59,72 +61,15 @@ using Clock = std::chrono::steady_clock;
 constexpr int kProjects = 500;
 constexpr int kHourCopies = 60;
 
-// 500 small bundles (project.json and a 640 × 360 thumbnail.png each) in `folder`; false when one failed.
-bool makeLibrary(const QString& folder)
-{
-    QImage cover(640, 360, QImage::Format_RGB32);
-    for (int i = 0; i < kProjects; ++i) {
-        const QString title = QStringLiteral("Recording %1").arg(i + 1);
-        const Result<QString> bundle = ProjectBundle::create(title, folder);
-        if (!bundle) {
-            return false;
-        }
-        Project project(title);
-        const double seconds = 5 + (i * 37) % 900;
-        project.clips.push_back(Clip(0, seconds, RecordingSource{}));
-        project.recording = RecordingInfo(1920, 1080, QRectF(0, 0, 960, 540), seconds);
-        if (!ProjectBundle::save(project, *bundle)) {
-            return false;
-        }
-        cover.fill(QColor::fromHsv((i * 29) % 360, 150, 190));
-        QPainter painter(&cover);
-        painter.fillRect(QRect(60, 40, 520, 280), QColor(245, 245, 248));
-        painter.end();
-        if (!cover.save(ProjectBundle::coverPath(*bundle))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The one-hour project at `bundle`: a 60 s take at 1920 × 1080 and 60 frames per second (H.264, a key frame every
-// second, screen-like pictures) with 60 s of system audio, cut into 60 clips of the whole take. Empty, or what
-// failed.
+// The one-hour project at `bundle`: the minute take cut into 60 clips of the whole take. Empty, or what failed.
 QString makeHourProject(const QString& bundle)
 {
-    QDir().mkpath(bundle);
-    fixtures::VideoSpec video;
-    video.width = 1920;
-    video.height = 1080;
-    video.frameRateNumerator = 60;
-    video.frameCount = 3600;
-    video.gopSize = 60;
-    video.content = fixtures::FrameContent::screenLike;
-    fixtures::AudioSpec audio;
-    audio.codec = fixtures::AudioCodec::pcmS16;
-    audio.channels = 2;
-    audio.durationSeconds = 60;
-    if (const auto written = fixtures::writeTestMovie(QDir(bundle).filePath(QStringLiteral("screen.mov")),
-                                                      fixtures::MovieSpec{video, std::nullopt, 0});
-        !written) {
-        return written.error().message;
+    if (const QString failure = bench::writeMinuteTake(bundle); !failure.isEmpty()) {
+        return failure;
     }
-    if (const auto written = fixtures::writeTestMovie(QDir(bundle).filePath(QStringLiteral("system.wav")),
-                                                      fixtures::MovieSpec{std::nullopt, audio, 0});
-        !written) {
-        return written.error().message;
-    }
-    Project project(QStringLiteral("Hour"));
-    RecordingInfo recording(1920, 1080, QRectF(0, 0, 1920, 1080), 60);
-    recording.frameRate = 60;
-    recording.eventsFile.reset();
-    recording.systemAudioFile = QStringLiteral("system.wav");
-    project.recording = recording;
-    project.autoZoom.enabled = false;
-    for (int i = 0; i < kHourCopies; ++i) {
-        project.clips.push_back(Clip(0, 60, RecordingSource{}));
-    }
-    if (const Result<void> saved = ProjectBundle::save(project, bundle); !saved) {
+    if (const Result<void> saved =
+            ProjectBundle::save(bench::minuteTakeProject(QStringLiteral("Hour"), kHourCopies), bundle);
+        !saved) {
         return saved.error().message;
     }
     return {};
@@ -158,7 +103,7 @@ struct LaunchDesktop {
             return;
         }
         // The projects folder of the default preferences.
-        if (!makeLibrary(home.filePath(QStringLiteral("VorlenProjects")))) {
+        if (!bench::makeLibraryProjects(home.filePath(QStringLiteral("VorlenProjects")), kProjects)) {
             failure = QStringLiteral("could not make the library's projects");
             return;
         }
@@ -228,16 +173,8 @@ Launch launchUntil(const LaunchDesktop& desktop, const std::vector<std::string>&
     std::vector<std::string> strings{VORLEN_BINARY};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<std::string> variables = desktop.environment();
-    const auto pointers = [](std::vector<std::string>& from) {
-        std::vector<char*> to;
-        for (std::string& text : from) {
-            to.push_back(text.data());
-        }
-        to.push_back(nullptr);
-        return to;
-    };
-    std::vector<char*> argv = pointers(strings);
-    std::vector<char*> envp = pointers(variables);
+    std::vector<char*> argv = bench::spawnArguments(strings);
+    std::vector<char*> envp = bench::spawnArguments(variables);
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
         launch.failure = QStringLiteral("no pipe");

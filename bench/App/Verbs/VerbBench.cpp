@@ -13,6 +13,7 @@
 // Each run has its own home, data, configuration and runtime folders.
 
 #include "Services/Captions/SpokenFixtures.h"
+#include "SpawnArguments.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -89,16 +90,8 @@ struct Sandbox {
         for (const QString& variable : environment().toStringList()) {
             variables.push_back(variable.toStdString());
         }
-        const auto pointers = [](std::vector<std::string>& from) {
-            std::vector<char*> to;
-            for (std::string& text : from) {
-                to.push_back(text.data());
-            }
-            to.push_back(nullptr);
-            return to;
-        };
-        std::vector<char*> argv = pointers(strings);
-        std::vector<char*> envp = pointers(variables);
+        std::vector<char*> argv = vorlen::bench::spawnArguments(strings);
+        std::vector<char*> envp = vorlen::bench::spawnArguments(variables);
         const QByteArray folder = QFile::encodeName(root.path());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,6 +107,24 @@ protected:
         isLogCaught_ = true;
     }
 
+    // A three-second 60 fps take of the producer's screen into `deliveries`; the source's counters after it.
+    std::optional<ScreenSourceCounters> take(ProducerDeliveries& deliveries)
+    {
+        PipeWireScreenSource::Options options;
+        options.busAddress = bus_->address();
+        PipeWireScreenSource source(options);
+        ScreenSourceRequest request;
+        request.frameRate = 60;
+        const Result<void> started = source.start(request, deliveries.handler(), {});
+        if (!started) {
+            ADD_FAILURE() << started.error().message.toStdString();
+            return std::nullopt;
+        }
+        sleepUntilHostTime(hostTimeNow() + 3);
+        source.stop();
+        return source.counters();
+    }
+
     void TearDown() override
     {
         if (isLogCaught_) {
@@ -130,17 +149,10 @@ using PipeWireScreenSourcePacingTest = ProducerTake;
 // Every one of them is in a 60 fps take; the second of a pair waits a slot instead of replacing the first.
 TEST_F(PipeWireScreenSourcePacingTest, PicturesComingInPairsAreEachDelivered)
 {
-    startProducer(PipeWireTestProducer::Memory::sharedMemory, PipeWireTestProducer::Pacing::pairs);
-    PipeWireScreenSource::Options options;
-    options.busAddress = bus_->address();
-    PipeWireScreenSource source(options);
+    ASSERT_NO_FATAL_FAILURE(
+        startProducer(PipeWireTestProducer::Memory::sharedMemory, PipeWireTestProducer::Pacing::pairs));
     ProducerDeliveries deliveries;
-    ScreenSourceRequest request;
-    request.frameRate = 60;
-    const Result<void> started = source.start(request, deliveries.handler(), {});
-    ASSERT_TRUE(started) << started.error().message.toStdString();
-    sleepUntilHostTime(hostTimeNow() + 3);
-    source.stop();
+    ASSERT_TRUE(take(deliveries));
     const std::scoped_lock lock(deliveries.mutex);
     ASSERT_GE(deliveries.sequences.size(), 60u);
     EXPECT_TRUE(deliveries.wrong.empty());
@@ -154,18 +166,11 @@ TEST_F(PipeWireScreenSourcePacingTest, PicturesComingInPairsAreEachDelivered)
 TEST_P(PipeWireScreenSourceMemoryTest, EveryPictureIsWhatTheProducerPaintedAndItsBuffersComeBack)
 {
     const MemoryCase& row = GetParam();
-    PipeWireScreenSource::Options options;
-    options.busAddress = bus_->address();
-    PipeWireScreenSource source(options);
     ProducerDeliveries deliveries;
-    ScreenSourceRequest request;
-    request.frameRate = 60;
-    const Result<void> started = source.start(request, deliveries.handler(), {});
-    ASSERT_TRUE(started) << started.error().message.toStdString();
-    sleepUntilHostTime(hostTimeNow() + 3);
-    source.stop();
+    const std::optional<ScreenSourceCounters> taken = take(deliveries);
+    ASSERT_TRUE(taken);
+    const ScreenSourceCounters& counters = *taken;
     const PipeWireTestProducer::Counts produced = producer_->counts();
-    const ScreenSourceCounters counters = source.counters();
     std::printf("%s: %lld painted, %lld dry, %zu buffers allocated; %lld new pictures (%lld from DMA-BUFs), %lld "
                 "idle\n",
                 row.name, static_cast<long long>(produced.painted), static_cast<long long>(produced.dry),
