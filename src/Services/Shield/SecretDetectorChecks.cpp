@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace vorlen {
@@ -280,6 +281,35 @@ bool isHighEntropy(const QString& text)
     return shannonEntropy(text) >= threshold;
 }
 
+namespace {
+
+// How many characters of `text` are neither digits nor hexadecimal letters but may stand for one (`misreads`);
+// nothing when another character is there or the letters mix both cases (a digest is written in one letter case; a
+// mix of both is a random token).
+template <typename Misreads> std::optional<qsizetype> hexMisreads(const QString& text, const Misreads& misreads)
+{
+    qsizetype misread = 0;
+    bool lower = false;
+    bool upper = false;
+    for (const QChar c : text) {
+        if (c >= u'a' && c <= u'f') {
+            lower = true;
+        } else if (c >= u'A' && c <= u'F') {
+            upper = true;
+        } else if (misreads(c)) {
+            ++misread;
+        } else if (!(c >= u'0' && c <= u'9')) {
+            return std::nullopt;
+        }
+    }
+    if (lower && upper) {
+        return std::nullopt;
+    }
+    return misread;
+}
+
+} // namespace
+
 bool looksLikeDigest(const QString& text)
 {
     // MD5, SHA-1, SHA-224, SHA-256, SHA-384 and SHA-512 in hexadecimal.
@@ -287,46 +317,19 @@ bool looksLikeDigest(const QString& text)
     if (!lengths.contains(text.size())) {
         return false;
     }
-    qsizetype misread = 0;
-    bool lower = false;
-    bool upper = false;
-    for (const QChar c : text) {
-        if (c >= u'a' && c <= u'f') {
-            lower = true;
-        } else if (c >= u'A' && c <= u'F') {
-            upper = true;
-        } else if (!(c >= u'0' && c <= u'9')) {
-            // Recognition reads a digit here and there as a letter of the same shape ("l" for 1, "O" for 0).
-            static const QString lookAlikes = QStringLiteral("lIioOSsZzBgqG|");
-            if (!lookAlikes.contains(c)) {
-                return false;
-            }
-            ++misread;
-        }
-    }
-    // A digest is written in one letter case; a mix of both is a random token.
-    return misread <= text.size() / 16 && !(lower && upper);
+    // Recognition reads a digit here and there as a letter of the same shape ("l" for 1, "O" for 0).
+    static const QString lookAlikes = QStringLiteral("lIioOSsZzBgqG|");
+    const std::optional<qsizetype> misread = hexMisreads(text, [](QChar c) { return lookAlikes.contains(c); });
+    return misread && *misread <= text.size() / 16;
 }
 
 bool looksLikeMisreadHex(const QString& text)
 {
     // One letter in eight may be misread: of random letters and digits, a run of 16 or more is never that close to
     // hexadecimal.
-    qsizetype misread = 0;
-    bool lower = false;
-    bool upper = false;
-    for (const QChar c : text) {
-        if (c >= u'a' && c <= u'f') {
-            lower = true;
-        } else if (c >= u'A' && c <= u'F') {
-            upper = true;
-        } else if (c.isLetter() && c.unicode() < 0x80) {
-            ++misread;
-        } else if (!(c >= u'0' && c <= u'9')) {
-            return false;
-        }
-    }
-    return misread <= text.size() / 8 && !(lower && upper);
+    const std::optional<qsizetype> misread =
+        hexMisreads(text, [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
+    return misread && *misread <= text.size() / 8;
 }
 
 std::optional<CollapsedText> joinedAtPunctuation(const GraphemeText& text)
