@@ -16,6 +16,9 @@ bool isProRes(ExportFormat format)
     return format == ExportFormat::movProRes || format == ExportFormat::movProRes4444;
 }
 
+// x264's "fast" in place of its "medium" for the everyday tiers: on the 1080p demo at CRF 19 it needs about 23 %
+// less CPU for files 1.3 % larger at 0.06 dB less PSNR, and at "medium" the encoder alone could not pass 3.2× real
+// time on eight cores.
 Settings::Preset presetFor(ExportQuality quality)
 {
     switch (quality) {
@@ -29,7 +32,7 @@ Settings::Preset presetFor(ExportQuality quality)
     case ExportQuality::webLow:
         break;
     }
-    return Settings::Preset::medium;
+    return Settings::Preset::fast;
 }
 
 } // namespace

@@ -26,7 +26,7 @@ public:
     //     average bit rate of whole part of bpp × options.frameRate × width × height (bpp × 0.8 for HEVC); a set
     //     videoBitrate replaces either; a key frame at least every whole part of 2 × options.frameRate frames
     //     (at least 1); frame reordering except for draft; encoder preset slow for studio, veryfast for draft,
-    //     medium otherwise;
+    //     fast otherwise;
     //   - audio: 16-bit PCM beside ProRes, otherwise AAC at options.audioBitrate; 48 kHz stereo.
     static MovieWriterSettings writerSettings(const ExportOptions& options, QSize size, int frameRate, bool hasAudio);
 

@@ -52,7 +52,7 @@ TEST(VideoExportSettingsTest, H264BestUsesTheTiersQualityAndTwoSecondKeyFrames)
     EXPECT_FALSE(settings.crf);
     EXPECT_EQ(settings.keyFrameInterval, 60);
     EXPECT_TRUE(settings.allowFrameReordering);
-    EXPECT_EQ(settings.preset, Settings::Preset::medium);
+    EXPECT_EQ(settings.preset, Settings::Preset::fast);
     EXPECT_EQ(settings.transfer, Settings::Transfer::sRGB);
     EXPECT_EQ(settings.audioCodec, Settings::AudioCodec::aac);
     EXPECT_EQ(settings.audioChannels, 2);
@@ -105,10 +105,10 @@ TEST_P(VideoExportQualityTest, MapsTheTierOrTheOverride)
 INSTANTIATE_TEST_SUITE_P(
     Rows, VideoExportQualityTest,
     testing::Values(QualityCase{"studio", ExportQuality::studio, std::nullopt, 0.9, Settings::Preset::slow},
-                    QualityCase{"social", ExportQuality::social, std::nullopt, 0.72, Settings::Preset::medium},
-                    QualityCase{"web", ExportQuality::web, std::nullopt, 0.62, Settings::Preset::medium},
-                    QualityCase{"webLow", ExportQuality::webLow, std::nullopt, 0.52, Settings::Preset::medium},
-                    QualityCase{"override", ExportQuality::web, 0.4, 0.4, Settings::Preset::medium},
+                    QualityCase{"social", ExportQuality::social, std::nullopt, 0.72, Settings::Preset::fast},
+                    QualityCase{"web", ExportQuality::web, std::nullopt, 0.62, Settings::Preset::fast},
+                    QualityCase{"webLow", ExportQuality::webLow, std::nullopt, 0.52, Settings::Preset::fast},
+                    QualityCase{"override", ExportQuality::web, 0.4, 0.4, Settings::Preset::fast},
                     QualityCase{"overrideOfDraft", ExportQuality::draft, 0.7, 0.7, Settings::Preset::veryfast}),
     [](const auto& row) { return std::string(row.param.name); });
 
