@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -63,12 +64,46 @@ Tap tapAt(int position, int length)
 }
 
 // Per output column: the byte offset of its pixel pair and the two weights, as one 32-bit pair of int16 (for
-// pmaddwd) and as four byte pairs (for pmaddubsw).
+// pmaddwd) and as four byte pairs (for pmaddubsw). When every two neighbouring outputs read within four adjacent
+// source pixels (any scale below two, sources four pixels wide or more), `windowed` is set and each two outputs
+// also have the byte offset of those four pixels and a byte shuffle taking their two pairs out of them.
 struct Columns {
     std::vector<int> offset;
     std::vector<int32_t> pair;
     std::vector<uint64_t> bytePairs;
+    bool windowed = false;
+    std::vector<int> windowOffset;
+    std::vector<std::array<int8_t, 16>> windowShuffle;
 };
+
+// Fills the windowed form; false when some two outputs reach beyond four pixels.
+bool setWindows(Columns& columns, int sourceWidth)
+{
+    const size_t count = columns.offset.size();
+    if (sourceWidth < 4) {
+        return false;
+    }
+    const size_t windows = (count + 1) / 2;
+    columns.windowOffset.resize(windows);
+    columns.windowShuffle.resize(windows);
+    for (size_t w = 0; w < windows; ++w) {
+        const int first = columns.offset[2 * w] / 4;
+        const int base = std::min(first, sourceWidth - 4);
+        columns.windowOffset[w] = base * 4;
+        for (size_t j = 0; j < 2; ++j) {
+            const size_t x = std::min(2 * w + j, count - 1);
+            const int distance = columns.offset[x] / 4 - base;
+            if (distance < 0 || distance > 2) {
+                return false;
+            }
+            for (int channel = 0; channel < 4; ++channel) {
+                columns.windowShuffle[w][8 * j + 2 * size_t(channel)] = int8_t(4 * distance + channel);
+                columns.windowShuffle[w][8 * j + 2 * size_t(channel) + 1] = int8_t(4 * distance + 4 + channel);
+            }
+        }
+    }
+    return true;
+}
 
 Columns columnsOf(const BilinearMap& map, const QRect& part, int sourceWidth)
 {
@@ -85,6 +120,7 @@ Columns columnsOf(const BilinearMap& map, const QRect& part, int sourceWidth)
         const uint64_t bytes = uint64_t(tap.weightFirst) | (uint64_t(tap.weightSecond) << 8);
         columns.bytePairs[i] = bytes * 0x0001000100010001ull;
     }
+    columns.windowed = setWindows(columns, sourceWidth);
     return columns;
 }
 
@@ -155,6 +191,21 @@ __attribute__((target("avx2"))) void filterRowAvx2(const uchar* in, const Column
                                                   6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const int* offset = columns.offset.data();
     int x = 0;
+    if (columns.windowed) {
+        // Two loads of four pixels instead of four of two, each lane shuffled by its own pattern.
+        for (; x + 4 <= count; x += 4) {
+            const size_t w = size_t(x) / 2;
+            const __m256i pixels =
+                _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + columns.windowOffset[w + 1]),
+                                    reinterpret_cast<const __m128i*>(in + columns.windowOffset[w]));
+            const __m256i shuffle =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.windowShuffle[w].data()));
+            const __m256i weights =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.bytePairs.data() + size_t(x)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(x) * 4),
+                                _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, shuffle), weights));
+        }
+    }
     for (; x + 4 <= count; x += 4) {
         const __m256i pixels =
             _mm256_inserti128_si256(_mm256_castsi128_si256(twoPairs(in, offset, x)), twoPairs(in, offset, x + 2), 1);
