@@ -636,11 +636,26 @@ std::optional<BaseLayer::ScreenPlan> BaseLayer::planScreen(const BaseLayerInput&
     // sampled bilinearly, as the zoom transform itself samples, in the preview and on export alike.
     const bool reduces = perX > 1 || perY > 1;
     const ResampleQuality quality = input.state->isExport && reduces ? ResampleQuality::high : ResampleQuality::fast;
+    // Unless the caller vouches for it, the screen is opaque when every source pixel the resampler reads is:
+    // the window and the filter's reach around it (a box reduction's cells and the bilinear neighbours beyond).
+    const int reach = 2 * int(std::ceil(std::min(std::max({perX, perY, 1.0}), 1e6))) + 4;
+    const auto pixelIndex = [](double value) {
+        return std::isfinite(value) ? int(std::clamp(value, -double(1 << 24), double(1 << 24))) : 0;
+    };
+    const int left = std::clamp(pixelIndex(std::floor(window.left())) - reach, 0, source.width() - 1);
+    const int top = std::clamp(pixelIndex(std::floor(window.top())) - reach, 0, source.height() - 1);
+    const int right = std::clamp(pixelIndex(std::ceil(window.right())) + reach, left + 1, source.width());
+    const int bottom = std::clamp(pixelIndex(std::ceil(window.bottom())) + reach, top + 1, source.height());
+    // Edge pixels repeat outwards, so a window beyond the source still reads the nearest ones.
+    const QRect read(left, top, right - left, bottom - top);
+    const bool isOpaque = input.isScreenOpaque ||
+                          (input.checksScreenOpacity &&
+                           (!input.screen->hasAlphaChannel() || vorlen::isOpaque(constImageView(source).sub(read))));
     // Pixels wholly inside the rounded rectangle go over as they are; only the strips along its edges need
     // the coverage.
     const double r = radius > 0.5 ? radius * zoom.m11() : 0;
     const QRect core = wholePixels(target.adjusted(r, r, -r, -r), frameRect).intersected(area);
-    return ScreenPlan{std::move(source), window, target, area, core, r, quality, input.isScreenOpaque};
+    return ScreenPlan{std::move(source), window, target, area, core, r, quality, isOpaque};
 }
 
 void BaseLayer::drawScreen(QImage& frame, ScreenPlan plan)
@@ -870,7 +885,7 @@ QImage BaseLayer::draw(const BaseLayerInput& input, RenderWarnings* warnings)
     }
     // An opaque screen replaces the pixels of its core outright, so the backdrop is drawn only around it.
     QImage frame;
-    if (screen && input.isScreenOpaque && !screen->core.isEmpty() && !backdrop.isNull()) {
+    if (screen && screen->isOpaque && !screen->core.isEmpty() && !backdrop.isNull()) {
         frame = backdropAround(backdrop, zoom, size, screen->core);
     }
     if (frame.isNull() && zoom && !backdrop.isNull()) {

@@ -45,8 +45,11 @@ struct BaseLayerInput {
     bool smooth = true;                // the cursor follows the smoothed path
     std::optional<CameraState> camera; // none in the camera-only scene
     // Every pixel of `screen` is opaque (a picture decoded without alpha): the backdrop beneath the screen's
-    // straight-edged core is then never drawn. Leave false when unsure.
+    // straight-edged core is then never drawn. Leave false when unsure: the part of `screen` shown is then
+    // checked, which costs one pass over its pixels.
     bool isScreenOpaque = false;
+    // Off, a screen not vouched for is drawn over the whole backdrop without that check (tests compare the two).
+    bool checksScreenOpacity = true;
 };
 
 // The bottom of every output frame: the canvas background (a checkerboard in the preview when there is none),
@@ -209,7 +212,7 @@ private:
         QRect core;    // frame pixels wholly inside the rounded rectangle
         double radius = 0;
         ResampleQuality quality = ResampleQuality::fast;
-        bool isOpaque = false; // every pixel of `source` has alpha 255
+        bool isOpaque = false; // every pixel of `source` that `window` reads has alpha 255
     };
     // None when the screen draws nothing (an unusable picture, off the frame, memory short).
     std::optional<ScreenPlan> planScreen(const BaseLayerInput& input, const QRectF& screenRect, double radius,

@@ -252,7 +252,7 @@ TEST_P(OpaqueScreenTest, DrawsTheSameFrameAsWithTheWholeBackdrop)
     // Odd sizes: the screen's edges fall between pixels.
     const QSize size(333, 187);
     const QImage screen = quadrantPicture(row.source.width(), row.source.height());
-    const auto draw = [&](BaseLayer& layer, bool isScreenOpaque) {
+    const auto draw = [&](BaseLayer& layer, bool isScreenOpaque, bool checksScreenOpacity = true) {
         BaseLayerInput input;
         input.state = &state;
         input.size = size;
@@ -261,17 +261,19 @@ TEST_P(OpaqueScreenTest, DrawsTheSameFrameAsWithTheWholeBackdrop)
         input.screen = &screen;
         input.camera = row.camera;
         input.isScreenOpaque = isScreenOpaque;
+        input.checksScreenOpacity = checksScreenOpacity;
         return layer.draw(input);
     };
     ShadowCache wholeShadows;
     BaseLayer wholeLayer(std::nullopt, wholeShadows);
-    const QImage whole = draw(wholeLayer, false);
+    const QImage whole = draw(wholeLayer, false, false);
     ASSERT_EQ(whole.size(), size);
-    // Twice: the second draw reuses the layer's kept backdrop and scratch.
+    // Twice: the second draw reuses the layer's kept backdrop and scratch. Vouched for, or found opaque.
     ShadowCache shadows;
     BaseLayer layer(std::nullopt, shadows);
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(draw(layer, true), whole) << "round " << round;
+        EXPECT_EQ(draw(layer, false), whole) << "checked, round " << round;
     }
 }
 
@@ -306,6 +308,31 @@ TEST_F(BaseLayerDrawTest, AScreenWithTransparencyShowsTheBackdropThroughIt)
         SCOPED_TRACE(camera ? "zoomed" : "unzoomed");
         expectProbes(drawBase(layer, plainProject(), true, camera, screen),
                      {{"middle of the screen", {160, 90}, QColor(192, 192, 192)}});
+    }
+}
+
+TEST_F(BaseLayerDrawTest, AScreenFoundOpaqueDrawsWhatTheWholeBackdropDraws)
+{
+    // Opaque but for one transparent pixel in the picture's top-left corner: a 3× zoom on the middle leaves it
+    // out of what the resampling reads (the backdrop is then left out), one on the corner reads it (then the
+    // backdrop must show through it). Either way the frame is the one drawn over the whole backdrop.
+    QImage screen = filled(QSize(64, 36), QColor(255, 255, 255));
+    screen.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    RenderState state = stateFor(plainProject());
+    state.isExport = true;
+    for (const CameraState& camera : {CameraState{3, QPointF(160, 90), 0, 1}, CameraState{3, QPointF(40, 25), 0, 1}}) {
+        SCOPED_TRACE(camera.center.x());
+        const auto draw = [&](bool checksScreenOpacity) {
+            BaseLayerInput input;
+            input.state = &state;
+            input.size = kBaseOutput;
+            input.layout = state.layout;
+            input.screen = &screen;
+            input.camera = camera;
+            input.checksScreenOpacity = checksScreenOpacity;
+            return layer.draw(input);
+        };
+        EXPECT_EQ(draw(true), draw(false));
     }
 }
 

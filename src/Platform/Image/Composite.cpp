@@ -214,4 +214,20 @@ void subtractMask(MaskView outer, ConstMaskView inner, QPoint at)
     });
 }
 
+bool isOpaque(ConstImageView image)
+{
+    for (int y = 0; y < image.height; ++y) {
+        const uint32_t* row = pixels(image.row(y));
+        // A branch-free AND over the row, which the compiler vectorises; one test per row.
+        uint32_t all = 0xffffffffu;
+        for (int x = 0; x < image.width; ++x) {
+            all &= row[x];
+        }
+        if (alphaOf(all) != 255) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace vorlen

@@ -42,4 +42,8 @@ void fade(ImageView image, double opacity);
 // rectangles, or a frame-sized dimming mask with a hole.
 void subtractMask(MaskView outer, ConstMaskView inner, QPoint at = {});
 
+// Whether every pixel of `image` has alpha 255 (true for an empty view). Reads up to the first pixel that does
+// not; a 1080p frame is about a millisecond on one core.
+bool isOpaque(ConstImageView image);
+
 } // namespace vorlen

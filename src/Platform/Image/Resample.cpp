@@ -1,8 +1,8 @@
 #include "Platform/Image/Resample.h"
 
-#include "Platform/Image/WideVectors.h"
-
+#include "Platform/Image/BilinearScale.h"
 #include "Platform/Image/ImageKernels.h"
+#include "Platform/Image/WideVectors.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -623,59 +623,11 @@ bool isUsableWindow(const QRectF& window)
            std::abs(window.y()) < 1e9 && window.width() < 1e9 && window.height() < 1e9;
 }
 
-// The inverse map handed to warpAffine: destination pixel centre x + 0.5 → source coordinate
-// windowX + (x + 0.5) × scaleX, in OpenCV's pixel-centre convention minus 0.5. One place, so the whole and its
-// parts hand OpenCV the very same numbers.
-cv::Matx23d bilinearMap(double windowX, double windowY, double scaleX, double scaleY)
+// Destination pixel centre x + 0.5 → source coordinate windowX + (x + 0.5) × scaleX, in the pixel-centre
+// convention of BilinearMap. One place, so the whole and its parts are drawn from the very same numbers.
+BilinearMap bilinearMap(double windowX, double windowY, double scaleX, double scaleY)
 {
-    return cv::Matx23d(scaleX, 0, windowX + 0.5 * scaleX - 0.5, 0, scaleY, windowY + 0.5 * scaleY - 0.5);
-}
-
-// The pixels `part` of warpAffine(source, <a destination of `size`>, map, INTER_LINEAR | WARP_INVERSE_MAP,
-// BORDER_REPLICATE) onto `target`. warpAffine rounds each pixel's source position from per-row and
-// per-column terms taken at the pixel's place in the whole destination (so a warp onto a sub-view with a moved
-// map rounds differently); this builds those same fixed-point positions for the part and hands them to
-// remap, which is the very step warpAffine ends with.
-void warpAffinePart(const cv::Mat& source, const cv::Matx23d& map, const QRect& part, cv::Mat& target)
-{
-    constexpr int kPositionBits = 10; // warpAffine's AB_BITS
-    constexpr int kPositionScale = 1 << kPositionBits;
-    constexpr int kRoundDelta = kPositionScale / cv::INTER_TAB_SIZE / 2;
-    constexpr int kStripRows = 32;
-    const double* m = map.val;
-    std::vector<int> columnX(size_t(part.width()));
-    std::vector<int> columnY(size_t(part.width()));
-    for (int i = 0; i < part.width(); ++i) {
-        const int x = part.left() + i;
-        columnX[size_t(i)] = cv::saturate_cast<int>(m[0] * x * kPositionScale);
-        columnY[size_t(i)] = cv::saturate_cast<int>(m[3] * x * kPositionScale);
-    }
-    image::parallelRows(part.height(), part.width(), [&](int firstRow, int endRow) {
-        cv::Mat positions;
-        cv::Mat fractions;
-        for (int first = firstRow; first < endRow; first += kStripRows) {
-            const int rows = std::min(kStripRows, endRow - first);
-            positions.create(rows, part.width(), CV_16SC2);
-            fractions.create(rows, part.width(), CV_16UC1);
-            for (int r = 0; r < rows; ++r) {
-                const int y = part.top() + first + r;
-                const int x0 = cv::saturate_cast<int>((m[1] * y + m[2]) * kPositionScale) + kRoundDelta;
-                const int y0 = cv::saturate_cast<int>((m[4] * y + m[5]) * kPositionScale) + kRoundDelta;
-                auto* xy = positions.ptr<short>(r);
-                auto* fraction = fractions.ptr<ushort>(r);
-                for (int i = 0; i < part.width(); ++i) {
-                    const int sx = (x0 + columnX[size_t(i)]) >> (kPositionBits - cv::INTER_BITS);
-                    const int sy = (y0 + columnY[size_t(i)]) >> (kPositionBits - cv::INTER_BITS);
-                    xy[2 * i] = cv::saturate_cast<short>(sx >> cv::INTER_BITS);
-                    xy[2 * i + 1] = cv::saturate_cast<short>(sy >> cv::INTER_BITS);
-                    fraction[i] =
-                        ushort((sy & (cv::INTER_TAB_SIZE - 1)) * cv::INTER_TAB_SIZE + (sx & (cv::INTER_TAB_SIZE - 1)));
-                }
-            }
-            cv::Mat rowsOut = target.rowRange(first, first + rows);
-            cv::remap(source, rowsOut, positions, fractions, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        }
-    });
+    return BilinearMap{scaleX, windowX + 0.5 * scaleX - 0.5, scaleY, windowY + 0.5 * scaleY - 0.5};
 }
 
 } // namespace
@@ -749,11 +701,9 @@ void resample(ConstImageView source, const QRectF& sourceWindow, ImageView desti
     }
 
     // 3. Destination pixel centre x + 0.5 → base coordinate windowX + (x + 0.5) × scaleX.
-    const cv::Matx23d map = bilinearMap(windowX, windowY, scaleX, scaleY);
-    const uchar* data = target.data;
-    cv::warpAffine(base, target, map, target.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    Q_ASSERT(target.data == data);
-    Q_UNUSED(data);
+    const ConstImageView from(base.data, base.cols, base.rows, qsizetype(base.step));
+    scaleBilinear(from, bilinearMap(windowX, windowY, scaleX, scaleY), QRect(QPoint(), destination.size()),
+                  destination);
 }
 
 bool resamplePart(ConstImageView source, const QRectF& sourceWindow, QSize size, const QRect& part,
@@ -788,7 +738,7 @@ bool resamplePart(ConstImageView source, const QRectF& sourceWindow, QSize size,
             return true;
         }
     }
-    warpAffinePart(whole, bilinearMap(windowX, windowY, scaleX, scaleY), part, target);
+    scaleBilinear(source, bilinearMap(windowX, windowY, scaleX, scaleY), part, destination);
     return true;
 }
 

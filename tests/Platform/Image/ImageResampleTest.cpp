@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -311,9 +314,80 @@ INSTANTIATE_TEST_SUITE_P(
                     AreaCase{"narrowSource", QSize(3, 61), QRectF(0.2, 1.1, 8.1, 54), QSize(3, 20)}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The bilinear scaling of the fast quality against cv::warpAffine, which drew it before: each pixel at most one
+// level away, without a bias, with and without the 256-bit forms (which must give the same bytes). Windows below
+// a reduction of two, so no box averaging comes first.
+struct BilinearCase {
+    const char* name;
+    QSize source;
+    QRectF window;
+    QSize size;
+};
+
+class ResampleBilinearTest : public testing::TestWithParam<BilinearCase> {};
+
+QImage warpAffineReference(const QImage& source, const QRectF& window, QSize size)
+{
+    const double scaleX = window.width() / size.width();
+    const double scaleY = window.height() / size.height();
+    const cv::Matx23d map(scaleX, 0, window.x() + 0.5 * scaleX - 0.5, 0, scaleY, window.y() + 0.5 * scaleY - 0.5);
+    const cv::Mat from(source.height(), source.width(), CV_8UC4, const_cast<uchar*>(source.constBits()),
+                       size_t(source.bytesPerLine()));
+    QImage out = frameOf(size);
+    cv::Mat to(out.height(), out.width(), CV_8UC4, out.bits(), size_t(out.bytesPerLine()));
+    cv::warpAffine(from, to, map, to.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    return out;
+}
+
+TEST_P(ResampleBilinearTest, StaysWithinALevelOfWarpAffine)
+{
+    const BilinearCase& row = GetParam();
+    const QImage source = noiseWithAlphaEdge(row.source);
+    const QImage reference = warpAffineReference(source, row.window, row.size);
+    QImage previous;
+    for (const bool wide : {false, true}) {
+        allowWideVectorsForTesting(wide);
+        const QImage out = resampled(source, row.window, row.size, ResampleQuality::fast);
+        allowWideVectorsForTesting(true);
+        double drift = 0;
+        for (int y = 0; y < row.size.height(); ++y) {
+            for (int x = 0; x < row.size.width(); ++x) {
+                for (int channel = 0; channel < 4; ++channel) {
+                    const int shift = 8 * channel;
+                    const int got = int((pixel(out, x, y) >> shift) & 0xff);
+                    const int want = int((pixel(reference, x, y) >> shift) & 0xff);
+                    ASSERT_LE(std::abs(got - want), 1)
+                        << "wide " << wide << " x " << x << " y " << y << " channel " << channel;
+                    drift += got - want;
+                }
+            }
+        }
+        EXPECT_LT(std::abs(drift / (4.0 * row.size.width() * row.size.height())), 0.05) << "wide " << wide;
+        EXPECT_TRUE(isValidPremultiplied(out)) << "wide " << wide;
+        if (!previous.isNull()) {
+            EXPECT_EQ(out, previous) << "the 256-bit forms give other bytes";
+        }
+        previous = out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ResampleBilinearTest,
+    testing::Values(BilinearCase{"zoom2", QSize(331, 187), QRectF(40.3, 20.7, 160.5, 90.25), QSize(321, 181)},
+                    BilinearCase{"zoom1_37", QSize(331, 187), QRectF(41.3, 23.7, 255.8, 143.9), QSize(350, 197)},
+                    // A screen row zoomed twice: long rows through the vector loops, then a tail.
+                    BilinearCase{"zoom2Wide", QSize(1201, 75), QRectF(100.25, 3.5, 600.5, 37.5), QSize(1201, 75)},
+                    BilinearCase{"beyondTheSource", QSize(331, 187), QRectF(-20.6, -11.3, 360.2, 203.4),
+                                 QSize(500, 281)},
+                    BilinearCase{"reductionBelowTwo", QSize(331, 187), QRectF(0.3, 0.6, 330.1, 186.2), QSize(211, 119)},
+                    BilinearCase{"unequalAxes", QSize(97, 61), QRectF(5.5, 0.25, 40, 60), QSize(97, 31)},
+                    BilinearCase{"oneColumnSource", QSize(1, 40), QRectF(-0.5, 0.3, 2, 20), QSize(7, 33)},
+                    BilinearCase{"oneRowSource", QSize(40, 1), QRectF(0.3, -0.5, 20, 2), QSize(33, 7)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // A part of the whole must come out as the same pixels of the whole, to the byte: callers draw only the parts
 // they do not cover and rely on the seams being invisible. The destinations are wide enough to run through
-// OpenCV's vector paths and its own blocks, and the parts start at odd columns and rows.
+// the vector loops and their tails, and the parts start at odd columns and rows.
 struct PartCase {
     const char* name;
     QRectF window;
@@ -338,13 +412,17 @@ TEST_P(ResamplePartTest, GivesTheSamePixelsAsTheWhole)
         QRect(w - 1, h - 1, 1, 1),                 // the last pixel
         QRect(0, 0, w, h),                         // all of it
     };
-    for (const QRect& part : parts) {
-        QImage out = frameOf(part.size(), Qt::green);
-        ASSERT_TRUE(
-            resamplePart(constImageView(source), row.window, row.size, part, imageView(out), ResampleQuality::fast));
-        EXPECT_EQ(out, whole.copy(part)) << "part " << part.x() << "," << part.y() << " " << part.width() << "x"
-                                         << part.height();
+    for (const bool wide : {false, true}) {
+        allowWideVectorsForTesting(wide);
+        for (const QRect& part : parts) {
+            QImage out = frameOf(part.size(), Qt::green);
+            ASSERT_TRUE(resamplePart(constImageView(source), row.window, row.size, part, imageView(out),
+                                     ResampleQuality::fast));
+            EXPECT_EQ(out, whole.copy(part)) << "wide " << wide << " part " << part.x() << "," << part.y() << " "
+                                             << part.width() << "x" << part.height();
+        }
     }
+    allowWideVectorsForTesting(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
