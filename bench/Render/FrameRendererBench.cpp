@@ -120,6 +120,8 @@ Inputs& inputs()
     return made;
 }
 
+// A frame after the first: an export draws thousands with one renderer, so the one-off work of its first frame
+// (the background, the shadows, the masks) is drawn before the timed loop; BM_TypicalFirstFrame times that.
 // args: output height (1080 or 2160), export (1) or preview (0), still screen (1: the same screen number every
 // frame, so the export base cache serves it), image threads (0: one per core; 1: the frame on one core, as when
 // every core draws a frame of its own).
@@ -135,6 +137,8 @@ void BM_TypicalFrame(benchmark::State& bench)
     const RenderState state = typicalEdit(isExport);
     FrameRenderer renderer;
     qint64 screenID = 0;
+    renderer.render(state, &inputs().screen, &inputs().camera, 5, size,
+                    isExport ? std::optional<qint64>(isStill ? 0 : ++screenID) : std::nullopt);
     for (auto _ : bench) {
         const std::optional<qint64> id = isExport ? std::optional<qint64>(isStill ? 0 : ++screenID) : std::nullopt;
         benchmark::DoNotOptimize(renderer.render(state, &inputs().screen, &inputs().camera, 5, size, id));
@@ -155,6 +159,29 @@ BENCHMARK(BM_TypicalFrame)
     ->Args({2160, 1, 0, 1})
     ->Args({2160, 0, 0, 1})
     ->Args({2160, 1, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The first frame of a fresh renderer: the typical frame plus its one-off work (background, shadows, masks).
+// args: output height, image threads (as above).
+void BM_TypicalFirstFrame(benchmark::State& bench)
+{
+    ensureApplication();
+    const int height = int(bench.range(0));
+    const int threads = imageThreadCount();
+    setImageThreadCount(int(bench.range(1)));
+    const QSize size(height * 16 / 9, height);
+    const RenderState state = typicalEdit(true);
+    for (auto _ : bench) {
+        FrameRenderer renderer;
+        benchmark::DoNotOptimize(renderer.render(state, &inputs().screen, &inputs().camera, 5, size, 1));
+    }
+    setImageThreadCount(threads);
+}
+BENCHMARK(BM_TypicalFirstFrame)
+    ->ArgNames({"height", "threads"})
+    ->Args({1080, 1})
+    ->Args({2160, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
