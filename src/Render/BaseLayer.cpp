@@ -615,6 +615,8 @@ std::optional<BaseLayer::ScreenPlan> BaseLayer::planScreen(const BaseLayerInput&
     if (input.isRecordingFrame) {
         Redactions::applyRedactions(source, project, input.src);
     }
+    // Masks painted on the picture detach it, so the key is the input's only while it is unchanged.
+    const qint64 pictureKey = source.cacheKey();
     if (source.format() != QImage::Format_ARGB32_Premultiplied) {
         source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
@@ -648,9 +650,9 @@ std::optional<BaseLayer::ScreenPlan> BaseLayer::planScreen(const BaseLayerInput&
     const int bottom = std::clamp(pixelIndex(std::ceil(window.bottom())) + reach, top + 1, source.height());
     // Edge pixels repeat outwards, so a window beyond the source still reads the nearest ones.
     const QRect read(left, top, right - left, bottom - top);
-    const bool isOpaque = input.isScreenOpaque ||
-                          (input.checksScreenOpacity &&
-                           (!input.screen->hasAlphaChannel() || vorlen::isOpaque(constImageView(source).sub(read))));
+    const bool isOpaque =
+        input.isScreenOpaque ||
+        (input.checksScreenOpacity && (!input.screen->hasAlphaChannel() || isOpaquePart(source, pictureKey, read)));
     // Pixels wholly inside the rounded rectangle go over as they are; only the strips along its edges need
     // the coverage.
     const double r = radius > 0.5 ? radius * zoom.m11() : 0;
@@ -722,6 +724,28 @@ void BaseLayer::drawScreen(QImage& frame, ScreenPlan plan)
         }
     }
     returnScratch(std::move(scratch));
+}
+
+bool BaseLayer::isOpaquePart(const QImage& picture, qint64 pictureKey, const QRect& part)
+{
+    {
+        const std::scoped_lock lock(mutex_);
+        for (const CheckedPart& checked : opacityChecks_) {
+            if (checked.pictureKey != pictureKey) {
+                continue;
+            }
+            if (checked.isOpaque ? checked.part.contains(part) : part.contains(checked.part)) {
+                return checked.isOpaque;
+            }
+        }
+    }
+    const bool isOpaque = vorlen::isOpaque(constImageView(picture).sub(part));
+    const std::scoped_lock lock(mutex_);
+    opacityChecks_.insert(opacityChecks_.begin(), CheckedPart{pictureKey, part, isOpaque});
+    if (opacityChecks_.size() > kKeptOpacityChecks) {
+        opacityChecks_.pop_back();
+    }
+    return isOpaque;
 }
 
 QImage BaseLayer::takeScratch(QSize size)

@@ -218,6 +218,10 @@ private:
     std::optional<ScreenPlan> planScreen(const BaseLayerInput& input, const QRectF& screenRect, double radius,
                                          const QTransform& zoom);
     void drawScreen(QImage& frame, ScreenPlan plan);
+    // Whether every pixel of `part` of `picture` is opaque. `pictureKey` is the QImage::cacheKey() of the picture
+    // whose alpha `picture` carries (before any format conversion): a part of the same picture checked before is
+    // answered from the kept results, so a still picture is read once.
+    bool isOpaquePart(const QImage& picture, qint64 pictureKey, const QRect& part);
     // A picture of at least `size` whose pixels the caller replaces; the screen's resampled layer, kept between
     // frames so large frames do not fault in fresh memory every time. Null when memory is short.
     QImage takeScratch(QSize size);
@@ -231,12 +235,19 @@ private:
 
     // Held while a background is painted.
     std::mutex paintingBackground_;
-    // Guards the four entries below.
+    // Guards the five entries below.
     std::mutex mutex_;
     std::vector<BackgroundEntry> backgrounds_; // most recently used first
     std::vector<QImage> checkerboards_;
     std::vector<KeyedImage> shadowedBackdrops_;
     QImage scratch_;
+    struct CheckedPart {
+        qint64 pictureKey = 0;
+        QRect part;
+        bool isOpaque = false;
+    };
+    static constexpr std::size_t kKeptOpacityChecks = 4;
+    std::vector<CheckedPart> opacityChecks_; // most recent first
 };
 
 } // namespace vorlen
