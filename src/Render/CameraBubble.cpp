@@ -315,17 +315,31 @@ void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const Rende
     const CameraSettings& settings = state.project->camera;
     const double cornerRadius = std::isfinite(radius) && radius > 0.5 ? radius : 0.0;
 
-    QImage picture = asFrame(camera);
-    if (settings.removeBackground) {
-        if (std::optional<QImage> person = personMaskAt(camera, state.isExport, time, personMask)) {
-            picture = std::move(*person);
+    const auto cutOut = [&] {
+        if (settings.removeBackground) {
+            if (std::optional<QImage> person = personMaskAt(camera, state.isExport, time, personMask)) {
+                return std::move(*person);
+            }
         }
+        return asFrame(camera);
+    };
+    // A mask smoothed with the one drawn before depends on the order of drawing, so it is made for every frame
+    // and its pictures are never kept; a linked mask belongs to its camera picture.
+    const bool isKept = !settings.removeBackground || personMask != nullptr;
+    QImage picture;
+    qint64 maskKey = 0;
+    if (!isKept) {
+        picture = cutOut();
+    } else if (settings.removeBackground) {
+        const Result<QImage> mask = personMask->mask();
+        maskKey = mask && !mask->isNull() ? mask->cacheKey() : 0;
     }
     std::optional<QPointF> face;
     if (settings.centerOnFace) {
         face = faceCenter(camera, time);
     }
-    QRectF crop = cropWindow(QSizeF(picture.size()), rect, face);
+    // The cut-out picture has the camera picture's size.
+    QRectF crop = cropWindow(QSizeF(camera.size()), rect, face);
 
     const RoundedRectMask bubbleMask = masks_->mask(rect, cornerRadius);
     if (bubbleMask.isEmpty()) {
@@ -391,18 +405,31 @@ void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const Rende
         drawBorder(target, *border, masks_->mask(*border, borderRadius > 0.5 ? borderRadius : 0), *settings.borderHex);
     }
     if (!bubbleDrawn.isEmpty()) {
-        QImage source = picture;
-        if (settings.skinSmoothing) {
-            // Smoothing only the crop gives the same pixels inside it as smoothing the whole picture.
-            const QRect region = crop.toAlignedRect().adjusted(-2, -2, 2, 2) & picture.rect();
-            QImage smoothed = reducedNoise(picture, region, kNoiseLevel, kSharpness);
-            if (!smoothed.isNull()) {
-                source = std::move(smoothed);
-                crop.translate(-QPointF(region.topLeft()));
+        const ScaledKey key{camera.cacheKey(),      maskKey,       crop, rect, bubbleDrawn, settings.mirror,
+                            settings.skinSmoothing, state.isExport};
+        QImage layer;
+        if (std::optional<QImage> kept = isKept ? keptScaledCrop(key) : std::nullopt) {
+            layer = std::move(*kept);
+        } else {
+            if (picture.isNull()) {
+                picture = cutOut();
+            }
+            QImage source = picture;
+            if (settings.skinSmoothing) {
+                // Smoothing only the crop gives the same pixels inside it as smoothing the whole picture.
+                const QRect region = crop.toAlignedRect().adjusted(-2, -2, 2, 2) & picture.rect();
+                QImage smoothed = reducedNoise(picture, region, kNoiseLevel, kSharpness);
+                if (!smoothed.isNull()) {
+                    source = std::move(smoothed);
+                    crop.translate(-QPointF(region.topLeft()));
+                }
+            }
+            const ResampleQuality quality = state.isExport ? ResampleQuality::high : ResampleQuality::fast;
+            layer = scaledCrop(source, crop, rect, bubbleDrawn, settings.mirror, quality);
+            if (isKept && !layer.isNull()) {
+                keepScaledCrop(key, layer);
             }
         }
-        const ResampleQuality quality = state.isExport ? ResampleQuality::high : ResampleQuality::fast;
-        const QImage layer = scaledCrop(source, crop, rect, bubbleDrawn, settings.mirror, quality);
         if (!layer.isNull()) {
             const ConstMaskView coverage =
                 constMaskView(bubbleMask.coverage).sub(bubbleDrawn.translated(-bubbleMask.origin));
@@ -411,6 +438,32 @@ void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const Rende
     }
     if (isFaded) {
         compositeOver(imageView(frame), constImageView(group), target.origin, std::max(settings.opacity, 0.0));
+    }
+}
+
+std::optional<QImage> CameraBubble::keptScaledCrop(const ScaledKey& key)
+{
+    const std::scoped_lock lock(scaledMutex_);
+    const auto found =
+        std::find_if(scaledCrops_.begin(), scaledCrops_.end(), [&](const ScaledCrop& kept) { return kept.key == key; });
+    if (found == scaledCrops_.end()) {
+        return std::nullopt;
+    }
+    std::rotate(scaledCrops_.begin(), found, found + 1);
+    return scaledCrops_.front().layer;
+}
+
+void CameraBubble::keepScaledCrop(const ScaledKey& key, const QImage& layer)
+{
+    const std::scoped_lock lock(scaledMutex_);
+    // Another thread may have drawn the same picture meanwhile.
+    if (std::any_of(scaledCrops_.begin(), scaledCrops_.end(),
+                    [&](const ScaledCrop& kept) { return kept.key == key; })) {
+        return;
+    }
+    scaledCrops_.insert(scaledCrops_.begin(), ScaledCrop{key, layer});
+    if (scaledCrops_.size() > kKeptScaledCrops) {
+        scaledCrops_.pop_back();
     }
 }
 

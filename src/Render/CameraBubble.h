@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vorlen {
 
@@ -78,6 +79,28 @@ public:
     std::optional<QImage> personMask(const QImage& camera, bool isExport) const;
 
 private:
+    // The camera picture as drawn inside the bubble (person cut out, smoothed, cropped, scaled, mirrored) is
+    // kept for the last few camera pictures and placements: a camera slower than the output shows each of its
+    // pictures on several frames.
+    struct ScaledKey {
+        qint64 camera = 0; // QImage::cacheKey() of the camera picture
+        qint64 mask = 0;   // of the linked person mask; 0 with the background kept
+        QRectF crop;
+        QRectF rect;
+        QRect drawn;
+        bool mirror = false;
+        bool skinSmoothing = false;
+        bool isExport = false;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledCrop {
+        ScaledKey key;
+        QImage layer;
+    };
+    static constexpr std::size_t kKeptScaledCrops = 4;
+    std::optional<QImage> keptScaledCrop(const ScaledKey& key);
+    void keepScaledCrop(const ScaledKey& key, const QImage& layer);
+
     // personMask(), its mask smoothed over time when `time` is given, or `linked`'s mask when given.
     std::optional<QImage> personMaskAt(const QImage& camera, bool isExport, std::optional<double> time,
                                        PersonMaskFrame* linked = nullptr) const;
@@ -87,6 +110,9 @@ private:
     std::shared_ptr<const PersonSegmenter> segmenter_;
     std::unique_ptr<RoundedRectMaskCache> masks_;
     std::unique_ptr<MaskSmoother> maskSmoother_; // locked inside
+
+    std::mutex scaledMutex_;
+    std::vector<ScaledCrop> scaledCrops_; // most recent first; guarded by scaledMutex_
 
     // Guards the two fields below.
     std::mutex faceMutex_;
