@@ -101,7 +101,7 @@ QRectF CaptionLayer::keystrokePillRect(const KeystrokeSettings& settings, QSize 
 }
 
 void CaptionLayer::keystrokeOverlay(QImage& frame, const RenderState& state, double src, QSize size, double unit,
-                                    RenderArt& art)
+                                    RenderArt& art, PillCache* pills)
 {
     const KeystrokeSettings& settings = state.project->keystrokes;
     const std::optional<KeystrokePill> pill = keystrokeAt(*state.keyLabels, settings, src);
@@ -131,18 +131,29 @@ void CaptionLayer::keystrokeOverlay(QImage& frame, const RenderState& state, dou
     if (visible.isEmpty()) {
         return;
     }
+    const QPoint layerOrigin = visible.topLeft();
+    const double blurSigma = kGlassBlurUnits * unit;
+    const bool isGlass = settings.style != KeystrokeStyle::flat;
+    const ConstImageView beneath =
+        isGlass ? constImageView(frame).sub(gaussianBlurReach(frame.size(), visible, blurSigma)) : ConstImageView();
+    const PillCache::Key key{pill->text, h, unit, box, visible, settings.style, settings.opacity};
+    if (pills != nullptr) {
+        if (const std::optional<QImage> kept = pills->find(key, beneath)) {
+            compositeOver(imageView(frame), constImageView(*kept), layerOrigin, pill->fade >= 0.999 ? 1.0 : pill->fade);
+            return;
+        }
+    }
     Result<QImage> made = makeFrame(visible.size());
     if (!made) {
         return;
     }
     QImage layer = std::move(made).value();
     ImageView layerView = imageView(layer);
-    const QPoint layerOrigin = visible.topLeft();
 
-    if (settings.style == KeystrokeStyle::flat) {
+    if (!isGlass) {
         fill(layerView, flatFill(settings.opacity));
     } else {
-        gaussianBlur(constImageView(frame), visible, kGlassBlurUnits * unit, layerView);
+        gaussianBlur(constImageView(frame), visible, blurSigma, layerView);
         fillOver(layerView, glassTint(settings.opacity));
     }
     multiplyByMask(layerView, constMaskView(fillShape.coverage), fillShape.origin - layerOrigin);
@@ -156,6 +167,9 @@ void CaptionLayer::keystrokeOverlay(QImage& frame, const RenderState& state, dou
                                                     box.top() + (box.height() - text->height()) / 2 - layerOrigin.y());
     if (textAt) {
         compositeOver(layerView, constImageView(*text), *textAt);
+    }
+    if (pills != nullptr) {
+        pills->store(key, beneath, layer);
     }
     compositeOver(imageView(frame), constImageView(layer), layerOrigin, pill->fade >= 0.999 ? 1.0 : pill->fade);
 }

@@ -2,6 +2,7 @@
 
 #include "Core/Document/CaptionTrack.h"
 #include "Core/Document/KeystrokeSettings.h"
+#include "Render/PillCache.h"
 #include "Render/RenderArt.h"
 #include "Render/RenderState.h"
 
@@ -20,8 +21,8 @@ namespace vorlen {
 // press) and the caption line (the current line of the active caption segment, its active word marked). Both
 // are driven by the frame's source time `src`, the recording seconds the frame shows. The frame renderer calls
 // them only for recording frames, the pill when keystrokes are shown and the line when captions are, pill first.
-// Text bitmaps come from the render-art cache; nothing else is kept between calls.
-// Thread: any thread (stateless; RenderArt locks itself).
+// Text bitmaps come from the render-art cache; pills from the caller's pill cache when given.
+// Thread: any thread (stateless; RenderArt and PillCache lock themselves).
 class CaptionLayer {
 public:
     CaptionLayer() = delete;
@@ -47,9 +48,10 @@ public:
     // Draws the keystroke pill of `state` at source time `src` in place on `frame` (Format_ARGB32_Premultiplied,
     // origin top left). `size` is the output size (normally frame.size()), `unit` output pixels per layout unit.
     // The glass style blurs what `frame` holds beneath the pill, so call it after the layers below are drawn.
-    // Leaves the frame unchanged when no label is showing or its text cannot be drawn.
+    // Leaves the frame unchanged when no label is showing or its text cannot be drawn. With `pills`, a pill
+    // drawn before from the same text, box, style and pixels beneath is taken from there, and a new one kept.
     static void keystrokeOverlay(QImage& frame, const RenderState& state, double src, QSize size, double unit,
-                                 RenderArt& art = RenderArt::shared());
+                                 RenderArt& art = RenderArt::shared(), PillCache* pills = nullptr);
 
     // Draws the caption line of `state` at source time `src` in place on `frame`, centred across, 7 % of the
     // output height from the bottom or the top edge. Leaves the frame unchanged when no caption is active or the

@@ -214,7 +214,7 @@ QImage FrameRenderer::render(const RenderState& state, const QImage* screen, con
         }
     }
     if (project.keystrokes.show && frame.isRecordingFrame) {
-        CaptionLayer::keystrokeOverlay(picture, state, frame.src, size, unit);
+        CaptionLayer::keystrokeOverlay(picture, state, frame.src, size, unit, RenderArt::shared(), &pills_);
     }
     if (project.captions.show && frame.isRecordingFrame) {
         CaptionLayer::captionOverlay(picture, state, frame.src, size, unit);

@@ -7,6 +7,7 @@
 #include "Render/CameraBubble.h"
 #include "Render/CameraState.h"
 #include "Render/OverlayLayer.h"
+#include "Render/PillCache.h"
 #include "Render/RenderState.h"
 #include "Render/RenderWarnings.h"
 #include "Render/ShadowCache.h"
@@ -28,7 +29,8 @@ namespace vorlen {
 // under the zoom camera), the overlays, the camera bubble, the keystroke pill, the caption line, the watermark
 // badge, the ending card. One renderer belongs to one render context and keeps the caches its frames share: the
 // last background, the rasterised shadows, the rounded-rectangle masks, the overlay pictures, the bubble's face
-// centre and, on export, the last base layer.
+// centre, the camera pictures as drawn in the bubble, the keystroke pills and, on export, the last base
+// layer.
 // Thread: any thread, several at once; every cache locks itself and no lock is held while drawing. The export base
 // cache serves one request at a time (its lock is held while it draws).
 class FrameRenderer {
@@ -112,6 +114,7 @@ private:
     BaseLayer baseLayer_;
     CameraBubble bubble_;
     OverlayLayer overlays_;
+    PillCache pills_;
 
     // Guards the two fields below: what the export base cache's kept picture was drawn from.
     std::mutex mutex_;

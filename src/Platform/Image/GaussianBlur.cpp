@@ -169,14 +169,14 @@ void reducedBlur(const cv::Mat& source, const QRect& region, double sigma, int f
     expectSameBuffer(destination, data);
 }
 
-int reductionFactor(double sigma, const cv::Mat& source)
+int reductionFactor(double sigma, QSize source)
 {
     int factor = 1;
     while (sigma / (2.0 * factor) >= kMinReducedSigma) {
         factor *= 2;
     }
     // Beyond the source's own size a coarser grid only averages repeated edge pixels.
-    while (factor > 1 && (source.cols < 2 * factor || source.rows < 2 * factor)) {
+    while (factor > 1 && (source.width() < 2 * factor || source.height() < 2 * factor)) {
         factor /= 2;
     }
     return factor;
@@ -194,7 +194,7 @@ void blurPlane(const cv::Mat& source, const QRect& region, double sigma, cv::Mat
         return;
     }
     sigma = std::min(sigma, kMaxBlurSigma);
-    const int factor = reductionFactor(sigma, source);
+    const int factor = reductionFactor(sigma, QSize(source.cols, source.rows));
     if (factor > 1) {
         // Reads all of the source it needs before writing, so it may run in place.
         reducedBlur(source, region, sigma, factor, destination);
@@ -213,6 +213,19 @@ void blurPlane(const cv::Mat& source, const QRect& region, double sigma, cv::Mat
 }
 
 } // namespace
+
+QRect gaussianBlurReach(QSize sourceSize, const QRect& region, double sigma)
+{
+    const QRect whole(QPoint(), sourceSize);
+    if (!(sigma > 0.05)) {
+        return region & whole;
+    }
+    sigma = std::min(sigma, kMaxBlurSigma);
+    const int factor = reductionFactor(sigma, sourceSize);
+    // The reduced grid reaches its margin and less than one cell more; OpenCV's kernel radius is below 3σ + 1.
+    const int margin = factor > 1 ? int(std::ceil(3.0 * sigma)) + 3 * factor : int(std::ceil(4.0 * sigma)) + 2;
+    return region.adjusted(-margin, -margin, margin, margin) & whole;
+}
 
 void gaussianBlur(ConstImageView source, const QRect& region, double sigma, ImageView destination)
 {

@@ -28,6 +28,10 @@ inline constexpr double kMaxBlurSigma = 1000.0;
 
 void gaussianBlur(ConstImageView source, const QRect& region, double sigma, ImageView destination);
 
+// The pixels of a `sourceSize` source that gaussianBlur(source, region, sigma, …) reads, within the source (a
+// bound that may hold a few pixels more): the same pixels there give the same blur.
+QRect gaussianBlurReach(QSize sourceSize, const QRect& region, double sigma);
+
 // The same for an 8-bit mask (coverage), e.g. a shadow kept as coverage only.
 void gaussianBlur(ConstMaskView source, const QRect& region, double sigma, MaskView destination);
 
