@@ -1,11 +1,14 @@
 #include "Platform/Image/Composite.h"
 #include "Platform/Image/RoundedRectMask.h"
+#include "Platform/Image/WideVectors.h"
 
 #include "Platform/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 
 namespace vorlen {
 namespace {
@@ -53,6 +56,63 @@ INSTANTIATE_TEST_SUITE_P(
                     // Two half-covered layers: alpha 128 + 128 × 127/255 = 192.
                     OverCase{"halfOverHalf", 0x80008000u, 0x80800000u, 1.0, 0xc0804000u}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Random pixels (valid premultiplied and not, alpha 0 and 255 among them) and coverage (0 and 255 among them),
+// 37 wide so the wide loops leave a tail; each operation at full and partial opacity, placed off the edge.
+TEST(CompositeTest, WideVectorsGiveTheSameBytes)
+{
+    std::mt19937 random(11);
+    const auto noise = [&](QSize size, bool isPremultiplied) {
+        QImage picture = frameOf(size);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const uint32_t pick = random() % 8;
+                const uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : random() % 256;
+                const auto channel = [&] { return isPremultiplied ? random() % (a + 1) : random() % 256; };
+                reinterpret_cast<uint32_t*>(picture.scanLine(y))[x] =
+                    (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+            }
+        }
+        return picture;
+    };
+    QImage coverage(QSize(37, 9), QImage::Format_Alpha8);
+    for (int y = 0; y < coverage.height(); ++y) {
+        for (int x = 0; x < coverage.width(); ++x) {
+            const uint32_t pick = random() % 4;
+            coverage.scanLine(y)[x] = uchar(pick == 0 ? 0 : pick == 1 ? 255 : random() % 256);
+        }
+    }
+    for (const bool isPremultiplied : {true, false}) {
+        const QImage destination = noise(QSize(41, 12), true);
+        const QImage source = noise(coverage.size(), isPremultiplied);
+        for (const double opacity : {1.0, 0.6}) {
+            for (const QPoint at : {QPoint(2, 1), QPoint(-3, 5)}) {
+                const auto both = [&](const auto& operation) {
+                    QImage narrow = destination.copy();
+                    QImage wide = destination.copy();
+                    allowWideVectorsForTesting(false);
+                    operation(imageView(narrow));
+                    allowWideVectorsForTesting(true);
+                    operation(imageView(wide));
+                    return std::pair(narrow, wide);
+                };
+                const std::string where = std::to_string(opacity) + " at " + std::to_string(at.x()) +
+                                          (isPremultiplied ? "" : ", not premultiplied");
+                const auto [narrowOver, wideOver] =
+                    both([&](ImageView to) { compositeOver(to, constImageView(source), at, opacity); });
+                EXPECT_EQ(narrowOver, wideOver) << "compositeOver " << where;
+                const auto [narrowMasked, wideMasked] = both([&](ImageView to) {
+                    compositeOverMasked(to, constImageView(source), constMaskView(coverage), at, opacity);
+                });
+                EXPECT_EQ(narrowMasked, wideMasked) << "compositeOverMasked " << where;
+                const auto [narrowFill, wideFill] = both([&](ImageView to) {
+                    fillOver(to, QColor(30, 200, 90, 170), constMaskView(coverage), at, opacity);
+                });
+                EXPECT_EQ(narrowFill, wideFill) << "fillOver " << where;
+            }
+        }
+    }
+}
 
 TEST(CompositeTest, PlacementClipsAtTheDestinationEdges)
 {
