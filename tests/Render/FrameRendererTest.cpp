@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -383,6 +384,95 @@ TEST_F(FrameRenderTest, WarmingUpKeepsTheBackdropAndLeavesTheFrameAsItWas)
     FrameRenderer screenless;
     screenless.warmUp(state, 2, kOutput, false);
     EXPECT_EQ(screenless.shadowCache().count(), 0); // no screen, no shadow
+}
+
+// A look that uses every picture a renderer keeps between frames: the camera bubble, a glass keystroke pill over
+// the screen and a screen picture checked for opacity.
+RenderState keptPicturesState(const QString& label)
+{
+    Project project = plainProject();
+    project.screen.cornerStyle = CornerStyle::rounded;
+    project.screen.radius = 12;
+    project.camera.show = true;
+    project.keystrokes.show = true;
+    project.keystrokes.style = KeystrokeStyle::glass;
+    RenderState state = stateFor(project);
+    state.keyLabels =
+        std::make_shared<const std::vector<RenderState::KeyLabel>>(std::vector<RenderState::KeyLabel>{{0.5, label}});
+    state.isExport = true;
+    return state;
+}
+
+// Each step changes one input of a renderer that has drawn the steps before; the renderer must draw what a fresh
+// one draws, and the changed input must show.
+TEST_F(FrameRenderTest, KeptPicturesAreDrawnAgainWhenTheirInputChanges)
+{
+    QImage screenPicture = quadrantPicture();
+    QImage camera = quadrantPicture(64, 48);
+    RenderState state = keptPicturesState(QStringLiteral("⌘C"));
+    const auto drawn = [&] { return renderer.render(state, &screenPicture, &camera, 1, kOutput); };
+    const auto fresh = [&] {
+        FrameRenderer own;
+        return own.render(state, &screenPicture, &camera, 1, kOutput);
+    };
+
+    const QImage first = drawn();
+    EXPECT_EQ(first, fresh());
+    EXPECT_EQ(drawn(), first) << "the same inputs again";
+
+    camera.fill(kGreen); // the same QImage, its pixels changed
+    const QImage greenCamera = drawn();
+    EXPECT_NE(greenCamera, first);
+    EXPECT_EQ(greenCamera, fresh()) << "camera changed in place";
+
+    camera = quadrantPicture(64, 48); // another picture with the first one's pixels
+    EXPECT_EQ(drawn(), first) << "camera picture as at first";
+
+    state = keptPicturesState(QStringLiteral("⌘V"));
+    const QImage otherLabel = drawn();
+    EXPECT_NE(otherLabel, first);
+    EXPECT_EQ(otherLabel, fresh()) << "another label";
+
+    // A transparent hole in the lower middle of the screen, beneath the pill: the backdrop shows through and the
+    // pill blurs what is there now.
+    for (int y = 24; y < 36; ++y) {
+        for (int x = 16; x < 48; ++x) {
+            screenPicture.setPixel(x, y, 0);
+        }
+    }
+    const QImage holed = drawn();
+    EXPECT_NE(holed, otherLabel);
+    EXPECT_EQ(holed, fresh()) << "screen changed in place";
+}
+
+// With the background removed, the bubble of one camera picture follows the person mask linked to it.
+TEST_F(FrameRenderTest, KeptBubbleFollowsTheLinkedPersonMask)
+{
+    Project project = plainProject();
+    project.camera.show = true;
+    project.camera.removeBackground = true;
+    project.camera.shadow = ShadowLevel::none;
+    const RenderState state = stateFor(project);
+    const QImage camera = quadrantPicture(64, 48);
+    const auto halfMask = [](bool left) {
+        return [left](const QImage&) -> Result<QImage> {
+            QImage mask(16, 12, QImage::Format_Grayscale8);
+            mask.fill(0);
+            for (int y = 0; y < mask.height(); ++y) {
+                std::fill_n(mask.scanLine(y) + (left ? 0 : 8), 8, uchar(255));
+            }
+            return mask;
+        };
+    };
+    PersonMaskFrame leftPerson(camera, nullptr, halfMask(true));
+    PersonMaskFrame rightPerson(camera, nullptr, halfMask(false));
+    const QImage left = renderer.render(state, &screen, &camera, 1, kOutput, std::nullopt, nullptr, false, &leftPerson);
+    const QImage right =
+        renderer.render(state, &screen, &camera, 1, kOutput, std::nullopt, nullptr, false, &rightPerson);
+    EXPECT_NE(left, right);
+    FrameRenderer own;
+    EXPECT_EQ(right, own.render(state, &screen, &camera, 1, kOutput, std::nullopt, nullptr, false, &rightPerson));
+    EXPECT_EQ(left, renderer.render(state, &screen, &camera, 1, kOutput, std::nullopt, nullptr, false, &leftPerson));
 }
 
 TEST_F(FrameRenderTest, SameBytesWithOneImageThreadOrMany)

@@ -150,6 +150,33 @@ TEST(GaussianBlurTest, RegionMatchesTheSameRegionOfTheWholeBlur)
     }
 }
 
+// Every pixel outside gaussianBlurReach() replaced leaves the region's blur as it was, on the exact path and the
+// reduced one, in the middle of the source and against its edges.
+TEST(GaussianBlurTest, ReadsNothingBeyondItsReach)
+{
+    const QImage source = noisyFixture(QSize(400, 300));
+    for (const double sigma : {3.0, 7.9, 8.0, 18.0, 45.0}) {
+        for (const QRect region : {QRect(170, 130, 60, 30), QRect(0, 0, 50, 20), QRect(330, 270, 70, 30)}) {
+            const QRect reach = gaussianBlurReach(source.size(), region, sigma);
+            ASSERT_TRUE(reach.contains(region));
+            ASSERT_TRUE(source.rect().contains(reach));
+            QImage before = frameOf(region.size());
+            gaussianBlur(constImageView(source), region, sigma, imageView(before));
+            QImage changed = source.copy();
+            for (int y = 0; y < changed.height(); ++y) {
+                for (int x = 0; x < changed.width(); ++x) {
+                    if (!reach.contains(x, y)) {
+                        changed.setPixel(x, y, qRgba(0, 255, 0, 255));
+                    }
+                }
+            }
+            QImage after = frameOf(region.size());
+            gaussianBlur(constImageView(changed), region, sigma, imageView(after));
+            EXPECT_EQ(after, before) << "sigma " << sigma << " at " << region.x() << "," << region.y();
+        }
+    }
+}
+
 TEST(GaussianBlurTest, InPlaceEqualsSeparateOutput)
 {
     const QImage source = noisyFixture(QSize(160, 90));
