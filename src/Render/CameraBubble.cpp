@@ -405,8 +405,14 @@ void CameraBubble::styledCamera(QImage& frame, const QImage& camera, const Rende
         drawBorder(target, *border, masks_->mask(*border, borderRadius > 0.5 ? borderRadius : 0), *settings.borderHex);
     }
     if (!bubbleDrawn.isEmpty()) {
-        const ScaledKey key{camera.cacheKey(),      maskKey,       crop, rect, bubbleDrawn, settings.mirror,
-                            settings.skinSmoothing, state.isExport};
+        const ScaledKey key{.camera = camera.cacheKey(),
+                            .mask = maskKey,
+                            .crop = crop,
+                            .rect = rect,
+                            .drawn = bubbleDrawn,
+                            .mirror = settings.mirror,
+                            .skinSmoothing = settings.skinSmoothing,
+                            .isExport = state.isExport};
         QImage layer;
         if (std::optional<QImage> kept = isKept ? keptScaledCrop(key) : std::nullopt) {
             layer = std::move(*kept);
