@@ -27,9 +27,11 @@ class ShadowCache;
 // on the presenter's face), background optionally removed, optionally smoothed and mirrored, scaled into the
 // bubble rectangle with rounded corners, a drop shadow, an optional border and an overall opacity.
 // One per frame renderer: it keeps the renderer's smoothed face centre, which every frame drawn through that
-// renderer shares (frames drawn out of order frame differently), and uses the renderer's shadow cache.
-// Thread: any thread, locked inside; the lock guards only the face fields and is never held while detecting or
-// drawing. Two overlapping detections each blend their result into the stored centre, one after the other.
+// renderer shares (frames drawn out of order frame differently), keeps the camera picture as drawn in the bubble
+// for the last few pictures and placements, and uses the renderer's shadow cache.
+// Thread: any thread, locked inside; the locks guard the face fields and the kept pictures and are never held
+// while detecting or drawing. Two overlapping detections each blend their result into the stored centre, one
+// after the other.
 class CameraBubble {
 public:
     // `shadowCache` belongs to the frame renderer and must outlive the bubble. `faceDetector` and `segmenter`
