@@ -189,19 +189,20 @@ __attribute__((target("avx2"))) void filterRowAvx2(const uchar* in, const Column
     const int count = int(columns.offset.size());
     const __m256i channelPairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
                                                   6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    // The tables are read here once: the compiler cannot tell the stores below from them and would load them anew.
     const int* offset = columns.offset.data();
+    const uint64_t* bytePairs = columns.bytePairs.data();
     int x = 0;
     if (columns.windowed) {
         // Two loads of four pixels instead of four of two, each lane shuffled by its own pattern.
+        const int* windowOffset = columns.windowOffset.data();
+        const std::array<int8_t, 16>* windowShuffle = columns.windowShuffle.data();
         for (; x + 4 <= count; x += 4) {
             const size_t w = size_t(x) / 2;
-            const __m256i pixels =
-                _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + columns.windowOffset[w + 1]),
-                                    reinterpret_cast<const __m128i*>(in + columns.windowOffset[w]));
-            const __m256i shuffle =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.windowShuffle[w].data()));
-            const __m256i weights =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.bytePairs.data() + size_t(x)));
+            const __m256i pixels = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + windowOffset[w + 1]),
+                                                       reinterpret_cast<const __m128i*>(in + windowOffset[w]));
+            const __m256i shuffle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(windowShuffle[w].data()));
+            const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytePairs + size_t(x)));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(x) * 4),
                                 _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, shuffle), weights));
         }
@@ -209,8 +210,7 @@ __attribute__((target("avx2"))) void filterRowAvx2(const uchar* in, const Column
     for (; x + 4 <= count; x += 4) {
         const __m256i pixels =
             _mm256_inserti128_si256(_mm256_castsi128_si256(twoPairs(in, offset, x)), twoPairs(in, offset, x + 2), 1);
-        const __m256i weights =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.bytePairs.data() + size_t(x)));
+        const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytePairs + size_t(x)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(x) * 4),
                             _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, channelPairs), weights));
     }
