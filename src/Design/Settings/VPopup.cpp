@@ -1,6 +1,7 @@
 #include "Design/Settings/VPopup.h"
 
 #include "Design/ColorText.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Painting.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Symbols.h"
@@ -37,12 +38,10 @@ QMenu* popUpMenu(QWidget& anchor, const QStringList& titles, std::optional<qsize
 {
     auto* menu = new QMenu(&anchor);
     fillPopUpMenu(*menu, titles, selected);
-    // A menu hides before the chosen item's action runs: deleted later, it is still whole when `picked` runs.
-    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     QObject::connect(menu, &QMenu::triggered, &anchor,
                      [picked = std::move(picked)](QAction* action) { picked(action->data().value<qsizetype>()); });
     QAction* at = selected && *selected < menu->actions().size() ? menu->actions().at(*selected) : nullptr;
-    menu->popup(anchor.mapToGlobal(QPoint(-9, 1)), at);
+    popUp(*menu, anchor.mapToGlobal(QPoint(-9, 1)), at);
     return menu;
 }
 
