@@ -198,6 +198,7 @@ void AreaPicker::finish()
         bar_.release()->deleteLater();
     }
     for (auto& overlay : overlays_) {
+        overlay->detach();
         overlay->hidePanel();
         overlay.release()->deleteLater();
     }

@@ -39,6 +39,9 @@ public:
     bool showsScreenPicture() const { return !background_.isNull(); }
     // The sentence an overlay without a picture of its display shows.
     QString dimmedNote() const;
+    // Its picker is done with it: no event reaches the hooks any more. An overlay lives on, hidden, until its
+    // deferred delete, and an event still due to it (a pointer move) must not reach a picker that has gone.
+    void detach() { hooks_ = {}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -37,6 +37,7 @@ QString pickerSymbol(PickPurpose purpose)
 void pickerRetire(std::vector<std::unique_ptr<PickerOverlay>>& overlays)
 {
     for (auto& overlay : overlays) {
+        overlay->detach();
         overlay->hidePanel();
         overlay.release()->deleteLater();
     }

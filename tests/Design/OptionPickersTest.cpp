@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,23 +122,19 @@ TEST(DarkMenu, PickingAnItemWritesItsValueAndDismissingChangesNothing)
     DarkMenu menu(pickerOptions(), 1);
     menu.show();
     QSignalSpy edits(&menu, &DarkMenu::selectionEdited);
-    // The menu runs its own loop; the item is picked once it is up.
-    QTimer::singleShot(0, [] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr);
-        popup->setActiveAction(popup->actions().at(2));
-        QTest::keyClick(popup, Qt::Key_Return);
-    });
+    // The click returns with the menu up.
     QTest::mouseClick(&menu, Qt::LeftButton);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    popup->setActiveAction(popup->actions().at(2));
+    QTest::keyClick(popup, Qt::Key_Return);
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(menu.selection().toInt(), 3);
 
-    QTimer::singleShot(0, [] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr);
-        popup->close();
-    });
     QTest::mouseClick(&menu, Qt::LeftButton);
+    popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    popup->close();
     EXPECT_EQ(edits.count(), 1);
     EXPECT_EQ(menu.selection().toInt(), 3);
     EXPECT_EQ(menu.height(), 26);

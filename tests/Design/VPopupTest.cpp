@@ -5,13 +5,12 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace vorlen {
 namespace {
@@ -21,14 +20,10 @@ Options popupOptions()
     return {{30, QStringLiteral("30")}, {60, QStringLiteral("60 frames per second")}, {60, QStringLiteral("Sixty")}};
 }
 
-// Runs `withMenu` on the pop-up menu once it is open.
-void whenPopupMenuOpens(std::function<void(QMenu&)> withMenu)
+// The pop-up menu on screen, if any.
+QMenu* openMenu()
 {
-    QTimer::singleShot(0, [withMenu = std::move(withMenu)] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        withMenu(*menu);
-    });
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
 TEST(VPopup, KeepsItsWidthWhateverIsChosen)
@@ -49,23 +44,44 @@ TEST(VPopup, MenuChecksTheFirstEqualOptionAndPickingWritesThatPosition)
     VPopup popup(popupOptions(), 60);
     popup.show();
     QSignalSpy edits(&popup, &VPopup::selectionEdited);
-    whenPopupMenuOpens([](QMenu& menu) {
-        ASSERT_EQ(menu.actions().size(), 3);
-        EXPECT_FALSE(menu.actions().at(0)->isChecked());
-        EXPECT_TRUE(menu.actions().at(1)->isChecked());
-        EXPECT_FALSE(menu.actions().at(2)->isChecked());
-        menu.setActiveAction(menu.actions().at(0));
-        QTest::keyClick(&menu, Qt::Key_Return);
-    });
     QTest::mouseClick(&popup, Qt::LeftButton);
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr) << "the click returns with the menu open";
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_FALSE(menu->actions().at(0)->isChecked());
+    EXPECT_TRUE(menu->actions().at(1)->isChecked());
+    EXPECT_FALSE(menu->actions().at(2)->isChecked());
+    menu->setActiveAction(menu->actions().at(0));
+    QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(popup.selection().toInt(), 30);
     EXPECT_EQ(designAccessible(popup)->text(QAccessible::Value), QStringLiteral("30"));
 
-    whenPopupMenuOpens([](QMenu& menu) { menu.close(); });
     QTest::mouseClick(&popup, Qt::LeftButton);
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const QPointer<QMenu> closed(menu);
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(edits.count(), 1) << "dismissing changes nothing";
     EXPECT_EQ(popup.selection().toInt(), 30);
+    EXPECT_TRUE(closed.isNull()) << "a closed menu goes";
+}
+
+// A screen reader can press elsewhere while the menu is open, and the pane with the button can go then.
+TEST(VPopup, ItsMenuGoesWithItAndPicksNothingAfter)
+{
+    DesignBackdrop backdrop;
+    auto* popup = new VPopup(popupOptions(), 30, 13, &backdrop);
+    backdrop.show();
+    QSignalSpy edits(popup, &VPopup::selectionEdited);
+    QTest::mouseClick(popup, Qt::LeftButton);
+    const QPointer<QMenu> menu(openMenu());
+    ASSERT_FALSE(menu.isNull());
+    delete popup;
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_EQ(openMenu(), nullptr);
+    EXPECT_EQ(edits.count(), 0);
 }
 
 TEST(VPopup, DisabledDrawsGreyAndOpensNothing)

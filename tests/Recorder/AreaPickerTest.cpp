@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +148,24 @@ TEST_F(AreaPickerDragTest, TinyDragsClicksAspectsAndEscape)
     second->cancel();
     second->cancel();
     EXPECT_EQ(cancels_, 1);
+}
+
+// A finished picker's overlays stay, hidden, until their deferred delete; a pointer move or a key still due to them
+// then must not reach the picker, which may be gone by then.
+TEST_F(AreaPickerDragTest, OverlaysLeftOverFromAFinishedPickerReachItNoMore)
+{
+    auto picker = start(false);
+    const QPointer<PickerOverlay> overlay(picker->overlays().front().get());
+    picker->cancel();
+    picker.reset();
+    ASSERT_FALSE(overlay.isNull()) << "deleted later, not at once";
+    send(overlay, QEvent::MouseMove, QPoint(120, 60), Qt::NoButton);
+    dragOn(overlay, QPoint(100, 50), QPoint(300, 200));
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_TRUE(picked_.empty());
+    EXPECT_EQ(cancels_, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overlay.isNull());
 }
 
 // Drawing a selection, its edges jump to a window's edges within 8 points, and stay where drawn further away.

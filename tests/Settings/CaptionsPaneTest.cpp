@@ -199,8 +199,8 @@ TEST_F(CaptionsPaneTest, FormattingWritesEachPreferenceAtOnce)
     }
     EXPECT_EQ(Prefs::value(Prefs::captionMaxWords), 1);
 
-    pickFromNextMenu(QStringLiteral("WebVTT (VTT)"));
     QTest::mouseClick(format->popup(), Qt::LeftButton);
+    pickFromOpenMenu(QStringLiteral("WebVTT (VTT)"));
     settle();
     EXPECT_EQ(storedInFile(QStringLiteral("captions.exportFormat")).value_or(JSONValue()).stringValue(),
               QStringLiteral("vtt"));

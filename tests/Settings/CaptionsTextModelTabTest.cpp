@@ -68,8 +68,8 @@ protected:
     }
     static void pick(VPopup* popup, const QString& title)
     {
-        pickFromNextMenu(title);
         QTest::mouseClick(popup, Qt::LeftButton);
+        pickFromOpenMenu(title);
         settle();
     }
     AIConnectSheet& openSheet(CaptionsTextModelTab& shown)

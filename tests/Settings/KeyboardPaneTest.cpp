@@ -151,8 +151,8 @@ TEST_F(KeyboardPaneTest, ThePresetPopUpAppliesAtOnceAndResetRestoresIt)
     settle();
     auto* popup = controller().window()->findChild<VPopup*>();
     ASSERT_NE(popup, nullptr);
-    pickFromNextMenu(QStringLiteral("Compact"));
     QTest::mouseClick(popup, Qt::LeftButton);
+    pickFromOpenMenu(QStringLiteral("Compact"));
     settle();
     EXPECT_EQ(stored(QStringLiteral("split")), QStringLiteral("s"));
     EXPECT_EQ(stored(QStringLiteral("zoomIn")), QString());

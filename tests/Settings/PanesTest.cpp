@@ -67,14 +67,14 @@ TEST_F(PanesTest, ExportFormatAndEncoderStayCompatible)
     auto* format = row<VPickerRow>(QStringLiteral("Format"));
     auto* encoder = row<VPickerRow>(QStringLiteral("Encoder"));
     ASSERT_TRUE(format && encoder);
-    pickFromNextMenu(QStringLiteral("ProRes"));
     QTest::mouseClick(encoder->popup(), Qt::LeftButton);
+    pickFromOpenMenu(QStringLiteral("ProRes"));
     EXPECT_EQ(Prefs::value(Prefs::exportFormat), QStringLiteral("mov")) << "MP4 cannot carry ProRes";
-    pickFromNextMenu(QStringLiteral("MP4"));
     QTest::mouseClick(format->popup(), Qt::LeftButton);
+    pickFromOpenMenu(QStringLiteral("MP4"));
     EXPECT_EQ(Prefs::value(Prefs::exportEncoder), QStringLiteral("hevc"));
-    pickFromNextMenu(QStringLiteral("GIF"));
     QTest::mouseClick(format->popup(), Qt::LeftButton);
+    pickFromOpenMenu(QStringLiteral("GIF"));
     EXPECT_FALSE(encoder->isEnabled());
     EXPECT_EQ(Prefs::value(Prefs::exportEncoder), QStringLiteral("hevc")) << "kept for the next video format";
 }
@@ -126,8 +126,8 @@ TEST_F(PanesTest, AudioEnhancementStartsAtNoiseReductionAndStoresTheChoice)
     auto* mode = row<VPickerRow>(QStringLiteral("Audio enhancement"));
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->popup()->currentTitle(), QStringLiteral("Always Noise Reduction"));
-    pickFromNextMenu(QStringLiteral("Off"));
     QTest::mouseClick(mode->popup(), Qt::LeftButton);
+    pickFromOpenMenu(QStringLiteral("Off"));
     EXPECT_EQ(storedInFile(QStringLiteral("audio.enhancement"))->stringValue(), QStringLiteral("off"));
 }
 

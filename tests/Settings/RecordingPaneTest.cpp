@@ -46,8 +46,8 @@ TEST_F(RecordingPaneTest, ChangingTheFrameRateWritesThePreferenceFile)
     auto* frameRate = row<VPickerRow>(QStringLiteral("Capture Frame Rate"));
     ASSERT_NE(frameRate, nullptr);
     EXPECT_EQ(frameRate->popup()->currentTitle(), QStringLiteral("60 FPS")) << "the default";
-    pickFromNextMenu(QStringLiteral("30 FPS"));
     QTest::mouseClick(frameRate->popup(), Qt::LeftButton);
+    pickFromOpenMenu(QStringLiteral("30 FPS"));
     const std::optional<JSONValue> stored = storedInFile(QStringLiteral("recording.frameRate"));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->intValue(), 30);

@@ -10,11 +10,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 
 namespace vorlen::test {
@@ -53,29 +51,20 @@ protected:
         const JSONValue* value = parsed.value()[key];
         return value != nullptr ? std::optional<JSONValue>(*value) : std::nullopt;
     }
-    // Runs `withMenu` on the pop-up menu once it is open.
-    static void whenMenuOpens(std::function<void(QMenu&)> withMenu)
+    // Picks the menu item titled `title` of the pop-up menu open now (a pop-up button's click returns with it open).
+    static void pickFromOpenMenu(const QString& title)
     {
-        QTimer::singleShot(0, [withMenu = std::move(withMenu)] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            withMenu(*menu);
-        });
-    }
-    // Picks the menu item titled `title` of the next pop-up menu.
-    static void pickFromNextMenu(const QString& title)
-    {
-        whenMenuOpens([title](QMenu& menu) {
-            for (QAction* action : menu.actions()) {
-                if (action->text() == title) {
-                    menu.setActiveAction(action);
-                    QTest::keyClick(&menu, Qt::Key_Return);
-                    return;
-                }
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu open";
+        for (QAction* action : menu->actions()) {
+            if (action->text() == title) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
             }
-            ADD_FAILURE() << "no menu item " << title.toStdString();
-            menu.close();
-        });
+        }
+        ADD_FAILURE() << "no menu item " << title.toStdString();
+        menu->close();
     }
     // Lets queued rebuilds and deferred deletions run.
     static void settle()

@@ -120,8 +120,8 @@ TEST_F(StoragePanesTest, HelpNamesTheRealWaysToShareALink)
 TEST_F(StoragePanesTest, ChoosingAProviderFillsItsPresetAndTheTestNamesTheUnfilledTemplate)
 {
     CustomStoragePane& pane = storagePane();
-    pickFromNextMenu(QStringLiteral("Cloudflare R2"));
     click(pane, QStringLiteral("Provider"));
+    pickFromOpenMenu(QStringLiteral("Cloudflare R2"));
     EXPECT_EQ(named<QLineEdit>(pane, QStringLiteral("Endpoint URL"))->text(),
               QStringLiteral("https://<account-id>.r2.cloudflarestorage.com"));
     EXPECT_EQ(named<QLineEdit>(pane, QStringLiteral("Region"))->text(), QStringLiteral("auto"));

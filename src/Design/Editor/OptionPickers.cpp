@@ -1,5 +1,6 @@
 #include "Design/Editor/OptionPickers.h"
 
+#include "Design/MenuPopUp.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -187,9 +188,9 @@ void DarkMenu::fillMenu(QMenu& menu)
 
 void DarkMenu::openMenu()
 {
-    QMenu menu(this);
-    fillMenu(menu);
-    menu.exec(mapToGlobal(QPoint(0, height() + 2)));
+    auto* menu = new QMenu(this);
+    fillMenu(*menu);
+    popUp(*menu, mapToGlobal(QPoint(0, height() + 2)));
 }
 
 void DarkMenu::pick(qsizetype index)

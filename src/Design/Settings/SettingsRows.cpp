@@ -1,5 +1,6 @@
 #include "Design/Settings/SettingsRows.h"
 
+#include "Design/MenuPopUp.h"
 #include "Design/Motion.h"
 #include "Design/Painting.h"
 #include "Design/Settings/SettingsButtons.h"
@@ -157,9 +158,9 @@ void VValueText::keyPressEvent(QKeyEvent* event)
 
 void VValueText::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    menu.addAction(tr("Copy"), this, [this] { QApplication::clipboard()->setText(text()); });
-    menu.exec(event->globalPos());
+    auto* menu = new QMenu(this);
+    menu->addAction(tr("Copy"), this, [this] { QApplication::clipboard()->setText(text()); });
+    popUp(*menu, event->globalPos());
 }
 
 VValueRow::VValueRow(const QString& title, const QString& value, bool mono, bool indent, QWidget* parent)

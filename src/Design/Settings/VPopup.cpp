@@ -1,6 +1,7 @@
 #include "Design/Settings/VPopup.h"
 
 #include "Design/ColorText.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Painting.h"
 #include "Design/Settings/SettingsPalette.h"
 #include "Design/Symbols.h"
@@ -32,16 +33,16 @@ void fillPopUpMenu(QMenu& menu, const QStringList& titles, std::optional<qsizety
     }
 }
 
-std::optional<qsizetype> popUpMenu(QWidget& anchor, const QStringList& titles, std::optional<qsizetype> selected)
+QMenu* popUpMenu(QWidget& anchor, const QStringList& titles, std::optional<qsizetype> selected,
+                 std::function<void(qsizetype)> picked)
 {
-    QMenu menu(&anchor);
-    fillPopUpMenu(menu, titles, selected);
-    QAction* at = selected && *selected < menu.actions().size() ? menu.actions().at(*selected) : nullptr;
-    const QAction* picked = menu.exec(anchor.mapToGlobal(QPoint(-9, 1)), at);
-    if (picked == nullptr) {
-        return std::nullopt;
-    }
-    return picked->data().value<qsizetype>();
+    auto* menu = new QMenu(&anchor);
+    fillPopUpMenu(*menu, titles, selected);
+    QObject::connect(menu, &QMenu::triggered, &anchor,
+                     [picked = std::move(picked)](QAction* action) { picked(action->data().value<qsizetype>()); });
+    QAction* at = selected && *selected < menu->actions().size() ? menu->actions().at(*selected) : nullptr;
+    popUp(*menu, anchor.mapToGlobal(QPoint(-9, 1)), at);
+    return menu;
 }
 
 VPopup::VPopup(Options options, QVariant selection, double fontSize, QWidget* parent)
@@ -108,11 +109,12 @@ void VPopup::openMenu()
     for (const Option& option : atClick) {
         titles.append(option.text);
     }
-    const std::optional<qsizetype> picked = popUpMenu(*this, titles, firstSelectedOption(atClick, selection_));
-    if (picked && *picked >= 0 && *picked < atClick.size()) {
-        setSelection(atClick[*picked].value);
-        emit selectionEdited(atClick[*picked].value);
-    }
+    popUpMenu(*this, titles, firstSelectedOption(atClick, selection_), [this, atClick](qsizetype picked) {
+        if (picked >= 0 && picked < atClick.size()) {
+            setSelection(atClick[picked].value);
+            emit selectionEdited(atClick[picked].value);
+        }
+    });
 }
 
 } // namespace vorlen

@@ -3,6 +3,7 @@
 #include "Design/DesignButton.h"
 #include "Design/Option.h"
 
+#include <functional>
 #include <optional>
 
 class QMenu;
@@ -12,9 +13,13 @@ namespace vorlen {
 // Fills `menu` with one action per title, in order, each enabled; the action at `selected` is checked.
 void fillPopUpMenu(QMenu& menu, const QStringList& titles, std::optional<qsizetype> selected);
 // Opens a menu of `titles` the way a native pop-up button does: the selected item lies over the point (−9, 1) of
-// `anchor`; without one, the menu's top-left corner is there. Blocks until the menu closes (the event loop runs
-// meanwhile) and returns the index picked, nothing when it was dismissed. Main thread only.
-std::optional<qsizetype> popUpMenu(QWidget& anchor, const QStringList& titles, std::optional<qsizetype> selected);
+// `anchor`; without one, the menu's top-left corner is there. Returns at once, with the menu shown: no event loop
+// of its own runs, so nothing done while it is open (a screen reader's press elsewhere, a pane made again) can
+// delete `anchor` under a caller still waiting for the menu. The menu is a child of `anchor`, goes with it and
+// deletes itself once closed. `picked` gets the index chosen, only while `anchor` exists; a dismissed menu calls
+// nothing. Main thread only.
+QMenu* popUpMenu(QWidget& anchor, const QStringList& titles, std::optional<qsizetype> selected,
+                 std::function<void(qsizetype)> picked);
 
 // The settings window's choice control: a 24-pixel rounded button with the current choice's title (the first
 // option carrying the selected value, else nothing) and an up-and-down chevron; as wide as its widest title, so it

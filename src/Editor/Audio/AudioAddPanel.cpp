@@ -256,11 +256,12 @@ QWidget* AudioAddPanel::buildVoiceoverGroup()
             }
         }
         const qsizetype current = ids.indexOf(microphoneID());
-        const std::optional<qsizetype> picked =
-            popUpMenu(*microphoneMenu_, titles, current >= 0 ? std::optional<qsizetype>(current) : std::nullopt);
-        if (picked && *picked < ids.size()) {
-            chooseMicrophone(ids.at(*picked));
-        }
+        popUpMenu(*microphoneMenu_, titles, current >= 0 ? std::optional<qsizetype>(current) : std::nullopt,
+                  [this, ids](qsizetype picked) {
+                      if (picked < ids.size()) {
+                          chooseMicrophone(ids.at(picked));
+                      }
+                  });
         refreshDevices();
     });
     row->addWidget(microphoneMenu_);

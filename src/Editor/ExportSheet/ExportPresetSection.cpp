@@ -1,5 +1,6 @@
 #include "Editor/ExportSheet/ExportPresetSection.h"
 
+#include "Design/MenuPopUp.h"
 #include "Design/Theme.h"
 #include "Editor/ExportSheet/ExportFormControls.h"
 #include "Editor/Model/EditorDialogs.h"
@@ -128,13 +129,13 @@ void ExportPresetSection::addGroup(const QString& title, const QStringList& chip
         if (deletable) {
             chip->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(chip, &QWidget::customContextMenuRequested, this, [this, chip, name](const QPoint& at) {
-                QMenu menu(chip);
-                QAction* remove = menu.addAction(QStringLiteral("Delete Profile"));
-                if (menu.exec(chip->mapToGlobal(at)) == remove) {
+                auto* menu = new QMenu(chip);
+                menu->addAction(QStringLiteral("Delete Profile"), this, [this, name] {
                     if (Result<void> deleted = state_.deleteProfile(name); !deleted && model_.dialogs()) {
                         model_.dialogs()->alert(QStringLiteral("Couldn't delete the profile"), deleted.error().message);
                     }
-                }
+                });
+                popUp(*menu, chip->mapToGlobal(at));
             });
         }
         layout->addWidget(chip, 1);

@@ -242,7 +242,7 @@ QMenu* InspectorForm::menuUnder(DesignButton* button)
 {
     auto* menu = new QMenu(button);
     connect(button, &QAbstractButton::clicked, menu,
-            [button, menu] { menu->exec(button->mapToGlobal(QPoint(0, button->height()))); });
+            [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     return menu;
 }
 

@@ -7,6 +7,7 @@
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/Inspector.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -153,15 +154,15 @@ MarkersInspector::MarkersInspector(EditorModel& model, std::shared_ptr<EditorDia
     tagRow->addWidget(tagHolder);
     auto* more = new IconButton(QStringLiteral("ellipsis"), 24, QStringLiteral("Marker actions"));
     connect(more, &QAbstractButton::clicked, this, [this, more] {
-        QMenu menu(more);
-        menu.addAction(QStringLiteral("New Tag…"), this, [this] { newTag(); });
+        auto* menu = new QMenu(more);
+        menu->addAction(QStringLiteral("New Tag…"), this, [this] { newTag(); });
         if (!this->model().project().markers.empty()) {
-            menu.addAction(QStringLiteral("Copy Markers as YouTube Chapters"), this, [this] { exportChapters(); });
-            menu.addAction(QStringLiteral("Remove All Markers"), this, [this] {
+            menu->addAction(QStringLiteral("Copy Markers as YouTube Chapters"), this, [this] { exportChapters(); });
+            menu->addAction(QStringLiteral("Remove All Markers"), this, [this] {
                 this->model().edit(std::nullopt, [](Project& project) { project.markers.clear(); });
             });
         }
-        menu.exec(more->mapToGlobal(QPoint(0, more->height())));
+        popUp(*menu, more->mapToGlobal(QPoint(0, more->height())));
     });
     tagRow->addWidget(more);
     tagRow->addStretch(1);

@@ -9,6 +9,7 @@
 #include "Design/Editor/EditorSliders.h"
 #include "Design/Editor/Inspector.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorEdits.h"
 
@@ -83,10 +84,10 @@ ZoomInspector::ZoomInspector(EditorModel& model, QWidget* parent)
     countRow->addWidget(count);
     auto* more = new IconButton(QStringLiteral("ellipsis"), 24, QStringLiteral("Zoom actions"));
     connect(more, &QAbstractButton::clicked, this, [this, more] {
-        QMenu menu(more);
-        menu.addAction(QStringLiteral("Regenerate from clicks"), this, [this] { regenerate(); });
-        menu.addAction(QStringLiteral("Remove all zooms"), this, [this] { removeAll(); });
-        menu.exec(more->mapToGlobal(QPoint(0, more->height())));
+        auto* menu = new QMenu(more);
+        menu->addAction(QStringLiteral("Regenerate from clicks"), this, [this] { regenerate(); });
+        menu->addAction(QStringLiteral("Remove all zooms"), this, [this] { removeAll(); });
+        popUp(*menu, more->mapToGlobal(QPoint(0, more->height())));
     });
     countRow->addWidget(more);
     clips->addLayout(countRow);

@@ -3,6 +3,7 @@
 #include "Core/Document/StylePreset.h"
 #include "Core/Settings/PrefsStore.h"
 #include "Core/Settings/UserPresets.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Theme.h"
 #include "Editor/Looks/LookActions.h"
 #include "Editor/Model/EditorDialogs.h"
@@ -135,11 +136,10 @@ void PresetsMenu::importFile()
 
 void PresetsMenu::openMenu()
 {
-    QMenu menu(this);
-    openMenu_ = &menu;
-    fillMenu(menu);
-    menu.exec(mapToGlobal(QPoint(0, height() + 2)));
-    openMenu_.clear();
+    auto* menu = new QMenu(this);
+    openMenu_ = menu;
+    fillMenu(*menu);
+    popUp(*menu, mapToGlobal(QPoint(0, height() + 2)));
 }
 
 void PresetsMenu::applyUserPreset(const QString& name)

@@ -1,6 +1,7 @@
 #include "Editor/Timeline/MusicLane.h"
 
 #include "Design/ColorText.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Painting.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
@@ -198,21 +199,21 @@ void MusicLane::contextMenuEvent(QContextMenuEvent* event)
     const bool loop = track != tracks.end() && track->loop;
     EditorModel& editor = model();
     const QUuid trackID = *id;
-    QMenu menu(this);
-    QAction* loopAction = menu.addAction(QStringLiteral("Loop to End"), this,
-                                         [&editor, trackID, loop] { editor.audio().setLoop(trackID, !loop); });
+    auto* menu = new QMenu(this);
+    QAction* loopAction = menu->addAction(QStringLiteral("Loop to End"), this,
+                                          [&editor, trackID, loop] { editor.audio().setLoop(trackID, !loop); });
     loopAction->setCheckable(true);
     loopAction->setChecked(loop);
-    QMenu* volume = menu.addMenu(QStringLiteral("Volume"));
+    QMenu* volume = menu->addMenu(QStringLiteral("Volume"));
     for (const double gain : std::array<double, 6>{0.1, 0.2, 0.3, 0.5, 0.75, 1.0}) {
         volume->addAction(QString::number(static_cast<int>(gain * 100)) + QLatin1Char('%'), this,
                           [&editor, trackID, gain] { editor.audio().setVolume(trackID, gain); });
     }
-    menu.addAction(QStringLiteral("Start at Playhead"), this,
-                   [&editor, trackID] { editor.audio().startAtPlayhead(trackID); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Remove"), this, [&editor, trackID] { editor.audio().removeTrack(trackID); });
-    menu.exec(event->globalPos());
+    menu->addAction(QStringLiteral("Start at Playhead"), this,
+                    [&editor, trackID] { editor.audio().startAtPlayhead(trackID); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Remove"), this, [&editor, trackID] { editor.audio().removeTrack(trackID); });
+    popUp(*menu, event->globalPos());
 }
 
 } // namespace vorlen

@@ -1,6 +1,7 @@
 #include "Editor/Timeline/RecordLane.h"
 
 #include "Design/ColorText.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Painting.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
@@ -353,15 +354,15 @@ void RecordLane::contextMenuEvent(QContextMenuEvent* event)
     }
     EditorModel& editor = model();
     const QUuid id = hit->placed.clip.id;
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Split at Playhead"), this, [&editor] { editor.perform(EditorCommand::split); });
-    menu.addAction(QStringLiteral("Speed 2×"), this, [&editor, id] { editor.clips().setSpeed(id, 2.0); });
-    menu.addAction(QStringLiteral("Speed 1×"), this, [&editor, id] { editor.clips().setSpeed(id, 1.0); });
-    menu.addAction(hit->placed.clip.muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"), this,
-                   [&editor, id] { editor.clips().toggleMuted(id); });
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Delete Clip"), this, [&editor, id] { editor.clips().deleteClips({id}); });
-    menu.exec(event->globalPos());
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Split at Playhead"), this, [&editor] { editor.perform(EditorCommand::split); });
+    menu->addAction(QStringLiteral("Speed 2×"), this, [&editor, id] { editor.clips().setSpeed(id, 2.0); });
+    menu->addAction(QStringLiteral("Speed 1×"), this, [&editor, id] { editor.clips().setSpeed(id, 1.0); });
+    menu->addAction(hit->placed.clip.muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"), this,
+                    [&editor, id] { editor.clips().toggleMuted(id); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Delete Clip"), this, [&editor, id] { editor.clips().deleteClips({id}); });
+    popUp(*menu, event->globalPos());
 }
 
 bool RecordLane::event(QEvent* event)

@@ -3,6 +3,7 @@
 #include "Base/ItemByID.h"
 #include "Core/Document/TimeText.h"
 #include "Design/ColorText.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Painting.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorModel.h"
@@ -240,20 +241,20 @@ void RulerLane::contextMenuEvent(QContextMenuEvent* event)
     if (!hit) {
         return;
     }
-    QMenu menu(this);
+    auto* menu = new QMenu(this);
     EditorModel& editor = model();
     const QUuid id = hit->id;
     if (hit->isFlag) {
-        menu.addAction(QStringLiteral("Go to the Flag"), this, [&editor, id] {
+        menu->addAction(QStringLiteral("Go to the Flag"), this, [&editor, id] {
             if (const Marker* found = itemByID(editor.project().markers, id)) {
                 editor.seek(found->time, true);
             }
         });
-        menu.addAction(QStringLiteral("Remove Flag"), this, [&editor, id] { editor.markers().removeFlag(id); });
+        menu->addAction(QStringLiteral("Remove Flag"), this, [&editor, id] { editor.markers().removeFlag(id); });
     } else {
-        menu.addAction(QStringLiteral("Delete Marker"), this, [&editor, id] { editor.markers().deleteMarker(id); });
+        menu->addAction(QStringLiteral("Delete Marker"), this, [&editor, id] { editor.markers().deleteMarker(id); });
     }
-    menu.exec(event->globalPos());
+    popUp(*menu, event->globalPos());
 }
 
 bool RulerLane::event(QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "Design/Editor/EditorButtons.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Symbols.h"
 #include "Design/Theme.h"
 #include "Editor/Model/EditorDialogs.h"
@@ -283,9 +284,9 @@ void LibraryView::fillCardMenu(QMenu& menu, const LibraryItem& item)
 
 void LibraryView::showCardMenu(const LibraryItem& item, const QPoint& globalPosition)
 {
-    QMenu menu(this);
-    fillCardMenu(menu, item);
-    menu.exec(globalPosition);
+    auto* menu = new QMenu(this);
+    fillCardMenu(*menu, item);
+    popUp(*menu, globalPosition);
 }
 
 } // namespace vorlen

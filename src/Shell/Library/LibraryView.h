@@ -47,7 +47,7 @@ public:
     QLabel* emptyLine() const { return emptyLine_; }
     bool isShowingGrid() const;
 
-    // The card's context menu, at `globalPosition`; blocks until it closes.
+    // Opens the card's context menu at `globalPosition` and returns with it open.
     void showCardMenu(const LibraryItem& item, const QPoint& globalPosition);
     // Fills `menu` with the card's entries: Open, Rename…, Duplicate, Show in Files, a separator, Move to Trash.
     void fillCardMenu(QMenu& menu, const LibraryItem& item);

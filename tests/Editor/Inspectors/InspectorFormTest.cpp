@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -101,18 +100,14 @@ TEST(InspectorForm, MenuUnderOpensBelowItsButtonOnEachPress)
     fixture.show();
     int opened = 0;
     QPoint openedAt;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, menu, [&] {
+    // The press returns with the menu up.
+    for (int press = 0; press < 2; ++press) {
+        QTest::mouseClick(button, Qt::LeftButton);
         if (menu->isVisible()) {
             ++opened;
             openedAt = menu->pos();
             menu->close();
         }
-    });
-    poll.start();
-    for (int press = 0; press < 2; ++press) {
-        QTest::mouseClick(button, Qt::LeftButton);
     }
     EXPECT_EQ(opened, 2);
     const QPoint below = button->mapToGlobal(QPoint(0, button->height()));

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -124,20 +123,14 @@ TEST(PresetsMenuTest, SavingFromTheMenuShowsTheNewLookInTheOpenMenu)
     QWidget bar;
     auto* presets = new PresetsMenu(*harness.model, harness.dialogs, &bar);
     bar.show();
-    bool sawMenu = false;
-    QTimer::singleShot(0, [&] {
-        auto* shown = bar.findChild<QMenu*>();
-        if (!shown) {
-            return;
-        }
-        sawMenu = true;
-        EXPECT_TRUE(editor_fixtures::waitUntil([shown] { return shown->isVisible(); }));
-        EXPECT_TRUE(UserPresets::add(userLook(QStringLiteral("From elsewhere"))).has_value());
-        EXPECT_NE(presetsMenuItem(*shown, QStringLiteral("From elsewhere")), nullptr);
-        shown->close();
-    });
+    // The click returns with the menu up.
     QTest::mouseClick(presets, Qt::LeftButton);
-    EXPECT_TRUE(sawMenu);
+    auto* shown = bar.findChild<QMenu*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(editor_fixtures::waitUntil([shown] { return shown->isVisible(); }));
+    EXPECT_TRUE(UserPresets::add(userLook(QStringLiteral("From elsewhere"))).has_value());
+    EXPECT_NE(presetsMenuItem(*shown, QStringLiteral("From elsewhere")), nullptr);
+    shown->close();
 }
 
 TEST(PresetsMenuTest, TellsAssistiveTechnologiesItsNameRoleAndItems)

@@ -175,6 +175,14 @@ bool AccessibleTree::press(const Accessible& node) const
     return !reply.isEmpty() && reply.first().toBool();
 }
 
+void AccessibleTree::pressWithoutWaiting(const Accessible& node) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        node.service, node.path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+    message.setArguments({0});
+    bus_.send(message);
+}
+
 bool AccessibleTree::listenForEvents() const
 {
     const Accessible registry{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")};

@@ -67,6 +67,9 @@ public:
     std::optional<QRect> extents(const Accessible& node) const;
     // Runs its first action (a button's press, a menu item's click); false when it has none or it failed.
     bool press(const Accessible& node) const;
+    // Asks for its first action and reads on without waiting for the answer, as a screen reader does: an action
+    // that opens a menu may answer only once the menu closes.
+    void pressWithoutWaiting(const Accessible& node) const;
     // Registers for the object, window and focus events, as a screen reader does, for as long as the tree lives.
     // Applications only send those (and look up the parents and children they name, while widgets come and go)
     // once someone listens. False when the registry refused.
