@@ -28,27 +28,29 @@
 namespace vorlen {
 namespace {
 
-// A take of 60 s at 1920 × 1080 and 60 frames per second (H.264, a key frame every second, screen-like pictures)
-// with 60 s of system audio: the input of every player benchmark, made once per run.
+// A benchmark take with its system audio (bench::writeMinuteTake), made once per run in a folder of its own.
 struct PlayerBenchBundle {
+    bench::TakeSpec take;
     QTemporaryDir folder;
     QString bundle;
     QString failure;
 
-    PlayerBenchBundle()
+    explicit PlayerBenchBundle(const bench::TakeSpec& spec) : take(spec)
     {
         bundle = QDir(folder.path()).filePath(QStringLiteral("Take.vorlen"));
-        failure = bench::writeMinuteTake(bundle);
+        failure = bench::writeMinuteTake(bundle, take);
     }
 
     // `copies` clips of the whole take back to back.
-    Project project(int copies) const { return bench::minuteTakeProject(QStringLiteral("Take"), copies); }
+    Project project(int copies) const { return bench::minuteTakeProject(QStringLiteral("Take"), copies, take); }
 
+    // Built at the take's own size.
     std::shared_ptr<const Composition> composition(int frameRate) const
     {
-        const Project take = project(1);
-        auto context = RenderContext::make(take, RecordingEvents{}, bundle, false, false, std::nullopt);
-        auto built = CompositionBuilder::build(take, bundle, std::move(context), QSizeF(1920, 1080), frameRate);
+        const Project one = project(1);
+        auto context = RenderContext::make(one, RecordingEvents{}, bundle, false, false, std::nullopt);
+        auto built =
+            CompositionBuilder::build(one, bundle, std::move(context), QSizeF(take.width, take.height), frameRate);
         if (!built) {
             return nullptr;
         }
@@ -56,9 +58,18 @@ struct PlayerBenchBundle {
     }
 };
 
+// The minute take at 1920 × 1080 and 60 fps: the input of the 1080p player benchmarks.
 PlayerBenchBundle& playerBenchBundle()
 {
-    static PlayerBenchBundle bundle;
+    static PlayerBenchBundle bundle{bench::TakeSpec{}};
+    return bundle;
+}
+
+// A take of 20 s at 3840 × 2160 and 60 fps, the recorder's default rate. 20 s rather than a minute keeps its making
+// (drawing and encoding 1,200 frames at 4K) short; 600 preview frames at 30 fps show as well whether the rate holds.
+PlayerBenchBundle& playerBench4KBundle()
+{
+    static PlayerBenchBundle bundle{bench::TakeSpec{3840, 2160, 60, 20}};
     return bundle;
 }
 
@@ -184,19 +195,19 @@ bool runEventsUntil(const std::function<bool()>& done, double seconds)
     return true;
 }
 
-// Playing the 60 s take at 1080p from start to end as the preview does: argument 0 is the composition's frame
-// rate, argument 1 turns adaptive quality on, argument 2 off lets the clock start before the first frames are ready.
-// Counters: frames dropped (skipped or late), those of them dropped in the first second and their share of the frames,
-// the time from play to the run's first frame, the resident memory of the process at its highest while playing, and how
-// far that lies above the memory before the player was made.
-void BM_PlayTake1080p(benchmark::State& state)
+// Playing `take` from start to end as the preview does, the composition at the take's size: argument 0 is the
+// composition's frame rate, argument 1 turns adaptive quality on, argument 2 off lets the clock start before the first
+// frames are ready. Counters: frames dropped (skipped or late), those of them dropped in the first second and their
+// share of the frames, the time from play to the run's first frame, the resident memory of the process at its highest
+// while playing, and how far that lies above the memory before the player was made.
+void playTake(benchmark::State& state, const PlayerBenchBundle& take)
 {
     editorBenchApplication();
-    if (!playerBenchBundle().failure.isEmpty()) {
-        state.SkipWithError(playerBenchBundle().failure.toStdString().c_str());
+    if (!take.failure.isEmpty()) {
+        state.SkipWithError(take.failure.toStdString().c_str());
         return;
     }
-    const auto composition = playerBenchBundle().composition(int(state.range(0)));
+    const auto composition = take.composition(int(state.range(0)));
     if (!composition) {
         state.SkipWithError("the composition could not be built");
         return;
@@ -251,6 +262,11 @@ void BM_PlayTake1080p(benchmark::State& state)
     state.counters["growth_MB"] = double(peak - before) / (1 << 20);
     state.counters["sound"] = withSound ? 1 : 0;
 }
+// The 60 s take at 1080p.
+void BM_PlayTake1080p(benchmark::State& state)
+{
+    playTake(state, playerBenchBundle());
+}
 BENCHMARK(BM_PlayTake1080p)
     ->Args({30, 0, 1})
     ->Args({60, 0, 1})
@@ -260,6 +276,13 @@ BENCHMARK(BM_PlayTake1080p)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The 20 s take at 4K (60 fps) in a 4K composition at 30 fps, with the default options: does the preview hold 30 fps?
+void BM_PlayTake4K(benchmark::State& state)
+{
+    playTake(state, playerBench4KBundle());
+}
+BENCHMARK(BM_PlayTake4K)->Args({30, 0, 1})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Scrubbing while paused: seeks to random times of the 60 s take (30 frames per second, 1080p). The time is that
 // of the exact frame (the seek's completion); the counter `picture_ms` the mean time to the first picture shown
