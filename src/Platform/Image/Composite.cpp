@@ -75,8 +75,15 @@ __attribute__((target("avx2"))) inline __m256i mul255Lanes(__m256i a, __m256i b)
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
+// Eight pixels' coverage in the channel lanes of the low and the high four (a struct: a pair of vector types
+// drops their alignment attributes).
+struct CoverageLanes {
+    __m256i low;
+    __m256i high;
+};
+
 // Eight coverage bytes spread over the channel lanes of their pixels, low and high.
-__attribute__((target("avx2"))) inline std::pair<__m256i, __m256i> coverageLanes(const uchar* coverage)
+__attribute__((target("avx2"))) inline CoverageLanes coverageLanes(const uchar* coverage)
 {
     uint64_t bytes = 0;
     std::memcpy(&bytes, coverage, 8);
