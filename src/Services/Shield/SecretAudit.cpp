@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -69,6 +70,65 @@ double uncoveredWidth(const QRectF& text, const std::vector<QRectF>& masks)
         }
     }
     return std::max(text.width() - total, 0.0);
+}
+
+// Where the text of `box` (pixels of `grey`) has its ink, from top to bottom. Recognition's box of a line may reach
+// into what lies above or below the row (a window's title bar, the next row), which no mask has to cover. Of the
+// runs of rows with ink inside the box, the one with most rows there; the box itself when no row has ink (text
+// too faint to tell from its ground).
+QRectF inkRows(const QImage& grey, const QRectF& box)
+{
+    const QRect area = box.toAlignedRect().intersected(grey.rect());
+    if (area.isEmpty()) {
+        return box;
+    }
+    std::array<int, 256> histogram{};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++histogram[row[x]];
+        }
+    }
+    // Text is the smaller part of its box: the median is the ground.
+    int ground = 0;
+    int seen = 0;
+    while (ground < 255 && (seen += histogram[static_cast<size_t>(ground)]) * 2 < area.width() * area.height()) {
+        ++ground;
+    }
+    constexpr int kInk = 64; // grey levels from the ground: the core of a glyph's strokes
+    std::vector<bool> inked;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        int count = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += std::abs(row[x] - ground) > kInk ? 1 : 0;
+        }
+        inked.push_back(count >= 2);
+    }
+    // Runs of inked rows; a single blank row (between the dot and the stem of an "i") does not end one.
+    int bestFrom = -1;
+    int bestTo = -1;
+    const int rows = static_cast<int>(inked.size());
+    for (int from = 0; from < rows;) {
+        if (!inked[static_cast<size_t>(from)]) {
+            ++from;
+            continue;
+        }
+        int to = from;
+        while (to + 1 < rows &&
+               (inked[static_cast<size_t>(to + 1)] || (to + 2 < rows && inked[static_cast<size_t>(to + 2)]))) {
+            ++to;
+        }
+        if (to - from > bestTo - bestFrom) {
+            bestFrom = from;
+            bestTo = to;
+        }
+        from = to + 1;
+    }
+    if (bestFrom < 0) {
+        return box;
+    }
+    return QRectF(box.left(), area.top() + bestFrom, box.width(), bestTo - bestFrom + 1);
 }
 
 } // namespace
@@ -316,6 +376,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                     const QRect band =
                         QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
                     const QImage rows = unmasked[i].copy(band);
+                    const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
                     const Result<std::vector<SecretSighting>> under =
                         SecretScanner::read(*recognizer.value(), rows, options);
                     if (!under) {
@@ -329,7 +390,8 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                             if (allowed.contains(sighting.fingerprint)) {
                                 continue;
                             }
-                            QRectF text = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
+                            QRectF text =
+                                inkRows(rowsGrey, textBox(sighting.rect, QSizeF(rows.width(), rows.height())));
                             text.translate(band.left(), band.top());
                             const double slack = std::max(0.35 * text.height(), 3.0);
                             if (text.isEmpty() || uncoveredWidth(text, boxes) <= slack) {

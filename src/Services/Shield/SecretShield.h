@@ -139,7 +139,7 @@ FrameRenderer movieFrames(const QString& path);
 // Renders `times` in batches of 8 and checks each frame twice. Every secret recognition reads in the output is a
 // leak unless a mask with its fingerprint was allowed (rejected), masked or not; and every not-rejected mask shown
 // at that time must cover all of its secret: the rows around the masks are read in the unmasked frame, and a
-// secret read there that the masks cover only in part is a leak (evidence uncovered). A leak always comes from
+// secret read there whose ink the masks cover only in part is a leak (evidence uncovered). A leak always comes from
 // text that was read. A time that could not be checked in full goes into `unread`, never counted clean.
 // Fails with the renderer's error and with the recognizer's error when recognition cannot start. `width` absent:
 // the canvas width, at most 3840.

@@ -213,6 +213,108 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, SecretAuditExportTest,
                          testing::Values(Look{"bigsur", 0.06, false}, Look{"peach", 0.15, false},
                                          Look{"midnight", 0.0, true}));
 
+// Reads the black ink of a picture as one secret line, with the box recognition gives the first row under a
+// window's title bar: reaching up into the bar by three quarters of the text's height.
+class ReachingRecognizers final : public TextRecognizerFactory {
+public:
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        class Reaching final : public TextRecognizer {
+        public:
+            Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
+            {
+                const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+                QRect ink;
+                for (int y = 0; y < grey.height(); ++y) {
+                    for (int x = 0; x < grey.width(); ++x) {
+                        if (grey.constScanLine(y)[x] < 30) {
+                            ink = ink.united(QRect(x, y, 1, 1));
+                        }
+                    }
+                }
+                if (ink.isEmpty()) {
+                    return std::vector<RecognizedText>{};
+                }
+                const QString text = QStringLiteral("password=Hq4mZr8Tw2xLp");
+                const double w = picture.width();
+                const double h = picture.height();
+                const double top = std::max(ink.top() - 0.75 * ink.height(), 0.0) / h;
+                const double bottom = (ink.bottom() + 1) / h;
+                const double advance = ink.width() / w / static_cast<double>(text.size());
+                RecognizedText piece{text, QRectF(ink.left() / w, top, ink.width() / w, bottom - top), {}};
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    piece.characterBoxes.emplace_back(ink.left() / w + static_cast<double>(i) * advance, top, advance,
+                                                      bottom - top);
+                }
+                return std::vector<RecognizedText>{piece};
+            }
+        };
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Reaching>());
+    }
+};
+
+// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar. A mask
+// over the row's ink covers the secret; one over the upper half of the ink does not.
+TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
+{
+    const QSize size(640, 360);
+    const QRect glyphs(100, 40, 240, 16);
+    QImage unmasked(size, QImage::Format_RGB32);
+    unmasked.fill(QColor(245, 245, 245));
+    for (int x = glyphs.left(); x < glyphs.right(); x += 10) {
+        for (int y = glyphs.top(); y <= glyphs.bottom(); ++y) {
+            for (int dx = 0; dx < 7; ++dx) {
+                unmasked.setPixel(x + dx, y, qRgb(0, 0, 0));
+            }
+        }
+    }
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            unmasked.setPixel(x, y, qRgb(80, 90, 120)); // the title bar
+        }
+    }
+    // Whatever the masks leave open, the output itself reads as nothing: only the unmasked frame tells.
+    QImage output(size, QImage::Format_RGB32);
+    output.fill(QColor(245, 245, 245));
+    const auto frames = [](const QImage& picture) {
+        return [picture](const std::vector<double>& times, int) -> Result<std::vector<QImage>> {
+            return std::vector<QImage>(times.size(), picture);
+        };
+    };
+
+    Project project = projectWith({recordingClip(0, 1)});
+    project.recording = RecordingInfo(size.width(), size.height(), QRectF(QPointF(), size), 1);
+    Redaction redaction(SecretKind::envValue, QStringLiteral("Hq••••••Lp"),
+                        SecretDetector::fingerprint(QStringLiteral("Hq4mZr8Tw2xLp")), 0, 1,
+                        {RedactionKey{0, CGRectCodable(QRectF(0.1, 0.1, 0.5, 0.06))}});
+    redaction.status = RedactionStatus::accepted;
+    project.overlays.push_back(SecretShield::overlay(redaction, project));
+
+    struct Row {
+        const char* name;
+        QRectF mask; // pixels of the output frame
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"the row's ink", QRectF(glyphs).adjusted(-4, -2, 4, 2), false},
+        {"the upper half of the ink", QRectF(glyphs).adjusted(-4, -2, 4, -glyphs.height() / 2), true},
+    };
+    for (const Row& row : rows) {
+        const SecretShield::MaskPlacer place = [&row](double, QSize, const Redaction&) -> std::optional<QRectF> {
+            return row.mask;
+        };
+        const Result<SecretShield::AuditReport> report = SecretShield::audit(
+            project, {0.5}, size.width(), {}, SecretShield::AuditFrames{frames(output), frames(unmasked), place},
+            ReachingRecognizers());
+        ASSERT_TRUE(report) << report.error().message.toStdString();
+        EXPECT_TRUE(report.value().unread.empty()) << row.name;
+        EXPECT_EQ(report.value().leaks.size(), row.leaks ? 1u : 0u) << row.name;
+        for (const SecretShield::Leak& leak : report.value().leaks) {
+            EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
+        }
+    }
+}
+
 class SecretAuditUnreadTest : public SecretAuditExportTest {};
 
 // Frames the audit did not read are never clean: recognition failed, or the export ends before a time asked for.
