@@ -317,8 +317,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             const QImage& picture = output.value()[i];
             const QSizeF size(picture.width(), picture.height());
             bool unread = false;
-            // Every mask shown here must cover all of its secret. Blurred text may not read in the output even
-            // where a mask leaves part of it open, so the secrets are read where they are, in the unmasked frame.
+            // The masks shown here and where.
             std::vector<std::pair<QRectF, const Overlay*>> shown;
             for (const Overlay* overlay : masking) {
                 if (!compares) {
@@ -334,17 +333,81 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                     shown.emplace_back(*placed, overlay);
                 }
             }
-            // Every secret recognition reads in the output leaks, masked or not.
+            std::vector<QRectF> boxes;
+            for (const auto& [box, overlay] : shown) {
+                boxes.push_back(box);
+            }
+            // Blurred text may not read in the output even where a mask leaves part of it open, so the secrets are
+            // read where they are, in the unmasked frame: only the rows around the masks, where a secret a mask
+            // misses in part lies. Each with the rows its ink is on, and the slack its recognised box allows.
+            struct Beneath {
+                SecretSighting sighting;
+                QRectF ink;
+                double slack = 0;
+            };
+            std::vector<Beneath> beneath;
+            bool beneathRead = false;
+            if (!shown.empty()) {
+                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
+                    unread = true;
+                } else {
+                    double top = size.height();
+                    double bottom = 0;
+                    for (const QRectF& box : boxes) {
+                        top = std::min(top, box.top() - box.height());
+                        bottom = std::max(bottom, box.bottom() + box.height());
+                    }
+                    const QRect band =
+                        QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
+                    const QImage rows = unmasked[i].copy(band);
+                    const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
+                    const Result<std::vector<SecretSighting>> under =
+                        SecretScanner::read(*recognizer.value(), rows, options);
+                    if (!under) {
+                        unread = true;
+                    } else {
+                        beneathRead = true;
+                        for (const SecretSighting& sighting : under.value()) {
+                            if (allowed.contains(sighting.fingerprint)) {
+                                continue;
+                            }
+                            const QRectF read = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
+                            const QRectF ink = inkRows(rowsGrey, read).translated(band.left(), band.top());
+                            beneath.push_back({sighting, ink, std::max(0.35 * read.height(), 3.0)});
+                        }
+                    }
+                }
+            }
+            // Every secret recognition reads in the output leaks, masked or not; but text read inside the masks that
+            // is not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT"
+            // over a masked key), not a secret seen through a mask.
+            QImage pictureGrey;
+            const auto blurRead = [&](const SecretSighting& sighting, const QRectF& text) {
+                if (!beneathRead || masks.contains(sighting.fingerprint)) {
+                    return false;
+                }
+                if (pictureGrey.isNull()) {
+                    pictureGrey = picture.convertToFormat(QImage::Format_Grayscale8);
+                }
+                if (uncoveredWidth(inkRows(pictureGrey, text), boxes) > std::max(0.35 * text.height(), 3.0)) {
+                    return false;
+                }
+                return std::none_of(beneath.begin(), beneath.end(), [&](const Beneath& under) {
+                    return under.ink.intersects(text) &&
+                           (under.sighting.fingerprint == sighting.fingerprint ||
+                            SecretScanner::similarity(under.sighting.text, sighting.text) >= 0.5);
+                });
+            };
             std::vector<QRectF> readBoxes;
             const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), picture, options);
             if (seen) {
                 for (const SecretSighting& sighting : seen.value()) {
-                    if (allowed.contains(sighting.fingerprint)) {
+                    const QRectF text = textBox(sighting.rect, size);
+                    if (allowed.contains(sighting.fingerprint) || blurRead(sighting, text)) {
                         continue;
                     }
                     Leak leak{time, sighting.kind, SecretDetector::mask(sighting.text, sighting.kind),
                               sighting.fingerprint, std::nullopt};
-                    const QRectF text = textBox(sighting.rect, size);
                     if (const auto mask = masks.constFind(sighting.fingerprint); mask != masks.constEnd()) {
                         leak.overlayID = *mask;
                     } else {
@@ -362,67 +425,34 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             } else {
                 unread = true;
             }
-            if (!shown.empty()) {
-                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
-                    unread = true;
-                } else {
-                    // Only the rows around the masks are read: a secret a mask misses in part lies on them.
-                    double top = size.height();
-                    double bottom = 0;
-                    for (const auto& [box, overlay] : shown) {
-                        top = std::min(top, box.top() - box.height());
-                        bottom = std::max(bottom, box.bottom() + box.height());
-                    }
-                    const QRect band =
-                        QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
-                    const QImage rows = unmasked[i].copy(band);
-                    const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
-                    const Result<std::vector<SecretSighting>> under =
-                        SecretScanner::read(*recognizer.value(), rows, options);
-                    if (!under) {
-                        unread = true;
-                    } else {
-                        std::vector<QRectF> boxes;
-                        for (const auto& [box, overlay] : shown) {
-                            boxes.push_back(box);
-                        }
-                        for (const SecretSighting& sighting : under.value()) {
-                            if (allowed.contains(sighting.fingerprint)) {
-                                continue;
-                            }
-                            QRectF text =
-                                inkRows(rowsGrey, textBox(sighting.rect, QSizeF(rows.width(), rows.height())));
-                            text.translate(band.left(), band.top());
-                            const double slack = std::max(0.35 * text.height(), 3.0);
-                            if (text.isEmpty() || uncoveredWidth(text, boxes) <= slack) {
-                                continue;
-                            }
-                            const bool alreadyRead =
-                                std::any_of(readBoxes.begin(), readBoxes.end(),
-                                            [&](const QRectF& box) { return box.intersects(text); });
-                            if (alreadyRead) {
-                                continue;
-                            }
-                            // The mask over part of it, else the one that carries its fingerprint.
-                            std::optional<QUuid> overlayID;
-                            for (const auto& [box, overlay] : shown) {
-                                if (box.intersects(text)) {
-                                    overlayID = overlay->id;
-                                    break;
-                                }
-                            }
-                            if (!overlayID) {
-                                if (const auto mask = masks.constFind(sighting.fingerprint); mask != masks.constEnd()) {
-                                    overlayID = *mask;
-                                }
-                            }
-                            report.leaks.push_back(Leak{time, sighting.kind,
-                                                        SecretDetector::mask(sighting.text, sighting.kind),
-                                                        sighting.fingerprint, overlayID, Leak::Evidence::uncovered});
-                            readBoxes.push_back(text);
-                        }
+            // Every mask shown here must cover all of its secret's ink.
+            for (const Beneath& under : beneath) {
+                const QRectF& text = under.ink;
+                if (text.isEmpty() || uncoveredWidth(text, boxes) <= under.slack) {
+                    continue;
+                }
+                const bool alreadyRead = std::any_of(readBoxes.begin(), readBoxes.end(),
+                                                     [&](const QRectF& box) { return box.intersects(text); });
+                if (alreadyRead) {
+                    continue;
+                }
+                // The mask over part of it, else the one that carries its fingerprint.
+                std::optional<QUuid> overlayID;
+                for (const auto& [box, overlay] : shown) {
+                    if (box.intersects(text)) {
+                        overlayID = overlay->id;
+                        break;
                     }
                 }
+                if (!overlayID) {
+                    if (const auto mask = masks.constFind(under.sighting.fingerprint); mask != masks.constEnd()) {
+                        overlayID = *mask;
+                    }
+                }
+                report.leaks.push_back(Leak{time, under.sighting.kind,
+                                            SecretDetector::mask(under.sighting.text, under.sighting.kind),
+                                            under.sighting.fingerprint, overlayID, Leak::Evidence::uncovered});
+                readBoxes.push_back(text);
             }
             if (unread) {
                 report.unread.push_back(time);

@@ -213,29 +213,36 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, SecretAuditExportTest,
                          testing::Values(Look{"bigsur", 0.06, false}, Look{"peach", 0.15, false},
                                          Look{"midnight", 0.0, true}));
 
-// Reads the black ink of a picture as one secret line, with the box recognition gives the first row under a
-// window's title bar: reaching up into the bar by three quarters of the text's height.
-class ReachingRecognizers final : public TextRecognizerFactory {
+// Reads the dark ink of a picture (grey below 120) as one line assigning a password, with the box recognition gives
+// the first row under a window's title bar: reaching up into the bar by three quarters of the text's height. What it
+// reads follows how dark the ink is: black is the password, dark grey the password with its last letter misread,
+// mid grey (blur) letters that are not the password.
+class InkRecognizers final : public TextRecognizerFactory {
 public:
     Result<std::unique_ptr<TextRecognizer>> make() const override
     {
-        class Reaching final : public TextRecognizer {
+        class Ink final : public TextRecognizer {
         public:
             Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
             {
                 const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
                 QRect ink;
+                int darkest = 255;
                 for (int y = 0; y < grey.height(); ++y) {
                     for (int x = 0; x < grey.width(); ++x) {
-                        if (grey.constScanLine(y)[x] < 30) {
+                        const int level = grey.constScanLine(y)[x];
+                        if (level < 120) {
                             ink = ink.united(QRect(x, y, 1, 1));
+                            darkest = std::min(darkest, level);
                         }
                     }
                 }
                 if (ink.isEmpty()) {
                     return std::vector<RecognizedText>{};
                 }
-                const QString text = QStringLiteral("password=Hq4mZr8Tw2xLp");
+                const QString text = darkest < 30   ? QStringLiteral("password=Hq4mZr8Tw2xLp")
+                                     : darkest < 70 ? QStringLiteral("password=Hq4mZr8Tw2xLq")
+                                                    : QStringLiteral("password=llllNNNTzz");
                 const double w = picture.width();
                 const double h = picture.height();
                 const double top = std::max(ink.top() - 0.75 * ink.height(), 0.0) / h;
@@ -249,68 +256,94 @@ public:
                 return std::vector<RecognizedText>{piece};
             }
         };
-        return std::unique_ptr<TextRecognizer>(std::make_unique<Reaching>());
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Ink>());
     }
 };
 
-// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar. A mask
-// over the row's ink covers the secret; one over the upper half of the ink does not.
-TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
+// A row of glyph-like strokes in `level` of grey on a light ground, under a window's title bar.
+const QSize kRowScreen(640, 360);
+const QRect kGlyphs(100, 40, 240, 16);
+
+QImage rowUnderTitleBar(int level)
 {
-    const QSize size(640, 360);
-    const QRect glyphs(100, 40, 240, 16);
-    QImage unmasked(size, QImage::Format_RGB32);
-    unmasked.fill(QColor(245, 245, 245));
-    for (int x = glyphs.left(); x < glyphs.right(); x += 10) {
-        for (int y = glyphs.top(); y <= glyphs.bottom(); ++y) {
+    QImage picture(kRowScreen, QImage::Format_RGB32);
+    picture.fill(QColor(245, 245, 245));
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < kRowScreen.width(); ++x) {
+            picture.setPixel(x, y, qRgb(150, 160, 190));
+        }
+    }
+    if (level < 0) {
+        return picture;
+    }
+    for (int x = kGlyphs.left(); x < kGlyphs.right(); x += 10) {
+        for (int y = kGlyphs.top(); y <= kGlyphs.bottom(); ++y) {
             for (int dx = 0; dx < 7; ++dx) {
-                unmasked.setPixel(x + dx, y, qRgb(0, 0, 0));
+                picture.setPixel(x + dx, y, qRgb(level, level, level));
             }
         }
     }
-    for (int y = 0; y < 30; ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            unmasked.setPixel(x, y, qRgb(80, 90, 120)); // the title bar
-        }
-    }
-    // Whatever the masks leave open, the output itself reads as nothing: only the unmasked frame tells.
-    QImage output(size, QImage::Format_RGB32);
-    output.fill(QColor(245, 245, 245));
-    const auto frames = [](const QImage& picture) {
-        return [picture](const std::vector<double>& times, int) -> Result<std::vector<QImage>> {
-            return std::vector<QImage>(times.size(), picture);
-        };
-    };
+    return picture;
+}
 
+// The leaks of an audit at one time of a project with one accepted mask over the password, the mask placed at
+// `mask` (pixels) over `output`, with `unmasked` the same frame without it.
+std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unmasked, const QRectF& mask)
+{
     Project project = projectWith({recordingClip(0, 1)});
-    project.recording = RecordingInfo(size.width(), size.height(), QRectF(QPointF(), size), 1);
+    project.recording = RecordingInfo(kRowScreen.width(), kRowScreen.height(), QRectF(QPointF(), kRowScreen), 1);
     Redaction redaction(SecretKind::envValue, QStringLiteral("Hq••••••Lp"),
                         SecretDetector::fingerprint(QStringLiteral("Hq4mZr8Tw2xLp")), 0, 1,
                         {RedactionKey{0, CGRectCodable(QRectF(0.1, 0.1, 0.5, 0.06))}});
     redaction.status = RedactionStatus::accepted;
     project.overlays.push_back(SecretShield::overlay(redaction, project));
+    const auto frames = [](const QImage& picture) {
+        return [picture](const std::vector<double>& times, int) -> Result<std::vector<QImage>> {
+            return std::vector<QImage>(times.size(), picture);
+        };
+    };
+    const SecretShield::MaskPlacer place = [mask](double, QSize, const Redaction&) -> std::optional<QRectF> {
+        return mask;
+    };
+    const Result<SecretShield::AuditReport> report =
+        SecretShield::audit(project, {0.5}, kRowScreen.width(), {},
+                            SecretShield::AuditFrames{frames(output), frames(unmasked), place}, InkRecognizers());
+    EXPECT_TRUE(report) << report.error().message.toStdString();
+    EXPECT_TRUE(report && report.value().unread.empty());
+    return report ? report.value().leaks : std::vector<SecretShield::Leak>{};
+}
 
+// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar. A mask
+// over the row's ink covers the secret; one over the upper half of the ink does not.
+TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
+{
+    // Whatever the masks leave open, the output itself reads as nothing: only the unmasked frame tells.
+    const QImage output = rowUnderTitleBar(-1);
+    const QImage unmasked = rowUnderTitleBar(0);
+    EXPECT_TRUE(rowLeaks(output, unmasked, QRectF(kGlyphs).adjusted(-4, -2, 4, 2)).empty());
+    const std::vector<SecretShield::Leak> upperHalf =
+        rowLeaks(output, unmasked, QRectF(kGlyphs).adjusted(-4, -2, 4, -kGlyphs.height() / 2));
+    ASSERT_EQ(upperHalf.size(), 1u);
+    EXPECT_EQ(upperHalf.front().evidence, SecretShield::Leak::Evidence::uncovered);
+}
+
+// Text read inside a mask leaks when it is the secret under it, read right or nearly; letters read off the blur
+// that are nothing like what the unmasked frame shows there are no leak.
+TEST(SecretAuditTest, TextReadInsideAMaskLeaksWhenItIsTheSecret)
+{
+    const QImage unmasked = rowUnderTitleBar(0);
+    const QRectF mask = QRectF(kGlyphs).adjusted(-4, -2, 4, 2);
     struct Row {
         const char* name;
-        QRectF mask; // pixels of the output frame
+        int level; // of the ink left in the mask's box of the output
         bool leaks;
     };
-    const Row rows[] = {
-        {"the row's ink", QRectF(glyphs).adjusted(-4, -2, 4, 2), false},
-        {"the upper half of the ink", QRectF(glyphs).adjusted(-4, -2, 4, -glyphs.height() / 2), true},
-    };
+    const Row rows[] = {{"the password", 0, true}, {"the password misread", 50, true}, {"blur", 100, false}};
     for (const Row& row : rows) {
-        const SecretShield::MaskPlacer place = [&row](double, QSize, const Redaction&) -> std::optional<QRectF> {
-            return row.mask;
-        };
-        const Result<SecretShield::AuditReport> report = SecretShield::audit(
-            project, {0.5}, size.width(), {}, SecretShield::AuditFrames{frames(output), frames(unmasked), place},
-            ReachingRecognizers());
-        ASSERT_TRUE(report) << report.error().message.toStdString();
-        EXPECT_TRUE(report.value().unread.empty()) << row.name;
-        EXPECT_EQ(report.value().leaks.size(), row.leaks ? 1u : 0u) << row.name;
-        for (const SecretShield::Leak& leak : report.value().leaks) {
-            EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
+        const std::vector<SecretShield::Leak> leaks = rowLeaks(rowUnderTitleBar(row.level), unmasked, mask);
+        EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
+        for (const SecretShield::Leak& leak : leaks) {
+            EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::recognised) << row.name;
         }
     }
 }
