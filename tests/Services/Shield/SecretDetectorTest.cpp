@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"misreadUuidIsNotRandom", QStringLiteral("id f47acl0b-58cc-4372-a567-0eO2b2c3d479"), {}},
         // A UUID being typed, the text cursor after it read as a letter.
         DetectCase{"uuidBeingTypedIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3-a456-426619]"), {}},
+        DetectCase{"uuidTypedIntoItsThirdGroupIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-1§J"), {}},
         // The same grouping does not make mixed-case letters and digits any less random.
         DetectCase{
             "randomValueInUuidGroups",
