@@ -131,6 +131,49 @@ QRectF inkRows(const QImage& grey, const QRectF& box)
     return QRectF(box.left(), area.top() + bestFrom, box.width(), bestTo - bestFrom + 1);
 }
 
+// Solid blocks in the ink of `ink` (pixels of `grey`): runs of columns inked from its top row to its bottom row,
+// wider than a letter's stem. A text cursor after a secret being typed is one, and recognition reads it as a letter
+// or two of the secret ("river!4668Kjf"); it shows nothing of it.
+std::vector<QRectF> solidBlocks(const QImage& grey, const QRectF& ink)
+{
+    const QRect area = ink.toAlignedRect().intersected(grey.rect());
+    if (area.height() < 4) {
+        return {};
+    }
+    std::vector<int> levels;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        levels.insert(levels.end(), row + area.left(), row + area.right() + 1);
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    const int ground = levels[levels.size() / 2];
+    constexpr int kInk = 64; // as inkRows
+    const auto solid = [&](int x) {
+        int inked = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            inked += std::abs(grey.constScanLine(y)[x] - ground) > kInk ? 1 : 0;
+        }
+        return inked * 10 >= area.height() * 9;
+    };
+    const double widest = 0.3 * area.height(); // a stem of the boldest face
+    std::vector<QRectF> blocks;
+    for (int x = area.left(); x <= area.right();) {
+        if (!solid(x)) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end + 1 <= area.right() && solid(end + 1)) {
+            ++end;
+        }
+        if (end - x + 1 > widest) {
+            blocks.emplace_back(x, ink.top(), end - x + 1, ink.height());
+        }
+        x = end + 1;
+    }
+    return blocks;
+}
+
 } // namespace
 
 std::vector<double> auditTimes(const Project& project, std::optional<double> every)
@@ -344,6 +387,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 SecretSighting sighting;
                 QRectF ink;
                 double slack = 0;
+                std::vector<QRectF> blocks; // solid blocks in its ink: they need no mask
             };
             std::vector<Beneath> beneath;
             bool beneathRead = false;
@@ -372,8 +416,13 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                                 continue;
                             }
                             const QRectF read = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
-                            const QRectF ink = inkRows(rowsGrey, read).translated(band.left(), band.top());
-                            beneath.push_back({sighting, ink, std::max(0.35 * read.height(), 3.0)});
+                            const QRectF ink = inkRows(rowsGrey, read);
+                            std::vector<QRectF> blocks = solidBlocks(rowsGrey, ink);
+                            for (QRectF& block : blocks) {
+                                block.translate(band.left(), band.top());
+                            }
+                            beneath.push_back({sighting, ink.translated(band.left(), band.top()),
+                                               std::max(0.35 * read.height(), 3.0), std::move(blocks)});
                         }
                     }
                 }
@@ -428,7 +477,9 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             // Every mask shown here must cover all of its secret's ink.
             for (const Beneath& under : beneath) {
                 const QRectF& text = under.ink;
-                if (text.isEmpty() || uncoveredWidth(text, boxes) <= under.slack) {
+                std::vector<QRectF> hiding = boxes;
+                hiding.insert(hiding.end(), under.blocks.begin(), under.blocks.end());
+                if (text.isEmpty() || uncoveredWidth(text, hiding) <= under.slack) {
                     continue;
                 }
                 const bool alreadyRead = std::any_of(readBoxes.begin(), readBoxes.end(),

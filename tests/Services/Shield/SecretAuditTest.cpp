@@ -264,7 +264,7 @@ public:
 const QSize kRowScreen(640, 360);
 const QRect kGlyphs(100, 40, 240, 16);
 
-QImage rowUnderTitleBar(int level)
+QImage rowUnderTitleBar(int level, bool cursor = false)
 {
     QImage picture(kRowScreen, QImage::Format_RGB32);
     picture.fill(QColor(245, 245, 245));
@@ -278,8 +278,16 @@ QImage rowUnderTitleBar(int level)
     }
     for (int x = kGlyphs.left(); x < kGlyphs.right(); x += 10) {
         for (int y = kGlyphs.top(); y <= kGlyphs.bottom(); ++y) {
-            for (int dx = 0; dx < 7; ++dx) {
+            for (int dx = 0; dx < 3; ++dx) {
                 picture.setPixel(x + dx, y, qRgb(level, level, level));
+            }
+        }
+    }
+    if (cursor) {
+        // A block cursor right after the text, as tall as the row.
+        for (int y = kGlyphs.top() - 3; y <= kGlyphs.bottom() + 3; ++y) {
+            for (int x = kGlyphs.right() + 3; x < kGlyphs.right() + 23; ++x) {
+                picture.setPixel(x, y, qRgb(level, level, level));
             }
         }
     }
@@ -313,18 +321,34 @@ std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unm
     return report ? report.value().leaks : std::vector<SecretShield::Leak>{};
 }
 
-// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar. A mask
-// over the row's ink covers the secret; one over the upper half of the ink does not.
+// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar, and
+// while the secret is typed it takes the block cursor after it for letters of it. A mask over the row's ink covers
+// the secret, the cursor beside it or not; one over the upper half of the ink, or short of its last letters, does
+// not.
 TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
 {
     // Whatever the masks leave open, the output itself reads as nothing: only the unmasked frame tells.
     const QImage output = rowUnderTitleBar(-1);
-    const QImage unmasked = rowUnderTitleBar(0);
-    EXPECT_TRUE(rowLeaks(output, unmasked, QRectF(kGlyphs).adjusted(-4, -2, 4, 2)).empty());
-    const std::vector<SecretShield::Leak> upperHalf =
-        rowLeaks(output, unmasked, QRectF(kGlyphs).adjusted(-4, -2, 4, -kGlyphs.height() / 2));
-    ASSERT_EQ(upperHalf.size(), 1u);
-    EXPECT_EQ(upperHalf.front().evidence, SecretShield::Leak::Evidence::uncovered);
+    const QRectF whole = QRectF(kGlyphs).adjusted(-4, -2, 4, 2);
+    struct Row {
+        const char* name;
+        bool cursor;
+        QRectF mask; // pixels of the output frame
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"the row's ink", false, whole, false},
+        {"the row's ink, the cursor after it", true, whole, false},
+        {"the upper half of the ink", false, whole.adjusted(0, 0, 0, -kGlyphs.height() / 2), true},
+        {"short of the last letters, the cursor after them", true, whole.adjusted(0, 0, -30, 0), true},
+    };
+    for (const Row& row : rows) {
+        const std::vector<SecretShield::Leak> leaks = rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask);
+        EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
+        for (const SecretShield::Leak& leak : leaks) {
+            EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
+        }
+    }
 }
 
 // Text read inside a mask leaks when it is the secret under it, read right or nearly; letters read off the blur
