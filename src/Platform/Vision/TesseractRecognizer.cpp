@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vorlen {
@@ -80,9 +81,8 @@ void takeBrightestChannel(const QImage& picture, const cv::Mat& dark, cv::Mat& p
     brightest.copyTo(prepared, dark);
 }
 
-// 8-bit grey with dark text on a light ground everywhere, enlarged for small text, strokes grown by one pixel up
-// and down.
-cv::Mat preparedGrey(const QImage& picture)
+// 8-bit grey with dark text on a light ground everywhere, at the picture's size.
+cv::Mat darkOnLight(const QImage& picture)
 {
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     cv::Mat view(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
@@ -97,10 +97,19 @@ cv::Mat preparedGrey(const QImage& picture)
         cv::bitwise_not(prepared, inverted);
         inverted.copyTo(prepared, dark);
     }
+    return prepared;
+}
+
+// `flat` enlarged for small text, strokes grown by one pixel up and down.
+cv::Mat forReading(const cv::Mat& flat)
+{
+    cv::Mat prepared;
     // The English model reads best with letters about twice as tall as 12–16 px screen text; high-density
     // screens already draw them that large.
-    if (prepared.rows <= kLargeScreenHeight) {
-        cv::resize(prepared, prepared, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+    if (flat.rows <= kLargeScreenHeight) {
+        cv::resize(flat, prepared, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
+    } else {
+        prepared = flat.clone();
     }
     cv::erode(prepared, prepared, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 3)));
     return prepared;
@@ -117,30 +126,83 @@ public:
             return Error::make(Error::Code::invalidArgument, QStringLiteral("Text recognition needs a picture."));
         }
         keepToOneThread();
-        const cv::Mat grey = preparedGrey(picture);
-        const double width = grey.cols;
-        const double height = grey.rows;
+        const cv::Mat flat = darkOnLight(picture);
+        const cv::Mat enlarged = forReading(flat);
+        const double scale = static_cast<double>(enlarged.cols) / flat.cols;
+        std::optional<Reading> reading = read(enlarged, Placement{0, 0, 1.0 / enlarged.cols, 1.0 / enlarged.rows});
+        if (!reading) {
+            return Error::make(Error::Code::generic, QStringLiteral("Text recognition failed on a picture."));
+        }
+        if (scale > 1) {
+            readUnsureLinesAgain(*reading, flat);
+        }
+        std::vector<RecognizedText> pieces;
+        for (Line& line : reading->lines) {
+            for (RecognizedText& piece : line.pieces) {
+                if (piece.box.height() * picture.height() < minimumTextHeight) {
+                    continue;
+                }
+                if (static_cast<qsizetype>(piece.characterBoxes.size()) != GraphemeText(piece.text).size()) {
+                    piece.characterBoxes.clear();
+                }
+                pieces.push_back(std::move(piece));
+            }
+        }
+        return pieces;
+    }
 
-        api_->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
+private:
+    // Where an image handed to Tesseract lies in the picture: pixel (x, y) of it is the picture's fraction
+    // (left + x · unitX, top + y · unitY).
+    struct Placement {
+        double left = 0;
+        double top = 0;
+        double unitX = 1;
+        double unitY = 1;
+
+        QRectF operator()(int x0, int y0, int x1, int y1) const
+        {
+            return QRectF(left + x0 * unitX, top + y0 * unitY, (x1 - x0) * unitX, (y1 - y0) * unitY);
+        }
+    };
+    // One text line as Tesseract read it: its words (joined where it cut a token), its box, and how sure it was
+    // of them (0–100, the mean of its words' confidences weighed by their characters).
+    struct Line {
+        std::vector<RecognizedText> pieces;
+        QRectF box;
+        double confidence = 0;
+    };
+    struct Reading {
+        std::vector<Line> lines;
+    };
+
+    // The lines of `image` (8-bit grey, dark text on a light ground) placed in the picture by `placement`,
+    // every word as tall as its line; nothing when Tesseract fails. Leaves the engine cleared.
+    std::optional<Reading> read(const cv::Mat& image, const Placement& placement)
+    {
+        api_->SetImage(image.data, image.cols, image.rows, 1, static_cast<int>(image.step));
         api_->SetSourceResolution(96);
         if (api_->Recognize(nullptr) != 0) {
             api_->Clear();
-            return Error::make(Error::Code::generic, QStringLiteral("Text recognition failed on a picture."));
+            return std::nullopt;
         }
-        std::vector<RecognizedText> pieces;
+        Reading reading;
+        std::vector<TextLine> lineBoxes;
+        std::vector<double> weighed;
+        std::vector<double> characters;
         std::unique_ptr<tesseract::ResultIterator> words(api_->GetIterator());
-        const auto fractions = [&](int left, int top, int right, int bottom) {
-            return QRectF(left / width, top / height, (right - left) / width, (bottom - top) / height);
-        };
+        // The picture's width over its height.
+        const double aspect = placement.unitY / placement.unitX;
         bool joinable = false;
-        std::vector<TextLine> lineBoxes; // Tesseract's text lines
-        std::vector<size_t> lineOf;      // per piece, its text line
         // A picture without text still gives an iterator, whose rows are null: asking them crashes Tesseract 5.3.
         if (words && !words->Empty(tesseract::RIL_WORD)) {
             do {
                 const bool startsLine = words->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
-                if (startsLine || lineBoxes.empty()) {
-                    lineBoxes.push_back(textLineBox(*words, fractions));
+                if (startsLine || reading.lines.empty()) {
+                    lineBoxes.push_back(textLineBox(*words, placement));
+                    reading.lines.push_back(Line{{}, lineBoxes.back().box, 0});
+                    weighed.push_back(0);
+                    characters.push_back(0);
                 }
                 std::unique_ptr<char[]> utf8(words->GetUTF8Text(tesseract::RIL_WORD));
                 int left = 0, top = 0, right = 0, bottom = 0;
@@ -148,12 +210,15 @@ public:
                     joinable = false;
                     continue;
                 }
-                RecognizedText piece{QString::fromUtf8(utf8.get()).trimmed(), fractions(left, top, right, bottom), {}};
+                RecognizedText piece{QString::fromUtf8(utf8.get()).trimmed(), placement(left, top, right, bottom), {}};
                 if (piece.text.isEmpty()) {
                     joinable = false;
                     continue;
                 }
-                piece.characterBoxes = symbolBoxes(*words, piece.text, fractions);
+                const double count = static_cast<double>(piece.text.size());
+                weighed.back() += count * words->Confidence(tesseract::RIL_WORD);
+                characters.back() += count;
+                piece.characterBoxes = symbolBoxes(*words, piece.text, placement);
                 if (!piece.characterBoxes.empty()) {
                     // The word box sometimes reaches over the words after it; the symbols do not.
                     QRectF united;
@@ -162,7 +227,8 @@ public:
                     }
                     piece.box = united;
                 }
-                if (joinable && !startsLine && continuesWord(pieces.back(), piece, width / height)) {
+                std::vector<RecognizedText>& pieces = reading.lines.back().pieces;
+                if (joinable && !startsLine && !pieces.empty() && continuesWord(pieces.back(), piece, aspect)) {
                     RecognizedText& previous = pieces.back();
                     // Thickened strokes make a small full stop look like a comma; inside a token it is a stop.
                     if (previous.text.endsWith(u',')) {
@@ -179,24 +245,86 @@ public:
                     continue;
                 }
                 pieces.push_back(std::move(piece));
-                lineOf.push_back(lineBoxes.size() - 1);
                 joinable = true;
             } while (words->Next(tesseract::RIL_WORD));
         }
-        toRowHeight(pieces, lineOf, lineBoxes);
-        std::erase_if(pieces, [&](const RecognizedText& piece) {
-            return piece.box.height() * picture.height() < minimumTextHeight;
-        });
-        for (RecognizedText& piece : pieces) {
-            if (static_cast<qsizetype>(piece.characterBoxes.size()) != GraphemeText(piece.text).size()) {
-                piece.characterBoxes.clear();
-            }
-        }
         api_->Clear();
-        return pieces;
+        for (size_t i = 0; i < reading.lines.size(); ++i) {
+            reading.lines[i].confidence = characters[i] > 0 ? weighed[i] / characters[i] : 0;
+            toRowHeight(reading.lines[i].pieces, lineBoxes[i]);
+        }
+        return reading;
     }
 
-private:
+    // The enlarged picture suits most screen faces, but not all: the digits of Nimbus Mono PS at 14 pt read there
+    // as letters ("lata babe ab ahalal"), as the same row never does at its own size. A line Tesseract was unsure of
+    // is read again alone at the picture's size, and the surer of the two readings is kept.
+    void readUnsureLinesAgain(Reading& reading, const cv::Mat& flat)
+    {
+        const auto inkWidth = [](const Line& line) {
+            double width = 0;
+            for (const RecognizedText& piece : line.pieces) {
+                width += piece.box.width();
+            }
+            return width;
+        };
+        constexpr double kUnsure = 60;
+        constexpr double kSurer = 15;
+        constexpr double kSure = 70;
+        const tesseract::PageSegMode layout = api_->GetPageSegMode();
+        api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        for (Line& line : reading.lines) {
+            if (line.pieces.empty() || line.confidence >= kUnsure) {
+                continue;
+            }
+            // The row with a little of the ground around it, none of the rows or window edges beside it.
+            const double height = line.box.height() * flat.rows;
+            const double margin = 0.15 * height;
+            const int top =
+                std::clamp(static_cast<int>(std::floor(line.box.top() * flat.rows - margin)), 0, flat.rows - 1);
+            const int bottom =
+                std::clamp(static_cast<int>(std::ceil(line.box.bottom() * flat.rows + margin)), top + 1, flat.rows);
+            const int left =
+                std::clamp(static_cast<int>(std::floor(line.box.left() * flat.cols - margin)), 0, flat.cols - 1);
+            const int right =
+                std::clamp(static_cast<int>(std::ceil(line.box.right() * flat.cols + margin)), left + 1, flat.cols);
+            if (bottom - top < 8 || right - left < 8) {
+                continue;
+            }
+            const cv::Mat row = flat(cv::Rect(left, top, right - left, bottom - top)).clone();
+            std::optional<Reading> again = read(
+                row, Placement{double(left) / flat.cols, double(top) / flat.rows, 1.0 / flat.cols, 1.0 / flat.rows});
+            if (!again || again->lines.size() != 1 || again->lines.front().pieces.empty()) {
+                continue;
+            }
+            Line& surer = again->lines.front();
+            // At its own size the row is cut into more words than enlarged, inside random tokens too ("Xk29fPq7
+            // @db"): a reading with more words than the first is not kept. Nor one with words over much less of the
+            // row, which may have lost a word the first one had.
+            if (surer.confidence < std::max(line.confidence + kSurer, kSure) ||
+                surer.pieces.size() > line.pieces.size() || 4 * inkWidth(surer) < 3 * inkWidth(line)) {
+                continue;
+            }
+            // Alone, the row's line may take in the ink of a row beside it; its words keep the height they had.
+            double wordsTop = line.pieces.front().box.top();
+            double wordsBottom = line.pieces.front().box.bottom();
+            for (const RecognizedText& piece : line.pieces) {
+                wordsTop = std::min(wordsTop, piece.box.top());
+                wordsBottom = std::max(wordsBottom, piece.box.bottom());
+            }
+            const auto toWords = [&](QRectF& box) {
+                box.setTop(wordsTop);
+                box.setBottom(wordsBottom);
+            };
+            for (RecognizedText& piece : surer.pieces) {
+                toWords(piece.box);
+                std::for_each(piece.characterBoxes.begin(), piece.characterBoxes.end(), toWords);
+            }
+            line = std::move(surer);
+        }
+        api_->SetPageSegMode(layout);
+    }
+
     // The text line's box reaching from its ascender line to its descender line, as far as Tesseract measured
     // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it. Ink far taller than
     // that is something else taken into the line (the title bar of a window just above its first row): the line is
@@ -236,26 +364,24 @@ private:
     // assembly and the minimum text height would then drop them or split their row. Every word is given the
     // height of its text line instead, as a line-based reader would report it, unless the line is much taller than
     // its tallest word (two rows taken for one).
-    static void toRowHeight(std::vector<RecognizedText>& pieces, const std::vector<size_t>& lineOf,
-                            const std::vector<TextLine>& lineBoxes)
+    static void toRowHeight(std::vector<RecognizedText>& pieces, const TextLine& line)
     {
-        std::vector<double> tallest(lineBoxes.size(), 0);
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            tallest[lineOf[i]] = std::max(tallest[lineOf[i]], pieces[i].box.height());
+        double tallest = 0;
+        for (const RecognizedText& piece : pieces) {
+            tallest = std::max(tallest, piece.box.height());
         }
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            const QRectF& line = lineBoxes[lineOf[i]].box;
-            if (lineBoxes[lineOf[i]].ink > 1.5 * tallest[lineOf[i]]) {
-                continue;
-            }
-            const double top = std::min(line.top(), pieces[i].box.top());
-            const double bottom = std::max(line.bottom(), pieces[i].box.bottom());
+        if (line.ink > 1.5 * tallest) {
+            return;
+        }
+        for (RecognizedText& piece : pieces) {
+            const double top = std::min(line.box.top(), piece.box.top());
+            const double bottom = std::max(line.box.bottom(), piece.box.bottom());
             const auto stretch = [&](QRectF& box) {
                 box.setTop(top);
                 box.setBottom(bottom);
             };
-            stretch(pieces[i].box);
-            for (QRectF& box : pieces[i].characterBoxes) {
+            stretch(piece.box);
+            for (QRectF& box : piece.characterBoxes) {
                 stretch(box);
             }
         }

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -69,6 +70,108 @@ double uncoveredWidth(const QRectF& text, const std::vector<QRectF>& masks)
         }
     }
     return std::max(text.width() - total, 0.0);
+}
+
+// Where the text of `box` (pixels of `grey`) has its ink, from top to bottom. Recognition's box of a line may reach
+// into what lies above or below the row (a window's title bar, the next row), which no mask has to cover. Of the
+// runs of rows with ink inside the box, the one with most rows there; the box itself when no row has ink (text
+// too faint to tell from its ground).
+QRectF inkRows(const QImage& grey, const QRectF& box)
+{
+    const QRect area = box.toAlignedRect().intersected(grey.rect());
+    if (area.isEmpty()) {
+        return box;
+    }
+    std::array<int, 256> histogram{};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++histogram[row[x]];
+        }
+    }
+    // Text is the smaller part of its box: the median is the ground.
+    int ground = 0;
+    int seen = 0;
+    while (ground < 255 && (seen += histogram[static_cast<size_t>(ground)]) * 2 < area.width() * area.height()) {
+        ++ground;
+    }
+    constexpr int kInk = 64; // grey levels from the ground: the core of a glyph's strokes
+    std::vector<bool> inked;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        int count = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += std::abs(row[x] - ground) > kInk ? 1 : 0;
+        }
+        inked.push_back(count >= 2);
+    }
+    // Runs of inked rows; a single blank row (between the dot and the stem of an "i") does not end one.
+    int bestFrom = -1;
+    int bestTo = -1;
+    const int rows = static_cast<int>(inked.size());
+    for (int from = 0; from < rows;) {
+        if (!inked[static_cast<size_t>(from)]) {
+            ++from;
+            continue;
+        }
+        int to = from;
+        while (to + 1 < rows &&
+               (inked[static_cast<size_t>(to + 1)] || (to + 2 < rows && inked[static_cast<size_t>(to + 2)]))) {
+            ++to;
+        }
+        if (to - from > bestTo - bestFrom) {
+            bestFrom = from;
+            bestTo = to;
+        }
+        from = to + 1;
+    }
+    if (bestFrom < 0) {
+        return box;
+    }
+    return QRectF(box.left(), area.top() + bestFrom, box.width(), bestTo - bestFrom + 1);
+}
+
+// Solid blocks in the ink of `ink` (pixels of `grey`): runs of columns inked from its top row to its bottom row,
+// wider than a letter's stem. A text cursor after a secret being typed is one, and recognition reads it as a letter
+// or two of the secret ("river!4668Kjf"); it shows nothing of it.
+std::vector<QRectF> solidBlocks(const QImage& grey, const QRectF& ink)
+{
+    const QRect area = ink.toAlignedRect().intersected(grey.rect());
+    if (area.height() < 4) {
+        return {};
+    }
+    std::vector<int> levels;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        levels.insert(levels.end(), row + area.left(), row + area.right() + 1);
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    const int ground = levels[levels.size() / 2];
+    constexpr int kInk = 64; // as inkRows
+    const auto solid = [&](int x) {
+        int inked = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            inked += std::abs(grey.constScanLine(y)[x] - ground) > kInk ? 1 : 0;
+        }
+        return inked * 10 >= area.height() * 9;
+    };
+    const double widest = 0.3 * area.height(); // a stem of the boldest face
+    std::vector<QRectF> blocks;
+    for (int x = area.left(); x <= area.right();) {
+        if (!solid(x)) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end + 1 <= area.right() && solid(end + 1)) {
+            ++end;
+        }
+        if (end - x + 1 > widest) {
+            blocks.emplace_back(x, ink.top(), end - x + 1, ink.height());
+        }
+        x = end + 1;
+    }
+    return blocks;
 }
 
 } // namespace
@@ -257,8 +360,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             const QImage& picture = output.value()[i];
             const QSizeF size(picture.width(), picture.height());
             bool unread = false;
-            // Every mask shown here must cover all of its secret. Blurred text may not read in the output even
-            // where a mask leaves part of it open, so the secrets are read where they are, in the unmasked frame.
+            // The masks shown here and where.
             std::vector<std::pair<QRectF, const Overlay*>> shown;
             for (const Overlay* overlay : masking) {
                 if (!compares) {
@@ -274,17 +376,87 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                     shown.emplace_back(*placed, overlay);
                 }
             }
-            // Every secret recognition reads in the output leaks, masked or not.
+            std::vector<QRectF> boxes;
+            for (const auto& [box, overlay] : shown) {
+                boxes.push_back(box);
+            }
+            // Blurred text may not read in the output even where a mask leaves part of it open, so the secrets are
+            // read where they are, in the unmasked frame: only the rows around the masks, where a secret a mask
+            // misses in part lies. Each with the rows its ink is on, and the slack its recognised box allows.
+            struct Beneath {
+                SecretSighting sighting;
+                QRectF ink;
+                double slack = 0;
+                std::vector<QRectF> blocks; // solid blocks in its ink: they need no mask
+            };
+            std::vector<Beneath> beneath;
+            bool beneathRead = false;
+            if (!shown.empty()) {
+                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
+                    unread = true;
+                } else {
+                    double top = size.height();
+                    double bottom = 0;
+                    for (const QRectF& box : boxes) {
+                        top = std::min(top, box.top() - box.height());
+                        bottom = std::max(bottom, box.bottom() + box.height());
+                    }
+                    const QRect band =
+                        QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
+                    const QImage rows = unmasked[i].copy(band);
+                    const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
+                    const Result<std::vector<SecretSighting>> under =
+                        SecretScanner::read(*recognizer.value(), rows, options);
+                    if (!under) {
+                        unread = true;
+                    } else {
+                        beneathRead = true;
+                        for (const SecretSighting& sighting : under.value()) {
+                            if (allowed.contains(sighting.fingerprint)) {
+                                continue;
+                            }
+                            const QRectF read = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
+                            const QRectF ink = inkRows(rowsGrey, read);
+                            std::vector<QRectF> blocks = solidBlocks(rowsGrey, ink);
+                            for (QRectF& block : blocks) {
+                                block.translate(band.left(), band.top());
+                            }
+                            beneath.push_back({sighting, ink.translated(band.left(), band.top()),
+                                               std::max(0.35 * read.height(), 3.0), std::move(blocks)});
+                        }
+                    }
+                }
+            }
+            // Every secret recognition reads in the output leaks, masked or not; but text read inside the masks that
+            // is not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT"
+            // over a masked key), not a secret seen through a mask.
+            QImage pictureGrey;
+            const auto blurRead = [&](const SecretSighting& sighting, const QRectF& text) {
+                if (!beneathRead || masks.contains(sighting.fingerprint)) {
+                    return false;
+                }
+                if (pictureGrey.isNull()) {
+                    pictureGrey = picture.convertToFormat(QImage::Format_Grayscale8);
+                }
+                if (uncoveredWidth(inkRows(pictureGrey, text), boxes) > std::max(0.35 * text.height(), 3.0)) {
+                    return false;
+                }
+                return std::none_of(beneath.begin(), beneath.end(), [&](const Beneath& under) {
+                    return under.ink.intersects(text) &&
+                           (under.sighting.fingerprint == sighting.fingerprint ||
+                            SecretScanner::similarity(under.sighting.text, sighting.text) >= 0.5);
+                });
+            };
             std::vector<QRectF> readBoxes;
             const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), picture, options);
             if (seen) {
                 for (const SecretSighting& sighting : seen.value()) {
-                    if (allowed.contains(sighting.fingerprint)) {
+                    const QRectF text = textBox(sighting.rect, size);
+                    if (allowed.contains(sighting.fingerprint) || blurRead(sighting, text)) {
                         continue;
                     }
                     Leak leak{time, sighting.kind, SecretDetector::mask(sighting.text, sighting.kind),
                               sighting.fingerprint, std::nullopt};
-                    const QRectF text = textBox(sighting.rect, size);
                     if (const auto mask = masks.constFind(sighting.fingerprint); mask != masks.constEnd()) {
                         leak.overlayID = *mask;
                     } else {
@@ -302,65 +474,36 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             } else {
                 unread = true;
             }
-            if (!shown.empty()) {
-                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
-                    unread = true;
-                } else {
-                    // Only the rows around the masks are read: a secret a mask misses in part lies on them.
-                    double top = size.height();
-                    double bottom = 0;
-                    for (const auto& [box, overlay] : shown) {
-                        top = std::min(top, box.top() - box.height());
-                        bottom = std::max(bottom, box.bottom() + box.height());
-                    }
-                    const QRect band =
-                        QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
-                    const QImage rows = unmasked[i].copy(band);
-                    const Result<std::vector<SecretSighting>> under =
-                        SecretScanner::read(*recognizer.value(), rows, options);
-                    if (!under) {
-                        unread = true;
-                    } else {
-                        std::vector<QRectF> boxes;
-                        for (const auto& [box, overlay] : shown) {
-                            boxes.push_back(box);
-                        }
-                        for (const SecretSighting& sighting : under.value()) {
-                            if (allowed.contains(sighting.fingerprint)) {
-                                continue;
-                            }
-                            QRectF text = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
-                            text.translate(band.left(), band.top());
-                            const double slack = std::max(0.35 * text.height(), 3.0);
-                            if (text.isEmpty() || uncoveredWidth(text, boxes) <= slack) {
-                                continue;
-                            }
-                            const bool alreadyRead =
-                                std::any_of(readBoxes.begin(), readBoxes.end(),
-                                            [&](const QRectF& box) { return box.intersects(text); });
-                            if (alreadyRead) {
-                                continue;
-                            }
-                            // The mask over part of it, else the one that carries its fingerprint.
-                            std::optional<QUuid> overlayID;
-                            for (const auto& [box, overlay] : shown) {
-                                if (box.intersects(text)) {
-                                    overlayID = overlay->id;
-                                    break;
-                                }
-                            }
-                            if (!overlayID) {
-                                if (const auto mask = masks.constFind(sighting.fingerprint); mask != masks.constEnd()) {
-                                    overlayID = *mask;
-                                }
-                            }
-                            report.leaks.push_back(Leak{time, sighting.kind,
-                                                        SecretDetector::mask(sighting.text, sighting.kind),
-                                                        sighting.fingerprint, overlayID, Leak::Evidence::uncovered});
-                            readBoxes.push_back(text);
-                        }
+            // Every mask shown here must cover all of its secret's ink.
+            for (const Beneath& under : beneath) {
+                const QRectF& text = under.ink;
+                std::vector<QRectF> hiding = boxes;
+                hiding.insert(hiding.end(), under.blocks.begin(), under.blocks.end());
+                if (text.isEmpty() || uncoveredWidth(text, hiding) <= under.slack) {
+                    continue;
+                }
+                const bool alreadyRead = std::any_of(readBoxes.begin(), readBoxes.end(),
+                                                     [&](const QRectF& box) { return box.intersects(text); });
+                if (alreadyRead) {
+                    continue;
+                }
+                // The mask over part of it, else the one that carries its fingerprint.
+                std::optional<QUuid> overlayID;
+                for (const auto& [box, overlay] : shown) {
+                    if (box.intersects(text)) {
+                        overlayID = overlay->id;
+                        break;
                     }
                 }
+                if (!overlayID) {
+                    if (const auto mask = masks.constFind(under.sighting.fingerprint); mask != masks.constEnd()) {
+                        overlayID = *mask;
+                    }
+                }
+                report.leaks.push_back(Leak{time, under.sighting.kind,
+                                            SecretDetector::mask(under.sighting.text, under.sighting.kind),
+                                            under.sighting.fingerprint, overlayID, Leak::Evidence::uncovered});
+                readBoxes.push_back(text);
             }
             if (unread) {
                 report.unread.push_back(time);

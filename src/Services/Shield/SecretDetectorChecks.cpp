@@ -255,6 +255,10 @@ bool isHighEntropy(const QString& text)
             return false;
         }
     }
+    // So may one cut short: being typed, or cut off at the edge of a view.
+    if (SecretPatterns::uuidStart().find(text)) {
+        return false;
+    }
     bool allHex = true;
     for (qsizetype i = 0; i < n && allHex; ++i) {
         allHex = characters.isSingleScalar(i) && isHexDigit(characters.firstScalar(i));

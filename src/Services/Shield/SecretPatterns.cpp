@@ -171,6 +171,13 @@ const TextPattern& uuidShape()
     return pattern;
 }
 
+const TextPattern& uuidStart()
+{
+    static const TextPattern pattern(text(
+        R"(^(?:[0-9a-f]{8}-[0-9a-f]{4}(?:-[0-9a-f]{0,4}(?:-[0-9a-f]{0,4}(?:-[0-9a-f]{0,12})?)?)?|[0-9A-F]{8}-[0-9A-F]{4}(?:-[0-9A-F]{0,4}(?:-[0-9A-F]{0,4}(?:-[0-9A-F]{0,12})?)?)?)\S{0,2}$)"));
+    return pattern;
+}
+
 const TextPattern& visiblePrefix()
 {
     // Tried in order at the start; the first alternative that matches gives the visible length.

@@ -38,6 +38,9 @@ const TextPattern& digestTag();
 const TextPattern& uuid();
 // The 8-4-4-4-12 grouping of a UUID, with any letters or digits.
 const TextPattern& uuidShape();
+// The start of a UUID, at least its first two groups, in one letter case; one or two characters of anything may
+// follow (a text cursor read as letters).
+const TextPattern& uuidStart();
 // Anchored: the published prefix a masked preview may keep visible.
 const TextPattern& visiblePrefix();
 

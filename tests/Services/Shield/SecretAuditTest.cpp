@@ -213,6 +213,165 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, SecretAuditExportTest,
                          testing::Values(Look{"bigsur", 0.06, false}, Look{"peach", 0.15, false},
                                          Look{"midnight", 0.0, true}));
 
+// Reads the dark ink of a picture (grey below 120) as one line assigning a password, with the box recognition gives
+// the first row under a window's title bar: reaching up into the bar by three quarters of the text's height. What it
+// reads follows how dark the ink is: black is the password, dark grey the password with its last letter misread,
+// mid grey (blur) letters that are not the password.
+class InkRecognizers final : public TextRecognizerFactory {
+public:
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        class Ink final : public TextRecognizer {
+        public:
+            Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
+            {
+                const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+                QRect ink;
+                int darkest = 255;
+                for (int y = 0; y < grey.height(); ++y) {
+                    for (int x = 0; x < grey.width(); ++x) {
+                        const int level = grey.constScanLine(y)[x];
+                        if (level < 120) {
+                            ink = ink.united(QRect(x, y, 1, 1));
+                            darkest = std::min(darkest, level);
+                        }
+                    }
+                }
+                if (ink.isEmpty()) {
+                    return std::vector<RecognizedText>{};
+                }
+                const QString text = darkest < 30   ? QStringLiteral("password=Hq4mZr8Tw2xLp")
+                                     : darkest < 70 ? QStringLiteral("password=Hq4mZr8Tw2xLq")
+                                                    : QStringLiteral("password=llllNNNTzz");
+                const double w = picture.width();
+                const double h = picture.height();
+                const double top = std::max(ink.top() - 0.75 * ink.height(), 0.0) / h;
+                const double bottom = (ink.bottom() + 1) / h;
+                const double advance = ink.width() / w / static_cast<double>(text.size());
+                RecognizedText piece{text, QRectF(ink.left() / w, top, ink.width() / w, bottom - top), {}};
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    piece.characterBoxes.emplace_back(ink.left() / w + static_cast<double>(i) * advance, top, advance,
+                                                      bottom - top);
+                }
+                return std::vector<RecognizedText>{piece};
+            }
+        };
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Ink>());
+    }
+};
+
+// A row of glyph-like strokes in `level` of grey on a light ground, under a window's title bar.
+const QSize kRowScreen(640, 360);
+const QRect kGlyphs(100, 40, 240, 16);
+
+QImage rowUnderTitleBar(int level, bool cursor = false)
+{
+    QImage picture(kRowScreen, QImage::Format_RGB32);
+    picture.fill(QColor(245, 245, 245));
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < kRowScreen.width(); ++x) {
+            picture.setPixel(x, y, qRgb(150, 160, 190));
+        }
+    }
+    if (level < 0) {
+        return picture;
+    }
+    for (int x = kGlyphs.left(); x < kGlyphs.right(); x += 10) {
+        for (int y = kGlyphs.top(); y <= kGlyphs.bottom(); ++y) {
+            for (int dx = 0; dx < 3; ++dx) {
+                picture.setPixel(x + dx, y, qRgb(level, level, level));
+            }
+        }
+    }
+    if (cursor) {
+        // A block cursor right after the text, as tall as the row.
+        for (int y = kGlyphs.top() - 3; y <= kGlyphs.bottom() + 3; ++y) {
+            for (int x = kGlyphs.right() + 3; x < kGlyphs.right() + 23; ++x) {
+                picture.setPixel(x, y, qRgb(level, level, level));
+            }
+        }
+    }
+    return picture;
+}
+
+// The leaks of an audit at one time of a project with one accepted mask over the password, the mask placed at
+// `mask` (pixels) over `output`, with `unmasked` the same frame without it.
+std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unmasked, const QRectF& mask)
+{
+    Project project = projectWith({recordingClip(0, 1)});
+    project.recording = RecordingInfo(kRowScreen.width(), kRowScreen.height(), QRectF(QPointF(), kRowScreen), 1);
+    Redaction redaction(SecretKind::envValue, QStringLiteral("Hq••••••Lp"),
+                        SecretDetector::fingerprint(QStringLiteral("Hq4mZr8Tw2xLp")), 0, 1,
+                        {RedactionKey{0, CGRectCodable(QRectF(0.1, 0.1, 0.5, 0.06))}});
+    redaction.status = RedactionStatus::accepted;
+    project.overlays.push_back(SecretShield::overlay(redaction, project));
+    const auto frames = [](const QImage& picture) {
+        return [picture](const std::vector<double>& times, int) -> Result<std::vector<QImage>> {
+            return std::vector<QImage>(times.size(), picture);
+        };
+    };
+    const SecretShield::MaskPlacer place = [mask](double, QSize, const Redaction&) -> std::optional<QRectF> {
+        return mask;
+    };
+    const Result<SecretShield::AuditReport> report =
+        SecretShield::audit(project, {0.5}, kRowScreen.width(), {},
+                            SecretShield::AuditFrames{frames(output), frames(unmasked), place}, InkRecognizers());
+    EXPECT_TRUE(report) << report.error().message.toStdString();
+    EXPECT_TRUE(report && report.value().unread.empty());
+    return report ? report.value().leaks : std::vector<SecretShield::Leak>{};
+}
+
+// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar, and
+// while the secret is typed it takes the block cursor after it for letters of it. A mask over the row's ink covers
+// the secret, the cursor beside it or not; one over the upper half of the ink, or short of its last letters, does
+// not.
+TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
+{
+    // Whatever the masks leave open, the output itself reads as nothing: only the unmasked frame tells.
+    const QImage output = rowUnderTitleBar(-1);
+    const QRectF whole = QRectF(kGlyphs).adjusted(-4, -2, 4, 2);
+    struct Row {
+        const char* name;
+        bool cursor;
+        QRectF mask; // pixels of the output frame
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"the row's ink", false, whole, false},
+        {"the row's ink, the cursor after it", true, whole, false},
+        {"the upper half of the ink", false, whole.adjusted(0, 0, 0, -kGlyphs.height() / 2), true},
+        {"short of the last letters, the cursor after them", true, whole.adjusted(0, 0, -30, 0), true},
+    };
+    for (const Row& row : rows) {
+        const std::vector<SecretShield::Leak> leaks = rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask);
+        EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
+        for (const SecretShield::Leak& leak : leaks) {
+            EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
+        }
+    }
+}
+
+// Text read inside a mask leaks when it is the secret under it, read right or nearly; letters read off the blur
+// that are nothing like what the unmasked frame shows there are no leak.
+TEST(SecretAuditTest, TextReadInsideAMaskLeaksWhenItIsTheSecret)
+{
+    const QImage unmasked = rowUnderTitleBar(0);
+    const QRectF mask = QRectF(kGlyphs).adjusted(-4, -2, 4, 2);
+    struct Row {
+        const char* name;
+        int level; // of the ink left in the mask's box of the output
+        bool leaks;
+    };
+    const Row rows[] = {{"the password", 0, true}, {"the password misread", 50, true}, {"blur", 100, false}};
+    for (const Row& row : rows) {
+        const std::vector<SecretShield::Leak> leaks = rowLeaks(rowUnderTitleBar(row.level), unmasked, mask);
+        EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
+        for (const SecretShield::Leak& leak : leaks) {
+            EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::recognised) << row.name;
+        }
+    }
+}
+
 class SecretAuditUnreadTest : public SecretAuditExportTest {};
 
 // Frames the audit did not read are never clean: recognition failed, or the export ends before a time asked for.

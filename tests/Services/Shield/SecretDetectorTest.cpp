@@ -112,6 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"uuidIsNotRandom", QStringLiteral("id 123e4567-e89b-12d3-a456-426614174000"), {}},
         // Recognition reads "1" as "l" and "0" as "O" now and then; the shape still says UUID.
         DetectCase{"misreadUuidIsNotRandom", QStringLiteral("id f47acl0b-58cc-4372-a567-0eO2b2c3d479"), {}},
+        // A UUID being typed, the text cursor after it read as a letter.
+        DetectCase{"uuidBeingTypedIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3-a456-426619]"), {}},
+        DetectCase{"uuidTypedIntoItsThirdGroupIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-1§J"), {}},
+        // The same grouping does not make mixed-case letters and digits any less random.
+        DetectCase{
+            "randomValueInUuidGroups",
+            QStringLiteral("request_id: Zq8xLm2W-v9Rt-4Kp7-Hq4m-Zr8Tw2x"),
+            {{SecretKind::envValue, QStringLiteral("Zq8xLm2W-v9Rt-4Kp7-Hq4m-Zr8Tw2x"), QStringLiteral("request_id")}}},
         DetectCase{"commitIsNotRandom", QStringLiteral("commit 9fceb02d0ae598e95dc970b74767f19372d61af8"), {}},
         // Read off a terminal in a small face: a letter or two wrong ("r" for "f", "l" for 1, "s" for 8), the word
         // before it lost to the window's title bar, and the hash cut in two.

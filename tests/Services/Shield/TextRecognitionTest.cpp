@@ -184,6 +184,26 @@ TEST_F(ScreenTest, TheFirstRowUnderATitleBarIsOneLineTall)
     EXPECT_TRUE(hash);
 }
 
+// The last rows of a recorded terminal in Nimbus Mono PS at 14 pt: a card number right above the pager's prompt.
+// Enlarged as the rest of the picture, its digits read as letters ("Cathal aE bE Baka"); the number is found and
+// masked, and the mask stays on its row.
+TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigits)
+{
+    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
+                         QStringLiteral("/shield/card-above-the-prompt.png"));
+    ASSERT_FALSE(picture.isNull());
+    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
+    ASSERT_TRUE(seen) << seen.error().message.toStdString();
+    ASSERT_EQ(seen.value().size(), 1u);
+    const SecretSighting& card = seen.value().front();
+    EXPECT_EQ(card.kind, SecretKind::creditCard);
+    // The digits' ink, in pixels; rows are 20 px apart.
+    const QRectF digits(113.0 / picture.width(), 43.0 / picture.height(), 205.0 / picture.width(),
+                        11.0 / picture.height());
+    EXPECT_TRUE(card.rect.contains(digits));
+    EXPECT_LE(card.rect.height() * picture.height(), 1.5 * 20);
+}
+
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
 {
     EXPECT_FALSE(SecretScanner::read(*recognizer_, QImage(), {}));

@@ -132,8 +132,6 @@ AUDITED = 1.0
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent".
 KNOWN_MISSES = {
-    ("light-nimbus14-less", "card number", "uncovered"):
-        "recognition misses the number on some runs: its mask starts late or never",
     ("light-nimbus14-less", "jwt", "tall"):
         "seen once, on a loaded machine: a mask 2.35 line pitches tall over the token on one frame at rest, the height "
         "of the commit's two-line mask; not seen in nine runs here",
