@@ -3,6 +3,7 @@
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/XServer.h"
 #include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
 #include <QProcess>
@@ -33,15 +34,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        QString why;
-        if (!bus_.start(server_->display(), &why)) {
-            GTEST_SKIP() << why.toStdString();
-        }
-        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                            bus_.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        environment_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        tree_ = std::make_unique<AccessibleTree>(bus_.accessibilityAddress());
-        ASSERT_TRUE(tree_->listenForEvents()) << "the accessibility registry took no event listener";
+        test::startScreenReader(*server_, bus_, environment_, tree_);
     }
 
     // Every object under `node` asked for what a screen reader shows of it.

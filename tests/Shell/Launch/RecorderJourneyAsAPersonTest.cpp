@@ -4,6 +4,7 @@
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 #include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -57,15 +58,10 @@ protected:
             (withTray() && QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())) {
             GTEST_SKIP() << "ffprobe or trayer is missing (scripts/setup)";
         }
-        QString why;
-        if (!bus_.start(server_->display(), &why)) {
-            GTEST_SKIP() << why.toStdString();
+        test::startScreenReader(*server_, bus_, environment_, tree_);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                            bus_.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        environment_.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        tree_ = std::make_unique<AccessibleTree>(bus_.accessibilityAddress());
-        ASSERT_TRUE(tree_->listenForEvents()) << "the accessibility registry took no event listener";
         if (withTray()) {
             ASSERT_TRUE(test::startTrayHost(*server_, tray_, environment_)) << "the tray host never showed";
         }
