@@ -52,23 +52,14 @@ protected:
         app_.start(QStringLiteral(VORLEN_BINARY), arguments);
         ASSERT_TRUE(app_.waitForStarted());
         ASSERT_TRUE(waitForWindow(window)) << "no window " << window.toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return (application_ = tree_->application(app_.processId())).has_value(); },
-                                    std::chrono::seconds(60)))
-            << "the program never showed on the accessibility bus";
+        test::waitForProgramOnTheBus(*tree_, app_, application_);
     }
 
     // The showing control of that role and name in the program's window whose name starts with `window`.
     std::optional<Accessible> control(const QString& window, const QString& role, const QString& name,
                                       int seconds = 60) const
     {
-        std::optional<Accessible> found;
-        test::waitUntil(
-            [&] {
-                const std::optional<Accessible> top = tree_->window(*application_, window);
-                return top && (found = tree_->find(*top, role, name)).has_value();
-            },
-            std::chrono::seconds(seconds));
-        return found;
+        return test::controlIn(*tree_, *application_, window, role, name, seconds);
     }
 
     // The names of the showing push buttons of the program's window whose name starts with `window`.

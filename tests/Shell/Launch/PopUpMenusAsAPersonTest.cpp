@@ -40,14 +40,7 @@ protected:
     // The showing control of that role and name in the program's window of that name, once it is there.
     std::optional<Accessible> control(const QString& window, const QString& role, const QString& name) const
     {
-        std::optional<Accessible> found;
-        test::waitUntil(
-            [&] {
-                const std::optional<Accessible> top = tree_->window(*application_, window);
-                return top && (found = tree_->find(*top, role, name)).has_value();
-            },
-            std::chrono::seconds(60));
-        return found;
+        return test::controlIn(*tree_, *application_, window, role, name);
     }
 
     // Starts the program (with `arguments`) and waits for it on the accessibility bus once `window` shows.
@@ -58,9 +51,7 @@ protected:
         app_.start(QStringLiteral(VORLEN_BINARY), arguments);
         ASSERT_TRUE(app_.waitForStarted());
         ASSERT_TRUE(waitForWindow(window)) << "no window " << window.toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return (application_ = tree_->application(app_.processId())).has_value(); },
-                                    std::chrono::seconds(60)))
-            << "the program never showed on the accessibility bus";
+        test::waitForProgramOnTheBus(*tree_, app_, application_);
     }
 
     // Presses `opener` without waiting, as a reader does, and then, with its menu open, `elsewhere`; expects the

@@ -94,9 +94,7 @@ protected:
         app_.start(QStringLiteral(VORLEN_BINARY), {});
         ASSERT_TRUE(app_.waitForStarted());
         ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar";
-        ASSERT_TRUE(test::waitUntil([&] { return (application_ = tree_->application(app_.processId())).has_value(); },
-                                    std::chrono::seconds(60)))
-            << "the program never showed on the accessibility bus";
+        test::waitForProgramOnTheBus(*tree_, app_, application_);
         if (withTray()) {
             ASSERT_TRUE(test::waitUntil([&] { return (trayIcon_ = test::embeddedTrayIcon(*server_)).has_value(); },
                                         std::chrono::seconds(60)))
@@ -108,14 +106,7 @@ protected:
     std::optional<Accessible> control(const QString& window, const QString& role, const QString& name,
                                       int seconds = 60) const
     {
-        std::optional<Accessible> found;
-        test::waitUntil(
-            [&] {
-                const std::optional<Accessible> top = tree_->window(*application_, window);
-                return top && (found = tree_->find(*top, role, name)).has_value();
-            },
-            std::chrono::seconds(seconds));
-        return found;
+        return test::controlIn(*tree_, *application_, window, role, name, seconds);
     }
 
     // A person's click in the middle of a control found in the tree.

@@ -3,12 +3,15 @@
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/XServer.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace vorlen::test {
 
@@ -29,6 +32,32 @@ inline void startScreenReader(const XServer& server, AccessibilityBus& bus, QPro
     if (listens) {
         ASSERT_TRUE(tree->listenForEvents()) << "the accessibility registry took no event listener";
     }
+}
+
+// Waits for the started program `app` on the reader's bus and returns its application there; fails the test when it
+// never shows.
+inline void waitForProgramOnTheBus(const AccessibleTree& tree, const QProcess& app,
+                                   std::optional<Accessible>& application)
+{
+    ASSERT_TRUE(waitUntil([&] { return (application = tree.application(app.processId())).has_value(); },
+                          std::chrono::seconds(60)))
+        << "the program never showed on the accessibility bus";
+}
+
+// The showing control of that role and name in the program's window whose name starts with `window`, once it is
+// there (none after `seconds`).
+inline std::optional<Accessible> controlIn(const AccessibleTree& tree, const Accessible& application,
+                                           const QString& window, const QString& role, const QString& name,
+                                           int seconds = 60)
+{
+    std::optional<Accessible> found;
+    waitUntil(
+        [&] {
+            const std::optional<Accessible> top = tree.window(application, window);
+            return top && (found = tree.find(*top, role, name)).has_value();
+        },
+        std::chrono::seconds(seconds));
+    return found;
 }
 
 } // namespace vorlen::test
