@@ -219,6 +219,26 @@ QImage noiseWithAlphaEdge(QSize size)
 
 // The exact area average of each output pixel's footprint in doubles, edges repeated, clamped and rounded as
 // premultiplied bytes.
+// Every channel of `out` within one level of `reference`, off by one now and then but never biased: truncating
+// instead of rounding stays within one but drifts by a half.
+void expectWithinALevelUnbiased(const QImage& out, const QImage& reference, const std::string& label)
+{
+    ASSERT_EQ(out.size(), reference.size()) << label;
+    double drift = 0;
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            for (int channel = 0; channel < 4; ++channel) {
+                const int shift = 8 * channel;
+                const int got = int((pixel(out, x, y) >> shift) & 0xff);
+                const int want = int((pixel(reference, x, y) >> shift) & 0xff);
+                ASSERT_LE(std::abs(got - want), 1) << label << "x " << x << " y " << y << " channel " << channel;
+                drift += got - want;
+            }
+        }
+    }
+    EXPECT_LT(std::abs(drift / (4.0 * out.width() * out.height())), 0.05) << label;
+}
+
 QImage areaAverageReference(const QImage& source, const QRectF& window, QSize size)
 {
     const auto weights = [](double start, double ratio, int i, int length) {
@@ -273,21 +293,7 @@ TEST_P(ResampleAreaAverageTest, ExportReductionMatchesTheExactAreaAverage)
     const QImage source = noiseWithAlphaEdge(row.source);
     const QImage out = resampled(source, row.window, row.size, ResampleQuality::high);
     const QImage reference = areaAverageReference(source, row.window, row.size);
-    // Off by one now and then, never biased: truncating instead of rounding stays within one but drifts by ½.
-    double drift = 0;
-    for (int y = 0; y < row.size.height(); ++y) {
-        for (int x = 0; x < row.size.width(); ++x) {
-            for (int channel = 0; channel < 4; ++channel) {
-                const int shift = 8 * channel;
-                const int got = int((pixel(out, x, y) >> shift) & 0xff);
-                const int want = int((pixel(reference, x, y) >> shift) & 0xff);
-                ASSERT_LE(std::abs(got - want), 1) << "x " << x << " y " << y << " channel " << channel;
-                drift += got - want;
-            }
-        }
-    }
-    drift /= 4.0 * row.size.width() * row.size.height();
-    EXPECT_LT(std::abs(drift), 0.05);
+    expectWithinALevelUnbiased(out, reference, "");
     EXPECT_TRUE(isValidPremultiplied(out));
 }
 
@@ -349,20 +355,7 @@ TEST_P(ResampleBilinearTest, StaysWithinALevelOfWarpAffine)
         allowWideVectorsForTesting(wide);
         const QImage out = resampled(source, row.window, row.size, ResampleQuality::fast);
         allowWideVectorsForTesting(true);
-        double drift = 0;
-        for (int y = 0; y < row.size.height(); ++y) {
-            for (int x = 0; x < row.size.width(); ++x) {
-                for (int channel = 0; channel < 4; ++channel) {
-                    const int shift = 8 * channel;
-                    const int got = int((pixel(out, x, y) >> shift) & 0xff);
-                    const int want = int((pixel(reference, x, y) >> shift) & 0xff);
-                    ASSERT_LE(std::abs(got - want), 1)
-                        << "wide " << wide << " x " << x << " y " << y << " channel " << channel;
-                    drift += got - want;
-                }
-            }
-        }
-        EXPECT_LT(std::abs(drift / (4.0 * row.size.width() * row.size.height())), 0.05) << "wide " << wide;
+        expectWithinALevelUnbiased(out, reference, wide ? "wide " : "plain ");
         EXPECT_TRUE(isValidPremultiplied(out)) << "wide " << wide;
         if (!previous.isNull()) {
             EXPECT_EQ(out, previous) << "the 256-bit forms give other bytes";
