@@ -921,7 +921,9 @@ Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, FramePtr conv
             return sized.error();
         }
     }
-    if (image == nullptr && !converted && !lastPicture) {
+    // Decided here, before `converted` is moved into the queue.
+    const bool isRepeat = image == nullptr && !converted;
+    if (isRepeat && !lastPicture) {
         return cannotWrite(destination, QStringLiteral("there is no frame yet to repeat"));
     }
     if (pts && lastTimedPts && *pts <= *lastTimedPts) {
@@ -935,7 +937,7 @@ Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, FramePtr conv
         }
         // Only this thread adds video, so the room seen here is still there at enqueue.
         QueueItem kind;
-        kind.isRepeat = image == nullptr && !converted;
+        kind.isRepeat = isRepeat;
         if (!wait && !hasRoomLocked(kind, 1, 0)) {
             return false;
         }
@@ -963,7 +965,7 @@ Result<bool> MovieWriter::Impl::appendPicture(const QImage* image, FramePtr conv
     picture->pts = pts.value_or(nextVideoPts);
     QueueItem item;
     item.videoFrame = std::move(picture);
-    item.isRepeat = image == nullptr && !converted;
+    item.isRepeat = isRepeat;
     const auto queued = enqueue(std::move(item), 1, 0, wait);
     if (!queued || !queued.value()) {
         return queued;

@@ -884,35 +884,47 @@ TEST(MovieWriterTimedTest, TimedAppendsRepeatsAndAnExactEnd)
     EXPECT_EQ(media->video->decodedFrames, 3);
 }
 
+// 1080p H.264 at "medium" with a queue of one picture: fed busyPicture()s, the encoder soon falls behind.
+Settings busySettings()
+{
+    Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none);
+    settings.width = 1920;
+    settings.height = 1080;
+    settings.frameRate = 30;
+    settings.allowFrameReordering = false;
+    settings.preset = Settings::Preset::medium;
+    settings.videoQueueLength = 1;
+    return settings;
+}
+
+// Each picture differs all over, so that encoding one takes far longer than converting the next.
+QImage busyPicture(int index, const Settings& settings)
+{
+    QImage picture(settings.width, settings.height, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            row[x] = qRgb((x * 7 + index * 13) & 0xff, (y * 5 + x * index) & 0xff, (x ^ y ^ index) & 0xff);
+        }
+    }
+    return picture;
+}
+
 // A queue full of new pictures still takes the repeats that fill a take's slots (they cost no picture memory),
 // up to two seconds of them; every appended frame reaches the file.
 TEST(MovieWriterTimedTest, RepeatsFindRoomWhileTheQueueIsFullOfPictures)
 {
     const QTemporaryDir folder;
     const QString path = folder.filePath("busy.mp4");
-    Settings settings = baseSettings(Container::mp4, WriterVideoCodec::h264, WriterAudioCodec::none);
-    settings.width = 1920;
-    settings.height = 1080;
-    settings.frameRate = 30;
+    Settings settings = busySettings();
     settings.videoTimeScale = 30;
-    settings.allowFrameReordering = false;
-    settings.preset = Settings::Preset::medium;
-    settings.videoQueueLength = 1;
     MovieWriter writer;
     ASSERT_TRUE(writer.open(path, settings));
     std::int64_t pts = 0;
     std::int64_t written = 0;
     bool sawFull = false;
-    // Each picture differs all over, so that encoding one takes far longer than converting the next.
     for (int i = 0; i < 40 && !sawFull; ++i) {
-        QImage picture(settings.width, settings.height, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x) {
-                row[x] = qRgb((x * 7 + i * 13) & 0xff, (y * 5 + x * i) & 0xff, (x ^ y ^ i) & 0xff);
-            }
-        }
-        const auto appended = writer.tryAppendVideo(picture, pts);
+        const auto appended = writer.tryAppendVideo(busyPicture(i, settings), pts);
         ASSERT_TRUE(appended);
         if (*appended) {
             ++pts;
@@ -929,6 +941,32 @@ TEST(MovieWriterTimedTest, RepeatsFindRoomWhileTheQueueIsFullOfPictures)
         }
     }
     ASSERT_TRUE(sawFull) << "the encoder kept up with every picture";
+    ASSERT_TRUE(writer.finish());
+    const auto media = readWrittenMedia(path);
+    ASSERT_TRUE(media && media->video);
+    EXPECT_EQ(media->video->decodedFrames, written);
+}
+
+// A picture converted beforehand (an export's frames) is a new picture, not a repeat: it takes one of the queue's
+// places, so a busy encoder holds the appends back at the queue's length, not at the repeats' two seconds.
+TEST(MovieWriterTimedTest, PicturesConvertedBeforehandTakeThePlacesOfNewPictures)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("converted.mp4");
+    const Settings settings = busySettings();
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path, settings));
+    std::int64_t written = 0;
+    bool sawFull = false;
+    for (int i = 0; i < 40 && !sawFull; ++i) {
+        auto picture = writer.convertVideo(busyPicture(i, settings));
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(writer.appendVideo(std::move(*picture)));
+        ++written;
+        // The append returned once its picture had a place, which a busy encoder has not emptied yet.
+        sawFull = !writer.isReadyForVideo();
+    }
+    ASSERT_TRUE(sawFull) << "no picture ever filled the queue";
     ASSERT_TRUE(writer.finish());
     const auto media = readWrittenMedia(path);
     ASSERT_TRUE(media && media->video);
