@@ -9,7 +9,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -73,32 +72,26 @@ double uncoveredWidth(const QRectF& text, const std::vector<QRectF>& masks)
 }
 
 // Where the text of `box` (pixels of `grey`) has its ink, from top to bottom. Recognition's box of a line may reach
-// into what lies above or below the row (a window's title bar, the next row), which no mask has to cover. Of the
-// runs of rows with ink inside the box, the one with most rows there; the box itself when no row has ink (text
-// too faint to tell from its ground).
+// into what lies above or below the row (a window's title bar, the next row), which no mask has to cover. A row has
+// ink where some of its pixels stand out from the rest of it: a bar's rows are of one level from side to side,
+// whichever level is the most common in the box. Of the runs of rows with ink inside the box, the one with most
+// rows there; the box itself when no row has ink (text too faint to tell from its ground).
 QRectF inkRows(const QImage& grey, const QRectF& box)
 {
     const QRect area = box.toAlignedRect().intersected(grey.rect());
     if (area.isEmpty()) {
         return box;
     }
-    std::array<int, 256> histogram{};
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        for (int x = area.left(); x <= area.right(); ++x) {
-            ++histogram[row[x]];
-        }
-    }
-    // Text is the smaller part of its box: the median is the ground.
-    int ground = 0;
-    int seen = 0;
-    while (ground < 255 && (seen += histogram[static_cast<size_t>(ground)]) * 2 < area.width() * area.height()) {
-        ++ground;
-    }
     constexpr int kInk = 64; // grey levels from the ground: the core of a glyph's strokes
     std::vector<bool> inked;
+    std::vector<uchar> levels;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const uchar* row = grey.constScanLine(y);
+        // Held against the row's median: its ground where letters are sparse, its ink where they are dense.
+        levels.assign(row + area.left(), row + area.right() + 1);
+        const auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
+        std::nth_element(levels.begin(), middle, levels.end());
+        const int ground = *middle;
         int count = 0;
         for (int x = area.left(); x <= area.right(); ++x) {
             count += std::abs(row[x] - ground) > kInk ? 1 : 0;

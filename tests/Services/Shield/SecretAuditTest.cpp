@@ -214,15 +214,22 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, SecretAuditExportTest,
                                          Look{"midnight", 0.0, true}));
 
 // Reads the dark ink of a picture (grey below 120) as one line assigning a password, with the box recognition gives
-// the first row under a window's title bar: reaching up into the bar by three quarters of the text's height. What it
+// the first row under a window's title bar: reaching up into the bar by `reach.above` times the text's height, and
+// below the text by `reach.below` times it. What it
 // reads follows how dark the ink is: black is the password, dark grey the password with its last letter misread,
 // mid grey (blur) letters that are not the password.
+struct InkReach {
+    double above = 0.75;
+    double below = 0;
+};
 class InkRecognizers final : public TextRecognizerFactory {
 public:
+    explicit InkRecognizers(InkReach reach = {}) : reach_(reach) {}
     Result<std::unique_ptr<TextRecognizer>> make() const override
     {
         class Ink final : public TextRecognizer {
         public:
+            explicit Ink(InkReach reach) : reach_(reach) {}
             Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
             {
                 const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -245,8 +252,8 @@ public:
                                                     : QStringLiteral("password=llllNNNTzz");
                 const double w = picture.width();
                 const double h = picture.height();
-                const double top = std::max(ink.top() - 0.75 * ink.height(), 0.0) / h;
-                const double bottom = (ink.bottom() + 1) / h;
+                const double top = std::max(ink.top() - reach_.above * ink.height(), 0.0) / h;
+                const double bottom = std::min(ink.bottom() + 1 + reach_.below * ink.height(), h) / h;
                 const double advance = ink.width() / w / static_cast<double>(text.size());
                 RecognizedText piece{text, QRectF(ink.left() / w, top, ink.width() / w, bottom - top), {}};
                 for (qsizetype i = 0; i < text.size(); ++i) {
@@ -255,12 +262,19 @@ public:
                 }
                 return std::vector<RecognizedText>{piece};
             }
+
+        private:
+            InkReach reach_;
         };
-        return std::unique_ptr<TextRecognizer>(std::make_unique<Ink>());
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Ink>(reach_));
     }
+
+private:
+    InkReach reach_;
 };
 
-// A row of glyph-like strokes in `level` of grey on a light ground, under a window's title bar.
+// A row of glyph-like strokes in `level` of grey on a light ground, four pixels under a window's title bar (the
+// terminal's border and line spacing).
 const QSize kRowScreen(640, 360);
 const QRect kGlyphs(100, 40, 240, 16);
 
@@ -268,7 +282,7 @@ QImage rowUnderTitleBar(int level, bool cursor = false)
 {
     QImage picture(kRowScreen, QImage::Format_RGB32);
     picture.fill(QColor(245, 245, 245));
-    for (int y = 0; y < 30; ++y) {
+    for (int y = 0; y < kGlyphs.top() - 4; ++y) {
         for (int x = 0; x < kRowScreen.width(); ++x) {
             picture.setPixel(x, y, qRgb(150, 160, 190));
         }
@@ -295,8 +309,10 @@ QImage rowUnderTitleBar(int level, bool cursor = false)
 }
 
 // The leaks of an audit at one time of a project with one accepted mask over the password, the mask placed at
-// `mask` (pixels) over `output`, with `unmasked` the same frame without it.
-std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unmasked, const QRectF& mask)
+// `mask` (pixels) over `output`, with `unmasked` the same frame without it; recognition's box of the row reaches
+// as far as `reach` says.
+std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unmasked, const QRectF& mask,
+                                         InkReach reach = {})
 {
     Project project = projectWith({recordingClip(0, 1)});
     project.recording = RecordingInfo(kRowScreen.width(), kRowScreen.height(), QRectF(QPointF(), kRowScreen), 1);
@@ -315,16 +331,16 @@ std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unm
     };
     const Result<SecretShield::AuditReport> report =
         SecretShield::audit(project, {0.5}, kRowScreen.width(), {},
-                            SecretShield::AuditFrames{frames(output), frames(unmasked), place}, InkRecognizers());
+                            SecretShield::AuditFrames{frames(output), frames(unmasked), place}, InkRecognizers(reach));
     EXPECT_TRUE(report) << report.error().message.toStdString();
     EXPECT_TRUE(report && report.value().unread.empty());
     return report ? report.value().leaks : std::vector<SecretShield::Leak>{};
 }
 
-// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar, and
-// while the secret is typed it takes the block cursor after it for letters of it. A mask over the row's ink covers
-// the secret, the cursor beside it or not; one over the upper half of the ink, or short of its last letters, does
-// not.
+// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar, by more
+// than the row's height at times, and while the secret is typed it takes the block cursor after it for letters of
+// it. A mask over the row's ink covers the secret, the cursor beside it or not; one over the upper half of the ink,
+// or short of its last letters, does not.
 TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
 {
     // Whatever the masks leave open, the output itself reads as nothing: only the unmasked frame tells.
@@ -335,15 +351,24 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
         bool cursor;
         QRectF mask; // pixels of the output frame
         bool leaks;
+        InkReach reach{};
     };
+    // As in a terminal recorded at 1080p: the mask with the scanner's margin, recognition's box reaching up into the
+    // bar by more rows than the ink has, and down into the next row.
+    const QRectF tall = QRectF(kGlyphs).adjusted(-4, -5, 4, 5);
+    const InkReach far{1.4, 1.7};
     const Row rows[] = {
         {"the row's ink", false, whole, false},
+        {"the row's ink, the box reaching far into the bar", false, tall, false, far},
         {"the row's ink, the cursor after it", true, whole, false},
         {"the upper half of the ink", false, whole.adjusted(0, 0, 0, -kGlyphs.height() / 2), true},
+        {"the upper half of the ink, the box reaching far into the bar", false,
+         tall.adjusted(0, 0, 0, -kGlyphs.height() / 2 - 5), true, far},
         {"short of the last letters, the cursor after them", true, whole.adjusted(0, 0, -30, 0), true},
     };
     for (const Row& row : rows) {
-        const std::vector<SecretShield::Leak> leaks = rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask);
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask, row.reach);
         EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
         for (const SecretShield::Leak& leak : leaks) {
             EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
