@@ -1,6 +1,7 @@
 #include "Services/Shield/SecretShield.h"
 
 #include "Platform/Media/VideoReader.h"
+#include "Platform/Text/GraphemeText.h"
 #include "Render/FrameRenderer.h"
 #include "Render/RenderContext.h"
 #include "Services/Shield/SecretDetector.h"
@@ -69,6 +70,31 @@ double uncoveredWidth(const QRectF& text, const std::vector<QRectF>& masks)
         }
     }
     return std::max(text.width() - total, 0.0);
+}
+
+// How much of `secret` stands in `read`: one less the fewest characters to change, add or drop to turn some run of
+// `read`'s characters into it, over its length. A secret half legible beside other letters is half there.
+double likenessWithin(const QString& secret, const QString& read)
+{
+    const GraphemeText wanted(secret);
+    const GraphemeText seen(read);
+    if (wanted.isEmpty()) {
+        return 0;
+    }
+    // Edit distance with the run free to start and end anywhere in `read`.
+    std::vector<qsizetype> previous(static_cast<size_t>(seen.size()) + 1, 0);
+    std::vector<qsizetype> current(previous.size());
+    for (qsizetype i = 1; i <= wanted.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= seen.size(); ++j) {
+            const auto at = static_cast<size_t>(j);
+            const qsizetype change = previous[at - 1] + (wanted.at(i - 1) == seen.at(j - 1) ? 0 : 1);
+            current[at] = std::min({previous[at] + 1, current[at - 1] + 1, change});
+        }
+        std::swap(previous, current);
+    }
+    const qsizetype fewest = *std::min_element(previous.begin(), previous.end());
+    return 1.0 - static_cast<double>(fewest) / static_cast<double>(wanted.size());
 }
 
 // Where the text of `box` (pixels of `grey`) has its ink, from top to bottom. Recognition's box of a line may reach
@@ -420,25 +446,42 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                     }
                 }
             }
-            // Every secret recognition reads in the output leaks, masked or not; but text read inside the masks that
-            // is not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT"
-            // over a masked key), not a secret seen through a mask.
+            // Whether the masks shown cover all of a secret read in the unmasked frame (solid blocks aside).
+            const auto hidden = [&](const Beneath& under) {
+                std::vector<QRectF> hiding = boxes;
+                hiding.insert(hiding.end(), under.blocks.begin(), under.blocks.end());
+                return under.ink.isEmpty() || uncoveredWidth(under.ink, hiding) <= under.slack;
+            };
+            // Every secret recognition reads in the output leaks, masked or not; but text read on the masks that is
+            // not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT" over
+            // a masked key), not a secret seen through a mask. Recognition may join such letters to the text beside the
+            // mask ("123e4567-e89b-12=" of an identifier under a masked password): what is read there is no secret when
+            // every secret the unmasked frame shows under the read lies under the masks.
             QImage pictureGrey;
             const auto blurRead = [&](const SecretSighting& sighting, const QRectF& text) {
                 if (!beneathRead || masks.contains(sighting.fingerprint)) {
                     return false;
                 }
+                std::vector<const Beneath*> under;
+                for (const Beneath& secret : beneath) {
+                    if (!secret.ink.intersects(text)) {
+                        continue;
+                    }
+                    if (secret.sighting.fingerprint == sighting.fingerprint ||
+                        SecretScanner::similarity(secret.sighting.text, sighting.text) >= 0.5 ||
+                        likenessWithin(secret.sighting.text, sighting.text) >= 0.5) {
+                        return false;
+                    }
+                    under.push_back(&secret);
+                }
                 if (pictureGrey.isNull()) {
                     pictureGrey = picture.convertToFormat(QImage::Format_Grayscale8);
                 }
-                if (uncoveredWidth(inkRows(pictureGrey, text), boxes) > std::max(0.35 * text.height(), 3.0)) {
-                    return false;
+                if (uncoveredWidth(inkRows(pictureGrey, text), boxes) <= std::max(0.35 * text.height(), 3.0)) {
+                    return true;
                 }
-                return std::none_of(beneath.begin(), beneath.end(), [&](const Beneath& under) {
-                    return under.ink.intersects(text) &&
-                           (under.sighting.fingerprint == sighting.fingerprint ||
-                            SecretScanner::similarity(under.sighting.text, sighting.text) >= 0.5);
-                });
+                return !under.empty() &&
+                       std::all_of(under.begin(), under.end(), [&](const Beneath* secret) { return hidden(*secret); });
             };
             std::vector<QRectF> readBoxes;
             const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), picture, options);
@@ -470,9 +513,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             // Every mask shown here must cover all of its secret's ink.
             for (const Beneath& under : beneath) {
                 const QRectF& text = under.ink;
-                std::vector<QRectF> hiding = boxes;
-                hiding.insert(hiding.end(), under.blocks.begin(), under.blocks.end());
-                if (text.isEmpty() || uncoveredWidth(text, hiding) <= under.slack) {
+                if (hidden(under)) {
                     continue;
                 }
                 const bool alreadyRead = std::any_of(readBoxes.begin(), readBoxes.end(),

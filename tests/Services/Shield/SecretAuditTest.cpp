@@ -309,10 +309,9 @@ QImage rowUnderTitleBar(int level, bool cursor = false)
 }
 
 // The leaks of an audit at one time of a project with one accepted mask over the password, the mask placed at
-// `mask` (pixels) over `output`, with `unmasked` the same frame without it; recognition's box of the row reaches
-// as far as `reach` says.
+// `mask` (pixels) over `output`, with `unmasked` the same frame without it.
 std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unmasked, const QRectF& mask,
-                                         InkReach reach = {})
+                                         const TextRecognizerFactory& recognizers)
 {
     Project project = projectWith({recordingClip(0, 1)});
     project.recording = RecordingInfo(kRowScreen.width(), kRowScreen.height(), QRectF(QPointF(), kRowScreen), 1);
@@ -331,7 +330,7 @@ std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unm
     };
     const Result<SecretShield::AuditReport> report =
         SecretShield::audit(project, {0.5}, kRowScreen.width(), {},
-                            SecretShield::AuditFrames{frames(output), frames(unmasked), place}, InkRecognizers(reach));
+                            SecretShield::AuditFrames{frames(output), frames(unmasked), place}, recognizers);
     EXPECT_TRUE(report) << report.error().message.toStdString();
     EXPECT_TRUE(report && report.value().unread.empty());
     return report ? report.value().leaks : std::vector<SecretShield::Leak>{};
@@ -368,7 +367,7 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
     };
     for (const Row& row : rows) {
         const std::vector<SecretShield::Leak> leaks =
-            rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask, row.reach);
+            rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask, InkRecognizers(row.reach));
         EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
         for (const SecretShield::Leak& leak : leaks) {
             EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
@@ -389,11 +388,153 @@ TEST(SecretAuditTest, TextReadInsideAMaskLeaksWhenItIsTheSecret)
     };
     const Row rows[] = {{"the password", 0, true}, {"the password misread", 50, true}, {"blur", 100, false}};
     for (const Row& row : rows) {
-        const std::vector<SecretShield::Leak> leaks = rowLeaks(rowUnderTitleBar(row.level), unmasked, mask);
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(rowUnderTitleBar(row.level), unmasked, mask, InkRecognizers());
         EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
         for (const SecretShield::Leak& leak : leaks) {
             EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::recognised) << row.name;
         }
+    }
+}
+
+// A word recognition reads, in pixels of its screen.
+struct Word {
+    QString text;
+    QRectF box;
+};
+struct ScreenWords {
+    QImage image;
+    std::vector<Word> words;
+};
+
+// Reads given words on the pictures that are rows of given screens (a whole frame, or the band of rows the audit
+// reads in the unmasked frame), each character with an equal share of its word's box; nothing on other pictures.
+class WordRecognizers final : public TextRecognizerFactory {
+public:
+    explicit WordRecognizers(std::vector<ScreenWords> screens) : screens_(std::move(screens)) {}
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        class Words final : public TextRecognizer {
+        public:
+            explicit Words(std::vector<ScreenWords> screens) : screens_(std::move(screens)) {}
+            Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
+            {
+                const QImage seen = picture.convertToFormat(QImage::Format_RGB32);
+                for (const ScreenWords& screen : screens_) {
+                    const QImage image = screen.image.convertToFormat(QImage::Format_RGB32);
+                    for (int top = 0; image.width() == seen.width() && top + seen.height() <= image.height(); ++top) {
+                        if (image.copy(0, top, seen.width(), seen.height()) == seen) {
+                            return read(screen.words, top, seen.size());
+                        }
+                    }
+                }
+                return std::vector<RecognizedText>{};
+            }
+
+        private:
+            static std::vector<RecognizedText> read(const std::vector<Word>& words, int top, QSize size)
+            {
+                const QRectF shown(0, 0, size.width(), size.height());
+                std::vector<RecognizedText> pieces;
+                for (const Word& word : words) {
+                    const QRectF box = word.box.translated(0, -top).intersected(shown);
+                    if (box.isEmpty()) {
+                        continue;
+                    }
+                    const auto fraction = [&](const QRectF& r) {
+                        return QRectF(r.x() / size.width(), r.y() / size.height(), r.width() / size.width(),
+                                      r.height() / size.height());
+                    };
+                    RecognizedText piece{word.text, fraction(box), {}};
+                    const double advance = box.width() / static_cast<double>(word.text.size());
+                    for (qsizetype i = 0; i < word.text.size(); ++i) {
+                        piece.characterBoxes.push_back(fraction(
+                            QRectF(box.left() + static_cast<double>(i) * advance, box.top(), advance, box.height())));
+                    }
+                    pieces.push_back(std::move(piece));
+                }
+                return pieces;
+            }
+
+            std::vector<ScreenWords> screens_;
+        };
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Words>(screens_));
+    }
+
+private:
+    std::vector<ScreenWords> screens_;
+};
+
+// Glyph-like strokes of black over `box` of `picture`.
+void strokes(QImage& picture, const QRect& box)
+{
+    for (int x = box.left(); x < box.right(); x += 10) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int dx = 0; dx < 3 && x + dx <= box.right(); ++dx) {
+                picture.setPixel(x + dx, y, qRgb(0, 0, 0));
+            }
+        }
+    }
+}
+
+// A password masked on its row, the row below unmasked. Recognition of the output (as in an export of vim at 1080p)
+// reads the blur as letters with a box reaching down into the row below, and joins them to the word under them into
+// one: what it reads there is a secret only when the row below shows one, or when the password shows through.
+TEST(SecretAuditTest, TheBlurReadWithTheWordBesideItLeaksOnlyWhatIsLegible)
+{
+    const QRectF mask(244, 40, 109, 22);
+    QImage unmasked(kRowScreen, QImage::Format_RGB32);
+    unmasked.fill(QColor(245, 245, 245));
+    strokes(unmasked, QRect(132, 40, 220, 16));
+    strokes(unmasked, QRect(55, 62, 421, 16));
+    QImage output = unmasked;
+    for (int y = 40; y < 62; ++y) {
+        for (int x = 244; x < 353; ++x) {
+            output.setPixel(x, y, qRgb(225, 205, 205));
+        }
+    }
+    const Word password{QStringLiteral("DB_PASSWORD='river!4668Kq'"), QRectF(132, 36, 220, 23)};
+    const Word passwordName{QStringLiteral("DB_PASSWORD='"), QRectF(132, 36, 111, 24)};
+    struct Row {
+        const char* name;
+        std::vector<Word> below;  // the row below in the unmasked frame
+        std::vector<Word> joined; // the row below in the output, its word under the mask with a tall box
+        QString blur;             // what the blur reads as
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"an identifier",
+         {{QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
+          {QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), QRectF(160, 61, 316, 17)}},
+         {{QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
+          {QStringLiteral("123e4567-e89b-12"), QRectF(160, 43, 139, 37)},
+          {QStringLiteral("3-a456-426614174000"), QRectF(309, 61, 167, 17)}},
+         QStringLiteral("=."),
+         false},
+        {"an identifier, the password half legible through the blur",
+         {{QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
+          {QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), QRectF(160, 61, 316, 17)}},
+         {{QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
+          {QStringLiteral("123e4567-e89b-12"), QRectF(160, 43, 139, 37)},
+          {QStringLiteral("3-a456-426614174000"), QRectF(309, 61, 167, 17)}},
+         QStringLiteral("=river!46"),
+         true},
+        {"a key no mask covers",
+         {{QStringLiteral("AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPLE"), QRectF(55, 61, 421, 17)}},
+         {{QStringLiteral("AWS_ACCESS_KEY_ID="), QRectF(55, 60, 100, 18)},
+          {QStringLiteral("AKIAIOSFODNN7EXAMPLE"), QRectF(160, 43, 139, 37)}},
+         QStringLiteral("=."),
+         true},
+    };
+    for (const Row& row : rows) {
+        std::vector<Word> shown = row.below;
+        shown.push_back(password);
+        std::vector<Word> read = row.joined;
+        read.push_back(passwordName);
+        read.push_back({row.blur, QRectF(293, 36, 65, 39)});
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(output, unmasked, mask, WordRecognizers({{unmasked, shown}, {output, read}}));
+        EXPECT_EQ(leaks.empty(), !row.leaks) << row.name;
     }
 }
 
