@@ -410,6 +410,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             };
             std::vector<Beneath> beneath;
             bool beneathRead = false;
+            QRect band; // the rows read in the unmasked frame
             if (!shown.empty()) {
                 if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
                     unread = true;
@@ -420,8 +421,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                         top = std::min(top, box.top() - box.height());
                         bottom = std::max(bottom, box.bottom() + box.height());
                     }
-                    const QRect band =
-                        QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
+                    band = QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
                     const QImage rows = unmasked[i].copy(band);
                     const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
                     const Result<std::vector<SecretSighting>> under =
@@ -455,8 +455,9 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             // Every secret recognition reads in the output leaks, masked or not; but text read on the masks that is
             // not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT" over
             // a masked key), not a secret seen through a mask. Recognition may join such letters to the text beside the
-            // mask ("123e4567-e89b-12=" of an identifier under a masked password): what is read there is no secret when
-            // every secret the unmasked frame shows under the read lies under the masks.
+            // mask ("123e4567-e89b-12=" of an identifier under a masked password), or a mask reaching over part of a
+            // word takes its letters for others ("123e4567-esyp-1203-a456§f"): text read across a mask's edge is no
+            // secret when every secret the unmasked frame shows under it, if any, lies under the masks.
             QImage pictureGrey;
             const auto blurRead = [&](const SecretSighting& sighting, const QRectF& text) {
                 if (!beneathRead || masks.contains(sighting.fingerprint)) {
@@ -480,7 +481,9 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 if (uncoveredWidth(inkRows(pictureGrey, text), boxes) <= std::max(0.35 * text.height(), 3.0)) {
                     return true;
                 }
-                return !under.empty() &&
+                const bool onMask =
+                    std::any_of(boxes.begin(), boxes.end(), [&](const QRectF& box) { return box.intersects(text); });
+                return onMask && QRectF(band).contains(text) &&
                        std::all_of(under.begin(), under.end(), [&](const Beneath* secret) { return hidden(*secret); });
             };
             std::vector<QRectF> readBoxes;

@@ -477,63 +477,81 @@ void strokes(QImage& picture, const QRect& box)
     }
 }
 
-// A password masked on its row, the row below unmasked. Recognition of the output (as in an export of vim at 1080p)
-// reads the blur as letters with a box reaching down into the row below, and joins them to the word under them into
-// one: what it reads there is a secret only when the row below shows one, or when the password shows through.
-TEST(SecretAuditTest, TheBlurReadWithTheWordBesideItLeaksOnlyWhatIsLegible)
+// A password masked on its row, the row below unmasked, as recognition reads an export of vim at 1080p. It reads the
+// blur as letters with a box reaching down into the row below and joins them to the word there; or, where the mask
+// reaches over the top of the row below, takes the letters there for others. What it reads is a secret only when
+// the row below shows one, or when the password shows through.
+TEST(SecretAuditTest, TextReadAcrossAMaskEdgeLeaksOnlyWhatIsLegible)
 {
-    const QRectF mask(244, 40, 109, 22);
     QImage unmasked(kRowScreen, QImage::Format_RGB32);
     unmasked.fill(QColor(245, 245, 245));
     strokes(unmasked, QRect(132, 40, 220, 16));
     strokes(unmasked, QRect(55, 62, 421, 16));
-    QImage output = unmasked;
-    for (int y = 40; y < 62; ++y) {
-        for (int x = 244; x < 353; ++x) {
-            output.setPixel(x, y, qRgb(225, 205, 205));
-        }
-    }
     const Word password{QStringLiteral("DB_PASSWORD='river!4668Kq'"), QRectF(132, 36, 220, 23)};
     const Word passwordName{QStringLiteral("DB_PASSWORD='"), QRectF(132, 36, 111, 24)};
+    const std::vector<Word> identifier{
+        {QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
+        {QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), QRectF(160, 61, 316, 17)}};
+    const std::vector<Word> key{{QStringLiteral("AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPLE"), QRectF(55, 61, 421, 17)}};
+    const QRectF onItsRow(244, 40, 109, 22);
+    const QRectF overTheRowBelow(244, 34, 109, 31);
+    const Word blur{QStringLiteral("=."), QRectF(293, 36, 65, 39)};
     struct Row {
         const char* name;
-        std::vector<Word> below;  // the row below in the unmasked frame
-        std::vector<Word> joined; // the row below in the output, its word under the mask with a tall box
-        QString blur;             // what the blur reads as
+        QRectF mask;
+        std::vector<Word> below; // the row below in the unmasked frame
+        std::vector<Word> read;  // what recognition reads of both rows in the output, the password's name aside
         bool leaks;
     };
     const Row rows[] = {
-        {"an identifier",
-         {{QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
-          {QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), QRectF(160, 61, 316, 17)}},
-         {{QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
+        {"an identifier joined to the blur",
+         onItsRow,
+         identifier,
+         {identifier[0],
           {QStringLiteral("123e4567-e89b-12"), QRectF(160, 43, 139, 37)},
-          {QStringLiteral("3-a456-426614174000"), QRectF(309, 61, 167, 17)}},
-         QStringLiteral("=."),
+          {QStringLiteral("3-a456-426614174000"), QRectF(309, 61, 167, 17)},
+          blur},
          false},
-        {"an identifier, the password half legible through the blur",
-         {{QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
-          {QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), QRectF(160, 61, 316, 17)}},
-         {{QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
+        {"an identifier joined to the blur, the password half legible through it",
+         onItsRow,
+         identifier,
+         {identifier[0],
           {QStringLiteral("123e4567-e89b-12"), QRectF(160, 43, 139, 37)},
-          {QStringLiteral("3-a456-426614174000"), QRectF(309, 61, 167, 17)}},
-         QStringLiteral("=river!46"),
+          {QStringLiteral("3-a456-426614174000"), QRectF(309, 61, 167, 17)},
+          {QStringLiteral("=river!46"), blur.box}},
          true},
-        {"a key no mask covers",
-         {{QStringLiteral("AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPLE"), QRectF(55, 61, 421, 17)}},
+        {"a key no mask covers joined to the blur",
+         onItsRow,
+         key,
          {{QStringLiteral("AWS_ACCESS_KEY_ID="), QRectF(55, 60, 100, 18)},
-          {QStringLiteral("AKIAIOSFODNN7EXAMPLE"), QRectF(160, 43, 139, 37)}},
-         QStringLiteral("=."),
+          {QStringLiteral("AKIAIOSFODNN7EXAMPLE"), QRectF(160, 43, 139, 37)},
+          blur},
+         true},
+        {"an identifier the mask reaches over, misread",
+         overTheRowBelow,
+         identifier,
+         {identifier[0], {QStringLiteral("123e4567-esyp-1203-a456§f"), QRectF(160, 61, 209, 17)}},
+         false},
+        {"a key no mask covers the mask reaches over",
+         overTheRowBelow,
+         key,
+         {{QStringLiteral("AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPIE"), QRectF(55, 61, 421, 17)}},
          true},
     };
     for (const Row& row : rows) {
+        QImage output = unmasked;
+        const QRect blurred = row.mask.toAlignedRect();
+        for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
+            for (int x = blurred.left(); x <= blurred.right(); ++x) {
+                output.setPixel(x, y, qRgb(225, 205, 205));
+            }
+        }
         std::vector<Word> shown = row.below;
         shown.push_back(password);
-        std::vector<Word> read = row.joined;
+        std::vector<Word> read = row.read;
         read.push_back(passwordName);
-        read.push_back({row.blur, QRectF(293, 36, 65, 39)});
         const std::vector<SecretShield::Leak> leaks =
-            rowLeaks(output, unmasked, mask, WordRecognizers({{unmasked, shown}, {output, read}}));
+            rowLeaks(output, unmasked, row.mask, WordRecognizers({{unmasked, shown}, {output, read}}));
         EXPECT_EQ(leaks.empty(), !row.leaks) << row.name;
     }
 }
