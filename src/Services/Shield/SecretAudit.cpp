@@ -1,6 +1,7 @@
 #include "Services/Shield/SecretShield.h"
 
 #include "Platform/Media/VideoReader.h"
+#include "Platform/Text/GraphemeText.h"
 #include "Render/FrameRenderer.h"
 #include "Render/RenderContext.h"
 #include "Services/Shield/SecretDetector.h"
@@ -9,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -72,33 +72,52 @@ double uncoveredWidth(const QRectF& text, const std::vector<QRectF>& masks)
     return std::max(text.width() - total, 0.0);
 }
 
+// How much of `secret` stands in `read`: one less the fewest characters to change, add or drop to turn some run of
+// `read`'s characters into it, over its length. A secret half legible beside other letters is half there.
+double likenessWithin(const QString& secret, const QString& read)
+{
+    const GraphemeText wanted(secret);
+    const GraphemeText seen(read);
+    if (wanted.isEmpty()) {
+        return 0;
+    }
+    // Edit distance with the run free to start and end anywhere in `read`.
+    std::vector<qsizetype> previous(static_cast<size_t>(seen.size()) + 1, 0);
+    std::vector<qsizetype> current(previous.size());
+    for (qsizetype i = 1; i <= wanted.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= seen.size(); ++j) {
+            const auto at = static_cast<size_t>(j);
+            const qsizetype change = previous[at - 1] + (wanted.at(i - 1) == seen.at(j - 1) ? 0 : 1);
+            current[at] = std::min({previous[at] + 1, current[at - 1] + 1, change});
+        }
+        std::swap(previous, current);
+    }
+    const qsizetype fewest = *std::min_element(previous.begin(), previous.end());
+    return 1.0 - static_cast<double>(fewest) / static_cast<double>(wanted.size());
+}
+
 // Where the text of `box` (pixels of `grey`) has its ink, from top to bottom. Recognition's box of a line may reach
-// into what lies above or below the row (a window's title bar, the next row), which no mask has to cover. Of the
-// runs of rows with ink inside the box, the one with most rows there; the box itself when no row has ink (text
-// too faint to tell from its ground).
+// into what lies above or below the row (a window's title bar, the next row), which no mask has to cover. A row has
+// ink where some of its pixels stand out from the rest of it: a bar's rows are of one level from side to side,
+// whichever level is the most common in the box. Of the runs of rows with ink inside the box, the one with most
+// rows there; the box itself when no row has ink (text too faint to tell from its ground).
 QRectF inkRows(const QImage& grey, const QRectF& box)
 {
     const QRect area = box.toAlignedRect().intersected(grey.rect());
     if (area.isEmpty()) {
         return box;
     }
-    std::array<int, 256> histogram{};
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        for (int x = area.left(); x <= area.right(); ++x) {
-            ++histogram[row[x]];
-        }
-    }
-    // Text is the smaller part of its box: the median is the ground.
-    int ground = 0;
-    int seen = 0;
-    while (ground < 255 && (seen += histogram[static_cast<size_t>(ground)]) * 2 < area.width() * area.height()) {
-        ++ground;
-    }
     constexpr int kInk = 64; // grey levels from the ground: the core of a glyph's strokes
     std::vector<bool> inked;
+    std::vector<uchar> levels;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const uchar* row = grey.constScanLine(y);
+        // Held against the row's median: its ground where letters are sparse, its ink where they are dense.
+        levels.assign(row + area.left(), row + area.right() + 1);
+        const auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
+        std::nth_element(levels.begin(), middle, levels.end());
+        const int ground = *middle;
         int count = 0;
         for (int x = area.left(); x <= area.right(); ++x) {
             count += std::abs(row[x] - ground) > kInk ? 1 : 0;
@@ -391,6 +410,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             };
             std::vector<Beneath> beneath;
             bool beneathRead = false;
+            QRect band; // the rows read in the unmasked frame
             if (!shown.empty()) {
                 if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
                     unread = true;
@@ -401,8 +421,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                         top = std::min(top, box.top() - box.height());
                         bottom = std::max(bottom, box.bottom() + box.height());
                     }
-                    const QRect band =
-                        QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
+                    band = QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
                     const QImage rows = unmasked[i].copy(band);
                     const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
                     const Result<std::vector<SecretSighting>> under =
@@ -427,25 +446,45 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                     }
                 }
             }
-            // Every secret recognition reads in the output leaks, masked or not; but text read inside the masks that
-            // is not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT"
-            // over a masked key), not a secret seen through a mask.
+            // Whether the masks shown cover all of a secret read in the unmasked frame (solid blocks aside).
+            const auto hidden = [&](const Beneath& under) {
+                std::vector<QRectF> hiding = boxes;
+                hiding.insert(hiding.end(), under.blocks.begin(), under.blocks.end());
+                return under.ink.isEmpty() || uncoveredWidth(under.ink, hiding) <= under.slack;
+            };
+            // Every secret recognition reads in the output leaks, masked or not; but text read on the masks that is
+            // not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT" over
+            // a masked key), not a secret seen through a mask. Recognition may join such letters to the text beside the
+            // mask ("123e4567-e89b-12=" of an identifier under a masked password), or a mask reaching over part of a
+            // word takes its letters for others ("123e4567-esyp-1203-a456§f"): text read across a mask's edge is no
+            // secret when every secret the unmasked frame shows under it, if any, lies under the masks.
             QImage pictureGrey;
             const auto blurRead = [&](const SecretSighting& sighting, const QRectF& text) {
                 if (!beneathRead || masks.contains(sighting.fingerprint)) {
                     return false;
                 }
+                std::vector<const Beneath*> under;
+                for (const Beneath& secret : beneath) {
+                    if (!secret.ink.intersects(text)) {
+                        continue;
+                    }
+                    if (secret.sighting.fingerprint == sighting.fingerprint ||
+                        SecretScanner::similarity(secret.sighting.text, sighting.text) >= 0.5 ||
+                        likenessWithin(secret.sighting.text, sighting.text) >= 0.5) {
+                        return false;
+                    }
+                    under.push_back(&secret);
+                }
                 if (pictureGrey.isNull()) {
                     pictureGrey = picture.convertToFormat(QImage::Format_Grayscale8);
                 }
-                if (uncoveredWidth(inkRows(pictureGrey, text), boxes) > std::max(0.35 * text.height(), 3.0)) {
-                    return false;
+                if (uncoveredWidth(inkRows(pictureGrey, text), boxes) <= std::max(0.35 * text.height(), 3.0)) {
+                    return true;
                 }
-                return std::none_of(beneath.begin(), beneath.end(), [&](const Beneath& under) {
-                    return under.ink.intersects(text) &&
-                           (under.sighting.fingerprint == sighting.fingerprint ||
-                            SecretScanner::similarity(under.sighting.text, sighting.text) >= 0.5);
-                });
+                const bool onMask =
+                    std::any_of(boxes.begin(), boxes.end(), [&](const QRectF& box) { return box.intersects(text); });
+                return onMask && QRectF(band).contains(text) &&
+                       std::all_of(under.begin(), under.end(), [&](const Beneath* secret) { return hidden(*secret); });
             };
             std::vector<QRectF> readBoxes;
             const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), picture, options);
@@ -477,9 +516,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             // Every mask shown here must cover all of its secret's ink.
             for (const Beneath& under : beneath) {
                 const QRectF& text = under.ink;
-                std::vector<QRectF> hiding = boxes;
-                hiding.insert(hiding.end(), under.blocks.begin(), under.blocks.end());
-                if (text.isEmpty() || uncoveredWidth(text, hiding) <= under.slack) {
+                if (hidden(under)) {
                     continue;
                 }
                 const bool alreadyRead = std::any_of(readBoxes.begin(), readBoxes.end(),

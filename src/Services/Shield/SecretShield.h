@@ -137,12 +137,13 @@ Project unmaskedReference(Project project);
 FrameRenderer movieFrames(const QString& path);
 
 // Renders `times` in batches of 8 and checks each frame twice. Every secret recognition reads in the output is a
-// leak unless a mask with its fingerprint was allowed (rejected), masked or not; text read inside the masks is one
-// only when it carries a mask's fingerprint or reads like a secret read there in the unmasked frame (else it is
-// the blur read as letters). And every not-rejected mask shown at that time must cover all of its secret: the rows
-// around the masks are read in the unmasked frame, and a secret read there whose ink the masks cover only in part
-// (solid blocks, such as a text cursor, aside) is a leak (evidence uncovered). A leak always comes from text that
-// was read. A time that could not be checked in full goes into `unread`, never counted clean.
+// leak unless a mask with its fingerprint was allowed (rejected), masked or not. Text read inside the masks is one
+// only when it carries a mask's fingerprint, reads like a secret read there in the unmasked frame or holds half of
+// one; else it is the blur read as letters, and so is text read across a mask's edge where the unmasked frame shows
+// no secret under the read but masked ones. And every not-rejected mask shown at that time must cover all of its
+// secret: the rows around the masks are read in the unmasked frame, and a secret read there whose ink the masks
+// cover only in part (solid blocks, such as a text cursor, aside) is a leak (evidence uncovered). A leak always
+// comes from text that was read. A time that could not be checked in full goes into `unread`, never counted clean.
 // Fails with the renderer's error and with the recognizer's error when recognition cannot start. `width` absent:
 // the canvas width, at most 3840.
 [[nodiscard]] Result<AuditReport> audit(const Project& project, const std::vector<double>& times,

@@ -214,15 +214,22 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, SecretAuditExportTest,
                                          Look{"midnight", 0.0, true}));
 
 // Reads the dark ink of a picture (grey below 120) as one line assigning a password, with the box recognition gives
-// the first row under a window's title bar: reaching up into the bar by three quarters of the text's height. What it
+// the first row under a window's title bar: reaching up into the bar by `reach.above` times the text's height, and
+// below the text by `reach.below` times it. What it
 // reads follows how dark the ink is: black is the password, dark grey the password with its last letter misread,
 // mid grey (blur) letters that are not the password.
+struct InkReach {
+    double above = 0.75;
+    double below = 0;
+};
 class InkRecognizers final : public TextRecognizerFactory {
 public:
+    explicit InkRecognizers(InkReach reach = {}) : reach_(reach) {}
     Result<std::unique_ptr<TextRecognizer>> make() const override
     {
         class Ink final : public TextRecognizer {
         public:
+            explicit Ink(InkReach reach) : reach_(reach) {}
             Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
             {
                 const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -245,8 +252,8 @@ public:
                                                     : QStringLiteral("password=llllNNNTzz");
                 const double w = picture.width();
                 const double h = picture.height();
-                const double top = std::max(ink.top() - 0.75 * ink.height(), 0.0) / h;
-                const double bottom = (ink.bottom() + 1) / h;
+                const double top = std::max(ink.top() - reach_.above * ink.height(), 0.0) / h;
+                const double bottom = std::min(ink.bottom() + 1 + reach_.below * ink.height(), h) / h;
                 const double advance = ink.width() / w / static_cast<double>(text.size());
                 RecognizedText piece{text, QRectF(ink.left() / w, top, ink.width() / w, bottom - top), {}};
                 for (qsizetype i = 0; i < text.size(); ++i) {
@@ -255,12 +262,19 @@ public:
                 }
                 return std::vector<RecognizedText>{piece};
             }
+
+        private:
+            InkReach reach_;
         };
-        return std::unique_ptr<TextRecognizer>(std::make_unique<Ink>());
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Ink>(reach_));
     }
+
+private:
+    InkReach reach_;
 };
 
-// A row of glyph-like strokes in `level` of grey on a light ground, under a window's title bar.
+// A row of glyph-like strokes in `level` of grey on a light ground, four pixels under a window's title bar (the
+// terminal's border and line spacing).
 const QSize kRowScreen(640, 360);
 const QRect kGlyphs(100, 40, 240, 16);
 
@@ -268,7 +282,7 @@ QImage rowUnderTitleBar(int level, bool cursor = false)
 {
     QImage picture(kRowScreen, QImage::Format_RGB32);
     picture.fill(QColor(245, 245, 245));
-    for (int y = 0; y < 30; ++y) {
+    for (int y = 0; y < kGlyphs.top() - 4; ++y) {
         for (int x = 0; x < kRowScreen.width(); ++x) {
             picture.setPixel(x, y, qRgb(150, 160, 190));
         }
@@ -296,7 +310,8 @@ QImage rowUnderTitleBar(int level, bool cursor = false)
 
 // The leaks of an audit at one time of a project with one accepted mask over the password, the mask placed at
 // `mask` (pixels) over `output`, with `unmasked` the same frame without it.
-std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unmasked, const QRectF& mask)
+std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unmasked, const QRectF& mask,
+                                         const TextRecognizerFactory& recognizers)
 {
     Project project = projectWith({recordingClip(0, 1)});
     project.recording = RecordingInfo(kRowScreen.width(), kRowScreen.height(), QRectF(QPointF(), kRowScreen), 1);
@@ -315,16 +330,16 @@ std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unm
     };
     const Result<SecretShield::AuditReport> report =
         SecretShield::audit(project, {0.5}, kRowScreen.width(), {},
-                            SecretShield::AuditFrames{frames(output), frames(unmasked), place}, InkRecognizers());
+                            SecretShield::AuditFrames{frames(output), frames(unmasked), place}, recognizers);
     EXPECT_TRUE(report) << report.error().message.toStdString();
     EXPECT_TRUE(report && report.value().unread.empty());
     return report ? report.value().leaks : std::vector<SecretShield::Leak>{};
 }
 
-// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar, and
-// while the secret is typed it takes the block cursor after it for letters of it. A mask over the row's ink covers
-// the secret, the cursor beside it or not; one over the upper half of the ink, or short of its last letters, does
-// not.
+// The first row of a window, right under its title bar: recognition's box of the row reaches into the bar, by more
+// than the row's height at times, and while the secret is typed it takes the block cursor after it for letters of
+// it. A mask over the row's ink covers the secret, the cursor beside it or not; one over the upper half of the ink,
+// or short of its last letters, does not.
 TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
 {
     // Whatever the masks leave open, the output itself reads as nothing: only the unmasked frame tells.
@@ -335,15 +350,24 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
         bool cursor;
         QRectF mask; // pixels of the output frame
         bool leaks;
+        InkReach reach{};
     };
+    // As in a terminal recorded at 1080p: the mask with the scanner's margin, recognition's box reaching up into the
+    // bar by more rows than the ink has, and down into the next row.
+    const QRectF tall = QRectF(kGlyphs).adjusted(-4, -5, 4, 5);
+    const InkReach far{1.4, 1.7};
     const Row rows[] = {
         {"the row's ink", false, whole, false},
+        {"the row's ink, the box reaching far into the bar", false, tall, false, far},
         {"the row's ink, the cursor after it", true, whole, false},
         {"the upper half of the ink", false, whole.adjusted(0, 0, 0, -kGlyphs.height() / 2), true},
+        {"the upper half of the ink, the box reaching far into the bar", false,
+         tall.adjusted(0, 0, 0, -kGlyphs.height() / 2 - 5), true, far},
         {"short of the last letters, the cursor after them", true, whole.adjusted(0, 0, -30, 0), true},
     };
     for (const Row& row : rows) {
-        const std::vector<SecretShield::Leak> leaks = rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask);
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask, InkRecognizers(row.reach));
         EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
         for (const SecretShield::Leak& leak : leaks) {
             EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
@@ -364,11 +388,171 @@ TEST(SecretAuditTest, TextReadInsideAMaskLeaksWhenItIsTheSecret)
     };
     const Row rows[] = {{"the password", 0, true}, {"the password misread", 50, true}, {"blur", 100, false}};
     for (const Row& row : rows) {
-        const std::vector<SecretShield::Leak> leaks = rowLeaks(rowUnderTitleBar(row.level), unmasked, mask);
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(rowUnderTitleBar(row.level), unmasked, mask, InkRecognizers());
         EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
         for (const SecretShield::Leak& leak : leaks) {
             EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::recognised) << row.name;
         }
+    }
+}
+
+// A word recognition reads, in pixels of its screen.
+struct Word {
+    QString text;
+    QRectF box;
+};
+struct ScreenWords {
+    QImage image;
+    std::vector<Word> words;
+};
+
+// Reads given words on the pictures that are rows of given screens (a whole frame, or the band of rows the audit
+// reads in the unmasked frame), each character with an equal share of its word's box; nothing on other pictures.
+class WordRecognizers final : public TextRecognizerFactory {
+public:
+    explicit WordRecognizers(std::vector<ScreenWords> screens) : screens_(std::move(screens)) {}
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        class Words final : public TextRecognizer {
+        public:
+            explicit Words(std::vector<ScreenWords> screens) : screens_(std::move(screens)) {}
+            Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
+            {
+                const QImage seen = picture.convertToFormat(QImage::Format_RGB32);
+                for (const ScreenWords& screen : screens_) {
+                    const QImage image = screen.image.convertToFormat(QImage::Format_RGB32);
+                    for (int top = 0; image.width() == seen.width() && top + seen.height() <= image.height(); ++top) {
+                        if (image.copy(0, top, seen.width(), seen.height()) == seen) {
+                            return read(screen.words, top, seen.size());
+                        }
+                    }
+                }
+                return std::vector<RecognizedText>{};
+            }
+
+        private:
+            static std::vector<RecognizedText> read(const std::vector<Word>& words, int top, QSize size)
+            {
+                const QRectF shown(0, 0, size.width(), size.height());
+                std::vector<RecognizedText> pieces;
+                for (const Word& word : words) {
+                    const QRectF box = word.box.translated(0, -top).intersected(shown);
+                    if (box.isEmpty()) {
+                        continue;
+                    }
+                    const auto fraction = [&](const QRectF& r) {
+                        return QRectF(r.x() / size.width(), r.y() / size.height(), r.width() / size.width(),
+                                      r.height() / size.height());
+                    };
+                    RecognizedText piece{word.text, fraction(box), {}};
+                    const double advance = box.width() / static_cast<double>(word.text.size());
+                    for (qsizetype i = 0; i < word.text.size(); ++i) {
+                        piece.characterBoxes.push_back(fraction(
+                            QRectF(box.left() + static_cast<double>(i) * advance, box.top(), advance, box.height())));
+                    }
+                    pieces.push_back(std::move(piece));
+                }
+                return pieces;
+            }
+
+            std::vector<ScreenWords> screens_;
+        };
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Words>(screens_));
+    }
+
+private:
+    std::vector<ScreenWords> screens_;
+};
+
+// Glyph-like strokes of black over `box` of `picture`.
+void strokes(QImage& picture, const QRect& box)
+{
+    for (int x = box.left(); x < box.right(); x += 10) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int dx = 0; dx < 3 && x + dx <= box.right(); ++dx) {
+                picture.setPixel(x + dx, y, qRgb(0, 0, 0));
+            }
+        }
+    }
+}
+
+// A password masked on its row, the row below unmasked, as recognition reads an export of vim at 1080p. It reads the
+// blur as letters with a box reaching down into the row below and joins them to the word there; or, where the mask
+// reaches over the top of the row below, takes the letters there for others. What it reads is a secret only when
+// the row below shows one, or when the password shows through.
+TEST(SecretAuditTest, TextReadAcrossAMaskEdgeLeaksOnlyWhatIsLegible)
+{
+    QImage unmasked(kRowScreen, QImage::Format_RGB32);
+    unmasked.fill(QColor(245, 245, 245));
+    strokes(unmasked, QRect(132, 40, 220, 16));
+    strokes(unmasked, QRect(55, 62, 421, 16));
+    const Word password{QStringLiteral("DB_PASSWORD='river!4668Kq'"), QRectF(132, 36, 220, 23)};
+    const Word passwordName{QStringLiteral("DB_PASSWORD='"), QRectF(132, 36, 111, 24)};
+    const std::vector<Word> identifier{
+        {QStringLiteral("request_id:"), QRectF(55, 60, 92, 18)},
+        {QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), QRectF(160, 61, 316, 17)}};
+    const std::vector<Word> key{{QStringLiteral("AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPLE"), QRectF(55, 61, 421, 17)}};
+    const QRectF onItsRow(244, 40, 109, 22);
+    const QRectF overTheRowBelow(244, 34, 109, 31);
+    const Word blur{QStringLiteral("=."), QRectF(293, 36, 65, 39)};
+    struct Row {
+        const char* name;
+        QRectF mask;
+        std::vector<Word> below; // the row below in the unmasked frame
+        std::vector<Word> read;  // what recognition reads of both rows in the output, the password's name aside
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"an identifier joined to the blur",
+         onItsRow,
+         identifier,
+         {identifier[0],
+          {QStringLiteral("123e4567-e89b-12"), QRectF(160, 43, 139, 37)},
+          {QStringLiteral("3-a456-426614174000"), QRectF(309, 61, 167, 17)},
+          blur},
+         false},
+        {"an identifier joined to the blur, the password half legible through it",
+         onItsRow,
+         identifier,
+         {identifier[0],
+          {QStringLiteral("123e4567-e89b-12"), QRectF(160, 43, 139, 37)},
+          {QStringLiteral("3-a456-426614174000"), QRectF(309, 61, 167, 17)},
+          {QStringLiteral("=river!46"), blur.box}},
+         true},
+        {"a key no mask covers joined to the blur",
+         onItsRow,
+         key,
+         {{QStringLiteral("AWS_ACCESS_KEY_ID="), QRectF(55, 60, 100, 18)},
+          {QStringLiteral("AKIAIOSFODNN7EXAMPLE"), QRectF(160, 43, 139, 37)},
+          blur},
+         true},
+        {"an identifier the mask reaches over, misread",
+         overTheRowBelow,
+         identifier,
+         {identifier[0], {QStringLiteral("123e4567-esyp-1203-a456§f"), QRectF(160, 61, 209, 17)}},
+         false},
+        {"a key no mask covers the mask reaches over",
+         overTheRowBelow,
+         key,
+         {{QStringLiteral("AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPIE"), QRectF(55, 61, 421, 17)}},
+         true},
+    };
+    for (const Row& row : rows) {
+        QImage output = unmasked;
+        const QRect blurred = row.mask.toAlignedRect();
+        for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
+            for (int x = blurred.left(); x <= blurred.right(); ++x) {
+                output.setPixel(x, y, qRgb(225, 205, 205));
+            }
+        }
+        std::vector<Word> shown = row.below;
+        shown.push_back(password);
+        std::vector<Word> read = row.read;
+        read.push_back(passwordName);
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(output, unmasked, row.mask, WordRecognizers({{unmasked, shown}, {output, read}}));
+        EXPECT_EQ(leaks.empty(), !row.leaks) << row.name;
     }
 }
 

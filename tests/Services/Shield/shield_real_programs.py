@@ -14,9 +14,10 @@ scanned with `vorlen agent scan_secrets`, and then on every frame:
 Around a change of the picture the scan keeps masks where their secrets were for a frame or two, and a mask that
 follows a secret's motion covers both places: those frames are exempt from the last two checks. Misses the table
 found and that are not mended are listed in KNOWN_MISSES: printed on every run, not failed on.
-In the scene that exports, the masked project's first second is exported with `vorlen export` and
-`vorlen agent audit_redactions` reads the exported movie: clean when every secret there is masked, never clean while
-one is legible, and not clean once one mask is taken out.
+In the scenes that export, the masked project is exported with `vorlen export` and `vorlen agent audit_redactions`
+reads the exported movie: clean when every secret there is masked, never clean while one is legible. Of the paged
+file, the first second is exported, and once more with one mask taken out: then it is not clean. The typing is
+exported whole: its secrets change on screen as they are typed, under the cursor and beside the masks.
 
 Usage: shield_real_programs.py <vorlen> <work folder> [scene ...]. Exit status 77 when a program it needs is missing.
 """
@@ -108,7 +109,7 @@ FILLER = ["import os", "from pathlib import Path", "", "def load_settings(path):
 class Scene:
     """One recording: the screen, the terminal's face, size (points at 96 dpi) and theme, what is done in it."""
 
-    def __init__(self, name, screen, face, points, theme, program, items, export=False):
+    def __init__(self, name, screen, face, points, theme, program, items, export=None):
         self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
         self.program, self.items, self.export = program, items, export
 
@@ -116,17 +117,18 @@ class Scene:
 SCENES = [
     Scene("dark-dejavu12-less", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "less",
           [GITHUB, STRIPE, SHA256, AWS, ANTHROPIC, UUID, SLACK, SHELL, TIMESTAMP, URL, NPM, JSON_PASSWORD],
-          export=True),
+          export="start"),
     Scene("light-nimbus14-less", (1920, 1080), "Nimbus Mono PS", 14, "light", "less",
           [JWT, COMMIT, SENDGRID, YAML, IDENTIFIER, TOML, EMAIL, CARD, UUID, GITHUB]),
     Scene("dark-dejavu20-4k-less", (3840, 2160), "DejaVu Sans Mono", 20, "dark", "less",
           [GITHUB, SHA256, SHELL, URL, UUID, NPM, JSON_PASSWORD, AWS]),
     Scene("light-dejavu13-vim-typing", (1920, 1080), "DejaVu Sans Mono", 13, "light", "vim",
-          [SHELL, UUID, NPM]),
+          [SHELL, UUID, NPM], export="whole"),
 ]
 
-# The audit reads an export of the recording's first seconds (before anything scrolls): two exports and audits of
-# the whole of it would take minutes.
+# Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
+# scrolls): two exports and audits of the whole of it would take minutes. A scene that exports "whole" is exported and
+# audited once, whole (about 10 s of typing: under a minute for both).
 AUDITED = 1.0
 
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
@@ -513,20 +515,29 @@ def audit_export(vorlen, env, bundle, folder, name):
     return report
 
 
+def audit_faults(scene, report, leaking, what):
+    """The audit of an export is clean exactly when no secret was legible there unmasked."""
+    if leaking is None and report.get("clean") is not True:
+        return ["%s: the audit of the %s is not clean: %s" % (scene.name, what, report.get("summary"))]
+    if leaking is not None and (report.get("clean") is not False or not report.get("leaks")):
+        return ["%s: the audit of the %s finds no leak while %s is legible: %s" % (
+            scene.name, what, leaking, report.get("summary"))]
+    return []
+
+
 def check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found):
-    """On an export of the first AUDITED seconds, the audit is clean exactly when no secret was legible there
-    unmasked; once the mask over a secret on the first frame is taken out, it is never clean."""
-    faults = []
+    """The masked export audited: the whole recording, or its first AUDITED seconds and those once more without the
+    mask over a secret on the first frame, which is never clean."""
+    if scene.export == "whole":
+        leaking = next((name for name, check, _, _ in found if check == "uncovered"), None)
+        report = audit_export(vorlen, env, bundle, folder, "whole")
+        return audit_faults(scene, report, leaking, "whole masked export")
     change_project(bundle, cut_to_start)
     frames_audited = int(AUDITED * FPS)
     leaking = next((name for name, check, _, frames_missed in found
                     if check == "uncovered" and min(frames_missed) < frames_audited), None)
     report = audit_export(vorlen, env, bundle, folder, "masked")
-    if leaking is None and report.get("clean") is not True:
-        faults.append("%s: the audit of the masked export is not clean: %s" % (scene.name, report.get("summary")))
-    if leaking is not None and (report.get("clean") is not False or not report.get("leaks")):
-        faults.append("%s: the audit of the export finds no leak while %s is legible: %s" % (
-            scene.name, leaking, report.get("summary")))
+    faults = audit_faults(scene, report, leaking, "masked export")
     boxes = seen[0][0]
     target = next(item for item in scene.items if item.secret and item.name in boxes and item.name != leaking)
     chosen = None
