@@ -1,7 +1,6 @@
 #include "Services/Shield/SecretShield.h"
 
 #include "Platform/Media/VideoReader.h"
-#include "Platform/Text/GraphemeText.h"
 #include "Render/FrameRenderer.h"
 #include "Render/RenderContext.h"
 #include "Services/Shield/SecretDetector.h"
@@ -70,31 +69,6 @@ double uncoveredWidth(const QRectF& text, const std::vector<QRectF>& masks)
         }
     }
     return std::max(text.width() - total, 0.0);
-}
-
-// How much of `secret` stands in `read`: one less the fewest characters to change, add or drop to turn some run of
-// `read`'s characters into it, over its length. A secret half legible beside other letters is half there.
-double likenessWithin(const QString& secret, const QString& read)
-{
-    const GraphemeText wanted(secret);
-    const GraphemeText seen(read);
-    if (wanted.isEmpty()) {
-        return 0;
-    }
-    // Edit distance with the run free to start and end anywhere in `read`.
-    std::vector<qsizetype> previous(static_cast<size_t>(seen.size()) + 1, 0);
-    std::vector<qsizetype> current(previous.size());
-    for (qsizetype i = 1; i <= wanted.size(); ++i) {
-        current[0] = i;
-        for (qsizetype j = 1; j <= seen.size(); ++j) {
-            const auto at = static_cast<size_t>(j);
-            const qsizetype change = previous[at - 1] + (wanted.at(i - 1) == seen.at(j - 1) ? 0 : 1);
-            current[at] = std::min({previous[at] + 1, current[at - 1] + 1, change});
-        }
-        std::swap(previous, current);
-    }
-    const qsizetype fewest = *std::min_element(previous.begin(), previous.end());
-    return 1.0 - static_cast<double>(fewest) / static_cast<double>(wanted.size());
 }
 
 // Where the text of `box` (pixels of `grey`) has its ink, from top to bottom. Recognition's box of a line may reach
@@ -470,7 +444,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                     }
                     if (secret.sighting.fingerprint == sighting.fingerprint ||
                         SecretScanner::similarity(secret.sighting.text, sighting.text) >= 0.5 ||
-                        likenessWithin(secret.sighting.text, sighting.text) >= 0.5) {
+                        SecretScanner::likenessWithin(secret.sighting.text, sighting.text) >= 0.5) {
                         return false;
                     }
                     under.push_back(&secret);

@@ -77,6 +77,9 @@ QRectF padded(const QRectF& match, const QRectF& lineBox, QSizeF size);
 
 // Tracking across read frames (in time order) into redactions.
 double similarity(const QString& a, const QString& b);
+// How much of `secret` stands in `read`: one less the fewest characters to change, add or drop to turn some run of
+// `read`'s characters into it, over its length. A secret half legible beside other letters is half there.
+double likenessWithin(const QString& secret, const QString& read);
 std::vector<Redaction> track(const std::vector<ScannedFrame>& frames, double start, double end, double frameDuration,
                              int maxMissed);
 

@@ -476,6 +476,34 @@ std::vector<Traced> traceBack(const QRectF& rect, const cv::Mat& picture, const 
     return traced;
 }
 
+// The fewest characters to change, add or drop to turn `from` into `into`, or with `anywhere` into some run of
+// `into`'s characters.
+qsizetype editDistance(const GraphemeText& from, const GraphemeText& into, bool anywhere)
+{
+    std::vector<QString> x;
+    std::vector<QString> y;
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        x.push_back(from.at(i));
+    }
+    for (qsizetype j = 0; j < into.size(); ++j) {
+        y.push_back(into.at(j));
+    }
+    std::vector<qsizetype> previous(y.size() + 1);
+    std::vector<qsizetype> current(y.size() + 1);
+    for (size_t j = 0; j <= y.size(); ++j) {
+        previous[j] = anywhere ? 0 : static_cast<qsizetype>(j);
+    }
+    for (size_t i = 1; i <= x.size(); ++i) {
+        current[0] = static_cast<qsizetype>(i);
+        for (size_t j = 1; j <= y.size(); ++j) {
+            const qsizetype replace = previous[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, replace});
+        }
+        std::swap(previous, current);
+    }
+    return anywhere ? *std::min_element(previous.begin(), previous.end()) : previous[y.size()];
+}
+
 } // namespace
 
 double similarity(const QString& a, const QString& b)
@@ -488,28 +516,18 @@ double similarity(const QString& a, const QString& b)
     if (second.isEmpty()) {
         return 0;
     }
-    std::vector<QString> x;
-    std::vector<QString> y;
-    for (qsizetype i = 0; i < first.size(); ++i) {
-        x.push_back(first.at(i));
+    return 1.0 - static_cast<double>(editDistance(first, second, false)) /
+                     static_cast<double>(std::max(first.size(), second.size()));
+}
+
+double likenessWithin(const QString& secret, const QString& read)
+{
+    const GraphemeText wanted(secret);
+    if (wanted.isEmpty()) {
+        return 0;
     }
-    for (qsizetype i = 0; i < second.size(); ++i) {
-        y.push_back(second.at(i));
-    }
-    std::vector<size_t> previous(y.size() + 1);
-    std::vector<size_t> current(y.size() + 1);
-    for (size_t j = 0; j <= y.size(); ++j) {
-        previous[j] = j;
-    }
-    for (size_t i = 1; i <= x.size(); ++i) {
-        current[0] = i;
-        for (size_t j = 1; j <= y.size(); ++j) {
-            const size_t replace = previous[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, replace});
-        }
-        std::swap(previous, current);
-    }
-    return 1.0 - static_cast<double>(previous[y.size()]) / static_cast<double>(std::max(x.size(), y.size()));
+    return 1.0 -
+           static_cast<double>(editDistance(wanted, GraphemeText(read), true)) / static_cast<double>(wanted.size());
 }
 
 std::vector<Redaction> track(const std::vector<ScannedFrame>& frames, double start, double end, double frameDuration,
