@@ -354,7 +354,8 @@ BENCHMARK(BM_LongExportMemory)->Arg(1)->Arg(10)->Iterations(1)->UseManualTime()-
 // 1920 × 1200 recording on a 16:9 canvas, 30 fps, with the camera). Arguments: format (0 H.264, 1 HEVC), quality
 // (0 Studio, 1 Best, 3 Web). Each iteration measures the estimate, then exports the same project with the same
 // options. Counters: the estimate's wall and process CPU time, both sizes and the error (estimate ÷ export − 1, per
-// cent); the same for the first figure, which comes before the result (first_s, first_MB, first_error_pct).
+// cent); the same for the first figure, which comes before the result (first_s, first_cpu_s, first_MB,
+// first_error_pct).
 void BM_EstimateAccuracy(benchmark::State& state)
 {
     static const Demo* const sample = [] {
@@ -378,10 +379,12 @@ void BM_EstimateAccuracy(benchmark::State& state)
         const auto start = Clock::now();
         const double cpu0 = processCPUSeconds();
         double firstSeconds = 0;
+        double firstCPU = 0;
         double firstBytes = 0;
         const auto estimate = ExportEstimate::measure(
             *sample->project, sample->bundle, sample->events, options, nullptr, [&](double bytes) {
                 firstSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+                firstCPU = processCPUSeconds() - cpu0;
                 firstBytes = bytes;
             });
         const double estimateCPU = processCPUSeconds() - cpu0;
@@ -404,6 +407,7 @@ void BM_EstimateAccuracy(benchmark::State& state)
         state.counters["export_MB"] = exportBytes / 1e6;
         state.counters["error_pct"] = (**estimate / exportBytes - 1) * 100;
         state.counters["first_s"] = firstSeconds;
+        state.counters["first_cpu_s"] = firstCPU;
         state.counters["first_MB"] = firstBytes / 1e6;
         state.counters["first_error_pct"] = (firstBytes / exportBytes - 1) * 100;
     }

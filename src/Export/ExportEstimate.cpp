@@ -68,6 +68,7 @@ Result<ExportEstimate::SampleSize> renderSamples(const Project& project, const Q
     }
     Exporter exporter(project, bundle, events, sampleOptions);
     exporter.setPieces(std::move(pieces));
+    exporter.setSizeSample(true);
     const auto exported = exporter.run(path, {}, [&](double) {
         if (isSet(cancel)) {
             exporter.cancel();

@@ -72,8 +72,9 @@ public:
     // `options`, or none, without touching the file system, when the options are not measurable, the project
     // has no recording or its span is empty (with useInOut: from the in point, 0 when unset, to the out point,
     // the timeline duration when unset; otherwise the whole timeline).
-    // The samples are written without the ending clip (Exporter::setPieces): of three, the middle one first by an
-    // export of its own, then the other two by one more; the result is scaledBytes() of all of them.
+    // The samples are written without the ending clip (Exporter::setPieces) and as size samples
+    // (Exporter::setSizeSample): of three, the middle one first by an export of its own, then the other two by one
+    // more; the result is scaledBytes() of all of them.
     // `firstFigure` (may be empty) is called once, on this thread, with scaledBytes() of the middle sample alone as
     // soon as it is measured, before the other two are rendered; a span measured in one sample never calls it.
     // Fails when the temporary folder cannot be made, with the sample export's error unchanged, when the samples'

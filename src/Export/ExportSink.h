@@ -54,6 +54,8 @@ public:
         std::shared_ptr<const Composition> composition;
         ExportRange range;
         bool withAudio = false;
+        // The output is only measured for its size (Exporter::setSizeSample).
+        bool isSizeSample = false;
     };
 
     virtual ~ExportSink() = default;

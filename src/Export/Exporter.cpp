@@ -202,6 +202,7 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
     const ExportSink::Plan& plan = *planned;
 
     ExportSink::Stream stream;
+    stream.isSizeSample = isSizeSample_;
     // The spans written, one after another: the export's range, or the pieces.
     std::vector<ExportRange> ranges;
     // Frames of each span, and where each span starts in the output.
@@ -379,6 +380,11 @@ Result<void> Exporter::runSink(ExportSink& sink, const QString& destination, con
 void Exporter::setPieces(std::vector<TimeRange> pieces)
 {
     pieces_ = std::move(pieces);
+}
+
+void Exporter::setSizeSample(bool isSizeSample)
+{
+    isSizeSample_ = isSizeSample;
 }
 
 void Exporter::cancel()

@@ -79,6 +79,10 @@ public:
     // set up once for all of them. An empty list restores the range. Call before run().
     void setPieces(std::vector<TimeRange> pieces);
 
+    // Makes run() write a file that is only measured for its size, not watched: the movie's encoder may then save
+    // work that barely changes the size (MovieWriterSettings::isSizeSample). Call before run().
+    void setSizeSample(bool isSizeSample);
+
     // Asks the running export to stop at its next frame or audio stretch; run() then removes its temporary file
     // and fails with ExportError::cancelled(). Once set, never reset. Any thread, any time; never blocks.
     void cancel();
@@ -101,6 +105,7 @@ private:
     const ExportOptions options_;
     std::atomic<bool> cancelled_{false};
     std::vector<TimeRange> pieces_;
+    bool isSizeSample_ = false;
 
     mutable std::mutex warningsMutex_;
     // Guarded by warningsMutex_:

@@ -27,8 +27,10 @@ Result<ExportSink::Plan> MovieSink::plan() const
 
 MovieWriterSettings MovieSink::settings(const QString&, const Stream& stream) const
 {
-    return VideoExport::writerSettings(options_, stream.composition->renderSize, stream.composition->frameRate,
-                                       stream.withAudio);
+    MovieWriterSettings settings = VideoExport::writerSettings(options_, stream.composition->renderSize,
+                                                               stream.composition->frameRate, stream.withAudio);
+    settings.isSizeSample = stream.isSizeSample;
+    return settings;
 }
 
 Result<void> MovieSink::open(const QString& destination, const Stream& stream)

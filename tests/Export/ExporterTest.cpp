@@ -484,6 +484,30 @@ TEST_F(ExporterRunTest, PiecesFollowOneAnotherInOneMovieWithTheirOwnPicturesAndS
     EXPECT_GT(toAfterTheFirst, 2 * toItsStart + 1.0);
 }
 
+TEST_F(ExporterRunTest, ASizeSampleEndsTheSAOSearchEarlyAndAnExportDoesNot)
+{
+    // x265 writes the options it ran with into the stream: "limit-sao" or "no-limit-sao".
+    ExportOptions options;
+    options.format = ExportFormat::mp4HEVC;
+    options.useInOut = true;
+    const auto written = [&](bool isSizeSample, const QString& name) {
+        Exporter exporter(ExportDemo::shared().project(), ExportDemo::shared().bundle(), ExportDemo::shared().events(),
+                          options);
+        exporter.setPieces({TimeRange{0.2, 0.5}});
+        exporter.setSizeSample(isSizeSample);
+        EXPECT_TRUE(exporter.run(path(name), {}, {}));
+        return fileBytes(path(name));
+    };
+    const QByteArray movie = written(false, QStringLiteral("movie.mp4"));
+    if (!movie.contains("x265")) {
+        GTEST_SKIP() << "the movie was not encoded by x265 (a hardware encoder ran)";
+    }
+    EXPECT_TRUE(movie.contains(" no-limit-sao "));
+    const QByteArray sample = written(true, QStringLiteral("sample.mp4"));
+    EXPECT_TRUE(sample.contains(" limit-sao "));
+    EXPECT_FALSE(sample.contains("no-limit-sao"));
+}
+
 TEST_F(ExporterRunTest, CancelIsStickyAndReadableFromTheFlag)
 {
     Exporter exporter(projectWithCaptions(), {}, {}, ExportOptions());

@@ -131,6 +131,9 @@ const char* x265PresetName(Settings::Preset preset)
     return "faster";
 }
 
+// A size sample keeps the export's rate control and analysis and only ends the SAO search early (limit-sao). On the
+// 12-second demo at "faster" the middle 2 s took 11 % less CPU for a file 1.3 % smaller, and the estimate's error
+// against the export moved by at most 0.9 points at CRF 18, 21 and 27; SAO off saved 13 % but moved it by up to 3.6.
 QByteArray x265Parameters(const Settings& settings, int coreCount)
 {
     // x265 ignores the thread count and CPU affinity; its pool size is the only limit it honours.
@@ -138,6 +141,9 @@ QByteArray x265Parameters(const Settings& settings, int coreCount)
         "log-level=error:pools=" + QByteArray::number(settings.threads > 0 ? settings.threads : coreCount);
     if (!settings.allowFrameReordering) {
         parameters += ":bframes=0";
+    }
+    if (settings.isSizeSample) {
+        parameters += ":limit-sao=1";
     }
     return parameters;
 }

@@ -75,6 +75,9 @@ struct MovieWriterSettings {
     // Frames come from a live capture and must be taken at the pace they come, with little else of this program
     // running beside the encoder: x264 then gets as many threads as it would choose itself, within a memory budget.
     bool isLive = false;
+    // The file is written only to be measured for its size (the export's size estimate): x265 then ends its SAO
+    // search early, which takes about a tenth off the sample's CPU time and changes its size by about 1 %.
+    bool isSizeSample = false;
 
     bool operator==(const MovieWriterSettings&) const = default;
 };
