@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <list>
 #include <memory>
 
 namespace vorlen {
@@ -107,7 +108,8 @@ private:
 // editor window as the application builds it: the real preview player, panels, export sheet and menu bar; the
 // dialogs are answered by BenchDialogs. Made once per process on first use.
 struct BenchEditorWindow {
-    QTemporaryDir folder;
+    // The demo's folder, removed at exit (the window over it is never destroyed).
+    QString folder;
     QString bundle;
     std::shared_ptr<BenchDialogs> dialogs = std::make_shared<BenchDialogs>();
     std::shared_ptr<EditorModel> model;
@@ -122,8 +124,10 @@ inline BenchEditorWindow& openBenchEditorWindow(const std::function<void(const Q
 {
     {
         editorWindowBenchApplication();
+        static std::list<QTemporaryDir> folders;
         auto* bench = new BenchEditorWindow;
-        const Result<QString> bundle = SampleProject::create(bench->folder.path(), QStringLiteral("Demo Recording"), 12,
+        bench->folder = folders.emplace_back().path();
+        const Result<QString> bundle = SampleProject::create(bench->folder, QStringLiteral("Demo Recording"), 12,
                                                              QSizeF(1920, 1200), 30, true, false);
         if (!bundle) {
             qFatal("%s", qPrintable(bundle.error().message));

@@ -196,7 +196,7 @@ void BM_EstimateAppears(benchmark::State& state)
         }
     }
     // The last opening exports with the settings it measured.
-    const QString path = QDir(bench.folder.path()).filePath(QStringLiteral("estimated.mp4"));
+    const QString path = QDir(bench.folder).filePath(QStringLiteral("estimated.mp4"));
     if (!exportFromSheet(bench, path)) {
         state.SkipWithError("the export failed");
         return;
@@ -216,7 +216,7 @@ BENCHMARK(BM_EstimateAppears)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 void BM_SheetExportVsVerb(benchmark::State& state)
 {
     BenchEditorWindow& bench = sheetBenchWindow();
-    const QString outputs = bench.folder.path();
+    const QString outputs = bench.folder;
     const auto runVerb = [&]() -> std::optional<double> {
         QProcess verb;
         verb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
