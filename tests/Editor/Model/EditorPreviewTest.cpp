@@ -1,6 +1,9 @@
 #include "Editor/Model/EditorFixtures.h"
 #include "Render/RenderContext.h"
 
+#include <QScopeGuard>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace vorlen {
@@ -159,6 +162,11 @@ TEST(EditorRebuildTest, RebuildWhilePlayingPlaysOn)
 
 TEST(EditorRebuildTest, OnlyTheNewestOfTwoBuildsReachesThePlayer)
 {
+    // Both builds must be under way at once, on a machine of one core too.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(threads, 2));
+    const auto restore = qScopeGuard([&] { pool.setMaxThreadCount(threads); });
     EditorHarness harness;
     EditorModel& model = harness.open();
     const int replacements = harness.player->replacements;
@@ -169,11 +177,20 @@ TEST(EditorRebuildTest, OnlyTheNewestOfTwoBuildsReachesThePlayer)
     model.edit(std::nullopt, [](Project& project) { project.name = QStringLiteral("second"); });
     model.rebuild(true);
     ASSERT_TRUE(editor_fixtures::waitUntil([&] { return harness.builder.calls() >= first + 2; }));
-    // Every build after the first goes through, including any the model starts on its own meanwhile (a late
-    // background result can ask for one), so the newest of them reaches the player.
+    // The two workers may reach the builder in either order: the older build is known by its project.
+    int older = first;
+    while (older < harness.builder.calls() &&
+           harness.builder.call(older).project.name != QStringLiteral("fail first")) {
+        ++older;
+    }
+    ASSERT_LT(older, harness.builder.calls());
+    // Every other build goes through, including any the model starts on its own meanwhile (a late background result
+    // can ask for one), so the newest of them reaches the player.
     ASSERT_TRUE(editor_fixtures::waitUntil([&] {
-        for (int index = first + 1; index < harness.builder.calls(); ++index) {
-            harness.builder.release(index);
+        for (int index = first; index < harness.builder.calls(); ++index) {
+            if (index != older) {
+                harness.builder.release(index);
+            }
         }
         return harness.player->replacements > replacements && harness.builder.inside() == 1;
     }));
@@ -182,7 +199,7 @@ TEST(EditorRebuildTest, OnlyTheNewestOfTwoBuildsReachesThePlayer)
     }
     const int afterNewest = harness.player->replacements;
     // The older, failing build ends last and changes nothing.
-    harness.builder.release(first);
+    harness.builder.release(older);
     harness.settle();
     EXPECT_EQ(harness.player->replacements, afterNewest);
     EXPECT_FALSE(model.buildError());
