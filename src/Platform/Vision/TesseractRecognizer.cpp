@@ -332,6 +332,8 @@ private:
     struct TextLine {
         QRectF box;     // ascender line to descender line
         double ink = 0; // height of the ink alone
+        // The ink was far taller than the row: the box is the row alone.
+        bool rowAlone = false;
     };
     template <typename Fractions>
     static TextLine textLineBox(const tesseract::ResultIterator& words, const Fractions& fractions)
@@ -350,12 +352,10 @@ private:
             const int rowBottom = static_cast<int>(std::lround(baseline - descenders));
             constexpr float kTallestInk = 1.5f; // of the row's height
             if (static_cast<float>(ink) > kTallestInk * rowHeight) {
-                top = rowTop;
-                bottom = rowBottom;
-            } else {
-                top = std::min(top, rowTop);
-                bottom = std::max(bottom, rowBottom);
+                return {fractions(left, rowTop, right, rowBottom), inkHeight, true};
             }
+            top = std::min(top, rowTop);
+            bottom = std::max(bottom, rowBottom);
         }
         return {fractions(left, top, right, bottom), inkHeight};
     }
@@ -366,6 +366,22 @@ private:
     // its tallest word (two rows taken for one).
     static void toRowHeight(std::vector<RecognizedText>& pieces, const TextLine& line)
     {
+        if (line.rowAlone) {
+            // What was taken into the line (the prompt, a window's edge below the last row) may be in its words'
+            // ink too: those are cut to the row.
+            for (RecognizedText& piece : pieces) {
+                const double top = std::max(piece.box.top(), line.box.top());
+                const double bottom = std::min(piece.box.bottom(), line.box.bottom());
+                if (piece.box.height() > 1.5 * line.box.height() && bottom > top) {
+                    const auto cut = [&](QRectF& box) {
+                        box.setTop(top);
+                        box.setBottom(bottom);
+                    };
+                    cut(piece.box);
+                    std::for_each(piece.characterBoxes.begin(), piece.characterBoxes.end(), cut);
+                }
+            }
+        }
         double tallest = 0;
         for (const RecognizedText& piece : pieces) {
             tallest = std::max(tallest, piece.box.height());

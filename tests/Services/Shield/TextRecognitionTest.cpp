@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorlen {
 namespace {
 
@@ -202,6 +204,26 @@ TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigits)
                         11.0 / picture.height());
     EXPECT_TRUE(card.rect.contains(digits));
     EXPECT_LE(card.rect.height() * picture.height(), 1.5 * 20);
+}
+
+// The same rows recorded once the number had scrolled onto the last row, in the band of the screen the scan read:
+// under the number the prompt, the window's edge and the dark root window. Recognition took all three into the
+// number's line and its words, and the mask over it was three lines tall.
+TEST_F(ScreenTest, ACardNumberOnTheLastRowIsOneLineTall)
+{
+    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
+                         QStringLiteral("/shield/card-on-the-last-row.png"));
+    ASSERT_FALSE(picture.isNull());
+    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
+    ASSERT_TRUE(seen) << seen.error().message.toStdString();
+    const auto card = std::find_if(seen.value().begin(), seen.value().end(),
+                                   [](const SecretSighting& s) { return s.kind == SecretKind::creditCard; });
+    ASSERT_NE(card, seen.value().end());
+    // The digits' ink, in pixels; rows are 20 px apart.
+    const QRectF digits(133.0 / picture.width(), 181.0 / picture.height(), 205.0 / picture.width(),
+                        11.0 / picture.height());
+    EXPECT_TRUE(card->rect.contains(digits));
+    EXPECT_LE(card->rect.height() * picture.height(), 1.5 * 20);
 }
 
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
