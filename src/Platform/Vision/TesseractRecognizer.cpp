@@ -332,8 +332,6 @@ private:
     struct TextLine {
         QRectF box;     // ascender line to descender line
         double ink = 0; // height of the ink alone
-        // The ink was far taller than the row: the box is the row alone.
-        bool rowAlone = false;
     };
     template <typename Fractions>
     static TextLine textLineBox(const tesseract::ResultIterator& words, const Fractions& fractions)
@@ -352,10 +350,12 @@ private:
             const int rowBottom = static_cast<int>(std::lround(baseline - descenders));
             constexpr float kTallestInk = 1.5f; // of the row's height
             if (static_cast<float>(ink) > kTallestInk * rowHeight) {
-                return {fractions(left, rowTop, right, rowBottom), inkHeight, true};
+                top = rowTop;
+                bottom = rowBottom;
+            } else {
+                top = std::min(top, rowTop);
+                bottom = std::max(bottom, rowBottom);
             }
-            top = std::min(top, rowTop);
-            bottom = std::max(bottom, rowBottom);
         }
         return {fractions(left, top, right, bottom), inkHeight};
     }
@@ -366,20 +366,20 @@ private:
     // its tallest word (two rows taken for one).
     static void toRowHeight(std::vector<RecognizedText>& pieces, const TextLine& line)
     {
-        if (line.rowAlone) {
-            // What was taken into the line (the prompt, a window's edge below the last row) may be in its words'
-            // ink too: those are cut to the row.
-            for (RecognizedText& piece : pieces) {
-                const double top = std::max(piece.box.top(), line.box.top());
-                const double bottom = std::min(piece.box.bottom(), line.box.bottom());
-                if (piece.box.height() > 1.5 * line.box.height() && bottom > top) {
-                    const auto cut = [&](QRectF& box) {
-                        box.setTop(top);
-                        box.setBottom(bottom);
-                    };
-                    cut(piece.box);
-                    std::for_each(piece.characterBoxes.begin(), piece.characterBoxes.end(), cut);
-                }
+        // Ink of a word far past its line's box is something else taken into the word (the prompt and a window's
+        // edge under the last row, a title bar over the first): the word is cut to the line there.
+        const double slack = 0.1 * line.box.height();
+        for (RecognizedText& piece : pieces) {
+            const double top = piece.box.top() < line.box.top() - slack ? line.box.top() : piece.box.top();
+            const double bottom =
+                piece.box.bottom() > line.box.bottom() + slack ? line.box.bottom() : piece.box.bottom();
+            if (bottom > top && (top != piece.box.top() || bottom != piece.box.bottom())) {
+                const auto cut = [&](QRectF& box) {
+                    box.setTop(std::max(box.top(), top));
+                    box.setBottom(std::min(box.bottom(), bottom));
+                };
+                cut(piece.box);
+                std::for_each(piece.characterBoxes.begin(), piece.characterBoxes.end(), cut);
             }
         }
         double tallest = 0;

@@ -10,10 +10,12 @@ frame. The recording, encoded as an outside recorder would, becomes a project wi
 scanned with `vorlen agent scan_secrets`, and then on every frame:
   - every secret legible there lies under the masks;
   - no look-alike (digests, commits, UUIDs, timestamps, identifiers) is masked while the screen is at rest;
-  - no mask over a secret on a screen at rest is taller than the text line with the scanner's padding.
+  - no mask over a secret standing still (the screen at rest, or changing elsewhere or where it is typed) is taller
+    than the text line with the scanner's padding.
 Around a change of the picture the scan keeps masks where their secrets were for a frame or two, and a mask that
-follows a secret's motion covers both places: those frames are exempt from the last two checks. Misses the table
-found and that are not mended are listed in KNOWN_MISSES: printed on every run, not failed on.
+follows a secret's motion covers both places: those frames are exempt from the look-alike check, and from the last
+one where the secret moved. Misses the table found and that are not mended are listed in KNOWN_MISSES: printed on
+every run, not failed on.
 In the scenes that export, the masked project is exported with `vorlen export` and `vorlen agent audit_redactions`
 reads the exported movie: clean when every secret there is masked, never clean while one is legible. Of the paged
 file, the first second is exported, and once more with one mask taken out: then it is not clean. The typing is
@@ -46,8 +48,8 @@ GRAZED = 0.2
 # Frames after a change of the picture within which a mask may still be where the change took its secret away: the
 # read after the change comes within the scan's interval of 0.25 s.
 SETTLE = 3
-# Masks over a secret on a screen at rest may be this many line pitches tall: the line and the scanner's padding of
-# about a third of the text height above and below.
+# Masks over a secret standing still may be this many line pitches tall: the line box as recognition measured it
+# (some rows a third taller than their pitch) and the scanner's margin of a tenth of it above and below.
 TALLEST = 1.8
 
 # Colours of the xterm 256-colour cube (levels 0, 135 and 255 only), legible on the theme's background.
@@ -421,6 +423,13 @@ def settled_frames(seen):
             for number in range(len(still))]
 
 
+def unmoved(seen, name, number):
+    """Whether the item stood in one place on the frames around this one, the picture changing or not: as it is
+    typed, only its end grows."""
+    tops = [seen[j][0].get(name) for j in range(max(0, number - SETTLE), min(len(seen), number + 2))]
+    return all(box is not None and abs(box[1] - tops[0][1]) <= 2 for box in tops)
+
+
 def judge(scene, seen, overlays, pitch):
     """The table's checks on every frame: a list of (item, check, fault), each naming the scene and frames."""
     faults = []
@@ -451,8 +460,8 @@ def judge(scene, seen, overlays, pitch):
                 uncovered.setdefault(item.name, []).append((number, part))
             if not item.secret and settled[number] and part > GRAZED:
                 masked.setdefault(item.name, []).append((number, part))
-            if item.secret and settled[number]:
-                # The masks over a secret on a screen at rest: each within its line and the padding.
+            if item.secret and (settled[number] or unmoved(seen, item.name, number)):
+                # The masks over a secret standing still: each within its line and the padding.
                 for rect, redaction in placed:
                     if covered(box, [rect], scene.screen) > 0.25:
                         lines = rect[3] * scene.screen[1] / pitch
@@ -604,7 +613,7 @@ def run_scene(vorlen, work, scene):
             print("%s: the known miss of %s (%s) did not happen this time" % (scene.name, name, check), flush=True)
     if scene.export:
         faults += check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found)
-    print("%s: %d frames, %d read, %d masks, masks at rest up to %.2f lines, scan %.0f s, %d fault(s)" % (
+    print("%s: %d frames, %d read, %d masks, masks over still secrets up to %.2f lines, scan %.0f s, %d fault(s)" % (
         scene.name, len(seen), scanned.get("framesRead", -1), len(overlays), tallest, scan_seconds, len(faults)),
         flush=True)
     return faults
