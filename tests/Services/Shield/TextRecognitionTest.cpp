@@ -186,44 +186,40 @@ TEST_F(ScreenTest, TheFirstRowUnderATitleBarIsOneLineTall)
     EXPECT_TRUE(hash);
 }
 
-// The last rows of a recorded terminal in Nimbus Mono PS at 14 pt: a card number right above the pager's prompt.
-// Enlarged as the rest of the picture, its digits read as letters ("Cathal aE bE Baka"); the number is found and
+// Rows of a recorded terminal in Nimbus Mono PS at 14 pt (20 px apart) with a card number: the number is found and
 // masked, and the mask stays on its row.
-TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigits)
+//  - Right above the pager's prompt: enlarged as the rest of the picture, its digits read as letters ("Cathal aE bE
+//    Baka").
+//  - Scrolled onto the last row, in the band of the screen the scan read: under it the prompt, the window's edge
+//    and the dark root window. Recognition took all three into the number's line and its words, and the mask over
+//    it was three lines tall.
+TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigitsAndMaskedOnItsRow)
 {
-    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
-                         QStringLiteral("/shield/card-above-the-prompt.png"));
-    ASSERT_FALSE(picture.isNull());
-    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
-    ASSERT_TRUE(seen) << seen.error().message.toStdString();
-    ASSERT_EQ(seen.value().size(), 1u);
-    const SecretSighting& card = seen.value().front();
-    EXPECT_EQ(card.kind, SecretKind::creditCard);
-    // The digits' ink, in pixels; rows are 20 px apart.
-    const QRectF digits(113.0 / picture.width(), 43.0 / picture.height(), 205.0 / picture.width(),
-                        11.0 / picture.height());
-    EXPECT_TRUE(card.rect.contains(digits));
-    EXPECT_LE(card.rect.height() * picture.height(), 1.5 * 20);
-}
-
-// The same rows recorded once the number had scrolled onto the last row, in the band of the screen the scan read:
-// under the number the prompt, the window's edge and the dark root window. Recognition took all three into the
-// number's line and its words, and the mask over it was three lines tall.
-TEST_F(ScreenTest, ACardNumberOnTheLastRowIsOneLineTall)
-{
-    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
-                         QStringLiteral("/shield/card-on-the-last-row.png"));
-    ASSERT_FALSE(picture.isNull());
-    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
-    ASSERT_TRUE(seen) << seen.error().message.toStdString();
-    const auto card = std::find_if(seen.value().begin(), seen.value().end(),
-                                   [](const SecretSighting& s) { return s.kind == SecretKind::creditCard; });
-    ASSERT_NE(card, seen.value().end());
-    // The digits' ink, in pixels; rows are 20 px apart.
-    const QRectF digits(133.0 / picture.width(), 181.0 / picture.height(), 205.0 / picture.width(),
-                        11.0 / picture.height());
-    EXPECT_TRUE(card->rect.contains(digits));
-    EXPECT_LE(card->rect.height() * picture.height(), 1.5 * 20);
+    struct Case {
+        const char* file;
+        QRectF digits; // the digits' ink, in pixels
+        size_t findings;
+    };
+    for (const Case& c : {Case{"card-above-the-prompt.png", QRectF(113, 43, 205, 11), 1},
+                          Case{"card-on-the-last-row.png", QRectF(133, 181, 205, 11), 0}}) {
+        SCOPED_TRACE(c.file);
+        const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") + QStringLiteral("/shield/") +
+                             QString::fromUtf8(c.file));
+        ASSERT_FALSE(picture.isNull());
+        const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
+        ASSERT_TRUE(seen) << seen.error().message.toStdString();
+        if (c.findings > 0) {
+            EXPECT_EQ(seen.value().size(), c.findings);
+        }
+        const auto card = std::find_if(seen.value().begin(), seen.value().end(),
+                                       [](const SecretSighting& s) { return s.kind == SecretKind::creditCard; });
+        ASSERT_NE(card, seen.value().end());
+        const double width = picture.width();
+        const double height = picture.height();
+        EXPECT_TRUE(card->rect.contains(
+            QRectF(c.digits.x() / width, c.digits.y() / height, c.digits.width() / width, c.digits.height() / height)));
+        EXPECT_LE(card->rect.height() * height, 1.5 * 20);
+    }
 }
 
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
