@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -187,7 +188,7 @@ private:
             return std::nullopt;
         }
         Reading reading;
-        std::vector<TextLine> lineBoxes;
+        std::vector<LineMeasure> measures;
         std::vector<double> weighed;
         std::vector<double> characters;
         std::unique_ptr<tesseract::ResultIterator> words(api_->GetIterator());
@@ -199,8 +200,8 @@ private:
             do {
                 const bool startsLine = words->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
                 if (startsLine || reading.lines.empty()) {
-                    lineBoxes.push_back(textLineBox(*words, placement));
-                    reading.lines.push_back(Line{{}, lineBoxes.back().box, 0});
+                    measures.push_back(measureLine(*words));
+                    reading.lines.push_back(Line{});
                     weighed.push_back(0);
                     characters.push_back(0);
                 }
@@ -249,9 +250,12 @@ private:
             } while (words->Next(tesseract::RIL_WORD));
         }
         api_->Clear();
+        const float usual = usualRowHeight(measures);
         for (size_t i = 0; i < reading.lines.size(); ++i) {
+            const TextLine line = textLineBox(measures[i], usual, placement);
+            reading.lines[i].box = line.box;
             reading.lines[i].confidence = characters[i] > 0 ? weighed[i] / characters[i] : 0;
-            toRowHeight(reading.lines[i].pieces, lineBoxes[i]);
+            toRowHeight(reading.lines[i].pieces, line);
         }
         return reading;
     }
@@ -325,31 +329,51 @@ private:
         api_->SetPageSegMode(layout);
     }
 
+    // What Tesseract measured of one text line, in the image's pixels: its ink and, when it could tell, its row
+    // (the baseline, the height from descender line to ascender line, the descenders' depth).
+    struct LineMeasure {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        std::optional<double> baseline;
+        float rowHeight = 0;
+        float descenders = 0;
+    };
+    static LineMeasure measureLine(const tesseract::ResultIterator& words)
+    {
+        LineMeasure line;
+        words.BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        float ascenders = 0;
+        words.RowAttributes(&line.rowHeight, &line.descenders, &ascenders);
+        if (words.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && line.rowHeight > 0 && line.descenders <= 0 &&
+            line.rowHeight <= 2.0f * static_cast<float>(line.bottom - line.top)) {
+            line.baseline = (y1 + y2) / 2.0;
+        }
+        return line;
+    }
+
     // The text line's box reaching from its ascender line to its descender line, as far as Tesseract measured
     // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it. Ink far taller than
     // that is something else taken into the line (the title bar of a window just above its first row): the line is
-    // then its row alone.
+    // then its row alone. A row measured far taller than the other rows of the reading (the first row under a
+    // title bar again) reaches only as far as theirs from its baseline; its ink is still all in it.
     struct TextLine {
         QRectF box;     // ascender line to descender line
         double ink = 0; // height of the ink alone
     };
     template <typename Fractions>
-    static TextLine textLineBox(const tesseract::ResultIterator& words, const Fractions& fractions)
+    static TextLine textLineBox(const LineMeasure& line, float usualRowHeight, const Fractions& fractions)
     {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        words.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        float rowHeight = 0, descenders = 0, ascenders = 0;
-        words.RowAttributes(&rowHeight, &descenders, &ascenders);
-        const int ink = bottom - top;
-        const double inkHeight = fractions(left, top, right, bottom).height();
-        if (words.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) && rowHeight > 0 && descenders <= 0 &&
-            rowHeight <= 2.0f * static_cast<float>(ink)) {
-            const double baseline = (y1 + y2) / 2.0;
-            const int rowTop = static_cast<int>(std::lround(baseline - rowHeight - descenders));
-            const int rowBottom = static_cast<int>(std::lround(baseline - descenders));
+        int top = line.top;
+        int bottom = line.bottom;
+        const double inkHeight = fractions(line.left, line.top, line.right, line.bottom).height();
+        if (line.baseline) {
+            constexpr float kTallerRow = 1.25f; // than the usual row
+            const float reach =
+                usualRowHeight > 0 && line.rowHeight > kTallerRow * usualRowHeight ? usualRowHeight : line.rowHeight;
+            const int rowTop = static_cast<int>(std::lround(*line.baseline - reach - line.descenders));
+            const int rowBottom = static_cast<int>(std::lround(*line.baseline - line.descenders));
             constexpr float kTallestInk = 1.5f; // of the row's height
-            if (static_cast<float>(ink) > kTallestInk * rowHeight) {
+            if (static_cast<float>(line.bottom - line.top) > kTallestInk * line.rowHeight) {
                 top = rowTop;
                 bottom = rowBottom;
             } else {
@@ -357,7 +381,24 @@ private:
                 bottom = std::max(bottom, rowBottom);
             }
         }
-        return {fractions(left, top, right, bottom), inkHeight};
+        return {fractions(line.left, top, line.right, bottom), inkHeight};
+    }
+
+    // The middle row height of the lines measured, 0 when none has a row.
+    static float usualRowHeight(const std::vector<LineMeasure>& lines)
+    {
+        std::vector<float> heights;
+        for (const LineMeasure& line : lines) {
+            if (line.baseline) {
+                heights.push_back(line.rowHeight);
+            }
+        }
+        if (heights.empty()) {
+            return 0;
+        }
+        const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+        std::nth_element(heights.begin(), middle, heights.end());
+        return *middle;
     }
 
     // A word's box is its ink, so a lone "=" or "-" is a sliver and "sum" is lower than "Key"; the line

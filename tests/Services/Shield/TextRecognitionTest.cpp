@@ -222,6 +222,31 @@ TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigitsAndMaskedOnItsRow)
     }
 }
 
+// The top of a recorded 4K terminal as the scan read it, rows 32 px apart: a token on the first row, right under the
+// title bar. Tesseract measured that row a half taller than the others, and the token's words reached up into the
+// bar; the mask stays on the row.
+TEST_F(ScreenTest, ARowMeasuredTallerThanTheOthersIsMaskedOnItsRow)
+{
+    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
+                         QStringLiteral("/shield/token-under-a-tall-row.png"));
+    ASSERT_FALSE(picture.isNull());
+    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
+    ASSERT_TRUE(seen) << seen.error().message.toStdString();
+    const double width = picture.width();
+    const double height = picture.height();
+    // The token's ink, in pixels.
+    const QRectF token(301 / width, 67 / height, 635 / width, 25 / height);
+    bool found = false;
+    for (const SecretSighting& sighting : seen.value()) {
+        if (!sighting.rect.intersects(token)) {
+            continue;
+        }
+        found = true;
+        EXPECT_LE(sighting.rect.height() * height, 1.25 * 32) << sighting.text.toStdString();
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
 {
     EXPECT_FALSE(SecretScanner::read(*recognizer_, QImage(), {}));
