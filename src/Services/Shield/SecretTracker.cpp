@@ -689,11 +689,15 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         opened.start = begin;
         opened.keys = {RedactionKey{begin, CGRectCodable(sighting.rect)}};
         opened.lastRect = sighting.rect;
+        // Where its pixels stood on the first changed frame shown since the last read, when they were there.
+        std::optional<QRect> shownFirst;
         // A secret that moved onto its place on the frames shown before this one (scrolled in, jumped to) is
         // masked where each of them showed it.
         if (const std::vector<Traced> traced = traceBack(sighting.rect, grey, between, st.start); !traced.empty()) {
             QRectF first = traced.front().rect;
-            if (traced.front().time > between.front().time) {
+            if (traced.front().time <= between.front().time) {
+                shownFirst = traced.front().box;
+            } else {
                 // Not there on the changed frame before: it came on then, maybe in past an edge, one step further
                 // back, on the frame before.
                 opened.start = std::max(traced.front().time - st.frameDuration, st.start);
@@ -714,10 +718,14 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         // A secret recognition missed on the frames before may have been there all along; one being typed was
         // readable in part from its first characters on. The mask starts with the earliest of them.
         if (!opened.patch.empty()) {
+            // Looked for where it stood before it last moved: recognition may have missed it there too.
+            Track earlier;
+            earlier.patch = opened.patch;
+            earlier.patchBox = shownFirst.value_or(opened.patchBox);
             std::optional<size_t> earliest;
             auto before = st.recent.rbegin();
             for (; before != st.recent.rend(); ++before) {
-                if (!findInPlace(opened, matOf(before->second))) {
+                if (!findInPlace(earlier, matOf(before->second))) {
                     break;
                 }
                 earliest = before->first;
