@@ -48,9 +48,9 @@ GRAZED = 0.2
 # Frames after a change of the picture within which a mask may still be where the change took its secret away: the
 # read after the change comes within the scan's interval of 0.25 s.
 SETTLE = 3
-# Masks over a secret standing still may be this many line pitches tall: the line box as recognition measured it
-# (some rows a third taller than their pitch) and the scanner's margin of a tenth of it above and below.
-TALLEST = 1.8
+# Masks over a secret standing still may be this many line pitches tall: the line box as recognition measures it (up
+# to a fifth taller than the pitch) and the scanner's margin of a tenth of it above and below.
+TALLEST = 1.5
 
 # Colours of the xterm 256-colour cube (levels 0, 135 and 255 only), legible on the theme's background.
 DARK_PALETTE = [(208, (255, 135, 0)), (118, (135, 255, 0)), (51, (0, 255, 255)), (213, (255, 135, 255)),
@@ -135,11 +135,7 @@ AUDITED = 1.0
 
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent".
-KNOWN_MISSES = {
-    ("light-nimbus14-less", "jwt", "tall"):
-        "seen once, on a loaded machine: a mask 2.35 line pitches tall over the token on one frame at rest, the height "
-        "of the commit's two-line mask; not seen in nine runs here",
-}
+KNOWN_MISSES = {}
 
 ROWS, COLUMNS = 24, 100
 # Where the planted lines stand in the paged file: the first page, the lines that scrolling brings in, the page
