@@ -20,6 +20,22 @@ SecretSighting seen(const QString& text, const QRectF& rect)
 const QString kToken = QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u");
 const QRectF kBox(0.1, 0.2, 0.3, 0.03);
 
+// A terminal of 12 rows in grey, 640 × 400, with the token on row `row` (none when negative) and, when given,
+// `firstLine` on the first row.
+ScreenFixture terminalWithToken(int row, const QString& firstLine)
+{
+    std::vector<ScreenLine> lines(12, ScreenLine{QStringLiteral("the quiet river runs past the old mill"), {}, {}});
+    if (!firstLine.isEmpty()) {
+        lines[0] = ScreenLine{firstLine, {}, {}};
+    }
+    if (row >= 0) {
+        lines[static_cast<size_t>(row)] = ScreenLine{QStringLiteral("export TOKEN="), kToken, {}};
+    }
+    ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(640, 400), 10);
+    screen.image = screen.image.convertToFormat(QImage::Format_Grayscale8);
+    return screen;
+}
+
 TEST(SecretTrackerTest, OneSightingCoversTheRestOfTheScan)
 {
     const std::vector<Redaction> made = SecretScanner::track({{0, 0, {seen(kToken, kBox)}}}, 0, 10, kFrame, 2);
@@ -149,17 +165,12 @@ TEST(SecretTrackerTest, APartReadingContinuesTheWholeToken)
 // frame where they went.
 TEST(SecretTrackerTest, ChangedFramesBetweenReadsMoveAndEndTheMask)
 {
-    // The token on row `row` of a terminal (none when negative), under a panel when `covered`.
+    // The token on row `row` (none when negative), under a panel when `covered`.
     const auto screenAt = [](int row, bool covered) {
-        std::vector<ScreenLine> lines(12, ScreenLine{QStringLiteral("the quiet river runs past the old mill"), {}, {}});
-        if (row >= 0) {
-            lines[static_cast<size_t>(row)] = ScreenLine{QStringLiteral("export TOKEN="), kToken, {}};
-        }
-        ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(640, 400), 10);
+        ScreenFixture screen = terminalWithToken(row, {});
         if (covered) {
             QPainter(&screen.image).fillRect(QRect(100, 0, 300, 400), QColor(0x50, 0x60, 0x70));
         }
-        screen.image = screen.image.convertToFormat(QImage::Format_Grayscale8);
         return screen;
     };
     struct Shown {
@@ -214,14 +225,7 @@ TEST(SecretTrackerTest, AMaskStartsWhereItsSecretShowedBeforeItMoved)
     constexpr double kTenth = 0.1;
     // The token on row `row` (none when negative); `stamp` changes a line of its own, so the frame differs.
     const auto screenAt = [](int row, int stamp) {
-        std::vector<ScreenLine> lines(12, ScreenLine{QStringLiteral("the quiet river runs past the old mill"), {}, {}});
-        lines[0] = ScreenLine{QStringLiteral("frame %1 of the log").arg(stamp), {}, {}};
-        if (row >= 0) {
-            lines[static_cast<size_t>(row)] = ScreenLine{QStringLiteral("export TOKEN="), kToken, {}};
-        }
-        ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(640, 400), 10);
-        screen.image = screen.image.convertToFormat(QImage::Format_Grayscale8);
-        return screen;
+        return terminalWithToken(row, QStringLiteral("frame %1 of the log").arg(stamp));
     };
     struct Shown {
         double t;
