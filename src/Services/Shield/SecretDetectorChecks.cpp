@@ -246,17 +246,15 @@ bool isHighEntropy(const QString& text)
     if (n < 16 || SecretPatterns::uuid().find(text)) {
         return false;
     }
-    // A UUID read off a screen may have a digit or two taken for a look-alike letter ("l" for 1, "O" for 0).
-    if (SecretPatterns::uuidShape().find(text)) {
-        const auto misread = std::count_if(text.begin(), text.end(), [](QChar c) {
-            return c != u'-' && !(c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'));
-        });
-        if (misread <= 3) {
-            return false;
-        }
-    }
-    // So may one cut short: being typed, or cut off at the edge of a view.
-    if (SecretPatterns::uuidStart().find(text)) {
+    // A UUID read off a screen may have a digit or two taken for a look-alike letter ("l" for 1, "O" for 0), and
+    // may be cut short: being typed, or cut off at the edge of a view.
+    const auto fewMisread = [&] {
+        return std::count_if(text.begin(), text.end(), [](QChar c) {
+                   return c.isLetter() && !(c.toLower() >= u'a' && c.toLower() <= u'f');
+               }) <= 3;
+    };
+    if (SecretPatterns::uuidStart().find(text) ||
+        ((SecretPatterns::uuidShape().find(text) || SecretPatterns::uuidStartShape().find(text)) && fewMisread())) {
         return false;
     }
     bool allHex = true;

@@ -178,6 +178,13 @@ const TextPattern& uuidStart()
     return pattern;
 }
 
+const TextPattern& uuidStartShape()
+{
+    static const TextPattern pattern(text(
+        R"(^[0-9A-Za-z]{8}-[0-9A-Za-z]{4}(?:-[0-9A-Za-z]{0,4}(?:-[0-9A-Za-z]{0,4}(?:-[0-9A-Za-z]{0,12})?)?)?\S{0,2}$)"));
+    return pattern;
+}
+
 const TextPattern& visiblePrefix()
 {
     // Tried in order at the start; the first alternative that matches gives the visible length.

@@ -41,6 +41,8 @@ const TextPattern& uuidShape();
 // The start of a UUID, at least its first two groups, in one letter case; one or two characters of anything may
 // follow (a text cursor read as letters).
 const TextPattern& uuidStart();
+// As uuidStart, any letters or digits in the groups (a few of them misread).
+const TextPattern& uuidStartShape();
 // Anchored: the published prefix a masked preview may keep visible.
 const TextPattern& visiblePrefix();
 
