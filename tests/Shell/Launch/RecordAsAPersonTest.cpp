@@ -521,8 +521,11 @@ TEST_F(RecordAsAPersonTest, ASignalSavesTheTakeWithItsEventsBeforeTheProgramEnds
         ASSERT_TRUE(toolbar);
         ASSERT_TRUE(startAreaTake(*toolbar));
         ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+        QElapsedTimer recording;
+        recording.start();
         useTheArea();
-        QThread::msleep(300);
+        // At least as long into the take as the saved take must hold, however slowly the steps above went.
+        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(300, 1200 - recording.elapsed())));
         ASSERT_EQ(::kill(pid_t(app_.processId()), signal), 0);
         ASSERT_TRUE(app_.waitForFinished(180000)) << "the program did not end";
         EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit) << "the signal killed the take";
