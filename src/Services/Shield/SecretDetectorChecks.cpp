@@ -253,8 +253,7 @@ bool isHighEntropy(const QString& text)
                    return c.isLetter() && !(c.toLower() >= u'a' && c.toLower() <= u'f');
                }) <= 3;
     };
-    if (SecretPatterns::uuidStart().find(text) ||
-        ((SecretPatterns::uuidShape().find(text) || SecretPatterns::uuidStartShape().find(text)) && fewMisread())) {
+    if (SecretPatterns::uuidStart().find(text) || (SecretPatterns::uuidStartShape().find(text) && fewMisread())) {
         return false;
     }
     bool allHex = true;

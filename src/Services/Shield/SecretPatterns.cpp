@@ -164,13 +164,6 @@ const TextPattern& uuid()
     return pattern;
 }
 
-const TextPattern& uuidShape()
-{
-    static const TextPattern pattern(
-        text(R"(^[0-9A-Za-z]{8}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{12}$)"));
-    return pattern;
-}
-
 const TextPattern& uuidStart()
 {
     static const TextPattern pattern(text(

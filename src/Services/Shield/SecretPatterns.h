@@ -36,12 +36,10 @@ const TextPattern& digestName();
 // Anchored at the end: the algorithm tag written right before a digest ("sha256:").
 const TextPattern& digestTag();
 const TextPattern& uuid();
-// The 8-4-4-4-12 grouping of a UUID, with any letters or digits.
-const TextPattern& uuidShape();
 // The start of a UUID, at least its first two groups, in one letter case; one or two characters of anything may
 // follow (a text cursor read as letters).
 const TextPattern& uuidStart();
-// As uuidStart, any letters or digits in the groups (a few of them misread).
+// As uuidStart, or a whole UUID, with any letters or digits in the groups (a few of them misread).
 const TextPattern& uuidStartShape();
 // Anchored: the published prefix a masked preview may keep visible.
 const TextPattern& visiblePrefix();

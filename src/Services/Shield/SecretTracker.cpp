@@ -202,15 +202,14 @@ void remember(Track& track, const cv::Mat& picture)
     track.patchBox = box;
 }
 
-// Whether the track's remembered pixels are on `picture` where they were remembered.
-bool findInPlace(const Track& track, const cv::Mat& picture)
+// Whether `patch` is on `picture` at `box`.
+bool findInPlace(const cv::Mat& patch, const QRect& box, const cv::Mat& picture)
 {
-    if (track.patch.empty() || picture.empty() || picture.cols <= track.patchBox.right() ||
-        picture.rows <= track.patchBox.bottom()) {
+    if (patch.empty() || picture.empty() || picture.cols <= box.right() || picture.rows <= box.bottom()) {
         return false;
     }
     cv::Mat score;
-    cv::matchTemplate(picture(cvRect(track.patchBox)), track.patch, score, cv::TM_CCOEFF_NORMED);
+    cv::matchTemplate(picture(cvRect(box)), patch, score, cv::TM_CCOEFF_NORMED);
     return score.at<float>(0, 0) >= kSamePixels;
 }
 
@@ -719,13 +718,11 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         // readable in part from its first characters on. The mask starts with the earliest of them.
         if (!opened.patch.empty()) {
             // Looked for where it stood before it last moved: recognition may have missed it there too.
-            Track earlier;
-            earlier.patch = opened.patch;
-            earlier.patchBox = shownFirst.value_or(opened.patchBox);
+            const QRect earlier = shownFirst.value_or(opened.patchBox);
             std::optional<size_t> earliest;
             auto before = st.recent.rbegin();
             for (; before != st.recent.rend(); ++before) {
-                if (!findInPlace(earlier, matOf(before->second))) {
+                if (!findInPlace(opened.patch, earlier, matOf(before->second))) {
                     break;
                 }
                 earliest = before->first;
