@@ -284,12 +284,24 @@ bool isHighEntropy(const QString& text)
 
 namespace {
 
-// How many characters of `text` are neither digits nor hexadecimal letters but may stand for one (`misreads`);
-// nothing when another character is there or the letters mix both cases (a digest is written in one letter case; a
-// mix of both is a random token).
-template <typename Misreads> std::optional<qsizetype> hexMisreads(const QString& text, const Misreads& misreads)
+// Recognition reads a digit here and there as a letter of the same shape ("l" for 1, "O" for 0).
+bool isDigitLookAlike(QChar c)
 {
-    qsizetype misread = 0;
+    static const QString lookAlikes = QStringLiteral("lIioOSsZzBgqGQ|");
+    return lookAlikes.contains(c);
+}
+
+struct HexMisreads {
+    qsizetype lookAlikes = 0; // letters shaped like a digit
+    qsizetype others = 0;     // any other ASCII letter
+};
+
+// The characters of `text` that are neither digits nor hexadecimal letters but may stand for one; nothing when
+// another character is there or the letters mix both cases (a digest is written in one letter case; a mix of both is
+// a random token).
+std::optional<HexMisreads> hexMisreads(const QString& text)
+{
+    HexMisreads misreads;
     bool lower = false;
     bool upper = false;
     for (const QChar c : text) {
@@ -297,8 +309,10 @@ template <typename Misreads> std::optional<qsizetype> hexMisreads(const QString&
             lower = true;
         } else if (c >= u'A' && c <= u'F') {
             upper = true;
-        } else if (misreads(c)) {
-            ++misread;
+        } else if (isDigitLookAlike(c)) {
+            ++misreads.lookAlikes;
+        } else if (c.isLetter() && c.unicode() < 0x80) {
+            ++misreads.others;
         } else if (!(c >= u'0' && c <= u'9')) {
             return std::nullopt;
         }
@@ -306,7 +320,7 @@ template <typename Misreads> std::optional<qsizetype> hexMisreads(const QString&
     if (lower && upper) {
         return std::nullopt;
     }
-    return misread;
+    return misreads;
 }
 
 } // namespace
@@ -318,19 +332,16 @@ bool looksLikeDigest(const QString& text)
     if (!lengths.contains(text.size())) {
         return false;
     }
-    // Recognition reads a digit here and there as a letter of the same shape ("l" for 1, "O" for 0).
-    static const QString lookAlikes = QStringLiteral("lIioOSsZzBgqG|");
-    const std::optional<qsizetype> misread = hexMisreads(text, [](QChar c) { return lookAlikes.contains(c); });
-    return misread && *misread <= text.size() / 16;
+    const std::optional<HexMisreads> misread = hexMisreads(text);
+    return misread && misread->others == 0 && misread->lookAlikes <= text.size() / 16;
 }
 
 bool looksLikeMisreadHex(const QString& text)
 {
-    // One letter in eight may be misread: of random letters and digits, a run of 16 or more is never that close to
-    // hexadecimal.
-    const std::optional<qsizetype> misread =
-        hexMisreads(text, [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
-    return misread && *misread <= text.size() / 8;
+    // One letter in eight may be misread, a letter shaped like a digit counting half: of random letters and digits, a
+    // run of 24 or more is that close to hexadecimal about once in ten thousand.
+    const std::optional<HexMisreads> misread = hexMisreads(text);
+    return misread && misread->others * 2 + misread->lookAlikes <= text.size() / 8 * 2;
 }
 
 std::optional<CollapsedText> joinedAtPunctuation(const GraphemeText& text)

@@ -241,6 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"sha256SumMisread",
                    QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae4le4649b934ca495991b7852b855  notes.txt"),
                    {}},
+        // Read off a dark terminal: one digit lost, seven read as letters, five of them shaped like digits.
+        DetectCase{"sha256SumMisreadInManyPlaces",
+                   QStringLiteral("fe1cl4Qarbf4cS996tb02427a041e4640b9S4cO405901b7520055  notes.txt"),
+                   {}},
         DetectCase{"upperCaseDigest", QStringLiteral("SHA1: 9FCEB02D0AE598E95DC970B74767F19372D61AF8"), {}},
         DetectCase{"imageDigest",
                    QStringLiteral("image@sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
