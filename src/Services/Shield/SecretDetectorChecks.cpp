@@ -297,18 +297,18 @@ struct HexMisreads {
 };
 
 // The characters of `text` that are neither digits nor hexadecimal letters but may stand for one; nothing when
-// another character is there or the letters mix both cases (a digest is written in one letter case; a mix of both is
-// a random token).
+// another character is there. A digest is written in one letter case, so hexadecimal letters of the case there are
+// fewer of count as misread too.
 std::optional<HexMisreads> hexMisreads(const QString& text)
 {
     HexMisreads misreads;
-    bool lower = false;
-    bool upper = false;
+    qsizetype lower = 0;
+    qsizetype upper = 0;
     for (const QChar c : text) {
         if (c >= u'a' && c <= u'f') {
-            lower = true;
+            ++lower;
         } else if (c >= u'A' && c <= u'F') {
-            upper = true;
+            ++upper;
         } else if (isDigitLookAlike(c)) {
             ++misreads.lookAlikes;
         } else if (c.isLetter() && c.unicode() < 0x80) {
@@ -317,9 +317,7 @@ std::optional<HexMisreads> hexMisreads(const QString& text)
             return std::nullopt;
         }
     }
-    if (lower && upper) {
-        return std::nullopt;
-    }
+    misreads.others += std::min(lower, upper);
     return misreads;
 }
 

@@ -245,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"sha256SumMisreadInManyPlaces",
                    QStringLiteral("fe1cl4Qarbf4cS996tb02427a041e4640b9S4cO405901b7520055  notes.txt"),
                    {}},
+        // A letter of the other case among the hexadecimal ones, read off a light terminal.
+        DetectCase{"commitMisreadInBothCases", QStringLiteral("commit 9fcebO2d0ae598e95dc970b74767F19372d61afs"), {}},
         DetectCase{"upperCaseDigest", QStringLiteral("SHA1: 9FCEB02D0AE598E95DC970B74767F19372D61AF8"), {}},
         DetectCase{"imageDigest",
                    QStringLiteral("image@sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),

@@ -122,6 +122,8 @@ SCENES = [
           export="start"),
     Scene("light-nimbus14-less", (1920, 1080), "Nimbus Mono PS", 14, "light", "less",
           [JWT, COMMIT, SENDGRID, YAML, IDENTIFIER, TOML, EMAIL, CARD, UUID, GITHUB]),
+    Scene("light-liberation11-1440p-less", (2560, 1440), "Liberation Mono", 11, "light", "less",
+          [ANTHROPIC, COMMIT, SENDGRID, TIMESTAMP, JWT, SHA256, STRIPE, IDENTIFIER, SLACK, EMAIL, CARD, YAML]),
     Scene("dark-dejavu20-4k-less", (3840, 2160), "DejaVu Sans Mono", 20, "dark", "less",
           [GITHUB, SHA256, SHELL, URL, UUID, NPM, JSON_PASSWORD, AWS]),
     Scene("light-dejavu13-vim-typing", (1920, 1080), "DejaVu Sans Mono", 13, "light", "vim",
