@@ -407,13 +407,12 @@ private:
     // its tallest word (two rows taken for one).
     static void toRowHeight(std::vector<RecognizedText>& pieces, const TextLine& line)
     {
-        // Ink of a word far past its line's box is something else taken into the word (the prompt and a window's
-        // edge under the last row, a title bar over the first): the word is cut to the line there.
-        const double slack = 0.1 * line.box.height();
+        // Ink of a word past its line's box is something else taken into the word (the prompt and a window's edge
+        // under the last row, a title bar over the first, a block cursor as tall as the cell after the last
+        // character): the word is cut to the line there.
         for (RecognizedText& piece : pieces) {
-            const double top = piece.box.top() < line.box.top() - slack ? line.box.top() : piece.box.top();
-            const double bottom =
-                piece.box.bottom() > line.box.bottom() + slack ? line.box.bottom() : piece.box.bottom();
+            const double top = std::max(piece.box.top(), line.box.top());
+            const double bottom = std::min(piece.box.bottom(), line.box.bottom());
             if (bottom > top && (top != piece.box.top() || bottom != piece.box.bottom())) {
                 const auto cut = [&](QRectF& box) {
                     box.setTop(std::max(box.top(), top));

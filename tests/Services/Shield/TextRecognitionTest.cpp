@@ -247,6 +247,27 @@ TEST_F(ScreenTest, ARowMeasuredTallerThanTheOthersIsMaskedOnItsRow)
     EXPECT_TRUE(found);
 }
 
+// Rows of a recorded urxvt in Noto Mono at 11 pt (18 px apart) while a password is typed into vim: the block cursor
+// after the last character is as tall as the cell. Recognition took it into the password's word, which reached past
+// its line; the mask stays on the row.
+TEST_F(ScreenTest, AWordTakingInABlockCursorIsMaskedOnItsRow)
+{
+    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
+                         QStringLiteral("/shield/password-before-a-block-cursor.png"));
+    ASSERT_FALSE(picture.isNull());
+    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
+    ASSERT_TRUE(seen) << seen.error().message.toStdString();
+    const double width = picture.width();
+    const double height = picture.height();
+    // The password's ink, in pixels.
+    const QRectF password(180 / width, 44 / height, 104 / width, 10 / height);
+    const auto found = std::find_if(seen.value().begin(), seen.value().end(),
+                                    [&](const SecretSighting& s) { return s.rect.intersects(password); });
+    ASSERT_NE(found, seen.value().end());
+    EXPECT_TRUE(found->rect.contains(password));
+    EXPECT_LE(found->rect.height() * height, 1.5 * 18) << found->text.toStdString();
+}
+
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
 {
     EXPECT_FALSE(SecretScanner::read(*recognizer_, QImage(), {}));

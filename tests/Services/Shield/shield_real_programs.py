@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """The secret shield on recordings of real programs, made by an outside recorder.
 
-Each scene of the table runs on a private X server of its own size with a window manager: xterm in a chosen face,
-size and theme shows a file of planted secrets and look-alikes in `less`, scrolled line by line and paged, or has
-secrets typed into `vim` with xdotool; ffmpeg's x11grab records the screen. The truth comes from colour: every
-planted item is drawn in a colour of its own from the terminal's 256-colour palette (by escape codes in the paged
-file, by match highlighting in vim), and a lossless copy of the recording shows where each item's ink is on every
-frame. The recording, encoded as an outside recorder would, becomes a project with `vorlen make-project`, is
-scanned with `vorlen agent scan_secrets`, and then on every frame:
+Each scene of the table runs on a private X server of its own size with a window manager: a terminal (xterm or
+urxvt) in a chosen face, size and theme shows a file of planted secrets and look-alikes in `less`, scrolled line by
+line and paged, or has secrets typed into `vim` with xdotool; ffmpeg's x11grab records the screen. The truth comes
+from colour: every planted item is drawn in a colour of its own from the terminal's 256-colour palette (by escape
+codes in the paged file, by match highlighting in vim), and a lossless copy of the recording shows where each item's
+ink is on every frame. The recording, encoded as an outside recorder would, becomes a project with
+`vorlen make-project`, is scanned with `vorlen agent scan_secrets`, and then on every frame:
   - every secret legible there lies under the masks;
   - no look-alike (digests, commits, UUIDs, timestamps, identifiers) is masked while the screen is at rest;
   - no mask over a secret standing still (the screen at rest, or changing elsewhere or where it is typed) is taller
@@ -111,9 +111,9 @@ FILLER = ["import os", "from pathlib import Path", "", "def load_settings(path):
 class Scene:
     """One recording: the screen, the terminal's face, size (points at 96 dpi) and theme, what is done in it."""
 
-    def __init__(self, name, screen, face, points, theme, program, items, export=None):
+    def __init__(self, name, screen, face, points, theme, program, items, export=None, terminal="xterm"):
         self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
-        self.program, self.items, self.export = program, items, export
+        self.program, self.items, self.export, self.terminal = program, items, export, terminal
 
 
 SCENES = [
@@ -126,6 +126,8 @@ SCENES = [
           [ANTHROPIC, COMMIT, SENDGRID, TIMESTAMP, JWT, SHA256, STRIPE, IDENTIFIER, SLACK, EMAIL, CARD, YAML]),
     Scene("dark-dejavu20-4k-less", (3840, 2160), "DejaVu Sans Mono", 20, "dark", "less",
           [GITHUB, SHA256, SHELL, URL, UUID, NPM, JSON_PASSWORD, AWS]),
+    Scene("dark-noto11-urxvt-vim-typing", (1920, 1080), "Noto Mono", 11, "dark", "vim",
+          [URL, JSON_PASSWORD, TOML, COMMIT], terminal="urxvt"),
     Scene("light-dejavu13-vim-typing", (1920, 1080), "DejaVu Sans Mono", 13, "light", "vim",
           [SHELL, UUID, NPM], export="whole"),
 ]
@@ -194,9 +196,20 @@ def xdotool(session, *arguments):
     subprocess.run(["xdotool"] + list(arguments), env=session.env, check=True, timeout=60)
 
 
-def terminal_window(session):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "xterm"], env=session.env, capture_output=True,
-                           text=True, timeout=60)
+# Each terminal: how it is started with a face, size, colours and geometry, and its window's class.
+TERMINALS = {
+    "xterm": (lambda face, points, background, foreground, geometry:
+              ["xterm", "-fa", face, "-fs", str(points), "-bg", background, "-fg", foreground, "-geometry", geometry,
+               "-xrm", "XTerm*cursorBlink: false"], "xterm"),
+    "urxvt": (lambda face, points, background, foreground, geometry:
+              ["urxvt", "-fn", "xft:%s:size=%d" % (face, points), "-bg", background, "-fg", foreground, "-geometry",
+               geometry, "+sb", "-b", "2"], "URxvt"),
+}
+
+
+def terminal_window(session, scene):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", TERMINALS[scene.terminal][1]],
+                           env=session.env, capture_output=True, text=True, timeout=60)
     windows = found.stdout.split()
     return windows[-1] if windows else None
 
@@ -245,10 +258,10 @@ def record(session, scene, folder):
             file.write(vim_script(scene, colours))
         command = ["vim", "-u", script, "-i", "NONE", "-n", os.path.join(folder, "typed.env")]
     session.env.update(TERM="xterm-256color", LESS="", LESSHISTFILE="-")
-    session.start(["xterm", "-fa", scene.face, "-fs", str(scene.points), "-bg", background, "-fg", foreground,
-                   "-geometry", "%dx%d+40+40" % (COLUMNS, ROWS), "-xrm", "XTerm*cursorBlink: false", "-e"] + command,
-                  stderr=subprocess.DEVNULL)
-    window = d.wait_for("the terminal window", lambda: terminal_window(session), timeout=120)
+    start = TERMINALS[scene.terminal][0]
+    session.start(start(scene.face, scene.points, background, foreground, "%dx%d+40+40" % (COLUMNS, ROWS)) +
+                  ["-e"] + command, stderr=subprocess.DEVNULL)
+    window = d.wait_for("the terminal window", lambda: terminal_window(session, scene), timeout=120)
     xdotool(session, "windowactivate", "--sync", window)
     xdotool(session, "mousemove", str(scene.screen[0] - 1), str(scene.screen[1] - 1))
     raw = os.path.join(folder, "lossless.mkv")
@@ -271,7 +284,7 @@ def record(session, scene, folder):
     if grab.returncode != 0:
         fail("ffmpeg x11grab failed for " + scene.name)
     area = window_area(session, window)
-    pitch = (area[3] - area[1] - 4) / ROWS  # xterm's inner border is 2 pixels
+    pitch = (area[3] - area[1] - 4) / ROWS  # both terminals' inner border is 2 pixels
     return raw, colours, pitch, area
 
 
@@ -623,7 +636,7 @@ def main():
         return 2
     vorlen, work = sys.argv[1], sys.argv[2]
     wanted = sys.argv[3:]
-    for tool in ("Xvfb", "openbox", "xterm", "less", "vim", "xdotool", "xwininfo", "xprop", "ffmpeg"):
+    for tool in ("Xvfb", "openbox", "xterm", "urxvt", "less", "vim", "xdotool", "xwininfo", "xprop", "ffmpeg"):
         if shutil.which(tool) is None:
             d.skip(tool + " is not installed (scripts/setup installs it)")
     for face in sorted({scene.face for scene in SCENES}):
