@@ -414,8 +414,16 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                             for (QRectF& block : blocks) {
                                 block.translate(band.left(), band.top());
                             }
-                            beneath.push_back({sighting, ink.translated(band.left(), band.top()),
-                                               std::max(0.35 * read.height(), 3.0), std::move(blocks)});
+                            double slack = std::max(0.35 * read.height(), 3.0);
+                            // Recognition may read the quote or the cursor beside a secret as one more letter of
+                            // it ("river!4668Kq1"): the mask over the secret itself leaves that letter open.
+                            if (!masks.contains(sighting.fingerprint) && sighting.text.size() > 1 &&
+                                (masks.contains(SecretDetector::fingerprint(sighting.text.chopped(1))) ||
+                                 masks.contains(SecretDetector::fingerprint(sighting.text.mid(1))))) {
+                                slack += ink.width() / static_cast<double>(sighting.text.size());
+                            }
+                            beneath.push_back(
+                                {sighting, ink.translated(band.left(), band.top()), slack, std::move(blocks)});
                         }
                     }
                 }

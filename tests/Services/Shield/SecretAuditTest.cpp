@@ -216,20 +216,20 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, SecretAuditExportTest,
 // Reads the dark ink of a picture (grey below 120) as one line assigning a password, with the box recognition gives
 // the first row under a window's title bar: reaching up into the bar by `reach.above` times the text's height, and
 // below the text by `reach.below` times it. What it
-// reads follows how dark the ink is: black is the password, dark grey the password with its last letter misread,
-// mid grey (blur) letters that are not the password.
+// reads follows how dark the ink is: black is the password (followed by `after`), dark grey the password with its
+// last letter misread, mid grey (blur) letters that are not the password.
 struct InkReach {
     double above = 0.75;
     double below = 0;
 };
 class InkRecognizers final : public TextRecognizerFactory {
 public:
-    explicit InkRecognizers(InkReach reach = {}) : reach_(reach) {}
+    explicit InkRecognizers(InkReach reach = {}, QString after = {}) : reach_(reach), after_(std::move(after)) {}
     Result<std::unique_ptr<TextRecognizer>> make() const override
     {
         class Ink final : public TextRecognizer {
         public:
-            explicit Ink(InkReach reach) : reach_(reach) {}
+            Ink(InkReach reach, QString after) : reach_(reach), after_(std::move(after)) {}
             Result<std::vector<RecognizedText>> recognize(const QImage& picture, double) override
             {
                 const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -247,7 +247,7 @@ public:
                 if (ink.isEmpty()) {
                     return std::vector<RecognizedText>{};
                 }
-                const QString text = darkest < 30   ? QStringLiteral("password=Hq4mZr8Tw2xLp")
+                const QString text = darkest < 30   ? QStringLiteral("password=Hq4mZr8Tw2xLp") + after_
                                      : darkest < 70 ? QStringLiteral("password=Hq4mZr8Tw2xLq")
                                                     : QStringLiteral("password=llllNNNTzz");
                 const double w = picture.width();
@@ -265,12 +265,14 @@ public:
 
         private:
             InkReach reach_;
+            QString after_;
         };
-        return std::unique_ptr<TextRecognizer>(std::make_unique<Ink>(reach_));
+        return std::unique_ptr<TextRecognizer>(std::make_unique<Ink>(reach_, after_));
     }
 
 private:
     InkReach reach_;
+    QString after_;
 };
 
 // A row of glyph-like strokes in `level` of grey on a light ground, four pixels under a window's title bar (the
@@ -338,8 +340,9 @@ std::vector<SecretShield::Leak> rowLeaks(const QImage& output, const QImage& unm
 
 // The first row of a window, right under its title bar: recognition's box of the row reaches into the bar, by more
 // than the row's height at times, and while the secret is typed it takes the block cursor after it for letters of
-// it. A mask over the row's ink covers the secret, the cursor beside it or not; one over the upper half of the ink,
-// or short of its last letters, does not.
+// it, or the closing quote before the cursor for one more letter ("river!4668Kq1"). A mask over the row's ink covers
+// the secret, the cursor beside it or not; one over the password and not the letter read after it covers it too;
+// one over the upper half of the ink, or short of its last letters, does not.
 TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
 {
     // Whatever the masks leave open, the output itself reads as nothing: only the unmasked frame tells.
@@ -351,6 +354,7 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
         QRectF mask; // pixels of the output frame
         bool leaks;
         InkReach reach{};
+        const char* after = ""; // read after the password
     };
     // As in a terminal recorded at 1080p: the mask with the scanner's margin, recognition's box reaching up into the
     // bar by more rows than the ink has, and down into the next row.
@@ -364,10 +368,12 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
         {"the upper half of the ink, the box reaching far into the bar", false,
          tall.adjusted(0, 0, 0, -kGlyphs.height() / 2 - 5), true, far},
         {"short of the last letters, the cursor after them", true, whole.adjusted(0, 0, -30, 0), true},
+        {"the password, not a letter read after it", true, whole.adjusted(0, 0, -17, 0), false, {}, "1"},
+        {"short of the last letters and a letter read after them", true, whole.adjusted(0, 0, -30, 0), true, {}, "1"},
     };
     for (const Row& row : rows) {
-        const std::vector<SecretShield::Leak> leaks =
-            rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask, InkRecognizers(row.reach));
+        const std::vector<SecretShield::Leak> leaks = rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask,
+                                                               InkRecognizers(row.reach, QString::fromUtf8(row.after)));
         EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
         for (const SecretShield::Leak& leak : leaks) {
             EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
