@@ -186,6 +186,26 @@ TEST_F(ScreenTest, TheFirstRowUnderATitleBarIsOneLineTall)
     EXPECT_TRUE(hash);
 }
 
+// A crop of a recorded screen (in the shield's test data) and what the scan reads on it; nothing when either fails.
+struct RecordedCrop {
+    QImage picture;
+    std::vector<SecretSighting> seen;
+};
+std::optional<RecordedCrop> readRecordedCrop(TextRecognizer& recognizer, const char* file)
+{
+    QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") + QStringLiteral("/shield/") + QString::fromUtf8(file));
+    if (picture.isNull()) {
+        ADD_FAILURE() << "cannot load " << file;
+        return std::nullopt;
+    }
+    Result<std::vector<SecretSighting>> seen = SecretScanner::read(recognizer, picture, {});
+    if (!seen) {
+        ADD_FAILURE() << seen.error().message.toStdString();
+        return std::nullopt;
+    }
+    return RecordedCrop{std::move(picture), std::move(seen.value())};
+}
+
 // Rows of a recorded terminal in Nimbus Mono PS at 14 pt (20 px apart) with a card number: the number is found and
 // masked, and the mask stays on its row.
 //  - Right above the pager's prompt: enlarged as the rest of the picture, its digits read as letters ("Cathal aE bE
@@ -203,17 +223,16 @@ TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigitsAndMaskedOnItsRow)
     for (const Case& c : {Case{"card-above-the-prompt.png", QRectF(113, 43, 205, 11), 1},
                           Case{"card-on-the-last-row.png", QRectF(133, 181, 205, 11), 0}}) {
         SCOPED_TRACE(c.file);
-        const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") + QStringLiteral("/shield/") +
-                             QString::fromUtf8(c.file));
-        ASSERT_FALSE(picture.isNull());
-        const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
-        ASSERT_TRUE(seen) << seen.error().message.toStdString();
+        const std::optional<RecordedCrop> crop = readRecordedCrop(*recognizer_, c.file);
+        ASSERT_TRUE(crop);
+        const QImage& picture = crop->picture;
+        const std::vector<SecretSighting>& seen = crop->seen;
         if (c.findings > 0) {
-            EXPECT_EQ(seen.value().size(), c.findings);
+            EXPECT_EQ(seen.size(), c.findings);
         }
-        const auto card = std::find_if(seen.value().begin(), seen.value().end(),
+        const auto card = std::find_if(seen.begin(), seen.end(),
                                        [](const SecretSighting& s) { return s.kind == SecretKind::creditCard; });
-        ASSERT_NE(card, seen.value().end());
+        ASSERT_NE(card, seen.end());
         const double width = picture.width();
         const double height = picture.height();
         EXPECT_TRUE(card->rect.contains(
@@ -222,50 +241,44 @@ TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigitsAndMaskedOnItsRow)
     }
 }
 
-// The top of a recorded 4K terminal as the scan read it, rows 32 px apart: a token on the first row, right under the
-// title bar. Tesseract measured that row a half taller than the others, and the token's words reached up into the
-// bar; the mask stays on the row.
-TEST_F(ScreenTest, ARowMeasuredTallerThanTheOthersIsMaskedOnItsRow)
+// Crops of recorded terminals as the scan read them, where recognition took other ink into a secret's row; the mask
+// stays on the row.
+//  - 4K, rows 32 px apart: a token on the first row, right under the title bar. Tesseract measured that row a half
+//    taller than the others, and the token's words reached up into the bar.
+//  - urxvt in Noto Mono at 11 pt, rows 18 px apart, while a password is typed into vim: the block cursor after the
+//    last character is as tall as the cell. Taken into the password's word, it reached past the line.
+TEST_F(ScreenTest, ASecretsRowTakingInOtherInkIsMaskedOnItsRow)
 {
-    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
-                         QStringLiteral("/shield/token-under-a-tall-row.png"));
-    ASSERT_FALSE(picture.isNull());
-    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
-    ASSERT_TRUE(seen) << seen.error().message.toStdString();
-    const double width = picture.width();
-    const double height = picture.height();
-    // The token's ink, in pixels.
-    const QRectF token(301 / width, 67 / height, 635 / width, 25 / height);
-    bool found = false;
-    for (const SecretSighting& sighting : seen.value()) {
-        if (!sighting.rect.intersects(token)) {
-            continue;
+    struct Case {
+        const char* file;
+        QRectF secret;  // the secret's ink, in pixels (where it is known to the pixel, `covered`)
+        bool covered;   // masks cover all of `secret`
+        double tallest; // mask, in pixels
+    };
+    for (const Case& c : {Case{"token-under-a-tall-row.png", QRectF(301, 67, 635, 25), false, 1.25 * 32},
+                          Case{"password-before-a-block-cursor.png", QRectF(180, 44, 104, 10), true, 1.5 * 18}}) {
+        SCOPED_TRACE(c.file);
+        const std::optional<RecordedCrop> crop = readRecordedCrop(*recognizer_, c.file);
+        ASSERT_TRUE(crop);
+        const QImage& picture = crop->picture;
+        const std::vector<SecretSighting>& seen = crop->seen;
+        const double width = picture.width();
+        const double height = picture.height();
+        const QRectF secret(c.secret.x() / width, c.secret.y() / height, c.secret.width() / width,
+                            c.secret.height() / height);
+        QRectF masked;
+        for (const SecretSighting& sighting : seen) {
+            if (!sighting.rect.intersects(secret)) {
+                continue;
+            }
+            masked = masked.united(sighting.rect);
+            EXPECT_LE(sighting.rect.height() * height, c.tallest) << sighting.text.toStdString();
         }
-        found = true;
-        EXPECT_LE(sighting.rect.height() * height, 1.25 * 32) << sighting.text.toStdString();
+        EXPECT_FALSE(masked.isEmpty());
+        if (c.covered) {
+            EXPECT_TRUE(masked.contains(secret));
+        }
     }
-    EXPECT_TRUE(found);
-}
-
-// Rows of a recorded urxvt in Noto Mono at 11 pt (18 px apart) while a password is typed into vim: the block cursor
-// after the last character is as tall as the cell. Recognition took it into the password's word, which reached past
-// its line; the mask stays on the row.
-TEST_F(ScreenTest, AWordTakingInABlockCursorIsMaskedOnItsRow)
-{
-    const QImage picture(qEnvironmentVariable("VORLEN_TEST_DATA") +
-                         QStringLiteral("/shield/password-before-a-block-cursor.png"));
-    ASSERT_FALSE(picture.isNull());
-    const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer_, picture, {});
-    ASSERT_TRUE(seen) << seen.error().message.toStdString();
-    const double width = picture.width();
-    const double height = picture.height();
-    // The password's ink, in pixels.
-    const QRectF password(180 / width, 44 / height, 104 / width, 10 / height);
-    const auto found = std::find_if(seen.value().begin(), seen.value().end(),
-                                    [&](const SecretSighting& s) { return s.rect.intersects(password); });
-    ASSERT_NE(found, seen.value().end());
-    EXPECT_TRUE(found->rect.contains(password));
-    EXPECT_LE(found->rect.height() * height, 1.5 * 18) << found->text.toStdString();
 }
 
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
