@@ -550,6 +550,8 @@ struct SecretTracker::State {
     std::vector<SecretScanner::Track> closed;
     // The pictures of the latest frames added, newest last, with their positions in `frames`.
     std::deque<std::pair<size_t, QImage>> recent;
+    // The frame added last; it stays on screen until the next change.
+    ChangedFrame previous;
 };
 
 SecretTracker::SecretTracker(double start, double frameDuration, int maxMissed) : state_(std::make_unique<State>())
@@ -691,10 +693,13 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         // Where its pixels stood on the first changed frame shown since the last read, when they were there.
         std::optional<QRect> shownFirst;
         // A secret that moved onto its place on the frames shown before this one (scrolled in, jumped to) is
-        // masked where each of them showed it.
-        if (const std::vector<Traced> traced = traceBack(sighting.rect, grey, between, st.start); !traced.empty()) {
+        // masked where each of them showed it. With no change shown since the last read, the picture before this
+        // one is that read's: a secret that moved on this very frame stood where it shows it.
+        const std::vector<ChangedFrame> shownBefore =
+            !between.empty() || st.previous.picture.isNull() ? between : std::vector<ChangedFrame>{st.previous};
+        if (const std::vector<Traced> traced = traceBack(sighting.rect, grey, shownBefore, st.start); !traced.empty()) {
             QRectF first = traced.front().rect;
-            if (traced.front().time <= between.front().time) {
+            if (traced.front().time <= shownBefore.front().time) {
                 shownFirst = traced.front().box;
             } else {
                 // Not there on the changed frame before: it came on then, maybe in past an edge, one step further
@@ -749,6 +754,9 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
             opened.keys.front().t = opened.start;
         }
         open.push_back(std::move(opened));
+    }
+    if (!picture.isNull()) {
+        st.previous = ChangedFrame{frame.time, picture};
     }
     if (!picture.isNull() &&
         (st.recent.empty() || frame.time - st.frames[st.recent.back().first].first >= kRecentSpacing)) {

@@ -219,7 +219,8 @@ TEST(SecretTrackerTest, ChangedFramesBetweenReadsMoveAndEndTheMask)
 }
 
 // Recognition misses a token on the reads while it stands on one row, and reads it once it has scrolled a row up:
-// its mask starts where it first showed, on the row it stood on then.
+// its mask starts where it first showed, on the row it stood on then. The token moves on a changed frame shown
+// between two reads, or on the very frame read, with no change shown since the read before.
 TEST(SecretTrackerTest, AMaskStartsWhereItsSecretShowedBeforeItMoved)
 {
     constexpr double kTenth = 0.1;
@@ -232,35 +233,47 @@ TEST(SecretTrackerTest, AMaskStartsWhereItsSecretShowedBeforeItMoved)
         int row;
         bool read;
     };
-    // Read at 0, 0.5 and 1.0 without the token; a line changes at 1.1, the token moves up at 1.2, read at 1.3.
-    const std::vector<Shown> shown{{0.0, -1, true}, {0.5, 6, true},  {1.0, 6, true},
-                                   {1.1, 6, false}, {1.2, 5, false}, {1.3, 5, true}};
-    SecretTracker tracker(0, kTenth, 2);
-    std::vector<ChangedFrame> between;
-    for (size_t f = 0; f < shown.size(); ++f) {
-        const ScreenFixture screen = screenAt(shown[f].row, static_cast<int>(f));
-        if (!shown[f].read) {
-            between.push_back({shown[f].t, screen.image});
-            continue;
+    struct Case {
+        const char* name;
+        std::vector<Shown> shown;
+    };
+    const std::vector<Case> cases{
+        // Read at 0, 0.5 and 1.0 without the token; a line changes at 1.1, the token moves up at 1.2, read at 1.3.
+        {"moved between reads",
+         {{0.0, -1, true}, {0.5, 6, true}, {1.0, 6, true}, {1.1, 6, false}, {1.2, 5, false}, {1.3, 5, true}}},
+        // Read at 0, 0.5 and 1.0 without the token; it moves up at 1.3, on the frame read.
+        {"moved on the frame read", {{0.0, -1, true}, {0.5, 6, true}, {1.0, 6, true}, {1.3, 5, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Shown>& shown = c.shown;
+        SecretTracker tracker(0, kTenth, 2);
+        std::vector<ChangedFrame> between;
+        for (size_t f = 0; f < shown.size(); ++f) {
+            const ScreenFixture screen = screenAt(shown[f].row, static_cast<int>(f));
+            if (!shown[f].read) {
+                between.push_back({shown[f].t, screen.image});
+                continue;
+            }
+            std::vector<SecretSighting> sightings;
+            if (f + 1 == shown.size()) {
+                sightings.push_back(seen(kToken, screen.secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01)));
+            }
+            const double changeStart = between.empty() ? shown[f].t : between.front().time;
+            tracker.add({shown[f].t, changeStart, sightings}, screen.image, between);
+            between.clear();
         }
-        std::vector<SecretSighting> sightings;
-        if (f + 1 == shown.size()) {
-            sightings.push_back(seen(kToken, screen.secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01)));
+        const std::vector<Redaction> made = tracker.finish(2.0);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_LE(made[0].sourceStart, 0.5);
+        for (const Shown& frame : shown) {
+            if (frame.row < 0) {
+                continue;
+            }
+            const std::optional<QRectF> masked = made[0].rect(frame.t);
+            ASSERT_TRUE(masked.has_value()) << frame.t;
+            EXPECT_TRUE(masked->contains(screenAt(frame.row, 0).secrets[0].box)) << frame.t;
         }
-        const double changeStart = between.empty() ? shown[f].t : between.front().time;
-        tracker.add({shown[f].t, changeStart, sightings}, screen.image, between);
-        between.clear();
-    }
-    const std::vector<Redaction> made = tracker.finish(2.0);
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_LE(made[0].sourceStart, 0.5);
-    for (const Shown& frame : shown) {
-        if (frame.row < 0) {
-            continue;
-        }
-        const std::optional<QRectF> masked = made[0].rect(frame.t);
-        ASSERT_TRUE(masked.has_value()) << frame.t;
-        EXPECT_TRUE(masked->contains(screenAt(frame.row, 0).secrets[0].box)) << frame.t;
     }
 }
 
