@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -312,9 +311,9 @@ QWidget* SignInView::makeCode()
     codeField_->setPlaceholderText(QStringLiteral("123456"));
     codeField_->setFixedHeight(56);
     codeField_->setAlignment(Qt::AlignCenter);
-    QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The design's monospaced face, not the system's: installing a font may change the system's.
+    QFont codeFont = Theme::font(26, QFont::Medium, Theme::FontDesign::monospaced);
     codeFont.setPixelSize(26);
-    codeFont.setWeight(QFont::Medium);
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 8);
     codeField_->setFont(codeFont);
     codeField_->installEventFilter(this);

@@ -243,6 +243,14 @@ void settle(QWidget& widget, int passes)
     }
 }
 
+void settleScene(QWidget& widget, int passes)
+{
+    settle(widget, passes);
+    for (int pass = 0; pass < kMostPendingPasses && widget.property(kPendingProperty).toBool(); ++pass) {
+        settle(widget, 1);
+    }
+}
+
 bool render(const Provider& provider, const std::optional<QString>& project, const QString& file)
 {
     std::unique_ptr<QWidget> widget(provider.make(project));
@@ -256,10 +264,7 @@ bool render(const Provider& provider, const std::optional<QString>& project, con
     widget->resize(provider.size);
     widget->move(-20000, -20000);
     widget->show();
-    settle(*widget, kSettlingPasses);
-    for (int pass = 0; pass < kMostPendingPasses && widget->property(kPendingProperty).toBool(); ++pass) {
-        settle(*widget, 1);
-    }
+    settleScene(*widget, kSettlingPasses);
     const QImage image = widget->grab(QRect(QPoint(0, 0), provider.size)).toImage();
     widget->close();
     widget.reset();

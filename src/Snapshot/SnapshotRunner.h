@@ -65,6 +65,10 @@ bool render(const Provider& provider, const std::optional<QString>& project, con
 // Draws `widget` as it is now laid out at `size`, after the settling passes; for the scripted movie too.
 void settle(QWidget& widget, int passes);
 
+// Settles a shown scene before it is drawn: `passes` settling passes, then on while the scene says its work is still
+// under way (kPendingProperty).
+void settleScene(QWidget& widget, int passes);
+
 } // namespace SnapshotRunner
 
 } // namespace vorlen

@@ -52,7 +52,7 @@ protected:
         root->resize(found->second.size);
         root->move(-20000, -20000);
         root->show();
-        SnapshotRunner::settle(*root, 10);
+        SnapshotRunner::settleScene(*root, 10);
         QImage picture = root->grab(QRect(QPoint(), found->second.size)).toImage();
         if (change) {
             change(*root, picture);

@@ -39,7 +39,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -361,7 +360,7 @@ QWidget* ExportSheet::donePage()
     shareLinkText_ = new QLineEdit;
     shareLinkText_->setReadOnly(true);
     shareLinkText_->setAccessibleName(QStringLiteral("Share link"));
-    shareLinkText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    shareLinkText_->setFont(Theme::font(12, QFont::Normal, Theme::FontDesign::monospaced));
     auto* copyLink = new QPushButton(QStringLiteral("Copy Link"));
     connect(copyLink, &QPushButton::clicked, this, [this] {
         if (state_->shareLink()) {
