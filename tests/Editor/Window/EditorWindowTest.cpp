@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorlen {
 namespace {
 
@@ -543,8 +545,12 @@ TEST_F(EditorWindowTest, ShowInFileManagerSaysWhenNothingCouldShowTheProject)
         const FakeOpener opener(0);
         const ScopedEnvironment path("PATH", opener.path().toUtf8());
         window_->view()->topBar()->revealButton()->click();
-        const QPointer<QProcess> running = window_->findChild<QProcess*>();
-        ASSERT_TRUE(waitUntil([&running] { return !running || running->state() == QProcess::NotRunning; }));
+        // The last opener may still be a child waiting for its deferred delete, so wait for every one.
+        ASSERT_TRUE(waitUntil([this, &opener] {
+            const QList<QProcess*> openers = window_->findChildren<QProcess*>();
+            return QFileInfo::exists(opener.argumentFile()) &&
+                   std::ranges::all_of(openers, [](const QProcess* p) { return p->state() == QProcess::NotRunning; });
+        }));
         QFile argument(opener.argumentFile());
         ASSERT_TRUE(argument.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(argument.readAll()), QFileInfo(harness_.bundle).absolutePath());
