@@ -202,17 +202,6 @@ void remember(Track& track, const cv::Mat& picture)
     track.patchBox = box;
 }
 
-// Whether `patch` is on `picture` at `box`.
-bool findInPlace(const cv::Mat& patch, const QRect& box, const cv::Mat& picture)
-{
-    if (patch.empty() || picture.empty() || picture.cols <= box.right() || picture.rows <= box.bottom()) {
-        return false;
-    }
-    cv::Mat score;
-    cv::matchTemplate(picture(cvRect(box)), patch, score, cv::TM_CCOEFF_NORMED);
-    return score.at<float>(0, 0) >= kSamePixels;
-}
-
 // Whether the start of the track's secret (its first few characters) is on `picture` where it is now: while a
 // secret is typed, its first characters stand there before the whole of it can be recognised.
 bool startInPlace(const Track& track, const cv::Mat& picture)
@@ -691,7 +680,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         opened.keys = {RedactionKey{begin, CGRectCodable(sighting.rect)}};
         opened.lastRect = sighting.rect;
         // Where its pixels stood on the first changed frame shown since the last read, when they were there.
-        std::optional<QRect> shownFirst;
+        std::optional<Traced> shownFirst;
         // A secret that moved onto its place on the frames shown before this one (scrolled in, jumped to) is
         // masked where each of them showed it. With no change shown since the last read, the picture before this
         // one is that read's: a secret that moved on this very frame stood where it shows it.
@@ -700,7 +689,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         if (const std::vector<Traced> traced = traceBack(sighting.rect, grey, shownBefore, st.start); !traced.empty()) {
             QRectF first = traced.front().rect;
             if (traced.front().time <= shownBefore.front().time) {
-                shownFirst = traced.front().box;
+                shownFirst = traced.front();
             } else {
                 // Not there on the changed frame before: it came on then, maybe in past an edge, one step further
                 // back, on the frame before.
@@ -722,19 +711,55 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         // A secret recognition missed on the frames before may have been there all along; one being typed was
         // readable in part from its first characters on. The mask starts with the earliest of them.
         if (!opened.patch.empty()) {
-            // Looked for where it stood before it last moved: recognition may have missed it there too.
-            const QRect earlier = shownFirst.value_or(opened.patchBox);
-            std::optional<size_t> earliest;
+            // Looked for back from where it stood before it last moved: recognition may have missed it there too,
+            // and on the reads before, where it may have stood a row or more away (a page scrolled line by line).
+            const QRect earlier = shownFirst ? shownFirst->box : opened.patchBox;
+            const QRectF earlierRect = shownFirst ? shownFirst->rect : sighting.rect;
+            // It is looked for elsewhere only on the picture of the read just before: across reads whose pictures
+            // were not kept it may have left and come back.
+            std::vector<std::pair<size_t, QRect>> stood; // (position in `frames`, pixel box), newest first
             auto before = st.recent.rbegin();
-            for (; before != st.recent.rend(); ++before) {
-                if (!findInPlace(opened.patch, earlier, matOf(before->second))) {
+            for (QRect box = earlier; before != st.recent.rend(); ++before) {
+                const cv::Mat shown = matOf(before->second);
+                const size_t after = stood.empty() ? i : stood.back().first;
+                std::optional<QRect> at;
+                if (after == before->first + 1) {
+                    at = locate(opened.patch, box, shown, QPoint(), false);
+                } else if (matchScore(shown, box, opened.patch) >= kSamePixels) {
+                    at = box;
+                }
+                if (!at) {
                     break;
                 }
-                earliest = before->first;
+                box = *at;
+                stood.emplace_back(before->first, box);
             }
-            if (earliest) {
+            if (!stood.empty()) {
+                const size_t earliest = stood.back().first;
                 opened.start =
-                    std::max((*earliest == 0 ? st.start : st.frames[*earliest].second) - st.frameDuration, st.start);
+                    std::max((earliest == 0 ? st.start : st.frames[earliest].second) - st.frameDuration, st.start);
+                // Each place holds from the read that first showed it until the change that the read after the last
+                // one to show it shows began; it moved within that change, so the mask covers both places there.
+                std::vector<RedactionKey> keys;
+                double from = opened.start;
+                for (size_t j = stood.size(); j-- > 0;) {
+                    const QRect& at = stood[j].second;
+                    if (at == (j > 0 ? stood[j - 1].second : earlier)) {
+                        continue;
+                    }
+                    const size_t after = j > 0 ? stood[j - 1].first : i;
+                    const double changed = after == i ? frame.changeStart : st.frames[after].second;
+                    const double until = std::max(changed - 0.001, st.frames[stood[j].first].first);
+                    const CGRectCodable rect(movedBy(earlierRect, at.topLeft() - earlier.topLeft(), grey));
+                    keys.push_back(RedactionKey{from, rect});
+                    if (until > from) {
+                        keys.push_back(RedactionKey{until, rect});
+                    }
+                    from = after == i ? changed : st.frames[after].first;
+                }
+                RedactionKey& first = opened.keys.front();
+                first.t = stood.front().second == earlier ? std::min(from, first.t) : std::max(from, first.t);
+                opened.keys.insert(opened.keys.begin(), keys.begin(), keys.end());
             }
             std::optional<size_t> typedFrom;
             for (; before != st.recent.rend(); ++before) {

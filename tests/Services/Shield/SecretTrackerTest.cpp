@@ -243,6 +243,8 @@ TEST(SecretTrackerTest, AMaskStartsWhereItsSecretShowedBeforeItMoved)
          {{0.0, -1, true}, {0.5, 6, true}, {1.0, 6, true}, {1.1, 6, false}, {1.2, 5, false}, {1.3, 5, true}}},
         // Read at 0, 0.5 and 1.0 without the token; it moves up at 1.3, on the frame read.
         {"moved on the frame read", {{0.0, -1, true}, {0.5, 6, true}, {1.0, 6, true}, {1.3, 5, true}}},
+        // Scrolled up a row on each read, read as a secret only at 1.5.
+        {"moved on every read", {{0.0, -1, true}, {0.5, 7, true}, {1.0, 6, true}, {1.5, 5, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +274,11 @@ TEST(SecretTrackerTest, AMaskStartsWhereItsSecretShowedBeforeItMoved)
             }
             const std::optional<QRectF> masked = made[0].rect(frame.t);
             ASSERT_TRUE(masked.has_value()) << frame.t;
-            EXPECT_TRUE(masked->contains(screenAt(frame.row, 0).secrets[0].box)) << frame.t;
+            const QRectF box = screenAt(frame.row, 0).secrets[0].box;
+            EXPECT_TRUE(masked->contains(box)) << frame.t;
+            // At most the two rows it moved between.
+            const double pitch = screenAt(frame.row + 1, 0).secrets[0].box.top() - box.top();
+            EXPECT_LT(masked->height(), 2 * pitch) << frame.t;
         }
     }
 }
