@@ -10,8 +10,10 @@
 
 #include <QPointF>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -101,6 +103,8 @@ struct EventRecorder::State {
     std::uint64_t hotKeyModifiers = 0;
     // When the last key that is no modifier went down or up.
     double lastKeyTime = 0;
+    // The input has stopped: no hot key can follow the modifiers pressed last.
+    bool inputStopped = false;
 
     const std::vector<RecorderHotKey> hotKeys;
 
@@ -119,6 +123,9 @@ struct EventRecorder::State {
     const RecorderHotKey* hotKeyOf(const InputEvent& event, std::uint16_t keyCode) const;
     // Whether the key event belongs to a press of a hot key (and so is not stored).
     bool isHotKeyEventLocked(const InputEvent& event, const EventNormalizer::RawKey& key);
+    // Whether `stored` is a press of one of the modifiers `flags` at or after `since`, the last key that is no
+    // modifier: it belongs to a hot key if one follows.
+    static bool isModifierPressSince(const EventNormalizer::RawKey& stored, std::uint64_t flags, double since);
     bool waitUntil(double hostTime);
 };
 
@@ -311,13 +318,18 @@ bool EventRecorder::State::isHotKeyEventLocked(const InputEvent& event, const Ev
     // The presses of its modifiers since the last key are part of the hot key. Keys held for the password-field
     // poll join the list later, so the list is not in time order.
     std::erase_if(events.keys, [&](const EventNormalizer::RawKey& stored) {
-        const std::optional<std::uint64_t> flag = flagForModifierKeyCode(stored.keyCode);
-        return stored.isDown && stored.characters.isEmpty() && flag && (hotKey->modifiers & *flag) != 0 &&
-               stored.t >= keyTime;
+        return isModifierPressSince(stored, hotKey->modifiers, keyTime);
     });
     hotKeyHeld = event.x11Keycode;
     hotKeyModifiers = hotKey->modifiers;
     return true;
+}
+
+bool EventRecorder::State::isModifierPressSince(const EventNormalizer::RawKey& stored, std::uint64_t flags,
+                                                double since)
+{
+    const std::optional<std::uint64_t> flag = flagForModifierKeyCode(stored.keyCode);
+    return stored.isDown && stored.characters.isEmpty() && flag && (flags & *flag) != 0 && stored.t >= since;
 }
 
 EventRecorder::EventRecorder(InputSource& input, SecureFieldProbe* probe, Options options)
@@ -355,6 +367,10 @@ void EventRecorder::stop()
     state.isStopped = true;
     state.input.stop();
     {
+        const std::scoped_lock lock(state.mutex);
+        state.inputStopped = true;
+    }
+    {
         const std::scoped_lock lock(state.wakeMutex);
         state.stopping = true;
     }
@@ -380,8 +396,24 @@ EventNormalizer::RawEvents EventRecorder::events() const
 
 EventNormalizer::RawEvents EventRecorder::takeEvents()
 {
-    const std::scoped_lock lock(state_->mutex);
-    return std::exchange(state_->events, {});
+    State& state = *state_;
+    const std::scoped_lock lock(state.mutex);
+    EventNormalizer::RawEvents taken = std::exchange(state.events, {});
+    if (state.inputStopped) {
+        return taken;
+    }
+    // Modifier presses since the last key stay until the next key says whether they were a hot key's, which is
+    // dropped from the list; handed over, they would be kept.
+    std::uint64_t hotKeyFlags = 0;
+    for (const RecorderHotKey& hotKey : state.hotKeys) {
+        hotKeyFlags |= hotKey.modifiers;
+    }
+    const auto held = std::stable_partition(taken.keys.begin(), taken.keys.end(), [&](const auto& key) {
+        return !State::isModifierPressSince(key, hotKeyFlags, state.lastKeyTime);
+    });
+    state.events.keys.assign(std::make_move_iterator(held), std::make_move_iterator(taken.keys.end()));
+    taken.keys.erase(held, taken.keys.end());
+    return taken;
 }
 
 std::optional<std::uint64_t> EventRecorder::flagForModifierKeyCode(std::int64_t keyCode)

@@ -75,7 +75,8 @@ public:
     // What was collected so far; complete after stop().
     EventNormalizer::RawEvents events() const;
     // What was collected since the last call (since the start for the first), handed over: events() no longer holds
-    // it. Keys still waiting for the password-field poll come with a later call.
+    // it. Keys still waiting for the password-field poll, and presses of a hot key's modifiers that no key has
+    // followed yet, come with a later call.
     EventNormalizer::RawEvents takeEvents();
 
     // The stored modifier flag of a modifier key's stored code; absent for other codes.

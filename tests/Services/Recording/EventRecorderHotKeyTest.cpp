@@ -90,6 +90,41 @@ TEST_P(EventRecorderHotKeyTest, TheApplicationsOwnHotKeysAreNoKeystrokes)
     EXPECT_EQ(presses, row.expectedPresses);
 }
 
+// The take's journal hands the events over every few moments; one handover falls while Ctrl and Alt are down and
+// before M. The flag's hot key is no keystroke all the same.
+TEST_F(EventRecorderHotKeyTest, AHandoverBetweenAHotKeysModifiersAndItsKeyKeepsNoneOfThem)
+{
+    X11InputSource source(server().display());
+    EventRecorder recorder(
+        source, nullptr,
+        EventRecorder::Options::fromSettings(QRectF(0, 0, 640, 480), {}, 480, CaptureSettings::read().events));
+    ASSERT_TRUE(recorder.start());
+    const auto xdotool = [&](QStringList arguments) { return server().run(QStringLiteral("xdotool"), arguments); };
+    const auto pressed = [](const std::vector<EventNormalizer::RawKey>& keys, std::int64_t code, bool down) {
+        return std::any_of(keys.begin(), keys.end(),
+                           [&](const auto& key) { return key.keyCode == code && key.isDown == down; });
+    };
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt")}));
+    ASSERT_TRUE(waitUntil([&] { return pressed(recorder.events().keys, kAlt, true); }));
+    EventNormalizer::RawEvents handed = recorder.takeEvents();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+m")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(waitUntil([&] { return pressed(recorder.events().keys, kEscape, false); }));
+    recorder.stop();
+
+    EventNormalizer::RawEvents rest = recorder.takeEvents();
+    handed.keys.insert(handed.keys.end(), rest.keys.begin(), rest.keys.end());
+    std::vector<std::int64_t> presses;
+    for (const EventNormalizer::RawKey& key : handed.keys) {
+        if (key.isDown) {
+            presses.push_back(key.keyCode);
+        }
+    }
+    EXPECT_EQ(presses, (std::vector<std::int64_t>{kCtrl, kC, kEscape}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, EventRecorderHotKeyTest,
     testing::Values(HotKeyCase{"defaultFlagHotKey", std::nullopt, {kCtrl, kC, kCtrl, kV, kEscape}},
