@@ -256,11 +256,11 @@ bool isHighEntropy(const QString& text)
     if (SecretPatterns::uuidStart().find(text) || (SecretPatterns::uuidStartShape().find(text) && fewMisread())) {
         return false;
     }
-    bool allHex = true;
-    for (qsizetype i = 0; i < n && allHex; ++i) {
-        allHex = characters.isSingleScalar(i) && isHexDigit(characters.firstScalar(i));
-    }
-    if (allHex || looksLikeDigest(text) || looksLikeMisreadHex(text)) {
+    // Recognition may split a hexadecimal run with a gap that is not there.
+    QString compact = text;
+    compact.removeIf([](QChar c) { return c.isSpace(); });
+    const bool allHex = std::all_of(compact.begin(), compact.end(), [](QChar c) { return isHexDigit(c.unicode()); });
+    if (allHex || looksLikeDigest(compact) || looksLikeMisreadHex(compact)) {
         return false;
     }
     const ClassCounts counts = countClasses(characters);

@@ -247,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         // A letter of the other case among the hexadecimal ones, read off a light terminal.
         DetectCase{"commitMisreadInBothCases", QStringLiteral("commit 9fcebO2d0ae598e95dc970b74767F19372d61afs"), {}},
+        // The top row of a scrolling page: "commit" half gone and read as a name, the hash split by a gap.
+        DetectCase{
+            "commitSplitUnderAMisreadName", QStringLiteral("Pri: 9fceb02d0ae5 98e95dc970b74767f19372d6lafs"), {}},
         DetectCase{"upperCaseDigest", QStringLiteral("SHA1: 9FCEB02D0AE598E95DC970B74767F19372D61AF8"), {}},
         DetectCase{"imageDigest",
                    QStringLiteral("image@sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
