@@ -105,11 +105,20 @@ std::optional<double> score(const Track& track, const SecretSighting& sighting)
     return std::nullopt;
 }
 
+// Whether `rect` is `before` lengthened along its row: more of the secret read, or typed on since. That may have
+// happened on any frame since `before` was placed.
+bool lengthened(const QRectF& before, const QRectF& rect)
+{
+    const double slack = 0.25 * before.height();
+    return std::abs(rect.left() - before.left()) <= slack && rect.right() > before.right() &&
+           std::abs(rect.top() - before.top()) <= slack && std::abs(rect.bottom() - before.bottom()) <= slack;
+}
+
 // Keys for the secret of `track` now at `rect` on the frame at `time`; `reference` is when the change that the
 // frame shows began.
 void place(Track& track, const QRectF& rect, double time, double reference)
 {
-    if (Redaction::iou(track.lastRect, rect) >= 0.9) {
+    if (Redaction::iou(track.lastRect, rect) >= 0.9 || lengthened(track.lastRect, rect)) {
         track.step = QPoint();
         RedactionKey& last = track.keys.back();
         const QRectF grown = last.rect.rect().united(rect);

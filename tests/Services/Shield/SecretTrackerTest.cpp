@@ -283,6 +283,35 @@ TEST(SecretTrackerTest, AMaskStartsWhereItsSecretShowedBeforeItMoved)
     }
 }
 
+// A token typed on: a read sees its first 20 characters, the next one all 40, typed on the frames between that were
+// not read. Its mask covers what each of those frames shows, and stays on its row.
+TEST(SecretTrackerTest, AMaskCoversWhatWasTypedOnSinceTheLastRead)
+{
+    constexpr double kTenth = 0.1;
+    const auto typed = [](qsizetype characters) {
+        std::vector<ScreenLine> lines(12, ScreenLine{QStringLiteral("the quiet river runs past the old mill"), {}, {}});
+        lines[4] = ScreenLine{QStringLiteral("export TOKEN="), kToken.left(characters), {}};
+        ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(640, 400), 10);
+        screen.image = screen.image.convertToFormat(QImage::Format_Grayscale8);
+        return screen;
+    };
+    const auto sighting = [&](qsizetype characters) {
+        return seen(kToken.left(characters), typed(characters).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01));
+    };
+    SecretTracker tracker(0, kTenth, 2);
+    tracker.add({0.0, 0.0, {sighting(20)}}, typed(20).image, {});
+    tracker.add({0.3, 0.1, {sighting(40)}}, typed(40).image, {{0.1, typed(26).image}, {0.2, typed(33).image}});
+    const std::vector<Redaction> made = tracker.finish(1.0);
+    ASSERT_EQ(made.size(), 1u);
+    for (const auto& [t, characters] : std::vector<std::pair<double, qsizetype>>{{0.0, 20}, {0.1, 26}, {0.2, 33}}) {
+        const QRectF box = typed(characters).secrets[0].box;
+        const std::optional<QRectF> masked = made[0].rect(t);
+        ASSERT_TRUE(masked.has_value()) << t;
+        EXPECT_TRUE(masked->contains(box)) << t;
+        EXPECT_LT(masked->height(), 1.5 * box.height() + 0.02) << t;
+    }
+}
+
 TEST(SecretTrackerTest, Similarity)
 {
     EXPECT_DOUBLE_EQ(SecretScanner::similarity(QString(), QString()), 1);
