@@ -95,9 +95,12 @@ std::optional<double> score(const Track& track, const SecretSighting& sighting)
             return std::nullopt;
         }
     }
-    const QString& shorter = seen <= length(track.text) ? sighting.text : track.text;
-    const bool prefix =
-        length(shorter) >= 8 && (sighting.text.startsWith(track.text) || track.text.startsWith(sighting.text));
+    // More or less of it read, or typed on since: one is the start of the other, give or take a misread letter.
+    const bool shorterSeen = seen <= length(track.text);
+    const QString& shorter = shorterSeen ? sighting.text : track.text;
+    const GraphemeText longer(shorterSeen ? track.text : sighting.text);
+    const qsizetype common = length(shorter);
+    const bool prefix = common >= 8 && similarity(shorter, longer.mid(0, common)) >= 0.75;
     const double sim = similarity(sighting.text, track.text);
     if (prefix || sim >= 0.75) {
         return iou + 1 + sim;
@@ -110,7 +113,7 @@ std::optional<double> score(const Track& track, const SecretSighting& sighting)
 bool lengthened(const QRectF& before, const QRectF& rect)
 {
     const double slack = 0.25 * before.height();
-    return std::abs(rect.left() - before.left()) <= slack && rect.right() > before.right() &&
+    return std::abs(rect.left() - before.left()) <= slack && rect.right() > before.right() + slack &&
            std::abs(rect.top() - before.top()) <= slack && std::abs(rect.bottom() - before.bottom()) <= slack;
 }
 

@@ -284,7 +284,8 @@ TEST(SecretTrackerTest, AMaskStartsWhereItsSecretShowedBeforeItMoved)
 }
 
 // A token typed on: a read sees its first 20 characters, the next one all 40, typed on the frames between that were
-// not read. Its mask covers what each of those frames shows, and stays on its row.
+// not read. Its mask covers what each of those frames shows, and stays on its row; also when the second read takes
+// one of the first characters for another.
 TEST(SecretTrackerTest, AMaskCoversWhatWasTypedOnSinceTheLastRead)
 {
     constexpr double kTenth = 0.1;
@@ -295,20 +296,27 @@ TEST(SecretTrackerTest, AMaskCoversWhatWasTypedOnSinceTheLastRead)
         screen.image = screen.image.convertToFormat(QImage::Format_Grayscale8);
         return screen;
     };
-    const auto sighting = [&](qsizetype characters) {
-        return seen(kToken.left(characters), typed(characters).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01));
+    const auto sighting = [&](const QString& read) {
+        return seen(read, typed(read.size()).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01));
     };
-    SecretTracker tracker(0, kTenth, 2);
-    tracker.add({0.0, 0.0, {sighting(20)}}, typed(20).image, {});
-    tracker.add({0.3, 0.1, {sighting(40)}}, typed(40).image, {{0.1, typed(26).image}, {0.2, typed(33).image}});
-    const std::vector<Redaction> made = tracker.finish(1.0);
-    ASSERT_EQ(made.size(), 1u);
-    for (const auto& [t, characters] : std::vector<std::pair<double, qsizetype>>{{0.0, 20}, {0.1, 26}, {0.2, 33}}) {
-        const QRectF box = typed(characters).secrets[0].box;
-        const std::optional<QRectF> masked = made[0].rect(t);
-        ASSERT_TRUE(masked.has_value()) << t;
-        EXPECT_TRUE(masked->contains(box)) << t;
-        EXPECT_LT(masked->height(), 1.5 * box.height() + 0.02) << t;
+    QString misread = kToken;
+    misread[5] = u'B'; // the 8 of "ghp_R8mK"
+    for (const QString& secondRead : {kToken, misread}) {
+        SCOPED_TRACE(secondRead.toStdString());
+        SecretTracker tracker(0, kTenth, 2);
+        tracker.add({0.0, 0.0, {sighting(kToken.left(20))}}, typed(20).image, {});
+        tracker.add({0.3, 0.1, {sighting(secondRead)}}, typed(40).image,
+                    {{0.1, typed(26).image}, {0.2, typed(33).image}});
+        const std::vector<Redaction> made = tracker.finish(1.0);
+        ASSERT_EQ(made.size(), 1u);
+        for (const auto& [t, characters] :
+             std::vector<std::pair<double, qsizetype>>{{0.0, 20}, {0.1, 26}, {0.2, 33}, {0.3, 40}}) {
+            const QRectF box = typed(characters).secrets[0].box;
+            const std::optional<QRectF> masked = made[0].rect(t);
+            ASSERT_TRUE(masked.has_value()) << t;
+            EXPECT_TRUE(masked->contains(box)) << t;
+            EXPECT_LT(masked->height(), 1.5 * box.height() + 0.02) << t;
+        }
     }
 }
 
