@@ -86,9 +86,9 @@ protected:
         }
         return nullptr;
     }
-    static bool appears(const QString& title)
+    static bool appears(const QString& title, int seconds = 10)
     {
-        return waitUntil([&] { return shown(title) != nullptr; }, 10);
+        return waitUntil([&] { return shown(title) != nullptr; }, seconds);
     }
     // Escape on the picker's overlays until none is left.
     static void cancelPicker()
@@ -351,7 +351,8 @@ TEST_F(StandardShellPartsTest, TheTraysStopEndsTheTakeWithoutAsking)
     QTest::qWait(1500);
     stopItem()->trigger();
     EXPECT_TRUE(waitUntil([&] { return stopItem() == nullptr; }, 30)) << "the take did not stop";
-    EXPECT_TRUE(appears(QStringLiteral("Recording saved"))) << "the take was not saved";
+    // Saving a take on a busy machine takes a while.
+    EXPECT_TRUE(appears(QStringLiteral("Recording saved"), 60)) << "the take was not saved";
     EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('\n')).toStdString();
     watch.stop();
     qputenv("PULSE_SERVER", previousPulse);

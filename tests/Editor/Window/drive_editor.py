@@ -105,10 +105,10 @@ class Session:
         self.processes.append(process)
         return process
 
-    def start_display(self, width, height):
+    def start_display(self, width, height, stderr=subprocess.DEVNULL):
         read_end, write_end = os.pipe()
         self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-                    "-dpi", "96", "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+                    "-dpi", "96", "-nolisten", "tcp"], pass_fds=(write_end,), stderr=stderr)
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):

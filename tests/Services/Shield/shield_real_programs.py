@@ -582,6 +582,27 @@ def window_manager_up(session):
     return "window id" in shown.stdout
 
 
+def start_desktop(session, scene, folder):
+    """A private X server of the scene's size with openbox running on it. Once in a while, with many servers coming
+    and going on a busy machine, openbox cannot open the server it was given; it is then tried on a new one. The
+    servers' and openbox's messages are kept in the scene's folder."""
+    for attempt in range(1, 4):
+        with open(os.path.join(folder, "xvfb-%d.log" % attempt), "w", encoding="utf-8") as log:
+            session.start_display(*scene.screen, stderr=log)
+        with open(os.path.join(folder, "openbox-%d.log" % attempt), "w", encoding="utf-8") as log:
+            manager = session.start(["openbox"], stderr=log)
+        # A window mapped before the window manager runs gets its frame later and moves under the recording.
+        d.wait_for("the window manager", lambda: window_manager_up(session) or manager.poll() is not None,
+                   timeout=120)
+        if manager.poll() is None:
+            return
+        print("%s: openbox ended (status %s) on the X server at %s, try %d; its messages and the server's are in %s" % (
+            scene.name, manager.returncode, session.display, attempt, folder), flush=True)
+        session.stop()
+        session.processes = []
+    fail("openbox could not run on three X servers in a row for " + scene.name)
+
+
 def run_scene(vorlen, work, scene):
     folder = os.path.join(work, scene.name)
     os.makedirs(folder)
@@ -589,10 +610,7 @@ def run_scene(vorlen, work, scene):
     # The terminal's faces are the system's: the pinned set of the editor's tests has no second monospace face.
     session.env.pop("FONTCONFIG_FILE", None)
     try:
-        session.start_display(*scene.screen)
-        session.start(["openbox"], stderr=subprocess.DEVNULL)
-        # A window mapped before the window manager runs gets its frame later and moves under the recording.
-        d.wait_for("the window manager", lambda: window_manager_up(session), timeout=120)
+        start_desktop(session, scene, folder)
         raw, colours, pitch, area = record(session, scene, folder)
     finally:
         session.stop()
