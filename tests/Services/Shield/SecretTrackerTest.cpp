@@ -21,15 +21,15 @@ const QString kToken = QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2aE9u"
 const QRectF kBox(0.1, 0.2, 0.3, 0.03);
 
 // A terminal of 12 rows in grey, 640 × 400, with the token on row `row` (none when negative) and, when given,
-// `firstLine` on the first row.
-ScreenFixture terminalWithToken(int row, const QString& firstLine)
+// `firstLine` on the first row; `token` in place of the whole token when given (a part of it, as typed so far).
+ScreenFixture terminalWithToken(int row, const QString& firstLine, const QString& token = kToken)
 {
     std::vector<ScreenLine> lines(12, ScreenLine{QStringLiteral("the quiet river runs past the old mill"), {}, {}});
     if (!firstLine.isEmpty()) {
         lines[0] = ScreenLine{firstLine, {}, {}};
     }
     if (row >= 0) {
-        lines[static_cast<size_t>(row)] = ScreenLine{QStringLiteral("export TOKEN="), kToken, {}};
+        lines[static_cast<size_t>(row)] = ScreenLine{QStringLiteral("export TOKEN="), token, {}};
     }
     ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(640, 400), 10);
     screen.image = screen.image.convertToFormat(QImage::Format_Grayscale8);
@@ -289,13 +289,7 @@ TEST(SecretTrackerTest, AMaskStartsWhereItsSecretShowedBeforeItMoved)
 TEST(SecretTrackerTest, AMaskCoversWhatWasTypedOnSinceTheLastRead)
 {
     constexpr double kTenth = 0.1;
-    const auto typed = [](qsizetype characters) {
-        std::vector<ScreenLine> lines(12, ScreenLine{QStringLiteral("the quiet river runs past the old mill"), {}, {}});
-        lines[4] = ScreenLine{QStringLiteral("export TOKEN="), kToken.left(characters), {}};
-        ScreenFixture screen = drawScreen(lines, 16, ScreenTheme::dark, QSize(640, 400), 10);
-        screen.image = screen.image.convertToFormat(QImage::Format_Grayscale8);
-        return screen;
-    };
+    const auto typed = [](qsizetype characters) { return terminalWithToken(4, {}, kToken.left(characters)); };
     const auto sighting = [&](const QString& read) {
         return seen(read, typed(read.size()).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01));
     };
