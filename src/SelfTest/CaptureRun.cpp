@@ -11,6 +11,8 @@
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Process/HostClock.h"
 #include "Platform/Wayland/WaylandDesktopInfo.h"
+#include "Render/Composition/CompositionBuilder.h"
+#include "Render/RenderContext.h"
 #include "SelfTest/AudioAnalysis.h"
 #include "SelfTest/RunFolder.h"
 #include "SelfTest/VideoAnalysis.h"
@@ -35,6 +37,7 @@ constexpr double kCaptureToneSeconds = 0.3;
 // instead of whenever the player's next block happens to play.
 constexpr double kCaptureToneLead = 0.1;
 constexpr double kCapturePlayerTimingTimeout = 2.0;
+constexpr double kCheckFrameRate = 30;
 
 std::vector<float> captureTone()
 {
@@ -50,7 +53,27 @@ QString yesNo(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The saved project opens, and a one-second draft of it exports to a movie of that length.
+// The composition the editor and the exporter would build from the take, at 720p and 30 fps, is as long as the
+// project says.
+void checkComposition(const Project& project, const RecordingEvents& events, const QString& bundle, Checks& checks)
+{
+    const QSizeF source = project.recording ? project.recording->pixelSize() : QSizeF(1920, 1080);
+    const QSizeF renderSize = size(ExportResolution::p720, project.canvas.size(source));
+    auto context = RenderContext::make(project, events, bundle, false, false, std::nullopt);
+    const Result<Composition> built =
+        CompositionBuilder::build(project, bundle, std::move(context), renderSize, kCheckFrameRate);
+    if (!built) {
+        checks.add(QStringLiteral("CompositionBuilder.build"), false, built.error().message);
+        return;
+    }
+    const double seconds = built->durationSeconds();
+    const double expected = project.duration();
+    checks.add(QStringLiteral("CompositionBuilder.build"), std::abs(seconds - expected) < 0.1,
+               shortReal(seconds) + QStringLiteral(" s vs project ") + shortReal(expected) + QStringLiteral(" s"));
+}
+
+} // namespace
+
 void checkProject(const QString& bundle, const QString& runFolder, bool exportDraft, Checks& checks,
                   CaptureReport& report)
 {
@@ -60,11 +83,13 @@ void checkProject(const QString& bundle, const QString& runFolder, bool exportDr
         return;
     }
     checks.add(QStringLiteral("ProjectBundle.load"), true);
+    // A missing or broken events file is no failure here: the take is checked as without events.
+    const Result<RecordingEvents> loaded = ProjectBundle::loadEvents(*project, bundle);
+    const RecordingEvents events = loaded ? *loaded : RecordingEvents{};
+    checkComposition(*project, events, bundle, checks);
     if (!exportDraft) {
         return;
     }
-    const Result<RecordingEvents> loaded = ProjectBundle::loadEvents(*project, bundle);
-    const RecordingEvents events = loaded ? *loaded : RecordingEvents{};
     const double expected = std::min(project->duration(), 1.0);
     Project draft = *project;
     draft.inPoint = 0.0;
@@ -92,8 +117,6 @@ void checkProject(const QString& bundle, const QString& runFolder, bool exportDr
     checks.add(QStringLiteral("Exporter (1 s draft)"), std::abs(info->durationSeconds - expected) < 0.15,
                shortReal(info->durationSeconds) + QStringLiteral(" s"));
 }
-
-} // namespace
 
 QRectF globalRectOf(const QRect& area, int screenHeight)
 {

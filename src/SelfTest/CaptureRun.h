@@ -83,6 +83,16 @@ std::optional<double> waitForFirstFrame(const RecordingEngine& engine);
 // The screen source's counts of a live take so far.
 ScreenSourceCounters liveCounters(const RecordingEngine& engine);
 
+// The saved take's project check: appends "ProjectBundle.load" (project.json of `bundle` opens; nothing else is
+// checked when it does not), "CompositionBuilder.build" (the composition built at 720p and 30 fps lasts within
+// 0.1 s of the project) and, when `exportDraft`, "Exporter (1 s draft)" (the first second, or the whole of a
+// shorter take, exported to "export.mp4" in `runFolder` lasts within 0.15 s of that), setting the report's export
+// duration. A missing or broken events.json counts as no events. Never fails: every failure is a check with the
+// error's text. Blocks for the build and the export.
+// Thread: main thread.
+void checkProject(const QString& bundle, const QString& runFolder, bool exportDraft, Checks& checks,
+                  CaptureReport& report);
+
 // The real-capture test: records the configured target through the recording engine for `config.seconds` (playing
 // test tones into the system audio and pausing as configured), then judges the saved bundle, the movie's length,
 // size, pacing, codec and content, the audio and its tones, the cursor samples, the pause and whether the project

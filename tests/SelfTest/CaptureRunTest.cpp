@@ -128,9 +128,10 @@ TEST_F(CaptureRunTest, RecordsAnAreaWithSoundAndAPauseAndJudgesTheBundle)
     const double paused = pauses.pausedSeconds(started, hostTimeNow());
     const QByteArray json = report.toJSON().pretty();
     // Pacing and timing figures depend on the machine's load; the structure of the take does not.
-    for (const char* name : {"start", "stop / finalize", "files", "duration", "pixel size", "even size",
-                             "video duration", "timestamps start at 0", "codec", "not black", "audio format",
-                             "tone sync", "pause removed", "ProjectBundle.load", "Exporter (1 s draft)"}) {
+    for (const char* name :
+         {"start", "stop / finalize", "files", "duration", "pixel size", "even size", "video duration",
+          "timestamps start at 0", "codec", "not black", "audio format", "tone sync", "pause removed",
+          "ProjectBundle.load", "CompositionBuilder.build", "Exporter (1 s draft)"}) {
         const Check* check = captureCheck(report, name);
         ASSERT_NE(check, nullptr) << name << json.constData();
         EXPECT_TRUE(check->passed) << name << json.constData();
