@@ -202,7 +202,7 @@ void writeSecretWarning(const Project& project, const ExportCommand::Output& out
                        .arg(pending));
     } else if (!project.secretScan && project.recording) {
         // Names no scanning tool until one ships.
-        output.err(QStringLiteral("Secret Shield: recording not scanned."));
+        output.err(QStringLiteral("Secret Shield: recording not scanned (vorlen agent scan_secrets)."));
     }
 }
 

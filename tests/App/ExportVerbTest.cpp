@@ -128,7 +128,7 @@ TEST_F(ExportVerbTest, PrintsThePathOnStandardOutputAndProgressOnStandardError)
 
     const QStringList lines = run.err.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines.first(), QStringLiteral("Secret Shield: recording not scanned."));
+    EXPECT_EQ(lines.first(), QStringLiteral("Secret Shield: recording not scanned (vorlen agent scan_secrets)."));
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("100%"));
     EXPECT_EQ(lines.last(), QString()); // every line ends with a line break
 }

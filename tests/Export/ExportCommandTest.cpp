@@ -373,7 +373,7 @@ QStringList progressLines(const QStringList& err)
     return lines;
 }
 
-const QString kNotScannedLine = QStringLiteral("Secret Shield: recording not scanned.");
+const QString kNotScannedLine = QStringLiteral("Secret Shield: recording not scanned (vorlen agent scan_secrets).");
 
 class ExportRunTest : public testing::Test {
 protected:

@@ -464,7 +464,7 @@ std::vector<AgentTool> makeOverlayTools()
     AgentTool update = projectTool(
         "update_overlay", "Update overlay", edit,
         QStringLiteral("Changes an overlay (by index/id): timing, box, text, font size, colors, blur radius. For "
-                       "Secret Shield redactions: status accepted / rejected / pending and style blur "
+                       "Secret Shield redactions (scan_secrets): status accepted / rejected / pending and style blur "
                        "/ pixelate / solid (their box and timing follow the recording)."));
     update.properties = itemTarget();
     append(update.properties, overlayTiming());
