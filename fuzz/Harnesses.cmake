@@ -1,5 +1,7 @@
 # The fuzz harnesses, one program per harness file; each one's seed corpus is fuzz/corpus/<name>/. Included by
-# the main build (VORLEN_FUZZ=ON) and by fuzz/CMakeLists.txt.
+# the main build (VORLEN_FUZZ=ON) and by fuzz/CMakeLists.txt with libFuzzer; with VORLEN_FUZZ_REPLAY set (the
+# Release tree with tests), each harness is built with a plain main that replays its corpus, as the CTest entry
+# fuzz/<name>.
 set(VORLEN_FUZZ_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(vorlen_fuzzer name)
@@ -8,7 +10,12 @@ function(vorlen_fuzzer name)
                                 "${VORLEN_FUZZ_DIR}/FuzzSetup.cpp" ${ARG_SOURCES})
     target_include_directories(fuzz_${name} PRIVATE "${VORLEN_FUZZ_DIR}" "${VORLEN_FUZZ_DIR}/../src")
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LINK})
-    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    if(VORLEN_FUZZ_REPLAY)
+        target_sources(fuzz_${name} PRIVATE "${VORLEN_FUZZ_DIR}/ReplayMain.cpp")
+        add_test(NAME fuzz/${name} COMMAND fuzz_${name} "${VORLEN_FUZZ_DIR}/corpus/${name}")
+    else()
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    endif()
 endfunction()
 
 vorlen_fuzzer(json LINK vorlen_base)
