@@ -68,7 +68,16 @@ SignInWindow::SignInWindow(Account* account, QObject* parent) : QObject(parent),
 
 SignInWindow::~SignInWindow()
 {
+    releaseWindow();
+}
+
+void SignInWindow::releaseWindow()
+{
+    // The view reads the model: the window goes first.
     delete window_.data();
+    window_ = nullptr;
+    delete model_.data();
+    model_ = nullptr;
 }
 
 Account& SignInWindow::account() const
@@ -80,6 +89,9 @@ SignInWindow& SignInWindow::shared()
 {
     static SignInWindow* window = [] {
         auto* made = new SignInWindow(nullptr, qApp);
+        // As a child of the application it is deleted only after the application took down its windows and its
+        // display connection, too late for a widget: a window still open at the end goes as the event loop ends.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, made, [made] { made->releaseWindow(); });
         return made;
     }();
     return *window;

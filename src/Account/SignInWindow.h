@@ -74,6 +74,8 @@ private:
     QCoro::Task<Result<std::optional<AuthSession>, AuthError>> browserSignIn(AuthProvider provider);
     void finish(const AuthSession& session);
     void windowClosed();
+    // Deletes the window and its model now, shown or not.
+    void releaseWindow();
     Account& account() const;
 
     Account* account_;

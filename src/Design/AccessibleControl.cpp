@@ -1,5 +1,7 @@
 #include "Design/AccessibleControl.h"
 
+#include "Design/ScrollAreaAccessible.h"
+
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QWidget>
@@ -75,6 +77,8 @@ void installDesignAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+    // Qt's own scroll area interface reads past the end of its children when a scroll bar hid meanwhile.
+    installScrollAreaAccessibility();
 }
 
 QString accessibleOnOff(bool isOn)

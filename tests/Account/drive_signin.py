@@ -5,12 +5,14 @@ On a private X server with a window manager and a private accessibility bus, `vo
 backend configured that nothing answers: the launch waits at the sign-in window. The script reads the controls'
 accessible names, types an address and presses "Continue with email", reads the sentence the window shows, hands a
 sign-in link to the running program as the desktop does (a second `vorlen <link>`), reads the window's answer, and
-closes the window, which ends the program. The screen is saved at each step under <work folder>/shots.
+closes the window, which ends the program. Started again, the program is ended by a signal while its sign-in window
+shows. The screen is saved at each step under <work folder>/shots.
 
 Usage: drive_signin.py <vorlen> <work folder>. Exit status 77 when a tool it needs is missing.
 """
 
 import os
+import signal
 import subprocess
 import sys
 
@@ -85,6 +87,16 @@ def drive(session, Atspi, vorlen):
     status = d.wait_exit(program, "after its sign-in window closed")
     if status != 0:
         d.fail("the program ended with status %d" % status)
+
+    # A signal ends the program as Quit does, its sign-in window open and read.
+    program = session.start([vorlen], stdout=subprocess.DEVNULL)
+    app = d.wait_for("the program on the accessibility bus", lambda: d.application(Atspi, program.pid), timeout=120)
+    d.wait_for("the sign-in window", lambda: d.find(app, lambda node: d.name_of(node) == "Sign in to Vorlen"),
+               timeout=120)
+    program.send_signal(signal.SIGTERM)
+    status = d.wait_exit(program, "after a signal")
+    if status != 0:
+        d.fail("the program ended with status %d after a signal" % status)
 
 
 def main():

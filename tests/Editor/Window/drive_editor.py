@@ -30,6 +30,7 @@ import time
 # The helper module beside this script is imported from the source tree, which stays free of byte code.
 sys.dont_write_bytecode = True
 import screen_compare  # noqa: E402
+from crash_watch import CrashWatch  # noqa: E402
 
 SKIP = 77
 SCREEN_SIZE = (1920, 1080)
@@ -76,7 +77,8 @@ def wait_for(what, condition, timeout=60.0, interval=0.1, seen=None):
 
 
 class Session:
-    """Xvfb, a session bus and the accessibility bus; everything stopped on exit."""
+    """Xvfb, a session bus and the accessibility bus; everything stopped on exit. With the accessibility bus a
+    screen reader walks the whole tree beside the test, and the end fails the test when a program crashed."""
 
     def __init__(self, work):
         self.processes = []
@@ -98,6 +100,7 @@ class Session:
         env["QT_FONT_DPI"] = "96"
         env.pop("QT_QPA_PLATFORMTHEME", None)
         env.pop("QT_STYLE_OVERRIDE", None)
+        self.crash_watch = CrashWatch(work, env)
         self.env = env
 
     def start(self, arguments, **options):
@@ -132,7 +135,7 @@ class Session:
         self.env["QT_QPA_PLATFORM"] = "xcb"
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         # The sanitizers' leak report at exit would change the exit status the driver checks.
-        self.env["ASAN_OPTIONS"] = "detect_leaks=0"
+        self.env["ASAN_OPTIONS"] += ":detect_leaks=0"
         # The bindings find the buses through the environment, so they are loaded only now.
         os.environ.update({name: self.env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
         try:
@@ -141,9 +144,14 @@ class Session:
             from gi.repository import Atspi
         except (ImportError, ValueError):
             skip("the AT-SPI bindings are missing (scripts/setup installs python3-gi and gir1.2-atspi-2.0)")
+        self.crash_watch.start_walker(self)
         return Atspi
 
     def stop(self):
+        """Stops everything; fails when a program crashed or the tree walker gave up."""
+        walker = self.crash_watch.walker
+        walker_ended = walker is not None and walker.poll() is not None
+        running = [process for process in self.processes if process.poll() is None]
         for process in reversed(self.processes):
             if process.poll() is None:
                 try:
@@ -155,6 +163,13 @@ class Session:
                 except subprocess.TimeoutExpired:
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
+        print(self.crash_watch.summary(), file=sys.stderr)
+        crashes = self.crash_watch.crashes(self.processes, running)
+        if walker_ended:
+            crashes.append("the tree walker stopped (status %d), see %s" % (
+                walker.returncode, os.path.join(self.crash_watch.folder, "walker.log")))
+        if crashes:
+            fail("a program crashed:\n  " + "\n  ".join(crashes))
 
 
 def pin_fonts(work, env):
