@@ -356,6 +356,7 @@ TEST_F(TextModelNoKeyringHelper, DISABLED_SaveWithoutAKeyring)
     EXPECT_EQ(storedKey(), QStringLiteral("sk-for-this-run"));
     EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Kept until Vorlen quits (no keyring)"));
     EXPECT_EQ(shown.keyButton()->text(), QStringLiteral("Change Key\u2026"));
+    settle();
     textModelShot(*shown.window(), QStringLiteral("settings-ai-key-no-keyring"));
     std::printf("key shown as kept for this run\n");
 }
