@@ -218,6 +218,10 @@ void SignInWindow::finish(const AuthSession& session)
         SettingsAlerts::warning(window_, QStringLiteral("Couldn't keep your sign-in in the keyring"),
                                 QStringLiteral("You're signed in until Vorlen quits. The keyring refused to store "
                                                "the sign-in, so Vorlen asks for it again next time."));
+    } else if (!account().isSessionPersistent()) {
+        SettingsAlerts::warning(window_, QStringLiteral("Your sign-in lasts until Vorlen quits"),
+                                QStringLiteral("No keyring service is running, so Vorlen keeps your sign-in in memory "
+                                               "only and asks for it again next time."));
     }
     std::function<void(const AuthSession&)> callback = std::move(onSignedIn_);
     onSignedIn_ = nullptr;

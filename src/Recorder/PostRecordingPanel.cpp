@@ -2,6 +2,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Design/Theme.h"
+#include "Platform/Files/DesktopTrash.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeButton.h"
@@ -215,7 +216,8 @@ void PostRecordingPanel::moveToTrash(const QString& bundle)
                      QStringLiteral("The project is no longer at %1.").arg(QDir::toNativeSeparators(bundle)));
         return;
     }
-    if (!QFile::moveToTrash(bundle)) {
+    // Only the desktop's Trash, where the file manager can put it back; never a folder of its own choosing.
+    if (const Result<QString> trashed = moveToDesktopTrash(bundle); !trashed) {
         alerts_.warn(QStringLiteral("Couldn't move \u201C%1\u201D to the trash").arg(name),
                      QStringLiteral("The desktop's trash did not take it. The project stays in %1.")
                          .arg(QDir::toNativeSeparators(QFileInfo(bundle).absolutePath())));

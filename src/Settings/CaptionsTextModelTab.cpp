@@ -194,7 +194,9 @@ void CaptionsTextModelTab::showKeyState()
 {
     const std::optional<AIProvider> provider = AIProviders::fromRawValue(Prefs::value(Prefs::aiProvider));
     if (hasKey_) {
-        keyHint_->setText(QStringLiteral("Stored in keyring"));
+        // Without a keyring service the key lives in this run's memory only.
+        keyHint_->setText(VorlenKeychain::isPersistent() ? QStringLiteral("Stored in keyring")
+                                                         : QStringLiteral("Kept until Vorlen quits (no keyring)"));
         keyButton_->setText(QStringLiteral("Change Key\u2026"));
     } else {
         keyHint_->setText(provider && AIProviders::isLocal(*provider) ? QStringLiteral("Not needed for local servers")

@@ -34,9 +34,15 @@ const QStringList kEntryPoints = {QStringLiteral("workspace info --json"), QStri
                                   QStringLiteral("project list --json"), QStringLiteral("skills list --json"),
                                   QStringLiteral("tool list --json")};
 
+// A snapshot run shows the stand-in home in place of the person's, so its picture is the same on every machine.
 QString folderPath(const QString& stored)
 {
-    return QDir::cleanPath(Prefs::expand(stored));
+    const QString path = QDir::cleanPath(Prefs::expand(stored));
+    const QString home = QDir::homePath();
+    if (SnapshotMode::isOn() && (path == home || path.startsWith(home + QLatin1Char('/')))) {
+        return SnapshotMode::homePath() + path.mid(home.size());
+    }
+    return path;
 }
 
 // A command line that copies itself on a click.

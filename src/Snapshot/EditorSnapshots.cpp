@@ -9,6 +9,7 @@
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Editor/Window/StandInPlayer.h"
 #include "Export/ExportSheetState.h"
+#include "Export/ExportSizeMeasure.h"
 #include "ScreenshotEditor/ScreenshotEditorView.h"
 #include "Services/SampleProject.h"
 #include "Services/Shield/SecretDetector.h"
@@ -41,6 +42,8 @@ namespace EditorSnapshots {
 namespace {
 
 const QSize kEditorSize(1760, 1120);
+// The export size the export sheet's scene shows: 1.2 Mbit/s.
+constexpr double kStandInBytesPerSecond = 150'000;
 constexpr int kPinningPasses = 25;
 constexpr int kPinningMilliseconds = 100;
 
@@ -182,15 +185,24 @@ QWidget* exportSheet(const std::optional<QString>& project, bool startsInHandOff
     // The sheet keeps its model as long as it lives.
     QObject::connect(sheet, &QObject::destroyed, [model] {});
     if (!startsInHandOff) {
-        // The footer's size is measured for a while after the sheet opens, a first figure before the result: the
-        // picture waits for the result, however long the machine takes for it.
+        // A real measurement encodes samples, and what it finds depends on the machine and its load: the scene
+        // measures a fixed byte rate over the exported span instead.
+        sheet->state().setMeasureForTesting(
+            [](const Project& measured, const QString&, const RecordingEvents&, const ExportOptions& options,
+               const std::atomic<bool>*, const std::function<void(double)>&) -> Result<std::optional<double>> {
+                const double start = options.useInOut ? measured.inPoint.value_or(0) : 0;
+                const double end =
+                    options.useInOut ? measured.outPoint.value_or(measured.duration()) : measured.duration();
+                return std::optional<double>(kStandInBytesPerSecond * std::max(end - start, 0.0));
+            },
+            ExportSizeMeasure::kMeasureDelayMs);
+        // The footer's size comes after the sheet opens: the picture waits for it, however long the machine takes.
         sheet->setProperty(SnapshotRunner::kPendingProperty, true);
         const QPointer<ExportSheet> guard(sheet);
         QObject::connect(&sheet->state(), &ExportSheetState::changed, sheet, [guard] {
             ExportSheetState& state = guard->state();
-            if (!state.measuring() && state.measuredBytes()) {
-                guard->setProperty(SnapshotRunner::kPendingProperty, false);
-            }
+            // A measurement started again (the source changed) makes the picture wait again.
+            guard->setProperty(SnapshotRunner::kPendingProperty, state.measuring() || !state.measuredBytes());
         });
     }
     return sheet;
@@ -298,7 +310,19 @@ void add()
                         [](const std::optional<QString>& project) { return exportSheet(project, true); });
     SnapshotRunner::add(QStringLiteral("screenshot.editor"), QSize(1180, 760), [](const std::optional<QString>&) {
         const std::optional<QImage> still = SampleProject::fakeScreenshot(QSizeF(1600, 1000));
-        return still ? static_cast<QWidget*>(new ScreenshotEditorView(*still, QString(), [] {})) : new QWidget;
+        if (!still) {
+            return new QWidget;
+        }
+        auto* view = new ScreenshotEditorView(*still, QString(), [] {});
+        // Drawn once the styled picture is rendered, however long a busy machine takes for it.
+        view->setProperty(SnapshotRunner::kPendingProperty, !view->rendered().has_value());
+        const QPointer<ScreenshotEditorView> guard(view);
+        QObject::connect(view, &ScreenshotEditorView::renderedChanged, view, [guard] {
+            if (guard && guard->rendered()) {
+                guard->setProperty(SnapshotRunner::kPendingProperty, false);
+            }
+        });
+        return static_cast<QWidget*>(view);
     });
     SnapshotRunner::add(QStringLiteral("library"), QSize(1100, 720), [](const std::optional<QString>& project) {
         LibraryModel& library = LibraryModel::shared();

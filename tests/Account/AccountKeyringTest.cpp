@@ -2,6 +2,7 @@
 #include "Account/SignInModel.h"
 #include "Account/SignInWindow.h"
 #include "Core/ScopedPrefsFile.h"
+#include "Platform/Secrets/NoKeyring.h"
 #include "Platform/Secrets/PrivateKeyring.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsWindowController.h"
@@ -88,6 +89,47 @@ TEST(AccountKeyringTest, ALockedKeyringKeepsTheSignInForTheRunAndSaysSo)
     EXPECT_TRUE(run.output.contains(QLatin1String("signed in for this run"))) << run.output.toStdString();
     // Neither the session nor anything of it was put anywhere else instead.
     EXPECT_EQ(keyring.filesHolding(kLockedAccessToken), QStringList());
+}
+
+// No keyring service on the desktop: the code sign-in completes, and the person is told that it lasts only until
+// Vorlen quits.
+TEST_F(AccountKeyringHelper, DISABLED_SignInWithoutAKeyring)
+{
+    ASSERT_FALSE(account->isSessionPersistent()) << "a Secret Service answered";
+    server.route("GET /auth/v1/settings", {200, R"({"external":{"email":true}})"});
+    server.route("POST /auth/v1/otp", {200, "{}"});
+    server.route("POST /auth/v1/verify", {200, tokenAnswer("acc-in-memory")});
+    SignInWindow window(account.get());
+    QList<AuthSession> signedIn;
+    window.quit = [] {};
+    window.show([&signedIn](const AuthSession& session) { signedIn.append(session); });
+    QWidget* shown = window.window();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    QLineEdit* email = field(shown, QStringLiteral("Email address"));
+    ASSERT_NE(email, nullptr);
+    QTest::keyClicks(email, QStringLiteral("ada@example.org"));
+    QTest::keyClick(email, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->step() == SignInModel::Step::code; }, 20000));
+    QLineEdit* code = field(shown, QStringLiteral("Code"));
+    ASSERT_NE(code, nullptr);
+    QTest::keyClicks(code, QStringLiteral("1234567890"));
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signedIn.isEmpty(); }, 20000));
+    EXPECT_EQ(SettingsAlerts::lastForTesting().message, QStringLiteral("Your sign-in lasts until Vorlen quits"));
+    EXPECT_EQ(SettingsAlerts::lastForTesting().informative,
+              QStringLiteral("No keyring service is running, so Vorlen keeps your sign-in in memory only and asks for "
+                             "it again next time."));
+    ASSERT_TRUE(account->session().has_value());
+    EXPECT_EQ(account->session()->accessToken, QStringLiteral("acc-in-memory"));
+    std::printf("told the sign-in lasts the run\n");
+}
+
+TEST(AccountKeyringTest, WithoutAKeyringServiceTheSignInSaysItLastsTheRun)
+{
+    const NoKeyringRun run = runWithoutKeyring(QStringLiteral("AccountKeyringHelper.DISABLED_SignInWithoutAKeyring"));
+    ASSERT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("told the sign-in lasts the run"))) << run.output.toStdString();
 }
 
 // A keyring that reads but refuses every write.

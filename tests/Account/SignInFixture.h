@@ -22,6 +22,17 @@
 
 namespace vorlen::test {
 
+// The session in memory, kept as a keyring would keep it: for tests not about where it is kept.
+class KeptSessionStore final : public SessionStore {
+public:
+    std::optional<AuthSession> load() override { return memory_.load(); }
+    [[nodiscard]] bool save(const std::optional<AuthSession>& session) override { return memory_.save(session); }
+    bool isPersistent() const override { return true; }
+
+private:
+    MemorySessionStore memory_;
+};
+
 // An account over an HTTPS backend of the test's own, the keyring in memory.
 class SignInFixture : public testing::Test {
 protected:
@@ -30,7 +41,7 @@ protected:
         VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
         started_ = server.start();
         account = std::make_unique<Account>(AuthClient(server.config(), network), std::nullopt,
-                                            std::make_unique<MemorySessionStore>());
+                                            std::make_unique<KeptSessionStore>());
     }
     void SetUp() override { ASSERT_TRUE(started_) << server.failure().toStdString(); }
 

@@ -115,5 +115,42 @@ TEST(PostRecordingPanelTest, DeleteAsksAndSaysWhenTheProjectCouldNotGo)
     qputenv("HOME", previousHome);
 }
 
+// The Trash cannot be used (its folder is a plain file): Delete asks, says the project could not be moved there, and
+// leaves it where it was rather than in some other folder.
+TEST(PostRecordingPanelTest, DeleteWithAnUnusableTrashSaysSoAndLeavesTheProject)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ASSERT_TRUE(data.startsWith(home.path())) << "XDG_DATA_HOME points elsewhere";
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile plain(data + QStringLiteral("/Trash"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString bundle = home.filePath(QStringLiteral("projects/Demo.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    QFile project(QDir(bundle).filePath(QStringLiteral("project.json")));
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.write("{}");
+    project.close();
+    NotedAlerts alerts;
+    alerts.answer = true;
+    PostRecordingPanel card([](const QString&) {}, alerts);
+
+    card.show(bundle);
+    QTest::mouseClick(card.button(PostRecordingPanel::Action::remove), Qt::LeftButton);
+    ASSERT_EQ(alerts.questions.size(), 1u);
+    ASSERT_EQ(alerts.warnings.size(), 1u);
+    EXPECT_EQ(alerts.warnings[0],
+              QStringLiteral("Couldn't move \u201CDemo\u201D to the trash|The desktop's trash did not take it. The "
+                             "project stays in %1.")
+                  .arg(home.filePath(QStringLiteral("projects"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(bundle).filePath(QStringLiteral("project.json")))) << "the project moved";
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/Trash")).isFile());
+    qputenv("HOME", previousHome);
+}
+
 } // namespace
 } // namespace vorlen

@@ -6,6 +6,7 @@
 #include "Design/Settings/SettingsButtons.h"
 #include "Design/Settings/VPopup.h"
 #include "Platform/Secrets/MemorySecretStore.h"
+#include "Platform/Secrets/NoKeyring.h"
 #include "Platform/Secrets/PrivateKeyring.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 #include "Settings/AIConnectSheet.h"
@@ -43,11 +44,27 @@ QString storedKey()
         .value_or(QStringLiteral("<none>"));
 }
 
+// Items in memory that last as a keyring's do.
+class TextModelKeyring final : public SecretStore {
+public:
+    Lookup lookup(const QString& service, const QString& account) override { return items_.lookup(service, account); }
+    Outcome store(const QString& service, const QString& account, const QString& label,
+                  const QByteArray& bytes) override
+    {
+        return items_.store(service, account, label, bytes);
+    }
+    Outcome remove(const QString& service, const QString& account) override { return items_.remove(service, account); }
+    bool isPersistent() const override { return true; }
+
+private:
+    MemorySecretStore items_;
+};
+
 // The Captions pane's "AI Text Model" tab in the settings window, over a preference file and a keyring of the
 // test's own.
 class CaptionsTextModelTabTest : public SettingsFixture {
 protected:
-    CaptionsTextModelTabTest() { VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>()); }
+    CaptionsTextModelTabTest() { VorlenKeychain::setStoreForTesting(std::make_unique<TextModelKeyring>()); }
 
     CaptionsTextModelTab& tab()
     {
@@ -312,6 +329,43 @@ TEST_F(CaptionsTextModelTabTest, TheLocalServerIsSetAndTestedBesideTheCloudServi
     type(shown.localURLField(), server.baseURL());
     runLocalTest();
     EXPECT_EQ(shown.localResult()->text(), QStringLiteral("The server answers but lists no models."));
+}
+
+// The desktop runs no keyring service: the sheet warns, Save keeps the key for this run, and the tab says where it
+// is instead of claiming the keyring.
+class TextModelNoKeyringHelper : public CaptionsTextModelTabTest {
+protected:
+    TextModelNoKeyringHelper() { VorlenKeychain::setStoreForTesting(nullptr); }
+};
+
+TEST_F(TextModelNoKeyringHelper, DISABLED_SaveWithoutAKeyring)
+{
+    ASSERT_FALSE(VorlenKeychain::isPersistent()) << "a Secret Service answered";
+    CaptionsTextModelTab& shown = tab();
+    EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Not set"));
+    AIConnectSheet& sheet = openSheet(shown);
+    bool warns = false;
+    for (const QLabel* label : sheet.findChildren<QLabel*>()) {
+        warns = warns || label->text().contains(QStringLiteral("kept only until Vorlen quits"));
+    }
+    EXPECT_TRUE(warns);
+    type(sheet.keyField(), QStringLiteral("sk-for-this-run"));
+    QPointer<AIConnectSheet> closing(&sheet);
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }));
+    EXPECT_EQ(storedKey(), QStringLiteral("sk-for-this-run"));
+    EXPECT_EQ(shown.keyHint()->text(), QStringLiteral("Kept until Vorlen quits (no keyring)"));
+    EXPECT_EQ(shown.keyButton()->text(), QStringLiteral("Change Key\u2026"));
+    settle();
+    textModelShot(*shown.window(), QStringLiteral("settings-ai-key-no-keyring"));
+    std::printf("key shown as kept for this run\n");
+}
+
+TEST(CaptionsTextModelKeyringTest, WithoutAKeyringServiceTheTabSaysTheKeyLastsTheRun)
+{
+    const NoKeyringRun run = runWithoutKeyring(QStringLiteral("TextModelNoKeyringHelper.DISABLED_SaveWithoutAKeyring"));
+    ASSERT_EQ(run.status, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("key shown as kept for this run"))) << run.output.toStdString();
 }
 
 const QString kRefusedKey = QStringLiteral("sk-typed-while-locked-7391");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace vorlen {
@@ -243,6 +244,59 @@ TEST_F(SnapshotLaunchTest, DrawsTheSameWhateverTheDisplayAndThePersonsProjects)
         QFile b(QDir(out(QStringLiteral("display"))).filePath(scene + QStringLiteral(".png")));
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << scene.toStdString();
         EXPECT_TRUE(a.readAll() == b.readAll()) << scene.toStdString();
+    }
+}
+
+// Scenes that show a path under the home folder, a measured size or a picture made in the background: drawn for
+// two people with different home folders, the second on one busy processor, they come out the same.
+TEST_F(SnapshotLaunchTest, DrawsTheSameWhateverTheHomeFolderAndTheLoad)
+{
+    const QStringList scenes{QStringLiteral("settings.editor"), QStringLiteral("settings.editor.full"),
+                             QStringLiteral("editor.export"), QStringLiteral("screenshot.editor")};
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString secondHome = QDir(second.path()).filePath(QStringLiteral("a-much-longer-home-folder-name"));
+    ASSERT_TRUE(QDir().mkpath(secondHome));
+    const QStringList arguments{QStringLiteral("--snapshot"), scenes.join(QLatin1Char(',')), QString(), project_};
+    QStringList quiet = arguments;
+    quiet[2] = out(QStringLiteral("quiet"));
+    const SnapshotRun calm = runVorlen(quiet, {}, {{QStringLiteral("HOME"), first.path()}});
+    ASSERT_EQ(calm.status, 0) << calm.error.toStdString();
+
+    // The second run shares one processor with a program that keeps it busy.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    int processor = 0;
+    while (!CPU_ISSET(processor, &allowed)) {
+        ++processor;
+    }
+    QProcess burner;
+    burner.start(QStringLiteral("taskset"), {QStringLiteral("-c"), QString::number(processor), QStringLiteral("sh"),
+                                             QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    ASSERT_TRUE(burner.waitForStarted());
+    QStringList busy{QStringLiteral("-c"), QString::number(processor), QStringLiteral(VORLEN_BINARY)};
+    busy.append(arguments);
+    busy[5] = out(QStringLiteral("busy"));
+    QProcess pinned;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), secondHome);
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    pinned.setProcessEnvironment(environment);
+    pinned.start(QStringLiteral("taskset"), busy);
+    const bool ended = pinned.waitForFinished(-1);
+    burner.kill();
+    burner.waitForFinished();
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(pinned.exitCode(), 0) << pinned.readAllStandardError().toStdString();
+
+    for (const QString& scene : scenes) {
+        const QImage a(QDir(out(QStringLiteral("quiet"))).filePath(scene + QStringLiteral(".png")));
+        const QImage b(QDir(out(QStringLiteral("busy"))).filePath(scene + QStringLiteral(".png")));
+        ASSERT_FALSE(a.isNull() || b.isNull()) << scene.toStdString();
+        EXPECT_TRUE(a == b) << scene.toStdString() << " differs between the two runs";
     }
 }
 

@@ -591,6 +591,41 @@ void ExportSheet::reveal(const QString& path)
     });
 }
 
+void ExportSheet::startEmail(const QString& path)
+{
+    // Not parented to the sheet: closing it must not end the mail program's start.
+    auto* mailer = new QProcess;
+    const std::shared_ptr<EditorDialogs> dialogs = model_.dialogs();
+    const QString file = QFileInfo(path).fileName();
+    const auto tell = [dialogs](const QString& reason) {
+        if (dialogs) {
+            dialogs->alert(QStringLiteral("Couldn't start an email"), reason);
+        }
+    };
+    connect(mailer, &QProcess::errorOccurred, mailer, [mailer, tell, file](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) {
+            return;
+        }
+        mailer->deleteLater();
+        tell(QStringLiteral("xdg-email could not be started, so no message was made for ") + file +
+             QStringLiteral("."));
+    });
+    // xdg-email says only through its exit status that no mail program took the message.
+    connect(mailer, &QProcess::finished, mailer,
+            [mailer, tell, file, folder = QFileInfo(path).absolutePath()](int exitCode, QProcess::ExitStatus status) {
+                mailer->deleteLater();
+                if (status == QProcess::NormalExit && exitCode == 0) {
+                    return;
+                }
+                tell(QStringLiteral("No mail program took the message, so no email was made for %1. Set up a mail "
+                                    "program, or attach the file from %2 yourself.")
+                         .arg(file, QDir::toNativeSeparators(folder)));
+            });
+    mailer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mailer->setStandardOutputFile(QProcess::nullDevice());
+    mailer->start(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), path});
+}
+
 void ExportSheet::showShareMenu()
 {
     const QString path = state_->result().value_or(QString());
@@ -599,14 +634,7 @@ void ExportSheet::showShareMenu()
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Email\u2026"), this, [this, path] {
-        if (!QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), path}) &&
-            model_.dialogs()) {
-            model_.dialogs()->alert(QStringLiteral("Couldn't start an email"),
-                                    QStringLiteral("xdg-email could not be started, so no message was made for ") +
-                                        QFileInfo(path).fileName() + QStringLiteral("."));
-        }
-    });
+    menu->addAction(QStringLiteral("Email\u2026"), this, [this, path] { startEmail(path); });
     menu->addAction(QStringLiteral("Copy File"), this, [this, path] { copyFileToClipboard(path); });
     menu->addAction(QStringLiteral("Show in File Manager"), this, [this, path] { reveal(path); });
     menu->popup(shareButton_->mapToGlobal(QPoint(0, shareButton_->height())));

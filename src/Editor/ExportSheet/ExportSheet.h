@@ -66,6 +66,8 @@ private:
     void copyFileToClipboard(const QString& path);
     void reveal(const QString& path);
     void showShareMenu();
+    // Hands `path` to the desktop's mail program; an alert says when none takes it, also after the sheet closed.
+    void startEmail(const QString& path);
 
     EditorModel& model_;
     std::unique_ptr<ExportSheetState> state_;

@@ -63,10 +63,9 @@ std::optional<AudioDevice> AudioDeviceList::applicationAudio(const QString& id) 
 
 Result<std::unique_ptr<AudioCapture>> AudioDevices::openSystemAudioSource(const QString& source)
 {
+    // A program that plays nothing now gives nothing: every other program's sound would pass for its own.
     if (source != QLatin1String("all")) {
-        if (Result<std::unique_ptr<AudioCapture>> application = openApplicationAudio(source)) {
-            return application;
-        }
+        return openApplicationAudio(source);
     }
     return openSystemAudio();
 }

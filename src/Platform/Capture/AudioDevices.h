@@ -93,7 +93,7 @@ public:
     [[nodiscard]] virtual Result<std::unique_ptr<AudioCapture>> openApplicationAudio(const QString& id) = 0;
 
     // The capture a system-audio source of the preferences stands for: "all", all the system audio; a program's
-    // ID, that program alone while it plays, else all the system audio (the toolbar then says "All apps" too).
+    // ID, that program alone, failing as openApplicationAudio() does when it plays nothing now.
     [[nodiscard]] Result<std::unique_ptr<AudioCapture>> openSystemAudioSource(const QString& source);
 };
 

@@ -1,5 +1,7 @@
 #include "Platform/Process/SnapshotMode.h"
 
+#include <QDir>
+
 #include <atomic>
 
 namespace vorlen::SnapshotMode {
@@ -26,6 +28,11 @@ void turnOn()
 QDateTime now()
 {
     return isOn() ? QDateTime(QDate(2026, 10, 18), QTime(21, 30, 12)) : QDateTime::currentDateTime();
+}
+
+QString homePath()
+{
+    return isOn() ? QStringLiteral("/home/you") : QDir::homePath();
 }
 
 void setForTesting(bool isOn)

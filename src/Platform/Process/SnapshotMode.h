@@ -7,6 +7,7 @@
 // list, is what every part asks.
 // Thread: any thread.
 #include <QDateTime>
+#include <QString>
 
 namespace vorlen::SnapshotMode {
 
@@ -16,6 +17,8 @@ void turnOn();
 // The current time, or in a snapshot run one fixed moment, for views that show a time of their own making (a sample
 // file name), so that their pictures do not depend on when they were taken.
 QDateTime now();
+// The person's home folder, or in a snapshot run one stand-in, for views that show paths under it.
+QString homePath();
 // Sets the flag either way; for tests.
 void setForTesting(bool isOn);
 

@@ -686,7 +686,8 @@ TEST_F(ExportSheetTest, WithoutAFileManagerRevealIsOffUnlessChosen)
 }
 
 // A preference the sheet cannot write (its folder cannot be made) is named in an alert and the control shows the
-// stored value again; an email that cannot be started says so instead of doing nothing.
+// stored value again; an email that cannot be started, or that no mail program takes, says so instead of doing
+// nothing.
 TEST_F(ExportSheetTest, PreferenceWritesAndAnEmailThatFailSaySo)
 {
     QTemporaryDir place;
@@ -745,9 +746,57 @@ TEST_F(ExportSheetTest, PreferenceWritesAndAnEmailThatFailSaySo)
     email->trigger();
     qputenv("PATH", path);
     menu->close();
+    ASSERT_TRUE(waitUntil([&] { return !harness_.dialogs->alerts.empty(); }));
     ASSERT_EQ(harness_.dialogs->alerts.size(), 1U);
     EXPECT_TRUE(harness_.dialogs->alerts.front().startsWith(QStringLiteral("Couldn't start an email | ")))
         << harness_.dialogs->alerts.front().toStdString();
+    harness_.dialogs->alerts.clear();
+
+    // The desktop's xdg-email starts, but no mail program is set up: it gives up after it started.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty());
+    QTemporaryDir desktop;
+    ASSERT_TRUE(desktop.isValid());
+    std::vector<std::pair<QByteArray, QByteArray>> saved;
+    for (const char* name :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "MAILER", "BROWSER",
+          "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        saved.emplace_back(name, qgetenv(name));
+        qunsetenv(name);
+    }
+    // No handler for mail links anywhere, and no web browser to fall back on.
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        qputenv(name, QFile::encodeName(desktop.path()));
+    }
+    qputenv("BROWSER", "vorlen-test-no-browser");
+    click(named<QPushButton>(QStringLiteral("Share\u2026")));
+    menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QMenu* shown : sheet()->findChildren<QMenu*>()) {
+            menu = shown->isVisible() ? shown : menu;
+        }
+        return menu != nullptr;
+    }));
+    email = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Email\u2026")) {
+            email = action;
+        }
+    }
+    ASSERT_NE(email, nullptr);
+    email->trigger();
+    for (const auto& [name, value] : saved) {
+        if (value.isNull()) {
+            qunsetenv(name.constData());
+        } else {
+            qputenv(name.constData(), value);
+        }
+    }
+    menu->close();
+    ASSERT_TRUE(waitUntil([&] { return !harness_.dialogs->alerts.empty(); }));
+    EXPECT_EQ(harness_.dialogs->alerts.front(),
+              QStringLiteral("Couldn't start an email | No mail program took the message, so no email was made for "
+                             "Demo.mp4. Set up a mail program, or attach the file from %1 yourself.")
+                  .arg(QDir::toNativeSeparators(out_.path())));
 }
 
 } // namespace

@@ -371,7 +371,7 @@ TEST_F(PulseAudioCaptureTest, ListsEachProgramPlayingSoundOnce)
 }
 
 // One program's sound alone: its tone, not the other program's nor the speakers' own; "all" has every tone; a
-// program that plays nothing leaves all of the system audio to record.
+// program that plays nothing gives nothing, never the other programs' sound in its place.
 TEST_F(PulseAudioCaptureTest, RecordsTheChosenProgramAlone)
 {
     ASSERT_TRUE(playTwoPrograms());
@@ -382,7 +382,7 @@ TEST_F(PulseAudioCaptureTest, RecordsTheChosenProgramAlone)
         std::vector<double> silentHz;
     };
     for (const Row& row : {Row{"Tone A", {kToneAHz}, {kToneBHz, 1000}}, Row{"Tone B", {kToneBHz}, {kToneAHz, 1000}},
-                           Row{"all", {kToneAHz, kToneBHz, 1000}, {}}, Row{"Gone", {kToneAHz, kToneBHz, 1000}, {}}}) {
+                           Row{"all", {kToneAHz, kToneBHz, 1000}, {}}}) {
         SCOPED_TRACE(row.source);
         auto capture = devices.openSystemAudioSource(QString::fromUtf8(row.source));
         ASSERT_TRUE(capture) << capture.error().message.toStdString();
@@ -399,6 +399,9 @@ TEST_F(PulseAudioCaptureTest, RecordsTheChosenProgramAlone)
             EXPECT_LT(amplitudeAt(second, hz), 0.005) << hz << " Hz was recorded too";
         }
     }
+    const auto gone = devices.openSystemAudioSource(QStringLiteral("Gone"));
+    ASSERT_FALSE(gone) << "a program that plays nothing was recorded as all the others";
+    EXPECT_EQ(gone.error().message, QStringLiteral("\u201CGone\u201D plays no sound now."));
 }
 
 // The recorded program quits: one warning, then silence that continues the stamps; nothing was re-routed, so the

@@ -6,6 +6,7 @@
 #include "Platform/Capture/AudioCapture.h"
 #include "Platform/Capture/CameraCapture.h"
 #include "Platform/Capture/FFmpegCameraCapture.h"
+#include "Platform/Capture/PulseAudioDevices.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/SecureFieldProbe.h"
@@ -722,6 +723,58 @@ INSTANTIATE_TEST_SUITE_P(Rows, LiveTakeMissingDeviceTest,
                                          MissingDeviceCase{"microphone", RecordingStartStep::microphone,
                                                            "The microphone is not recorded: ", "mic.m4a"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// "Only this app" names a program that stopped playing before the take: the take says so and records none of the
+// system audio, not every other program's sound under that program's name.
+TEST_F(LiveTakeTest, AChosenProgramThatStoppedIsSaidAndNoOtherProgramIsRecorded)
+{
+    std::unique_ptr<QProcess> chosen = pulse_->playTone(QStringLiteral("Chosen Player"), 440, 60);
+    const std::unique_ptr<QProcess> other = pulse_->playTone(QStringLiteral("Other Player"), 880, 60);
+    ASSERT_TRUE(chosen && other);
+    PulseAudioDevices devices(pulse_->address());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Result<AudioDeviceList> list = devices.list();
+        return list && list->applicationAudio(QStringLiteral("Chosen Player")) &&
+               list->applicationAudio(QStringLiteral("Other Player"));
+    })) << "the players never showed";
+    chosen->kill();
+    chosen->waitForFinished();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Result<AudioDeviceList> list = devices.list();
+        return list && !list->applicationAudio(QStringLiteral("Chosen Player"));
+    }));
+
+    RecordingOptions options = optionsFor(displayTarget());
+    options.systemAudioSource = QStringLiteral("Chosen Player");
+    CaptureSettings settings;
+    settings.saving.projectsFolder = projects();
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, settings);
+    ASSERT_TRUE(made) << made.error().message.toStdString();
+    RecordingEngine& engine = **made;
+    std::mutex problemsMutex;
+    std::vector<QString> problems;
+    engine.onProblem = [&](const CaptureError& error) {
+        const std::scoped_lock lock(problemsMutex);
+        problems.push_back(error.errorDescription());
+    };
+    const Result<void> started = engine.start(sources());
+    ASSERT_TRUE(started) << started.error().message.toStdString();
+    const QString said =
+        QStringLiteral("The system audio is not recorded: \u201CChosen Player\u201D plays no sound now.");
+    {
+        const std::scoped_lock lock(problemsMutex);
+        EXPECT_NE(std::find(problems.begin(), problems.end(), said), problems.end())
+            << (problems.empty() ? std::string("no warning") : problems.front().toStdString());
+    }
+    EXPECT_EQ(open_.systemAudio.load(), 0) << "another program's sound is being recorded";
+    ASSERT_TRUE(test::waitUntil([&] { return engine.writer().elapsed(hostTimeNow()) >= 1.0; }));
+    const Result<RecordingOutput> output = engine.stop(hostTimeNow());
+    ASSERT_TRUE(output) << output.error().message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(output->url).filePath(QStringLiteral("system.m4a"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(output->url).filePath(QStringLiteral("screen.mov"))));
+    other->kill();
+    other->waitForFinished();
+}
 
 // The display grows from 1280 x 720 to 1600 x 1200 mid-take: the take follows it, the movie keeps its 1280 x 720
 // with the taller display whole in it between bars at the sides (not squeezed, not cut to its old corner), and the
