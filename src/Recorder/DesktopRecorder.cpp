@@ -34,7 +34,7 @@ struct DesktopRecorder::Parts {
     Parts(DesktopRecorderHooks hooks, const DesktopRecorderAddresses& addresses)
         : hooks(std::move(hooks)), desktop(addresses.display), engines(RecordingEngineTakeFactory::forThisDesktop()),
           sounds(addresses.soundServer), chrome(this->hooks, desktop, alerts, addresses.display),
-          desk(this->hooks, desktop, clock, chrome, alerts, sounds, addresses.display),
+          desk(this->hooks, desktop, clock, chrome, alerts, sounds, addresses.display, addresses.sessionBus),
           screenshots(desk, ScreenshotService::textRecognizers()),
           pickers(desktop, screenshots, desk, addresses.display, addresses.sessionBus)
     {

@@ -1,6 +1,7 @@
 #include "Recorder/DesktopScreenshotDesk.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Platform/Capture/ScreenSource.h"
 #include "Recorder/CapturePanel.h"
 #include "Recorder/ChromeGeometry.h"
 #include "Recorder/DesktopRecorderX11.h"
@@ -11,11 +12,14 @@
 #include "Services/Recorder/RecorderChrome.h"
 #include "Services/Recorder/RecorderClock.h"
 #include "Services/Recorder/RecorderSounds.h"
+#include "Services/Recording/RecordingSources.h"
+#include "Services/Recording/ScreenStill.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,9 +29,9 @@ namespace vorlen {
 
 DesktopScreenshotDesk::DesktopScreenshotDesk(const DesktopRecorderHooks& hooks, DesktopRecorderX11& desktop,
                                              RecorderClock& clock, RecorderChrome& chrome, RecorderAlerts& alerts,
-                                             RecorderSounds& sounds, QString display)
+                                             RecorderSounds& sounds, QString display, QString portalBus)
     : hooks_(hooks), desktop_(desktop), clock_(clock), chrome_(chrome), alerts_(alerts), sounds_(sounds),
-      display_(std::move(display))
+      display_(std::move(display)), portalBus_(std::move(portalBus))
 {
     toast_.onEdit = [this](const QImage& image, const std::optional<QString>& path) {
         if (hooks_.openScreenshotEditor) {
@@ -88,20 +92,59 @@ void DesktopScreenshotDesk::captureImage(const CaptureTarget& target, bool inclu
             }
         }
     }
+    if (desktop_.isWayland()) {
+        QTimer::singleShot(120, qApp, [this, target, hidden, done = std::move(done)]() mutable {
+            grabFromDesktop(target, std::move(hidden), std::move(done));
+        });
+        return;
+    }
     QTimer::singleShot(120, qApp, [this, target, includeCursor, hidden, done = std::move(done)] {
         Result<CapturedImage> captured = grabStill(target, includeCursor);
-        for (const QPointer<QWidget>& widget : hidden) {
-            if (widget == nullptr) {
-                continue;
-            }
-            if (auto* panel = qobject_cast<CapturePanel*>(widget.data())) {
-                panel->showPanel();
-            } else {
-                widget->show();
-            }
-        }
+        showAgain(hidden);
         done(std::move(captured));
     });
+}
+
+// On Wayland the X server, if any, holds only its own programs' windows: the screen comes from one frame of the
+// desktop's screen sharing, on a pool thread, as the portal may take a moment (or ask the person first).
+void DesktopScreenshotDesk::grabFromDesktop(const CaptureTarget& target, std::vector<QPointer<QWidget>> hidden,
+                                            std::function<void(Result<CapturedImage>)> done)
+{
+    const std::vector<DisplayInfo> displays = desktop_.displays();
+    QThreadPool::globalInstance()->start(
+        [target, displays, bus = portalBus_, hidden = std::move(hidden), done = std::move(done)]() mutable {
+            Result<CapturedImage> captured = [&]() -> Result<CapturedImage> {
+                const Result<QImage> screen = ScreenStill::grab(*RecordingSources::waylandScreen(bus));
+                if (!screen) {
+                    return Error::make(Error::Code::io,
+                                       QStringLiteral("The desktop gave Vorlen no picture of the screen: %1 On Wayland "
+                                                      "only the desktop's screen sharing can read the screen.")
+                                           .arg(screen.error().message));
+                }
+                return ScreenshotService::cutStill(*screen, target, displays);
+            }();
+            QMetaObject::invokeMethod(
+                qApp,
+                [hidden = std::move(hidden), done = std::move(done), captured = std::move(captured)]() mutable {
+                    showAgain(hidden);
+                    done(std::move(captured));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void DesktopScreenshotDesk::showAgain(const std::vector<QPointer<QWidget>>& hidden)
+{
+    for (const QPointer<QWidget>& widget : hidden) {
+        if (widget == nullptr) {
+            continue;
+        }
+        if (auto* panel = qobject_cast<CapturePanel*>(widget.data())) {
+            panel->showPanel();
+        } else {
+            widget->show();
+        }
+    }
 }
 
 Result<CapturedImage> DesktopScreenshotDesk::grabStill(const CaptureTarget& target, bool includeCursor)

@@ -4,6 +4,9 @@
 #include "Recorder/DesktopRecorder.h"
 #include "Services/Recorder/ScreenshotService.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <vector>
 
@@ -24,9 +27,11 @@ class RecorderSounds;
 class DesktopScreenshotDesk final : public ScreenshotDesk {
 public:
     // Everything given outlives the desk. The self-timer counts on `clock` and shows on `chrome`'s countdown panel;
-    // stills come from the X display `display` (empty: the environment's).
+    // stills come from the X display `display` (empty: the environment's), on Wayland from the screen sharing
+    // portal asked on the session bus `portalBus` (empty: the session's).
     DesktopScreenshotDesk(const DesktopRecorderHooks& hooks, DesktopRecorderX11& desktop, RecorderClock& clock,
-                          RecorderChrome& chrome, RecorderAlerts& alerts, RecorderSounds& sounds, QString display);
+                          RecorderChrome& chrome, RecorderAlerts& alerts, RecorderSounds& sounds, QString display,
+                          QString portalBus = {});
     ~DesktopScreenshotDesk() override;
     DesktopScreenshotDesk(const DesktopScreenshotDesk&) = delete;
     DesktopScreenshotDesk& operator=(const DesktopScreenshotDesk&) = delete;
@@ -51,6 +56,10 @@ public:
 
 private:
     Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor);
+    // Answers `done` on the main thread once the desktop gave a picture or failed to.
+    void grabFromDesktop(const CaptureTarget& target, std::vector<QPointer<QWidget>> hidden,
+                         std::function<void(Result<CapturedImage>)> done);
+    static void showAgain(const std::vector<QPointer<QWidget>>& hidden);
 
     const DesktopRecorderHooks& hooks_;
     DesktopRecorderX11& desktop_;
@@ -59,6 +68,7 @@ private:
     RecorderAlerts& alerts_;
     RecorderSounds& sounds_;
     QString display_;
+    QString portalBus_;
     CaptureToast toast_;
     std::vector<std::unique_ptr<PinnedScreenshotPanel>> pins_;
     std::unique_ptr<CountdownController> selfTimer_;

@@ -3,6 +3,7 @@
 #include "Platform/Capture/ScreenSource.h"
 #include "Platform/Wayland/WaylandDesktop.h"
 #include "Recorder/AreaPicker.h"
+#include "Recorder/CaptureToast.h"
 #include "Recorder/ChromeButton.h"
 #include "Recorder/DesktopRecorder.h"
 #include "Recorder/PickerOverlay.h"
@@ -11,11 +12,16 @@
 #include "Services/Recording/RecordingSources.h"
 #include "Services/Recording/ScreenStill.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +44,7 @@ protected:
         ASSERT_TRUE(desktop_) << failure_.toStdString();
         // The display under the pointer shows its card.
         QCursor::setPos(640, 360);
-        recorder_ = std::make_unique<DesktopRecorder>(DesktopRecorderHooks{});
+        recorder_ = std::make_unique<DesktopRecorder>(DesktopRecorderHooks{}, addresses_);
         recorder_->controller().showToolbar();
     }
     void TearDown() override { recorder_.reset(); }
@@ -50,7 +56,26 @@ protected:
         return dynamic_cast<Picker*>(recorder_->picker());
     }
 
+    // The screenshots saved to `shots`, once one is there or ten seconds have passed; an alert shown meanwhile is
+    // kept in `alert` and dismissed.
+    static QStringList waitForShots(const QTemporaryDir& shots, QString* alert)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QStringList saved;
+        while (saved.isEmpty() && alert->isEmpty() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                *alert = box->text() + QLatin1Char('\n') + box->informativeText();
+                box->done(0);
+            }
+            saved = QDir(shots.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+        }
+        return saved;
+    }
+
     ScopedPrefsFile prefs_;
+    DesktopRecorderAddresses addresses_;
     std::unique_ptr<DesktopRecorder> recorder_;
     inline static std::unique_ptr<test::WaylandDesktop> desktop_;
     inline static QString failure_;
@@ -128,6 +153,70 @@ TEST_F(DesktopRecorderWaylandTest, TheAreaPickerOffersNoArrangingOnWayland)
     ASSERT_NE(picker->arrangeButton(), nullptr) << "no control bar after drawing an area";
     EXPECT_FALSE(picker->arrangeButton()->isVisible());
     EXPECT_TRUE(picker->primaryButton()->isVisible());
+}
+
+// Screenshots come from the desktop's screen sharing: the whole display, and an area cut from it, show the moving
+// window, never XWayland's black picture posing as the screen.
+TEST_F(DesktopRecorderWaylandTest, ScreenshotsShowTheScreenFromThePortal)
+{
+    const QTemporaryDir shots;
+    ASSERT_TRUE(Prefs::set(Prefs::screenshotFolder, shots.path()));
+    ASSERT_TRUE(Prefs::set(Prefs::screenshotCopyToClipboard, false));
+
+    recorder_->controller().captureScreenshot(ScreenshotMode::display);
+    auto* displays = dynamic_cast<DisplayPicker*>(recorder_->picker());
+    ASSERT_NE(displays, nullptr);
+    QTest::keyClick(displays->overlays().front().get(), Qt::Key_Return);
+    QString alert;
+    QStringList saved = waitForShots(shots, &alert);
+    ASSERT_EQ(saved.size(), 1) << alert.toStdString();
+    const QImage whole(QDir(shots.path()).filePath(saved.front()));
+    if (const QString folder = qEnvironmentVariable("VORLEN_TEST_SHOTS"); !folder.isEmpty()) {
+        whole.save(folder + QStringLiteral("/screenshot-display.png"));
+    }
+    ASSERT_EQ(whole.size(), test::WaylandDesktop::kScreenSize);
+    EXPECT_GT(qRed(whole.pixel(40, 40)), 200);
+    EXPECT_LT(qGreen(whole.pixel(40, 40)), 60);
+    EXPECT_GT(qGreen(whole.pixel(1000, 100)), 100) << "the green right half";
+    ASSERT_NE(recorder_->captureToast().card(), nullptr);
+    EXPECT_EQ(recorder_->captureToast().card()->subtitle(), QStringLiteral("Saved \u00B7 Click to edit"));
+    QFile::remove(QDir(shots.path()).filePath(saved.front()));
+
+    // An area across the red quarter's corner: red at its top left, green at its bottom right.
+    recorder_->controller().captureScreenshot(ScreenshotMode::area);
+    auto* areas = dynamic_cast<AreaPicker*>(recorder_->picker());
+    ASSERT_NE(areas, nullptr);
+    PickerOverlay& overlay = *areas->overlays().front();
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, QPoint(600, 320));
+    QTest::mouseMove(&overlay, QPoint(700, 400));
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, QPoint(700, 400));
+    saved = waitForShots(shots, &alert);
+    ASSERT_EQ(saved.size(), 1) << alert.toStdString();
+    const QImage area(QDir(shots.path()).filePath(saved.front()));
+    ASSERT_EQ(area.size(), QSize(100, 80));
+    EXPECT_GT(qRed(area.pixel(5, 5)), 200);
+    EXPECT_GT(qGreen(area.pixel(95, 75)), 100);
+    EXPECT_LT(qRed(area.pixel(95, 75)), 60);
+}
+
+// A desktop whose screen sharing cannot be reached gives no picture: the person reads why and nothing is saved.
+TEST_F(DesktopRecorderWaylandTest, WithoutThePortalAScreenshotIsRefusedWithAReason)
+{
+    recorder_.reset();
+    addresses_.sessionBus = QStringLiteral("unix:path=/nonexistent/bus");
+    recorder_ = std::make_unique<DesktopRecorder>(DesktopRecorderHooks{}, addresses_);
+    const QTemporaryDir shots;
+    ASSERT_TRUE(Prefs::set(Prefs::screenshotFolder, shots.path()));
+
+    recorder_->controller().captureScreenshot(ScreenshotMode::display);
+    auto* displays = dynamic_cast<DisplayPicker*>(recorder_->picker());
+    ASSERT_NE(displays, nullptr);
+    QTest::keyClick(displays->overlays().front().get(), Qt::Key_Return);
+    QString alert;
+    EXPECT_TRUE(waitForShots(shots, &alert).isEmpty());
+    EXPECT_TRUE(
+        alert.startsWith(QStringLiteral("Screenshot failed\nThe desktop gave Vorlen no picture of the screen: ")))
+        << alert.toStdString();
 }
 
 } // namespace

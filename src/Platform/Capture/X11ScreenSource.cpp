@@ -2,6 +2,7 @@
 
 #include "Platform/Capture/X11CompositeGrab.h"
 #include "Platform/Capture/X11Connection.h"
+#include "Platform/Capture/X11RandR.h"
 #include "Platform/Capture/X11Reply.h"
 #include "Platform/Process/HostClock.h"
 #include "Platform/Process/ThreadName.h"
@@ -220,6 +221,9 @@ struct X11ScreenSource::Grabber {
     // A followed display: its RandR output (0: the whole screen), and the area's margins inside it.
     std::optional<std::uint32_t> followedOutput;
     QMargins followedMargins;
+    // The followed display's rectangle and the screen's size at the last look.
+    QRect followedDisplay;
+    QSize screenSize;
     bool isMapped = true;
     bool changed = true;
     // Puts a picture together without request.leaveOut's windows while one of them lies over the area.
@@ -301,6 +305,8 @@ Result<void> X11ScreenSource::Grabber::prepare()
         if (request.followedDisplay) {
             followedOutput = connection->has(X11Extension::randr) ? *request.followedDisplay : 0;
             const QRect display = followedRect().value_or(screen);
+            followedDisplay = display;
+            screenSize = screen.size();
             followedMargins = QMargins(
                 std::max(0, wanted.left() - display.left()), std::max(0, wanted.top() - display.top()),
                 std::max(0, display.right() - wanted.right()), std::max(0, display.bottom() - wanted.bottom()));
@@ -353,11 +359,22 @@ std::optional<QRect> X11ScreenSource::Grabber::followedRect()
 
 bool X11ScreenSource::Grabber::followDisplay(std::optional<Error>& error)
 {
-    const std::optional<QRect> display = followedRect();
+    std::optional<QRect> display = followedRect();
+    const auto root = windowGeometry(connection->get(), connection->root());
+    const QSize screenNow = root ? QSize(root->width, root->height) : screenSize;
+    if (followedOutput && *followedOutput != 0 && display && *display == followedDisplay && screenNow != screenSize) {
+        // The screen changed size and the display seems not to have: Xephyr's emulated output takes the size of
+        // its resized window only once the server is asked to look at its displays again.
+        X11RandR::pollOutputs(connection->get(), connection->root());
+        display = followedRect();
+    }
+    screenSize = screenNow;
+    if (display) {
+        followedDisplay = *display;
+    }
     const QRect wanted = display ? display->marginsRemoved(followedMargins) : QRect();
     if (!display || wanted.width() < 2 || wanted.height() < 2) {
         // Off or unplugged, perhaps only for a moment within a change: the last place stands while it is on screen.
-        const auto root = windowGeometry(connection->get(), connection->root());
         if (root && area.x + area.width <= root->width && area.y + area.height <= root->height) {
             return true;
         }

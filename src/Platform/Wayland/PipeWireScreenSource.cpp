@@ -775,8 +775,16 @@ Result<void> PipeWireScreenSource::start(const ScreenSourceRequest& request, Fra
             options_.saveRestoreToken(QString());
         }
         Error error = cast.error();
-        if (error.code == Error::Code::io) {
+        if (error.code == Error::Code::io && !castRequest.restoreToken.isEmpty()) {
             error.message += QStringLiteral(" Try again: the next recording asks the desktop afresh.");
+        } else if (error.code == Error::Code::io && !error.detail.startsWith(QStringLiteral("Start "))) {
+            // Asked afresh and no answer even where no dialog is shown (Start may wait on the person): the portal's
+            // back end is stuck, as it keeps its PipeWire connection from before a PipeWire restart, and only
+            // restarting it helps.
+            error.message += QStringLiteral(
+                " The desktop's screen sharing service has stopped answering, as it does after PipeWire restarts: "
+                "restart the desktop portal and its back end for this desktop (or log out and back in), then record "
+                "again.");
         }
         return error;
     }

@@ -604,6 +604,48 @@ Result<CapturedImage> ScreenshotService::grabStill(const CaptureTarget& target,
     return CapturedImage{std::move(*image), scale};
 }
 
+Result<CapturedImage> ScreenshotService::cutStill(const QImage& screen, const CaptureTarget& target,
+                                                  const std::vector<DisplayInfo>& displays)
+{
+    if (target.kind == CaptureTarget::Kind::window) {
+        return Error::make(Error::Code::unsupported,
+                           QStringLiteral("This desktop gives Vorlen pictures of whole displays only: take a display "
+                                          "or an area screenshot instead."));
+    }
+    const auto display = std::find_if(displays.begin(), displays.end(),
+                                      [&](const DisplayInfo& each) { return each.id == target.displayID; });
+    if (display == displays.end()) {
+        return Error::make(Error::Code::notFound, QStringLiteral("The display is no longer available."));
+    }
+    const QRectF frame = display->frame;
+    if (screen.isNull() || frame.width() <= 0 || frame.height() <= 0) {
+        return Error::make(Error::Code::io, QStringLiteral("The desktop gave an empty picture of the screen."));
+    }
+    const double scale = double(screen.width()) / frame.width();
+    if (std::abs(double(screen.height()) - frame.height() * scale) > 1.0) {
+        return Error::make(Error::Code::invalidArgument,
+                           QStringLiteral("The desktop shared a screen of %1 × %2 pixels, not the display “%3”: take "
+                                          "the screenshot again and share that display.")
+                               .arg(screen.width())
+                               .arg(screen.height())
+                               .arg(display->name));
+    }
+    if (target.kind != CaptureTarget::Kind::area) {
+        return CapturedImage{screen, scale};
+    }
+    // Global points grow upward; the picture's rows downward from the display's top edge.
+    const QRectF inDisplay(target.rect.x() - frame.x(), frame.bottom() - target.rect.bottom(), target.rect.width(),
+                           target.rect.height());
+    const QRect pixels =
+        QRectF(inDisplay.x() * scale, inDisplay.y() * scale, inDisplay.width() * scale, inDisplay.height() * scale)
+            .toAlignedRect()
+            .intersected(screen.rect());
+    if (pixels.width() < 1 || pixels.height() < 1) {
+        return Error::make(Error::Code::invalidArgument, QStringLiteral("The selected area is outside the display."));
+    }
+    return CapturedImage{screen.copy(pixels), scale};
+}
+
 Result<QStringList> ScreenshotService::recognizeText(TextRecognizer& recognizer, const QImage& image)
 {
     Result<std::vector<RecognizedText>> words = recognizer.recognize(image, 0);

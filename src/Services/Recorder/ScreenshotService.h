@@ -143,6 +143,12 @@ public:
                                                          const std::vector<DisplayInfo>& displays, double primaryBottom,
                                                          double scale, bool includeCursor, const QString& display,
                                                          const std::set<std::uint32_t>& leaveOut = {});
+    // The still of a display or area `target` cut from `screen`, a picture of one whole display from the desktop's
+    // screen sharing (Wayland, where only the desktop reads the screen); its pixels per point are the picture's
+    // width over the display's. Fails, saying so, when the target is a window, its display is not among `displays`,
+    // the picture is not of that display's proportions, or the area lies outside it.
+    [[nodiscard]] static Result<CapturedImage> cutStill(const QImage& screen, const CaptureTarget& target,
+                                                        const std::vector<DisplayInfo>& displays);
 
 private:
     void captureNow(const CaptureTarget& target);

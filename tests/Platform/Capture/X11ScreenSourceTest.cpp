@@ -260,6 +260,43 @@ TEST(X11ScreenSourceResizeTest, AFollowedDisplayIsReadAtItsNewSize)
     EXPECT_FALSE(deliveries.stopError());
 }
 
+// The window of a nested server is made larger: its screen grows, and a display take follows it instead of
+// recording the old top-left corner, as it follows a change of mode.
+TEST(X11ScreenSourceResizeTest, AFollowedDisplayFollowsItsNestedServersWindow)
+{
+    QString why;
+    XServer::Options options;
+    options.nested = true;
+    options.resizeable = true;
+    const auto server = XServer::start(options, &why);
+    if (!server) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    auto desktop = X11DesktopInfo::open(server->display());
+    ASSERT_TRUE(desktop);
+    const std::uint32_t displayID = (*desktop)->screens().front().displayID;
+
+    X11ScreenSource source(server->display());
+    Deliveries deliveries;
+    ScreenSourceRequest request{0, QRect(0, 0, 1280, 720), 30};
+    request.followedDisplay = displayID;
+    ASSERT_TRUE(source.start(request, deliveries.frameHandler(), deliveries.stopHandler()));
+    ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return image.size() == QSize(1280, 720); }));
+
+    QString window;
+    ASSERT_TRUE(server->host()->run(QStringLiteral("xdotool"),
+                                    {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("Xephyr")},
+                                    &window));
+    const std::size_t before = deliveries.count();
+    ASSERT_TRUE(server->host()->run(QStringLiteral("xdotool"),
+                                    {QStringLiteral("windowsize"), window.trimmed().section(QLatin1Char('\n'), 0, 0),
+                                     QStringLiteral("1920"), QStringLiteral("1080")}));
+    EXPECT_TRUE(
+        deliveries.waitForComplete(before, [](const QImage& image) { return image.size() == QSize(1920, 1080); }));
+    source.stop();
+    EXPECT_FALSE(deliveries.stopError());
+}
+
 TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)
 {
     TestWindow window(server().display(), QRect(0, 0, 64, 64), Qt::green);

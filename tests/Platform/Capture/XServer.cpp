@@ -145,6 +145,9 @@ std::unique_ptr<XServer> XServer::start(const Options& options, QString* why)
         const qsizetype at = command.indexOf(size);
         command[at] = QStringLiteral("%1x%2").arg(options.width).arg(options.height);
         command.removeAt(at - 1);
+        if (options.resizeable) {
+            command << QStringLiteral("-resizeable");
+        }
     }
     server->server_ = spawn(command, hostDisplay, pipeFds[1]);
     close(pipeFds[1]);

@@ -29,6 +29,8 @@ public:
         QStringList disabledExtensions; // e.g. "DAMAGE", to see what a server without it does
         // Xephyr inside an Xvfb of its own: its RandR can switch screen sizes, which Xvfb's cannot.
         bool nested = false;
+        // A nested server whose screen takes the size of its window when that is resized (Xephyr -resizeable).
+        bool resizeable = false;
     };
 
     // Empty on failure; `why` then says what went wrong.
@@ -42,6 +44,8 @@ public:
 
     // Runs a tool (xdotool, xprop) against this display and waits for it; false when it fails.
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
+    // The server a nested one shows in; null for one that is not nested.
+    const XServer* host() const { return host_.get(); }
 
 private:
     XServer() = default;
