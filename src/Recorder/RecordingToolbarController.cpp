@@ -398,9 +398,18 @@ void RecordingToolbarController::showSystemAudioMenu()
 void RecordingToolbarController::showFolderMenu()
 {
     std::vector<QString> bundles = ProjectBundle::list(Prefs::projectsFolder());
-    const auto entries = ToolbarMenus::folderMenu(bundles);
+    const bool withoutTray = folderHooks_.showsTrayIcon && !folderHooks_.showsTrayIcon();
+    const auto entries = ToolbarMenus::folderMenu(bundles, withoutTray);
     popUp(entries, view_ != nullptr ? view_->folderButton() : nullptr, [this](const ToolbarMenus::Entry& chosen) {
-        if (chosen.value == QStringLiteral("projectsFolder")) {
+        if (chosen.value == QStringLiteral("library")) {
+            if (folderHooks_.showLibrary) {
+                folderHooks_.showLibrary();
+            }
+        } else if (chosen.value == QStringLiteral("quit")) {
+            if (folderHooks_.quit) {
+                folderHooks_.quit();
+            }
+        } else if (chosen.value == QStringLiteral("projectsFolder")) {
             if (folderHooks_.openProjectsFolder) {
                 folderHooks_.openProjectsFolder();
             }
