@@ -72,8 +72,18 @@ DesktopRecorder::DesktopRecorder(DesktopRecorderHooks hooks, DesktopRecorderAddr
     folder.openProjectsFolder = parts.hooks.openProjectsFolder;
     folder.openPanel = parts.hooks.openPanel;
     folder.openProject = parts.hooks.openEditor;
+    folder.showsTrayIcon = parts.hooks.showsTrayIcon;
+    folder.showLibrary = parts.hooks.showLibrary;
+    folder.quit = parts.hooks.quit;
     parts.chrome.attachToolbar(std::make_unique<RecordingToolbarController>(controller_->toolbarModel(),
                                                                             std::move(folder), addresses.soundServer));
+    if (parts.hooks.toolbarClosed) {
+        ToolbarModel& toolbar = controller_->toolbarModel();
+        toolbar.onClose = [closeToolbar = toolbar.onClose, closed = parts.hooks.toolbarClosed] {
+            closeToolbar();
+            closed();
+        };
+    }
 
     // One change of mode sends several signals per screen; the chrome is placed once they have settled.
     auto* settle = new QTimer(this);

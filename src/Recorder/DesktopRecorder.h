@@ -35,6 +35,13 @@ struct DesktopRecorderHooks {
     std::function<bool()> isSystemTrayAvailable;
     std::function<void()> openPanel;
     std::function<void()> openProjectsFolder;
+    // Whether the application shows its tray icon; without one the toolbar's folder menu also offers the library and
+    // quitting. Unset: it shows.
+    std::function<bool()> showsTrayIcon;
+    std::function<void()> showLibrary;
+    std::function<void()> quit;
+    // The person closed the toolbar with its Close button (not when a take puts it away).
+    std::function<void()> toolbarClosed;
     std::function<void(const QString& event, const JSONValue& properties)> recordUsage;
     // A click on the screenshot toast: the still as captured and its saved file, if any. Unset: the screenshot
     // editor window opens on it.

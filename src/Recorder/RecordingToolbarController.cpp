@@ -91,6 +91,9 @@ private:
 
 namespace {
 
+// Room either side of a menu section's title and for the menu's frame, in pixels.
+constexpr int kMenuHeaderMargins = 40;
+
 QScreen* toolbarScreenUnderMouse()
 {
     if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
@@ -304,6 +307,9 @@ void RecordingToolbarController::popUp(const std::vector<ToolbarMenus::Entry>& e
     }
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A title's "&" is shown, not taken as a mnemonic (a window may be called "Tom & Jerry").
+    const auto shown = [](QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    int headerWidth = 0;
     for (const ToolbarMenus::Entry& entry : entries) {
         switch (entry.kind) {
         case ToolbarMenus::Entry::Kind::separator:
@@ -311,14 +317,16 @@ void RecordingToolbarController::popUp(const std::vector<ToolbarMenus::Entry>& e
             break;
         case ToolbarMenus::Entry::Kind::header:
             menu->addSection(entry.title);
+            // A section's title is left out of the menu's width: the menu is made wide enough for it.
+            headerWidth = std::max(headerWidth, menu->fontMetrics().horizontalAdvance(entry.title));
             break;
         case ToolbarMenus::Entry::Kind::note: {
-            QAction* action = menu->addAction(entry.title);
+            QAction* action = menu->addAction(shown(entry.title));
             action->setEnabled(false);
             break;
         }
         case ToolbarMenus::Entry::Kind::item: {
-            QAction* action = menu->addAction(entry.title);
+            QAction* action = menu->addAction(shown(entry.title));
             action->setCheckable(entry.checked);
             action->setChecked(entry.checked);
             action->setEnabled(entry.enabled);
@@ -333,6 +341,9 @@ void RecordingToolbarController::popUp(const std::vector<ToolbarMenus::Entry>& e
             break;
         }
         }
+    }
+    if (headerWidth > 0) {
+        menu->setMinimumWidth(headerWidth + kMenuHeaderMargins);
     }
     menu_ = menu;
     const QPoint at = anchor != nullptr ? anchor->mapToGlobal(QPoint(0, 0)) : QCursor::pos();
@@ -387,9 +398,18 @@ void RecordingToolbarController::showSystemAudioMenu()
 void RecordingToolbarController::showFolderMenu()
 {
     std::vector<QString> bundles = ProjectBundle::list(Prefs::projectsFolder());
-    const auto entries = ToolbarMenus::folderMenu(bundles);
+    const bool withoutTray = folderHooks_.showsTrayIcon && !folderHooks_.showsTrayIcon();
+    const auto entries = ToolbarMenus::folderMenu(bundles, withoutTray);
     popUp(entries, view_ != nullptr ? view_->folderButton() : nullptr, [this](const ToolbarMenus::Entry& chosen) {
-        if (chosen.value == QStringLiteral("projectsFolder")) {
+        if (chosen.value == QStringLiteral("library")) {
+            if (folderHooks_.showLibrary) {
+                folderHooks_.showLibrary();
+            }
+        } else if (chosen.value == QStringLiteral("quit")) {
+            if (folderHooks_.quit) {
+                folderHooks_.quit();
+            }
+        } else if (chosen.value == QStringLiteral("projectsFolder")) {
             if (folderHooks_.openProjectsFolder) {
                 folderHooks_.openProjectsFolder();
             }

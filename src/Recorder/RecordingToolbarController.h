@@ -27,6 +27,10 @@ struct ToolbarFolderHooks {
     std::function<void()> openProjectsFolder;
     std::function<void()> openPanel;
     std::function<void(const QString& bundle)> openProject;
+    // Without a tray icon the menu also leads to the library and quits; unset: a tray icon shows.
+    std::function<bool()> showsTrayIcon;
+    std::function<void()> showLibrary;
+    std::function<void()> quit;
 };
 
 // Owns the recording toolbar's panel: places it at the bottom of the screen under the pointer, keeps the level

@@ -70,6 +70,17 @@ QByteArray screenshotEditorEncode(const QImage& image, const char* format)
     return bytes;
 }
 
+// The buttons show only symbols: their names are what a screen reader says and what the tooltip shows.
+void nameOptionButtons(OptionRow& picker, const QStringList& names)
+{
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        if (DesignButton* button = picker.optionButton(index)) {
+            button->setAccessibleName(names[index]);
+            button->setToolTip(names[index]);
+        }
+    }
+}
+
 QLabel* screenshotEditorRowLabel(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -234,15 +245,8 @@ QWidget* ScreenshotEditorView::buildBackgroundSection()
                                   {int(BackgroundKind::none), QStringLiteral("square.dashed")}},
                                  int(style_.background.kind));
     kindPicker_->setAccessibleName(QStringLiteral("Background kind"));
-    // The buttons show only symbols: their names are what a screen reader says and what the tooltip shows.
-    const QStringList kindNames{QStringLiteral("Wallpaper"), QStringLiteral("Gradient"), QStringLiteral("Color"),
-                                QStringLiteral("None")};
-    for (qsizetype index = 0; index < kindNames.size(); ++index) {
-        if (DesignButton* button = kindPicker_->optionButton(index)) {
-            button->setAccessibleName(kindNames[index]);
-            button->setToolTip(kindNames[index]);
-        }
-    }
+    nameOptionButtons(*kindPicker_, {QStringLiteral("Wallpaper"), QStringLiteral("Gradient"), QStringLiteral("Color"),
+                                     QStringLiteral("None")});
     connect(kindPicker_, &OptionRow::selectionEdited, this, [this](const QVariant& value) {
         editStyle([&value](Style& style) { style.background.kind = BackgroundKind(value.toInt()); });
     });
@@ -318,6 +322,8 @@ QWidget* ScreenshotEditorView::buildFrameSection()
                                {int(CornerStyle::rounded), QStringLiteral("app")},
                                {int(CornerStyle::squircle), QStringLiteral("seal")}},
                               int(style_.screen.cornerStyle));
+    corners_->setAccessibleName(QStringLiteral("Corners"));
+    nameOptionButtons(*corners_, {QStringLiteral("Square"), QStringLiteral("Rounded"), QStringLiteral("Squircle")});
     connect(corners_, &OptionRow::selectionEdited, this, [this](const QVariant& value) {
         editStyle([&value](Style& style) { style.screen.cornerStyle = CornerStyle(value.toInt()); });
     });
@@ -336,6 +342,9 @@ QWidget* ScreenshotEditorView::buildFrameSection()
                               {int(ShadowLevel::medium), QStringLiteral("circle.bottomhalf.filled")},
                               {int(ShadowLevel::strong), QStringLiteral("circle.fill")}},
                              int(style_.screen.shadow));
+    shadow_->setAccessibleName(QStringLiteral("Shadow"));
+    nameOptionButtons(*shadow_, {QStringLiteral("No shadow"), QStringLiteral("Soft"), QStringLiteral("Medium"),
+                                 QStringLiteral("Strong")});
     connect(shadow_, &OptionRow::selectionEdited, this, [this](const QVariant& value) {
         editStyle([&value](Style& style) { style.screen.shadow = ShadowLevel(value.toInt()); });
     });

@@ -38,6 +38,9 @@ namespace vorlen {
 
 namespace {
 
+// Room left for a window manager's title bar while the real one is not known, in pixels.
+constexpr int kUnknownTitleBarHeight = 40;
+
 const QString kFrameKey = QStringLiteral("VorlenSettingsWindow");
 
 // A pane whose page this version of the application does not have yet.
@@ -272,9 +275,50 @@ void SettingsWindowController::show(const QString& pane)
             window_->move(frame.topLeft());
         }
     }
+    keepClearOfFloatingWindows();
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void SettingsWindowController::keepClearOfFloatingWindows()
+{
+    const QScreen* screen = window_->screen() != nullptr ? window_->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // Our windows kept above all others (the recording toolbar at the bottom, a camera bubble) would hide part of
+    // the window: it goes between those in the upper half and those in the lower half.
+    int top = available.top();
+    int bottom = available.bottom();
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget == window_ || !widget->isVisible() || !widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            continue;
+        }
+        const QRect covered = widget->frameGeometry();
+        if (!covered.intersects(available)) {
+            continue;
+        }
+        if (covered.center().y() > available.center().y()) {
+            bottom = std::min(bottom, covered.top() - 1);
+        } else {
+            top = std::max(top, covered.bottom() + 1);
+        }
+    }
+    const QRect band(available.left(), top, available.width(), std::max(0, bottom - top + 1));
+    QRect frame = window_->frameGeometry();
+    if (band == available || band.contains(frame) || band.height() < window_->minimumHeight()) {
+        return;
+    }
+    // Before its first showing the window manager's frame is not known yet: room is left for a title bar.
+    const int frameHeight = window_->isVisible() ? frame.height() - window_->height() : kUnknownTitleBarHeight;
+    const int height = std::max(window_->minimumHeight(), std::min(window_->height(), band.height() - frameHeight));
+    window_->resize(window_->width(), height);
+    frame = window_->frameGeometry();
+    const int x =
+        std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width()));
+    window_->move(x, band.top() + std::max(0, (band.height() - height - frameHeight) / 2));
 }
 
 void SettingsWindowController::hotKeysChanged()

@@ -51,7 +51,8 @@ private:
 
 // Opens the one settings window of the application on a pane: show() with a listed pane's raw value selects it,
 // "keyboard.global" the Keyboard pane's global tab; anything else keeps the pane shown last. The window is made on
-// the first show() and lives as long as the controller; it is centred once when no saved place was restored.
+// the first show() and lives as long as the controller; it is centred once when no saved place was restored, and each
+// show() moves it out from under our always-on-top windows (the recording toolbar).
 // Thread: main thread only.
 class SettingsWindowController : public QObject {
     Q_OBJECT
@@ -68,6 +69,9 @@ public:
     void hotKeysChanged();
 
 private:
+    // Moves and, when needed, shortens the window so that none of our always-on-top windows covers it.
+    void keepClearOfFloatingWindows();
+
     SettingsNavigation navigation_;
     SettingsContext context_;
     QPointer<SettingsWindow> window_;

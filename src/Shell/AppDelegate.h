@@ -94,9 +94,9 @@ struct AppShellParts {
 // the files and links handed over at launch and by later launches, the tray icon, the reaction to the session
 // ending elsewhere, and the end. The process makes one and calls willFinishLaunching() and didFinishLaunching();
 // closing the last window never ends the application while its tray icon shows. Without a tray (a desktop that
-// shows none) the application is never left without a window: the launch shows one, and closing the last one
-// quits, unless it was an alert or another dialog: then the recording toolbar (or the library) is shown once the
-// work that raised it has had its turn.
+// shows none) the application is never left without a window: the launch shows one, and closing the library as the
+// last window quits; closing any other last window (an editor, an alert) shows the recording toolbar (or the
+// library) once the work that raised it has had its turn.
 //
 //   not started ──didFinishLaunching──▶ gated (sign-in window; files queued) ──signed in──▶ started
 //        └────────────(no sign-in needed)──────────────────────────────────────────────────▶ started
@@ -196,6 +196,7 @@ private:
     bool launchOpenedNothing_ = false;
     // The window closed last was an alert or another dialog.
     bool lastClosedWasDialog_ = false;
+    bool lastClosedWasLibrary_ = false;
     // Some window has painted once (for the launch log).
     bool hasPaintedWindow_ = false;
     bool isQuitting_ = false;

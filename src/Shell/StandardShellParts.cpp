@@ -15,6 +15,7 @@
 #include "Services/Recording/RefreshRateSwitch.h"
 #include "Settings/SettingsWindowController.h"
 #include "Shell/AccountParts.h"
+#include "Shell/AppDelegate.h"
 #include "Shell/AppRouter.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
 #include "Shell/Library/LibraryEditorHooks.h"
@@ -31,8 +32,10 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -77,6 +80,13 @@ struct MadeAfterRecorder {
     std::weak_ptr<SettingsWindowController> settings;
 };
 
+// Whether the application's tray icon shows: the preferences ask for it and the desktop has a tray.
+bool showsTrayIcon()
+{
+    return AppDelegate::wantsStatusItem(Prefs::value(Prefs::showInMenuBar), Prefs::value(Prefs::showInDock)) &&
+           QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 // The recorder's ways into the application: a saved take opens in the editor; the toolbar reaches the import
 // panel, the projects folder and the settings window; a take reloads the hot keys and writes the usage log.
 DesktopRecorderHooks recorderHooks(AppRouter& router, const std::shared_ptr<QtEditorDialogs>& dialogs,
@@ -105,6 +115,19 @@ DesktopRecorderHooks recorderHooks(AppRouter& router, const std::shared_ptr<QtEd
     hooks.hasStopHotKey = [later] {
         const std::shared_ptr<GlobalHotKeys> hotKeys = later->hotKeys.lock();
         return hotKeys != nullptr && hotKeys->hasCommand(GlobalCommand::stopRecording);
+    };
+    hooks.showsTrayIcon = showsTrayIcon;
+    hooks.showLibrary = [] { LibraryWindowController::showLibrary(); };
+    hooks.quit = [] { QCoreApplication::quit(); };
+    // Without a tray icon a process with no window could not be reached: the library stays up.
+    hooks.toolbarClosed = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool anyShown = std::any_of(windows.begin(), windows.end(), [](const QWidget* widget) {
+            return widget->isVisible() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip;
+        });
+        if (!showsTrayIcon() && !anyShown) {
+            LibraryWindowController::showLibrary();
+        }
     };
     hooks.recordUsage = [](const QString& kind, const JSONValue& properties) {
         if (const JSONValue::Object* values = properties.objectValue()) {

@@ -132,6 +132,8 @@ TEST(DesktopRecorderTest, TheDeviceModesPickReachesTheRecorder)
                                       {screen}, screen.id);
     QMenu* menu = recorder.toolbar().openMenu();
     ASSERT_NE(menu, nullptr);
+    // The section's title is shown whole, though every item is shorter.
+    EXPECT_GE(menu->width(), menu->fontMetrics().horizontalAdvance(QStringLiteral("Phone mirrors & emulators")) + 20);
     QAction* device = nullptr;
     for (QAction* action : menu->actions()) {
         if (action->text() == QStringLiteral("Pocket 15")) {

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -187,6 +192,45 @@ TEST_F(ScreenshotEditorWindowTest, ArrowCropStyleAndSaveAsAPersonDoes)
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), styled.size());
     EXPECT_EQ(view->message(), QStringLiteral("Saved"));
+}
+
+// A screen reader reads every symbol-only button by its name, never by its symbol's, and presses it by that name.
+TEST_F(ScreenshotEditorWindowTest, SymbolButtonsAreReadAndPressedByTheirNames)
+{
+    ScreenshotEditorView* view = openShot(folder_.filePath(QStringLiteral("Named.png")))->view();
+    std::map<QString, QStringList> rows;
+    std::map<QString, QAccessibleInterface*> byName;
+    for (IconPicker* picker : view->findChildren<IconPicker*>()) {
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(picker);
+        ASSERT_NE(row, nullptr);
+        QStringList names;
+        for (qsizetype index = 0; index < picker->options().size(); ++index) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(picker->optionButton(index));
+            ASSERT_NE(button, nullptr);
+            names << button->text(QAccessible::Name);
+            byName[button->text(QAccessible::Name)] = button;
+        }
+        rows[row->text(QAccessible::Name)] = names;
+    }
+    const std::map<QString, QStringList> expected{
+        {QStringLiteral("Background kind"), {"Wallpaper", "Gradient", "Color", "None"}},
+        {QStringLiteral("Corners"), {"Square", "Rounded", "Squircle"}},
+        {QStringLiteral("Shadow"), {"No shadow", "Soft", "Medium", "Strong"}},
+    };
+    EXPECT_EQ(rows, expected);
+
+    for (const auto& [name, apply] : std::vector<std::pair<QString, std::function<bool(const Style&)>>>{
+             {QStringLiteral("Squircle"),
+              [](const Style& style) { return style.screen.cornerStyle == CornerStyle::squircle; }},
+             {QStringLiteral("Strong"), [](const Style& style) { return style.screen.shadow == ShadowLevel::strong; }},
+             {QStringLiteral("No shadow"),
+              [](const Style& style) { return style.screen.shadow == ShadowLevel::none; }}}) {
+        ASSERT_TRUE(byName.contains(name)) << name.toStdString();
+        QAccessibleActionInterface* actions = byName[name]->actionInterface();
+        ASSERT_NE(actions, nullptr) << name.toStdString();
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(apply(view->style())) << name.toStdString() << " pressed changed nothing";
+    }
 }
 
 TEST_F(ScreenshotEditorWindowTest, SaveSuggestsTheBeautifiedNameAndAsksBeforeReplacing)

@@ -7,7 +7,10 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -99,6 +102,27 @@ TEST_F(SettingsFixture, TheSidebarListsTheTwelvePanesInGroups)
         rows += shown ? 1 : 0;
     }
     EXPECT_EQ(rows, 12);
+}
+
+// Our always-on-top strip along the bottom of the screen (the recording toolbar) never covers the window, neither
+// when it opens nor when it comes back to a place the strip now covers.
+TEST_F(SettingsFixture, OpensWhereTheAlwaysOnTopToolbarDoesNotCoverIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget toolbar(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    toolbar.setGeometry(screen.left() + 20, screen.bottom() - 29, screen.width() - 40, 30);
+    toolbar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar));
+    ASSERT_GE(screen.height() - toolbar.height(), 560) << "no room for the window beside the strip";
+
+    SettingsWindow& window = open(QString());
+    EXPECT_FALSE(window.frameGeometry().intersects(toolbar.frameGeometry())) << "the window opened under the toolbar";
+    EXPECT_GE(window.height(), window.minimumHeight());
+    window.hide();
+    window.move(window.x(), screen.bottom() - window.height() + 1);
+    controller().show(QString());
+    EXPECT_FALSE(window.frameGeometry().intersects(toolbar.frameGeometry()))
+        << "the window came back under the toolbar";
 }
 
 TEST_F(SettingsFixture, ASavedPlaceIsRestoredAndNotCentredAgain)

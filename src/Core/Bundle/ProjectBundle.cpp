@@ -146,12 +146,18 @@ QString ProjectBundle::quickLookPreviewPath(const QString& bundle)
 
 std::optional<QString> ProjectBundle::filePreviewPath(const QString& bundle)
 {
+    // A preview drawn before the document last changed may show a look the project no longer has.
+    const QDateTime changed = QFileInfo(projectFilePath(bundle)).lastModified();
     const QString stored = joined(bundle, storedQuickLookFolder);
-    for (const QString& path : {quickLookPreviewPath(bundle), joined(stored, quickLookPreviewFile),
-                                joined(stored, quickLookThumbnailFile), coverPath(bundle)}) {
-        if (QFileInfo(path).isFile()) {
+    for (const QString& path :
+         {quickLookPreviewPath(bundle), joined(stored, quickLookPreviewFile), joined(stored, quickLookThumbnailFile)}) {
+        const QFileInfo preview(path);
+        if (preview.isFile() && !(changed.isValid() && preview.lastModified() < changed)) {
             return path;
         }
+    }
+    if (QFileInfo(coverPath(bundle)).isFile()) {
+        return coverPath(bundle);
     }
     return std::nullopt;
 }

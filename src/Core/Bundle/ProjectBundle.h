@@ -58,7 +58,8 @@ public:
     static QString quickLookThumbnailPath(const QString& bundle);
     static QString quickLookPreviewPath(const QString& bundle);
     // The picture a file manager shows for the bundle: the first of the preview, the previews an earlier version
-    // stored (full size, then thumbnail) and the cover that exists; nothing when none does.
+    // stored (full size, then thumbnail) that exists and is not older than project.json, else the cover when it
+    // exists (the person chose it); nothing otherwise.
     static std::optional<QString> filePreviewPath(const QString& bundle);
 
     // The file a path stored in the document names: an absolute path (beginning with "/") as it stands, cleaned;

@@ -328,7 +328,8 @@ void CaptionsInspector::addActions(QBoxLayout* style)
     connect(retranscribe_, &QAbstractButton::clicked, this, [this] { transcribe(); });
     aiButton_ = new InspectorButton(QStringLiteral("AI"), QStringLiteral("sparkles"), 26, std::nullopt, false);
     aiMenu_ = menuUnder(aiButton_);
-    aiMenu_->addAction(QStringLiteral("Clean Up Punctuation & Fillers"), this,
+    // A single "&" would mark the next letter as the item's mnemonic and not be shown.
+    aiMenu_->addAction(QStringLiteral("Clean Up Punctuation && Fillers"), this,
                        [this] { jobs_.aiRewrite(CaptionJobs::cleanUpInstruction()); });
     QMenu* translate = aiMenu_->addMenu(QStringLiteral("Translate To"));
     for (const QString& language : translationLanguages()) {

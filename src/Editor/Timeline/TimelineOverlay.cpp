@@ -36,6 +36,14 @@ void TimelineOverlay::setOrigin(double x)
     }
 }
 
+void TimelineOverlay::setRulerTop(int y)
+{
+    if (y != rulerTop_) {
+        rulerTop_ = y;
+        update();
+    }
+}
+
 QRect TimelineOverlay::playheadRect(double seconds) const
 {
     const double x = seconds * model_.pixelsPerSecond() - origin_;
@@ -68,7 +76,7 @@ void TimelineOverlay::paintEvent(QPaintEvent* event)
         painter.fillRect(QRectF(x - 0.75, 0, 1.5, h), Qt::white);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(x - 6.5, 2, 13, 13));
+        painter.drawEllipse(QRectF(x - 6.5, rulerTop_ + 2, 13, 13));
     }
 }
 

@@ -18,6 +18,9 @@ public:
     // The content x at the layer's left edge, in whole pixels. Repaints when it changes.
     double origin() const { return origin_; }
     void setOrigin(double x);
+    // The layer's y where the ruler shows now (it stays in view while the lanes scroll); the playhead's disc sits
+    // on it. Repaints when it changes.
+    void setRulerTop(int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,6 +31,7 @@ private:
     EditorModel& model_;
     double shownPlayhead_ = 0;
     double origin_ = 0;
+    int rulerTop_ = 0;
 };
 
 } // namespace vorlen

@@ -57,6 +57,10 @@ TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(pare
     headerColumn_ = new QWidget(this);
     headerColumn_->setFixedWidth(TimelineRows::kHeaderWidth);
     headers_ = new LaneHeaders(model_, headerColumn_);
+    // The ruler's empty header stays at the top with the ruler, over the headers scrolled under it.
+    rulerHeader_ = new QWidget(headerColumn_);
+    rulerHeader_->setAutoFillBackground(true);
+    rulerHeader_->hide();
     row->addWidget(headerColumn_);
     scroll_ = new TimelineScrollArea(this);
     scroll_->setAccessibleName(QStringLiteral("Lanes"));
@@ -78,8 +82,10 @@ TimelinePanel::TimelinePanel(EditorModel& model, QWidget* parent) : QWidget(pare
         offsetX_ = value;
         showOrigin();
     });
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { headers_->move(0, -value); });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        headers_->move(0, -value);
+        pinRuler();
+    });
 
     shownScale_ = model_.pixelsPerSecond();
     QUuid fitToken = model_.fitTimelineToken();
@@ -206,7 +212,28 @@ void TimelinePanel::relayoutContent()
     headers_->move(0, -scroll_->verticalScrollBar()->value());
     overlay_->setGeometry(0, 0, width, height);
     overlay_->raise();
+    pinRuler();
     showOrigin();
+}
+
+void TimelinePanel::pinRuler()
+{
+    const int top = scroll_->verticalScrollBar()->value();
+    TimelineLane* ruler = lane(TimelineRow::Kind::ruler);
+    if (ruler == nullptr) {
+        rulerHeader_->hide();
+        overlay_->setRulerTop(0);
+        return;
+    }
+    // The lanes scroll under the ruler, so the time scale and scrubbing stay in reach; it hides what passes under it.
+    ruler->setAutoFillBackground(true);
+    ruler->move(0, top);
+    ruler->raise();
+    overlay_->raise();
+    overlay_->setRulerTop(top);
+    rulerHeader_->setGeometry(0, 0, headerColumn_->width(), ruler->height());
+    rulerHeader_->setVisible(top > 0);
+    rulerHeader_->raise();
 }
 
 void TimelinePanel::showOrigin()

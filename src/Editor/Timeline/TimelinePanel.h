@@ -26,9 +26,9 @@ class TimelineToolbar;
 // playhead while playing. Files dropped on the lanes (text/uri-list) are inserted where they fall. The scale itself is
 // the model's pixelsPerSecond, which every lane reads. Ctrl- or Alt-scrolling over the lanes zooms around the pointer
 // and so does a touchpad pinch where the desktop delivers one; plain scrolling moves through the lanes (the headers
-// move with them), Shift-scrolling or a sideways wheel along the timeline. The lanes are as wide as the visible area
-// and draw the stretch at the scroll offset, so a timeline of any length and scale scrolls to its end.
-// Thread: main thread only.
+// move with them, the ruler stays at the top), Shift-scrolling or a sideways wheel along the timeline. The lanes are as
+// wide as the visible area and draw the stretch at the scroll offset, so a timeline of any length and scale scrolls to
+// its end. Thread: main thread only.
 class TimelinePanel final : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +64,8 @@ private:
     void scrollTo(double x);
     // Hands the horizontal scroll position to the lanes and the layers over them.
     void showOrigin();
+    // Keeps the ruler (and its header) at the top of the visible area, over the lanes scrolled under it.
+    void pinRuler();
     // A touchpad pinch over the lanes (`over` is the widget it arrived at): scales from the value it started with,
     // around the point where it started.
     void pinch(const QNativeGestureEvent& gesture, QWidget& over);
@@ -72,6 +74,7 @@ private:
     TimelineToolbar* toolbar_ = nullptr;
     QWidget* headerColumn_ = nullptr;
     LaneHeaders* headers_ = nullptr;
+    QWidget* rulerHeader_ = nullptr;
     TimelineScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     TimelineOverlay* overlay_ = nullptr;

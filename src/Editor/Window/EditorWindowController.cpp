@@ -343,8 +343,10 @@ bool EditorWindowController::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
         if (belongsHere(watched) && model_->showCommandPalette() && outsidePalette(static_cast<QWidget*>(watched))) {
-            // The click still goes where it was aimed.
+            // The click only closes the palette: what lies under it is not pressed.
             model_->setShowCommandPalette(false);
+            event->accept();
+            return true;
         }
         if (belongsHere(watched)) {
             QWidget* focus = QApplication::focusWidget();

@@ -156,19 +156,23 @@ CaptureTarget simulatorTarget(const WindowInfo& window, const std::vector<Displa
     return target;
 }
 
-std::vector<Entry> folderMenu(const std::vector<QString>& projectBundles)
+std::vector<Entry> folderMenu(const std::vector<QString>& projectBundles, bool offersLibraryAndQuit)
 {
     std::vector<Entry> entries{
         menuItem(QStringLiteral("Open Projects Folder"), false, QStringLiteral("projectsFolder")),
         menuItem(QStringLiteral("Open…"), false, QStringLiteral("open"))};
-    if (projectBundles.empty()) {
-        return entries;
+    if (!projectBundles.empty()) {
+        entries.push_back(menuSeparator());
+        entries.push_back(menuHeader(QStringLiteral("Recent Projects")));
+        const std::size_t count = std::min<std::size_t>(projectBundles.size(), 10);
+        for (std::size_t i = 0; i < count; ++i) {
+            entries.push_back(menuItem(QFileInfo(projectBundles[i]).completeBaseName(), false, projectBundles[i]));
+        }
     }
-    entries.push_back(menuSeparator());
-    entries.push_back(menuHeader(QStringLiteral("Recent Projects")));
-    const std::size_t count = std::min<std::size_t>(projectBundles.size(), 10);
-    for (std::size_t i = 0; i < count; ++i) {
-        entries.push_back(menuItem(QFileInfo(projectBundles[i]).completeBaseName(), false, projectBundles[i]));
+    if (offersLibraryAndQuit) {
+        entries.push_back(menuSeparator());
+        entries.push_back(menuItem(QStringLiteral("Show Library"), false, QStringLiteral("library")));
+        entries.push_back(menuItem(QStringLiteral("Quit Vorlen"), false, QStringLiteral("quit")));
     }
     return entries;
 }

@@ -74,7 +74,8 @@ CaptureTarget simulatorTarget(const WindowInfo& window, const std::vector<Displa
 
 // "Open Projects Folder" (value "projectsFolder"), "Open…" (value "open"), then with projects a separator, the
 // header "Recent Projects" and the first 10 of `projectBundles` (newest first; value the path, title the file
-// name without its extension).
-std::vector<Entry> folderMenu(const std::vector<QString>& projectBundles);
+// name without its extension). With `offersLibraryAndQuit` (no tray icon leads to them) a separator, "Show Library"
+// (value "library") and "Quit Vorlen" (value "quit") end it.
+std::vector<Entry> folderMenu(const std::vector<QString>& projectBundles, bool offersLibraryAndQuit = false);
 
 } // namespace vorlen::ToolbarMenus

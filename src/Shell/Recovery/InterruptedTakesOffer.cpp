@@ -36,6 +36,10 @@ InterruptedTakesOffer::InterruptedTakesOffer(std::vector<InterruptedTake> takes,
     layout->addWidget(intro);
     list_ = new QListWidget(this);
     list_->setAccessibleName(QStringLiteral("Unsaved recordings"));
+    // A long line wraps inside the dialog rather than running on behind a scroll bar.
+    list_->setWordWrap(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     for (const InterruptedTake& take : takes_) {
         auto* item = new QListWidgetItem(describe(take), list_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

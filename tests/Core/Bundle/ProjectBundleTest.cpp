@@ -699,6 +699,34 @@ TEST_F(ProjectBundleFileTest, FilePreviewIsTheFirstPictureThere)
     }
 }
 
+// A preview drawn before the document last changed may show an old look: it is passed over, the cover never is.
+TEST_F(ProjectBundleFileTest, FilePreviewOlderThanTheDocumentIsPassedOver)
+{
+    const auto put = [this](const QString& relative, const QDateTime& when) {
+        const QString path = QDir(bundle_).filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        EXPECT_TRUE(picture.save(path));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QDateTime edited = QDateTime::currentDateTimeUtc().addSecs(-60);
+    ASSERT_TRUE(ProjectBundle::save(Project(QStringLiteral("P")), bundle_).has_value());
+    {
+        QFile document(projectFile());
+        ASSERT_TRUE(document.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(document.setFileTime(edited, QFileDevice::FileModificationTime));
+    }
+    const QString cover = put(QStringLiteral("thumbnail.png"), edited.addSecs(-600));
+    const QString stale = put(QStringLiteral("cache/preview/Preview.png"), edited.addSecs(-1));
+    put(QStringLiteral("QuickLook/Preview.png"), edited.addSecs(-300));
+    EXPECT_EQ(ProjectBundle::filePreviewPath(bundle_), cover);
+    put(QStringLiteral("cache/preview/Preview.png"), edited);
+    EXPECT_EQ(ProjectBundle::filePreviewPath(bundle_), stale) << "a preview as new as the document counts";
+}
+
 TEST(ProjectBundleQuickLook, DoesNothingForAMissingBundle)
 {
     QTemporaryDir parent;

@@ -15,6 +15,7 @@
 #include "Services/Captions/SpokenFixtures.h"
 #include "Services/SampleProject.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -630,8 +631,12 @@ TEST(CaptionsInspectorTest, TheLanguageModelRewritesTheLinesAsOneUndoStep)
             translate = action->menu();
         }
     }
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Clean Up Punctuation & Fillers"), QStringLiteral("Translate To"),
+    // "&&" shows one "&"; a single one would be taken as the mnemonic of the letter after it.
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Clean Up Punctuation && Fillers"), QStringLiteral("Translate To"),
                                   QString(), QStringLiteral("AI Settings\u2026")}));
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(form->aiMenu());
+    ASSERT_TRUE(spoken != nullptr && spoken->childCount() > 0);
+    EXPECT_EQ(spoken->child(0)->text(QAccessible::Name), QStringLiteral("Clean Up Punctuation & Fillers"));
     ASSERT_NE(translate, nullptr);
     QStringList languages;
     QAction* german = nullptr;

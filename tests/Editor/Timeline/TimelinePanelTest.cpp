@@ -236,6 +236,13 @@ TEST_F(TimelinePanelTest, TheWheelScrollsThroughTheLanesWithTheirHeadersAndShift
     // The headers went with the lanes: the record header still sits beside the record lane.
     EXPECT_EQ(headers->recordButton()->mapToGlobal(QPoint(0, 0)).y(),
               panel_->lane(TimelineRow::Kind::record)->mapToGlobal(QPoint(0, 0)).y());
+    // The ruler stays at the top over the lanes scrolled under it, and a press on it still scrubs.
+    TimelineLane* ruler = panel_->lane(TimelineRow::Kind::ruler);
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(ruler->mapTo(viewport, QPoint(0, 0)).y(), 0);
+    EXPECT_EQ(viewport->childAt(QPoint(300, 15)), ruler);
+    QTest::mouseClick(ruler, Qt::LeftButton, Qt::NoModifier, QPoint(300, 15));
+    EXPECT_NEAR(model().currentTime(), (300 + panel_->offsetX()) / model().pixelsPerSecond(), 0.05);
 
     // Shift or a sideways wheel moves along the timeline and leaves the lanes where they are.
     const int down = vertical->value();

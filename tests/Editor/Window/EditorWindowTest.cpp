@@ -10,6 +10,8 @@
 #include "Editor/Audio/AudioAddPanel.h"
 #include "Editor/Canvas/CanvasOverlay.h"
 #include "Editor/Model/EditorFixtures.h"
+#include "Editor/Timeline/TimelineLane.h"
+#include "Editor/Timeline/TimelinePanel.h"
 #include "Editor/Window/EditorTopBar.h"
 #include "Editor/Window/EditorView.h"
 #include "Platform/Capture/FakeAudioDevices.h"
@@ -190,10 +192,12 @@ TEST_F(EditorWindowTest, TheCommandPaletteTakesTheKeysAndEscapeClosesIt)
     EXPECT_FALSE(model().showCommandPalette());
 }
 
-// The palette holds every editor key while it is open: a click elsewhere in the window closes it (and still lands),
-// Escape closes it wherever the focus is, and its own button closes it without opening it again.
+// The palette holds every editor key while it is open: a click elsewhere in the window closes it and does nothing
+// else (a click on the zoom lane adds no zoom), Escape closes it wherever the focus is, and its own button closes it
+// without opening it again.
 TEST_F(EditorWindowTest, TheCommandPaletteClosesOnAClickOutsideAndOnEscapeFromAnywhere)
 {
+    panels_.timeline = [](EditorModel& model, QWidget* parent) { return new TimelinePanel(model, parent); };
     openWindow();
     renameProject(QStringLiteral("Renamed"));
     model().setShowCommandPalette(true);
@@ -207,13 +211,22 @@ TEST_F(EditorWindowTest, TheCommandPaletteClosesOnAClickOutsideAndOnEscapeFromAn
     QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
     EXPECT_TRUE(model().showCommandPalette());
 
-    // A click low in the window, well below the palette.
-    const QPoint below(window_->view()->width() / 2, window_->view()->height() - 30);
-    QWidget* target = window_->view()->childAt(below);
-    ASSERT_NE(target, nullptr);
-    ASSERT_FALSE(palette->isAncestorOf(target));
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(window_->view(), below));
+    // A click on the zoom lane's track, well below the palette, only closes it.
+    auto* timeline = window_->findChild<TimelinePanel*>();
+    ASSERT_NE(timeline, nullptr);
+    QWidget* zoomLane = timeline->lane(TimelineRow::Kind::zoom);
+    ASSERT_NE(zoomLane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return zoomLane->isVisible() && zoomLane->width() > 100; }));
+    const QPoint onTrack(zoomLane->width() / 3, zoomLane->height() / 2);
+    const std::size_t zooms = model().project().zooms.size();
+    QTest::mouseClick(zoomLane, Qt::LeftButton, Qt::NoModifier, onTrack);
     EXPECT_FALSE(model().showCommandPalette());
+    EXPECT_EQ(model().project().zooms.size(), zooms) << "the click that closed the palette added a zoom";
+    // With the palette closed the same click adds one, so it did land on the track.
+    QTest::mouseClick(zoomLane, Qt::LeftButton, Qt::NoModifier, onTrack);
+    EXPECT_EQ(model().project().zooms.size(), zooms + 1);
+    model().undo();
+    ASSERT_EQ(model().project().zooms.size(), zooms);
     press(Qt::Key_Space, Qt::NoModifier, QApplication::focusWidget());
     EXPECT_EQ(plays(), 1U);
     press(Qt::Key_Space, Qt::NoModifier, QApplication::focusWidget());

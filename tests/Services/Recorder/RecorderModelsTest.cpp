@@ -474,5 +474,17 @@ TEST(ToolbarMenusTest, FolderMenuListsTheTenNewestProjects)
     EXPECT_EQ(menu.at(13).value, QStringLiteral("/p/Take 9.vorlen"));
 }
 
+// Without a tray icon the toolbar is the way to the library and out of the application.
+TEST(ToolbarMenusTest, FolderMenuWithoutATrayEndsWithTheLibraryAndQuit)
+{
+    for (const std::vector<QString>& bundles : {std::vector<QString>{}, std::vector<QString>{"/p/Take.vorlen"}}) {
+        const std::vector<Entry> menu = ToolbarMenus::folderMenu(bundles, true);
+        ASSERT_GE(menu.size(), 5u);
+        EXPECT_EQ(menuTitles({menu.end() - 3, menu.end()}), (QStringList{"---", "Show Library", "Quit Vorlen"}));
+        EXPECT_EQ(menu.at(menu.size() - 2).value, QStringLiteral("library"));
+        EXPECT_EQ(menu.back().value, QStringLiteral("quit"));
+    }
+}
+
 } // namespace
 } // namespace vorlen

@@ -406,18 +406,20 @@ TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
     EXPECT_EQ(openStarts.size(), 1u);
 }
 
-// Without a tray, closing the last window of the person's own ends the application; dismissing an alert never
-// does, though it was the last window (a failed take's "Recording failed" with the toolbar down): the toolbar
-// comes back after it instead.
+// Without a tray, closing the library as the last window ends the application; closing an editor after a take or
+// dismissing an alert never does, though it was the last window (a failed take's "Recording failed" with the toolbar
+// down): the toolbar comes back after it instead.
 struct LastWindowCase {
     const char* name;
     bool isAlert;
+    // The closed window's object name.
+    const char* window;
     bool endsApplication;
 };
 
 class LastWindowTest : public AppDelegateTest, public testing::WithParamInterface<LastWindowCase> {};
 
-TEST_P(LastWindowTest, OnlyClosingAWindowOfThePersonsOwnEndsTheApplication)
+TEST_P(LastWindowTest, OnlyClosingTheLibraryEndsTheApplication)
 {
     const LastWindowCase& row = GetParam();
     // As the application runs: only the delegate decides about the last window.
@@ -441,6 +443,7 @@ TEST_P(LastWindowTest, OnlyClosingAWindowOfThePersonsOwnEndsTheApplication)
             return;
         }
         auto* window = new QMainWindow;
+        window->setObjectName(QString::fromLatin1(row.window));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
         QTimer::singleShot(100, window, &QWidget::close);
@@ -458,8 +461,9 @@ TEST_P(LastWindowTest, OnlyClosingAWindowOfThePersonsOwnEndsTheApplication)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LastWindowTest,
-                         testing::Values(LastWindowCase{"alert", true, false},
-                                         LastWindowCase{"ownWindow", false, true}),
+                         testing::Values(LastWindowCase{"alert", true, "", false},
+                                         LastWindowCase{"editor", false, "editorWindow", false},
+                                         LastWindowCase{"library", false, "libraryWindow", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A sign-out elsewhere never interrupts a take: the delegate waits for it to end, then says so and relaunches.

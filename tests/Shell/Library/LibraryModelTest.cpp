@@ -1,8 +1,11 @@
 #include "Shell/Library/LibraryModel.h"
 
+#include "Core/Bundle/ProjectBundle.h"
 #include "LibraryFixtures.h"
 #include "MediaFixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
@@ -465,6 +468,31 @@ TEST_F(LibraryModelTest, ThumbnailsComeFromTheCoverElseAFrameOfTheRecording)
     reloadAndWait(model_, folder_);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model_.thumbnailsLoading() == 0; }, 60000));
     EXPECT_TRUE(arrived.isEmpty());
+}
+
+// A file preview drawn before the project last changed (its look changed since, in this run or an earlier one) is
+// not shown: the card is drawn again from the project.
+TEST_F(LibraryModelTest, AFilePreviewOlderThanTheProjectIsDrawnAgain)
+{
+    const QString recorded = makeBundle(folder_, QStringLiteral("Restyled"),
+                                        {.title = QStringLiteral("Restyled"), .duration = 1.2, .recording = true});
+    fixtures::MovieSpec movie;
+    movie.video->frameCount = 36;
+    ASSERT_TRUE(fixtures::writeTestMovie(QDir(recorded).filePath(QStringLiteral("screen.mov")), movie).has_value());
+    QImage firstLook(640, 400, QImage::Format_RGB32);
+    firstLook.fill(QColor(200, 30, 30));
+    const QString preview = ProjectBundle::quickLookPreviewPath(recorded);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(preview).path()));
+    ASSERT_TRUE(firstLook.save(preview));
+    {
+        QFile file(preview);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QFileInfo(ProjectBundle::projectFilePath(recorded)).lastModified().addSecs(-5),
+                                     QFileDevice::FileModificationTime));
+    }
+    reloadAndWait(model_, folder_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model_.thumbnailsLoading() == 0 && model_.thumbnail(recorded); }, 60000));
+    EXPECT_NE(centre(*model_.thumbnail(recorded)).rgb(), QColor(200, 30, 30).rgb()) << "the card keeps its first look";
 }
 
 // A project restyled after its card was drawn shows its new look at the next scan, not the first one.

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,26 @@ TEST_F(InterruptedTakesOfferTest, EachTakeIsListedWithItsStartLengthAndWhatItHol
                       .arg(started),
                   QStringLiteral("Slides, started %1, 0:03 long: screen").arg(started),
               }));
+    dialog->close();
+}
+
+// A line longer than the dialog is wide wraps inside the list: all of it shows, with no scroll bar to reach its end.
+TEST_F(InterruptedTakesOfferTest, ALongLineWrapsInsideTheDialog)
+{
+    const QString full = leaveTake(QStringLiteral("Quarterly planning meeting with the whole design team"), true);
+    writeAudio(QDir(full).filePath(QStringLiteral("mic.m4a")), 1);
+    writeAudio(QDir(full).filePath(QStringLiteral("system.m4a")), 1);
+    writeScreenMovie(QDir(full).filePath(QStringLiteral("camera.mov")), 1);
+    InterruptedTakesOffer* dialog = offer();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->list()->count(), 1);
+    QListWidget& list = *dialog->list();
+    ASSERT_GT(list.fontMetrics().horizontalAdvance(list.item(0)->text()), list.viewport()->width());
+    QTest::qWait(50);
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    const QRect line = list.visualItemRect(list.item(0));
+    EXPECT_LE(line.right(), list.viewport()->rect().right());
+    EXPECT_GE(line.height(), 2 * list.fontMetrics().lineSpacing()) << "the line was not wrapped";
     dialog->close();
 }
 
