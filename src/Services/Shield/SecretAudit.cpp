@@ -337,12 +337,22 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             return output.error();
         }
         std::vector<QImage> unmasked;
-        if (compares && !masking.empty()) {
-            Result<std::vector<QImage>> rendered = frames.unmasked(batch, renderWidth);
-            if (!rendered) {
+        bool unmaskedRendered = false;
+        const auto renderUnmasked = [&]() -> Result<void> {
+            if (!unmaskedRendered && compares) {
+                Result<std::vector<QImage>> rendered = frames.unmasked(batch, renderWidth);
+                if (!rendered) {
+                    return rendered.error();
+                }
+                unmasked = std::move(rendered.value());
+                unmaskedRendered = true;
+            }
+            return {};
+        };
+        if (!masking.empty()) {
+            if (const Result<void> rendered = renderUnmasked(); !rendered) {
                 return rendered.error();
             }
-            unmasked = std::move(rendered.value());
         }
         for (size_t i = 0; i < batch.size(); ++i) {
             const double time = batch[i];
@@ -468,12 +478,48 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 return onMask && QRectF(band).contains(text) &&
                        std::all_of(under.begin(), under.end(), [&](const Beneath* secret) { return hidden(*secret); });
             };
+            // A string read as random-looking only in the output (a digest or an identifier blurred by scaling and
+            // compression, some of its letters misread) is no secret when the unmasked frame, read on its rows,
+            // shows none there: the detector judged what stands there as it is.
+            const auto misreadLookAlike = [&](const SecretSighting& sighting, const QRectF& text) -> Result<bool> {
+                if (sighting.kind != SecretKind::highEntropy || masks.contains(sighting.fingerprint) || !compares) {
+                    return false;
+                }
+                if (const Result<void> rendered = renderUnmasked(); !rendered) {
+                    return rendered.error();
+                }
+                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
+                    return false;
+                }
+                const QRect rows = QRectF(0, text.top() - text.height(), size.width(), 3 * text.height())
+                                       .toAlignedRect()
+                                       .intersected(picture.rect());
+                if (rows.isEmpty()) {
+                    return false;
+                }
+                const Result<std::vector<SecretSighting>> there =
+                    SecretScanner::read(*recognizer.value(), unmasked[i].copy(rows), options);
+                if (!there) {
+                    return false;
+                }
+                const QSizeF rowsSize(rows.width(), rows.height());
+                return std::none_of(there.value().begin(), there.value().end(), [&](const SecretSighting& secret) {
+                    return textBox(secret.rect, rowsSize).translated(rows.topLeft()).intersects(text);
+                });
+            };
             std::vector<QRectF> readBoxes;
             const Result<std::vector<SecretSighting>> seen = SecretScanner::read(*recognizer.value(), picture, options);
             if (seen) {
                 for (const SecretSighting& sighting : seen.value()) {
                     const QRectF text = textBox(sighting.rect, size);
                     if (allowed.contains(sighting.fingerprint) || blurRead(sighting, text)) {
+                        continue;
+                    }
+                    const Result<bool> lookAlike = misreadLookAlike(sighting, text);
+                    if (!lookAlike) {
+                        return lookAlike.error();
+                    }
+                    if (lookAlike.value()) {
                         continue;
                     }
                     Leak leak{time, sighting.kind, SecretDetector::mask(sighting.text, sighting.kind),

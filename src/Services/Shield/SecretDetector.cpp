@@ -144,6 +144,22 @@ std::vector<SecretMatch> knownTokens(const GraphemeText& text)
             tokenFindings(text, *row.regex, SecretKind::apiKey, row.confidence, row.label);
         found.insert(found.end(), rowFindings.begin(), rowFindings.end());
     }
+    // The user information of a URL with recognition's spaces in it, read without them and mapped back over them.
+    if (const std::optional<CollapsedText> joined = joinedInUrlUserInfo(text)) {
+        const auto& rows = SecretPatterns::tokenPatterns();
+        const SecretPatterns::TokenPattern& row = *std::find_if(rows.begin(), rows.end(), [](const auto& candidate) {
+            return candidate.label == QLatin1String("Credentials in URL");
+        });
+        const GraphemeText joinedText(joined->text);
+        for (const Range& range : matchRanges(*row.regex, joinedText)) {
+            if (range.first >= range.second || range.second > static_cast<qsizetype>(joined->positions.size())) {
+                continue;
+            }
+            const Range mapped{joined->positions[static_cast<size_t>(range.first)],
+                               joined->positions[static_cast<size_t>(range.second - 1)] + 1};
+            found.push_back(finding(text, SecretKind::apiKey, mapped, row.confidence, row.label));
+        }
+    }
     return found;
 }
 
@@ -235,6 +251,7 @@ std::vector<SecretMatch> envValues(const GraphemeText& text)
 std::vector<SecretMatch> emails(const GraphemeText& text)
 {
     static const QStringList fileSuffixes{"png", "jpg", "jpeg", "gif", "svg", "pdf", "swift", "js", "ts", "json"};
+    const std::vector<Range> userInfos = spacedUrlUserInfos(text);
     std::vector<SecretMatch> found;
     for (const Range& range : matchRanges(SecretPatterns::email(), text)) {
         const QString lowered = text.mid(range.first, range.second).toLower();
@@ -245,6 +262,12 @@ std::vector<SecretMatch> emails(const GraphemeText& text)
         const QString before = text.mid(0, range.first);
         const qsizetype scheme = before.lastIndexOf(QLatin1String("://"));
         if (scheme >= 0 && !before.mid(scheme).contains(u' ')) {
+            continue;
+        }
+        const bool afterUserInfo = std::any_of(userInfos.begin(), userInfos.end(), [&](const Range& info) {
+            return range.first < info.second && info.second < range.second;
+        });
+        if (afterUserInfo) {
             continue;
         }
         found.push_back(finding(text, SecretKind::email, range, 0.85, std::nullopt));

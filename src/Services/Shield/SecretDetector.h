@@ -74,6 +74,13 @@ std::optional<CollapsedText> collapsedTokenSpaces(const GraphemeText& text);
 // exclamation mark inside a token ("SG. abc", "river! 4668") removed, and for each character of the result its
 // position in the input; nothing when there is no such space.
 std::optional<CollapsedText> joinedAtPunctuation(const GraphemeText& text);
+// Recognition puts a space now and then into the user information of a URL ("mysql://deploy: P4ss@host",
+// "admin: K8#vT2! pW5@db"). Where that is: after a "://", up to the "@" that ends it, with a colon and one to two
+// single spaces; no port followed by a space (an address and the words after it).
+std::vector<std::pair<qsizetype, qsizetype>> spacedUrlUserInfos(const GraphemeText& text);
+// The text with the spaces of spacedUrlUserInfos removed, and for each character of the result its position in the
+// input; nothing when there is none.
+std::optional<CollapsedText> joinedInUrlUserInfo(const GraphemeText& text);
 // `matches` (as character ranges of `text`) of a pattern, plus matches that span single spaces between
 // random-looking pieces (found in the collapsed text and mapped back).
 using CharacterRange = std::pair<qsizetype, qsizetype>;

@@ -365,6 +365,77 @@ std::optional<CollapsedText> joinedAtPunctuation(const GraphemeText& text)
     return result;
 }
 
+std::vector<CharacterRange> spacedUrlUserInfos(const GraphemeText& text)
+{
+    constexpr qsizetype kLongest = 64 + 1 + 128 + 2;
+    constexpr int kMostSpaces = 2;
+    std::vector<CharacterRange> found;
+    for (qsizetype i = 0; i + 3 <= text.size(); ++i) {
+        if (text.at(i) != QLatin1String(":") || text.at(i + 1) != QLatin1String("/") ||
+            text.at(i + 2) != QLatin1String("/")) {
+            continue;
+        }
+        const qsizetype from = i + 3;
+        int spaces = 0;
+        bool colon = false;
+        bool portThenSpace = false;
+        qsizetype digitsAfterColon = -1; // characters after the first colon, while all of them are digits
+        qsizetype at = -1;
+        for (qsizetype j = from; j < text.size() && j - from <= kLongest; ++j) {
+            const QString c = text.at(j);
+            if (c == QLatin1String("@")) {
+                at = j;
+                break;
+            }
+            if (c == QLatin1String("/") ||
+                (c != QLatin1String(" ") && UnicodeChars::isWhiteSpace(text.firstScalar(j)))) {
+                break;
+            }
+            if (c == QLatin1String(" ")) {
+                // One space, not at the end: recognition's, not the writer's.
+                if (j + 1 >= text.size() || text.at(j + 1) == QLatin1String(" ") || ++spaces > kMostSpaces) {
+                    break;
+                }
+                // "host:8080 and me@example.com": a port ends its address.
+                portThenSpace = portThenSpace || digitsAfterColon > 0;
+                digitsAfterColon = -1;
+                continue;
+            }
+            if (c == QLatin1String(":") && !colon) {
+                colon = true;
+                digitsAfterColon = 0;
+                continue;
+            }
+            if (digitsAfterColon >= 0) {
+                digitsAfterColon = isNumberChar(text, j) ? digitsAfterColon + 1 : -1;
+            }
+        }
+        if (at > from && spaces > 0 && colon && !portThenSpace) {
+            found.emplace_back(from, at);
+        }
+    }
+    return found;
+}
+
+std::optional<CollapsedText> joinedInUrlUserInfo(const GraphemeText& text)
+{
+    const std::vector<CharacterRange> infos = spacedUrlUserInfos(text);
+    if (infos.empty()) {
+        return std::nullopt;
+    }
+    CollapsedText result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool inside = std::any_of(infos.begin(), infos.end(),
+                                        [i](const CharacterRange& info) { return info.first <= i && i < info.second; });
+        if (inside && text.at(i) == QLatin1String(" ")) {
+            continue;
+        }
+        result.text += text.at(i);
+        result.positions.push_back(i);
+    }
+    return result;
+}
+
 bool looksRandom(const QString& text)
 {
     const ClassCounts counts = countClasses(GraphemeText(text));

@@ -562,6 +562,48 @@ TEST(SecretAuditTest, TextReadAcrossAMaskEdgeLeaksOnlyWhatIsLegible)
     }
 }
 
+// A masked password, and on the row below a digest or a random string no mask covers, as recognition reads an export
+// scaled down from 1440p: there it misreads letters of the digest, which then no longer looks like one. What reads as
+// random-looking only in the output is no leak when the unmasked frame shows nothing the detector calls a secret
+// there; what reads so in both is one.
+TEST(SecretAuditTest, WhatReadsAsRandomOnlyInTheOutputIsNoLeak)
+{
+    QImage unmasked(kRowScreen, QImage::Format_RGB32);
+    unmasked.fill(QColor(245, 245, 245));
+    strokes(unmasked, QRect(132, 40, 220, 16));
+    strokes(unmasked, QRect(55, 62, 421, 16));
+    const QRectF mask(128, 38, 228, 20);
+    QImage output = unmasked;
+    const QRect blurred = mask.toAlignedRect();
+    for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
+        for (int x = blurred.left(); x <= blurred.right(); ++x) {
+            output.setPixel(x, y, qRgb(225, 205, 205));
+        }
+    }
+    const Word password{QStringLiteral("DB_PASSWORD='river!4668Kq'"), QRectF(132, 36, 220, 23)};
+    const QRectF below(55, 61, 421, 17);
+    struct Row {
+        const char* name;
+        QString shown; // on the row below, as the unmasked frame reads
+        QString read;  // and as the output reads
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"a digest misread", QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
+         QStringLiteral("e3bOc44Z98fcIc149aFbf4c899GFb92427aE4Ie4649b934cA49S991b78S2b8SS"), false},
+        {"a random string", QStringLiteral("Zq8xLm2Wv9Rt4Kp7Hs3Jd6Fg"), QStringLiteral("Zq8xLm2Wv9Rt4Kp7Hs3Jd6Fg"),
+         true},
+    };
+    for (const Row& row : rows) {
+        const std::vector<Word> shown{password, {row.shown, below}};
+        const std::vector<Word> read{{QStringLiteral("DB_PASSWORD='"), QRectF(132, 36, 111, 24)}, {row.read, below}};
+        ASSERT_EQ(SecretDetector::detect(row.read, SecretDetector::defaultKinds()).size(), 1u) << row.name;
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(output, unmasked, mask, WordRecognizers({{unmasked, shown}, {output, read}}));
+        EXPECT_EQ(leaks.empty(), !row.leaks) << row.name;
+    }
+}
+
 class SecretAuditUnreadTest : public SecretAuditExportTest {};
 
 // Frames the audit did not read are never clean: recognition failed, or the export ends before a time asked for.

@@ -87,6 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"envUrlWithUser",
                    QStringLiteral("DATABASE_PASSWORD_URL=postgres://admin:pa55word@db:5432"),
                    {{SecretKind::apiKey, QStringLiteral("admin:pa55word"), QStringLiteral("Credentials in URL")}}},
+        // Recognition's spaces in a URL's user information, as read on recorded terminals: the user information is
+        // found over them, the host is no e-mail address, and an address followed by words stays no credential.
+        DetectCase{
+            "urlUserInfoSpacedAfterColon",
+            QStringLiteral("url: mysql://deploy: P4ssw0rd2024@10.20.3.4:3306/shop"),
+            {{SecretKind::apiKey, QStringLiteral("deploy: P4ssw0rd2024"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"urlUserInfoSpacedTwice",
+                   QStringLiteral("psql postgres://admin: K8#vT2! pW5@db.prod.internal:5432/app"),
+                   {{SecretKind::apiKey, QStringLiteral("admin: K8#vT2! pW5"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{
+            "urlUserInfoSpacedInside",
+            QStringLiteral("url: mysql://deploy:NOt_SO S3cret!@10.20.3.4:3306/shop"),
+            {{SecretKind::apiKey, QStringLiteral("deploy:NOt_SO S3cret!"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"urlPortThenWords",
+                   QStringLiteral("open http://localhost:8080 or mail jane@example.com"),
+                   {{SecretKind::email, QStringLiteral("jane@example.com"), std::nullopt}}},
         DetectCase{"envUrlWithoutUser", QStringLiteral("WEBHOOK_URL=https://example.com/hook"), {}},
         DetectCase{"envValueInCall",
                    QStringLiteral("connect(user, password=hunter2x),"),

@@ -281,6 +281,25 @@ TEST_F(ScreenTest, ASecretsRowTakingInOtherInkIsMaskedOnItsRow)
     }
 }
 
+// xterm in DejaVu Sans Mono at 14 pt (24 px apart) printing fourteen addresses with a user and a password. Recognition
+// reads a space into some of them ("deploy: P4ssw0rd2024", "admin: K8#vT2! pW5@db…"): every one is found as the
+// credentials of its URL, on its own row, and no host is taken for an e-mail address.
+TEST_F(ScreenTest, EveryUserInformationOfAPrintedUrlIsFound)
+{
+    const std::optional<RecordedCrop> crop = readRecordedCrop(*recognizer_, "url-credentials-in-xterm.png");
+    ASSERT_TRUE(crop);
+    std::vector<int> rows;
+    for (const SecretSighting& sighting : crop->seen) {
+        EXPECT_EQ(sighting.label, QStringLiteral("Credentials in URL")) << sighting.text.toStdString();
+        const int row = static_cast<int>((sighting.rect.center().y() * crop->picture.height() - 24) / 24);
+        EXPECT_LE(sighting.rect.height() * crop->picture.height(), 1.5 * 24) << sighting.text.toStdString();
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    EXPECT_EQ(rows.size(), 14u);
+}
+
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
 {
     EXPECT_FALSE(SecretScanner::read(*recognizer_, QImage(), {}));
