@@ -57,18 +57,23 @@ protected:
     }
 
     // The screenshots saved to `shots`, once one is there or ten seconds have passed; an alert shown meanwhile is
-    // kept in `alert` and dismissed.
+    // kept in `alert` and dismissed (from a timer, as the alert runs an event loop of its own).
     static QStringList waitForShots(const QTemporaryDir& shots, QString* alert)
     {
+        QTimer dismiss;
+        dismiss.setInterval(50);
+        QObject::connect(&dismiss, &QTimer::timeout, [alert] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                *alert = box->text() + QLatin1Char('\n') + box->informativeText();
+                box->done(0);
+            }
+        });
+        dismiss.start();
         QElapsedTimer clock;
         clock.start();
         QStringList saved;
         while (saved.isEmpty() && alert->isEmpty() && clock.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                *alert = box->text() + QLatin1Char('\n') + box->informativeText();
-                box->done(0);
-            }
             saved = QDir(shots.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
         }
         return saved;
