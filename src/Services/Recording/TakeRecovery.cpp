@@ -119,6 +119,13 @@ Result<std::optional<QString>> playableFile(const TakeFolder& folder, const QStr
     bool isEmpty = false;
     Result<std::optional<CaptureError>> repair = repaired(*path, isEmpty);
     if (!repair) {
+        // Cut before even its header was written (a disk that filled early): it holds nothing to play, and the
+        // rest of the take goes on without it.
+        if (repair.error().code == Error::Code::media) {
+            notes.push_back(CaptureError::targetUnavailable(
+                QStringLiteral("%1 was cut off before any of it was complete and is left out.").arg(name)));
+            return std::optional<QString>();
+        }
         return repair.error();
     }
     if (*repair) {
