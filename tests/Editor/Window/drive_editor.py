@@ -315,6 +315,20 @@ def wait_exit(process, what):
         fail("the editor did not exit " + what)
 
 
+def quit_from_toolbar(session, Atspi, app, process, what):
+    """Without a tray the application keeps its recording toolbar once the last editor closes; the toolbar's Projects
+    menu ends with Quit Vorlen, chosen from the menu's end with the keys as a person would. Returns the exit
+    status."""
+    projects = wait_for("the recording toolbar's Projects button " + what,
+                        lambda: find(app, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and
+                                     name_of(node) == "Projects" and showing(node, Atspi)), timeout=60)
+    click(session, Atspi, projects)
+    time.sleep(1.0)
+    key(session, "Up")
+    key(session, "Return")
+    return wait_exit(process, "after Quit Vorlen in the toolbar's Projects menu, " + what)
+
+
 def project_member(bundle, key):
     with open(os.path.join(bundle, "project.json"), encoding="utf-8") as file:
         return json.load(file).get(key)
@@ -784,7 +798,7 @@ def drive_demo(session, Atspi, vorlen, screens):
     wait_for("the export sheet to close", lambda: not showing(sheet, Atspi))
 
     press(wait_for("the Close Window menu item", lambda: menu_item(app, Atspi, "Close Window")), "Close Window")
-    status = wait_exit(editor, "after its last window closed")
+    status = quit_from_toolbar(session, Atspi, app, editor, "after its last window closed")
     if status != 0:
         fail("the editor exited with %d" % status)
     if project_name(bundle) != original_name:
@@ -852,7 +866,7 @@ def drive_missing_media(session, Atspi, vorlen, demo):
     print("missing media: " + name_of(message))
     # The window stays open for editing: its menus still work.
     press(wait_for("the Close Window menu item", lambda: menu_item(app, Atspi, "Close Window")), "Close Window")
-    status = wait_exit(editor, "after its window closed")
+    status = quit_from_toolbar(session, Atspi, app, editor, "after its window closed")
     if status != 0:
         fail("the editor exited with %d" % status)
 

@@ -547,7 +547,7 @@ class Journey:
     def close(self):
         d.press(wait_for("the Close Window menu item", lambda: d.menu_item(self.app, self.Atspi, "Close Window")),
                 "Close Window")
-        status = d.wait_exit(self.editor, "after its window closed")
+        status = d.quit_from_toolbar(self.session, self.Atspi, self.app, self.editor, "after its window closed")
         if status != 0:
             fail("the editor exited with %d" % status)
 

@@ -143,7 +143,7 @@ def main():
             print("share link %d of %d: uploaded and fetched" % (run + 1, runs), flush=True)
         d.press(wait_for("the Close Window menu item", lambda: d.menu_item(app, Atspi, "Close Window")),
                 "Close Window")
-        status = d.wait_exit(editor, "after its window closed")
+        status = d.quit_from_toolbar(session, Atspi, app, editor, "after its window closed")
         if status != 0:
             fail("the editor exited with %d" % status)
     finally:

@@ -167,7 +167,7 @@ def drive(session, Atspi, vorlen):
         sheet, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON and d.name_of(node) == "Cancel")), "Cancel")
     d.wait_for("the export sheet to close", lambda: not d.showing(sheet, Atspi))
     d.press(d.wait_for("the Close Window menu item", lambda: d.menu_item(app, Atspi, "Close Window")), "Close Window")
-    status = d.wait_exit(editor, "after its window closed")
+    status = d.quit_from_toolbar(session, Atspi, app, editor, "after its window closed")
     if status != 0:
         d.fail("the editor exited with %d" % status)
     print("shield: %d findings scanned, one accepted, one allowed and undone, a mask resized and undone, the export "
