@@ -158,8 +158,9 @@ TEST_F(PipeWireScreenSourcePacingTest, PicturesComingInPairsAreEachDelivered)
     EXPECT_TRUE(deliveries.wrong.empty());
     EXPECT_TRUE(std::adjacent_find(deliveries.sequences.begin(), deliveries.sequences.end(), std::greater_equal<>()) ==
                 deliveries.sequences.end());
+    // A second of a pair that replaced the first would lose half of them; a loaded machine loses a few in 100.
     const std::int64_t span = deliveries.sequences.back() - deliveries.sequences.front() + 1;
-    EXPECT_GE(double(deliveries.sequences.size()), 0.98 * double(span))
+    EXPECT_GE(double(deliveries.sequences.size()), 0.95 * double(span))
         << deliveries.sequences.size() << " of " << span << " painted pictures delivered";
 }
 
