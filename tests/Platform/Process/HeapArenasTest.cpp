@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,17 +26,13 @@ constexpr bool kOwnAllocator = false;
 constexpr bool kOwnAllocator = false;
 #endif
 
-// Threads that come and go in numbers, all allocating at once (as a decoder's frame threads and a run's drawers
-// do), share the limited heaps instead of each making one that keeps what is freed in it.
-TEST(HeapArenasTest, ThreadsAllocatingAtOnceShareTheLimitedHeaps)
+// glibc fixes its arena limit the first time a thread needs a new heap, so the limit only holds when set before
+// any thread allocates, as the program's main does. Other tests in this process may have run threads already, so
+// the check runs in a fresh copy of the test program.
+void allocateFromManyThreadsAndExit(int most)
 {
-    if (kOwnAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator stands in for the system's heaps";
-    }
-    constexpr int kMost = 2;
-    HeapArenas::limit(kMost);
+    HeapArenas::limit(most);
     const int before = HeapArenas::count();
-    ASSERT_GE(before, 1);
 
     constexpr int kThreads = 32;
     std::mutex mutex;
@@ -63,7 +60,20 @@ TEST(HeapArenasTest, ThreadsAllocatingAtOnceShareTheLimitedHeaps)
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_LE(HeapArenas::count(), std::max(before, kMost));
+    const int after = HeapArenas::count();
+    std::fprintf(stderr, "heaps before %d, after %d, limit %d\n", before, after, most);
+    std::_Exit(before >= 1 && after <= std::max(before, most) ? 0 : 1);
+}
+
+// Threads that come and go in numbers, all allocating at once (as a decoder's frame threads and a run's drawers
+// do), share the limited heaps instead of each making one that keeps what is freed in it.
+TEST(HeapArenasTest, ThreadsAllocatingAtOnceShareTheLimitedHeaps)
+{
+    if (kOwnAllocator) {
+        GTEST_SKIP() << "the sanitizer's allocator stands in for the system's heaps";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(allocateFromManyThreadsAndExit(2), ::testing::ExitedWithCode(0), "heaps before");
 }
 
 } // namespace
