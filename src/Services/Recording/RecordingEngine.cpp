@@ -58,11 +58,11 @@ std::optional<CaptureError> lostTrack(const std::optional<QString>& file, const 
 }
 
 // Slots of the movie that repeat the picture before them because no new one came in time (the grabber woke too
-// late, or the encoder could not take the picture): said when more than 2 % of them, where motion starts to look
-// jerky, and more than half a second's worth, which a short take's first moments alone may lose.
+// late, or the encoder could not take the picture): said when more than 5 % of them, where motion looks jerky, and
+// more than a second's worth, which a short take on a busy moment may lose without much to see.
 std::optional<CaptureError> lostPictures(std::int64_t lost, std::int64_t slotCount, int frameRate)
 {
-    if (slotCount <= 0 || lost * 50 <= slotCount || 2 * lost <= frameRate) {
+    if (slotCount <= 0 || lost * 20 <= slotCount || lost <= frameRate) {
         return std::nullopt;
     }
     return CaptureError::targetUnavailable(

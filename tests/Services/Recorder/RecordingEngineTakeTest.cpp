@@ -261,14 +261,14 @@ TEST_F(RecordingEngineTakeTest, ASourceThatStopsEndsTheTakeWithItsReason)
 }
 
 // A take whose screen source could not keep up: once more than a few of its pictures are repeats of the one before
-// (more than 2 % of the frames and more than half a second of them), what the person reads after the save says so.
+// (more than 5 % of the frames and more than a second of them), what the person reads after the save says so.
 TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
 {
     struct Row {
         std::int64_t missed;
         bool isTold;
     };
-    for (const Row row : {Row{40, true}, Row{10, false}}) {
+    for (const Row row : {Row{40, true}, Row{25, false}}) {
         auto screen = std::make_shared<EngineTakeScreen::Handlers>();
         engines_.startSources = [this, screen](RecordingEngine& engine) {
             live_ = &engine;
