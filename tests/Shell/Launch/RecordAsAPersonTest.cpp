@@ -598,6 +598,30 @@ TEST_F(RecordAsAPersonTest, ClosingTheRecordedWindowEndsTheTakeAndKeepsIt)
     EXPECT_TRUE(takeMovies().empty()) << "the saved take stays in the takes folder";
 }
 
+// A take starts on a disk with little room left above what finishing needs: the pill says so at once, beside it as
+// any warning of the take, and the take goes on.
+TEST_F(RecordAsAPersonTest, ATakeOnANearlyFullDiskWarnsAsItStarts)
+{
+    // Below the warning level of a take of this rate (64 MiB kept, two minutes of recording above that), above
+    // what it keeps free.
+    FilledDisk disk("size=90m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    ASSERT_TRUE(QFile::link(disk.path(), projectsFolder()));
+
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(startAreaTake(*toolbar));
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    const std::optional<QRect> warning = waitForWindow(QStringLiteral("Recording warning"), 10);
+    ASSERT_TRUE(warning) << "no warning beside the pill";
+    if (const QString screenshot = qEnvironmentVariable("VORLEN_RECORD_SCREENSHOT"); !screenshot.isEmpty()) {
+        screen().save(screenshot);
+    }
+    EXPECT_TRUE(windowNamed(QStringLiteral("Recording controls"))) << "the take stopped";
+}
+
 // The disk under the projects folder fills mid-take: the take stops at once, not at its planned end, says why, and
 // what was written is kept: saved, or left for the offer of interrupted takes.
 TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWritten)
