@@ -1,10 +1,12 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Marker.h"
+#include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 #include "Platform/Process/FilledDisk.h"
 #include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -588,8 +590,18 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
                  {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
     ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0);
 
+    // A screen reader finds the toolbar's buttons.
+    test::AccessibilityBus bus;
+    std::unique_ptr<test::AccessibleTree> tree;
+    test::startScreenReader(*server_, bus, environment_, tree, false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
     const std::optional<QRect> toolbar = launch();
     ASSERT_TRUE(toolbar);
+    std::optional<test::Accessible> application;
+    test::waitForProgramOnTheBus(*tree, app_, application);
+    ASSERT_TRUE(application);
     // The sample opens in the running program, its editor over the other window.
     QProcess second;
     second.setProcessEnvironment(environment_);
@@ -603,10 +615,15 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
         return shown && shown->contains(QRect(120, 120, 520, 340)) && screen().pixelColor(350, 300) != red;
     })) << "the editor does not cover the window beneath";
 
-    // Display is the first mode button; a click on the display's picker starts the take.
-    const std::optional<QRect> bar = waitForWindow(QStringLiteral("Recording toolbar"), 5);
-    ASSERT_TRUE(bar) << "the toolbar went away";
-    click(bar->topLeft() + QPoint(28 + 84, 28 + 32));
+    EXPECT_TRUE(tree->window(*application, QStringLiteral("Demo Recording.vorlen"))) << "no editor in the tree";
+    // The toolbar's Display button; a click on the display's picker starts the take.
+    const std::optional<test::Accessible> display =
+        test::controlIn(*tree, *application, QStringLiteral("Recording toolbar"), QStringLiteral("push button"),
+                        QStringLiteral("Display"));
+    ASSERT_TRUE(display) << "no Display button on the toolbar";
+    const std::optional<QRect> button = tree->extents(*display);
+    ASSERT_TRUE(button && !button->isEmpty());
+    click(button->center());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"))) << "no display picker";
     QThread::msleep(300);
     click(QPoint(640, 405));

@@ -1,7 +1,9 @@
+#include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/X11WindowMover.h"
 #include "Platform/Capture/XServer.h"
 #include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,10 +299,23 @@ TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesk
                  {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
     ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0)
         << sample.readAllStandardError().toStdString();
+    // A screen reader beside the person sees the editor.
+    test::AccessibilityBus bus;
+    std::unique_ptr<test::AccessibleTree> tree;
+    test::startScreenReader(*server_, bus, environment_, tree, false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
     app_.setProcessEnvironment(environment_);
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app_.start(QStringLiteral(VORLEN_BINARY), {home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))});
     ASSERT_TRUE(app_.waitForStarted());
+    std::optional<test::Accessible> application;
+    test::waitForProgramOnTheBus(*tree, app_, application);
+    ASSERT_TRUE(application);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return tree->window(*application, QStringLiteral("Demo Recording.vorlen")).has_value();
+    })) << "no editor in the tree";
     const QString title = QStringLiteral("Demo Recording\\.vorlen.*");
     ASSERT_TRUE(waitForWindow(title)) << "no editor window";
     xdotool({"search", "--onlyvisible", "--name", "^" + title + "$", "windowactivate", "--sync"});
