@@ -8,6 +8,7 @@
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace {
 
 // A window manager nests a client in a frame or two; a deeper tree is not a top-level's.
 constexpr int kMaxNesting = 8;
+
+// How long the root's background under left-out windows is kept before it is made again.
+constexpr std::chrono::seconds kBackdropLife{1};
 
 struct Child {
     xcb_window_t window = XCB_NONE;
@@ -78,6 +82,9 @@ X11CompositeGrab::~X11CompositeGrab()
     }
     if (backdrop_ != 0) {
         xcb_destroy_window(c, backdrop_);
+    }
+    if (backdropPixmap_ != 0) {
+        xcb_free_pixmap(c, backdropPixmap_);
     }
     xcb_composite_unredirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     xcb_flush(c);
@@ -148,37 +155,62 @@ void X11CompositeGrab::drawRootBackground(const QRegion& region, const QPoint& o
         return;
     }
     xcb_connection_t* c = connection_->get();
-    if (backdrop_ == 0) {
-        backdrop_ = xcb_generate_id(c);
-        const std::uint32_t values[] = {0, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, backdrop_, connection_->root(), 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    const QRect bounds = region.boundingRect();
+    // Making the background maps a window, which a recording's change tracking on the shared connection would
+    // take for a change at every frame: there, while the left-out windows stay put (the pill through a whole
+    // take), it is made once a second.
+    const auto now = std::chrono::steady_clock::now();
+    const bool isFresh =
+        !ownsConnection_ && backdropPixmap_ != 0 && region == backdropRegion_ && now - backdropTime_ <= kBackdropLife;
+    if (!isFresh) {
+        if (backdropPixmap_ != 0 && backdropRegion_.boundingRect().size() != bounds.size()) {
+            xcb_free_pixmap(c, backdropPixmap_);
+            backdropPixmap_ = 0;
+        }
+        if (backdropPixmap_ == 0) {
+            backdropPixmap_ = xcb_generate_id(c);
+            xcb_create_pixmap(c, connection_->rootDepth(), backdropPixmap_, connection_->root(),
+                              std::uint16_t(bounds.width()), std::uint16_t(bounds.height()));
+        }
+        if (backdrop_ == 0) {
+            backdrop_ = xcb_generate_id(c);
+            const std::uint32_t values[] = {0, 1};
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, backdrop_, connection_->root(), 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                              XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        }
+        // The root's background cannot be read, but a window of ours whose background is its parent's is painted
+        // with it. The window lies at the bottom, under left-out windows, so the screen does not change; it is
+        // mapped black and takes the root's background only then, so that a root without one leaves it black,
+        // never holding the pixels it was mapped over.
+        for (const QRect& part : region) {
+            const std::uint32_t place[] = {std::uint32_t(part.x()), std::uint32_t(part.y()),
+                                           std::uint32_t(part.width()), std::uint32_t(part.height()),
+                                           XCB_STACK_MODE_BELOW};
+            xcb_configure_window(c, backdrop_,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                     XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
+                                 place);
+            const std::uint32_t black = 0;
+            xcb_change_window_attributes(c, backdrop_, XCB_CW_BACK_PIXEL, &black);
+            xcb_map_window(c, backdrop_);
+            const std::uint32_t parents = XCB_BACK_PIXMAP_PARENT_RELATIVE;
+            xcb_change_window_attributes(c, backdrop_, XCB_CW_BACK_PIXMAP, &parents);
+            xcb_clear_area(c, 0, backdrop_, 0, 0, 0, 0);
+            const xcb_pixmap_t contents = xcb_generate_id(c);
+            xcb_composite_name_window_pixmap(c, backdrop_, contents);
+            xcb_copy_area(c, contents, backdropPixmap_, gc_, 0, 0, std::int16_t(part.x() - bounds.x()),
+                          std::int16_t(part.y() - bounds.y()), std::uint16_t(part.width()),
+                          std::uint16_t(part.height()));
+            xcb_free_pixmap(c, contents);
+            xcb_unmap_window(c, backdrop_);
+        }
+        backdropRegion_ = region;
+        backdropTime_ = now;
     }
-    // The root's background cannot be read, but a window of ours whose background is its parent's is painted
-    // with it. The window lies at the bottom, under left-out windows only, so the screen does not change; it is
-    // mapped black and takes the root's background only then, so that a root without one leaves it black, never
-    // holding the pixels it was mapped over.
-    for (const QRect& part : region) {
-        const std::uint32_t place[] = {std::uint32_t(part.x()), std::uint32_t(part.y()), std::uint32_t(part.width()),
-                                       std::uint32_t(part.height()), XCB_STACK_MODE_BELOW};
-        xcb_configure_window(c, backdrop_,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
-                             place);
-        const std::uint32_t black = 0;
-        xcb_change_window_attributes(c, backdrop_, XCB_CW_BACK_PIXEL, &black);
-        xcb_map_window(c, backdrop_);
-        const std::uint32_t parents = XCB_BACK_PIXMAP_PARENT_RELATIVE;
-        xcb_change_window_attributes(c, backdrop_, XCB_CW_BACK_PIXMAP, &parents);
-        xcb_clear_area(c, 0, backdrop_, 0, 0, 0, 0);
-        const xcb_pixmap_t contents = xcb_generate_id(c);
-        xcb_composite_name_window_pixmap(c, backdrop_, contents);
-        xcb_copy_area(c, contents, pixmap_, gc_, 0, 0, std::int16_t(part.x() - origin.x()),
-                      std::int16_t(part.y() - origin.y()), std::uint16_t(part.width()), std::uint16_t(part.height()));
-        xcb_free_pixmap(c, contents);
-        xcb_unmap_window(c, backdrop_);
-    }
+    // What lies in the bounds beside the region is drawn over after this: bare root and the windows that show.
+    xcb_copy_area(c, backdropPixmap_, pixmap_, gc_, 0, 0, std::int16_t(bounds.x() - origin.x()),
+                  std::int16_t(bounds.y() - origin.y()), std::uint16_t(bounds.width()), std::uint16_t(bounds.height()));
 }
 
 X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const std::set<std::uint32_t>& leaveOut,

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -59,6 +60,10 @@ private:
     QSize pixmapSize_;
     // An unmapped window that shows the root's background when asked; 0 before the first need.
     std::uint32_t backdrop_ = 0;
+    // The root's background over backdropRegion_ (from its bounding rectangle's top-left), made at backdropTime_.
+    std::uint32_t backdropPixmap_ = 0;
+    QRegion backdropRegion_;
+    std::chrono::steady_clock::time_point backdropTime_;
 };
 
 } // namespace vorlen
