@@ -582,8 +582,14 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
     QImage background(1, 1, QImage::Format_RGB32);
     background.fill(desktop);
     test::setRootBackground(server_->display(), background);
+    // The windows of earlier tests are gone, so that the window manager takes the new one for itself.
+    QImage bare(1280, 720, QImage::Format_RGB32);
+    bare.fill(desktop);
+    ASSERT_TRUE(test::waitUntil([&] { return screen() == bare; })) << "an earlier test's window stays";
     const QColor red(200, 40, 40);
     const TestWindow beneath(server_->display(), QRect(200, 200, 300, 200), red, QStringLiteral("Beneath"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(350, 300) == red; }))
+        << "the window beneath never showed";
     QProcess sample;
     sample.setProcessEnvironment(environment_);
     sample.start(QStringLiteral(VORLEN_BINARY),

@@ -291,8 +291,14 @@ TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesk
     QImage background(1, 1, QImage::Format_RGB32);
     background.fill(desktop);
     test::setRootBackground(server_->display(), background);
+    // The windows of earlier tests are gone, so that the window manager takes the new one for itself.
+    QImage bare(1280, 720, QImage::Format_RGB32);
+    bare.fill(desktop);
+    ASSERT_TRUE(test::waitUntil([&] { return screen() == bare; })) << "an earlier test's window stays";
     const TestWindow beneath(server_->display(), QRect(200, 200, 300, 200), QColor(200, 40, 40),
                              QStringLiteral("Beneath"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(350, 300) == QColor(200, 40, 40); }))
+        << "the window beneath never showed";
     QProcess sample;
     sample.setProcessEnvironment(environment_);
     sample.start(QStringLiteral(VORLEN_BINARY),
