@@ -650,10 +650,10 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
         << "the window beneath: " << frame.pixelColor(350, 300).name().toStdString();
     // The desktop beside the window beneath, and where the pill stood.
     const QRect card = pill->adjusted(28, 28, -28, -28);
-    for (const QPoint& bare :
+    for (const QPoint& point :
          {QPoint(150, 150), QPoint(600, 450), QPoint(1000, 300), card.center(), card.topLeft() + QPoint(20, 10)}) {
-        EXPECT_TRUE(isNear(frame.pixelColor(bare), desktop))
-            << "the desktop at " << bare.x() << "," << bare.y() << ": " << frame.pixelColor(bare).name().toStdString();
+        EXPECT_TRUE(isNear(frame.pixelColor(point), desktop)) << "the desktop at " << point.x() << "," << point.y()
+                                                              << ": " << frame.pixelColor(point).name().toStdString();
     }
 }
 

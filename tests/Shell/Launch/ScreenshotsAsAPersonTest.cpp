@@ -342,9 +342,9 @@ TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesk
     keep(area, "6-area-over-the-editor");
     ASSERT_EQ(area.size(), QSize(500, 340));
     EXPECT_EQ(area.pixelColor(350 - 130, 300 - 120).name(), QColor(200, 40, 40).name()) << "the window beneath";
-    for (const QPoint& bare : {QPoint(5, 5), QPoint(480, 320), QPoint(30, 300), QPoint(450, 40)}) {
-        EXPECT_EQ(area.pixelColor(bare).name(), desktop.name())
-            << "the desktop at " << bare.x() << "," << bare.y() << " of the shot";
+    for (const QPoint& point : {QPoint(5, 5), QPoint(480, 320), QPoint(30, 300), QPoint(450, 40)}) {
+        EXPECT_EQ(area.pixelColor(point).name(), desktop.name())
+            << "the desktop at " << point.x() << "," << point.y() << " of the shot";
     }
 }
 
