@@ -1,15 +1,18 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Marker.h"
+#include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 #include "Platform/Process/FilledDisk.h"
 #include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <complex>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -542,6 +546,114 @@ TEST_F(RecordAsAPersonTest, ASignalSavesTheTakeWithItsEventsBeforeTheProgramEnds
         EXPECT_GE(project->duration(), 1.0);
         EXPECT_GT(decodedFrames(QDir(saved.front()).filePath(QStringLiteral("screen.mov"))), 0);
         expectTheAreaWasUsed(saved.front());
+    }
+}
+
+// The picture of the screen movie being recorded under `takesFolder` at `seconds` into it; null when ffmpeg
+// cannot read it.
+QImage movieFrame(const QString& takesFolder, double seconds, const QString& into)
+{
+    const std::map<QString, qint64> movies = test::takeMovies(takesFolder);
+    if (movies.empty()) {
+        return {};
+    }
+    QProcess decoder;
+    decoder.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-ss", QString::number(seconds), "-i",
+                                             movies.begin()->first, "-frames:v", "1", into});
+    if (!decoder.waitForFinished(60000) || decoder.exitCode() != 0) {
+        return {};
+    }
+    return QImage(into);
+}
+
+// Colours through the movie's encoding: each channel within a few steps.
+bool isNear(const QColor& seen, const QColor& wanted)
+{
+    return std::abs(seen.red() - wanted.red()) <= 12 && std::abs(seen.green() - wanted.green()) <= 12 &&
+           std::abs(seen.blue() - wanted.blue()) <= 12;
+}
+
+// A person records the display with the program's editor open over another program's window: the program's own
+// windows are left out of the take, so the movie shows that window and the desktop's own colour (the root's
+// background, no wallpaper named) where the editor and the pill are, not black.
+TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEditorAndThePill)
+{
+    const QColor desktop(46, 94, 138);
+    QImage background(1, 1, QImage::Format_RGB32);
+    background.fill(desktop);
+    test::setRootBackground(server_->display(), background);
+    // The windows of earlier tests are gone, so that the window manager takes the new one for itself.
+    QImage bare(1280, 720, QImage::Format_RGB32);
+    bare.fill(desktop);
+    ASSERT_TRUE(test::waitUntil([&] { return screen() == bare; })) << "an earlier test's window stays";
+    const QColor red(200, 40, 40);
+    const TestWindow beneath(server_->display(), QRect(200, 200, 300, 200), red, QStringLiteral("Beneath"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(350, 300) == red; }))
+        << "the window beneath never showed";
+    QProcess sample;
+    sample.setProcessEnvironment(environment_);
+    sample.start(QStringLiteral(VORLEN_BINARY),
+                 {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
+    ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0);
+
+    // A screen reader finds the toolbar's buttons.
+    test::AccessibilityBus bus;
+    std::unique_ptr<test::AccessibleTree> tree;
+    test::startScreenReader(*server_, bus, environment_, tree, false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    std::optional<test::Accessible> application;
+    test::waitForProgramOnTheBus(*tree, app_, application);
+    ASSERT_TRUE(application);
+    // The sample opens in the running program, its editor over the other window.
+    QProcess second;
+    second.setProcessEnvironment(environment_);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QStringLiteral(VORLEN_BINARY), {home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))});
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second launch did not hand over and end";
+    const QString editor = QStringLiteral("Demo Recording\\.vorlen.*");
+    ASSERT_TRUE(waitForWindow(editor)) << "no editor window";
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::optional<QRect> shown = windowNamed(editor);
+        return shown && shown->contains(QRect(120, 120, 520, 340)) && screen().pixelColor(350, 300) != red;
+    })) << "the editor does not cover the window beneath";
+
+    EXPECT_TRUE(tree->window(*application, QStringLiteral("Demo Recording.vorlen"))) << "no editor in the tree";
+    // The toolbar's Display button; a click on the display's picker starts the take.
+    const std::optional<test::Accessible> display =
+        test::controlIn(*tree, *application, QStringLiteral("Recording toolbar"), QStringLiteral("push button"),
+                        QStringLiteral("Display"));
+    ASSERT_TRUE(display) << "no Display button on the toolbar";
+    const std::optional<QRect> button = tree->extents(*display);
+    ASSERT_TRUE(button && !button->isEmpty());
+    click(button->center());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"))) << "no display picker";
+    QThread::msleep(300);
+    click(QPoint(640, 405));
+    const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
+    ASSERT_TRUE(pill) << "no pill";
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    QThread::msleep(1500);
+    const QImage onScreen = screen();
+    const QImage frame = movieFrame(takesFolder(), 1.0, home_.filePath(QStringLiteral("frame.png")));
+    if (const QString folder = qEnvironmentVariable("VORLEN_SHOTS_SHOTS"); !folder.isEmpty()) {
+        onScreen.save(QDir(folder).filePath(QStringLiteral("take-screen.png")));
+        frame.save(QDir(folder).filePath(QStringLiteral("take-frame.png")));
+    }
+    click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
+
+    ASSERT_EQ(frame.size(), QSize(1280, 720)) << "no frame of the take";
+    EXPECT_TRUE(isNear(frame.pixelColor(350, 300), red))
+        << "the window beneath: " << frame.pixelColor(350, 300).name().toStdString();
+    // The desktop beside the window beneath, and where the pill stood.
+    const QRect card = pill->adjusted(28, 28, -28, -28);
+    for (const QPoint& point :
+         {QPoint(150, 150), QPoint(600, 450), QPoint(1000, 300), card.center(), card.topLeft() + QPoint(20, 10)}) {
+        EXPECT_TRUE(isNear(frame.pixelColor(point), desktop)) << "the desktop at " << point.x() << "," << point.y()
+                                                              << ": " << frame.pixelColor(point).name().toStdString();
     }
 }
 
