@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -66,7 +67,7 @@ TEST_F(EditorTreeAsAPersonTest, ReadingTheTreeWhileTheTimelineIsMadeAgainAndTheE
 
     app_.setProcessEnvironment(environment_);
     app_.setProcessChannelMode(QProcess::ForwardedChannels);
-    app_.start(QStringLiteral(VORLEN_BINARY), {bundle});
+    app_.start(builtFile(VORLEN_BINARY), {bundle});
     ASSERT_TRUE(app_.waitForStarted());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Tree Take\\.vorlen.*"))) << "no editor window";
     std::optional<Accessible> application;

@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Marker.h"
@@ -90,7 +91,7 @@ protected:
     {
         app_.setProcessEnvironment(environment_);
         app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app_.start(QStringLiteral(VORLEN_BINARY), {});
+        app_.start(builtFile(VORLEN_BINARY), {});
         EXPECT_TRUE(app_.waitForStarted());
         const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"));
         EXPECT_TRUE(toolbar) << "no toolbar";
@@ -433,7 +434,7 @@ TEST_F(RecordAsAPersonTest, HiddenControlsComeBackForASecondLaunchAndTheStopHotK
     QProcess second;
     second.setProcessEnvironment(environment_);
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(VORLEN_BINARY), {});
+    second.start(builtFile(VORLEN_BINARY), {});
     ASSERT_TRUE(second.waitForFinished(60000)) << "the second launch did not hand over and end";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitForWindow(QStringLiteral("Recording controls"))) << "a second launch showed nothing";
@@ -505,8 +506,8 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     exporter.setProcessEnvironment(environment_);
     exporter.setProcessChannelMode(QProcess::ForwardedChannels);
     const QString movie = home_.filePath(QStringLiteral("recovered.mp4"));
-    exporter.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("export"), bundles.front(), movie,
-                                                   QStringLiteral("--preset"), QStringLiteral("draft")});
+    exporter.start(builtFile(VORLEN_BINARY), {QStringLiteral("export"), bundles.front(), movie,
+                                              QStringLiteral("--preset"), QStringLiteral("draft")});
     ASSERT_TRUE(exporter.waitForFinished(600000));
     EXPECT_EQ(exporter.exitCode(), 0);
     EXPECT_GT(decodedFrames(movie), 0) << "the export of the recovered take holds no picture";

@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Marker.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -91,7 +92,7 @@ protected:
     {
         app_.setProcessEnvironment(environment_);
         app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app_.start(QStringLiteral(VORLEN_BINARY), {});
+        app_.start(builtFile(VORLEN_BINARY), {});
         ASSERT_TRUE(app_.waitForStarted());
         ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar";
         test::waitForProgramOnTheBus(*tree_, app_, application_);

@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/X11WindowMover.h"
@@ -190,7 +191,7 @@ TEST_F(ScreenshotsAsAPersonTest, DisplayWindowAreaTextShotsThenAPinDragged)
     ASSERT_TRUE(frames);
     app_.setProcessEnvironment(environment_);
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.start(QStringLiteral(VORLEN_BINARY), {});
+    app_.start(builtFile(VORLEN_BINARY), {});
     ASSERT_TRUE(app_.waitForStarted());
     const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"), 60);
     ASSERT_TRUE(toolbar) << "no toolbar";
