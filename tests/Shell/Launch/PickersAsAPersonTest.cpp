@@ -41,7 +41,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_, false);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_, false);
     }
 
     // Starts `vorlen` with `arguments`, waits for the window `window` and for the program on the accessibility bus.

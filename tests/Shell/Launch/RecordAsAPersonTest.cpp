@@ -1,10 +1,12 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Marker.h"
+#include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 #include "Platform/Process/FilledDisk.h"
 #include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -44,7 +46,8 @@ using test::XServer;
 // A person records an area with the real program: starts `vorlen`, picks Area on the toolbar, drags the area,
 // starts with the control bar's Record button, pauses and resumes from the pill, flags a mistake with its hot key,
 // stops, and lands in the editor with the take. On a private X server with a window manager and a private sound
-// server; the pointer and keys come from xdotool, as from a person's hands.
+// server; the pointer and keys come from xdotool, as from a person's hands. A screen reader listens and walks the
+// whole tree all along.
 class RecordAsAPersonTest : public test::PersonDesktopSuite<RecordAsAPersonTest> {
 protected:
     void SetUp() override
@@ -53,6 +56,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
     }
 
     // A message box of the program on screen. It has no title of its own: the window manager shows the program's
@@ -213,6 +217,9 @@ protected:
     }
 
     bool waitUntilRecording() const { return test::waitUntilRecording(takesFolder()); }
+
+    test::AccessibilityBus bus_;
+    std::unique_ptr<test::AccessibleTree> tree_;
 };
 
 TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
