@@ -2,7 +2,7 @@
 """An accessibility client that reads the whole tree of every application on the bus, over and over: each node's
 name, role, description, states, children and text, with the client cache off, so every question reaches the
 program while it changes. A walk starts <interval> milliseconds after the previous one started, or at once when
-that one took longer. Counts go to <stats file> as JSON about once a second and when a signal ends the walker:
+that one took longer. Counts go to <stats file> as JSON after every walk and when a signal ends the walker:
 walks, nodes read, the most nodes one walk read, questions that failed, the longest walk, the process ids of the
 applications read and the names of their windows read.
 
@@ -39,7 +39,6 @@ class Walker:
                       "pids": [], "windows": [], "time": 0}
         self.pids = set()
         self.windows = set()
-        self.written = 0.0
 
     def ask(self, what):
         try:
@@ -83,12 +82,8 @@ class Walker:
                 self.pids.add(pid)
             self.read(app, 0)
 
-    def write(self, force=False):
-        now = time.time()
-        if not force and now - self.written < 1.0:
-            return
-        self.written = now
-        self.stats["time"] = now
+    def write(self):
+        self.stats["time"] = time.time()
         self.stats["pids"] = sorted(self.pids)
         self.stats["windows"] = sorted(self.windows)
         with open(self.stats_path + ".tmp", "w", encoding="utf-8") as file:
@@ -104,7 +99,7 @@ def main():
     walker = Walker(sys.argv[1])
     # Short waits: a program that stopped answering is read again on the next walk.
     Atspi.set_timeout(2000, 10000)
-    walker.write(force=True)
+    walker.write()
     # The test that started the walker reads the counts once it ended it.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(0))
     try:
@@ -119,7 +114,7 @@ def main():
             walker.write()
             time.sleep(max(0.0, interval - took))
     finally:
-        walker.write(force=True)
+        walker.write()
 
 
 if __name__ == "__main__":

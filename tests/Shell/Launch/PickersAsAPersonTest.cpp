@@ -111,6 +111,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
     const std::optional<Accessible> cancel =
         control(QStringLiteral("Picker on "), QStringLiteral("push button"), QStringLiteral("Cancel"));
     ASSERT_TRUE(cancel) << "the display picker offers no Cancel button";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the display picker";
     EXPECT_TRUE(tree_->press(*cancel));
     EXPECT_TRUE(test::waitUntil([&] { return !pickerShows(); })) << "Cancel left the display picker open";
 
@@ -129,6 +130,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
         }
         return offered.has_value();
     })) << "the window picker offers no button for the other program's window";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the window picker";
     xdotool({"key", "Escape"});
     EXPECT_TRUE(test::waitUntil([&] { return !pickerShows(); })) << "Escape left the window picker open";
 
@@ -145,6 +147,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
         EXPECT_EQ(bar.count(QString::fromUtf8(name)), 1u) << name;
     }
     EXPECT_EQ(bar.count(QString()), 0u) << "the control bar shows a button without a name";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the area picker";
     const std::optional<Accessible> barCancel =
         control(QStringLiteral("Area controls"), QStringLiteral("push button"), QStringLiteral("Cancel"));
     ASSERT_TRUE(barCancel);

@@ -1,5 +1,7 @@
 #include "Shell/Launch/TreeWalker.h"
 
+#include "Platform/Capture/XServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -124,6 +126,20 @@ bool TreeWalker::start(const QString& accessibilityAddress, const QString& sessi
     }
     started_ = true;
     return true;
+}
+
+bool TreeWalker::waitForWalk() const
+{
+    if (!started_) {
+        return true;
+    }
+    const auto walks = [&] {
+        const std::optional<QJsonObject> counts = stats();
+        return counts ? counts->value(QStringLiteral("walks")).toInteger() : qint64(0);
+    };
+    // The walk under way when called may have passed what shows now; the one after it reads it all.
+    const qint64 from = walks();
+    return waitUntil([&] { return walks() >= from + 2; }, std::chrono::seconds(60));
 }
 
 QStringList TreeWalker::finish(QProcess& program, bool expectsTheProgram)

@@ -31,6 +31,9 @@ public:
     bool start(const QString& accessibilityAddress, const QString& sessionAddress, const QString& display,
                QProcessEnvironment& environment, QString* why);
     bool isWalking() const { return started_; }
+    // Waits until a whole walk started after this call has ended: what shows now has been read. True at once when
+    // the walker is left out; false when no such walk ended within a minute.
+    bool waitForWalk() const;
 
     // Ends `program` as a signal ends it when it still runs (and kills it when it has not ended after a while),
     // stops the walker and returns what went wrong, in words: the program ended on a fatal signal, a sanitizer
