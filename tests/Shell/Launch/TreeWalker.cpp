@@ -157,7 +157,8 @@ QStringList TreeWalker::finish(QProcess& program, bool expectsTheProgram)
     if (program.processId() > 0) {
         programs_.insert(program.processId());
     }
-    if (program.state() != QProcess::NotRunning) {
+    // Without an event loop the process learns of an end only when asked.
+    if (program.state() != QProcess::NotRunning && !program.waitForFinished(10)) {
         ::kill(pid_t(program.processId()), SIGTERM);
         if (program.waitForFinished(kWayOutMs)) {
             crashed(QStringLiteral("when the test ended it"));
@@ -165,7 +166,7 @@ QStringList TreeWalker::finish(QProcess& program, bool expectsTheProgram)
             program.kill();
             program.waitForFinished();
         }
-    } else if (program.exitStatus() == QProcess::CrashExit) {
+    } else {
         crashed(QStringLiteral("during the test"));
     }
 
