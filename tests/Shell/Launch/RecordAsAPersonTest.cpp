@@ -224,6 +224,8 @@ protected:
 
 TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
 {
+    // A two-second countdown before the take, for the screen reader to read too.
+    writePreferences(QStringLiteral(R"("recording.countdown": 2)"));
     const std::optional<QRect> toolbar = launch();
     ASSERT_TRUE(toolbar);
 
