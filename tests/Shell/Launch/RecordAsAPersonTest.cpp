@@ -232,8 +232,11 @@ TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
     // The toolbar's gear opens the settings window; it is put away before the take.
     click(toolbar->topLeft() + QPoint(28 + 940, 28 + 32));
     ASSERT_TRUE(waitForWindow(QStringLiteral("Settings"))) << "the toolbar's Settings button opened nothing";
-    xdotool({"search", "--onlyvisible", "--name", "^Settings$", "windowminimize"});
-    ASSERT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Settings")); }));
+    // Asked again until it goes: a busy program may map the window after the first ask reached the window manager.
+    ASSERT_TRUE(test::waitUntil([&] {
+        xdotool({"search", "--onlyvisible", "--name", "^Settings$", "windowminimize"});
+        return !windowNamed(QStringLiteral("Settings"));
+    }));
 
     const std::optional<QRect> pill = startAreaTake(*toolbar);
     ASSERT_TRUE(pill);
