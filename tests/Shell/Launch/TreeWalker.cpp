@@ -139,7 +139,7 @@ bool TreeWalker::waitForWalk() const
     };
     // The walk under way when called may have passed what shows now; the one after it reads it all.
     const qint64 from = walks();
-    return waitUntil([&] { return walks() >= from + 2; }, std::chrono::seconds(60));
+    return waitUntil([&] { return walks() >= from + 2; }, std::chrono::seconds(180));
 }
 
 QStringList TreeWalker::finish(QProcess& program, bool expectsTheProgram)

@@ -32,7 +32,8 @@ public:
                QProcessEnvironment& environment, QString* why);
     bool isWalking() const { return started_; }
     // Waits until a whole walk started after this call has ended: what shows now has been read. True at once when
-    // the walker is left out; false when no such walk ended within a minute.
+    // the walker is left out; false when no such walk ended within three minutes (a sanitized program on a loaded
+    // machine answered a walk of the settings window in 45 s).
     bool waitForWalk() const;
 
     // Ends `program` as a signal ends it when it still runs (and kills it when it has not ended after a while),
