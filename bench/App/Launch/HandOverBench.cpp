@@ -66,7 +66,8 @@ void BM_SecondLaunchHandsOver(benchmark::State& state)
 
     QProcess sample;
     sample.setProcessEnvironment(environment);
-    sample.start(vorlen::builtFile(VORLEN_BINARY), {QStringLiteral("make-sample"), root.filePath(QStringLiteral("projects"))});
+    sample.start(vorlen::builtFile(VORLEN_BINARY),
+                 {QStringLiteral("make-sample"), root.filePath(QStringLiteral("projects"))});
     if (!sample.waitForFinished(600000) || sample.exitCode() != 0) {
         state.SkipWithError("make-sample failed");
         return;

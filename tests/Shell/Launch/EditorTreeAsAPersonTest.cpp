@@ -35,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
     }
 
     // Every object under `node` asked for what a screen reader shows of it.

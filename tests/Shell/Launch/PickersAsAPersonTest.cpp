@@ -42,7 +42,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_, false);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_, false);
     }
 
     // Starts `vorlen` with `arguments`, waits for the window `window` and for the program on the accessibility bus.
@@ -112,6 +112,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
     const std::optional<Accessible> cancel =
         control(QStringLiteral("Picker on "), QStringLiteral("push button"), QStringLiteral("Cancel"));
     ASSERT_TRUE(cancel) << "the display picker offers no Cancel button";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the display picker";
     EXPECT_TRUE(tree_->press(*cancel));
     EXPECT_TRUE(test::waitUntil([&] { return !pickerShows(); })) << "Cancel left the display picker open";
 
@@ -130,6 +131,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
         }
         return offered.has_value();
     })) << "the window picker offers no button for the other program's window";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the window picker";
     xdotool({"key", "Escape"});
     EXPECT_TRUE(test::waitUntil([&] { return !pickerShows(); })) << "Escape left the window picker open";
 
@@ -146,6 +148,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
         EXPECT_EQ(bar.count(QString::fromUtf8(name)), 1u) << name;
     }
     EXPECT_EQ(bar.count(QString()), 0u) << "the control bar shows a button without a name";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the area picker";
     const std::optional<Accessible> barCancel =
         control(QStringLiteral("Area controls"), QStringLiteral("push button"), QStringLiteral("Cancel"));
     ASSERT_TRUE(barCancel);

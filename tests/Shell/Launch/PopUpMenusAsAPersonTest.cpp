@@ -35,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
     }
 
     // The showing control of that role and name in the program's window of that name, once it is there.

@@ -49,7 +49,8 @@ using test::XServer;
 // A person records an area with the real program: starts `vorlen`, picks Area on the toolbar, drags the area,
 // starts with the control bar's Record button, pauses and resumes from the pill, flags a mistake with its hot key,
 // stops, and lands in the editor with the take. On a private X server with a window manager and a private sound
-// server; the pointer and keys come from xdotool, as from a person's hands.
+// server; the pointer and keys come from xdotool, as from a person's hands. A screen reader listens and walks the
+// whole tree all along.
 class RecordAsAPersonTest : public test::PersonDesktopSuite<RecordAsAPersonTest> {
 protected:
     void SetUp() override
@@ -58,6 +59,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
     }
 
     // A message box of the program on screen. It has no title of its own: the window manager shows the program's
@@ -218,18 +220,26 @@ protected:
     }
 
     bool waitUntilRecording() const { return test::waitUntilRecording(takesFolder()); }
+
+    test::AccessibilityBus bus_;
+    std::unique_ptr<test::AccessibleTree> tree_;
 };
 
 TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
 {
+    // A two-second countdown before the take, for the screen reader to read too.
+    writePreferences(QStringLiteral(R"("recording.countdown": 2)"));
     const std::optional<QRect> toolbar = launch();
     ASSERT_TRUE(toolbar);
 
     // The toolbar's gear opens the settings window; it is put away before the take.
     click(toolbar->topLeft() + QPoint(28 + 940, 28 + 32));
     ASSERT_TRUE(waitForWindow(QStringLiteral("Settings"))) << "the toolbar's Settings button opened nothing";
-    xdotool({"search", "--onlyvisible", "--name", "^Settings$", "windowminimize"});
-    ASSERT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Settings")); }));
+    // Asked again until it goes: a busy program may map the window after the first ask reached the window manager.
+    ASSERT_TRUE(test::waitUntil([&] {
+        xdotool({"search", "--onlyvisible", "--name", "^Settings$", "windowminimize"});
+        return !windowNamed(QStringLiteral("Settings"));
+    }));
 
     const std::optional<QRect> pill = startAreaTake(*toolbar);
     ASSERT_TRUE(pill);
@@ -593,8 +603,7 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
         << "the window beneath never showed";
     QProcess sample;
     sample.setProcessEnvironment(environment_);
-    sample.start(QStringLiteral(VORLEN_BINARY),
-                 {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
+    sample.start(builtFile(VORLEN_BINARY), {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
     ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0);
 
     // A screen reader finds the toolbar's buttons.
@@ -613,7 +622,7 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
     QProcess second;
     second.setProcessEnvironment(environment_);
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(VORLEN_BINARY), {home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))});
+    second.start(builtFile(VORLEN_BINARY), {home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))});
     ASSERT_TRUE(second.waitForFinished(60000)) << "the second launch did not hand over and end";
     const QString editor = QStringLiteral("Demo Recording\\.vorlen.*");
     ASSERT_TRUE(waitForWindow(editor)) << "no editor window";

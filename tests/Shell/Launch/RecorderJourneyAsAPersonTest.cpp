@@ -59,7 +59,7 @@ protected:
             (withTray() && QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())) {
             GTEST_SKIP() << "ffprobe or trayer is missing (scripts/setup)";
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }

@@ -302,8 +302,7 @@ TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesk
         << "the window beneath never showed";
     QProcess sample;
     sample.setProcessEnvironment(environment_);
-    sample.start(QStringLiteral(VORLEN_BINARY),
-                 {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
+    sample.start(builtFile(VORLEN_BINARY), {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
     ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0)
         << sample.readAllStandardError().toStdString();
     // A screen reader beside the person sees the editor.
@@ -315,7 +314,7 @@ TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesk
     }
     app_.setProcessEnvironment(environment_);
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.start(QStringLiteral(VORLEN_BINARY), {home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))});
+    app_.start(builtFile(VORLEN_BINARY), {home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))});
     ASSERT_TRUE(app_.waitForStarted());
     std::optional<test::Accessible> application;
     test::waitForProgramOnTheBus(*tree, app_, application);

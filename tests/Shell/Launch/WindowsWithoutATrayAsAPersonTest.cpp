@@ -35,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
     }
 
     // Starts the program (with `arguments`) and waits for it on the accessibility bus once `window` shows.
