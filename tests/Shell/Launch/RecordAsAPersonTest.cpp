@@ -606,17 +606,11 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
     sample.start(builtFile(VORLEN_BINARY), {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
     ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0);
 
-    // A screen reader finds the toolbar's buttons.
-    test::AccessibilityBus bus;
-    std::unique_ptr<test::AccessibleTree> tree;
-    test::startScreenReader(*server_, bus, environment_, tree, false);
-    if (IsSkipped() || HasFatalFailure()) {
-        return;
-    }
+    // The screen reader of SetUp() finds the toolbar's buttons.
     const std::optional<QRect> toolbar = launch();
     ASSERT_TRUE(toolbar);
     std::optional<test::Accessible> application;
-    test::waitForProgramOnTheBus(*tree, app_, application);
+    test::waitForProgramOnTheBus(*tree_, app_, application);
     ASSERT_TRUE(application);
     // The sample opens in the running program, its editor over the other window.
     QProcess second;
@@ -631,13 +625,13 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
         return shown && shown->contains(QRect(120, 120, 520, 340)) && screen().pixelColor(350, 300) != red;
     })) << "the editor does not cover the window beneath";
 
-    EXPECT_TRUE(tree->window(*application, QStringLiteral("Demo Recording.vorlen"))) << "no editor in the tree";
+    EXPECT_TRUE(tree_->window(*application, QStringLiteral("Demo Recording.vorlen"))) << "no editor in the tree";
     // The toolbar's Display button; a click on the display's picker starts the take.
     const std::optional<test::Accessible> display =
-        test::controlIn(*tree, *application, QStringLiteral("Recording toolbar"), QStringLiteral("push button"),
+        test::controlIn(*tree_, *application, QStringLiteral("Recording toolbar"), QStringLiteral("push button"),
                         QStringLiteral("Display"));
     ASSERT_TRUE(display) << "no Display button on the toolbar";
-    const std::optional<QRect> button = tree->extents(*display);
+    const std::optional<QRect> button = tree_->extents(*display);
     ASSERT_TRUE(button && !button->isEmpty());
     click(button->center());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"))) << "no display picker";

@@ -308,7 +308,9 @@ TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesk
     // A screen reader beside the person sees the editor.
     test::AccessibilityBus bus;
     std::unique_ptr<test::AccessibleTree> tree;
-    test::startScreenReader(*server_, bus, environment_, tree, false);
+    // Stopped before its bus goes.
+    test::TreeWalker walker;
+    test::startScreenReader(*server_, bus, environment_, tree, walker, false);
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
