@@ -1,5 +1,6 @@
 #include "Services/Recording/RecordingEngine.h"
 
+#include "Core/Document/RepeatedFrames.h"
 #include "Platform/Capture/AudioCapture.h"
 #include "Platform/Capture/CameraCapture.h"
 #include "Platform/Capture/DisplayModes.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -55,22 +55,6 @@ std::optional<CaptureError> lostTrack(const std::optional<QString>& file, const 
         return std::nullopt;
     }
     return CaptureError::writerFailed(QStringLiteral("could not complete %1").arg(name));
-}
-
-// Slots of the movie that repeat the picture before them because no new one came in time (the grabber woke too
-// late, or the encoder could not take the picture): said when more than 5 % of them, where motion looks jerky, and
-// more than a second's worth, which a short take on a busy moment may lose without much to see.
-std::optional<CaptureError> lostPictures(std::int64_t lost, std::int64_t slotCount, int frameRate)
-{
-    if (slotCount <= 0 || lost * 20 <= slotCount || lost <= frameRate) {
-        return std::nullopt;
-    }
-    return CaptureError::targetUnavailable(
-        QStringLiteral("The computer was too busy to record every picture: %1 of the recording's %2 frames (%3 %) "
-                       "repeat the picture before them, so movement in it may look jerky.")
-            .arg(lost)
-            .arg(slotCount)
-            .arg(std::llround(100.0 * double(lost) / double(slotCount))));
 }
 
 // A crash loses at most this much of the input events.
@@ -496,10 +480,11 @@ FinishedTake RecordingEngine::finishedTake(const CaptureFileWriter::Result& resu
     take.stats = result.stats.toJSON();
     const CaptureFileWriter::Options& writer = writer_->options();
     if (writer.constantFrameRate) {
+        // Slots that repeat the picture before them: the grabber woke too late, or the encoder could not take it.
         const std::int64_t missed = session_ ? session_->screenCounters().missedSlots : 0;
-        if (auto lost = lostPictures(missed + result.stats.encoderBusyDrops, result.frameCount,
-                                     std::max(writer.frameRate, 1))) {
-            noteProblem(*lost);
+        take.repeatedFrames = missed + result.stats.encoderBusyDrops;
+        if (auto warning = repeatedFramesWarning(*take.repeatedFrames, result.frameCount, double(writer.frameRate))) {
+            noteProblem(CaptureError::targetUnavailable(*warning));
         }
     }
     if (auto lost = lostTrack(result.systemAudioURL, result.stats.system, writer.systemAudioFile)) {

@@ -297,6 +297,13 @@ TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
         const QString told = controller_->lastWarnings.join(QLatin1Char('\n'));
         EXPECT_EQ(told.contains(QStringLiteral("too busy to record every picture: %1 of").arg(row.missed)), row.isTold)
             << row.missed << ": " << told.toStdString();
+        // The project keeps the count, so the editor can say it again.
+        const Result<Project> project = ProjectBundle::load(*saved_);
+        ASSERT_TRUE(project);
+        ASSERT_TRUE(project->recording);
+        EXPECT_EQ(project->recording->repeatedFrames, row.missed);
+        ASSERT_TRUE(project->recording->frameCount);
+        EXPECT_GE(*project->recording->frameCount, 3 * kEngineTakeRate);
     }
 }
 
