@@ -156,7 +156,7 @@ TEST_F(EditorTreeAsAPersonTest, ATakeThatRepeatedManyPicturesSaysSoAsTheEditorOp
 
     app_.setProcessEnvironment(environment_);
     app_.setProcessChannelMode(QProcess::ForwardedChannels);
-    app_.start(QStringLiteral(VORLEN_BINARY), {bundle});
+    app_.start(builtFile(VORLEN_BINARY), {bundle});
     ASSERT_TRUE(app_.waitForStarted());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Busy Take\\.vorlen.*"))) << "no editor window";
     std::optional<Accessible> application;
