@@ -174,6 +174,7 @@ TEST_F(EditorTreeAsAPersonTest, ATakeThatRepeatedManyPicturesSaysSoAsTheEditorOp
     ASSERT_TRUE(place);
     EXPECT_GT(place->width(), 0);
     EXPECT_GT(place->height(), 0);
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the editor with its notice";
     const QString screenshot = qEnvironmentVariable("VORLEN_EDITOR_NOTICE_SCREENSHOT");
     if (!screenshot.isEmpty()) {
         server_->run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), screenshot});
