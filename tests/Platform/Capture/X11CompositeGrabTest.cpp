@@ -105,14 +105,18 @@ TEST_F(X11CompositeGrabTest, UnderALeftOutWindowTheRootsOwnBackgroundShowsWithou
 // Nothing to leave out over the rectangle: no picture is put together, the screen is read as it is.
 TEST_F(X11CompositeGrabTest, ComposesOnlyWhileALeftOutWindowLiesOverTheRectangle)
 {
-    const TestWindow window(server().display(), QRect(100, 100, 200, 200), Qt::blue, QStringLiteral("Away"));
+    TestWindow window(server().display(), QRect(100, 100, 200, 200), Qt::blue, QStringLiteral("Away"));
     auto grab = X11CompositeGrab::open(server().display());
     ASSERT_TRUE(grab);
+    // The window manager may place a new window elsewhere (beside what earlier tests left); asked again once it
+    // shows, it moves the window where the test wants it.
     ASSERT_TRUE(waitUntil([&] {
-        return (*grab)->compose(QRect(0, 0, 400, 400), {window.id()}) == X11CompositeGrab::Composed::composed;
-    }));
+        window.moveResize(QRect(100, 100, 200, 200));
+        return (*grab)->compose(QRect(0, 0, 400, 400), {window.id()}) == X11CompositeGrab::Composed::composed &&
+               (*grab)->compose(QRect(600, 400, 200, 200), {window.id()}) == X11CompositeGrab::Composed::nothingLeftOut;
+    })) << "the window never lay over the first rectangle alone";
+    EXPECT_EQ((*grab)->compose(QRect(0, 0, 400, 400), {window.id()}), X11CompositeGrab::Composed::composed);
     EXPECT_NE((*grab)->pixmap(), 0u);
-    EXPECT_EQ((*grab)->compose(QRect(600, 400, 200, 200), {window.id()}), X11CompositeGrab::Composed::nothingLeftOut);
     EXPECT_EQ((*grab)->compose(QRect(0, 0, 400, 400), {}), X11CompositeGrab::Composed::nothingLeftOut);
     EXPECT_EQ((*grab)->compose(QRect(600, 400, 200, 200), {}, true), X11CompositeGrab::Composed::composed);
 }
