@@ -1,5 +1,6 @@
 #include "Platform/Capture/X11ScreenSource.h"
 
+#include "Platform/Capture/ScreenFrameHandOff.h"
 #include "Platform/Capture/X11CompositeGrab.h"
 #include "Platform/Capture/X11Connection.h"
 #include "Platform/Capture/X11RandR.h"
@@ -22,8 +23,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -214,8 +213,6 @@ struct X11ScreenSource::Grabber {
     std::shared_ptr<X11Connection> connection;
     std::shared_ptr<SegmentPool> pool;
     ScreenSourceRequest request;
-    FrameHandler onFrame;
-    StopHandler onStop;
 
     std::uint32_t drawable = 0; // the root, or the window's pixmap
     std::uint32_t window = 0;   // the captured top-level window, 0 for the screen
@@ -238,13 +235,7 @@ struct X11ScreenSource::Grabber {
     std::thread thread;
     // Pictures and idle notes go to the handler on a thread of their own, so a slow handler (the writer's first
     // picture, a busy moment) never makes the grabs miss their slots.
-    std::thread deliveryThread;
-    std::mutex deliveryMutex;
-    std::condition_variable deliveryChanged;
-    // Guarded by deliveryMutex:
-    std::deque<ScreenFrame> deliveries;
-    bool grabsEnded = false;
-    std::optional<Error> endError;
+    std::unique_ptr<ScreenFrameHandOff> handOff;
 
     std::atomic<bool> stopping{false};
     bool isStopped = false;
@@ -260,10 +251,6 @@ struct X11ScreenSource::Grabber {
     // left the screen; `error` then says why.
     bool followDisplay(std::optional<Error>& error);
     void run();
-    void deliver(ScreenFrame frame);
-    // Hands over what the grabs queued, in order, then the end's error; returns once the grabs ended and all of it
-    // was handed over.
-    void runDelivery();
     // False when the source must end; `error` then says why.
     bool handleEvents(std::optional<Error>& error);
     std::optional<QImage> grab();
@@ -546,13 +533,13 @@ void X11ScreenSource::Grabber::run()
             break;
         }
         if (image) {
-            deliver(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), now});
+            handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), now});
             delivered = true;
             const std::scoped_lock lock(countersMutex);
             ++counters.complete;
             counters.composed += lastComposed ? 1 : 0;
         } else if (delivered) {
-            deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
+            handOff->deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;
         }
@@ -564,44 +551,7 @@ void X11ScreenSource::Grabber::run()
             counters.missedSlots += missed;
         }
     }
-    {
-        const std::scoped_lock lock(deliveryMutex);
-        grabsEnded = true;
-        endError = error;
-    }
-    deliveryChanged.notify_one();
-}
-
-void X11ScreenSource::Grabber::deliver(ScreenFrame frame)
-{
-    {
-        const std::scoped_lock lock(deliveryMutex);
-        deliveries.push_back(std::move(frame));
-    }
-    deliveryChanged.notify_one();
-}
-
-void X11ScreenSource::Grabber::runDelivery()
-{
-    nameCurrentThread("vorlen-x11-hand");
-    std::unique_lock lock(deliveryMutex);
-    while (true) {
-        deliveryChanged.wait(lock, [this] { return grabsEnded || !deliveries.empty(); });
-        if (deliveries.empty()) {
-            break;
-        }
-        ScreenFrame frame = std::move(deliveries.front());
-        deliveries.pop_front();
-        lock.unlock();
-        onFrame(frame);
-        frame = ScreenFrame{}; // the picture's segment goes back to the pool before the next wait
-        lock.lock();
-    }
-    const std::optional<Error> error = endError;
-    lock.unlock();
-    if (error && onStop) {
-        onStop(*error);
-    }
+    handOff->end(error);
 }
 
 void X11ScreenSource::Grabber::release()
@@ -641,8 +591,6 @@ Result<void> X11ScreenSource::start(const ScreenSourceRequest& request, FrameHan
     grabber->connection = std::shared_ptr<X11Connection>(std::move(*connection));
     grabber->pool = std::make_shared<SegmentPool>(grabber->connection);
     grabber->request = request;
-    grabber->onFrame = std::move(onFrame);
-    grabber->onStop = std::move(onStop);
     if (auto prepared = grabber->prepare(); !prepared) {
         grabber->release();
         return prepared.error();
@@ -652,7 +600,7 @@ Result<void> X11ScreenSource::start(const ScreenSourceRequest& request, FrameHan
     (void)grabber->grab();
     grabber->refusedGrabs = 0;
     grabber_ = std::move(grabber);
-    grabber_->deliveryThread = std::thread([grabber = grabber_.get()] { grabber->runDelivery(); });
+    grabber_->handOff = std::make_unique<ScreenFrameHandOff>(std::move(onFrame), std::move(onStop), "vorlen-x11-hand");
     grabber_->thread = std::thread([grabber = grabber_.get()] { grabber->run(); });
     return {};
 }
@@ -667,9 +615,7 @@ void X11ScreenSource::stop()
     if (grabber_->thread.joinable()) {
         grabber_->thread.join();
     }
-    if (grabber_->deliveryThread.joinable()) {
-        grabber_->deliveryThread.join();
-    }
+    grabber_->handOff->join();
     grabber_->release();
 }
 

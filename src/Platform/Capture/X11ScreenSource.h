@@ -15,7 +15,8 @@ namespace vorlen {
 // X11CompositeGrab). A followed display is read where RandR shows it now, so its pictures change size with its mode.
 // Slots follow absolute deadlines of the host clock; a grab that runs late skips the slots it missed.
 // The cursor is never in the picture.
-// Thread: as ScreenSource; the grabber thread is named "vorlen-x11-grab".
+// Thread: as ScreenSource; the grabber thread is named "vorlen-x11-grab", the handlers run on "vorlen-x11-hand"
+// (see ScreenFrameHandOff).
 class X11ScreenSource final : public ScreenSource {
 public:
     // `displayName` as for X11Connection::open; nothing is connected until start().

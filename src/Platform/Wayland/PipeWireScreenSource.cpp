@@ -1,5 +1,6 @@
 #include "Platform/Wayland/PipeWireScreenSource.h"
 
+#include "Platform/Capture/ScreenFrameHandOff.h"
 #include "Platform/Process/HostClock.h"
 #include "Platform/Process/ThreadName.h"
 #include "Platform/Wayland/PortalScreenCast.h"
@@ -53,6 +54,10 @@ constexpr std::size_t kLentPictures = 6;
 // Pictures waiting for their slot: a desktop drawing as often as the slots come sometimes lands two pictures
 // between two slots and none before the next; the second waits a slot instead of being lost.
 constexpr std::size_t kPendingPictures = 2;
+// Pictures the writer has not yet taken from the hand-off, at most: its first picture waits up to about half a
+// second for the movie to open. Beyond them a slot goes out idle (the writer repeats the picture before it) and the
+// newest picture waits its turn, rather than a stalled writer having a new picture allocated for every slot.
+constexpr std::size_t kWaitingPictures = 16;
 // A desktop whose pictures come at least this share of a slot apart has each one delivered; a faster one (a 60 Hz
 // screen recorded at 30 fps) has its newest delivered at each slot, as soon as it can be.
 constexpr double kEachPictureInterval = 0.75;
@@ -156,8 +161,9 @@ struct PendingPicture {
 
 struct PipeWireScreenSource::Stream {
     ScreenSourceRequest request;
-    FrameHandler onFrame;
-    StopHandler onStop;
+    // The slots' deliveries reach the handlers on a thread of their own, so a slow handler (the writer's first
+    // picture, a busy encoder) never makes the pacing miss a slot.
+    std::unique_ptr<ScreenFrameHandOff> handOff;
     std::unique_ptr<PortalScreenCast> cast;
     QPoint streamOrigin;
 
@@ -683,6 +689,7 @@ void PipeWireScreenSource::Stream::run()
         QImage image;
         bool isRGB = false;
         std::optional<std::pair<QPoint, QImage>> cursor;
+        const bool hasRoom = handOff->picturesWaiting() < kWaitingPictures;
         {
             const std::scoped_lock lock(frameMutex);
             if (ended) {
@@ -692,7 +699,7 @@ void PipeWireScreenSource::Stream::run()
             if (arrivalInterval < kEachPictureInterval * period) {
                 dropPendingBeyond(1);
             }
-            if (!pending.empty()) {
+            if (!pending.empty() && hasRoom) {
                 image = std::move(pending.front().image);
                 isRGB = pending.front().isRGB;
                 cursor = std::move(pending.front().cursor);
@@ -712,14 +719,14 @@ void PipeWireScreenSource::Stream::run()
                 counters.grabSeconds += hostTimeNow() - converting;
                 ++counters.complete;
             }
-            onFrame(ScreenFrame{ScreenFrame::Status::complete, image, now});
+            handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, image, now});
             const std::scoped_lock lock(frameMutex);
             lent.push_back(std::move(image));
             if (lent.size() > kLentPictures) {
                 lent.pop_front();
             }
         } else {
-            onFrame(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
+            handOff->deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;
         }
@@ -730,9 +737,7 @@ void PipeWireScreenSource::Stream::run()
             counters.missedSlots += missed;
         }
     }
-    if (error && onStop) {
-        onStop(*error);
-    }
+    handOff->end(error);
 }
 
 PipeWireScreenSource::PipeWireScreenSource(Options options) : options_(std::move(options)) {}
@@ -754,8 +759,6 @@ Result<void> PipeWireScreenSource::start(const ScreenSourceRequest& request, Fra
     }
     auto stream = std::make_unique<Stream>();
     stream->request = request;
-    stream->onFrame = std::move(onFrame);
-    stream->onStop = std::move(onStop);
     PortalCastRequest castRequest;
     castRequest.window = request.windowFromDialog;
     castRequest.cursorAsMetadata = options_.cursorAsMetadata;
@@ -820,6 +823,7 @@ Result<void> PipeWireScreenSource::start(const ScreenSourceRequest& request, Fra
             return Error::make(Error::Code::io, QStringLiteral("The screen cast gave no picture within 5 seconds."));
         }
     }
+    stream->handOff = std::make_unique<ScreenFrameHandOff>(std::move(onFrame), std::move(onStop), "vorlen-wl-hand");
     Stream* running = stream.get();
     stream->pacer = std::thread([running] { running->run(); });
     stream_ = std::move(stream);
@@ -835,6 +839,7 @@ void PipeWireScreenSource::stop()
     if (stream_->pacer.joinable()) {
         stream_->pacer.join();
     }
+    stream_->handOff->join();
     stream_->release();
     {
         const std::scoped_lock lock(stream_->countersMutex);

@@ -37,8 +37,10 @@ struct PipeWireScreenSourceOptions {
 // asks the portal for a window source, where it has one, and no restore token is used or kept for it (each window
 // take picks anew). The cursor is in the picture when the portal gives it as metadata or can draw it there;
 // counters() says which.
+// A handler slow to return (the writer's first picture, a busy encoder) costs no slot: the deliveries wait for it,
+// each with its slot's time, and while 16 pictures wait the slots go out idle.
 // Thread: as ScreenSource; start() blocks while the portal asks the user, running a local event loop; the pacing
-// thread is named "vorlen-wl-grab".
+// thread is named "vorlen-wl-grab", the handlers run on "vorlen-wl-hand" (see ScreenFrameHandOff).
 class PipeWireScreenSource final : public ScreenSource {
 public:
     using Options = PipeWireScreenSourceOptions;

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace vorlen {
@@ -165,6 +168,80 @@ TEST_F(PipeWireScreenSourceTest, TheScreenArrivesOnEverySlotAndShowsTheWindow)
         EXPECT_FALSE(token_.isEmpty());
         // This portal gives no cursor metadata: the desktop draws the cursor into the picture, and the take says so.
         EXPECT_EQ(counters.cursor, QStringLiteral("embedded"));
+        break;
+    }
+}
+
+// The handler takes 1.2 s over the first picture, as the writer may while its movie opens on a busy machine: the
+// pacing goes on meanwhile, each slot of that wait keeps its own delivery, the first of them with pictures of their
+// own and the rest idle once 16 pictures wait, and they all come in order once the handler is free.
+TEST_F(PipeWireScreenSourceTest, ASlowHandlerCostsThePacingNoSlot)
+{
+    struct Delivery {
+        double hostTime;
+        std::optional<int> clockStep;
+    };
+    for (int attempt = 1;; ++attempt) {
+        PipeWireScreenSource source;
+        std::mutex mutex;
+        std::vector<Delivery> delivered;
+        double released = 0;
+        ScreenSourceRequest request;
+        request.frameRate = 30;
+        const double asked = hostTimeNow();
+        ASSERT_TRUE(source.start(request,
+                                 [&](const ScreenFrame& frame) {
+                                     std::optional<int> step;
+                                     if (frame.status == ScreenFrame::Status::complete) {
+                                         step = test::movingclock::read(frame.image);
+                                     }
+                                     bool isFirst = false;
+                                     {
+                                         const std::scoped_lock lock(mutex);
+                                         isFirst = delivered.empty();
+                                         delivered.push_back({frame.hostTime, step});
+                                     }
+                                     if (isFirst) {
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                                         const std::scoped_lock lock(mutex);
+                                         released = hostTimeNow();
+                                     }
+                                 },
+                                 {}));
+        desktop_->sleepRunning(2.5);
+        source.stop();
+        if (desktop_->pausedSeconds(asked, hostTimeNow()) > 0 && attempt < 5) {
+            std::printf("the machine stopped during run %d; measuring again\n", attempt);
+            continue;
+        }
+        const ScreenSourceCounters counters = source.counters();
+        const std::scoped_lock lock(mutex);
+        ASSERT_GT(released, 0);
+        ASSERT_FALSE(delivered.empty());
+        // 36 slots of 1/30 s lie in the wait; a loaded machine may wake the pacing late for some of them.
+        int duringTheWait = 0;
+        int picturesInTheWait = 0;
+        int newPictures = 0;
+        std::optional<int> lastStep = delivered.front().clockStep;
+        for (std::size_t i = 1; i < delivered.size(); ++i) {
+            EXPECT_GT(delivered[i].hostTime, delivered[i - 1].hostTime) << "delivery " << i;
+            if (delivered[i].hostTime >= released - 0.05) {
+                continue;
+            }
+            ++duringTheWait;
+            picturesInTheWait += delivered[i].clockStep ? 1 : 0;
+            if (delivered[i].clockStep && (!lastStep || *delivered[i].clockStep > *lastStep)) {
+                ++newPictures;
+                lastStep = delivered[i].clockStep;
+            }
+        }
+        std::printf("%d deliveries during the wait, %d of them pictures, %d new ones; %lld slots missed\n",
+                    duringTheWait, picturesInTheWait, newPictures, static_cast<long long>(counters.missedSlots));
+        EXPECT_GE(duringTheWait, 18) << counters.missedSlots << " slots missed";
+        // The window changes in every slot: the slots of the wait took pictures of their own, not the one after it.
+        EXPECT_GE(newPictures, 7);
+        // Beside the first, in the handler all along, at most 15 more pictures waited for it.
+        EXPECT_LE(picturesInTheWait, 15);
         break;
     }
 }
