@@ -153,11 +153,25 @@ class Journey:
             menu, self.Atspi, item)))
         wait_for("the menu to close", lambda: not showing(menu, self.Atspi))
 
-    def choose_file(self, title, path):
-        """Names `path` in the file dialog titled `title` and confirms it; the dialog must close."""
-        dialog = wait_for("the file dialog " + title, lambda: find(self.app, lambda node: node.get_role() in (
-            self.Atspi.Role.DIALOG, self.Atspi.Role.FILE_CHOOSER) and name_of(node) == title and
-            showing(node, self.Atspi) and find(node, lambda inner: name_of(inner) == "Look in:") is not None))
+    def choose_file(self, title, path, opener, again=True):
+        """`opener()` opens the file dialog titled `title`, where `path` is named and confirmed; the dialog must
+        close. A click that reaches a busy window while its controls still move is lost to it: with `again`, one
+        that opened no dialog within 20 seconds is made again."""
+        def shown():
+            return find(self.app, lambda node: node.get_role() in (
+                self.Atspi.Role.DIALOG, self.Atspi.Role.FILE_CHOOSER) and name_of(node) == title and
+                showing(node, self.Atspi) and find(node, lambda inner: name_of(inner) == "Look in:") is not None)
+
+        def opened():
+            opener()
+            deadline = time.monotonic() + (20 if again else 120)
+            while time.monotonic() < deadline:
+                dialog = shown()
+                if dialog:
+                    return dialog
+                time.sleep(0.2)
+            return None
+        dialog = wait_for("the file dialog " + title, opened, timeout=120)
         d.type_path(self.session, self.Atspi, self.app, title, path, dialog)
         wait_for("the file dialog to close", lambda: not showing(dialog, self.Atspi))
 
@@ -318,8 +332,7 @@ class Journey:
         """A sound from the empty lane's own button, moved along the lane, then undone."""
         sound = os.path.join(self.session.work, "media", "chime.wav")
         tracks = lambda: self.member("audio", "extraTracks") or []  # noqa: E731
-        self.click(self.item(lane, "Add music or sound"))
-        self.choose_file("Insert Media", sound)
+        self.choose_file("Insert Media", sound, lambda: self.click(self.item(lane, "Add music or sound")))
         wait_for("the sound in project.json", lambda: len(tracks()) == 1)
         start = tracks()[0].get("start", 0)
         block = self.item(lane, "chime")
@@ -349,10 +362,10 @@ class Journey:
         self.keys("Escape")
         importer = find(self.frame, lambda node: name_of(node) == "Import media" and showing(node, self.Atspi))
         if importer is not None:
-            self.click(importer)
+            self.choose_file("Insert Media", picture, lambda: self.click(importer))
         else:
-            self.popup_item(self.named(self.frame, "Add"), "Media\u2026")
-        self.choose_file("Insert Media", picture)
+            self.choose_file("Insert Media", picture,
+                             lambda: self.popup_item(self.named(self.frame, "Add"), "Media\u2026"))
         wait_for("the picture as an overlay in project.json", lambda: self.count("overlays") == overlays + 1 and
                  self.member("overlays", overlays, "kind") == "image")
         self.shoot("picture-added")
@@ -456,8 +469,8 @@ class Journey:
 
     def export(self, sheet, path):
         """Export to file, named in the file dialog; returns once the run has started."""
-        d.press(self.named(sheet, "Export to file", self.Atspi.Role.PUSH_BUTTON), "Export to file")
-        self.choose_file("Export", path)
+        self.choose_file("Export", path, lambda: d.press(
+            self.named(sheet, "Export to file", self.Atspi.Role.PUSH_BUTTON), "Export to file"), again=False)
 
     def done(self, sheet, path):
         wait_for("the export of " + os.path.basename(path) + " to finish", lambda: find(
@@ -500,12 +513,13 @@ class Journey:
         probe(gif, "gif", 1.0)
         self.close_sheet(sheet)
 
-        # The whole timeline at full quality takes long enough to be cancelled midway.
+        # The whole timeline in 4K at 60 frames a second takes long enough to be cancelled midway, even where a
+        # loaded machine is slow to find the Cancel button.
         folder = os.path.dirname(cancelled)
         before = set(os.listdir(folder))
         sheet = self.open_sheet()
         d.click(self.session, self.Atspi, self.named(sheet, "Video", self.Atspi.Role.RADIO_BUTTON))
-        self.sheet_click(sheet, "Social")
+        self.sheet_click(sheet, "YouTube")
         self.sheet_click(sheet, "Full timeline")
         self.export(sheet, cancelled)
         progress = self.named(sheet, "Export progress", what="the export's progress")

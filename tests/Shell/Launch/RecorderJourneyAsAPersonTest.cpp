@@ -1,6 +1,7 @@
 #include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Marker.h"
+#include "Core/Document/RepeatedFrames.h"
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
@@ -177,6 +178,29 @@ protected:
         return texts;
     }
 
+    // A take on a machine too busy to record every picture is followed by an alert that says so, as its save is:
+    // the person reads it and presses OK. Any other alert, or this one for a take that repeated few pictures, fails.
+    void dismissBusyNote(const std::optional<RecordingInfo>& recording) const
+    {
+        const std::optional<QString> busy =
+            recording && recording->frameCount && recording->repeatedFrames
+                ? repeatedFramesWarning(*recording->repeatedFrames, *recording->frameCount, recording->frameRate)
+                : std::nullopt;
+        if (!busy) {
+            EXPECT_TRUE(alerts().isEmpty()) << alerts().join(QLatin1Char(' ')).toStdString();
+            return;
+        }
+        const QString title = QStringLiteral("The recording was saved with problems");
+        EXPECT_TRUE(test::waitUntil([&] { return alerts().contains(*busy); }))
+            << "no alert says the computer was too busy: " << alerts().join(QLatin1Char(' ')).toStdString();
+        for (const QString& text : alerts()) {
+            EXPECT_TRUE(text == title || text == *busy || text.isEmpty() || text == QStringLiteral("OK"))
+                << "another problem: " << text.toStdString();
+        }
+        EXPECT_TRUE(clickControl(control(title, QStringLiteral("push button"), QStringLiteral("OK"))));
+        EXPECT_TRUE(test::waitUntil([&] { return alerts().isEmpty(); })) << "OK did not put the alert away";
+    }
+
     // The take being recorded carries a flag in its manifest.
     bool takeIsFlagged() const { return test::takeIsFlagged(takesFolder()); }
 
@@ -239,9 +263,9 @@ protected:
         EXPECT_TRUE(waitForWindow(editorPattern(*saved)))
             << "no editor window for the " << mode.toStdString() << " take";
         EXPECT_TRUE(test::waitUntil([&] { return tree_->window(*application_, editorTitle(*saved)).has_value(); }));
-        EXPECT_TRUE(alerts().isEmpty()) << alerts().join(QLatin1Char(' ')).toStdString();
         const Result<Project> project = ProjectBundle::load(*saved);
         EXPECT_TRUE(project) << (project ? "" : project.error().message.toStdString());
+        dismissBusyNote(project ? project->recording : std::nullopt);
         if (project) {
             EXPECT_GT(project->duration(), 1.0) << mode.toStdString();
             EXPECT_EQ(project->clips.size(), 2u) << "the pause splits the " << mode.toStdString() << " take";
