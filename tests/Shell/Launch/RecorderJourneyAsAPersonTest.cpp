@@ -39,6 +39,9 @@ using test::Accessible;
 using test::AccessibleTree;
 using test::TestWindow;
 
+// The alert in front of a take saved with problems.
+const QString kTakeSavedWithProblems = QStringLiteral("The recording was saved with problems");
+
 // The whole recorder journey of a person in the real program, with a tray host on the desktop or without one: it
 // starts `vorlen`; records the display, then another program's window, then an area, each from the toolbar with the
 // start countdown, pausing, flagging and resuming on the pill and stopping there, and each take lands in the
@@ -163,17 +166,16 @@ protected:
         return shown;
     }
 
-    // The texts of the program's alerts on screen: a take saved with problems says so in one.
+    // The texts of the alert that follows a take saved with problems, while it shows: its name and its labels.
     QStringList alerts() const
     {
-        QStringList texts;
-        for (const Accessible& window : tree_->children(*application_)) {
-            if (tree_->role(window) == QStringLiteral("alert") && tree_->isShowing(window)) {
-                texts << tree_->name(window);
-                for (const Accessible& part : tree_->children(window)) {
-                    texts << tree_->name(part);
-                }
-            }
+        const std::optional<Accessible> alert = tree_->window(*application_, kTakeSavedWithProblems);
+        if (!alert) {
+            return {};
+        }
+        QStringList texts{tree_->name(*alert)};
+        for (const Accessible& label : tree_->all(*alert, QStringLiteral("label"))) {
+            texts << tree_->name(label);
         }
         return texts;
     }
@@ -190,14 +192,13 @@ protected:
             EXPECT_TRUE(alerts().isEmpty()) << alerts().join(QLatin1Char(' ')).toStdString();
             return;
         }
-        const QString title = QStringLiteral("The recording was saved with problems");
         EXPECT_TRUE(test::waitUntil([&] { return alerts().contains(*busy); }))
             << "no alert says the computer was too busy: " << alerts().join(QLatin1Char(' ')).toStdString();
         for (const QString& text : alerts()) {
-            EXPECT_TRUE(text == title || text == *busy || text.isEmpty() || text == QStringLiteral("OK"))
+            EXPECT_TRUE(text == kTakeSavedWithProblems || text == *busy || text.isEmpty())
                 << "another problem: " << text.toStdString();
         }
-        EXPECT_TRUE(clickControl(control(title, QStringLiteral("push button"), QStringLiteral("OK"))));
+        EXPECT_TRUE(clickControl(control(kTakeSavedWithProblems, QStringLiteral("push button"), QStringLiteral("OK"))));
         EXPECT_TRUE(test::waitUntil([&] { return alerts().isEmpty(); })) << "OK did not put the alert away";
     }
 
