@@ -66,10 +66,16 @@ def prepare(work, tools):
 
 
 def wait_for(what, condition, timeout=60.0, interval=0.1, seen=None):
-    """The condition's first true value; fails after the timeout, saying what `seen()` shows then."""
+    """The condition's first true value; fails after the timeout, saying what `seen()` shows then. A question the
+    program was too busy to answer in time is asked again: the condition is not true yet."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        value = condition()
+        try:
+            value = condition()
+        except Exception as error:
+            if "Did not receive a reply" not in str(error):
+                raise
+            value = None
         if value:
             return value
         time.sleep(interval)
@@ -385,6 +391,20 @@ def key(session, *keys):
     subprocess.run(["xdotool", "key"] + list(keys), env=session.env, check=True, timeout=60)
 
 
+def keys_until(what, condition, press, tries=3):
+    """`press()` gives the window its keys, until `condition()`: keys that reach a busy window while the keyboard is
+    still on its way to it are lost, so keys with no effect after 20 seconds are given again. Fails after `tries`."""
+    for _ in range(tries - 1):
+        press()
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.1)
+    press()
+    wait_for(what, condition)
+
+
 def focus_window(session, Atspi, frame, title):
     """Gives the window the keyboard as a person's click would; with no window manager nobody else does."""
     def focused():
@@ -535,9 +555,10 @@ def drive_inspectors(session, Atspi, app, frame, folder_name, bundle, screens):
         click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, name))
 
     def undo(what, condition):
-        focus_window(session, Atspi, frame, folder_name)
-        key(session, "ctrl+z")
-        wait_for(what, condition)
+        def press():
+            focus_window(session, Atspi, frame, folder_name)
+            key(session, "ctrl+z")
+        keys_until(what, condition, press)
 
     # Screen: one drag of the corner radius is one undo step.
     tab("Screen")

@@ -127,8 +127,7 @@ class Journey:
         d.key(self.session, *names)
 
     def undo(self, what, condition):
-        self.keys("ctrl+z")
-        wait_for(what, condition)
+        d.keys_until(what, condition, lambda: self.keys("ctrl+z"))
 
     def shoot(self, name):
         d.shoot(self.session, os.path.join(self.shots, "%dx%d-%s.png" % (self.size + (name,))))

@@ -90,9 +90,10 @@ def drive(session, Atspi, vorlen):
             d.showing(node, Atspi)), timeout=timeout)
 
     def undo(what, condition):
-        d.focus_window(session, Atspi, frame, folder_name)
-        d.key(session, "ctrl+z")
-        d.wait_for(what, condition)
+        def press():
+            d.focus_window(session, Atspi, frame, folder_name)
+            d.key(session, "ctrl+z")
+        d.keys_until(what, condition, press)
 
     # The tab, the detectors group and "Read every" at its longest (fewer frames read on a busy machine).
     d.click(session, Atspi, control("Secret Shield", Atspi.Role.PUSH_BUTTON))
