@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -137,7 +138,10 @@ TEST_F(GlobalHotKeysTest, FlagMistakeComesAndGoesWithTheTakeAndItsKeyIsFreedAfte
     recorder_.isRecording = false;
     hotKeys->reload();
     EXPECT_EQ(hotKeys->commands().count(5), 0U);
-    EXPECT_TRUE(other.grab(0x6d, X11HotKeyGrab::controlMask | X11HotKeyGrab::mod1Mask)) << "Ctrl+Alt+M is kept";
+    // The server may still be reading our release when the other program asks.
+    EXPECT_TRUE(test::waitUntil([&] { return other.grab(0x6d, X11HotKeyGrab::controlMask | X11HotKeyGrab::mod1Mask); },
+                                std::chrono::seconds(5)))
+        << "Ctrl+Alt+M is kept";
 }
 
 TEST_F(GlobalHotKeysTest, AChangedShortcutTakesEffectWithoutAnotherReload)
