@@ -1,4 +1,3 @@
-#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -20,25 +19,14 @@ namespace vorlen {
 namespace {
 
 using editor_fixtures::recordedProject;
-using test::AccessibilityBus;
 using test::Accessible;
-using test::AccessibleTree;
 
 // A screen reader, listening for the events as one does, reading the real editor's whole tree while the views with
 // accessible parts of their own (the timeline's lanes and their items) are made again, and while the editor closes:
 // on a private X server with a window manager and an accessibility bus. A reader holding an object that went away gets
 // nothing back, and the program neither crashes nor reports a use of freed memory (the tests' build stops on one).
-class EditorTreeAsAPersonTest : public test::PersonDesktopSuite<EditorTreeAsAPersonTest> {
+class EditorTreeAsAPersonTest : public test::ScreenReaderSuite<EditorTreeAsAPersonTest> {
 protected:
-    void SetUp() override
-    {
-        PersonDesktopSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
-    }
-
     // Every object under `node` asked for what a screen reader shows of it.
     void readAll(const Accessible& node, std::vector<Accessible>* seen) const
     {
@@ -51,9 +39,6 @@ protected:
             readAll(child, seen);
         }
     }
-
-    AccessibilityBus bus_;
-    std::unique_ptr<AccessibleTree> tree_;
 };
 
 TEST_F(EditorTreeAsAPersonTest, ReadingTheTreeWhileTheTimelineIsMadeAgainAndTheEditorClosesCrashesNothing)
@@ -66,18 +51,11 @@ TEST_F(EditorTreeAsAPersonTest, ReadingTheTreeWhileTheTimelineIsMadeAgainAndTheE
     ASSERT_TRUE(QDir().mkpath(bundle));
     ASSERT_TRUE(ProjectBundle::save(project, bundle).has_value());
 
-    app_.setProcessEnvironment(environment_);
-    app_.setProcessChannelMode(QProcess::ForwardedChannels);
-    app_.start(builtFile(VORLEN_BINARY), {bundle});
-    ASSERT_TRUE(app_.waitForStarted());
-    ASSERT_TRUE(waitForWindow(QStringLiteral("Tree Take\\.vorlen.*"))) << "no editor window";
-    std::optional<Accessible> application;
-    ASSERT_TRUE(test::waitUntil([&] { return (application = tree_->application(app_.processId())).has_value(); },
-                                std::chrono::seconds(60)));
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}, QStringLiteral("Tree Take\\.vorlen.*")));
     std::optional<Accessible> editor;
     std::optional<Accessible> disclosure;
     ASSERT_TRUE(test::waitUntil([&] {
-        editor = tree_->window(*application, QStringLiteral("Tree Take.vorlen"));
+        editor = tree_->window(*application_, QStringLiteral("Tree Take.vorlen"));
         disclosure =
             editor ? tree_->find(*editor, QStringLiteral("push button"), QStringLiteral("Record")) : std::nullopt;
         return disclosure.has_value();
@@ -113,7 +91,7 @@ TEST_F(EditorTreeAsAPersonTest, ReadingTheTreeWhileTheTimelineIsMadeAgainAndTheE
     ASSERT_TRUE(tree_->press(*close));
     EXPECT_TRUE(test::waitUntil([&] {
         std::vector<Accessible> seen;
-        readAll(*application, &seen);
+        readAll(*application_, &seen);
         for (const Accessible& node : held) {
             (void)tree_->name(node);
         }
@@ -125,7 +103,7 @@ TEST_F(EditorTreeAsAPersonTest, ReadingTheTreeWhileTheTimelineIsMadeAgainAndTheE
         EXPECT_EQ(app_.exitCode(), 0);
     } else {
         std::vector<Accessible> seen;
-        readAll(*application, &seen);
+        readAll(*application_, &seen);
         EXPECT_EQ(app_.state(), QProcess::Running);
     }
 }
@@ -154,20 +132,13 @@ TEST_F(EditorTreeAsAPersonTest, ATakeThatRepeatedManyPicturesSaysSoAsTheEditorOp
         fixtures::writeTestMovie(QDir(bundle).filePath(QStringLiteral("screen.mov")), {video, std::nullopt, 0});
     ASSERT_TRUE(movie) << movie.error().message.toStdString();
 
-    app_.setProcessEnvironment(environment_);
-    app_.setProcessChannelMode(QProcess::ForwardedChannels);
-    app_.start(builtFile(VORLEN_BINARY), {bundle});
-    ASSERT_TRUE(app_.waitForStarted());
-    ASSERT_TRUE(waitForWindow(QStringLiteral("Busy Take\\.vorlen.*"))) << "no editor window";
-    std::optional<Accessible> application;
-    ASSERT_TRUE(test::waitUntil([&] { return (application = tree_->application(app_.processId())).has_value(); },
-                                std::chrono::seconds(60)));
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}, QStringLiteral("Busy Take\\.vorlen.*")));
     const QString said = QStringLiteral("The computer was too busy to record every picture: 75 of the recording's "
                                         "300 frames (25 %) repeat the picture before them, so movement in it may "
                                         "look jerky.");
     std::optional<Accessible> notice;
     ASSERT_TRUE(test::waitUntil([&] {
-        const std::optional<Accessible> editor = tree_->window(*application, QStringLiteral("Busy Take.vorlen"));
+        const std::optional<Accessible> editor = tree_->window(*application_, QStringLiteral("Busy Take.vorlen"));
         return editor && (notice = tree_->find(*editor, QStringLiteral("label"), said)).has_value();
     })) << "the editor does not say that the take repeats pictures";
     const std::optional<QRect> place = tree_->extents(*notice);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "BuiltFile.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 #include "Shell/Launch/TreeWalker.h"
 
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -55,6 +57,15 @@ inline QProcessEnvironment personEnvironment(const XServer& server, const QTempo
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     environment.remove(QStringLiteral("VORLEN_AGENT_SOCKET"));
     return environment;
+}
+
+// The preferences the program starts with in `home`: `members` is the body of a JSON object.
+inline void writePreferences(const QTemporaryDir& home, const QString& members)
+{
+    QDir().mkpath(home.filePath(QStringLiteral("config/vorlen")));
+    QFile preferences(home.filePath(QStringLiteral("config/vorlen/preferences.json")));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(("{" + members + "}").toUtf8());
 }
 
 // xdotool on `server`, its output trimmed.
@@ -255,6 +266,32 @@ protected:
     }
 
     QString xdotool(const QStringList& arguments) const { return vorlen::test::xdotool(*server_, arguments); }
+
+    // The preferences the program starts with: `members` is the body of a JSON object.
+    void writePreferences(const QString& members) const { vorlen::test::writePreferences(home_, members); }
+
+    // The program's sample project, made by the program in `sample` of the home.
+    void makeSample() const
+    {
+        QProcess sample;
+        sample.setProcessEnvironment(environment_);
+        sample.start(builtFile(VORLEN_BINARY),
+                     {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
+        ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0)
+            << sample.readAllStandardError().toStdString();
+    }
+
+    // The desktop in one `colour` (the root's own background, no wallpaper named), once the windows of earlier
+    // tests are gone, so that the window manager takes the next one for itself.
+    void showPlainDesktop(const QColor& colour) const
+    {
+        QImage background(1, 1, QImage::Format_RGB32);
+        background.fill(colour);
+        setRootBackground(server_->display(), background);
+        QImage bare(1280, 720, QImage::Format_RGB32);
+        bare.fill(colour);
+        ASSERT_TRUE(waitUntil([&] { return screen() == bare; })) << "an earlier test's window stays";
+    }
 
     std::optional<QRect> windowNamed(const QString& title) const { return vorlen::test::windowNamed(*server_, title); }
 

@@ -1,4 +1,3 @@
-#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -27,40 +26,15 @@ namespace vorlen {
 namespace {
 
 using editor_fixtures::recordedProject;
-using test::AccessibilityBus;
 using test::Accessible;
-using test::AccessibleTree;
 
 // The display, window and area pickers of the real program as a screen reader finds them: on a private X server
 // with a window manager and an accessibility bus, the program's controls are read from the accessibility tree and
 // pressed through it; pointer and keys come from xdotool.
-class PickersAsAPersonTest : public test::PersonDesktopSuite<PickersAsAPersonTest> {
+class PickersAsAPersonTest : public test::ScreenReaderSuite<PickersAsAPersonTest> {
 protected:
-    void SetUp() override
+    PickersAsAPersonTest() : ScreenReaderSuite({.listens = false, .programChannels = QProcess::ForwardedErrorChannel})
     {
-        PersonDesktopSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        test::startScreenReader(*server_, bus_, environment_, tree_, walker_, false);
-    }
-
-    // Starts `vorlen` with `arguments`, waits for the window `window` and for the program on the accessibility bus.
-    void launch(const QStringList& arguments, const QString& window)
-    {
-        app_.setProcessEnvironment(environment_);
-        app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app_.start(builtFile(VORLEN_BINARY), arguments);
-        ASSERT_TRUE(app_.waitForStarted());
-        ASSERT_TRUE(waitForWindow(window)) << "no window " << window.toStdString();
-        test::waitForProgramOnTheBus(*tree_, app_, application_);
-    }
-
-    // The showing control of that role and name in the program's window whose name starts with `window`.
-    std::optional<Accessible> control(const QString& window, const QString& role, const QString& name,
-                                      int seconds = 60) const
-    {
-        return test::controlIn(*tree_, *application_, window, role, name, seconds);
     }
 
     // The names of the showing push buttons of the program's window whose name starts with `window`.
@@ -77,21 +51,7 @@ protected:
         return names;
     }
 
-    bool clickControl(const std::optional<Accessible>& node) const
-    {
-        const std::optional<QRect> box = node ? tree_->extents(*node) : std::nullopt;
-        if (!box || box->isEmpty()) {
-            return false;
-        }
-        click(box->center());
-        return true;
-    }
-
     bool pickerShows() const { return windowNamed(QStringLiteral("Picker on .*")).has_value(); }
-
-    AccessibilityBus bus_;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::optional<Accessible> application_;
 };
 
 TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAndPresses)

@@ -1,4 +1,3 @@
-#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -19,42 +18,14 @@ namespace vorlen {
 namespace {
 
 using editor_fixtures::recordedProject;
-using test::AccessibilityBus;
 using test::Accessible;
-using test::AccessibleTree;
 
 // A screen reader's person with a menu open in the real program, on a private X server with a window manager and an
 // accessibility bus: the reader presses a button that opens a menu, and while the menu is open presses something
 // that makes the page with that button go, as a reader can (its presses reach the program while the menu shows).
 // The menu goes with its page; the program goes on, without a report of freed memory (the tests' build stops on one).
-class PopUpMenusAsAPersonTest : public test::PersonDesktopSuite<PopUpMenusAsAPersonTest> {
+class PopUpMenusAsAPersonTest : public test::ScreenReaderSuite<PopUpMenusAsAPersonTest> {
 protected:
-    void SetUp() override
-    {
-        PersonDesktopSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
-    }
-
-    // The showing control of that role and name in the program's window of that name, once it is there.
-    std::optional<Accessible> control(const QString& window, const QString& role, const QString& name) const
-    {
-        return test::controlIn(*tree_, *application_, window, role, name);
-    }
-
-    // Starts the program (with `arguments`) and waits for it on the accessibility bus once `window` shows.
-    void launch(const QStringList& arguments, const QString& window)
-    {
-        app_.setProcessEnvironment(environment_);
-        app_.setProcessChannelMode(QProcess::ForwardedChannels);
-        app_.start(builtFile(VORLEN_BINARY), arguments);
-        ASSERT_TRUE(app_.waitForStarted());
-        ASSERT_TRUE(waitForWindow(window)) << "no window " << window.toStdString();
-        test::waitForProgramOnTheBus(*tree_, app_, application_);
-    }
-
     // Presses `opener` without waiting, as a reader does, and then, with its menu open, `elsewhere`; expects the
     // menu gone with the page `elsewhere` replaced and the program still answering in `window`, where `after` shows.
     void pressElsewhereWithTheMenuOpen(const Accessible& opener, const Accessible& elsewhere, const QString& window,
@@ -74,18 +45,6 @@ protected:
         EXPECT_TRUE(control(window, QString(), after)) << after.toStdString() << " never showed";
         EXPECT_EQ(app_.state(), QProcess::Running);
     }
-
-    // The program's windows on screen; an open menu is one of them.
-    qsizetype shownWindows() const
-    {
-        return xdotool({"search", "--onlyvisible", "--classname", "vorlen"})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .size();
-    }
-
-    AccessibilityBus bus_;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::optional<Accessible> application_;
 };
 
 TEST_F(PopUpMenusAsAPersonTest, ASettingsPaneLeftWhileItsPopUpMenuIsOpenTakesTheMenuAlong)

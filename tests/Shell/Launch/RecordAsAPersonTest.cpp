@@ -51,17 +51,8 @@ using test::XServer;
 // stops, and lands in the editor with the take. On a private X server with a window manager and a private sound
 // server; the pointer and keys come from xdotool, as from a person's hands. A screen reader listens and walks the
 // whole tree all along.
-class RecordAsAPersonTest : public test::PersonDesktopSuite<RecordAsAPersonTest> {
+class RecordAsAPersonTest : public test::ScreenReaderSuite<RecordAsAPersonTest> {
 protected:
-    void SetUp() override
-    {
-        PersonDesktopSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
-    }
-
     // A message box of the program on screen. It has no title of its own: the window manager shows the program's
     // name on it, which xdotool's name search does not read.
     std::optional<QString> messageBox() const
@@ -106,15 +97,6 @@ protected:
         return toolbar;
     }
 
-    // The preferences the program starts with: `json` is the body of a JSON object.
-    void writePreferences(const QString& json) const
-    {
-        QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
-        QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(("{" + json + "}").toUtf8());
-    }
-
     // Picks Area on the toolbar, drags an area of 400 x 300 at (200, 150) and starts the take with the control
     // bar's Record button. Returns the pill.
     std::optional<QRect> startAreaTake(const QRect& toolbar)
@@ -130,6 +112,22 @@ protected:
             EXPECT_FALSE(windowNamed(QStringLiteral("Recording toolbar"))) << "the toolbar stays up during the take";
         }
         return pill;
+    }
+
+    // Starts `vorlen` and the take of startAreaTake(), and waits until it records.
+    void recordAnArea()
+    {
+        const std::optional<QRect> toolbar = launch();
+        ASSERT_TRUE(toolbar);
+        ASSERT_TRUE(startAreaTake(*toolbar));
+        ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    }
+
+    // The take of recordAnArea() with the projects folder on `disk`.
+    void recordAnAreaOn(const FilledDisk& disk)
+    {
+        ASSERT_TRUE(QFile::link(disk.path(), projectsFolder()));
+        recordAnArea();
     }
 
     // The clicks and the drag of startAreaTake(), up to the Record button; false when the control bar never came.
@@ -221,8 +219,22 @@ protected:
 
     bool waitUntilRecording() const { return test::waitUntilRecording(takesFolder()); }
 
-    test::AccessibilityBus bus_;
-    std::unique_ptr<test::AccessibleTree> tree_;
+    // Waits until a take is saved in the projects folder and its pill has gone; false when that did not happen
+    // within a minute. The takes saved by then go to `bundles`.
+    bool waitForSavedTake(std::vector<QString>* bundles = nullptr) const
+    {
+        std::vector<QString> saved;
+        const bool isSaved = test::waitUntil(
+            [&] {
+                saved = ProjectBundle::list(projectsFolder());
+                return !saved.empty() && !windowNamed(QStringLiteral("Recording controls"));
+            },
+            std::chrono::seconds(60));
+        if (bundles != nullptr) {
+            *bundles = saved;
+        }
+        return isSaved;
+    }
 };
 
 TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
@@ -379,13 +391,7 @@ TEST_F(RecordAsAPersonTest, TheProgramPickedInTheSystemAudioMenuIsWhatTheTakeHea
     click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
 
     std::vector<QString> bundles;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            bundles = ProjectBundle::list(projectsFolder());
-            return !bundles.empty() && !windowNamed(QStringLiteral("Recording controls"));
-        },
-        std::chrono::seconds(60)))
-        << "the take was not saved";
+    ASSERT_TRUE(waitForSavedTake(&bundles)) << "the take was not saved";
     ASSERT_EQ(bundles.size(), 1u);
     const std::vector<float> audio = decodedAudio(QDir(bundles.front()).filePath(QStringLiteral("system.m4a")));
     ASSERT_GT(audio.size(), 48000u * 2) << "the take has no system audio";
@@ -450,14 +456,7 @@ TEST_F(RecordAsAPersonTest, HiddenControlsComeBackForASecondLaunchAndTheStopHotK
     EXPECT_TRUE(waitForWindow(QStringLiteral("Recording controls"))) << "a second launch showed nothing";
 
     xdotool({"key", "ctrl+alt+s"});
-    std::vector<QString> bundles;
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-            bundles = ProjectBundle::list(projectsFolder());
-            return !bundles.empty() && !windowNamed(QStringLiteral("Recording controls"));
-        },
-        std::chrono::seconds(60)))
-        << "the Stop Recording hot key did not end the take";
+    EXPECT_TRUE(waitForSavedTake()) << "the Stop Recording hot key did not end the take";
     // The take's own folder goes once the bundle is in place, a moment after it appears.
     EXPECT_TRUE(test::waitUntil([&] { return takeMovies().empty(); }, std::chrono::seconds(30)))
         << "the take was left unsaved";
@@ -467,10 +466,7 @@ TEST_F(RecordAsAPersonTest, HiddenControlsComeBackForASecondLaunchAndTheStopHotK
 // Recover opens it in the editor with what was recorded; nothing is left behind in the takes folder.
 TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStart)
 {
-    std::optional<QRect> toolbar = launch();
-    ASSERT_TRUE(toolbar);
-    ASSERT_TRUE(startAreaTake(*toolbar));
-    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    ASSERT_NO_FATAL_FAILURE(recordAnArea());
     useTheArea();
     // Two more fragments of the movie, so the take holds the moments of the click and the key, however far the
     // encoder lags; the events are on disk within a second.
@@ -481,8 +477,7 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     ASSERT_EQ(takeMovies().size(), 1u) << "the killed take left no movie";
     ASSERT_TRUE(ProjectBundle::list(projectsFolder()).empty());
 
-    toolbar = launch();
-    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(launch());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the interrupted take was not offered";
     // Recover is the offer's default button.
     xdotool({"search", "--onlyvisible", "--name", "^Unsaved Recordings$", "windowactivate", "--sync"});
@@ -532,10 +527,7 @@ TEST_F(RecordAsAPersonTest, ASignalSavesTheTakeWithItsEventsBeforeTheProgramEnds
         const std::vector<QString> before = ProjectBundle::list(projectsFolder());
         // As a first start: no area kept from the last take for the picker to offer.
         ASSERT_TRUE(QDir(home_.filePath(QStringLiteral("config"))).removeRecursively());
-        const std::optional<QRect> toolbar = launch();
-        ASSERT_TRUE(toolbar);
-        ASSERT_TRUE(startAreaTake(*toolbar));
-        ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+        ASSERT_NO_FATAL_FAILURE(recordAnArea());
         QElapsedTimer recording;
         recording.start();
         useTheArea();
@@ -590,28 +582,18 @@ bool isNear(const QColor& seen, const QColor& wanted)
 TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEditorAndThePill)
 {
     const QColor desktop(46, 94, 138);
-    QImage background(1, 1, QImage::Format_RGB32);
-    background.fill(desktop);
-    test::setRootBackground(server_->display(), background);
-    // The windows of earlier tests are gone, so that the window manager takes the new one for itself.
-    QImage bare(1280, 720, QImage::Format_RGB32);
-    bare.fill(desktop);
-    ASSERT_TRUE(test::waitUntil([&] { return screen() == bare; })) << "an earlier test's window stays";
+    ASSERT_NO_FATAL_FAILURE(showPlainDesktop(desktop));
     const QColor red(200, 40, 40);
     const TestWindow beneath(server_->display(), QRect(200, 200, 300, 200), red, QStringLiteral("Beneath"));
     ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(350, 300) == red; }))
         << "the window beneath never showed";
-    QProcess sample;
-    sample.setProcessEnvironment(environment_);
-    sample.start(builtFile(VORLEN_BINARY), {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
-    ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0);
+    ASSERT_NO_FATAL_FAILURE(makeSample());
 
     // The screen reader of SetUp() finds the toolbar's buttons.
     const std::optional<QRect> toolbar = launch();
     ASSERT_TRUE(toolbar);
-    std::optional<test::Accessible> application;
-    test::waitForProgramOnTheBus(*tree_, app_, application);
-    ASSERT_TRUE(application);
+    test::waitForProgramOnTheBus(*tree_, app_, application_);
+    ASSERT_TRUE(application_);
     // The sample opens in the running program, its editor over the other window.
     QProcess second;
     second.setProcessEnvironment(environment_);
@@ -625,11 +607,10 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
         return shown && shown->contains(QRect(120, 120, 520, 340)) && screen().pixelColor(350, 300) != red;
     })) << "the editor does not cover the window beneath";
 
-    EXPECT_TRUE(tree_->window(*application, QStringLiteral("Demo Recording.vorlen"))) << "no editor in the tree";
+    EXPECT_TRUE(tree_->window(*application_, QStringLiteral("Demo Recording.vorlen"))) << "no editor in the tree";
     // The toolbar's Display button; a click on the display's picker starts the take.
     const std::optional<test::Accessible> display =
-        test::controlIn(*tree_, *application, QStringLiteral("Recording toolbar"), QStringLiteral("push button"),
-                        QStringLiteral("Display"));
+        control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), QStringLiteral("Display"));
     ASSERT_TRUE(display) << "no Display button on the toolbar";
     const std::optional<QRect> button = tree_->extents(*display);
     ASSERT_TRUE(button && !button->isEmpty());
@@ -724,12 +705,7 @@ TEST_F(RecordAsAPersonTest, ATakeOnANearlyFullDiskWarnsAsItStarts)
     if (!disk.isMounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
-    ASSERT_TRUE(QFile::link(disk.path(), projectsFolder()));
-
-    const std::optional<QRect> toolbar = launch();
-    ASSERT_TRUE(toolbar);
-    ASSERT_TRUE(startAreaTake(*toolbar));
-    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    ASSERT_NO_FATAL_FAILURE(recordAnAreaOn(disk));
     const std::optional<QRect> warning = waitForWindow(QStringLiteral("Recording warning"), 10);
     ASSERT_TRUE(warning) << "no warning beside the pill";
     if (const QString screenshot = qEnvironmentVariable("VORLEN_RECORD_SCREENSHOT"); !screenshot.isEmpty()) {
@@ -747,12 +723,7 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     if (!disk.isMounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
-    ASSERT_TRUE(QFile::link(disk.path(), projectsFolder()));
-
-    const std::optional<QRect> toolbar = launch();
-    ASSERT_TRUE(toolbar);
-    ASSERT_TRUE(startAreaTake(*toolbar));
-    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    ASSERT_NO_FATAL_FAILURE(recordAnAreaOn(disk));
     QThread::msleep(1500);
     disk.fill();
 

@@ -1,4 +1,3 @@
-#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Marker.h"
 #include "Core/Document/RepeatedFrames.h"
@@ -34,9 +33,7 @@
 namespace vorlen {
 namespace {
 
-using test::AccessibilityBus;
 using test::Accessible;
-using test::AccessibleTree;
 using test::TestWindow;
 
 // The alert in front of a take saved with problems.
@@ -51,19 +48,17 @@ const QString kTakeSavedWithProblems = QStringLiteral("The recording was saved w
 // manager, a sound server and an accessibility bus; pointer and keys come from xdotool, and controls are found in
 // the accessibility tree as a screen reader finds them, listening for its events.
 class RecorderJourneyAsAPersonTest
-    : public test::PersonDesktopSuite<RecorderJourneyAsAPersonTest, testing::TestWithParam<bool>> {
+    : public test::ScreenReaderSuite<RecorderJourneyAsAPersonTest, testing::TestWithParam<bool>> {
 protected:
+    RecorderJourneyAsAPersonTest() : ScreenReaderSuite({.programChannels = QProcess::ForwardedErrorChannel}) {}
+
     void SetUp() override
     {
-        PersonDesktopSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
         if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
             (withTray() && QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())) {
             GTEST_SKIP() << "ffprobe or trayer is missing (scripts/setup)";
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
+        ScreenReaderSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -71,15 +66,12 @@ protected:
             ASSERT_TRUE(test::startTrayHost(*server_, tray_, environment_)) << "the tray host never showed";
         }
         // A two-second countdown before each take.
-        QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
-        QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(R"({"recording.countdown": 2})");
+        writePreferences(QStringLiteral(R"("recording.countdown": 2)"));
     }
 
     void TearDown() override
     {
-        PersonDesktopSuite::TearDown();
+        ScreenReaderSuite::TearDown();
         if (tray_.state() != QProcess::NotRunning) {
             tray_.kill();
             tray_.waitForFinished();
@@ -91,38 +83,15 @@ protected:
     QString projectsFolder() const { return home_.filePath(QStringLiteral("VorlenProjects")); }
     QString takesFolder() const { return QDir(projectsFolder()).filePath(QStringLiteral(".vorlen-takes")); }
 
-    // Starts `vorlen` and waits for its toolbar and for it on the accessibility bus.
+    // Starts `vorlen` and waits for its toolbar, for it on the accessibility bus and for its tray icon.
     void launch()
     {
-        app_.setProcessEnvironment(environment_);
-        app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app_.start(builtFile(VORLEN_BINARY), {});
-        ASSERT_TRUE(app_.waitForStarted());
-        ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar";
-        test::waitForProgramOnTheBus(*tree_, app_, application_);
+        ASSERT_NO_FATAL_FAILURE(ScreenReaderSuite::launch({}, QStringLiteral("Recording toolbar")));
         if (withTray()) {
             ASSERT_TRUE(test::waitUntil([&] { return (trayIcon_ = test::embeddedTrayIcon(*server_)).has_value(); },
                                         std::chrono::seconds(60)))
                 << "the tray host did not embed the program's icon";
         }
-    }
-
-    // The showing control of that role and name in the program's window of that name, once it is there.
-    std::optional<Accessible> control(const QString& window, const QString& role, const QString& name,
-                                      int seconds = 60) const
-    {
-        return test::controlIn(*tree_, *application_, window, role, name, seconds);
-    }
-
-    // A person's click in the middle of a control found in the tree.
-    bool clickControl(const std::optional<Accessible>& node) const
-    {
-        const std::optional<QRect> box = node ? tree_->extents(*node) : std::nullopt;
-        if (!box || box->isEmpty()) {
-            return false;
-        }
-        click(box->center());
-        return true;
     }
 
     // Gives the keyboard to the window whose title matches `pattern`, as a person's click on it would.
@@ -147,14 +116,6 @@ protected:
             }
         }
         return false;
-    }
-
-    // The program's windows on screen.
-    qsizetype shownWindows() const
-    {
-        return xdotool({"search", "--onlyvisible", "--classname", "vorlen"})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .size();
     }
 
     // Pop-up menus are not in the accessibility tree until they show, and then not under the application: a menu
@@ -480,9 +441,6 @@ protected:
         return saved;
     }
 
-    AccessibilityBus bus_;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::optional<Accessible> application_;
     QProcess tray_;
     std::optional<QString> trayIcon_;
 };

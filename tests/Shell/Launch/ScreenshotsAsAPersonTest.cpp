@@ -7,7 +7,6 @@
 #include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QImageReader>
@@ -123,15 +122,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
-        QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(QStringLiteral(R"({"shortcut.global.captureDisplay": "opt+cmd+1",
+        writePreferences(QStringLiteral(R"("shortcut.global.captureDisplay": "opt+cmd+1",
             "shortcut.global.captureWindow": "opt+cmd+2", "shortcut.global.captureArea": "opt+cmd+3",
             "shortcut.global.captureText": "opt+cmd+t", "shortcut.global.pinLastScreenshot": "opt+cmd+p",
-            "screenshots.folder": "%1"})")
-                              .arg(shotsFolder())
-                              .toUtf8());
+            "screenshots.folder": "%1")")
+                             .arg(shotsFolder()));
     }
 
     QString shotsFolder() const { return home_.filePath(QStringLiteral("shots")); }
@@ -289,22 +284,12 @@ TEST_F(ScreenshotsAsAPersonTest, DisplayWindowAreaTextShotsThenAPinDragged)
 TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesktopUnderIt)
 {
     const QColor desktop(46, 94, 138);
-    QImage background(1, 1, QImage::Format_RGB32);
-    background.fill(desktop);
-    test::setRootBackground(server_->display(), background);
-    // The windows of earlier tests are gone, so that the window manager takes the new one for itself.
-    QImage bare(1280, 720, QImage::Format_RGB32);
-    bare.fill(desktop);
-    ASSERT_TRUE(test::waitUntil([&] { return screen() == bare; })) << "an earlier test's window stays";
+    ASSERT_NO_FATAL_FAILURE(showPlainDesktop(desktop));
     const TestWindow beneath(server_->display(), QRect(200, 200, 300, 200), QColor(200, 40, 40),
                              QStringLiteral("Beneath"));
     ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(350, 300) == QColor(200, 40, 40); }))
         << "the window beneath never showed";
-    QProcess sample;
-    sample.setProcessEnvironment(environment_);
-    sample.start(builtFile(VORLEN_BINARY), {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
-    ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0)
-        << sample.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeSample());
     // A screen reader beside the person sees the editor.
     test::AccessibilityBus bus;
     std::unique_ptr<test::AccessibleTree> tree;

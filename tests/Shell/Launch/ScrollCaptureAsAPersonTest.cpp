@@ -4,11 +4,9 @@
 #include "Shell/Launch/PersonDesktop.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -40,13 +38,9 @@ protected:
         environment_ = test::personEnvironment(*server_, home_);
         environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         environment_.insert(QStringLiteral("PULSE_SERVER"), pulse_->address());
-        QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
-        QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(QStringLiteral(R"({"shortcut.global.scrollCapture": "opt+cmd+9",
-            "screenshots.copy": false, "screenshots.folder": "%1"})")
-                              .arg(shotsFolder())
-                              .toUtf8());
+        test::writePreferences(home_, QStringLiteral(R"("shortcut.global.scrollCapture": "opt+cmd+9",
+            "screenshots.copy": false, "screenshots.folder": "%1")")
+                                          .arg(shotsFolder()));
     }
     void TearDown() override
     {
@@ -60,21 +54,7 @@ protected:
 
     QString shotsFolder() const { return home_.filePath(QStringLiteral("shots")); }
     QString xdotool(const QStringList& arguments) const { return test::xdotool(*server_, arguments); }
-    std::optional<QRect> windowNamed(const QString& title) const
-    {
-        const QString found = xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (found.isEmpty())
-            return std::nullopt;
-        const QString geometry = xdotool({"getwindowgeometry", "--shell", found.split(QLatin1Char('\n')).first()});
-        const auto field = [&](const QString& name) {
-            const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(name), QRegularExpression::MultilineOption)
-                    .match(geometry);
-            return match.hasMatch() ? match.captured(1).toInt() : 0;
-        };
-        return QRect(field(QStringLiteral("X")), field(QStringLiteral("Y")), field(QStringLiteral("WIDTH")),
-                     field(QStringLiteral("HEIGHT")));
-    }
+    std::optional<QRect> windowNamed(const QString& title) const { return test::windowNamed(*server_, title); }
     std::optional<QRect> waitForWindow(const QString& title, int seconds = 30) const
     {
         std::optional<QRect> found;

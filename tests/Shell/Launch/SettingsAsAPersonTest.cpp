@@ -1,4 +1,3 @@
-#include "BuiltFile.h"
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/XServer.h"
 #include "Shell/Launch/PersonDesktop.h"
@@ -15,39 +14,18 @@
 namespace vorlen {
 namespace {
 
-using test::AccessibilityBus;
 using test::Accessible;
-using test::AccessibleTree;
 
 // The settings window of the real program as a screen reader uses it, with another reader walking the whole tree
 // all along: on a private X server with a window manager and an accessibility bus.
-class SettingsAsAPersonTest : public test::PersonDesktopSuite<SettingsAsAPersonTest> {
+class SettingsAsAPersonTest : public test::ScreenReaderSuite<SettingsAsAPersonTest> {
 protected:
-    void SetUp() override
-    {
-        PersonDesktopSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
-    }
-
-    AccessibilityBus bus_;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::optional<Accessible> application_;
+    SettingsAsAPersonTest() : ScreenReaderSuite({.programChannels = QProcess::ForwardedErrorChannel}) {}
 };
 
 TEST_F(SettingsAsAPersonTest, EveryPaneIsPickedFromTheSidebarAndTheWindowCloses)
 {
-    app_.setProcessEnvironment(environment_);
-    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.start(builtFile(VORLEN_BINARY), {});
-    ASSERT_TRUE(app_.waitForStarted());
-    ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar";
-    test::waitForProgramOnTheBus(*tree_, app_, application_);
-    const auto control = [&](const QString& window, const QString& role, const QString& name) {
-        return test::controlIn(*tree_, *application_, window, role, name);
-    };
+    ASSERT_NO_FATAL_FAILURE(launch({}, QStringLiteral("Recording toolbar")));
     const std::optional<Accessible> settings =
         control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), QStringLiteral("Settings"));
     ASSERT_TRUE(settings && tree_->press(*settings)) << "the toolbar has no Settings button";

@@ -49,10 +49,7 @@ protected:
             return;
         }
         // The magnifier has no key of its own: the person bound Ctrl+Alt+Z in the settings.
-        QDir().mkpath(home_.filePath(QStringLiteral("config/vorlen")));
-        QFile preferences(home_.filePath(QStringLiteral("config/vorlen/preferences.json")));
-        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(R"({"shortcut.global.toggleMagnifier": "opt+cmd+z"})");
+        writePreferences(QStringLiteral(R"("shortcut.global.toggleMagnifier": "opt+cmd+z")"));
     }
 
     void startProgram()

@@ -1,4 +1,3 @@
-#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -19,42 +18,14 @@ namespace vorlen {
 namespace {
 
 using editor_fixtures::recordedProject;
-using test::AccessibilityBus;
 using test::Accessible;
-using test::AccessibleTree;
 
 // A person on a desktop without a tray, in the real program on a private X server with a window manager and an
 // accessibility bus: the application always keeps a window up until the person quits it, and in the editor the
 // clicks land where they are aimed and the ruler stays where it is reached. VORLEN_PERSON_SCREENS names a folder
 // the screens are written to for looking at.
-class WindowsWithoutATrayAsAPersonTest : public test::PersonDesktopSuite<WindowsWithoutATrayAsAPersonTest> {
+class WindowsWithoutATrayAsAPersonTest : public test::ScreenReaderSuite<WindowsWithoutATrayAsAPersonTest> {
 protected:
-    void SetUp() override
-    {
-        PersonDesktopSuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
-    }
-
-    // Starts the program (with `arguments`) and waits for it on the accessibility bus once `window` shows.
-    void launch(const QStringList& arguments, const QString& window)
-    {
-        app_.setProcessEnvironment(environment_);
-        app_.setProcessChannelMode(QProcess::ForwardedChannels);
-        app_.start(builtFile(VORLEN_BINARY), arguments);
-        ASSERT_TRUE(app_.waitForStarted());
-        ASSERT_TRUE(waitForWindow(window)) << "no window " << window.toStdString();
-        test::waitForProgramOnTheBus(*tree_, app_, application_);
-    }
-
-    std::optional<Accessible> control(const QString& window, const QString& role, const QString& name,
-                                      int seconds = 60) const
-    {
-        return test::controlIn(*tree_, *application_, window, role, name, seconds);
-    }
-
     // The showing object of that role and name anywhere in the program (a menu is a window of its own).
     std::optional<Accessible> anywhere(const QString& role, const QString& name) const
     {
@@ -94,18 +65,6 @@ protected:
     }
 
     bool stillRunning() const { return app_.state() == QProcess::Running; }
-
-    // The program's windows on screen; an open menu is one of them.
-    qsizetype shownWindows() const
-    {
-        return xdotool({"search", "--onlyvisible", "--classname", "vorlen"})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .size();
-    }
-
-    AccessibilityBus bus_;
-    std::unique_ptr<AccessibleTree> tree_;
-    std::optional<Accessible> application_;
 };
 
 TEST_F(WindowsWithoutATrayAsAPersonTest, TheToolbarAndTheLibraryKeepTheApplicationUntilItIsQuit)
