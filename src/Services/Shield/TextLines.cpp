@@ -315,6 +315,166 @@ qsizetype throughAdjoiningPieces(const AssembledLine& line, qsizetype end)
     return end;
 }
 
+// A letter, digit, underscore or hyphen: what may stand before a finding in the same token. Unlike a token's end,
+// its start stops at "=" and ":", which end the name it is assigned to.
+bool isWordChar(const QString& character)
+{
+    return !character.isEmpty() && (character.front().isLetterOrNumber() || character == u"_" || character == u"-");
+}
+
+// The start of a finding that starts with a piece, moved back over the word characters that end the piece before
+// it when no blank stands between the two: recognition cut the token's first letters off ("Al" "zaSy…").
+qsizetype throughPrecedingPiece(const AssembledLine& line, qsizetype start)
+{
+    constexpr double kNarrowestBlank = 0.8; // of a character's advance
+    for (size_t k = 1; k < line.pieces.size(); ++k) {
+        const TextPiece& entry = line.pieces[k];
+        if (entry.offset != start) {
+            continue;
+        }
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        const TextPiece& before = line.pieces[k - 1];
+        const GraphemeText preceding(before.piece.text);
+        qsizetype run = 0;
+        while (run < preceding.size() && isWordChar(preceding.at(preceding.size() - 1 - run))) {
+            ++run;
+        }
+        const double advance = entry.piece.box.width() / static_cast<double>(std::max<qsizetype>(count, 1));
+        const double gap = entry.piece.box.left() - before.piece.box.right();
+        if (count < 4 || run == 0 || gap >= kNarrowestBlank * advance) {
+            break;
+        }
+        return before.offset + preceding.size() - run;
+    }
+    return start;
+}
+
+// The row a terminal or an editor may have wrapped `line` onto: `line` is the longest row of its column, within a
+// character, and ends inside a word, and the row right below begins at the column's left, within a character, with
+// a word's character. Sure (a margin shown) when another row of the column is as long; a file's one longest row is no
+// sign of a margin.
+struct Wrap {
+    size_t below = 0;
+    bool sure = false;
+};
+std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const std::vector<QRectF>& boxes, size_t i)
+{
+    const GraphemeText text(lines[i].text);
+    const QRectF& box = boxes[i];
+    if (text.size() < 8 || !SecretDetector::isTokenChar(text.at(text.size() - 1))) {
+        return std::nullopt;
+    }
+    const double advance = box.width() / static_cast<double>(text.size());
+    double margin = box.right();
+    std::optional<size_t> below;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        const QRectF& other = boxes[j];
+        const bool sameSize = other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height();
+        if (j == i || !sameSize || std::abs(other.left() - box.left()) > advance) {
+            continue;
+        }
+        margin = std::max(margin, other.right());
+        const double step = other.top() - box.top();
+        if (step > 0.5 * box.height() && step < 1.6 * box.height() && (!below || other.top() < boxes[*below].top())) {
+            below = j;
+        }
+    }
+    const auto atMargin = [&](size_t j) {
+        const QRectF& other = boxes[j];
+        return other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height() &&
+               std::abs(other.left() - box.left()) <= advance && other.right() >= margin - advance;
+    };
+    size_t reaching = 0;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        reaching += atMargin(j) ? 1 : 0;
+    }
+    if (!below || !atMargin(i) || !SecretDetector::isTokenChar(GraphemeText(lines[*below].text).at(0))) {
+        return std::nullopt;
+    }
+    return Wrap{*below, reaching >= 2};
+}
+
+// A finding's characters [from, to) of one line.
+struct Found {
+    size_t line = 0;
+    qsizetype from = 0;
+    qsizetype to = 0;
+    SecretMatch match;
+};
+
+// The findings of the runs of rows that were wrapped into one: detected in their joined text, those that go on
+// from one row to the next are one secret, found on each row it occupies. Where the wrap is not sure, only a
+// secret whose part on the upper row was not found there on its own goes on (a webhook's address cut after its
+// host): a token that ends that row whole is not joined to the row below. `alone`: the findings of single rows.
+std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std::vector<bool>& inKeyBlock,
+                              const SecretScanOptions& options, const std::vector<Found>& alone)
+{
+    std::vector<QRectF> boxes;
+    for (const AssembledLine& line : lines) {
+        boxes.push_back(lineBox(line));
+    }
+    std::vector<std::optional<size_t>> next(lines.size());
+    std::vector<bool> sure(lines.size(), false);
+    std::vector<bool> continued(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (inKeyBlock[i]) {
+            continue;
+        }
+        if (const std::optional<Wrap> wrap = wrappedOnto(lines, boxes, i);
+            wrap && !inKeyBlock[wrap->below] && !continued[wrap->below]) {
+            next[i] = wrap->below;
+            sure[i] = wrap->sure;
+            continued[wrap->below] = true;
+        }
+    }
+    const auto foundAlone = [&](const Found& part) {
+        return std::any_of(alone.begin(), alone.end(), [&](const Found& finding) {
+            return finding.line == part.line && finding.from < part.to && part.from < finding.to;
+        });
+    };
+    std::vector<Found> found;
+    for (size_t first = 0; first < lines.size(); ++first) {
+        if (continued[first] || !next[first]) {
+            continue;
+        }
+        std::vector<std::pair<size_t, qsizetype>> rows; // (line, offset in the joined text)
+        QString joined;
+        qsizetype length = 0;
+        std::vector<bool> visited(lines.size(), false);
+        for (std::optional<size_t> row = first; row && !visited[*row]; row = next[*row]) {
+            visited[*row] = true;
+            rows.emplace_back(*row, length);
+            joined += lines[*row].text;
+            length += GraphemeText(lines[*row].text).size();
+        }
+        for (const SecretMatch& match : SecretDetector::detect(joined, options.kinds)) {
+            if (match.confidence < options.minConfidence) {
+                continue;
+            }
+            std::vector<Found> parts;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const auto [line, offset] = rows[r];
+                const qsizetype end = r + 1 < rows.size() ? rows[r + 1].second : length;
+                if (match.rangeStart < end && offset < match.rangeEnd) {
+                    parts.push_back({line, std::max(match.rangeStart, offset) - offset,
+                                     std::min(match.rangeEnd, end) - offset, match});
+                }
+            }
+            if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end() - 1, [&](const Found& part) {
+                    return sure[part.line] || !foundAlone(part);
+                })) {
+                continue;
+            }
+            for (Found& part : parts) {
+                part.match.text =
+                    SecretDetector::foldConfusables(GraphemeText(lines[part.line].text).mid(part.from, part.to));
+                found.push_back(std::move(part));
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
@@ -333,6 +493,7 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         }
     }
     std::vector<SecretSighting> found;
+    std::vector<Found> findings;
     for (size_t i = 0; i < lines.size(); ++i) {
         const AssembledLine& line = lines[i];
         if (const KeyBlock* block = blockOf[i]) {
@@ -364,17 +525,45 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
             if (match.confidence < options.minConfidence) {
                 continue;
             }
-            if (const qsizetype end = throughAdjoiningPieces(line, match.rangeEnd); end > match.rangeEnd) {
-                match.text += SecretDetector::foldConfusables(GraphemeText(line.text).mid(match.rangeEnd, end));
-                match.rangeEnd = end;
-            }
-            const auto [matchRect, lineRect] = rangeBoxes(line, match.rangeStart, match.rangeEnd);
-            if (matchRect.isNull()) {
-                continue;
-            }
-            found.emplace_back(match.kind, match.text, padded(matchRect, lineRect, size), match.confidence,
-                               match.label);
+            findings.push_back({i, match.rangeStart, match.rangeEnd, match});
         }
+    }
+    std::vector<bool> inKeyBlock;
+    for (const KeyBlock* block : blockOf) {
+        inKeyBlock.push_back(block != nullptr);
+    }
+    // A secret wrapped onto the next row is one: where a row's finding is part of it, the part found across the
+    // rows takes its place, reaching as far as either.
+    for (Found& part : acrossRows(lines, inKeyBlock, options, findings)) {
+        std::erase_if(findings, [&](const Found& alone) {
+            if (alone.line != part.line || alone.to <= part.from || part.to <= alone.from) {
+                return false;
+            }
+            part.from = std::min(part.from, alone.from);
+            part.to = std::max(part.to, alone.to);
+            part.match.text =
+                SecretDetector::foldConfusables(GraphemeText(lines[part.line].text).mid(part.from, part.to));
+            return true;
+        });
+        findings.push_back(std::move(part));
+    }
+    for (Found& finding : findings) {
+        const AssembledLine& line = lines[finding.line];
+        SecretMatch& match = finding.match;
+        const GraphemeText text(line.text);
+        if (const qsizetype end = throughAdjoiningPieces(line, finding.to); end > finding.to) {
+            match.text += SecretDetector::foldConfusables(text.mid(finding.to, end));
+            finding.to = end;
+        }
+        if (const qsizetype start = throughPrecedingPiece(line, finding.from); start < finding.from) {
+            match.text = SecretDetector::foldConfusables(text.mid(start, finding.from)) + match.text;
+            finding.from = start;
+        }
+        const auto [matchRect, lineRect] = rangeBoxes(line, finding.from, finding.to);
+        if (matchRect.isNull()) {
+            continue;
+        }
+        found.emplace_back(match.kind, match.text, padded(matchRect, lineRect, size), match.confidence, match.label);
     }
     return found;
 }
