@@ -402,6 +402,24 @@ struct Found {
     SecretMatch match;
 };
 
+// A finding whose characters stand inside a longer range than its text (a word before it, read as one with it:
+// "headers sent.session=eyJ…") is placed on its text alone: the mask and the audit's check cover what is secret.
+void narrowToText(const AssembledLine& line, Found& finding)
+{
+    const GraphemeText text(line.text);
+    const QString range = text.mid(finding.from, finding.to);
+    const QString& secret = finding.match.text;
+    if (secret.isEmpty() || range.size() <= secret.size()) {
+        return;
+    }
+    const qsizetype at = range.lastIndexOf(secret);
+    if (at < 0) {
+        return;
+    }
+    finding.from += GraphemeText(range.left(at)).size();
+    finding.to = finding.from + GraphemeText(secret).size();
+}
+
 // The findings of the runs of rows that were wrapped into one: detected in their joined text, those that go on
 // from one row to the next are one secret, found on each row it occupies. Where the wrap is not sure, only a
 // secret whose part on the upper row was not found there on its own goes on (a webhook's address cut after its
@@ -526,6 +544,7 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
                 continue;
             }
             findings.push_back({i, match.rangeStart, match.rangeEnd, match});
+            narrowToText(line, findings.back());
         }
     }
     std::vector<bool> inKeyBlock;

@@ -138,10 +138,11 @@ double rowCovered(const std::vector<SecretSighting>& seen, size_t index, qsizety
 // from the first row's end to where it ends on the next ones.
 TEST(TextLinesTest, ASecretWrappedOntoTheNextRowIsMaskedOnEveryRow)
 {
-    // A webhook's address cut after its host, the wrapped line the only one as long as the terminal is wide.
+    // A webhook's address cut after its host, the wrapped line the only one as long as the terminal is wide; the
+    // second row's first letter and one more misread.
     const std::vector<QString> webhook{
         QStringLiteral("2026-12-14T05:28:31.207Z INFO notifier: posting to https://hooks.slack.com/s"),
-        QStringLiteral("ervices/T024BE7LD/B08)3KQ4Z2M/Xq9vLm2Rt7Kp4Wz8Nb3Hc6Jd (attempt 1)"),
+        QStringLiteral("lervices/T024BE7LD/B08)3KQ4Z2M/Xq9vLm2Rt7Kp4Wz8Nb3Hc6Jd (attempt 1)"),
         QStringLiteral("2026-12-14T05:28:32.101Z INFO worker: job 4105 done")};
     std::vector<SecretSighting> seen = rowsSeen(webhook);
     const qsizetype host = webhook[0].indexOf(QStringLiteral("hooks"));
@@ -161,6 +162,18 @@ TEST(TextLinesTest, ASecretWrappedOntoTheNextRowIsMaskedOnEveryRow)
     EXPECT_EQ(rowCovered(seen, 1, 0, token[1].size()), 1.0);
     EXPECT_EQ(rowCovered(seen, 2, 0, token[2].indexOf(u' ')), 1.0);
     EXPECT_EQ(rowCovered(seen, 2, token[2].indexOf(u' ') + 1, token[2].size()), 0.0);
+}
+
+// A word read as one with the word before a token ("sent.session=eyJ…", its comma misread) stays out of the mask:
+// the detector's range of the token reaches back over it, its text does not.
+TEST(TextLinesTest, AFindingIsPlacedOnItsTextAlone)
+{
+    const QString line =
+        QStringLiteral("2026-12-14T05:28:32.940Z DEBUG http: headers sent.session=eyJhbGci0iJIUZI1NiIsInRScCI6IkpXVCJ");
+    const std::vector<SecretSighting> seen = rowsSeen({line});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("eyJhbGci0iJIUZI1NiIsInRScCI6IkpXVCJ"));
+    EXPECT_EQ(rowCovered(seen, 0, 0, line.indexOf(QStringLiteral("eyJ")) - 1), 0.0);
 }
 
 // A file's one longest row that ends with a whole token is not joined to the row below it: the name on that row
