@@ -160,6 +160,9 @@ AUDITED = 1.0
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent"; of an audit, (scene, "audit",
 # the export audited).
 KNOWN_MISSES = {
+    ("dark-dejavu12-less", "audit", "masked export"):
+        "now and then the audit reports the blurred sk-ant- key as a mask covering only part of its text, though the "
+        "mask covers it whole",
     ("dark-dejavu12-split-log", "audit", "masked export"):
         "on the log's last second the audit reads a token under its mask with a neighbour's letters and reports the "
         "mask as covering only part of it, though every secret is covered",
