@@ -422,9 +422,8 @@ void narrowToText(const AssembledLine& line, Found& finding)
 
 // The findings of the runs of rows that were wrapped into one: detected in their joined text, those that go on
 // from one row to the next are one secret, found on each row it occupies. Where the wrap is not sure, only a
-// service's or a web token whose part on the upper row was not found there on its own goes on (a webhook's address
-// cut after its host): a token that ends that row whole, or an assignment's name, is not joined to the row below.
-// `alone`: the findings of single rows.
+// secret whose part on the upper row was not found there on its own goes on (a webhook's address cut after its
+// host): a token that ends that row whole is not joined to the row below. `alone`: the findings of single rows.
 std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std::vector<bool>& inKeyBlock,
                               const SecretScanOptions& options, const std::vector<Found>& alone)
 {
@@ -479,10 +478,8 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
                                      std::min(match.rangeEnd, end) - offset, match});
                 }
             }
-            // A service's token or a web token: its fixed start says where it begins.
-            const bool fixedStart = match.kind == SecretKind::apiKey || match.kind == SecretKind::jwt;
             if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end() - 1, [&](const Found& part) {
-                    return sure[part.line] || (!foundAlone(part) && fixedStart);
+                    return sure[part.line] || !foundAlone(part);
                 })) {
                 continue;
             }
