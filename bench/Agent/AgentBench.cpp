@@ -9,6 +9,7 @@
 #include "Agent/Framework/AgentToolbox.h"
 #include "Base/Coding.h"
 #include "Base/JSONValue.h"
+#include "BuiltFile.h"
 #include "Services/SampleProject.h"
 
 #include <QDir>
@@ -127,12 +128,12 @@ void BM_MCPStartToToolList(benchmark::State& state)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&actions, input[1]);
         posix_spawn_file_actions_addclose(&actions, output[0]);
-        char program[] = VORLEN_BINARY;
+        std::string program = builtFile(VORLEN_BINARY).toStdString();
         char verb[] = "mcp";
-        char* arguments[] = {program, verb, nullptr};
+        char* arguments[] = {program.data(), verb, nullptr};
         pid_t child = 0;
         const auto start = Clock::now();
-        const int spawned = posix_spawn(&child, program, &actions, nullptr, arguments, sealed.pointers.data());
+        const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, sealed.pointers.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         ::close(output[1]);

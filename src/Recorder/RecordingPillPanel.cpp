@@ -243,13 +243,18 @@ void RecordingPillPanel::modelChanged()
     }
     const QStringList& warnings = model_->warnings();
     if (warnings.size() > shownWarnings_) {
-        shownWarnings_ = warnings.size();
         if (isVisible()) {
             if (!warningPanel_) {
                 warningPanel_ = std::make_unique<PillWarningPanel>();
             }
-            warningPanel_->showWarning(warnings.back(), geometry(), avoided_);
+            // A warning joins those on the card until the person puts it away: one of the start (a nearly full
+            // disk) must not be replaced at once by the next.
+            if (!warningPanel_->isVisible()) {
+                firstOnCard_ = shownWarnings_;
+            }
+            warningPanel_->showWarning(warnings.mid(firstOnCard_).join(QLatin1Char('\n')), geometry(), avoided_);
         }
+        shownWarnings_ = warnings.size();
     }
     showWaiting();
     if (model_->flags() != shownFlags_) {

@@ -73,6 +73,8 @@ private:
     std::int64_t shownFlags_ = 0;
     bool isFlagPulsing_ = false;
     qsizetype shownWarnings_ = 0;
+    // The first of the take's warnings on the card now.
+    qsizetype firstOnCard_ = 0;
     std::unique_ptr<PillWarningPanel> warningPanel_;
     std::unique_ptr<PillWarningPanel> waitingPanel_;
     // The recorded area the pill keeps clear of, in Qt's screen coordinates.

@@ -7,6 +7,7 @@
 #include "Agent/Tools/DemoBundle.h"
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
+#include "BuiltFile.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -130,7 +131,7 @@ public:
         QProcessEnvironment environment = process.processEnvironment();
         environment.insert(QStringLiteral("VORLEN_AGENT_NO_BRIDGE"), QStringLiteral("1"));
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("mcp")});
+        process.start(builtFile(VORLEN_BINARY), {QStringLiteral("mcp")});
         std::vector<FrontEndAnswer> answers;
         if (!process.waitForStarted(30000)) {
             ADD_FAILURE() << "vorlen mcp did not start";

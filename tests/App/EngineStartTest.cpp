@@ -1,5 +1,6 @@
 #include "VorlenProcess.h"
 
+#include "BuiltFile.h"
 #include "Platform/Capture/XServer.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ TEST(EngineStartTest, TheApplicationRemovesLeftoverPrivateExportsAtStart)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), server->display());
     application.setProcessEnvironment(environment);
-    application.start(QStringLiteral(VORLEN_BINARY), {});
+    application.start(builtFile(VORLEN_BINARY), {});
     ASSERT_TRUE(application.waitForStarted(30000));
     QElapsedTimer timer;
     timer.start();

@@ -1,4 +1,5 @@
 #include "App/VorlenProcess.h"
+#include "BuiltFile.h"
 #include "Services/SampleProject.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ protected:
     bool startUntilProgress(QProcess& process, const QStringList& arguments) const
     {
         vorlen_.configure(process);
-        process.start(QStringLiteral(VORLEN_BINARY), QStringList{QStringLiteral("export"), bundle_} + arguments);
+        process.start(builtFile(VORLEN_BINARY), QStringList{QStringLiteral("export"), bundle_} + arguments);
         if (!process.waitForStarted(30000)) {
             return false;
         }
@@ -160,7 +161,7 @@ TEST_F(ExportVerbTest, AReaderThatGoesAwayDoesNotEndTheExport)
 {
     QProcess process;
     vorlen_.configure(process);
-    process.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("export"), bundle_, QStringLiteral("demo.gif")});
+    process.start(builtFile(VORLEN_BINARY), {QStringLiteral("export"), bundle_, QStringLiteral("demo.gif")});
     ASSERT_TRUE(process.waitForStarted(30000));
     process.closeReadChannel(QProcess::StandardError);
     process.closeReadChannel(QProcess::StandardOutput);

@@ -6,6 +6,7 @@
 #include "Agent/Protocol/MCPServer.h"
 #include "Agent/Protocol/StdioTransport.h"
 #include "Base/JSONValue.h"
+#include "BuiltFile.h"
 #include "Services/SampleProject.h"
 
 #include <QByteArray>
@@ -41,7 +42,7 @@ protected:
         environment.insert(QStringLiteral("VORLEN_AGENT_NO_BRIDGE"), QStringLiteral("1"));
         environment.insert(QStringLiteral("VORLEN_PROJECTS_FOLDER"), sealed_.path(QStringLiteral("projects")));
         process_.setProcessEnvironment(environment);
-        process_.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("mcp")});
+        process_.start(builtFile(VORLEN_BINARY), {QStringLiteral("mcp")});
         ASSERT_TRUE(process_.waitForStarted(30000));
     }
 
@@ -180,7 +181,7 @@ TEST_F(MCPProcessTest, ExitsWhenTheClientStopsReading)
     sealed_.configure(process_);
     process_.start(QStringLiteral("bash"),
                    {QStringLiteral("-c"), QStringLiteral(R"("$0" mcp | head -n 1 > "$1"; exit ${PIPESTATUS[0]})"),
-                    QStringLiteral(VORLEN_BINARY), firstAnswer});
+                    builtFile(VORLEN_BINARY), firstAnswer});
     ASSERT_TRUE(process_.waitForStarted(30000));
     const QByteArray ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
                             "\n";
@@ -301,7 +302,7 @@ protected:
         environment.insert(QStringLiteral("VORLEN_AGENT_NO_BRIDGE"), QStringLiteral("1"));
         environment.insert(QStringLiteral("VORLEN_PROJECTS_FOLDER"), projects());
         process_.setProcessEnvironment(environment);
-        process_.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("mcp")});
+        process_.start(builtFile(VORLEN_BINARY), {QStringLiteral("mcp")});
         ASSERT_TRUE(process_.waitForStarted(30000));
     }
 
@@ -528,7 +529,7 @@ TEST_P(LauncherTest, HandsOverToTheEngine)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString launcher = QDir(folder).filePath(QStringLiteral("vorlen"));
     const QString engine = QDir(folder).filePath(QStringLiteral("vorlen-engine"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VORLEN_BINARY), launcher));
+    ASSERT_TRUE(QFile::copy(builtFile(VORLEN_BINARY), launcher));
     if (row.engineScript) {
         QFile script(engine);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -652,7 +653,7 @@ TEST(LauncherStatTest, ExecutableIsTheLauncher)
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const JSONValue answer = parsed(run.out.toUtf8());
     ASSERT_TRUE(answer["executable"]) << run.out.toStdString();
-    EXPECT_EQ(answer["executable"]->stringValue(), QFileInfo(QStringLiteral(VORLEN_BINARY)).canonicalFilePath());
+    EXPECT_EQ(answer["executable"]->stringValue(), QFileInfo(builtFile(VORLEN_BINARY)).canonicalFilePath());
 }
 
 } // namespace

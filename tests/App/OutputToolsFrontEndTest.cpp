@@ -1,6 +1,7 @@
 #include "Agent/Tools/DemoBundle.h"
 #include "App/AgentFrontEnds.h"
 #include "App/VorlenProcess.h"
+#include "BuiltFile.h"
 #include "Platform/Vision/ModelPersonSegmenter.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ TEST(OutputToolsFrontEndTest, RenderFrameSaysWhyTheCameraBackgroundStays)
         QProcessEnvironment environment = process.processEnvironment();
         environment.insert(QStringLiteral("VORLEN_SEGMENTATION_MODEL"), damaged);
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VORLEN_BINARY),
+        process.start(builtFile(VORLEN_BINARY),
                       {QStringLiteral("agent"), tool, QString::fromUtf8(JSONValue(arguments).compact())});
         EXPECT_TRUE(process.waitForFinished(300000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();

@@ -1,5 +1,6 @@
 #include "VorlenProcess.h"
 
+#include "BuiltFile.h"
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Capture/XServer.h"
@@ -85,7 +86,7 @@ TEST(RecorderChromeAppTest, TheToolbarIsPlacedAgainWhenTheScreenShrinks)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), server->display());
     application.setProcessEnvironment(environment);
-    application.start(QStringLiteral(VORLEN_BINARY), {});
+    application.start(builtFile(VORLEN_BINARY), {});
     ASSERT_TRUE(application.waitForStarted(30000));
 
     const QString toolbar = QStringLiteral("Recording toolbar");

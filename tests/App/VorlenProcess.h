@@ -3,6 +3,7 @@
 // Runs the real `vorlen` program in a sealed environment: its own home, configuration, data and temporary
 // folders inside a temporary folder, no display, the offscreen Qt platform.
 
+#include "BuiltFile.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -49,7 +50,7 @@ public:
     {
         QProcess process;
         configure(process);
-        process.start(QStringLiteral(VORLEN_BINARY), arguments);
+        process.start(builtFile(VORLEN_BINARY), arguments);
         ProcessRun result;
         if (!process.waitForStarted(timeoutMs)) {
             return result;
@@ -66,7 +67,7 @@ public:
     }
 
     // Sets up `process` to run the program in the sealed environment and the work folder; start it with
-    // process.start(QStringLiteral(VORLEN_BINARY), arguments).
+    // process.start(builtFile(VORLEN_BINARY), arguments).
     void configure(QProcess& process) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

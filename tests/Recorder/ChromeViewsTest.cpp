@@ -81,8 +81,8 @@ TEST(RecordingPillPanelTest, MarksTheCardAndSaysTheTakesWarnings)
     panel.detach();
 }
 
-// A warning reaches the person while the take runs: a card beside the pill shows the latest one in full, stays
-// with the pill when it moves, and goes with it.
+// A warning reaches the person while the take runs: a card beside the pill shows it in full, and those that follow
+// under it until the person puts the card away, stays with the pill when it moves, and goes with it.
 TEST(RecordingPillPanelTest, EachNewWarningShowsBesideThePill)
 {
     PillModel model;
@@ -111,14 +111,17 @@ TEST(RecordingPillPanelTest, EachNewWarningShowsBesideThePill)
     EXPECT_NEAR(card->geometry().top() + card->cardRect().bottom(), 700 + RecordingPillPanel::cardRect().top(), 8);
 
     const QString microphone = QStringLiteral("The microphone is not recorded: it was unplugged.");
+    const double oneWarning = card->cardRect().height();
     model.addWarning(microphone);
-    EXPECT_EQ(card->warning(), microphone);
+    EXPECT_EQ(card->warning(), disk + QLatin1Char('\n') + microphone) << "the first warning was replaced at once";
+    EXPECT_GT(card->cardRect().height(), oneWarning);
     EXPECT_EQ(panel.toolTip(), disk + QLatin1Char('\n') + microphone);
-    // A click puts the card away; the next warning brings it back.
+    // A click puts the card away; the next warning brings it back, alone.
     QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center().toPoint());
     EXPECT_FALSE(card->isVisible());
     model.addWarning(disk);
     EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->warning(), disk);
 
     panel.detach();
     EXPECT_FALSE(card->isVisible());

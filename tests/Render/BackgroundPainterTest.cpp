@@ -16,7 +16,7 @@ namespace {
 using testing_pictures::LibraryFolders;
 using testing_pictures::writePNG;
 
-const QSize kCanvas(64, 36);
+const QSize kPaintSize(64, 36);
 
 // Red minus blue of the un-premultiplied pixel: positive where the first colour of a red → blue gradient wins.
 int redOverBlue(const QImage& image, QPoint at)
@@ -68,8 +68,8 @@ TEST_P(LinearGradientDirectionTest, RunsFromTheFirstColourToTheSecond)
 {
     const DirectionCase& row = GetParam();
     const QImage image =
-        BackgroundPainter::linear({QStringLiteral("#FF0000"), QStringLiteral("#0000FF")}, row.angle, kCanvas);
-    ASSERT_EQ(image.size(), kCanvas);
+        BackgroundPainter::linear({QStringLiteral("#FF0000"), QStringLiteral("#0000FF")}, row.angle, kPaintSize);
+    ASSERT_EQ(image.size(), kPaintSize);
     // The end points lie half a diagonal (36.7 px) from the centre, so even the edge pixels are not pure: at the
     // bottom centre for angle 0 the mix is 26 % of the way, red 188 against blue 67.
     EXPECT_GT(redOverBlue(image, row.firstColourPixel), 100);
@@ -89,15 +89,16 @@ TEST(BackgroundPainterTest, CustomGradientUsesTwoColoursAtTheSetAngle)
     settings.gradientID = QStringLiteral("custom");
     settings.customGradient = {QStringLiteral("#FF0000"), QStringLiteral("#0000FF"), QStringLiteral("#00FF00")};
     settings.gradientAngle = 90;
-    const QImage painted = BackgroundPainter::paint(settings, kCanvas, QString());
+    const QImage painted = BackgroundPainter::paint(settings, kPaintSize, QString());
     // The third colour is not used.
-    EXPECT_EQ(painted, BackgroundPainter::linear({QStringLiteral("#FF0000"), QStringLiteral("#0000FF")}, 90, kCanvas));
+    EXPECT_EQ(painted,
+              BackgroundPainter::linear({QStringLiteral("#FF0000"), QStringLiteral("#0000FF")}, 90, kPaintSize));
 
     settings.customGradient = {QStringLiteral("#336699")};
-    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kCanvas, QString()), 0xFF336699));
+    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kPaintSize, QString()), 0xFF336699));
 
     settings.customGradient.clear();
-    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kCanvas, QString()), 0xFF000000));
+    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kPaintSize, QString()), 0xFF000000));
 }
 
 // ---- Mesh gradients
@@ -131,19 +132,19 @@ TEST(BackgroundPainterTest, PresetAngleTurnsTheMeshByItsDifferenceFromTheDefault
     BackgroundSettings settings = settingsOf(BackgroundKind::gradient);
     settings.gradientID = QStringLiteral("aurora");
     settings.gradientAngle = 135;
-    const QImage atDefault = BackgroundPainter::paint(settings, kCanvas, QString());
-    EXPECT_EQ(atDefault, BackgroundPainter::mesh(GradientLibrary::preset(QStringLiteral("aurora")), kCanvas, 0));
+    const QImage atDefault = BackgroundPainter::paint(settings, kPaintSize, QString());
+    EXPECT_EQ(atDefault, BackgroundPainter::mesh(GradientLibrary::preset(QStringLiteral("aurora")), kPaintSize, 0));
 
     settings.gradientAngle = 495; // rotation 360 reduces to 0
-    EXPECT_EQ(BackgroundPainter::paint(settings, kCanvas, QString()), atDefault);
+    EXPECT_EQ(BackgroundPainter::paint(settings, kPaintSize, QString()), atDefault);
 
     settings.gradientAngle = 225;
-    EXPECT_NE(BackgroundPainter::paint(settings, kCanvas, QString()), atDefault);
+    EXPECT_NE(BackgroundPainter::paint(settings, kPaintSize, QString()), atDefault);
 
     settings.gradientID = QStringLiteral("no such preset");
     settings.gradientAngle = 135;
-    EXPECT_EQ(BackgroundPainter::paint(settings, kCanvas, QString()),
-              BackgroundPainter::mesh(GradientLibrary::all().front(), kCanvas, 0));
+    EXPECT_EQ(BackgroundPainter::paint(settings, kPaintSize, QString()),
+              BackgroundPainter::mesh(GradientLibrary::all().front(), kPaintSize, 0));
 }
 
 // ---- Colour and none
@@ -152,21 +153,21 @@ TEST(BackgroundPainterTest, ColourFillsEveryPixelExactly)
 {
     BackgroundSettings settings = settingsOf(BackgroundKind::color);
     settings.colorHex = QStringLiteral("#1C1C1E");
-    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kCanvas, QString()), 0xFF1C1C1E));
+    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kPaintSize, QString()), 0xFF1C1C1E));
 
     settings.colorHex = QStringLiteral("#FF000080"); // premultiplied: red 128 at alpha 128
-    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kCanvas, QString()), 0x80800000));
+    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kPaintSize, QString()), 0x80800000));
 
     settings.colorHex = QStringLiteral("not a colour");
-    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kCanvas, QString()), 0xFF000000));
+    EXPECT_TRUE(allPixelsAre(BackgroundPainter::paint(settings, kPaintSize, QString()), 0xFF000000));
 }
 
 TEST(BackgroundPainterTest, NoneIsTransparentEvenWhenBlurred)
 {
     BackgroundSettings settings = settingsOf(BackgroundKind::none);
     settings.blur = 40;
-    const QImage painted = BackgroundPainter::paint(settings, kCanvas, QString());
-    ASSERT_EQ(painted.size(), kCanvas);
+    const QImage painted = BackgroundPainter::paint(settings, kPaintSize, QString());
+    ASSERT_EQ(painted.size(), kPaintSize);
     EXPECT_TRUE(allPixelsAre(painted, 0));
 }
 
@@ -232,7 +233,7 @@ protected:
         BackgroundSettings settings = settingsOf(BackgroundKind::image);
         settings.imagePath = imagePath;
         settings.blur = blur;
-        return BackgroundPainter::paint(settings, kCanvas, bundle(), warnings, library);
+        return BackgroundPainter::paint(settings, kPaintSize, bundle(), warnings, library);
     }
 };
 
@@ -248,7 +249,7 @@ TEST_F(BackgroundPictureTest, ImageIsLoadedAtTheCanvasSizeAndFilled)
     const QImage absolute = paintImage(path, &warnings);
     const QImage decoded = WallpaperLibrary::decodePicture(path, 64).value();
     EXPECT_EQ(decoded.size(), QSize(64, 48));
-    EXPECT_EQ(absolute, BackgroundPainter::aspectFill(decoded, kCanvas));
+    EXPECT_EQ(absolute, BackgroundPainter::aspectFill(decoded, kPaintSize));
     EXPECT_EQ(paintImage(QStringLiteral("media/bg.png"), &warnings), absolute);
     EXPECT_TRUE(warnings.isEmpty());
 }
@@ -286,14 +287,14 @@ TEST_F(BackgroundPictureTest, RelativePathWithoutBundleDoesNotLoad)
              testing_pictures::filledPicture({8, 8}, Qt::red));
     BackgroundSettings settings = settingsOf(BackgroundKind::image);
     settings.imagePath = QStringLiteral("vorlen-painter-test.png");
-    const QImage painted = BackgroundPainter::paint(settings, kCanvas, QString(), nullptr, library);
+    const QImage painted = BackgroundPainter::paint(settings, kPaintSize, QString(), nullptr, library);
     QFile::remove(QDir::current().filePath(QStringLiteral("vorlen-painter-test.png")));
     EXPECT_TRUE(isNear(painted.pixel(5, 5), kDarkGrey, 1));
 }
 
 TEST_F(BackgroundPictureTest, BlurAboveHalfAPointSoftensEdges)
 {
-    QImage picture = testing_pictures::filledPicture(kCanvas, Qt::black);
+    QImage picture = testing_pictures::filledPicture(kPaintSize, Qt::black);
     QPainter(&picture).fillRect(32, 0, 32, 36, Qt::white);
     const QString path = writePNG(folders.root.path(), QStringLiteral("edge.png"), picture);
 
@@ -315,8 +316,8 @@ TEST_F(BackgroundPictureTest, UnknownWallpaperPaintsTheFirstPresetAndWarns)
     settings.wallpaperID = QStringLiteral("sonoma");
     settings.gradientAngle = 200; // not used for the fallback
     RenderWarnings warnings;
-    EXPECT_EQ(BackgroundPainter::paint(settings, kCanvas, QString(), &warnings, library),
-              BackgroundPainter::mesh(GradientLibrary::all().front(), kCanvas, 0));
+    EXPECT_EQ(BackgroundPainter::paint(settings, kPaintSize, QString(), &warnings, library),
+              BackgroundPainter::mesh(GradientLibrary::all().front(), kPaintSize, 0));
     ASSERT_EQ(warnings.items().size(), 1u);
     EXPECT_EQ(warnings.items()[0].kind, RenderWarning::Kind::missingWallpaper);
     EXPECT_EQ(warnings.items()[0].subject, QStringLiteral("sonoma"));
@@ -330,7 +331,7 @@ TEST_F(BackgroundPictureTest, UserWallpaperIsLoadedWithAFivePercentMargin)
     BackgroundSettings settings = settingsOf(BackgroundKind::wallpaper);
     settings.wallpaperID = QStringLiteral("user:Field.png");
     RenderWarnings warnings;
-    const QImage painted = BackgroundPainter::paint(settings, kCanvas, QString(), &warnings, library);
+    const QImage painted = BackgroundPainter::paint(settings, kPaintSize, QString(), &warnings, library);
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_TRUE(isNear(painted.pixel(40, 20), qRgb(10, 200, 30), 1));
     // Decoded once, at 64 × 1.05 = 67 pixels on the longer side.
@@ -417,9 +418,9 @@ TEST_F(BackgroundPictureTest, BuiltInWallpaperIsDrawnEvenWhereItCannotBeWritten)
     BackgroundSettings settings = settingsOf(BackgroundKind::wallpaper);
     settings.wallpaperID = QStringLiteral("sys:Coast");
     RenderWarnings warnings;
-    const QImage painted = BackgroundPainter::paint(settings, kCanvas, QString(), &warnings, readOnly);
+    const QImage painted = BackgroundPainter::paint(settings, kPaintSize, QString(), &warnings, readOnly);
     EXPECT_TRUE(warnings.isEmpty());
-    EXPECT_NE(painted, BackgroundPainter::mesh(GradientLibrary::all().front(), kCanvas, 0));
+    EXPECT_NE(painted, BackgroundPainter::mesh(GradientLibrary::all().front(), kPaintSize, 0));
 }
 
 } // namespace

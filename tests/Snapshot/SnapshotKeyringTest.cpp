@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Platform/Secrets/PrivateKeyring.h"
 #include "Platform/Secrets/VorlenKeychain.h"
 
@@ -75,8 +76,7 @@ TEST(SnapshotKeyringTest, ASnapshotRunNeverAsksTheKeyringAndDrawsTheSameEverywhe
                        "helper SnapshotKeyringHelper.DISABLED_ReadSecrets || exit 7\n"
                        "mark vorlen.helper.done \"$1\"\n"
                        "kill $monitor\n");
-    const test::PrivateKeyring::Run run =
-        keyring.run(script, {log, QStringLiteral(VORLEN_BINARY), scenes, withKeyring});
+    const test::PrivateKeyring::Run run = keyring.run(script, {log, builtFile(VORLEN_BINARY), scenes, withKeyring});
     ASSERT_EQ(run.status, 0) << run.output.toStdString();
 
     QFile file(log);
@@ -100,7 +100,7 @@ TEST(SnapshotKeyringTest, ASnapshotRunNeverAsksTheKeyringAndDrawsTheSameEverywhe
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("--snapshot"), scenes, plain.path()});
+    process.start(builtFile(VORLEN_BINARY), {QStringLiteral("--snapshot"), scenes, plain.path()});
     ASSERT_TRUE(process.waitForFinished(300000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
     for (const QString& name : scenes.split(QLatin1Char(','))) {

@@ -1,6 +1,7 @@
 #include "Snapshot/EditorMovie.h"
 #include "Snapshot/SnapshotComparison.h"
 
+#include "BuiltFile.h"
 #include "Platform/Capture/XServer.h"
 
 #include <QDateTime>
@@ -47,7 +48,7 @@ SnapshotRun runVorlen(const QStringList& arguments, const QString& configHome = 
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     }
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VORLEN_BINARY), arguments);
+    process.start(builtFile(VORLEN_BINARY), arguments);
     process.waitForFinished(-1);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
@@ -179,7 +180,7 @@ TEST_F(SnapshotLaunchTest, AllDrawsEveryScenceLikeItsReference)
     }
     EXPECT_EQ(run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
 
-    const QDir references(QStringLiteral(VORLEN_SNAPSHOT_REFERENCES));
+    const QDir references(builtFile(VORLEN_SNAPSHOT_REFERENCES));
     const bool updates = qEnvironmentVariable("VORLEN_UPDATE_SNAPSHOTS") == QLatin1String("1");
     for (const QString& name : names) {
         const QImage picture(QDir(out(QStringLiteral("all"))).filePath(name + QStringLiteral(".png")));
@@ -275,7 +276,7 @@ TEST_F(SnapshotLaunchTest, DrawsTheSameWhateverTheHomeFolderAndTheLoad)
     burner.start(QStringLiteral("taskset"), {QStringLiteral("-c"), QString::number(processor), QStringLiteral("sh"),
                                              QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
     ASSERT_TRUE(burner.waitForStarted());
-    QStringList busy{QStringLiteral("-c"), QString::number(processor), QStringLiteral(VORLEN_BINARY)};
+    QStringList busy{QStringLiteral("-c"), QString::number(processor), builtFile(VORLEN_BINARY)};
     busy.append(arguments);
     busy[5] = out(QStringLiteral("busy"));
     QProcess pinned;

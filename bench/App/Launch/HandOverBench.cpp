@@ -5,6 +5,7 @@
 //       `vorlen <the same bundle>` and waits for it to exit 0.
 // The application has its own home, data, configuration and runtime folders.
 
+#include "BuiltFile.h"
 #include "SpawnArguments.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 // more than the launcher itself costs.)
 bool launch(const QProcessEnvironment& environment, const QString& bundle)
 {
-    std::vector<std::string> strings{VORLEN_BINARY, bundle.toStdString()};
+    std::vector<std::string> strings{vorlen::builtFile(VORLEN_BINARY).toStdString(), bundle.toStdString()};
     std::vector<std::string> variables;
     for (const QString& variable : environment.toStringList()) {
         variables.push_back(variable.toStdString());
@@ -65,7 +66,7 @@ void BM_SecondLaunchHandsOver(benchmark::State& state)
 
     QProcess sample;
     sample.setProcessEnvironment(environment);
-    sample.start(QStringLiteral(VORLEN_BINARY),
+    sample.start(vorlen::builtFile(VORLEN_BINARY),
                  {QStringLiteral("make-sample"), root.filePath(QStringLiteral("projects"))});
     if (!sample.waitForFinished(600000) || sample.exitCode() != 0) {
         state.SkipWithError("make-sample failed");
@@ -76,7 +77,7 @@ void BM_SecondLaunchHandsOver(benchmark::State& state)
     QProcess application;
     application.setProcessEnvironment(environment);
     application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    application.start(QStringLiteral(VORLEN_BINARY), {bundle});
+    application.start(vorlen::builtFile(VORLEN_BINARY), {bundle});
     const QString socket = root.filePath(QStringLiteral("runtime/vorlen/app.sock"));
     const auto deadline = Clock::now() + std::chrono::seconds(120);
     while (!QFile::exists(socket) && Clock::now() < deadline) {

@@ -18,6 +18,7 @@
 // application itself logged from its process start (`logged_ms`), the median time to its first painted window
 // (`first_window_ms`), and the load average when the run ended (`load`).
 
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "LibraryProjects.h"
 #include "MinuteTake.h"
@@ -170,7 +171,7 @@ double loggedMilliseconds(const QString& line)
 Launch launchUntil(const LaunchDesktop& desktop, const std::vector<std::string>& arguments, const QString& milestone)
 {
     Launch launch;
-    std::vector<std::string> strings{VORLEN_BINARY};
+    std::vector<std::string> strings{builtFile(VORLEN_BINARY).toStdString()};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<std::string> variables = desktop.environment();
     std::vector<char*> argv = bench::spawnArguments(strings);
@@ -191,7 +192,7 @@ Launch launchUntil(const LaunchDesktop& desktop, const std::vector<std::string>&
     ::close(errorPipe[1]);
     if (spawned != 0) {
         ::close(errorPipe[0]);
-        launch.failure = QStringLiteral("cannot start %1").arg(QString::fromLocal8Bit(VORLEN_BINARY));
+        launch.failure = QStringLiteral("cannot start %1").arg(builtFile(VORLEN_BINARY));
         return launch;
     }
     const auto elapsed = [&start] { return std::chrono::duration<double>(Clock::now() - start).count(); };

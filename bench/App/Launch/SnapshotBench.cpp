@@ -2,6 +2,7 @@
 // the clock running from the start of the launcher to its end. The demo is made once by `make-sample`. Goal: 60 s
 // on 2 cores (run under `taskset -c 0,1`).
 
+#include "BuiltFile.h"
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -20,7 +21,7 @@ bool runSnapshotLauncher(const QStringList& arguments, const QString& home)
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VORLEN_BINARY), arguments);
+    process.start(vorlen::builtFile(VORLEN_BINARY), arguments);
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 

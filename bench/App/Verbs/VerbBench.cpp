@@ -12,6 +12,7 @@
 //       500 MB and 60 s on 8 cores.
 // Each run has its own home, data, configuration and runtime folders.
 
+#include "BuiltFile.h"
 #include "Services/Captions/SpokenFixtures.h"
 #include "SpawnArguments.h"
 
@@ -69,7 +70,7 @@ struct Sandbox {
         QProcess process;
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(root.path());
-        process.start(QStringLiteral(VORLEN_ENGINE_BINARY), arguments);
+        process.start(vorlen::builtFile(VORLEN_ENGINE_BINARY), arguments);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
@@ -82,7 +83,7 @@ struct Sandbox {
     // nothing when it failed.
     std::optional<Usage> runMeasured(const QStringList& arguments) const
     {
-        std::vector<std::string> strings{VORLEN_ENGINE_BINARY};
+        std::vector<std::string> strings{vorlen::builtFile(VORLEN_ENGINE_BINARY).toStdString()};
         for (const QString& argument : arguments) {
             strings.push_back(argument.toStdString());
         }

@@ -14,6 +14,7 @@
 //       alternating order. Counters: median and spread of each, and the median ratio sheet ÷ verb of the pairs
 //       (goal: at most 1.05).
 
+#include "BuiltFile.h"
 #include "Core/Settings/Prefs.h"
 #include "Editor/EditorBenchWindow.h"
 #include "Editor/ExportSheet/ExportSheet.h"
@@ -221,7 +222,7 @@ void BM_SheetExportVsVerb(benchmark::State& state)
         QProcess verb;
         verb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const auto start = Clock::now();
-        verb.start(QStringLiteral(VORLEN_BINARY),
+        verb.start(builtFile(VORLEN_BINARY),
                    {QStringLiteral("export"), bench.bundle, QDir(outputs).filePath(QStringLiteral("verb.mp4"))});
         if (!verb.waitForFinished(600000) || verb.exitStatus() != QProcess::NormalExit || verb.exitCode() != 0) {
             return std::nullopt;

@@ -4,6 +4,7 @@
 // nothing, to tell the client's own limit from the storage server's.
 #include "Export/Cloud/S3Client.h"
 
+#include "BuiltFile.h"
 #include "Export/Cloud/S3ServerFixture.h"
 
 #include <QCoreApplication>
@@ -187,7 +188,7 @@ BENCHMARK(S3UploadToSink)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void S3UploadSparseFile(benchmark::State& state)
 {
-    qputenv("VORLEN_TEST_DATA", VORLEN_TESTS_DIR "/data");
+    qputenv("VORLEN_TEST_DATA", builtFile(VORLEN_TESTS_DIR "/data").toLocal8Bit());
     S3ServerFixture server;
     if (server.endpoint().isEmpty()) {
         state.SkipWithError(server.error().toStdString().c_str());

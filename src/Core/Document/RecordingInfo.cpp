@@ -23,6 +23,8 @@ JSONValue RecordingInfo::toJSON() const
         .set("captureRect", captureRect)
         .set("duration", duration)
         .set("frameRate", frameRate)
+        .setOptional("frameCount", frameCount)
+        .setOptional("repeatedFrames", repeatedFrames)
         .set("sourceKind", sourceKind)
         .set("targetName", targetName)
         .done();
@@ -43,6 +45,8 @@ RecordingInfo RecordingInfo::fromJSON(const DecodeNode& node)
     info.captureRect = node.get<CGRectCodable>("captureRect");
     info.duration = node.get<double>("duration");
     info.frameRate = node.get<double>("frameRate");
+    info.frameCount = node.getOptional<std::int64_t>("frameCount");
+    info.repeatedFrames = node.getOptional<std::int64_t>("repeatedFrames");
     info.sourceKind = node.get<QString>("sourceKind");
     info.targetName = node.get<QString>("targetName");
     return info;

@@ -30,6 +30,10 @@ struct RecordingInfo {
     CGRectCodable captureRect; // screen points
     double duration = 0;       // seconds
     double frameRate = 60.0;
+    // Frames of the screen movie, and how many of them repeat the picture before them because the computer was too
+    // busy to record it; absent when the take did not count them (an import, a recovered or an older take).
+    std::optional<std::int64_t> frameCount;
+    std::optional<std::int64_t> repeatedFrames;
     // "display", "window", "area", "device" or "import"; any text is accepted.
     QString sourceKind = QStringLiteral("display");
     QString targetName = QStringLiteral("Display");
@@ -43,8 +47,8 @@ struct RecordingInfo {
     bool operator==(const RecordingInfo&) const = default;
 
     JSONValue toJSON() const;
-    // The four file keys but "screenFile" may be missing or null and then read as absent (no default applies:
-    // no "eventsFile" means no events file); the other ten keys are required.
+    // The four file keys but "screenFile", "frameCount" and "repeatedFrames" may be missing or null and then read as
+    // absent (no default applies: no "eventsFile" means no events file); the other ten keys are required.
     static RecordingInfo fromJSON(const DecodeNode& node);
 };
 

@@ -3,6 +3,7 @@
 #include "Core/Bundle/FileCopy.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/AutoZoom.h"
+#include "Core/Document/RepeatedFrames.h"
 #include "Core/Document/TimeText.h"
 #include "Core/Settings/Prefs.h"
 #include "Core/Settings/PrefsDefaults.h"
@@ -168,6 +169,13 @@ EditorModel::EditorModel(EditorOpening opening, EditorEnvironment environment)
         });
     rebuild(false);
     analyzeMedia();
+    if (const std::optional<RecordingInfo>& recording = project_.recording;
+        recording && recording->frameCount && recording->repeatedFrames) {
+        if (auto warning =
+                repeatedFramesWarning(*recording->repeatedFrames, *recording->frameCount, recording->frameRate)) {
+            flashFor(*warning, kOpeningNoteSeconds);
+        }
+    }
 
     lastDiskSnapshot_ = std::move(opening.projectBytes);
     startWatchingProjectFile();
@@ -479,9 +487,14 @@ bool EditorModel::takeInOutsideDocument(Project theirs, QByteArray bytes)
 
 void EditorModel::flash(const QString& message)
 {
+    flashFor(message, kFlashSeconds);
+}
+
+void EditorModel::flashFor(const QString& message, double seconds)
+{
     setStatusMessage(message);
     QPointer<EditorModel> self(this);
-    clock_->after(kFlashSeconds, [self, message] {
+    clock_->after(seconds, [self, message] {
         if (self && self->statusMessage_ == message) {
             self->setStatusMessage(std::nullopt);
         }

@@ -172,6 +172,8 @@ public:
 
     // Delays and limits, in seconds.
     static constexpr double kFlashSeconds = 1.4;
+    // A note about the project itself, shown as it opens, stays long enough to be read.
+    static constexpr double kOpeningNoteSeconds = 10.0;
     static constexpr double kCoalesceSeconds = 1.0;
     static constexpr double kAutosaveSeconds = 0.8;
     static constexpr double kReloadDelaySeconds = 0.15;
@@ -256,6 +258,8 @@ public:
 
     // Shows `message` now and clears it 1.4 s later unless another message replaced it.
     void flash(const QString& message) override;
+    // The status message `message` for `seconds`.
+    void flashFor(const QString& message, double seconds);
     const std::optional<QString>& statusMessage() const { return statusMessage_; }
     // A message that stays until another replaces it.
     void setStatusMessage(std::optional<QString> message);

@@ -79,6 +79,8 @@ EditorView::EditorView(EditorModel& model, const EditorPanels& panels, QWidget* 
     status_->setObjectName(QStringLiteral("statusMessage"));
     status_->setFont(Theme::font(12.5, QFont::Medium));
     status_->setAlignment(Qt::AlignCenter);
+    // A long message wraps within the preview instead of running under the side panels.
+    status_->setWordWrap(true);
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
     status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(0, 0, 0, 0.85); border: 1px solid %2;"
                                           " border-radius: 15px; padding: 8px 14px; }")
@@ -282,7 +284,12 @@ void EditorView::placeOverlays()
             palette_->sizeHint().isValid() ? palette_->size().expandedTo(palette_->sizeHint()) : palette_->size();
         palette_->setGeometry((width() - size.width()) / 2, kPaletteTop, size.width(), size.height());
     }
-    const QSize statusSize = status_->sizeHint();
+    QSize statusSize = status_->sizeHint();
+    const int widest = std::max(1, (preview_->isVisible() ? preview_->width() : width()) - 2 * kEditorViewGap);
+    const int oneLine = status_->fontMetrics().horizontalAdvance(status_->text()) + statusSize.width() -
+                        status_->contentsRect().width();
+    statusSize.setWidth(std::min(std::max(statusSize.width(), oneLine), widest));
+    statusSize.setHeight(status_->heightForWidth(statusSize.width()));
     QRect place(QPoint((width() - statusSize.width()) / 2, height() - kStatusBottom - statusSize.height()), statusSize);
     // Over the preview, just above its transport bar, so it never hides the play button.
     const auto* transport = preview_->findChild<QWidget*>(QStringLiteral("transportBar"));

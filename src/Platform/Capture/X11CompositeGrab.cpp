@@ -8,6 +8,7 @@
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace {
 
 // A window manager nests a client in a frame or two; a deeper tree is not a top-level's.
 constexpr int kMaxNesting = 8;
+
+// How long the root's background under left-out windows is kept before it is made again.
+constexpr std::chrono::seconds kBackdropLife{1};
 
 struct Child {
     xcb_window_t window = XCB_NONE;
@@ -75,6 +79,12 @@ X11CompositeGrab::~X11CompositeGrab()
     if (pixmap_ != 0) {
         xcb_free_pixmap(c, pixmap_);
         xcb_free_gc(c, gc_);
+    }
+    if (backdrop_ != 0) {
+        xcb_destroy_window(c, backdrop_);
+    }
+    if (backdropPixmap_ != 0) {
+        xcb_free_pixmap(c, backdropPixmap_);
     }
     xcb_composite_unredirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     xcb_flush(c);
@@ -139,6 +149,70 @@ bool X11CompositeGrab::preparePixmap(const QSize& size)
     return true;
 }
 
+void X11CompositeGrab::drawRootBackground(const QRegion& region, const QPoint& origin)
+{
+    if (region.isEmpty()) {
+        return;
+    }
+    xcb_connection_t* c = connection_->get();
+    const QRect bounds = region.boundingRect();
+    // Making the background maps a window, which a recording's change tracking on the shared connection would
+    // take for a change at every frame: there, while the left-out windows stay put (the pill through a whole
+    // take), it is made once a second.
+    const auto now = std::chrono::steady_clock::now();
+    const bool isFresh =
+        !ownsConnection_ && backdropPixmap_ != 0 && region == backdropRegion_ && now - backdropTime_ <= kBackdropLife;
+    if (!isFresh) {
+        if (backdropPixmap_ != 0 && backdropRegion_.boundingRect().size() != bounds.size()) {
+            xcb_free_pixmap(c, backdropPixmap_);
+            backdropPixmap_ = 0;
+        }
+        if (backdropPixmap_ == 0) {
+            backdropPixmap_ = xcb_generate_id(c);
+            xcb_create_pixmap(c, connection_->rootDepth(), backdropPixmap_, connection_->root(),
+                              std::uint16_t(bounds.width()), std::uint16_t(bounds.height()));
+        }
+        if (backdrop_ == 0) {
+            backdrop_ = xcb_generate_id(c);
+            const std::uint32_t values[] = {0, 1};
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, backdrop_, connection_->root(), 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                              XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        }
+        // The root's background cannot be read, but a window of ours whose background is its parent's is painted
+        // with it. The window lies at the bottom, under left-out windows, so the screen does not change; it is
+        // mapped black and takes the root's background only then, so that a root without one leaves it black,
+        // never holding the pixels it was mapped over.
+        for (const QRect& part : region) {
+            const std::uint32_t place[] = {std::uint32_t(part.x()), std::uint32_t(part.y()),
+                                           std::uint32_t(part.width()), std::uint32_t(part.height()),
+                                           XCB_STACK_MODE_BELOW};
+            xcb_configure_window(c, backdrop_,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                     XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
+                                 place);
+            const std::uint32_t black = 0;
+            xcb_change_window_attributes(c, backdrop_, XCB_CW_BACK_PIXEL, &black);
+            xcb_map_window(c, backdrop_);
+            const std::uint32_t parents = XCB_BACK_PIXMAP_PARENT_RELATIVE;
+            xcb_change_window_attributes(c, backdrop_, XCB_CW_BACK_PIXMAP, &parents);
+            xcb_clear_area(c, 0, backdrop_, 0, 0, 0, 0);
+            const xcb_pixmap_t contents = xcb_generate_id(c);
+            xcb_composite_name_window_pixmap(c, backdrop_, contents);
+            xcb_copy_area(c, contents, backdropPixmap_, gc_, 0, 0, std::int16_t(part.x() - bounds.x()),
+                          std::int16_t(part.y() - bounds.y()), std::uint16_t(part.width()),
+                          std::uint16_t(part.height()));
+            xcb_free_pixmap(c, contents);
+            xcb_unmap_window(c, backdrop_);
+        }
+        backdropRegion_ = region;
+        backdropTime_ = now;
+    }
+    // What lies in the bounds beside the region is drawn over after this: bare root and the windows that show.
+    xcb_copy_area(c, backdropPixmap_, pixmap_, gc_, 0, 0, std::int16_t(bounds.x() - origin.x()),
+                  std::int16_t(bounds.y() - origin.y()), std::uint16_t(bounds.width()), std::uint16_t(bounds.height()));
+}
+
 X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const std::set<std::uint32_t>& leaveOut,
                                                      bool always)
 {
@@ -160,6 +234,8 @@ X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const st
     // Bottom to top: the windows that show, and whether any left-out one lies over the rectangle.
     std::vector<Child> shown;
     QRegion covered;
+    QRegion shownArea;
+    QRegion leftOutArea;
     bool leavesOut = false;
     for (int index = 0; index < count; ++index) {
         const X11Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -178,8 +254,10 @@ X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const st
         covered += outer;
         if (leftOut.contains(children[index])) {
             leavesOut = true;
+            leftOutArea += outer;
             continue;
         }
+        shownArea += outer;
         shown.push_back({children[index], outer, geometry->depth});
     }
     if (!leavesOut && !always) {
@@ -189,9 +267,11 @@ X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const st
         return Composed::refused;
     }
 
-    // The wallpaper first, for bare root that a left-out window covered; black without one.
+    // The desktop's background first, for bare root that a left-out window covered: the wallpaper of
+    // _XROOTPMAP_ID, else the root's own background; black when the root has none.
     const xcb_rectangle_t whole{0, 0, std::uint16_t(rect.width()), std::uint16_t(rect.height())};
     xcb_poly_fill_rectangle(c, pixmap_, gc_, 1, &whole);
+    bool hasWallpaper = false;
     if (const std::uint32_t wallpaperAtom = connection_->atom("_XROOTPMAP_ID"); wallpaperAtom != 0) {
         const X11Reply<xcb_get_property_reply_t> property(
             xcb_get_property_reply(c, xcb_get_property(c, 0, root, wallpaperAtom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
@@ -199,7 +279,11 @@ X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const st
             const auto wallpaper = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get()));
             xcb_copy_area(c, wallpaper, pixmap_, gc_, std::int16_t(rect.x()), std::int16_t(rect.y()), 0, 0,
                           std::uint16_t(rect.width()), std::uint16_t(rect.height()));
+            hasWallpaper = true;
         }
+    }
+    if (!hasWallpaper) {
+        drawRootBackground((leftOutArea & rect) - shownArea, rect.topLeft());
     }
     // The root's own pixels where no window lies.
     const QRegion bare = QRegion(rect) - covered;

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -18,8 +20,8 @@ class X11Connection;
 // recordings and stills leave out this program and the excluded windows: the top-level windows are kept off screen
 // by the X server (Composite, automatic redirection, for this object's life) and the picture is put together in
 // the server from their own contents, bottom to top, leaving out the windows asked. Where no window lies the
-// root's own pixels show; under a left-out window that covered bare root, the wallpaper of _XROOTPMAP_ID, or black
-// without one. Without the Composite extension open() fails.
+// root's own pixels show; under a left-out window that covered bare root, the wallpaper of _XROOTPMAP_ID, else the
+// root's own background (black only when the root has none). Without the Composite extension open() fails.
 // Thread: one thread at a time.
 class X11CompositeGrab {
 public:
@@ -48,12 +50,20 @@ private:
     X11CompositeGrab(std::shared_ptr<X11Connection> connection, bool ownsConnection);
     std::set<std::uint32_t> topLevelsOf(const std::set<std::uint32_t>& windows);
     bool preparePixmap(const QSize& size);
+    // The root window's background over `region` (the screen's pixels) into pixmap(), whose top-left is `origin`.
+    void drawRootBackground(const QRegion& region, const QPoint& origin);
 
     std::shared_ptr<X11Connection> connection_;
     bool ownsConnection_ = false;
     std::uint32_t pixmap_ = 0;
     std::uint32_t gc_ = 0;
     QSize pixmapSize_;
+    // An unmapped window that shows the root's background when asked; 0 before the first need.
+    std::uint32_t backdrop_ = 0;
+    // The root's background over backdropRegion_ (from its bounding rectangle's top-left), made at backdropTime_.
+    std::uint32_t backdropPixmap_ = 0;
+    QRegion backdropRegion_;
+    std::chrono::steady_clock::time_point backdropTime_;
 };
 
 } // namespace vorlen

@@ -22,7 +22,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,7 +33,7 @@ namespace vorlen {
 
 namespace {
 
-// Segments that pictures may hold at once: the writer's queue of 8, the one being encoded and a margin.
+// Segments that pictures may hold at once: those waiting to be handed over, the one the writer converts and a margin.
 constexpr int kMaxSegments = 16;
 
 // Shared-memory segments attached to the X server. A delivered QImage borrows one and gives it back when its last
@@ -233,6 +236,16 @@ struct X11ScreenSource::Grabber {
     int refusedGrabs = 0;
 
     std::thread thread;
+    // Pictures and idle notes go to the handler on a thread of their own, so a slow handler (the writer's first
+    // picture, a busy moment) never makes the grabs miss their slots.
+    std::thread deliveryThread;
+    std::mutex deliveryMutex;
+    std::condition_variable deliveryChanged;
+    // Guarded by deliveryMutex:
+    std::deque<ScreenFrame> deliveries;
+    bool grabsEnded = false;
+    std::optional<Error> endError;
+
     std::atomic<bool> stopping{false};
     bool isStopped = false;
     mutable std::mutex countersMutex;
@@ -247,6 +260,10 @@ struct X11ScreenSource::Grabber {
     // left the screen; `error` then says why.
     bool followDisplay(std::optional<Error>& error);
     void run();
+    void deliver(ScreenFrame frame);
+    // Hands over what the grabs queued, in order, then the end's error; returns once the grabs ended and all of it
+    // was handed over.
+    void runDelivery();
     // False when the source must end; `error` then says why.
     bool handleEvents(std::optional<Error>& error);
     std::optional<QImage> grab();
@@ -529,13 +546,13 @@ void X11ScreenSource::Grabber::run()
             break;
         }
         if (image) {
-            onFrame(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), now});
+            deliver(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), now});
             delivered = true;
             const std::scoped_lock lock(countersMutex);
             ++counters.complete;
             counters.composed += lastComposed ? 1 : 0;
         } else if (delivered) {
-            onFrame(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
+            deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;
         }
@@ -547,6 +564,41 @@ void X11ScreenSource::Grabber::run()
             counters.missedSlots += missed;
         }
     }
+    {
+        const std::scoped_lock lock(deliveryMutex);
+        grabsEnded = true;
+        endError = error;
+    }
+    deliveryChanged.notify_one();
+}
+
+void X11ScreenSource::Grabber::deliver(ScreenFrame frame)
+{
+    {
+        const std::scoped_lock lock(deliveryMutex);
+        deliveries.push_back(std::move(frame));
+    }
+    deliveryChanged.notify_one();
+}
+
+void X11ScreenSource::Grabber::runDelivery()
+{
+    nameCurrentThread("vorlen-x11-hand");
+    std::unique_lock lock(deliveryMutex);
+    while (true) {
+        deliveryChanged.wait(lock, [this] { return grabsEnded || !deliveries.empty(); });
+        if (deliveries.empty()) {
+            break;
+        }
+        ScreenFrame frame = std::move(deliveries.front());
+        deliveries.pop_front();
+        lock.unlock();
+        onFrame(frame);
+        frame = ScreenFrame{}; // the picture's segment goes back to the pool before the next wait
+        lock.lock();
+    }
+    const std::optional<Error> error = endError;
+    lock.unlock();
     if (error && onStop) {
         onStop(*error);
     }
@@ -595,7 +647,12 @@ Result<void> X11ScreenSource::start(const ScreenSourceRequest& request, FrameHan
         grabber->release();
         return prepared.error();
     }
+    // The first grab into a new segment pays for setting it up and for the server's first touch of its pages: tens
+    // of milliseconds, hundreds on a busy machine. Paid here, before the take's first slot.
+    (void)grabber->grab();
+    grabber->refusedGrabs = 0;
     grabber_ = std::move(grabber);
+    grabber_->deliveryThread = std::thread([grabber = grabber_.get()] { grabber->runDelivery(); });
     grabber_->thread = std::thread([grabber = grabber_.get()] { grabber->run(); });
     return {};
 }
@@ -609,6 +666,9 @@ void X11ScreenSource::stop()
     grabber_->stopping = true;
     if (grabber_->thread.joinable()) {
         grabber_->thread.join();
+    }
+    if (grabber_->deliveryThread.joinable()) {
+        grabber_->deliveryThread.join();
     }
     grabber_->release();
 }

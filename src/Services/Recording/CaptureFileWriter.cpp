@@ -14,9 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace vorlen {
 
@@ -26,7 +24,6 @@ constexpr double kStopTolerance = 1e-6;
 constexpr double kPacerLagSeconds = 0.15;
 constexpr double kFragmentSeconds = 1;
 constexpr std::int64_t kFreeTimeScale = 1000000; // free mode: microsecond timestamps
-constexpr int kFinalFillWaitBudgetMs = 5000;
 constexpr std::int64_t kMaxWaitingFill = 1000000;
 constexpr double kClockSmallestJump = 0.0005;
 constexpr double kClockLargestJump = 0.02;
@@ -301,8 +298,12 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
                 return false;
             }
             // Repeats have room of their own in the encoder's queue: filling the skipped slots never costs the
-            // live frame its place.
-            fillSlotsLocked(slot - 1, false);
+            // live frame its place. Once even that room is full the frame waits with them: written past an empty
+            // slot it would leave a hole in the grid for good.
+            if (!fillSlotsLocked(slot - 1, false)) {
+                ++stats_.encoderBusyDrops;
+                return false;
+            }
             pts = slot;
         } else {
             pts = std::llround(time * double(kFreeTimeScale));
@@ -352,39 +353,31 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
     return true;
 }
 
-void CaptureFileWriter::fillSlotsLocked(std::int64_t target, bool wait)
+bool CaptureFileWriter::fillSlotsLocked(std::int64_t target, bool wait)
 {
     if (!isGridMode() || !videoWriter_ || !hasLastImage_ || lastSlot_ < 0 || target <= lastSlot_) {
-        return;
+        return true;
     }
     const int rate = effectiveFrameRate();
     const std::int64_t maxSlots = wait ? kMaxWaitingFill : 2 * std::int64_t(rate);
-    int waitBudgetMs = wait ? kFinalFillWaitBudgetMs : 0;
     std::int64_t handled = 0;
     for (std::int64_t slot = lastSlot_ + 1; slot <= target && handled < maxSlots; ++slot, ++handled) {
-        auto appended = options_.waitsForEncoder ? appendedOrError(videoWriter_->appendRepeat(slot))
-                                                 : videoWriter_->tryAppendRepeat(slot);
-        while (appended && !appended.value() && waitBudgetMs > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            --waitBudgetMs;
-            appended = videoWriter_->tryAppendRepeat(slot);
-        }
+        // The final fill waits for the encoder rather than leave the end of the grid empty.
+        const auto appended = wait || options_.waitsForEncoder ? appendedOrError(videoWriter_->appendRepeat(slot))
+                                                               : videoWriter_->tryAppendRepeat(slot);
         if (!appended) {
             recordFailure(movieFailure(appended.error()));
-            return;
+            return false;
         }
         if (!appended.value()) {
-            if (!wait) {
-                return; // the slot stays open for the next tick or live frame
-            }
-            ++stats_.encoderBusyDrops; // the slot stays empty: the frame before it is shown longer
-            continue;
+            return false; // the slot stays open for the next tick or live frame
         }
         lastSlot_ = slot;
         lastVideoTL_ = double(slot) / rate;
         ++frameCount_;
         ++stats_.duplicatedFrames;
     }
+    return true;
 }
 
 void CaptureFileWriter::startPacerLocked()

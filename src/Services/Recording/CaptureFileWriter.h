@@ -73,7 +73,9 @@ struct CaptureFileWriterResult {
 // the recorded stretches and repaired so it never drifts against the video: small source-clock jumps are
 // corrected, pieces within 20 ms of the track end join it, and holes become written silence.
 //
-// Feeding never blocks on the encoder: a frame or slot the encoder cannot take at once is dropped and counted.
+// Feeding never blocks on the encoder: a live frame the encoder cannot take at once, or that would follow a slot
+// left empty, is dropped and counted, and its slot repeats the picture before it, so in grid mode every slot of the
+// movie holds a sample.
 // With options.diskSpace the take stops itself before its disk is full. Once the movie or an audio track fails
 // anyway (another program filled the disk, the encoder breaks) the failure is recorded, onFailure is called at once,
 // nothing more is written, and what reached the disk stays.
@@ -184,7 +186,9 @@ private:
     PreparedVideo openVideo(int width, int height);
     // The movie prepareVideo() opened and no frame took, waiting for it; null when none.
     std::unique_ptr<MovieWriter> takePreparedVideoLocked();
-    void fillSlotsLocked(std::int64_t target, bool wait);
+    // Repeats the last picture in the empty slots up to `target`, at most two seconds of them unless `wait`. False
+    // when the encoder could not take one at once (the rest stays open) or the movie failed.
+    bool fillSlotsLocked(std::int64_t target, bool wait);
     void recordFailure(const CaptureError& error);
     bool refusedQuickly(double hostTime) const;
     void startPacerLocked();

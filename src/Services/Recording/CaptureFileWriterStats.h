@@ -29,7 +29,7 @@ struct CaptureFileWriterStats {
 
     std::int64_t sourceFrames = 0;     // live frames written
     std::int64_t duplicatedFrames = 0; // empty slots written with the last image
-    std::int64_t encoderBusyDrops = 0; // live frames, and slots at the end, dropped because the encoder was busy
+    std::int64_t encoderBusyDrops = 0; // live frames dropped because the encoder was busy
     Audio system;
     Audio microphone;
 

@@ -30,6 +30,9 @@ struct FinishedTake {
     std::int64_t pixelHeight = 0;
     // Video samples written, duplicates included; 0 when unknown (a recovered take).
     std::int64_t frameCount = 0;
+    // Of those, the ones that repeat the picture before them because none came in time; absent when not counted
+    // (a recovered take, or a movie that is not constant frame rate).
+    std::optional<std::int64_t> repeatedFrames;
     // The take's timeline as the writers closed it.
     CaptureTimeline timeline;
     // The writers' statistics as the self-tests report them; null when unknown.

@@ -1,5 +1,6 @@
 #include "Services/Recording/RecordingEngine.h"
 
+#include "Core/Document/RepeatedFrames.h"
 #include "Platform/Capture/AudioCapture.h"
 #include "Platform/Capture/CameraCapture.h"
 #include "Platform/Capture/DisplayModes.h"
@@ -478,6 +479,14 @@ FinishedTake RecordingEngine::finishedTake(const CaptureFileWriter::Result& resu
     take.timeline = result.timeline;
     take.stats = result.stats.toJSON();
     const CaptureFileWriter::Options& writer = writer_->options();
+    if (writer.constantFrameRate) {
+        // Slots that repeat the picture before them: the grabber woke too late, or the encoder could not take it.
+        const std::int64_t missed = session_ ? session_->screenCounters().missedSlots : 0;
+        take.repeatedFrames = missed + result.stats.encoderBusyDrops;
+        if (auto warning = repeatedFramesWarning(*take.repeatedFrames, result.frameCount, double(writer.frameRate))) {
+            noteProblem(CaptureError::targetUnavailable(*warning));
+        }
+    }
     if (auto lost = lostTrack(result.systemAudioURL, result.stats.system, writer.systemAudioFile)) {
         noteProblem(*lost);
     }

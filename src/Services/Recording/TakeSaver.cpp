@@ -74,6 +74,10 @@ RecordingInfo recordingInfo(const TakeManifest& take, const FinishedTake& files,
     info.captureRect = CGRectCodable(take.captureRect);
     info.duration = files.duration;
     info.frameRate = static_cast<double>(take.options.frameRate);
+    if (files.frameCount > 0) {
+        info.frameCount = files.frameCount;
+        info.repeatedFrames = files.repeatedFrames;
+    }
     info.sourceKind = CaptureTarget::rawValue(take.options.target.kind);
     info.targetName = take.options.target.name;
     return info;

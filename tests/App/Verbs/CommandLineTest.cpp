@@ -2,6 +2,7 @@
 
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Project.h"
 
@@ -91,7 +92,7 @@ TEST(QuietStartTest, NoRuntimeFolderWarningWithoutXdgRuntimeDir)
     QProcessEnvironment environment = process.processEnvironment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("help")});
+    process.start(builtFile(VORLEN_BINARY), {QStringLiteral("help")});
     ASSERT_TRUE(process.waitForFinished(300000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString());

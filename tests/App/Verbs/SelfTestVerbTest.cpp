@@ -1,5 +1,6 @@
 #include "App/VorlenProcess.h"
 #include "Base/JSONValue.h"
+#include "BuiltFile.h"
 #include "Platform/Capture/XServer.h"
 
 #include <QDir>
@@ -73,8 +74,8 @@ TEST_F(SelfTestVerbTest, RefreshPlanOfARealServerWithAnUnreadableRate)
     QProcessEnvironment environment = process.processEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), server->display());
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("selftest"), QStringLiteral("refresh"),
-                                                  QStringLiteral("--fps"), QStringLiteral("abc")});
+    process.start(builtFile(VORLEN_BINARY), {QStringLiteral("selftest"), QStringLiteral("refresh"),
+                                             QStringLiteral("--fps"), QStringLiteral("abc")});
     ASSERT_TRUE(process.waitForFinished(300000));
     EXPECT_EQ(process.exitCode(), 0);
     const JSONValue::Object report = reportOf(QString::fromUtf8(process.readAllStandardOutput()));

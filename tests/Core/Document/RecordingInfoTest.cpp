@@ -43,6 +43,9 @@ TEST(RecordingInfoTest, MissingOptionalKeysReadAsAbsentNotAsDefaults)
     ASSERT_TRUE(info.has_value()) << info.error().message.toStdString();
     EXPECT_FALSE(info.value().eventsFile);
     EXPECT_FALSE(info.value().cameraFile);
+    // Takes saved before frames were counted.
+    EXPECT_FALSE(info.value().frameCount);
+    EXPECT_FALSE(info.value().repeatedFrames);
 }
 
 TEST(RecordingInfoTest, RequiredKeysFail)
@@ -70,6 +73,8 @@ TEST(RecordingInfoTest, RoundTripsEveryField)
     info.frameRate = 29.97;
     info.sourceKind = QStringLiteral("window");
     info.targetName = QStringLiteral("Terminal — zsh");
+    info.frameCount = 3675;
+    info.repeatedFrames = 212;
     const Result<RecordingInfo> decoded = decodeDocument<RecordingInfo>(info.toJSON());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded.value(), info);

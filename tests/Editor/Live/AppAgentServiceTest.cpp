@@ -6,6 +6,7 @@
 #include "Agent/Protocol/LineReader.h"
 #include "Agent/Tools/RunTool.h"
 #include "App/VorlenProcess.h"
+#include "BuiltFile.h"
 #include "Editor/Live/EditorWindowRegistry.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Ipc/LocalSocket.h"
@@ -96,7 +97,7 @@ protected:
         QProcessEnvironment environment = process.processEnvironment();
         environment.insert(QStringLiteral("VORLEN_AGENT_SOCKET"), socketPath());
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VORLEN_BINARY), QStringList{QStringLiteral("agent")} + arguments);
+        process.start(builtFile(VORLEN_BINARY), QStringList{QStringLiteral("agent")} + arguments);
     }
 
     // One call as the agent command line sends it.

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -808,6 +809,44 @@ TEST(EditorWindowFaultTest, APreviewThatCannotBeBuiltIsShownAndEditingGoesOn)
     harness.model->edit(std::nullopt, [](Project& changed) { changed.name = QStringLiteral("fail: still editing"); });
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("Edited")));
     window.close();
+}
+
+TEST(EditorWindowNoticeTest, ATakeThatRepeatsManyPicturesSaysSoAsItOpens)
+{
+    struct Row {
+        std::optional<std::int64_t> frameCount;
+        std::optional<std::int64_t> repeatedFrames;
+        bool said;
+    };
+    // 30 fps: 50 repeats are 5 % of 1000 frames; frames counted by an older take are not there at all.
+    for (const Row& row : {Row{1000, 120, true}, Row{1000, 50, false}, Row{std::nullopt, std::nullopt, false}}) {
+        Project project = recordedProject();
+        project.recording->frameRate = 30;
+        project.recording->frameCount = row.frameCount;
+        project.recording->repeatedFrames = row.repeatedFrames;
+        EditorHarness harness(project);
+        harness.open();
+        EditorWindowController window(harness.model, harness.dialogs, EditorPanels::placeholders());
+        window.show();
+        const auto* notice = window.findChild<QLabel*>(QStringLiteral("statusMessage"));
+        ASSERT_NE(notice, nullptr);
+        if (row.said) {
+            const QString expected = QStringLiteral(
+                "The computer was too busy to record every picture: 120 of the recording's 1000 frames (12 %) repeat "
+                "the picture before them, so movement in it may look jerky.");
+            EXPECT_EQ(harness.model->statusMessage(), expected);
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_EQ(notice->accessibleName(), expected);
+            // It stays long enough to be read, and then goes like any other status message.
+            harness.clock->advance(EditorModel::kFlashSeconds + 1);
+            EXPECT_EQ(harness.model->statusMessage(), expected);
+            harness.clock->advance(EditorModel::kOpeningNoteSeconds);
+            EXPECT_FALSE(harness.model->statusMessage());
+        } else {
+            EXPECT_FALSE(harness.model->statusMessage()) << harness.model->statusMessage()->toStdString();
+        }
+        window.close();
+    }
 }
 
 // ---- Trash

@@ -110,5 +110,7 @@ class CrashWatch:
             return "tree walker: left out"
         if not stats:
             return "tree walker: no walk recorded"
-        return "tree walker: %d walks, %d nodes read, %d questions unanswered, longest walk %d ms" % (
-            stats["walks"], stats["nodes"], stats["errors"], stats["longest_walk_ms"])
+        return ("tree walker: %d walks, %d nodes read (at most %d in a walk), %d questions unanswered, longest walk "
+                "%d ms; windows read: %s" % (stats["walks"], stats["nodes"], stats.get("largest_walk", 0),
+                                             stats["errors"], stats["longest_walk_ms"],
+                                             ", ".join(stats.get("windows", []))))

@@ -2,9 +2,9 @@
 """An accessibility client that reads the whole tree of every application on the bus, over and over: each node's
 name, role, description, states, children and text, with the client cache off, so every question reaches the
 program while it changes. A walk starts <interval> milliseconds after the previous one started, or at once when
-that one took longer. Counts go to
-<stats file> as JSON about once a second: walks, nodes read, questions that failed, the longest walk and the process
-ids of the applications read.
+that one took longer. Counts go to <stats file> as JSON after every walk and when a signal ends the walker:
+walks, nodes read, the most nodes one walk read, questions that failed, the longest walk, the process ids of the
+applications read and the names of their windows read.
 
 The person tests run it beside themselves (drive_editor.Session); it is also useful on its own against a running
 program: DISPLAY and DBUS_SESSION_BUS_ADDRESS name the session to read.
@@ -14,6 +14,7 @@ Usage: tree_walker.py <stats file> [interval in ms, default 50]
 
 import json
 import os
+import signal
 import sys
 import time
 import warnings
@@ -34,9 +35,10 @@ MAX_DEPTH = 60
 class Walker:
     def __init__(self, stats_path):
         self.stats_path = stats_path
-        self.stats = {"walks": 0, "nodes": 0, "errors": 0, "longest_walk_ms": 0, "pids": [], "time": 0}
+        self.stats = {"walks": 0, "nodes": 0, "errors": 0, "largest_walk": 0, "longest_walk_ms": 0,
+                      "pids": [], "windows": [], "time": 0}
         self.pids = set()
-        self.written = 0.0
+        self.windows = set()
 
     def ask(self, what):
         try:
@@ -47,7 +49,9 @@ class Walker:
 
     def read(self, node, depth):
         self.stats["nodes"] += 1
-        self.ask(node.get_name)
+        name = self.ask(node.get_name)
+        if depth == 1 and name:
+            self.windows.add(name)
         self.ask(node.get_role_name)
         self.ask(node.get_description)
         states = self.ask(node.get_state_set)
@@ -78,13 +82,10 @@ class Walker:
                 self.pids.add(pid)
             self.read(app, 0)
 
-    def write(self, force=False):
-        now = time.time()
-        if not force and now - self.written < 1.0:
-            return
-        self.written = now
-        self.stats["time"] = now
+    def write(self):
+        self.stats["time"] = time.time()
         self.stats["pids"] = sorted(self.pids)
+        self.stats["windows"] = sorted(self.windows)
         with open(self.stats_path + ".tmp", "w", encoding="utf-8") as file:
             json.dump(self.stats, file)
         os.replace(self.stats_path + ".tmp", self.stats_path)
@@ -98,15 +99,22 @@ def main():
     walker = Walker(sys.argv[1])
     # Short waits: a program that stopped answering is read again on the next walk.
     Atspi.set_timeout(2000, 10000)
-    walker.write(force=True)
-    while True:
-        started = time.monotonic()
-        walker.walk()
-        took = time.monotonic() - started
-        walker.stats["walks"] += 1
-        walker.stats["longest_walk_ms"] = max(walker.stats["longest_walk_ms"], int(took * 1000))
+    walker.write()
+    # The test that started the walker reads the counts once it ended it.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(0))
+    try:
+        while True:
+            started = time.monotonic()
+            before = walker.stats["nodes"]
+            walker.walk()
+            took = time.monotonic() - started
+            walker.stats["walks"] += 1
+            walker.stats["largest_walk"] = max(walker.stats["largest_walk"], walker.stats["nodes"] - before)
+            walker.stats["longest_walk_ms"] = max(walker.stats["longest_walk_ms"], int(took * 1000))
+            walker.write()
+            time.sleep(max(0.0, interval - took))
+    finally:
         walker.write()
-        time.sleep(max(0.0, interval - took))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "Platform/Capture/AtSpiSecureFieldProbe.h"
 
+#include "BuiltFile.h"
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/XServer.h"
 
@@ -40,7 +41,7 @@ TEST(AtSpiSecureFieldProbeTest, SeesTheFocusedPasswordFieldOfAnAccessibleApplica
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(VORLEN_PASSWORD_FIELD_WINDOW), {});
+    window.start(builtFile(VORLEN_PASSWORD_FIELD_WINDOW), {});
     ASSERT_TRUE(waitUntil([&] {
         window.waitForReadyRead(100);
         return window.canReadLine() && window.readLine().startsWith("ready");

@@ -49,17 +49,74 @@ TEST_F(X11CompositeGrabTest, LeavesOutTheWindowsAskedAndShowsWhatLiesUnder)
     EXPECT_EQ(QColor(unfenced.pixel(10, 10)), QColor(Qt::darkGreen));
 }
 
+// Without a wallpaper named, a left-out window's place shows the root's own background where no window lies under
+// it, a colour or a pattern tiled from the screen's corner as the screen shows it; the window under it shows in
+// the rest. The left-out window's frame goes with it.
+TEST_F(X11CompositeGrabTest, UnderALeftOutWindowTheRootsOwnBackgroundShowsWithoutAWallpaper)
+{
+    QImage checker(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            checker.setPixelColor(x, y, (x < 8) == (y < 8) ? QColor(200, 120, 40) : QColor(40, 90, 160));
+        }
+    }
+    QImage solid(1, 1, QImage::Format_RGB32);
+    solid.fill(QColor(46, 94, 138));
+    auto grab = X11CompositeGrab::open(server().display());
+    ASSERT_TRUE(grab);
+    const QRect area(50, 50, 700, 500);
+    test::setRootBackground(server().display(), solid);
+    // No window of an earlier test lies there any more: the window manager, which lets go of a window a moment
+    // after its program ended, must not take a new window for it.
+    QImage bareArea(area.size(), QImage::Format_RGB32);
+    bareArea.fill(solid.pixelColor(0, 0));
+    const auto isBare = [&] { return (*grab)->grab(area, {}) == bareArea; };
+    ASSERT_TRUE(waitUntil(isBare)) << "an earlier test's window stays";
+    {
+        const TestWindow under(server().display(), QRect(100, 100, 300, 200), Qt::red, QStringLiteral("Beneath"));
+        const TestWindow over(server().display(), QRect(250, 150, 400, 300), Qt::blue, QStringLiteral("Ours"));
+        for (const QImage& background : {solid, checker}) {
+            test::setRootBackground(server().display(), background);
+            // What the screen shows of the root where no window lies.
+            QImage screen;
+            ASSERT_TRUE(waitUntil([&] {
+                screen = (*grab)->grab(area, {});
+                return !screen.isNull() && QColor(screen.pixel(400, 250)) == QColor(Qt::blue) &&
+                       QColor(screen.pixel(100, 100)) == QColor(Qt::red);
+            }));
+            const QImage without = (*grab)->grab(area, {over.id()});
+            ASSERT_FALSE(without.isNull());
+            const auto rootAt = [&](int x, int y) {
+                return background.pixelColor((x + 50) % background.width(), (y + 50) % background.height());
+            };
+            EXPECT_EQ(screen.pixelColor(5, 5).name(), rootAt(5, 5).name()) << "the screen shows the root's background";
+            for (const QPoint& point : {QPoint(500, 300), QPoint(580, 250), QPoint(570, 95), QPoint(400, 402)}) {
+                EXPECT_EQ(without.pixelColor(point).name(), rootAt(point.x(), point.y()).name())
+                    << point.x() << "," << point.y() << " shows the root's background";
+            }
+            EXPECT_EQ(without.pixelColor(300, 200), QColor(Qt::red)) << "the window under it shows";
+        }
+    }
+    // The next test's windows find the window manager done with these.
+    test::setRootBackground(server().display(), solid);
+    EXPECT_TRUE(waitUntil(isBare));
+}
+
 // Nothing to leave out over the rectangle: no picture is put together, the screen is read as it is.
 TEST_F(X11CompositeGrabTest, ComposesOnlyWhileALeftOutWindowLiesOverTheRectangle)
 {
-    const TestWindow window(server().display(), QRect(100, 100, 200, 200), Qt::blue, QStringLiteral("Away"));
+    TestWindow window(server().display(), QRect(100, 100, 200, 200), Qt::blue, QStringLiteral("Away"));
     auto grab = X11CompositeGrab::open(server().display());
     ASSERT_TRUE(grab);
+    // The window manager may place a new window elsewhere (beside what earlier tests left); asked again once it
+    // shows, it moves the window where the test wants it.
     ASSERT_TRUE(waitUntil([&] {
-        return (*grab)->compose(QRect(0, 0, 400, 400), {window.id()}) == X11CompositeGrab::Composed::composed;
-    }));
+        window.moveResize(QRect(100, 100, 200, 200));
+        return (*grab)->compose(QRect(0, 0, 400, 400), {window.id()}) == X11CompositeGrab::Composed::composed &&
+               (*grab)->compose(QRect(600, 400, 200, 200), {window.id()}) == X11CompositeGrab::Composed::nothingLeftOut;
+    })) << "the window never lay over the first rectangle alone";
+    EXPECT_EQ((*grab)->compose(QRect(0, 0, 400, 400), {window.id()}), X11CompositeGrab::Composed::composed);
     EXPECT_NE((*grab)->pixmap(), 0u);
-    EXPECT_EQ((*grab)->compose(QRect(600, 400, 200, 200), {window.id()}), X11CompositeGrab::Composed::nothingLeftOut);
     EXPECT_EQ((*grab)->compose(QRect(0, 0, 400, 400), {}), X11CompositeGrab::Composed::nothingLeftOut);
     EXPECT_EQ((*grab)->compose(QRect(600, 400, 200, 200), {}, true), X11CompositeGrab::Composed::composed);
 }

@@ -5,6 +5,7 @@
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Capture/XServerSuite.h"
+#include "Platform/Process/HostClock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorlen {
@@ -295,6 +299,37 @@ TEST(X11ScreenSourceResizeTest, AFollowedDisplayFollowsItsNestedServersWindow)
         deliveries.waitForComplete(before, [](const QImage& image) { return image.size() == QSize(1920, 1080); }));
     source.stop();
     EXPECT_FALSE(deliveries.stopError());
+}
+
+// The handler takes 600 ms over the first picture, as the writer does while its encoder starts: the grabs go on
+// meanwhile, each slot of that wait keeps its own note, and they all come in order once the handler is free.
+TEST_F(X11ScreenSourceTest, ASlowHandlerCostsTheGrabsNoSlot)
+{
+    TestWindow window(server().display(), QRect(0, 0, 64, 64), Qt::green);
+    X11ScreenSource source(server().display());
+    Deliveries deliveries;
+    const ScreenSource::FrameHandler collect = deliveries.frameHandler();
+    bool isFirst = true;
+    double released = 0;
+    ASSERT_TRUE(source.start({0, QRect(0, 0, 64, 64), 30},
+                             [&](const ScreenFrame& frame) {
+                                 collect(frame);
+                                 if (std::exchange(isFirst, false)) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                                     released = hostTimeNow();
+                                 }
+                             },
+                             {}));
+    ASSERT_TRUE(waitUntil([&] { return deliveries.count() >= 30; }));
+    source.stop();
+    const std::vector<ScreenFrame> frames = deliveries.frames();
+    // 18 slots of 1/30 s lie in the wait; a loaded machine may wake the grabber late for a few of them.
+    const auto duringTheWait = std::count_if(
+        frames.begin() + 1, frames.end(), [&](const ScreenFrame& frame) { return frame.hostTime < released - 0.05; });
+    EXPECT_GE(duringTheWait, 9) << source.counters().missedSlots << " slots missed";
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_GT(frames[i].hostTime, frames[i - 1].hostTime) << "delivery " << i;
+    }
 }
 
 TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)

@@ -241,6 +241,36 @@ void setWallpaper(const QString& display, const QColor& color)
     xcb_disconnect(c);
 }
 
+void setRootBackground(const QString& display, const QImage& tile)
+{
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const QImage pixels = tile.convertToFormat(QImage::Format_RGB32);
+    if (pixels.size() == QSize(1, 1)) {
+        const std::uint32_t pixel = pixelOf(pixels.pixelColor(0, 0));
+        xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXEL, &pixel);
+    } else {
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, std::uint16_t(pixels.width()),
+                          std::uint16_t(pixels.height()));
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, pixmap, 0, nullptr);
+        for (int y = 0; y < pixels.height(); ++y) {
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, std::uint16_t(pixels.width()), 1, 0,
+                          std::int16_t(y), 0, screen->root_depth, std::uint32_t(pixels.bytesPerLine()),
+                          pixels.constScanLine(y));
+        }
+        xcb_free_gc(c, gc);
+        xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+        xcb_free_pixmap(c, pixmap);
+    }
+    xcb_delete_property(c, screen->root, intern(c, "_XROOTPMAP_ID"));
+    xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+    sync(c);
+    xcb_disconnect(c);
+}
+
 TestWindow::TestWindow(const QString& display, const QRect& geometry, const QColor& color, const QString& title)
     : geometry_(geometry)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -80,6 +81,10 @@ private:
 // Paints the root window `color` through a pixmap named as the desktop's wallpaper (_XROOTPMAP_ID), as wallpaper
 // setters do; the pixmap stays after this returns.
 void setWallpaper(const QString& display, const QColor& color);
+
+// Gives the root window `tile` as its own background (one pixel: a colour), as xsetroot does, and names no
+// wallpaper (_XROOTPMAP_ID is removed).
+void setRootBackground(const QString& display, const QImage& tile);
 
 // Keeps the whole screen changing from a thread of its own, as a scrolling document does: a tall picture of
 // text-like lines is uploaded once and a screen-sized window shows it scrolled by 4 more pixels `frameRate` times

@@ -25,7 +25,7 @@ using mediatools::probedSeconds;
 using Settings = MovieWriterSettings;
 
 constexpr int kSeconds = 6;
-constexpr int kRate = 30;
+constexpr int kRepairFrameRate = 30;
 
 // A picture that differs from frame to frame, so every packet carries data.
 QImage movingFrame(int index)
@@ -55,8 +55,8 @@ void writeTakeFile(const QString& path, bool isSound)
         settings.container = Settings::Container::mov;
         settings.width = 320;
         settings.height = 180;
-        settings.frameRate = kRate;
-        settings.videoTimeScale = kRate;
+        settings.frameRate = kRepairFrameRate;
+        settings.videoTimeScale = kRepairFrameRate;
         settings.allowFrameReordering = false;
         settings.preset = Settings::Preset::veryfast;
     }
@@ -76,10 +76,10 @@ void writeTakeFile(const QString& path, bool isSound)
         ASSERT_TRUE(writer.finish());
         return;
     }
-    for (int frame = 0; frame < kSeconds * kRate; ++frame) {
+    for (int frame = 0; frame < kSeconds * kRepairFrameRate; ++frame) {
         ASSERT_TRUE(writer.appendVideo(movingFrame(frame), frame));
     }
-    ASSERT_TRUE(writer.finish(kSeconds * kRate));
+    ASSERT_TRUE(writer.finish(kSeconds * kRepairFrameRate));
 }
 
 bool cutTo(const QString& path, qint64 size)
@@ -155,7 +155,7 @@ TEST(CutMediaRepair, AWholeFileIsLeftAlone)
     const Result<CutMediaReport> report = repairCutMedia(path);
     ASSERT_TRUE(report) << report.error().message.toStdString();
     EXPECT_FALSE(report->wasCut);
-    EXPECT_EQ(report->keptPackets, kSeconds * kRate);
+    EXPECT_EQ(report->keptPackets, kSeconds * kRepairFrameRate);
     EXPECT_NEAR(report->keptSeconds, kSeconds, 1e-6);
     EXPECT_EQ(fileBytes(path), bytes);
 }

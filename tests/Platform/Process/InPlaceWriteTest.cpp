@@ -2,6 +2,7 @@
 // TemporaryOutput for one streamed under a temporary name and renamed); nothing in src/ writes a final file in
 // place. QSaveFile in particular is out: in Qt 6.4 its commit() can report success after a failed flush.
 
+#include "BuiltFile.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -139,7 +140,7 @@ bool isAllowed(const QString& file, const QString& rule)
 
 TEST(InPlaceWriteTest, NoSourceWritesAFileOutsideTheCheckedWriters)
 {
-    const QString root = QStringLiteral(VORLEN_SOURCE_DIR);
+    const QString root = builtFile(VORLEN_SOURCE_DIR);
     int scanned = 0;
     QStringList offences;
     for (QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,

@@ -1,5 +1,6 @@
 #include "Platform/Wayland/WaylandDesktop.h"
 
+#include "BuiltFile.h"
 #include "Platform/Process/HostClock.h"
 #include "helpers/MachinePauseWatch.h"
 
@@ -44,7 +45,7 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::start(QString* failure, int step
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     desktop->window_.setProcessEnvironment(environment);
     desktop->window_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    desktop->window_.start(QStringLiteral(VORLEN_MOVING_WINDOW), {QString::number(stepMilliseconds)});
+    desktop->window_.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(stepMilliseconds)});
     if (!desktop->window_.waitForStarted(5000)) {
         *failure = QStringLiteral("the moving window did not start: %1").arg(desktop->window_.errorString());
         return nullptr;

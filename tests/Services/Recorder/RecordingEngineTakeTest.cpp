@@ -52,6 +52,7 @@ public:
     struct Handlers {
         FrameHandler onFrame;
         StopHandler onStop;
+        std::int64_t missedSlots = 0; // slots the source says it woke too late for
     };
     explicit EngineTakeScreen(std::shared_ptr<Handlers> handlers) : handlers_(std::move(handlers)) {}
     Result<void> start(const ScreenSourceRequest&, FrameHandler onFrame, StopHandler onStop) override
@@ -65,7 +66,12 @@ public:
         handlers_->onFrame = nullptr;
         handlers_->onStop = nullptr;
     }
-    ScreenSourceCounters counters() const override { return {}; }
+    ScreenSourceCounters counters() const override
+    {
+        ScreenSourceCounters counters;
+        counters.missedSlots = handlers_->missedSlots;
+        return counters;
+    }
 
 private:
     std::shared_ptr<Handlers> handlers_;
@@ -252,6 +258,53 @@ TEST_F(RecordingEngineTakeTest, ASourceThatStopsEndsTheTakeWithItsReason)
     ASSERT_TRUE(project);
     ASSERT_TRUE(project->recording);
     EXPECT_NEAR(project->recording->duration, 1.0, 2.0 / kEngineTakeRate);
+}
+
+// A take whose screen source could not keep up: once more than a few of its pictures are repeats of the one before
+// (more than 5 % of the frames and more than a second of them), what the person reads after the save says so.
+TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
+{
+    struct Row {
+        std::int64_t missed;
+        bool isTold;
+    };
+    for (const Row row : {Row{40, true}, Row{25, false}}) {
+        auto screen = std::make_shared<EngineTakeScreen::Handlers>();
+        engines_.startSources = [this, screen](RecordingEngine& engine) {
+            live_ = &engine;
+            RecordingSources sources;
+            sources.desktop = [] {
+                return Result<std::unique_ptr<DesktopInfo>>(std::make_unique<EngineTakeDesktop>());
+            };
+            sources.screen = [screen] {
+                return std::unique_ptr<ScreenSource>(std::make_unique<EngineTakeScreen>(screen));
+            };
+            return engine.start(std::move(sources));
+        };
+        saved_.reset();
+        startTake();
+        ASSERT_TRUE(screen->onFrame);
+        QImage image(64, 36, QImage::Format_RGB32);
+        for (int i = 0; i < 3 * kEngineTakeRate; ++i) {
+            image.fill(QColor(i % 200, 40, 40));
+            screen->onFrame(ScreenFrame{ScreenFrame::Status::complete, image.copy(), clock_.now()});
+            clock_.advance(1.0 / kEngineTakeRate);
+        }
+        screen->missedSlots = row.missed;
+        controller_->stopRecording();
+        ASSERT_TRUE(waitFor([this] { return saved_ || failed_; }));
+        ASSERT_TRUE(saved_) << failed_->message.toStdString();
+        const QString told = controller_->lastWarnings.join(QLatin1Char('\n'));
+        EXPECT_EQ(told.contains(QStringLiteral("too busy to record every picture: %1 of").arg(row.missed)), row.isTold)
+            << row.missed << ": " << told.toStdString();
+        // The project keeps the count, so the editor can say it again.
+        const Result<Project> project = ProjectBundle::load(*saved_);
+        ASSERT_TRUE(project);
+        ASSERT_TRUE(project->recording);
+        EXPECT_EQ(project->recording->repeatedFrames, row.missed);
+        ASSERT_TRUE(project->recording->frameCount);
+        EXPECT_GE(*project->recording->frameCount, 3 * kEngineTakeRate);
+    }
 }
 
 // The disk fills under a take: the pill warns while there is time, then the take ends itself before the disk is

@@ -258,6 +258,50 @@ TEST(CaptureFileWriterTest, ThePacerKeepsTheGridFilledBehindRealTime)
     EXPECT_EQ(writer.currentStats().duplicatedFrames, 59);
 }
 
+// Live frames come three slots apart, far faster than an encoder held to one slow thread takes them, so its queue
+// and the repeats' room fill up: every slot of the movie still holds a sample, in order, none left empty before a
+// live frame, and the frames that could not wait are counted.
+TEST(CaptureFileWriterTest, ABusyEncoderLeavesNoSlotEmpty)
+{
+    const QTemporaryDir folder;
+    auto options = gridOptions(folder.path());
+    options.waitsForEncoder = false;
+    MovieWriterSettings slow = CaptureFileWriter::videoSettings(QStringLiteral("h264"), 320, 180, kRate);
+    slow.preset = MovieWriterSettings::Preset::slow;
+    slow.threads = 1;
+    options.videoSettingsOverride = slow;
+    CaptureFileWriter writer(options);
+    QImage noise(320, 180, QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t state = 1;
+    constexpr int kFrames = 150;
+    for (int index = 0; index < kFrames; ++index) {
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                line[x] = 0xff000000u | (state >> 8);
+            }
+        }
+        (void)writer.appendVideo(CaptureVideoFrame{noise.copy(), kStart + 3.0 * index / kRate});
+    }
+    const auto stats = writer.currentStats();
+    EXPECT_GT(stats.encoderBusyDrops, 0) << "the encoder kept up: nothing was tried";
+    const auto result = writer.finish(kStart + 3.0 * kFrames / kRate);
+    ASSERT_TRUE(result.has_value()) << result.error().errorDescription().toStdString();
+    const auto movie = probeStream(result.value().screenURL);
+    ASSERT_TRUE(movie);
+    ASSERT_EQ(std::int64_t(movie->packetTimes.size()), 3 * kFrames);
+    EXPECT_EQ(result.value().frameCount, 3 * kFrames);
+    std::vector<std::int64_t> holes;
+    for (std::size_t index = 0; index < movie->packetTimes.size(); ++index) {
+        if (std::llround(movie->packetTimes[index] * kRate) != std::int64_t(index)) {
+            holes.push_back(std::int64_t(index));
+        }
+    }
+    EXPECT_TRUE(holes.empty()) << holes.size() << " samples off their slot, the first at " << holes.front();
+    EXPECT_EQ(result.value().stats.sourceFrames + result.value().stats.duplicatedFrames, 3 * kFrames);
+}
+
 struct EndCase {
     const char* name;
     std::vector<double> frameTimes;

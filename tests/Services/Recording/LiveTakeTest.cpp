@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
@@ -48,6 +49,20 @@ namespace {
 using takeprobe::probeStream;
 
 constexpr int kLiveRate = 30;
+
+// What a take reports, less the note on pictures lost to a busy machine: a loaded test machine may add it to any take.
+template <class Problem> std::vector<Problem> withoutBusyNote(std::vector<Problem> problems)
+{
+    std::erase_if(problems, [](const Problem& problem) {
+        if constexpr (std::is_same_v<Problem, QString>) {
+            return problem.startsWith(QStringLiteral("The computer was too busy to record every picture"));
+        } else {
+            return problem.errorDescription().startsWith(
+                QStringLiteral("The computer was too busy to record every picture"));
+        }
+    });
+    return problems;
+}
 
 // Whether each source a take opened is still open, so a rollback can be seen to release all of them.
 struct OpenDevices {
@@ -353,6 +368,7 @@ TEST_F(LiveTakeTest, RecordsScreenAudioCameraAndInputIntoABundle)
     EXPECT_FALSE(engine.holdsSessionInhibitor());
     EXPECT_EQ(open_.total(), 0);
     EXPECT_EQ(recordingStreams(), streamsBefore);
+    problems = withoutBusyNote(problems);
     EXPECT_TRUE(problems.empty()) << problems.front().errorDescription().toStdString();
     EXPECT_FALSE(QFileInfo::exists(engine.workFolder()));
 
@@ -512,10 +528,10 @@ TEST_F(LiveTakeTest, AClosedWindowEndsTheTakeWhereItWent)
     ASSERT_TRUE(output) << output.error().message.toStdString();
     EXPECT_LT(output->writer.duration, recorded + 0.1);
     EXPECT_LT(recorded, engine.writer().elapsed(stoppedAt.load()) + 0.1);
-    ASSERT_FALSE(output->writer.captureErrors.empty());
-    EXPECT_TRUE(output->writer.captureErrors.back().errorDescription().contains(
-        QStringLiteral("The window is no longer available.")))
-        << output->writer.captureErrors.back().errorDescription().toStdString();
+    const std::vector<CaptureError> problems = withoutBusyNote(output->writer.captureErrors);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_TRUE(problems.back().errorDescription().contains(QStringLiteral("The window is no longer available.")))
+        << problems.back().errorDescription().toStdString();
 }
 
 // The disk under the take fills up (another program writes to it): the take warns while there is time, stops
@@ -570,8 +586,9 @@ TEST_F(LiveTakeTest, AFillingDiskWarnsThenEndsTheTakeWithWholeFiles)
     const Result<RecordingOutput> output = engine->stop(hostTimeNow());
     ASSERT_TRUE(output) << output.error().message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(engine->workFolder()));
-    ASSERT_FALSE(output->writer.captureErrors.empty());
-    EXPECT_TRUE(output->writer.captureErrors.back().text.contains(QStringLiteral("stopped early")));
+    const std::vector<CaptureError> saved = withoutBusyNote(output->writer.captureErrors);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(saved.back().text.contains(QStringLiteral("stopped early")));
     const QDir bundle(output->url);
     for (const char* name : {"screen.mov", "system.m4a", "mic.m4a", "camera.mov"}) {
         EXPECT_TRUE(QFileInfo::exists(bundle.filePath(QString::fromLatin1(name)))) << name;
@@ -844,10 +861,11 @@ TEST(LiveTakeDisplayChangeTest, AGrownDisplayIsRecordedWholeWithItsAspectAndTheC
                                             "whole in it, its proportions kept.");
     {
         const std::scoped_lock lock(toldMutex);
-        EXPECT_EQ(told, std::vector<QString>{sentence});
+        EXPECT_EQ(withoutBusyNote(told), std::vector<QString>{sentence});
     }
-    ASSERT_EQ(output->writer.captureErrors.size(), 1u);
-    EXPECT_EQ(output->writer.captureErrors.front().errorDescription(), sentence);
+    const std::vector<CaptureError> problems = withoutBusyNote(output->writer.captureErrors);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.front().errorDescription(), sentence);
 
     const QString movie = QDir(output->url).filePath(QStringLiteral("screen.mov"));
     const std::optional<takeprobe::ProbedStream> screen = probeStream(movie);

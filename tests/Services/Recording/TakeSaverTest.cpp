@@ -39,7 +39,8 @@ TEST_F(TakeSaverTest, SavesABundleWithCutsMarkersZoomsAndMasks)
     take.flags = {103, 140, 113}; // recording 3, 35 and inside the first pause (12)
     Result<TakeFolder> folder = TakeFolder::create(take);
     ASSERT_TRUE(folder) << fixtures::describe(folder.error());
-    const FinishedTake files = filesIn(*folder, take.timeline, 40, true);
+    FinishedTake files = filesIn(*folder, take.timeline, 40, true);
+    files.repeatedFrames = 3;
 
     EventNormalizer::RawEvents events;
     const QRectF area = take.captureRect;
@@ -87,6 +88,8 @@ TEST_F(TakeSaverTest, SavesABundleWithCutsMarkersZoomsAndMasks)
     EXPECT_EQ(recording.targetName, "Notes");
     EXPECT_EQ(recording.captureRect.rect(), area);
     EXPECT_EQ(recording.frameRate, 60);
+    EXPECT_EQ(recording.frameCount, files.frameCount);
+    EXPECT_EQ(recording.repeatedFrames, 3);
 
     // One clip per recorded stretch, cut where the recording resumed, with no fades at the cuts.
     ASSERT_EQ(project.clips.size(), 3u);

@@ -1,7 +1,9 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/MediaFixtures.h"
 #include "Shell/Launch/PersonDesktop.h"
 #include "Shell/Launch/ScreenReader.h"
 
@@ -34,7 +36,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
     }
 
     // Every object under `node` asked for what a screen reader shows of it.
@@ -66,7 +68,7 @@ TEST_F(EditorTreeAsAPersonTest, ReadingTheTreeWhileTheTimelineIsMadeAgainAndTheE
 
     app_.setProcessEnvironment(environment_);
     app_.setProcessChannelMode(QProcess::ForwardedChannels);
-    app_.start(QStringLiteral(VORLEN_BINARY), {bundle});
+    app_.start(builtFile(VORLEN_BINARY), {bundle});
     ASSERT_TRUE(app_.waitForStarted());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Tree Take\\.vorlen.*"))) << "no editor window";
     std::optional<Accessible> application;
@@ -125,6 +127,57 @@ TEST_F(EditorTreeAsAPersonTest, ReadingTheTreeWhileTheTimelineIsMadeAgainAndTheE
         std::vector<Accessible> seen;
         readAll(*application, &seen);
         EXPECT_EQ(app_.state(), QProcess::Running);
+    }
+}
+
+TEST_F(EditorTreeAsAPersonTest, ATakeThatRepeatedManyPicturesSaysSoAsTheEditorOpens)
+{
+    // A 10 s take at 30 fps whose busy computer left 75 of its 300 frames repeating the one before; its movie is
+    // there, so the preview has nothing else to say.
+    Project project = recordedProject();
+    project.recording->pixelWidth = 640;
+    project.recording->pixelHeight = 360;
+    project.recording->frameRate = 30;
+    project.recording->frameCount = 300;
+    project.recording->repeatedFrames = 75;
+    const QString bundle = home_.filePath(QStringLiteral("Busy Take.vorlen"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    ASSERT_TRUE(ProjectBundle::save(project, bundle).has_value());
+    fixtures::VideoSpec video;
+    video.width = 640;
+    video.height = 360;
+    video.frameRateNumerator = 30;
+    video.frameCount = 300;
+    video.gopSize = 30;
+    video.content = fixtures::FrameContent::screenLike;
+    const Result<void> movie =
+        fixtures::writeTestMovie(QDir(bundle).filePath(QStringLiteral("screen.mov")), {video, std::nullopt, 0});
+    ASSERT_TRUE(movie) << movie.error().message.toStdString();
+
+    app_.setProcessEnvironment(environment_);
+    app_.setProcessChannelMode(QProcess::ForwardedChannels);
+    app_.start(builtFile(VORLEN_BINARY), {bundle});
+    ASSERT_TRUE(app_.waitForStarted());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Busy Take\\.vorlen.*"))) << "no editor window";
+    std::optional<Accessible> application;
+    ASSERT_TRUE(test::waitUntil([&] { return (application = tree_->application(app_.processId())).has_value(); },
+                                std::chrono::seconds(60)));
+    const QString said = QStringLiteral("The computer was too busy to record every picture: 75 of the recording's "
+                                        "300 frames (25 %) repeat the picture before them, so movement in it may "
+                                        "look jerky.");
+    std::optional<Accessible> notice;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::optional<Accessible> editor = tree_->window(*application, QStringLiteral("Busy Take.vorlen"));
+        return editor && (notice = tree_->find(*editor, QStringLiteral("label"), said)).has_value();
+    })) << "the editor does not say that the take repeats pictures";
+    const std::optional<QRect> place = tree_->extents(*notice);
+    ASSERT_TRUE(place);
+    EXPECT_GT(place->width(), 0);
+    EXPECT_GT(place->height(), 0);
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the editor with its notice";
+    const QString screenshot = qEnvironmentVariable("VORLEN_EDITOR_NOTICE_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        server_->run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), screenshot});
     }
 }
 

@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/XServer.h"
@@ -92,7 +93,7 @@ TEST_F(LaunchAsAPersonTest, LivesInTheTrayOpensWhatALaterLaunchHandsOverAndQuits
 
     first_.setProcessEnvironment(environment_);
     first_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    first_.start(QStringLiteral(VORLEN_BINARY), QStringList{});
+    first_.start(builtFile(VORLEN_BINARY), QStringList{});
     ASSERT_TRUE(first_.waitForStarted());
     std::optional<QString> icon;
     ASSERT_TRUE(test::waitUntil(
@@ -111,7 +112,7 @@ TEST_F(LaunchAsAPersonTest, LivesInTheTrayOpensWhatALaterLaunchHandsOverAndQuits
     second.setProcessEnvironment(environment_);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.setWorkingDirectory(projects.path());
-    second.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("Talk.vorlen")});
+    second.start(builtFile(VORLEN_BINARY), {QStringLiteral("Talk.vorlen")});
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);

@@ -2,6 +2,7 @@
 
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
+#include "Shell/Launch/TreeWalker.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -235,8 +237,17 @@ protected:
         environment_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     }
 
+    // Finishes the tree walker when the test started one (test::startScreenReader): a crash of the program fails
+    // the test, and a passing test must have had its program read.
     void TearDown() override
     {
+        if (walker_.isWalking()) {
+            for (const QString& problem :
+                 walker_.finish(app_, !testing::Test::IsSkipped() && !testing::Test::HasFailure())) {
+                ADD_FAILURE() << problem.toStdString();
+            }
+            std::fprintf(stderr, "%s\n", qPrintable(walker_.summary()));
+        }
         if (app_.state() != QProcess::NotRunning) {
             app_.kill();
             app_.waitForFinished();
@@ -305,6 +316,7 @@ protected:
     QTemporaryDir home_;
     QProcessEnvironment environment_;
     QProcess app_;
+    TreeWalker walker_;
 };
 
 } // namespace vorlen::test

@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -41,7 +42,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_, false);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_, false);
     }
 
     // Starts `vorlen` with `arguments`, waits for the window `window` and for the program on the accessibility bus.
@@ -49,7 +50,7 @@ protected:
     {
         app_.setProcessEnvironment(environment_);
         app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app_.start(QStringLiteral(VORLEN_BINARY), arguments);
+        app_.start(builtFile(VORLEN_BINARY), arguments);
         ASSERT_TRUE(app_.waitForStarted());
         ASSERT_TRUE(waitForWindow(window)) << "no window " << window.toStdString();
         test::waitForProgramOnTheBus(*tree_, app_, application_);
@@ -111,6 +112,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
     const std::optional<Accessible> cancel =
         control(QStringLiteral("Picker on "), QStringLiteral("push button"), QStringLiteral("Cancel"));
     ASSERT_TRUE(cancel) << "the display picker offers no Cancel button";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the display picker";
     EXPECT_TRUE(tree_->press(*cancel));
     EXPECT_TRUE(test::waitUntil([&] { return !pickerShows(); })) << "Cancel left the display picker open";
 
@@ -129,6 +131,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
         }
         return offered.has_value();
     })) << "the window picker offers no button for the other program's window";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the window picker";
     xdotool({"key", "Escape"});
     EXPECT_TRUE(test::waitUntil([&] { return !pickerShows(); })) << "Escape left the window picker open";
 
@@ -145,6 +148,7 @@ TEST_F(PickersAsAPersonTest, EveryPickersControlsAreButtonsAScreenReaderFindsAnd
         EXPECT_EQ(bar.count(QString::fromUtf8(name)), 1u) << name;
     }
     EXPECT_EQ(bar.count(QString()), 0u) << "the control bar shows a button without a name";
+    EXPECT_TRUE(walker_.waitForWalk()) << "the tree walker never read the area picker";
     const std::optional<Accessible> barCancel =
         control(QStringLiteral("Area controls"), QStringLiteral("push button"), QStringLiteral("Cancel"));
     ASSERT_TRUE(barCancel);

@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -34,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
     }
 
     // The showing control of that role and name in the program's window of that name, once it is there.
@@ -48,7 +49,7 @@ protected:
     {
         app_.setProcessEnvironment(environment_);
         app_.setProcessChannelMode(QProcess::ForwardedChannels);
-        app_.start(QStringLiteral(VORLEN_BINARY), arguments);
+        app_.start(builtFile(VORLEN_BINARY), arguments);
         ASSERT_TRUE(app_.waitForStarted());
         ASSERT_TRUE(waitForWindow(window)) << "no window " << window.toStdString();
         test::waitForProgramOnTheBus(*tree_, app_, application_);

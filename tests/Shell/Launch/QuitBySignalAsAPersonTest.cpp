@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Capture/XServer.h"
 #include "Platform/MediaFixtures.h"
@@ -104,7 +105,7 @@ protected:
     bool openUntilFirstFrame(const QString& bundle)
     {
         app_.setProcessEnvironment(environment_);
-        app_.start(QStringLiteral(VORLEN_BINARY), {bundle});
+        app_.start(builtFile(VORLEN_BINARY), {bundle});
         if (!app_.waitForStarted()) {
             return false;
         }

@@ -1,15 +1,19 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
 #include "Core/Document/Marker.h"
+#include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 #include "Platform/Process/FilledDisk.h"
 #include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <complex>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -44,7 +49,8 @@ using test::XServer;
 // A person records an area with the real program: starts `vorlen`, picks Area on the toolbar, drags the area,
 // starts with the control bar's Record button, pauses and resumes from the pill, flags a mistake with its hot key,
 // stops, and lands in the editor with the take. On a private X server with a window manager and a private sound
-// server; the pointer and keys come from xdotool, as from a person's hands.
+// server; the pointer and keys come from xdotool, as from a person's hands. A screen reader listens and walks the
+// whole tree all along.
 class RecordAsAPersonTest : public test::PersonDesktopSuite<RecordAsAPersonTest> {
 protected:
     void SetUp() override
@@ -53,6 +59,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
     }
 
     // A message box of the program on screen. It has no title of its own: the window manager shows the program's
@@ -86,7 +93,7 @@ protected:
     {
         app_.setProcessEnvironment(environment_);
         app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app_.start(QStringLiteral(VORLEN_BINARY), {});
+        app_.start(builtFile(VORLEN_BINARY), {});
         EXPECT_TRUE(app_.waitForStarted());
         const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"));
         EXPECT_TRUE(toolbar) << "no toolbar";
@@ -213,18 +220,26 @@ protected:
     }
 
     bool waitUntilRecording() const { return test::waitUntilRecording(takesFolder()); }
+
+    test::AccessibilityBus bus_;
+    std::unique_ptr<test::AccessibleTree> tree_;
 };
 
 TEST_F(RecordAsAPersonTest, AreaTakeFromToolbarToEditor)
 {
+    // A two-second countdown before the take, for the screen reader to read too.
+    writePreferences(QStringLiteral(R"("recording.countdown": 2)"));
     const std::optional<QRect> toolbar = launch();
     ASSERT_TRUE(toolbar);
 
     // The toolbar's gear opens the settings window; it is put away before the take.
     click(toolbar->topLeft() + QPoint(28 + 940, 28 + 32));
     ASSERT_TRUE(waitForWindow(QStringLiteral("Settings"))) << "the toolbar's Settings button opened nothing";
-    xdotool({"search", "--onlyvisible", "--name", "^Settings$", "windowminimize"});
-    ASSERT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Settings")); }));
+    // Asked again until it goes: a busy program may map the window after the first ask reached the window manager.
+    ASSERT_TRUE(test::waitUntil([&] {
+        xdotool({"search", "--onlyvisible", "--name", "^Settings$", "windowminimize"});
+        return !windowNamed(QStringLiteral("Settings"));
+    }));
 
     const std::optional<QRect> pill = startAreaTake(*toolbar);
     ASSERT_TRUE(pill);
@@ -429,7 +444,7 @@ TEST_F(RecordAsAPersonTest, HiddenControlsComeBackForASecondLaunchAndTheStopHotK
     QProcess second;
     second.setProcessEnvironment(environment_);
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(VORLEN_BINARY), {});
+    second.start(builtFile(VORLEN_BINARY), {});
     ASSERT_TRUE(second.waitForFinished(60000)) << "the second launch did not hand over and end";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitForWindow(QStringLiteral("Recording controls"))) << "a second launch showed nothing";
@@ -501,8 +516,8 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     exporter.setProcessEnvironment(environment_);
     exporter.setProcessChannelMode(QProcess::ForwardedChannels);
     const QString movie = home_.filePath(QStringLiteral("recovered.mp4"));
-    exporter.start(QStringLiteral(VORLEN_BINARY), {QStringLiteral("export"), bundles.front(), movie,
-                                                   QStringLiteral("--preset"), QStringLiteral("draft")});
+    exporter.start(builtFile(VORLEN_BINARY), {QStringLiteral("export"), bundles.front(), movie,
+                                              QStringLiteral("--preset"), QStringLiteral("draft")});
     ASSERT_TRUE(exporter.waitForFinished(600000));
     EXPECT_EQ(exporter.exitCode(), 0);
     EXPECT_GT(decodedFrames(movie), 0) << "the export of the recovered take holds no picture";
@@ -542,6 +557,107 @@ TEST_F(RecordAsAPersonTest, ASignalSavesTheTakeWithItsEventsBeforeTheProgramEnds
         EXPECT_GE(project->duration(), 1.0);
         EXPECT_GT(decodedFrames(QDir(saved.front()).filePath(QStringLiteral("screen.mov"))), 0);
         expectTheAreaWasUsed(saved.front());
+    }
+}
+
+// The picture of the screen movie being recorded under `takesFolder` at `seconds` into it; null when ffmpeg
+// cannot read it.
+QImage movieFrame(const QString& takesFolder, double seconds, const QString& into)
+{
+    const std::map<QString, qint64> movies = test::takeMovies(takesFolder);
+    if (movies.empty()) {
+        return {};
+    }
+    QProcess decoder;
+    decoder.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-ss", QString::number(seconds), "-i",
+                                             movies.begin()->first, "-frames:v", "1", into});
+    if (!decoder.waitForFinished(60000) || decoder.exitCode() != 0) {
+        return {};
+    }
+    return QImage(into);
+}
+
+// Colours through the movie's encoding: each channel within a few steps.
+bool isNear(const QColor& seen, const QColor& wanted)
+{
+    return std::abs(seen.red() - wanted.red()) <= 12 && std::abs(seen.green() - wanted.green()) <= 12 &&
+           std::abs(seen.blue() - wanted.blue()) <= 12;
+}
+
+// A person records the display with the program's editor open over another program's window: the program's own
+// windows are left out of the take, so the movie shows that window and the desktop's own colour (the root's
+// background, no wallpaper named) where the editor and the pill are, not black.
+TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEditorAndThePill)
+{
+    const QColor desktop(46, 94, 138);
+    QImage background(1, 1, QImage::Format_RGB32);
+    background.fill(desktop);
+    test::setRootBackground(server_->display(), background);
+    // The windows of earlier tests are gone, so that the window manager takes the new one for itself.
+    QImage bare(1280, 720, QImage::Format_RGB32);
+    bare.fill(desktop);
+    ASSERT_TRUE(test::waitUntil([&] { return screen() == bare; })) << "an earlier test's window stays";
+    const QColor red(200, 40, 40);
+    const TestWindow beneath(server_->display(), QRect(200, 200, 300, 200), red, QStringLiteral("Beneath"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(350, 300) == red; }))
+        << "the window beneath never showed";
+    QProcess sample;
+    sample.setProcessEnvironment(environment_);
+    sample.start(builtFile(VORLEN_BINARY), {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
+    ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0);
+
+    // The screen reader of SetUp() finds the toolbar's buttons.
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    std::optional<test::Accessible> application;
+    test::waitForProgramOnTheBus(*tree_, app_, application);
+    ASSERT_TRUE(application);
+    // The sample opens in the running program, its editor over the other window.
+    QProcess second;
+    second.setProcessEnvironment(environment_);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(builtFile(VORLEN_BINARY), {home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))});
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second launch did not hand over and end";
+    const QString editor = QStringLiteral("Demo Recording\\.vorlen.*");
+    ASSERT_TRUE(waitForWindow(editor)) << "no editor window";
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::optional<QRect> shown = windowNamed(editor);
+        return shown && shown->contains(QRect(120, 120, 520, 340)) && screen().pixelColor(350, 300) != red;
+    })) << "the editor does not cover the window beneath";
+
+    EXPECT_TRUE(tree_->window(*application, QStringLiteral("Demo Recording.vorlen"))) << "no editor in the tree";
+    // The toolbar's Display button; a click on the display's picker starts the take.
+    const std::optional<test::Accessible> display =
+        test::controlIn(*tree_, *application, QStringLiteral("Recording toolbar"), QStringLiteral("push button"),
+                        QStringLiteral("Display"));
+    ASSERT_TRUE(display) << "no Display button on the toolbar";
+    const std::optional<QRect> button = tree_->extents(*display);
+    ASSERT_TRUE(button && !button->isEmpty());
+    click(button->center());
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"))) << "no display picker";
+    QThread::msleep(300);
+    click(QPoint(640, 405));
+    const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
+    ASSERT_TRUE(pill) << "no pill";
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    QThread::msleep(1500);
+    const QImage onScreen = screen();
+    const QImage frame = movieFrame(takesFolder(), 1.0, home_.filePath(QStringLiteral("frame.png")));
+    if (const QString folder = qEnvironmentVariable("VORLEN_SHOTS_SHOTS"); !folder.isEmpty()) {
+        onScreen.save(QDir(folder).filePath(QStringLiteral("take-screen.png")));
+        frame.save(QDir(folder).filePath(QStringLiteral("take-frame.png")));
+    }
+    click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
+
+    ASSERT_EQ(frame.size(), QSize(1280, 720)) << "no frame of the take";
+    EXPECT_TRUE(isNear(frame.pixelColor(350, 300), red))
+        << "the window beneath: " << frame.pixelColor(350, 300).name().toStdString();
+    // The desktop beside the window beneath, and where the pill stood.
+    const QRect card = pill->adjusted(28, 28, -28, -28);
+    for (const QPoint& point :
+         {QPoint(150, 150), QPoint(600, 450), QPoint(1000, 300), card.center(), card.topLeft() + QPoint(20, 10)}) {
+        EXPECT_TRUE(isNear(frame.pixelColor(point), desktop)) << "the desktop at " << point.x() << "," << point.y()
+                                                              << ": " << frame.pixelColor(point).name().toStdString();
     }
 }
 
@@ -596,6 +712,30 @@ TEST_F(RecordAsAPersonTest, ClosingTheRecordedWindowEndsTheTakeAndKeepsIt)
     // Whatever the picture grid holds after the close is the window's last picture repeated.
     EXPECT_LT(project->duration(), 1.5 + 3 + secondsAfterClose);
     EXPECT_TRUE(takeMovies().empty()) << "the saved take stays in the takes folder";
+}
+
+// A take starts on a disk with little room left above what finishing needs: the pill says so at once, beside it as
+// any warning of the take, and the take goes on.
+TEST_F(RecordAsAPersonTest, ATakeOnANearlyFullDiskWarnsAsItStarts)
+{
+    // Below the warning level of a take of this rate (64 MiB kept, two minutes of recording above that), above
+    // what it keeps free.
+    FilledDisk disk("size=90m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    ASSERT_TRUE(QFile::link(disk.path(), projectsFolder()));
+
+    const std::optional<QRect> toolbar = launch();
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(startAreaTake(*toolbar));
+    ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
+    const std::optional<QRect> warning = waitForWindow(QStringLiteral("Recording warning"), 10);
+    ASSERT_TRUE(warning) << "no warning beside the pill";
+    if (const QString screenshot = qEnvironmentVariable("VORLEN_RECORD_SCREENSHOT"); !screenshot.isEmpty()) {
+        screen().save(screenshot);
+    }
+    EXPECT_TRUE(windowNamed(QStringLiteral("Recording controls"))) << "the take stopped";
 }
 
 // The disk under the projects folder fills mid-take: the take stops at once, not at its planned end, says why, and

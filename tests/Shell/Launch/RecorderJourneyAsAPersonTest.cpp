@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Marker.h"
 #include "Platform/Capture/AccessibilityBus.h"
@@ -58,7 +59,7 @@ protected:
             (withTray() && QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())) {
             GTEST_SKIP() << "ffprobe or trayer is missing (scripts/setup)";
         }
-        test::startScreenReader(*server_, bus_, environment_, tree_);
+        test::startScreenReader(*server_, bus_, environment_, tree_, walker_);
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -91,7 +92,7 @@ protected:
     {
         app_.setProcessEnvironment(environment_);
         app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app_.start(QStringLiteral(VORLEN_BINARY), {});
+        app_.start(builtFile(VORLEN_BINARY), {});
         ASSERT_TRUE(app_.waitForStarted());
         ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar";
         test::waitForProgramOnTheBus(*tree_, app_, application_);

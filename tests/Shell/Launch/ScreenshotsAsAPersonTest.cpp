@@ -1,7 +1,10 @@
+#include "BuiltFile.h"
+#include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/X11WindowMover.h"
 #include "Platform/Capture/XServer.h"
 #include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,7 +191,7 @@ TEST_F(ScreenshotsAsAPersonTest, DisplayWindowAreaTextShotsThenAPinDragged)
     ASSERT_TRUE(frames);
     app_.setProcessEnvironment(environment_);
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.start(QStringLiteral(VORLEN_BINARY), {});
+    app_.start(builtFile(VORLEN_BINARY), {});
     ASSERT_TRUE(app_.waitForStarted());
     const std::optional<QRect> toolbar = waitForWindow(QStringLiteral("Recording toolbar"), 60);
     ASSERT_TRUE(toolbar) << "no toolbar";
@@ -278,6 +281,73 @@ TEST_F(ScreenshotsAsAPersonTest, DisplayWindowAreaTextShotsThenAPinDragged)
     xdotool({"mousemove", QString::number(moved->center().x()), QString::number(moved->center().y())});
     xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
     EXPECT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Pinned screenshot")); }));
+}
+
+// The program's own editor, left out of screenshots, covers another program's window and the desktop: an area
+// shot taken over the editor shows that window and the desktop's own colour (the root's background, no wallpaper
+// named), not the editor and not black.
+TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesktopUnderIt)
+{
+    const QColor desktop(46, 94, 138);
+    QImage background(1, 1, QImage::Format_RGB32);
+    background.fill(desktop);
+    test::setRootBackground(server_->display(), background);
+    // The windows of earlier tests are gone, so that the window manager takes the new one for itself.
+    QImage bare(1280, 720, QImage::Format_RGB32);
+    bare.fill(desktop);
+    ASSERT_TRUE(test::waitUntil([&] { return screen() == bare; })) << "an earlier test's window stays";
+    const TestWindow beneath(server_->display(), QRect(200, 200, 300, 200), QColor(200, 40, 40),
+                             QStringLiteral("Beneath"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen().pixelColor(350, 300) == QColor(200, 40, 40); }))
+        << "the window beneath never showed";
+    QProcess sample;
+    sample.setProcessEnvironment(environment_);
+    sample.start(builtFile(VORLEN_BINARY), {QStringLiteral("make-sample"), home_.filePath(QStringLiteral("sample"))});
+    ASSERT_TRUE(sample.waitForFinished(120000) && sample.exitCode() == 0)
+        << sample.readAllStandardError().toStdString();
+    // A screen reader beside the person sees the editor.
+    test::AccessibilityBus bus;
+    std::unique_ptr<test::AccessibleTree> tree;
+    // Stopped before its bus goes.
+    test::TreeWalker walker;
+    test::startScreenReader(*server_, bus, environment_, tree, walker, false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    app_.setProcessEnvironment(environment_);
+    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app_.start(builtFile(VORLEN_BINARY), {home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))});
+    ASSERT_TRUE(app_.waitForStarted());
+    std::optional<test::Accessible> application;
+    test::waitForProgramOnTheBus(*tree, app_, application);
+    ASSERT_TRUE(application);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return tree->window(*application, QStringLiteral("Demo Recording.vorlen")).has_value();
+    })) << "no editor in the tree";
+    const QString title = QStringLiteral("Demo Recording\\.vorlen.*");
+    ASSERT_TRUE(waitForWindow(title)) << "no editor window";
+    xdotool({"search", "--onlyvisible", "--name", "^" + title + "$", "windowactivate", "--sync"});
+    // The editor covers the whole window beneath and the desktop around it.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::optional<QRect> editor = windowNamed(title);
+        const QImage shown = screen();
+        return editor && editor->contains(QRect(120, 120, 520, 340)) &&
+               shown.pixelColor(350, 300) != QColor(200, 40, 40);
+    })) << "the editor does not cover the window beneath";
+    keep(screen(), "5-editor-over-a-window");
+
+    ASSERT_TRUE(openPicker(QStringLiteral("ctrl+alt+3"))) << "the area hot key opened no picker";
+    drag(QPoint(130, 120), QPoint(630, 460));
+    const QString shot = waitForShot(1);
+    ASSERT_FALSE(shot.isEmpty()) << "no area screenshot";
+    const QImage area = shotImage(shot);
+    keep(area, "6-area-over-the-editor");
+    ASSERT_EQ(area.size(), QSize(500, 340));
+    EXPECT_EQ(area.pixelColor(350 - 130, 300 - 120).name(), QColor(200, 40, 40).name()) << "the window beneath";
+    for (const QPoint& point : {QPoint(5, 5), QPoint(480, 320), QPoint(30, 300), QPoint(450, 40)}) {
+        EXPECT_EQ(area.pixelColor(point).name(), desktop.name())
+            << "the desktop at " << point.x() << "," << point.y() << " of the shot";
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
 #include "Shell/Launch/PersonDesktop.h"
@@ -98,7 +99,7 @@ TEST_F(ScrollCaptureAsAPersonTest, WheelScrolledPageIsJoinedIntoOneTallShot)
 {
     const QString pagePath = home_.filePath(QStringLiteral("page.png"));
     page_.setProcessEnvironment(environment_);
-    page_.start(QStringLiteral(VORLEN_SCROLL_PAGE_WINDOW), {pagePath});
+    page_.start(builtFile(VORLEN_SCROLL_PAGE_WINDOW), {pagePath});
     const std::optional<QRect> window = waitForWindow(QStringLiteral("Long page"));
     ASSERT_TRUE(window) << "the page window did not show";
     const QImage page(pagePath);
@@ -106,7 +107,7 @@ TEST_F(ScrollCaptureAsAPersonTest, WheelScrolledPageIsJoinedIntoOneTallShot)
 
     app_.setProcessEnvironment(environment_);
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.start(QStringLiteral(VORLEN_BINARY), {});
+    app_.start(builtFile(VORLEN_BINARY), {});
     ASSERT_TRUE(app_.waitForStarted());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"), 60)) << "no toolbar";
 

@@ -1,3 +1,4 @@
+#include "BuiltFile.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/X11WindowMover.h"
@@ -58,7 +59,7 @@ protected:
     {
         app_.setProcessEnvironment(environment_);
         app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app_.start(QStringLiteral(VORLEN_BINARY), {});
+        app_.start(builtFile(VORLEN_BINARY), {});
         ASSERT_TRUE(app_.waitForStarted());
     }
 
