@@ -349,13 +349,36 @@ qsizetype throughPrecedingPiece(const AssembledLine& line, qsizetype start)
     return start;
 }
 
-// The row a terminal or an editor may have wrapped `line` onto: `line` is the longest row of its column, within a
-// character, and ends inside a word, and the row right below begins at the column's left, within a character, with
-// a word's character. Sure (a margin shown) when another row of the column is as long; a file's one longest row is no
-// sign of a margin.
+// Where the text of a row below a wrapped one starts: after the marks read left of the column's left edge `left` (a
+// window's edge beside the row read as a "|" or a quote, alone or stuck to the row's first word), which no wrapped
+// text starts with. A character of the line's text.
+qsizetype afterStrayMarks(const AssembledLine& line, double left, double advance)
+{
+    qsizetype start = 0;
+    for (const TextPiece& entry : line.pieces) {
+        const GraphemeText text(entry.piece.text);
+        const qsizetype count = text.size();
+        for (qsizetype c = 0; c < count; ++c) {
+            const QRectF box = static_cast<size_t>(c) < entry.piece.characterBoxes.size()
+                                   ? entry.piece.characterBoxes[static_cast<size_t>(c)]
+                                   : (count == 1 ? entry.piece.box : QRectF());
+            if (box.isNull() || SecretDetector::isTokenChar(text.at(c)) || box.right() > left + 0.25 * advance) {
+                return entry.offset + c;
+            }
+            start = entry.offset + c + 1;
+        }
+    }
+    return start;
+}
+
+// The row a terminal or an editor may have wrapped `line` onto: `line` ends where the longest row of its column ends,
+// within half a character (a row one character shorter is not cut by the margin), and inside a word, and the row
+// right below begins at the column's left, within a character, with a word's character. Sure (a margin shown) when
+// another row of the column ends there too; a file's one longest row is no sign of a margin.
 struct Wrap {
     size_t below = 0;
     bool sure = false;
+    qsizetype start = 0; // where the text of the row below starts, after stray marks
 };
 std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const std::vector<QRectF>& boxes, size_t i)
 {
@@ -382,16 +405,22 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
     const auto atMargin = [&](size_t j) {
         const QRectF& other = boxes[j];
         return other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height() &&
-               std::abs(other.left() - box.left()) <= advance && other.right() >= margin - advance;
+               std::abs(other.left() - box.left()) <= advance && other.right() >= margin - 0.5 * advance;
     };
     size_t reaching = 0;
     for (size_t j = 0; j < lines.size(); ++j) {
         reaching += atMargin(j) ? 1 : 0;
     }
-    if (!below || !atMargin(i) || !SecretDetector::isTokenChar(GraphemeText(lines[*below].text).at(0))) {
+    if (!below || !atMargin(i)) {
         return std::nullopt;
     }
-    return Wrap{*below, reaching >= 2};
+    const AssembledLine& next = lines[*below];
+    const qsizetype start = afterStrayMarks(next, box.left(), advance);
+    const GraphemeText nextText(next.text);
+    if (start >= nextText.size() || !SecretDetector::isTokenChar(nextText.at(start))) {
+        return std::nullopt;
+    }
+    return Wrap{*below, reaching >= 2, start};
 }
 
 // A finding's characters [from, to) of one line.
@@ -400,6 +429,8 @@ struct Found {
     qsizetype from = 0;
     qsizetype to = 0;
     SecretMatch match;
+    // The start of a wrapped token's row, placed by its pieces' boxes: the letters of a misread run say nothing.
+    bool byPieces = false;
 };
 
 // A finding whose characters stand inside a longer range than its text (a word before it, read as one with it:
@@ -420,10 +451,34 @@ void narrowToText(const AssembledLine& line, Found& finding)
     finding.to = finding.from + GraphemeText(secret).size();
 }
 
-// The findings of the runs of rows that were wrapped into one: detected in their joined text, those that go on
-// from one row to the next are one secret, found on each row it occupies. Where the wrap is not sure, only a
-// secret whose part on the upper row was not found there on its own goes on (a webhook's address cut after its
-// host): a token that ends that row whole is not joined to the row below. `alone`: the findings of single rows.
+// The end of the word of `line` that starts at character `from`: its pieces up to the first gap as wide as a blank.
+qsizetype wordEnd(const AssembledLine& line, qsizetype from)
+{
+    constexpr double kNarrowestBlank = 0.8; // of a character's advance
+    const QRectF box = lineBox(line);
+    const double advance = box.width() / static_cast<double>(std::max<qsizetype>(GraphemeText(line.text).size(), 1));
+    qsizetype end = from;
+    const RecognizedText* previous = nullptr;
+    for (const TextPiece& entry : line.pieces) {
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        if (entry.offset + count <= from) {
+            continue;
+        }
+        if (previous && entry.piece.box.left() - previous->box.right() >= kNarrowestBlank * advance) {
+            break;
+        }
+        end = entry.offset + count;
+        previous = &entry.piece;
+    }
+    return end;
+}
+
+// The findings of the runs of rows that were wrapped into one: detected in their joined text, the service tokens and
+// web tokens that go on from one row to the next are one secret, found on each row it occupies (their fixed start
+// says where they begin; a name or a random-looking string read across two rows of a file is no sign of a wrap).
+// Where the wrap is not sure, only a token whose part on the upper row was not found there on its own goes on (a
+// webhook's address cut after its host): a token that ends that row whole is not joined to the row below. `alone`:
+// the findings of single rows.
 std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std::vector<bool>& inKeyBlock,
                               const SecretScanOptions& options, const std::vector<Found>& alone)
 {
@@ -432,6 +487,7 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
         boxes.push_back(lineBox(line));
     }
     std::vector<std::optional<size_t>> next(lines.size());
+    std::vector<qsizetype> start(lines.size(), 0);
     std::vector<bool> sure(lines.size(), false);
     std::vector<bool> continued(lines.size(), false);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -441,6 +497,7 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
         if (const std::optional<Wrap> wrap = wrappedOnto(lines, boxes, i);
             wrap && !inKeyBlock[wrap->below] && !continued[wrap->below]) {
             next[i] = wrap->below;
+            start[wrap->below] = wrap->start;
             sure[i] = wrap->sure;
             continued[wrap->below] = true;
         }
@@ -462,11 +519,13 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
         for (std::optional<size_t> row = first; row && !visited[*row]; row = next[*row]) {
             visited[*row] = true;
             rows.emplace_back(*row, length);
-            joined += lines[*row].text;
-            length += GraphemeText(lines[*row].text).size();
+            const GraphemeText text(lines[*row].text);
+            joined += text.mid(start[*row], text.size());
+            length += text.size() - start[*row];
         }
         for (const SecretMatch& match : SecretDetector::detect(joined, options.kinds)) {
-            if (match.confidence < options.minConfidence) {
+            if (match.confidence < options.minConfidence ||
+                (match.kind != SecretKind::apiKey && match.kind != SecretKind::jwt)) {
                 continue;
             }
             std::vector<Found> parts;
@@ -474,9 +533,25 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
                 const auto [line, offset] = rows[r];
                 const qsizetype end = r + 1 < rows.size() ? rows[r + 1].second : length;
                 if (match.rangeStart < end && offset < match.rangeEnd) {
-                    parts.push_back({line, std::max(match.rangeStart, offset) - offset,
-                                     std::min(match.rangeEnd, end) - offset, match});
+                    parts.push_back({line, std::max(match.rangeStart, offset) - offset + start[line],
+                                     std::min(match.rangeEnd, end) - offset + start[line], match});
                 }
+            }
+            // A token that fills a wrapped row to its end goes on at the start of the row below even where
+            // recognition misreads what stands there (a coloured run read as "viiciial…"), and a token on the row
+            // below ends at the first blank there, whatever recognition joined to it: it is the word's run of pieces,
+            // from the row's left edge (with the marks read there, whose ink may be the token's first letter).
+            if (!parts.empty() && sure[parts.back().line] && next[parts.back().line] &&
+                parts.back().to == GraphemeText(lines[parts.back().line].text).size()) {
+                const size_t below = *next[parts.back().line];
+                if (const qsizetype to = wordEnd(lines[below], start[below]); start[below] < to) {
+                    parts.push_back({below, 0, to, match, true});
+                }
+            } else if (parts.size() > 1) {
+                Found& last = parts.back();
+                last.to = std::max(wordEnd(lines[last.line], last.from), last.from + 1);
+                last.from = last.from <= start[last.line] ? 0 : last.from;
+                last.byPieces = true;
             }
             if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end() - 1, [&](const Found& part) {
                     return sure[part.line] || !foundAlone(part);
@@ -582,7 +657,8 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (matchRect.isNull()) {
             continue;
         }
-        found.emplace_back(match.kind, match.text, padded(matchRect, lineRect, size), match.confidence, match.label);
+        const QRectF box = finding.byPieces ? unite(matchRect, lineRect) : matchRect;
+        found.emplace_back(match.kind, match.text, padded(box, lineRect, size), match.confidence, match.label);
     }
     return found;
 }

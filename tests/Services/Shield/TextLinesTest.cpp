@@ -164,6 +164,40 @@ TEST(TextLinesTest, ASecretWrappedOntoTheNextRowIsMaskedOnEveryRow)
     EXPECT_EQ(rowCovered(seen, 2, token[2].indexOf(u' ') + 1, token[2].size()), 0.0);
 }
 
+// A window's edge left of a terminal's column is read as a mark before a row's first word, on its own ("|") or stuck
+// to it ("‘9.eyJ…"); the last row of a wrapped web token misread ("4fwpMeJf36POk6yJV_adQssw5c" read as "viiciial…",
+// its letters' boxes short of its ink). The token goes on over the marks, and on its last row up to the first blank,
+// masked as far as the word's box reaches.
+TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
+{
+    const QString first =
+        QStringLiteral("2026-12-14T05:28:32.940Z DEBUG http: sent to eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ");
+    const QString second =
+        QStringLiteral("9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkphbmUgRG9lIn0.SflKxwRJSMeKKF2QT4fwpMeJf3");
+    std::vector<RecognizedText> pieces = row(first, 500, 20);
+    // The mark stuck to the second row's word: its box narrow, left of the column.
+    RecognizedText marked = piece(QStringLiteral("\u2018") + second, 500, 30, 5.0 * double(second.size()), 8);
+    marked.characterBoxes.insert(marked.characterBoxes.begin(), QRectF(497.5 / 960, 30.0 / 540, 0.5 / 960, 8.0 / 540));
+    marked.characterBoxes.pop_back();
+    for (size_t i = 1; i < marked.characterBoxes.size(); ++i) {
+        marked.characterBoxes[i] = QRectF((500 + 5.0 * double(i - 1)) / 960, 30.0 / 540, 5.0 / 960, 8.0 / 540);
+    }
+    marked.characterBoxes.push_back(
+        QRectF((500 + 5.0 * double(second.size() - 1)) / 960, 30.0 / 540, 5.0 / 960, 8.0 / 540));
+    marked.box = QRectF(497.5 / 960, 30.0 / 540, (2.5 + 5.0 * double(second.size())) / 960, 8.0 / 540);
+    pieces.push_back(marked);
+    pieces.push_back(piece(QStringLiteral("|"), 497.5, 40, 0.5, 8));
+    RecognizedText misread = piece(QStringLiteral("viiciialelidsitimtiiiia"), 500, 40, 23 * 5.0 - 10, 8);
+    misread.box.setWidth(26 * 5.0 / 960);
+    pieces.push_back(misread);
+    pieces.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
+    const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, {});
+    EXPECT_EQ(rowCovered(seen, 0, first.indexOf(QStringLiteral("eyJ")), first.size()), 1.0);
+    EXPECT_EQ(rowCovered(seen, 1, 0, second.size()), 1.0);
+    EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
+    EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0);
+}
+
 // A word read as one with the word before a token ("sent.session=eyJ…", its comma misread) stays out of the mask:
 // the detector's range of the token reaches back over it, its text does not.
 TEST(TextLinesTest, AFindingIsPlacedOnItsTextAlone)
@@ -187,6 +221,23 @@ TEST(TextLinesTest, TheLongestRowEndingWithAWholeTokenIsNotWrapped)
     EXPECT_EQ(rowCovered(seen, 0, file[0].indexOf(u'=') + 1, file[0].size()), 1.0);
     EXPECT_EQ(rowCovered(seen, 1, 0, file[1].indexOf(u'=') - 1), 0.0);
     EXPECT_EQ(rowCovered(seen, 1, file[1].indexOf(QStringLiteral("sk-")), file[1].size()), 1.0);
+}
+
+// Rows typed into an editor are not wrapped ones: a row a character shorter than the longest does not reach the
+// margin, and the longest row alone (the next still being typed) joins the row below only for a service's or a web
+// token. The identifier stays clear, the token below it masked on its own.
+TEST(TextLinesTest, TypedRowsOfUnequalLengthAreNotJoined)
+{
+    const QString id = QStringLiteral("request_id: 123e4567-e89b-12d3-a456-426614174000");
+    const QString npm = QStringLiteral("//registry.npmjs.org/:_authToken=Zq8xLm2Wv9Rt4Kp7");
+    const QString shell = QStringLiteral("$ export DB_PASSWORD='river!4668Kq'");
+    for (const QString& below : {npm, npm.left(28)}) {
+        const std::vector<SecretSighting> seen = rowsSeen({shell, id, below});
+        EXPECT_EQ(rowCovered(seen, 1, 0, id.size()), 0.0) << below.toStdString();
+        EXPECT_EQ(rowCovered(seen, 2, 0, below.indexOf(u'=')), 0.0) << below.toStdString();
+    }
+    const std::vector<SecretSighting> seen = rowsSeen({shell, id, npm});
+    EXPECT_EQ(rowCovered(seen, 2, npm.indexOf(u'=') + 1, npm.size()), 1.0);
 }
 
 // Words a blank apart keep their space; a value that starts inside the box of "NAME='" joins its row.
