@@ -374,7 +374,8 @@ qsizetype afterStrayMarks(const AssembledLine& line, double left, double advance
 // The row a terminal or an editor may have wrapped `line` onto: `line` ends where the longest row of its column ends,
 // within half a character (a row one character shorter is not cut by the margin), and inside a word, and the row
 // right below begins at the column's left, within a character, with a word's character. Sure (a margin shown) when
-// another row of the column ends there too; a file's one longest row is no sign of a margin.
+// another row of the column ends there too; a file's one longest row is no sign of a margin. Where it is sure, the
+// row below may start with any sign: recognition misreads the start of a row of coloured text.
 struct Wrap {
     size_t below = 0;
     bool sure = false;
@@ -417,7 +418,8 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
     const AssembledLine& next = lines[*below];
     const qsizetype start = afterStrayMarks(next, box.left(), advance);
     const GraphemeText nextText(next.text);
-    if (start >= nextText.size() || !SecretDetector::isTokenChar(nextText.at(start))) {
+    // Where the margin is shown, a row below that recognition reads starting with a sign is still its continuation.
+    if (start >= nextText.size() || (!SecretDetector::isTokenChar(nextText.at(start)) && reaching < 2)) {
         return std::nullopt;
     }
     return Wrap{*below, reaching >= 2, start};
@@ -645,7 +647,9 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         const AssembledLine& line = lines[finding.line];
         SecretMatch& match = finding.match;
         const GraphemeText text(line.text);
-        if (const qsizetype end = throughAdjoiningPieces(line, finding.to); end > finding.to) {
+        // A row's run placed by its words' boxes ends where they do.
+        if (const qsizetype end = finding.byPieces ? finding.to : throughAdjoiningPieces(line, finding.to);
+            end > finding.to) {
             match.text += SecretDetector::foldConfusables(text.mid(finding.to, end));
             finding.to = end;
         }

@@ -187,15 +187,19 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
     marked.box = QRectF(497.5 / 960, 30.0 / 540, (2.5 + 5.0 * double(second.size())) / 960, 8.0 / 540);
     pieces.push_back(marked);
     pieces.push_back(piece(QStringLiteral("|"), 497.5, 40, 0.5, 8));
-    RecognizedText misread = piece(QStringLiteral("viiciialelidsitimtiiiia"), 500, 40, 23 * 5.0 - 10, 8);
-    misread.box.setWidth(26 * 5.0 / 960);
-    pieces.push_back(misread);
-    pieces.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
-    const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, {});
-    EXPECT_EQ(rowCovered(seen, 0, first.indexOf(QStringLiteral("eyJ")), first.size()), 1.0);
-    EXPECT_EQ(rowCovered(seen, 1, 0, second.size()), 1.0);
-    EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
-    EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0);
+    // Read starting with a letter, or with a sign ("‘iiiielid…").
+    for (const QString& read : {QStringLiteral("viiciialelidsitimtiiiia"), QStringLiteral("\u2018iiiielidaiimalii")}) {
+        std::vector<RecognizedText> shown = pieces;
+        RecognizedText misread = piece(read, 500, 40, 5.0 * double(read.size()) - 10, 8);
+        misread.box.setWidth(26 * 5.0 / 960);
+        shown.push_back(misread);
+        shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
+        EXPECT_EQ(rowCovered(seen, 0, first.indexOf(QStringLiteral("eyJ")), first.size()), 1.0) << read.toStdString();
+        EXPECT_EQ(rowCovered(seen, 1, 0, second.size()), 1.0) << read.toStdString();
+        EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0) << read.toStdString();
+        EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0) << read.toStdString();
+    }
 }
 
 // A word read as one with the word before a token ("sent.session=eyJ…", its comma misread) stays out of the mask:
