@@ -3,12 +3,14 @@
 
 Each scene of the table runs on a private X server of its own size with a window manager: a terminal (xterm or
 urxvt) in a chosen face, size and theme shows a file of planted secrets and look-alikes in `less`, scrolled line by
-line and paged, has secrets typed into `vim` with xdotool, or, on the right half of a screen split with an editor
-(mousepad), shows a log streaming in, whose long lines the terminal wraps; ffmpeg's x11grab records the screen.
+line and paged, or printed by `cat`, has secrets typed into `vim` or at a shell's prompt with xdotool, or, on the
+right half of a screen split with an editor (mousepad), shows a log streaming in, whose long lines the terminal
+wraps; ffmpeg's x11grab records the screen.
 An item wrapped onto the next row is judged on each row it occupies. The truth comes
 from colour: every planted item is drawn in a colour of its own from the terminal's 256-colour palette (by escape
 codes in the paged file, by match highlighting in vim), and a lossless copy of the recording shows where each item's
-ink is on every frame. The recording, encoded as an outside recorder would, becomes a project with
+ink is on every frame; what is typed at a shell's prompt has the terminal's own colour, and its item's ink is taken
+from the cells it is typed into. The recording, encoded as an outside recorder would, becomes a project with
 `vorlen make-project`, is scanned with `vorlen agent scan_secrets`, and then on every frame:
   - every secret legible there lies under the masks;
   - no look-alike (digests, commits, UUIDs, timestamps, identifiers) is masked while the screen is at rest;
@@ -105,6 +107,9 @@ LONG_JWT = secret("long jwt", "2026-12-14T05:28:32.940Z DEBUG http: headers sent
                   "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkphbmUgRG9lIiwiaWF0IjoxNTE2MjM5"
                   "MDIyfQ.SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c", " path=/api/v2/builds")
 AWS_SECRET = secret("aws secret key", "AWS_SECRET_ACCESS_KEY=", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY")
+# The user information of a URL: in a settings file, and in a command typed at a shell prompt.
+MYSQL_URL = secret("mysql url credentials", "url: mysql://", "deploy:Tz8#mQ4v!Lx2Rk", "@10.20.3.4:3306/shop")
+PSQL_URL = secret("psql url credentials", "psql postgres://", "report_ro:K8#vT2!pW5mQz", "@db.prod.internal:5432/app")
 SHA256 = lookalike("sha256 digest", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "  notes.txt")
 COMMIT = lookalike("commit", "commit ", "9fceb02d0ae598e95dc970b74767f19372d61af8")
 UUID = lookalike("uuid", "request_id: ", "123e4567-e89b-12d3-a456-426614174000")
@@ -148,6 +153,10 @@ SCENES = [
     Scene("dark-terminus16-less", (1920, 1080), "Terminus", 16, "dark", "less", [GOOGLE, SHA256, GITHUB, UUID]),
     Scene("dark-dejavu12-split-log", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "log", [WEBHOOK, UUID, LONG_JWT],
           export="end", split=True),
+    Scene("dark-dejavu14-cat", (1920, 1080), "DejaVu Sans Mono", 14, "dark", "cat", [MYSQL_URL, SHA256, UUID],
+          export="start"),
+    Scene("dark-noto18-urxvt-1440p-shell", (2560, 1440), "Noto Mono", 18, "dark", "shell", [PSQL_URL],
+          terminal="urxvt"),
 ]
 
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
@@ -163,9 +172,6 @@ KNOWN_MISSES = {
     ("dark-dejavu12-less", "audit", "masked export"):
         "now and then the audit reports the blurred sk-ant- key as a mask covering only part of its text, though the "
         "mask covers it whole",
-    ("dark-dejavu12-split-log", "audit", "masked export"):
-        "on the log's last second the audit reads a token under its mask with a neighbour's letters and reports the "
-        "mask as covering only part of it, though every secret is covered",
 }
 
 ROWS, COLUMNS = 24, 100
@@ -207,6 +213,37 @@ def paged_file(scene, colours):
             index = colours[item.name][0]
             lines.append("%s\033[38;5;%dm%s\033[0m%s" % (item.before, index, item.text, item.after))
     return "\n".join(lines) + "\n"
+
+
+def printed_file(scene, colours):
+    """A short settings file that `cat` prints whole: the planted lines among plain ones."""
+    planted = dict(zip((2, 5, 8, 11, 14), scene.items))
+    lines = []
+    for number in range(1, 18):
+        item = planted.get(number)
+        if item is None:
+            lines.append(FILLER[number % len(FILLER)])
+        else:
+            lines.append("%s\033[38;5;%dm%s\033[0m%s" % (item.before, colours[item.name][0], item.text, item.after))
+    return "\n".join(lines) + "\n"
+
+
+# A shell's prompt; what is typed after it is drawn in the terminal's own colour (readline colours nothing), so the
+# truth of a shell scene is where its item's characters stand: the prompt's row, from the prompt and what is typed
+# before the item on. The text cursor is drawn in a colour of its own.
+PROMPT = "$ "
+CURSOR = "#ff0000"
+
+
+def prompt_cells(scene, area, pitch):
+    """Where each typed item's characters stand on the prompt's row, in pixels (left, top, right, bottom)."""
+    advance = (area[2] - area[0] - 4) / COLUMNS
+    cells = {}
+    for item in scene.items[:1]:
+        first = len(PROMPT) + len(item.before)
+        cells[item.name] = (area[0] + 2 + int(first * advance), area[1] + 2,
+                            area[0] + 2 + int((first + len(item.text)) * advance + 0.5), area[1] + 2 + int(pitch))
+    return cells
 
 
 def log_script(scene, colours, go):
@@ -322,6 +359,12 @@ def play(session, scene, folder):
         with open(os.path.join(folder, "go"), "w", encoding="utf-8"):
             pass
         time.sleep(0.3 * 18 + 1.5)
+    elif scene.program == "cat":
+        time.sleep(1.5)
+    elif scene.program == "shell":
+        item = scene.items[0]
+        xdotool(session, "type", "--delay", "60", item.before + item.text + item.after)
+        time.sleep(1.0)
     elif scene.program == "less":
         for _ in range(4):
             xdotool(session, "key", "j")
@@ -348,6 +391,15 @@ def record(session, scene, folder):
         with open(path, "w", encoding="utf-8") as file:
             file.write(paged_file(scene, colours))
         command = ["less", "-R", "-S", path]
+    elif scene.program == "cat":
+        path = os.path.join(folder, "settings.txt")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(printed_file(scene, colours))
+        command = ["bash", "-c", 'cat "$1"; exec sleep 600', "cat", path]
+    elif scene.program == "shell":
+        # Typed at the prompt: the item is where it stands, in the terminal's colour.
+        colours = {item.name: (None, tuple(int(foreground[k:k + 2], 16) for k in (1, 3, 5))) for item in scene.items}
+        command = ["env", "PS1=" + PROMPT, "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"]
     elif scene.program == "log":
         script = os.path.join(folder, "log.sh")
         with open(script, "w", encoding="utf-8") as file:
@@ -362,7 +414,8 @@ def record(session, scene, folder):
     if scene.split:
         start_editor(session, scene, folder)
     start = TERMINALS[scene.terminal][0]
-    session.start(start(scene.face, scene.points, background, foreground, "%dx%d+40+40" % (COLUMNS, ROWS)) +
+    cursor = ["-cr", CURSOR] if scene.program == "shell" else []
+    session.start(start(scene.face, scene.points, background, foreground, "%dx%d+40+40" % (COLUMNS, ROWS)) + cursor +
                   ["-e"] + command, stderr=subprocess.DEVNULL)
     window = d.wait_for("the terminal window", lambda: terminal_window(session, scene), timeout=120)
     xdotool(session, "windowactivate", "--sync", window)
@@ -445,9 +498,9 @@ def ink_rows(xs, ys, area, pitch):
     return [rows[row] for row in sorted(rows)]
 
 
-def ink_boxes(data, size, colours, area, pitch):
-    """Each item's ink box inside the terminal's area on one frame, in pixels (left, top, right, bottom), or none
-    where it is not drawn."""
+def ink_boxes(data, size, colours, area, pitch, cells=None):
+    """Each item's ink box inside the terminal's area (or the item's own cells, where given) on one frame, in pixels
+    (left, top, right, bottom), or none where it is not drawn."""
     width, height = size
     plane = width * height
     green, blue, red = data[:plane], data[plane:2 * plane], data[2 * plane:]
@@ -460,9 +513,10 @@ def ink_boxes(data, size, colours, area, pitch):
             continue
         hits = mask.to_bytes(plane, "little")
         xs, ys = [], []
+        inside = (cells or {}).get(name, area)
         for match in re.finditer(b"\x01", hits):
             y, x = divmod(match.start(), width)
-            if not (area[0] <= x < area[2] and area[1] <= y < area[3]):
+            if not (inside[0] <= x < inside[2] and inside[1] <= y < inside[3]):
                 continue
             xs.append(x)
             ys.append(y)
@@ -472,13 +526,13 @@ def ink_boxes(data, size, colours, area, pitch):
     return boxes
 
 
-def truth(raw, size, colours, area, pitch):
+def truth(raw, size, colours, area, pitch, cells=None):
     """Per frame, the ink boxes of the items and whether the picture is the one of the frame before."""
     result, previous, boxes = [], None, {}
     for data in frames(raw, size):
         still = data == previous
         if not still:
-            boxes = ink_boxes(data, size, colours, area, pitch)
+            boxes = ink_boxes(data, size, colours, area, pitch, cells)
             previous = data
         result.append((boxes, still))
     return result
@@ -779,7 +833,8 @@ def run_scene(vorlen, work, scene):
     started = time.monotonic()
     scanned = agent(vorlen, env, "scan_secrets", {"project": bundle, "accept": True})
     scan_seconds = time.monotonic() - started
-    seen = truth(raw, scene.screen, colours, area, pitch)
+    cells = prompt_cells(scene, area, pitch) if scene.program == "shell" else None
+    seen = truth(raw, scene.screen, colours, area, pitch, cells)
     overlays = masks(bundle)
     found, tallest = judge(scene, seen, overlays, pitch)
     faults = []
