@@ -436,21 +436,23 @@ struct Found {
 };
 
 // A finding whose characters stand inside a longer range than its text (a word before it, read as one with it:
-// "headers sent.session=eyJ…") is placed on its text alone: the mask and the audit's check cover what is secret.
+// "headers sent.session=eyJ…") is placed on its text alone: the mask and the audit's check cover what is secret. The
+// text may be the folded form of what was read ("0" for a "Ø"), letter for letter.
 void narrowToText(const AssembledLine& line, Found& finding)
 {
     const GraphemeText text(line.text);
-    const QString range = text.mid(finding.from, finding.to);
     const QString& secret = finding.match.text;
-    if (secret.isEmpty() || range.size() <= secret.size()) {
+    if (secret.isEmpty() || finding.to - finding.from <= GraphemeText(secret).size()) {
         return;
     }
-    const qsizetype at = range.lastIndexOf(secret);
-    if (at < 0) {
-        return;
+    for (const QString& range :
+         {text.mid(finding.from, finding.to), SecretDetector::foldConfusables(text.mid(finding.from, finding.to))}) {
+        if (const qsizetype at = range.lastIndexOf(secret); at >= 0) {
+            finding.from += GraphemeText(range.left(at)).size();
+            finding.to = finding.from + GraphemeText(secret).size();
+            return;
+        }
     }
-    finding.from += GraphemeText(range.left(at)).size();
-    finding.to = finding.from + GraphemeText(secret).size();
 }
 
 // The end of the word of `line` that starts at character `from`: its pieces up to the first gap as wide as a blank.

@@ -214,6 +214,19 @@ TEST(TextLinesTest, AFindingIsPlacedOnItsTextAlone)
     EXPECT_EQ(rowCovered(seen, 0, 0, line.indexOf(QStringLiteral("eyJ")) - 1), 0.0);
 }
 
+// A token read with a letter that stands for another ("Ø" for a dotted zero) and its name's "=" read as "-": the
+// detector's range reaches over the name (a random-looking run there), and the token, detected in its folded form,
+// is still placed on its own characters; the name stays clear, so that a mask over the token alone covers all of it.
+TEST(TextLinesTest, ATokenReadWithLookAlikeLettersIsPlacedOnItsText)
+{
+    const QString line = QStringLiteral("ANTHROPIC_API_KEY-sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5Jf\u00D8Cu");
+    const std::vector<SecretSighting> seen = rowsSeen({line});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5Jf0Cu"));
+    EXPECT_EQ(rowCovered(seen, 0, 0, line.indexOf(QStringLiteral("-sk"))), 0.0);
+    EXPECT_EQ(rowCovered(seen, 0, line.indexOf(QStringLiteral("sk-")), line.size()), 1.0);
+}
+
 // A file's one longest row that ends with a whole token is not joined to the row below it: the name on that row
 // stays clear.
 TEST(TextLinesTest, TheLongestRowEndingWithAWholeTokenIsNotWrapped)
