@@ -373,7 +373,8 @@ qsizetype afterStrayMarks(const AssembledLine& line, double left, double advance
 
 // The row a terminal or an editor may have wrapped `line` onto: `line` ends where the longest row of its column ends,
 // within half a character (a row one character shorter is not cut by the margin), and inside a word, and the row
-// right below begins at the column's left, within a character, with a word's character. Sure (a margin shown) when
+// right below begins at the column's left, within a character (or up to two left of it, where marks are read at a
+// window's edge), with a word's character. Sure (a margin shown) when
 // another row of the column ends there too; a file's one longest row is no sign of a margin. Where it is sure, the
 // row below may start with any sign: recognition misreads the start of a row of coloured text.
 struct Wrap {
@@ -394,10 +395,17 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
     for (size_t j = 0; j < lines.size(); ++j) {
         const QRectF& other = boxes[j];
         const bool sameSize = other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height();
-        if (j == i || !sameSize || std::abs(other.left() - box.left()) > advance) {
+        const double offset = other.left() - box.left();
+        if (j == i || !sameSize) {
             continue;
         }
-        margin = std::max(margin, other.right());
+        if (std::abs(offset) <= advance) {
+            margin = std::max(margin, other.right());
+        }
+        // The row below may be read from a little left of the column: marks read at the window's edge.
+        if (offset < -2 * advance || offset > advance) {
+            continue;
+        }
         const double step = other.top() - box.top();
         if (step > 0.5 * box.height() && step < 1.6 * box.height() && (!below || other.top() < boxes[*below].top())) {
             below = j;

@@ -200,6 +200,13 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0) << read.toStdString();
         EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0) << read.toStdString();
     }
+    // The last row read as one word from a little left of the column, the token's letters read as dashes.
+    RecognizedText dashes =
+        piece(QStringLiteral("\u2014\u2014\u2014\u2014ere_path=/api/v2/builds"), 492.5, 40, 237.5, 8);
+    pieces.push_back(dashes);
+    const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, {});
+    EXPECT_EQ(rowCovered(seen, 1, 0, second.size()), 1.0);
+    EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
 }
 
 // A word read as one with the word before a token ("sent.session=eyJ…", its comma misread) stays out of the mask:
