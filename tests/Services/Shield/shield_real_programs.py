@@ -169,9 +169,6 @@ AUDITED = 1.0
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent"; of an audit, (scene, "audit",
 # the export audited).
 KNOWN_MISSES = {
-    ("dark-dejavu12-less", "audit", "masked export"):
-        "now and then the audit reports the blurred sk-ant- key as a mask covering only part of its text, though the "
-        "mask covers it whole",
 }
 
 ROWS, COLUMNS = 24, 100
