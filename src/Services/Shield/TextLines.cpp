@@ -374,7 +374,7 @@ qsizetype afterStrayMarks(const AssembledLine& line, double left, double advance
 // The row a terminal or an editor may have wrapped `line` onto: `line` ends where the longest row of its column ends,
 // within half a character (a row one character shorter is not cut by the margin), and inside a word, and the row
 // right below begins at the column's left, within a character (or up to two left of it, where marks are read at a
-// window's edge), with a word's character. Sure (a margin shown) when
+// window's edge), with a word's character; its box may be a little taller. Sure (a margin shown) when
 // another row of the column ends there too; a file's one longest row is no sign of a margin. Where it is sure, the
 // row below may start with any sign: recognition misreads the start of a row of coloured text.
 struct Wrap {
@@ -396,14 +396,16 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
         const QRectF& other = boxes[j];
         const bool sameSize = other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height();
         const double offset = other.left() - box.left();
-        if (j == i || !sameSize) {
+        if (j == i) {
             continue;
         }
-        if (std::abs(offset) <= advance) {
+        if (sameSize && std::abs(offset) <= advance) {
             margin = std::max(margin, other.right());
         }
-        // The row below may be read from a little left of the column: marks read at the window's edge.
-        if (offset < -2 * advance || offset > advance) {
+        // The row below may be read from a little left of the column (marks read at the window's edge), and taller
+        // (the box of a terminal's last row may take in its cursor's).
+        const bool near = other.height() < 1.5 * box.height() && box.height() < 1.25 * other.height();
+        if (!near || offset < -2 * advance || offset > advance) {
             continue;
         }
         const double step = other.top() - box.top();
@@ -414,7 +416,7 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
     const auto atMargin = [&](size_t j) {
         const QRectF& other = boxes[j];
         return other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height() &&
-               std::abs(other.left() - box.left()) <= advance && other.right() >= margin - 0.5 * advance;
+               std::abs(other.left() - box.left()) <= advance && other.right() >= margin - advance;
     };
     size_t reaching = 0;
     for (size_t j = 0; j < lines.size(); ++j) {

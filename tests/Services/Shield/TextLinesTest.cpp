@@ -200,6 +200,14 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0) << read.toStdString();
         EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0) << read.toStdString();
     }
+    // The last row's box taller, taking in the cursor below it.
+    {
+        std::vector<RecognizedText> shown = pieces;
+        shown.push_back(piece(QStringLiteral("4fwpMeJf36POk6yJV_adQssw5c"), 500, 40, 26 * 5.0, 10.5));
+        shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
+        EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
+    }
     // The last row read as one word from a little left of the column, the token's letters read as dashes.
     RecognizedText dashes =
         piece(QStringLiteral("\u2014\u2014\u2014\u2014ere_path=/api/v2/builds"), 492.5, 40, 237.5, 8);
