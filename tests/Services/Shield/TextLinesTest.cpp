@@ -203,7 +203,9 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
     // The last row's box taller, taking in the cursor below it.
     {
         std::vector<RecognizedText> shown = pieces;
-        shown.push_back(piece(QStringLiteral("4fwpMeJf36POk6yJV_adQssw5c"), 500, 40, 26 * 5.0, 10.5));
+        // Read in two words, neither secret alone.
+        shown.push_back(piece(QStringLiteral("4fwpMeJ"), 500, 40, 7 * 5.0, 10.5));
+        shown.push_back(piece(QStringLiteral("f36P0k6yJV_adQssw5c"), 500 + 7 * 5.0 + 2, 40, 19 * 5.0 - 2, 10.5));
         shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
         const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
