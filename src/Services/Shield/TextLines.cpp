@@ -374,9 +374,10 @@ qsizetype afterStrayMarks(const AssembledLine& line, double left, double advance
 // The row a terminal or an editor may have wrapped `line` onto: `line` ends where the longest row of its column ends,
 // within half a character (a row one character shorter is not cut by the margin), and inside a word, and the row
 // right below begins at the column's left, within a character (or up to two left of it, where marks are read at a
-// window's edge), with a word's character; its box may be a little taller. Sure (a margin shown) when
-// another row of the column ends there too; a file's one longest row is no sign of a margin. Where it is sure, the
-// row below may start with any sign: recognition misreads the start of a row of coloured text.
+// window's edge, or up to three right of it where the margin is shown), with a word's character; its box may be a
+// little taller.
+// Sure (a margin shown) when another row of the column ends there too; a file's one longest row is no sign of a margin.
+// Where it is sure, the row below may start with any sign: recognition misreads the start of a row of coloured text.
 struct Wrap {
     size_t below = 0;
     bool sure = false;
@@ -405,7 +406,7 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
         // The row below may be read from a little left of the column (marks read at the window's edge), and taller
         // (the box of a terminal's last row may take in its cursor's).
         const bool near = other.height() < 1.5 * box.height() && box.height() < 1.25 * other.height();
-        if (!near || offset < -2 * advance || offset > advance) {
+        if (!near || offset < -2 * advance || offset > 3 * advance) {
             continue;
         }
         const double step = other.top() - box.top();
@@ -432,6 +433,11 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
     if (start >= nextText.size() || (!SecretDetector::isTokenChar(nextText.at(start)) && reaching < 2)) {
         return std::nullopt;
     }
+    // A row below starting more than a character right of the column is one only where the margin is shown: its
+    // first letters were not read.
+    if (boxes[*below].left() - box.left() > advance && reaching < 2) {
+        return std::nullopt;
+    }
     return Wrap{*below, reaching >= 2, start};
 }
 
@@ -443,6 +449,7 @@ struct Found {
     SecretMatch match;
     // The start of a wrapped token's row, placed by its pieces' boxes: the letters of a misread run say nothing.
     bool byPieces = false;
+    double left = -1; // where such a row starts: the column's left edge (a fraction of the picture's width)
 };
 
 // A finding whose characters stand inside a longer range than its text (a word before it, read as one with it:
@@ -465,12 +472,11 @@ void narrowToText(const AssembledLine& line, Found& finding)
     }
 }
 
-// The end of the word of `line` that starts at character `from`: its pieces up to the first gap as wide as a blank.
-qsizetype wordEnd(const AssembledLine& line, qsizetype from)
+// The end of the word of `line` that starts at character `from`: its pieces up to the first gap as wide as a blank
+// (of `advance`, a character's width in the column: a misread row's count of letters says little).
+qsizetype wordEnd(const AssembledLine& line, qsizetype from, double advance)
 {
     constexpr double kNarrowestBlank = 0.8; // of a character's advance
-    const QRectF box = lineBox(line);
-    const double advance = box.width() / static_cast<double>(std::max<qsizetype>(GraphemeText(line.text).size(), 1));
     qsizetype end = from;
     const RecognizedText* previous = nullptr;
     for (const TextPiece& entry : line.pieces) {
@@ -537,6 +543,8 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
             joined += text.mid(start[*row], text.size());
             length += text.size() - start[*row];
         }
+        const double pitch =
+            boxes[first].width() / static_cast<double>(std::max<qsizetype>(GraphemeText(lines[first].text).size(), 1));
         for (const SecretMatch& match : SecretDetector::detect(joined, options.kinds)) {
             if (match.confidence < options.minConfidence ||
                 (match.kind != SecretKind::apiKey && match.kind != SecretKind::jwt)) {
@@ -558,14 +566,15 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
             if (!parts.empty() && sure[parts.back().line] && next[parts.back().line] &&
                 parts.back().to == GraphemeText(lines[parts.back().line].text).size()) {
                 const size_t below = *next[parts.back().line];
-                if (const qsizetype to = wordEnd(lines[below], start[below]); start[below] < to) {
-                    parts.push_back({below, 0, to, match, true});
+                if (const qsizetype to = wordEnd(lines[below], start[below], pitch); start[below] < to) {
+                    parts.push_back({below, 0, to, match, true, boxes[first].left()});
                 }
             } else if (parts.size() > 1) {
                 Found& last = parts.back();
-                last.to = std::max(wordEnd(lines[last.line], last.from), last.from + 1);
+                last.to = std::max(wordEnd(lines[last.line], last.from, pitch), last.from + 1);
                 last.from = last.from <= start[last.line] ? 0 : last.from;
                 last.byPieces = true;
+                last.left = last.from == 0 ? boxes[first].left() : -1;
             }
             if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end() - 1, [&](const Found& part) {
                     return sure[part.line] || !foundAlone(part);
@@ -673,7 +682,10 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (matchRect.isNull()) {
             continue;
         }
-        const QRectF box = finding.byPieces ? unite(matchRect, lineRect) : matchRect;
+        QRectF box = finding.byPieces ? unite(matchRect, lineRect) : matchRect;
+        if (finding.left >= 0 && finding.left < box.left()) {
+            box.setLeft(finding.left);
+        }
         found.emplace_back(match.kind, match.text, padded(box, lineRect, size), match.confidence, match.label);
     }
     return found;

@@ -210,6 +210,15 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
         const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
     }
+    // The last row's first letters not read: its word's box starts over two characters right of the column.
+    {
+        std::vector<RecognizedText> shown = pieces;
+        shown.push_back(piece(QStringLiteral("itil"), 511, 40, 26 * 5.0 - 11, 8));
+        shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
+        EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
+        EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0);
+    }
     // The last row read as one word from a little left of the column, the token's letters read as dashes.
     RecognizedText dashes =
         piece(QStringLiteral("\u2014\u2014\u2014\u2014ere_path=/api/v2/builds"), 492.5, 40, 237.5, 8);
