@@ -210,9 +210,10 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
         const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
     }
-    // The last row's first letters not read: its word's box starts over two characters right of the column.
+    // The last row's first letters not read (and no mark before them): its word's box starts over two characters
+    // right of the column.
     {
-        std::vector<RecognizedText> shown = pieces;
+        std::vector<RecognizedText> shown(pieces.begin(), pieces.end() - 1);
         shown.push_back(piece(QStringLiteral("itil"), 511, 40, 26 * 5.0 - 11, 8));
         shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
         const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
